@@ -1,0 +1,211 @@
+#include "dwlib/charsets/charset_codec.h"
+
+#include "base/debug.h"
+
+namespace dunrik {
+
+namespace {
+
+struct TableEntry {
+  TMIMECharsets cs;
+  T8BitTable table;
+};
+
+const TableEntry kTables[] = {
+#include "dwlib/charsets/charset_tables.inc"
+};
+
+const T8BitTable* findtable(TMIMECharsets cs) {
+  for (const auto& e : kTables)
+    if (e.cs == cs) return &e.table;
+  return nullptr;
+}
+
+void appendutf8(std::string& out, TUnicodeChar c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c <= 0xFFFF) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+}  // namespace
+
+std::string unicodetoutf8(TUnicodeChar c) {
+  std::string s;
+  appendutf8(s, c);
+  return s;
+}
+
+const T8BitTable& gett8bittable(TMIMECharsets cs) {
+  if (const T8BitTable* t = findtable(cs)) return *t;
+  debuglog("dwcharset_codec",
+           "GetT8BitTable, No charset table for Charset:<" + mimegetcharsetname(cs) + ">" +
+               ", setting charset table to CP1252Transtable",
+           3);
+  return *findtable(csCP1252);
+}
+
+int utf8sequencelength(unsigned char first) {
+  if (first < 0xC0) return 1;  // ASCII, or a byte that cannot start a sequence
+  if (first < 0xE0) return 2;
+  if (first < 0xF0) return 3;
+  if (first < 0xF8) return 4;
+  if (first < 0xFC) return 5;
+  if (first < 0xFE) return 6;
+  return 1;
+}
+
+// --- encoders --------------------------------------------------------------
+
+std::string T8BitUTF8Encoder::encode(std::string_view source) const {
+  std::string out;
+  out.reserve(source.size() * 3);
+  for (char ch : source) {
+    auto b = static_cast<unsigned char>(ch);
+    TUnicodeChar cp = FTable[b];
+    // An unassigned byte must not turn into a NUL in the text.
+    if (cp == 0 && b != 0) cp = kReplacementChar;
+    appendutf8(out, cp);
+  }
+  return out;
+}
+
+TWindowsUTF8Encoder::TWindowsUTF8Encoder() : T8BitUTF8Encoder(gett8bittable(csCP1252)) {}
+
+// --- decoders --------------------------------------------------------------
+
+std::string TAnsiUTF8Decoder::decode(std::string_view source) const {
+  std::string out;
+  out.reserve(source.size());
+  size_t i = 0;
+  while (i < source.size()) {
+    auto first = static_cast<unsigned char>(source[i]);
+    int len = utf8sequencelength(first);
+    if (len == 1) {
+      out += source[i];
+    } else if (len == 2 && first >= 0xC2 && first <= 0xC3 && i + 1 < source.size()) {
+      // U+0080-U+00FF. C0 and C1 would be overlong forms of ASCII (C0 80 a
+      // hidden NUL); they give "?" like every other character.
+      out += static_cast<char>(((first << 6) | (static_cast<unsigned char>(source[i + 1]) & 0x3F)) & 0xFF);
+    } else {
+      out += '?';
+    }
+    i += static_cast<size_t>(len);
+  }
+  return out;
+}
+
+std::string TAsciiUTF8Decoder::decode(std::string_view source) const {
+  std::string out;
+  out.reserve(source.size());
+  for (char ch : source) {
+    auto b = static_cast<unsigned char>(ch);
+    if (b < 0x80)
+      out += ch;
+    else if (b >= 0xC0)
+      out += '?';
+  }
+  return out;
+}
+
+T8BitUTF8Decoder::T8BitUTF8Decoder(const T8BitTable& table)
+    : FRevTable(std::make_unique<std::array<char, 0x10000>>()) {
+  FRevTable->fill('?');
+  (*FRevTable)[0] = '\0';
+  for (int b = 0; b < 256; ++b) {
+    TUnicodeChar cp = table[b];
+    if (cp != 0 && cp <= 0xFFFF) (*FRevTable)[cp] = static_cast<char>(b);
+  }
+}
+
+std::string T8BitUTF8Decoder::decode(std::string_view source) const {
+  const auto& rev = *FRevTable;
+  std::string out;
+  out.reserve(source.size());
+  size_t i = 0;
+  const size_t n = source.size();
+  auto at = [&](size_t k) { return static_cast<unsigned char>(source[k]); };
+  while (i < n) {
+    unsigned char first = at(i);
+    int len = utf8sequencelength(first);
+    char c = '?';
+    if (first < 0x80) {
+      c = rev[first];
+    } else if (len == 2 && i + 1 < n) {
+      TUnicodeChar cp = ((first & 0x1Fu) << 6) | (at(i + 1) & 0x3Fu);
+      if (cp >= 0x80) c = rev[cp];  // shorter forms are overlong
+    } else if (len == 3 && i + 2 < n) {
+      TUnicodeChar cp = ((first & 0x0Fu) << 12) | ((at(i + 1) & 0x3Fu) << 6) | (at(i + 2) & 0x3Fu);
+      if (cp >= 0x800) c = rev[cp];
+    }
+    out += c;
+    i += static_cast<size_t>(len);
+  }
+  return out;
+}
+
+TWindowsUTF8Decoder::TWindowsUTF8Decoder() : T8BitUTF8Decoder(gett8bittable(csCP1252)) {}
+
+// --- factories and the recoder ---------------------------------------------
+
+std::unique_ptr<TUTF8Encoder> createutf8encoder(TMIMECharsets cs) {
+  switch (cs) {
+    case csUTF8:
+    case csUnknown: return std::make_unique<TUTF8NullEncoder>();
+    case csCP1252:
+    case csISO8859_1:
+    case csASCII: return std::make_unique<TWindowsUTF8Encoder>();
+    default: return std::make_unique<T8BitUTF8Encoder>(gett8bittable(cs));
+  }
+}
+
+std::unique_ptr<TUTF8Decoder> createutf8decoder(TMIMECharsets cs) {
+  switch (cs) {
+    case csUTF8:
+    case csUnknown: return std::make_unique<TUTF8NullDecoder>();
+    case csCP1252: return std::make_unique<TWindowsUTF8Decoder>();
+    case csISO8859_1: return std::make_unique<TAnsiUTF8Decoder>();
+    case csASCII: return std::make_unique<TAsciiUTF8Decoder>();
+    default: return std::make_unique<T8BitUTF8Decoder>(gett8bittable(cs));
+  }
+}
+
+namespace {
+
+struct CodecCache {
+  std::array<std::unique_ptr<TUTF8Encoder>, kMIMECharsetCount> encoders;
+  std::array<std::unique_ptr<TUTF8Decoder>, kMIMECharsetCount> decoders;
+};
+
+CodecCache& codeccache() {
+  static CodecCache cache;
+  return cache;
+}
+
+}  // namespace
+
+std::string recodecharset(std::string_view s, TMIMECharsets cs_from, TMIMECharsets cs_to) {
+  if (cs_from == cs_to) return std::string(s);
+  if (cs_from >= kMIMECharsetCount) cs_from = csUnknown;
+  if (cs_to >= kMIMECharsetCount) cs_to = csUnknown;
+  CodecCache& cache = codeccache();
+  auto& decoder = cache.decoders[cs_to];
+  if (!decoder) decoder = createutf8decoder(cs_to);
+  auto& encoder = cache.encoders[cs_from];
+  if (!encoder) encoder = createutf8encoder(cs_from);
+  return decoder->decode(encoder->encode(s));
+}
+
+void resetcharsetcaches() {
+  CodecCache& cache = codeccache();
+  for (auto& e : cache.encoders) e.reset();
+  for (auto& d : cache.decoders) d.reset();
+}
+
+}  // namespace dunrik
