@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "dwlib/stream.h"
 
 namespace dunrik {
 
@@ -136,7 +137,7 @@ class TRopeNodeRef {
 // position simplifies the tree, so reads after a rewind walk short trees.
 // Streams made from one another share their content; a change to one
 // never shows in another.
-class TRopeStream {  // derives from TStream once the stream framework is in
+class TRopeStream : public TStream {
  public:
   static constexpr int sofrombeginning = 0;
   static constexpr int sofromcurrent = 1;
@@ -146,23 +147,24 @@ class TRopeStream {  // derives from TStream once the stream framework is in
   // Shares source's content and copies its position.
   explicit TRopeStream(const TRopeStream& source);
   TRopeStream& operator=(const TRopeStream&) = delete;
-  ~TRopeStream();
+  ~TRopeStream() override;
 
   // Takes source's content (shared) and position; assigning a stream to
   // itself changes nothing.
   void assign(const TRopeStream& source);
 
   // Reads at most count bytes at the position and advances it.
-  int32_t read(void* buffer, int32_t count);
+  int32_t read(void* buffer, int32_t count) override;
   // Writes count bytes at the position (0 or the end) and advances it;
   // returns count.
-  int32_t write(const void* buffer, int32_t count);
+  int32_t write(const void* buffer, int32_t count) override;
   // Moves to offset from the origin, clamped to 0 .. size; returns the new
   // position. A move simplifies the tree first.
-  int64_t seek(int64_t offset, int origin);
+  int64_t seek(int64_t offset, int origin) override;
   // Truncates (keeping the first bytes) or extends with zero bytes; the
   // position stays where it is.
-  void setsize(int64_t newsize);
+  void setsize(int64_t newsize) override;
+  int64_t size() override { return static_cast<const TRopeStream*>(this)->size(); }
   int64_t size() const;
   int64_t position() const;
   void setposition(int64_t pos) { seek(pos, sofrombeginning); }
