@@ -1,0 +1,422 @@
+#include "dwlib/unicode/dwunicode_lbr.h"
+
+#include <algorithm>
+
+namespace dunrik {
+
+namespace {
+
+constexpr int npair = unicode_break_pair_classes;
+
+// Rows: class before; columns: class after, both in enum order op..cm.
+// '_' break allowed, '%' allowed only with spaces between, '^' never.
+constexpr const char* pair_rows[npair] = {
+    "^^^^^^^^^^^^^^^^^^^%",  // OP
+    "_^%%^^^^_%____%%__^%",  // CL
+    "^^%%%^^^%%%%%%%%%%^%",  // QU
+    "%^%%%^^^%%%%%%%%%%^%",  // GL
+    "_^%%%^^^______%%__^%",  // NS
+    "_^%%%^^^______%%__^%",  // EX
+    "_^%%%^^^__%___%%__^%",  // SY
+    "_^%%%^^^__%___%%__^%",  // IS
+    "%^%%%^^^__%%%_%%__^%",  // PR
+    "_^%%%^^^______%%__^%",  // PO
+    "_^%%%^^^_%%%_%%%__^%",  // NU
+    "_^%%%^^^__%%_%%%__^%",  // AL
+    "_^%%%^^^_%___%%%__^%",  // ID
+    "_^%%%^^^_____%%%__^%",  // IN
+    "_^%%%^^^______%%__^%",  // HY
+    "_^%%%^^^______%%__^%",  // BA
+    "%^%%%^^^%%%%%%%%%%^%",  // BB
+    "_^%%%^^^______%%_^^%",  // B2
+    "__________________^%",  // ZW
+    "_^%%%^^^__%%_%%%__^%",  // CM
+};
+
+struct PairTable {
+  bool allowed[2][npair][npair];
+};
+
+constexpr PairTable make_pair_table() {
+  PairTable t{};
+  for (int b = 0; b < npair; ++b)
+    for (int a = 0; a < npair; ++a) {
+      const char e = pair_rows[b][a];
+      t.allowed[0][b][a] = e == '_';
+      t.allowed[1][b][a] = e == '_' || e == '%';
+    }
+  return t;
+}
+
+constexpr PairTable pair_table = make_pair_table();
+
+constexpr std::size_t stream_buffer_size = 8192;
+// The longest UTF-8 sequence we decode is six bytes; the buffer is topped
+// up while no more than this many bytes are left.
+constexpr std::size_t refill_threshold = 5;
+
+constexpr unsigned char utf8_bom[] = {0xEF, 0xBB, 0xBF};
+
+// Spaces that vanish at the end of a broken line (ordinary blanks and the
+// figure space stay).
+bool trimmed_at_break(TUnicodeChar c) {
+  return c == 0x1680 || (c >= 0x2000 && c <= 0x2006) ||
+         (c >= 0x2008 && c <= 0x200A);
+}
+
+}  // namespace
+
+const bool unicodelinebreakallowedtable[2][npair][npair] = {
+#define ROW(s, b)                                                           \
+  {pair_table.allowed[s][b][0], pair_table.allowed[s][b][1],                \
+   pair_table.allowed[s][b][2], pair_table.allowed[s][b][3],                \
+   pair_table.allowed[s][b][4], pair_table.allowed[s][b][5],                \
+   pair_table.allowed[s][b][6], pair_table.allowed[s][b][7],                \
+   pair_table.allowed[s][b][8], pair_table.allowed[s][b][9],                \
+   pair_table.allowed[s][b][10], pair_table.allowed[s][b][11],              \
+   pair_table.allowed[s][b][12], pair_table.allowed[s][b][13],              \
+   pair_table.allowed[s][b][14], pair_table.allowed[s][b][15],              \
+   pair_table.allowed[s][b][16], pair_table.allowed[s][b][17],              \
+   pair_table.allowed[s][b][18], pair_table.allowed[s][b][19]}
+#define TABLE(s)                                                            \
+  {ROW(s, 0), ROW(s, 1), ROW(s, 2), ROW(s, 3), ROW(s, 4), ROW(s, 5),         \
+   ROW(s, 6), ROW(s, 7), ROW(s, 8), ROW(s, 9), ROW(s, 10), ROW(s, 11),       \
+   ROW(s, 12), ROW(s, 13), ROW(s, 14), ROW(s, 15), ROW(s, 16), ROW(s, 17),   \
+   ROW(s, 18), ROW(s, 19)}
+    TABLE(0), TABLE(1)
+#undef TABLE
+#undef ROW
+};
+
+TUnicodeLineBreakType unicodecharacterlinebreaktype(TUnicodeChar c) {
+  const auto& t = unicodelinebreaktypes;
+  auto it = std::upper_bound(
+      t.begin(), t.end(), c,
+      [](TUnicodeChar v, const TUnicodeLineBreakRecord& r) { return v < r.first; });
+  if (it == t.begin()) return unicode_break_unknown;
+  --it;
+  return c <= it->last ? it->cls : unicode_break_unknown;
+}
+
+bool unicodelinebreakallowed(TUnicodeLineBreakType before,
+                             TUnicodeLineBreakType after, bool spaces) {
+  if (before >= npair || after >= npair) return false;
+  return unicodelinebreakallowedtable[spaces ? 1 : 0][before][after];
+}
+
+// ---------------------------------------------------------------------------
+
+TUnicodeLineBreaker::TUnicodeLineBreaker() = default;
+
+TUnicodeLineBreaker::~TUnicodeLineBreaker() {
+  // A sink that throws must not escape the destructor; the line is lost
+  // only in that case, and the writer has already reported its failure.
+  try {
+    flushdata();
+  } catch (...) {
+  }
+}
+
+void TUnicodeLineBreaker::setutf8() { fcodepage_ = nullptr; }
+
+void TUnicodeLineBreaker::setcodepage(P8BitTable table) { fcodepage_ = table; }
+
+void TUnicodeLineBreaker::setmaxwidth(std::int32_t width) { fmaxwidth_ = width; }
+
+void TUnicodeLineBreaker::settabwidth(std::int32_t width) {
+  ftabwidth_ = std::max<std::int32_t>(width, 1);
+}
+
+void TUnicodeLineBreaker::fsetsinkobj(ByteWriter stream) {
+  sinkstream_ = std::move(stream);
+  sinkstrings_ = nullptr;
+  fsinkobjiststream_ = static_cast<bool>(sinkstream_);
+  fsinkobjiststrings_ = false;
+}
+
+void TUnicodeLineBreaker::fsetsinkobj(std::vector<std::string>* strings) {
+  sinkstream_ = nullptr;
+  sinkstrings_ = strings;
+  fsinkobjiststream_ = false;
+  fsinkobjiststrings_ = strings != nullptr;
+}
+
+void TUnicodeLineBreaker::adddata(const ByteReader& stream) {
+  std::string buffer;
+  buffer.reserve(stream_buffer_size);
+  std::size_t pos = 0;
+  bool at_end = false;
+  for (;;) {
+    if (!at_end && buffer.size() - pos <= refill_threshold) {
+      buffer.erase(0, pos);
+      pos = 0;
+      const std::size_t old = buffer.size();
+      buffer.resize(stream_buffer_size);
+      const std::size_t got = stream(buffer.data() + old, stream_buffer_size - old);
+      buffer.resize(old + std::min(got, stream_buffer_size - old));
+      if (got == 0) at_end = true;
+    }
+    if (at_end && pos >= buffer.size()) break;
+    consume(buffer, pos, at_end);
+  }
+}
+
+void TUnicodeLineBreaker::adddata(std::string_view s) {
+  std::size_t pos = 0;
+  while (pos < s.size()) consume(s, pos, true);
+}
+
+void TUnicodeLineBreaker::adddata(const std::vector<std::string>& list) {
+  for (const auto& entry : list) {
+    adddata(std::string_view(entry));
+    adddata(std::string_view("\n"));
+  }
+}
+
+void TUnicodeLineBreaker::flushdata() {
+  if (!line_.empty()) adddata(std::string_view("\n"));
+}
+
+// Feeds the characters of buffer from pos on; unless at_end, stops while a
+// sequence might still be cut off by the end of the buffer.
+void TUnicodeLineBreaker::consume(std::string_view buffer, std::size_t& pos,
+                                  bool at_end) {
+  while (pos < buffer.size() &&
+         (at_end || buffer.size() - pos > refill_threshold)) {
+    if (start_ && fcodepage_ != nullptr && buffer.size() - pos >= 3 &&
+        std::equal(std::begin(utf8_bom), std::end(utf8_bom),
+                   reinterpret_cast<const unsigned char*>(buffer.data() + pos))) {
+      // A UTF-8 byte-order mark at the very start: the text is UTF-8.
+      pos += 3;
+      fcodepage_ = nullptr;
+      start_ = false;
+      continue;
+    }
+    Char c;
+    const std::size_t from = pos;
+    if (fcodepage_ == nullptr) {
+      auto p = static_cast<std::ptrdiff_t>(pos) + 1;
+      c.code = utf8getcharnext(buffer, p);
+      pos = static_cast<std::size_t>(p - 1);
+    } else {
+      c.code = (*fcodepage_)[static_cast<unsigned char>(buffer[pos])];
+      ++pos;
+    }
+    c.bytes = buffer.substr(from, pos - from);
+    c.width = std::max<std::int32_t>(unicodecharacterwidth(c.code), 0);
+    feed(c);
+    start_ = false;
+  }
+}
+
+void TUnicodeLineBreaker::feed(const Char& c) {
+  switch (c.code) {
+    case 0x0009: {
+      const std::int32_t n = ftabwidth_ - (linewidth_ % ftabwidth_);
+      line_.append(static_cast<std::size_t>(n), ' ');
+      linewidth_ += n;
+      crseen_ = ffseen_ = false;
+      return;
+    }
+    case 0x000C:
+      if (!line_.empty()) emitwhole();
+      putchar(c);
+      emitwhole();
+      ffseen_ = true;
+      return;
+    case 0x00AD:
+      if (linewidth_ < fmaxwidth_) {  // room for the hyphen
+        shypos_ = line_.size();
+        shybefore_.assign(c.bytes);
+        shyafter_.clear();
+      }
+      crseen_ = ffseen_ = false;
+      return;
+    case 0x1806:
+      shypos_ = line_.size();
+      shybefore_.clear();
+      shyafter_.assign(c.bytes);
+      crseen_ = ffseen_ = false;
+      return;
+    default:
+      break;
+  }
+  switch (unicodecharacterlinebreaktype(c.code)) {
+    case unicode_break_cr:
+      if (!ffseen_) emitwhole();
+      crseen_ = true;
+      return;
+    case unicode_break_lf:
+      if (!crseen_ && !ffseen_) emitwhole();
+      crseen_ = ffseen_ = false;
+      return;
+    case unicode_break_bk:
+      putchar(c);
+      emitwhole();
+      return;
+    default:
+      putchar(c);
+      crseen_ = ffseen_ = false;
+      return;
+  }
+}
+
+void TUnicodeLineBreaker::putchar(const Char& c) {
+  const auto cls = unicodecharacterlinebreaktype(c.code);
+  // A space never causes a break. The search repeats while the rest left by
+  // a break still leaves no room for c; an empty line takes c whatever its
+  // width (a single unit wider than the line).
+  if (cls != unicode_break_sp) {
+    while (!line_.empty() &&
+           static_cast<std::int64_t>(linewidth_) + c.width > fmaxwidth_) {
+      if (!seekbreak(cls)) break;
+    }
+  }
+  line_.append(c.bytes);
+  linewidth_ += c.width;
+}
+
+// Scans the pending line backwards for a break before the character of
+// class following; breaks there (or emits the line whole when there is
+// none). Returns whether the line got shorter.
+bool TUnicodeLineBreaker::seekbreak(TUnicodeLineBreakType following) {
+  const std::string_view line = line_;
+  std::size_t candidate = line.size();  // byte offset of the break
+  bool spaces = false;
+  auto p = static_cast<std::ptrdiff_t>(line.size()) + 1;
+  for (;;) {
+    if (!stepback(line, p)) {
+      forcedbreak();  // no opportunity
+      return true;
+    }
+    if (shypos_ > 0 && static_cast<std::ptrdiff_t>(shypos_) >= p) {
+      breakat(shypos_, true, false);
+      return true;
+    }
+    const auto cls = unicodecharacterlinebreaktype(decodeat(line, p));
+    if (cls == unicode_break_sp) {
+      if (p == 1) {
+        emitwhole();
+        return true;
+      }
+      spaces = true;
+      continue;
+    }
+    if (unicodelinebreakallowed(cls, following, spaces)) {
+      breakat(candidate, false, true);
+      return true;
+    }
+    candidate = static_cast<std::size_t>(p - 1);
+    following = cls;
+    spaces = false;
+  }
+}
+
+// Breaks the pending line after byte n: the part before is emitted, the
+// rest stays pending. n = 0 or n at the end emits the whole line.
+void TUnicodeLineBreaker::breakat(std::size_t n, bool soft, bool pairtable) {
+  std::string rest;
+  if (n > 0 && n < line_.size()) {
+    if (soft) rest = shyafter_;
+    rest.append(line_, n);
+    line_.resize(n);
+    if (soft) line_ += shybefore_;
+  }
+  // Invisible spaces at the end of the broken line go.
+  for (;;) {
+    auto p = static_cast<std::ptrdiff_t>(line_.size()) + 1;
+    if (!stepback(line_, p) || !trimmed_at_break(decodeat(line_, p))) break;
+    line_.resize(static_cast<std::size_t>(p - 1));
+  }
+  if (pairtable && !line_.empty()) {
+    auto p = static_cast<std::ptrdiff_t>(line_.size()) + 1;
+    stepback(line_, p);
+    const TUnicodeChar last = decodeat(line_, p);
+    if (last == '|' || last == 0x2027) {
+      line_.resize(static_cast<std::size_t>(p - 1));
+      line_ += '-';
+    }
+  }
+  faddline(line_);
+  resetpending();
+  line_ = std::move(rest);
+  linewidth_ = measure(line_);
+}
+
+// Breaks where the width is reached. The pending line normally fits and
+// goes whole; it can be wider only when text was put in front of it (the
+// Mongolian soft hyphen), and then it is cut at the width, keeping at least
+// one character.
+void TUnicodeLineBreaker::forcedbreak() {
+  std::int32_t width = 0;
+  std::size_t fit = 0;
+  std::ptrdiff_t p = 1;
+  const auto size = static_cast<std::ptrdiff_t>(line_.size());
+  while (p <= size) {
+    std::ptrdiff_t next = p;
+    const TUnicodeChar c = nextchar(line_, next);
+    width += std::max<std::int32_t>(unicodecharacterwidth(c), 0);
+    if (c != ' ' && width > fmaxwidth_ && fit > 0) {  // blanks may hang
+      breakat(fit, false, false);
+      return;
+    }
+    p = next;
+    fit = static_cast<std::size_t>(p - 1);
+  }
+  emitwhole();
+}
+
+void TUnicodeLineBreaker::emitwhole() {
+  faddline(line_);
+  resetpending();
+}
+
+void TUnicodeLineBreaker::faddline(std::string_view line) {
+  if (sinkstrings_ != nullptr) {
+    sinkstrings_->emplace_back(line);
+  } else if (sinkstream_) {
+    std::string out;
+    out.reserve(line.size() + 2);
+    out.append(line);
+    out.append("\r\n");
+    sinkstream_(out);
+  }
+}
+
+void TUnicodeLineBreaker::resetpending() {
+  line_.clear();
+  linewidth_ = 0;
+  shypos_ = 0;
+  shybefore_.clear();
+  shyafter_.clear();
+}
+
+bool TUnicodeLineBreaker::stepback(std::string_view s,
+                                   std::ptrdiff_t& position) const {
+  if (fcodepage_ == nullptr) return utf8prevchar(s, position);
+  if (position > 0) --position;
+  return position > 0;
+}
+
+TUnicodeChar TUnicodeLineBreaker::nextchar(std::string_view s,
+                                           std::ptrdiff_t& position) const {
+  if (fcodepage_ == nullptr) return utf8getcharnext(s, position);
+  return (*fcodepage_)[static_cast<unsigned char>(s[position++ - 1])];
+}
+
+TUnicodeChar TUnicodeLineBreaker::decodeat(std::string_view s,
+                                           std::ptrdiff_t position) const {
+  if (fcodepage_ == nullptr) return utf8getchar(s, position);
+  return (*fcodepage_)[static_cast<unsigned char>(s[position - 1])];
+}
+
+// Width of pending text as the feeding counts it: controls take no cell.
+std::int32_t TUnicodeLineBreaker::measure(std::string_view s) const {
+  std::int32_t width = 0;
+  std::ptrdiff_t p = 1;
+  while (p <= static_cast<std::ptrdiff_t>(s.size()))
+    width += std::max<std::int32_t>(unicodecharacterwidth(nextchar(s, p)), 0);
+  return width;
+}
+
+}  // namespace dunrik
