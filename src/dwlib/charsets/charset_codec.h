@@ -15,14 +15,9 @@
 #include <string_view>
 
 #include "dwlib/charsets/charset.h"
+#include "dwlib/unicode/dwunicode.h"  // TUnicodeChar, T8BitTable
 
 namespace dunrik {
-
-// A code point, 0 to U+10FFFF.
-using TUnicodeChar = uint32_t;
-// The code point of each byte of an 8-bit code page; 0 at any byte other
-// than 0 means unassigned.
-using T8BitTable = std::array<TUnicodeChar, 256>;
 
 inline constexpr TUnicodeChar kReplacementChar = 0xFFFD;
 

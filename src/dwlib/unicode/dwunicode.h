@@ -13,8 +13,7 @@
 
 namespace dunrik {
 
-// A code point, 0 to U+10FFFF. The charset module declares the same
-// aliases; both name the same types.
+// A code point, 0 to U+10FFFF.
 using TUnicodeChar = std::uint32_t;
 // The code point of each byte of an 8-bit code page (0 = unassigned).
 using T8BitTable = std::array<TUnicodeChar, 256>;
