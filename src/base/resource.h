@@ -39,11 +39,9 @@ class ResourceError : public std::runtime_error {
 // Limits of the file format.
 inline constexpr int kResMaxBlocks = 4;
 inline constexpr int kResMaxEntries = 4096;       // per block
-inline constexpr int kResMaxContSize = 65301;     // text bytes per block
 inline constexpr int kResMaxNumber = 32767;
 inline constexpr int kResMaxTextLen = 255;        // what getres/getres2 give
 inline constexpr uint16_t kResSplitFlag = 0x8000;
-inline constexpr size_t kResHeaderSize = 128;     // the language lines
 inline constexpr size_t kResBlockCountPos = 128;
 inline constexpr size_t kResBlockHeadersPos = 144;
 inline constexpr size_t kResBlockHeaderSize = 16;
