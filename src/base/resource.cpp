@@ -36,7 +36,10 @@ uint32_t get32(const std::string& d, size_t pos)
 std::string missing(int nr, std::optional<int> line = std::nullopt)
 {
   std::string id = std::to_string(nr);
-  if (line) id += "." + std::to_string(*line);
+  if (line) {
+    id += '.';
+    id += std::to_string(*line);
+  }
   debuglog("resource", "resource missing: " + id, 2);
   return "fehlt: [" + id + "] ";
 }
