@@ -200,7 +200,7 @@ void openlogfile(bool app, std::string filename)
   LogState& s = st();
   s.initialised = true;
   if (s.fd >= 0) return;
-  if (filename.empty()) filename = "*debuglog.txt";
+  if (filename.empty()) filename = "*DEBUGLOG.TXT";
   bool fresh = filename.front() == '*';
   if (fresh) filename.erase(0, 1);
   std::string path = dospath(filename);

@@ -47,7 +47,7 @@ void setloglevel(std::string_view badge, int level);
 int badgelevel(std::string_view badge);
 
 // Opens the log file unless one is open; app appends instead of starting
-// anew. An empty name means "*debuglog.txt".
+// anew. An empty name means "*DEBUGLOG.TXT".
 void openlogfile(bool app, std::string filename);
 void closelogfile();
 // Closes the log around running external programs; true reopens the same
