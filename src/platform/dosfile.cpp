@@ -243,7 +243,7 @@ bool DosFile::truncate()
 
 bool DosFile::eof()
 {
-  if (fd_ < 0) return fail(ioNotOpen);
+  if (fd_ < 0) return !fail(ioNotOpen);
   struct stat st;
   off_t p = ::lseek(fd_, 0, SEEK_CUR);
   return p < 0 || ::fstat(fd_, &st) != 0 || p >= st.st_size;
@@ -379,8 +379,9 @@ bool TextFile::fill()
 
 bool TextFile::eof()
 {
-  if (fd_ < 0) return fail(ioNotOpen);
-  if (writing_) return fail(ioNotForRead);
+  // A file that cannot be read counts as ended, so read loops stop.
+  if (fd_ < 0) return !fail(ioNotOpen);
+  if (writing_) return !fail(ioNotForRead);
   return pos_ >= buf_.size() && (ateof_ || !fill());
 }
 

@@ -114,7 +114,7 @@ class TextFile {
   // Reads the next line without its end (LF or CR LF). Bytes of a line
   // beyond maxline are skipped. False at the end of the file.
   bool readln(std::string& line);
-  bool eof();
+  bool eof();  // also true (with an error pending) when not open for reading
 
   bool write(std::string_view s);
   bool writeln(std::string_view s = {});

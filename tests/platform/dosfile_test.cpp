@@ -115,6 +115,13 @@ TEST(TextFile, LinesInAndOut)
   EXPECT_TRUE(t.eof());
   EXPECT_FALSE(t.write("x"));
   EXPECT_EQ(ioresult(), 105);
+  t.close();
+  EXPECT_FALSE(t.readln(line));  // a closed file ends a read loop
+  EXPECT_EQ(ioresult(), 103);
+  TextFile w(s / "W.TXT");
+  ASSERT_TRUE(w.rewrite());
+  EXPECT_FALSE(w.readln(line));
+  EXPECT_EQ(ioresult(), 104);
 }
 
 TEST(TextFile, LongLinesAreCutAtTheLimit)
