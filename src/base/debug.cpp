@@ -1,8 +1,263 @@
 #include "base/debug.h"
 
+#include <cxxabi.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <typeinfo>
+
+#include "platform/dosfile.h"
+#include "platform/path.h"
+#include "platform/system.h"
+
 namespace dunrik {
 
-// Placeholder until the log file and the badge table exist.
-void debuglog(std::string_view, std::string_view, int) {}
+namespace {
+
+constexpr std::size_t qlastlogmessages = 200;
+
+struct LogState {
+  bool initialised = false;
+  std::map<std::string, int> logbadges;  // upper-case badge -> level
+  int dldefault = 4;
+  std::deque<std::string> lastlogmessages;
+  std::string loglast;  // badge, zero byte, message of the last written line
+  long logcount = 0;    // repeats of it not written
+  int fd = -1;
+  std::string logfilename;
+};
+
+LogState& st()
+{
+  static LogState s;
+  return s;
+}
+
+std::string now()
+{
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  ::localtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+  return buf;
+}
+
+// Integer value of a text as the log reads levels: optional blanks and
+// sign, then digits only; anything else is 0.
+int ival(std::string_view s)
+{
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  bool neg = !s.empty() && s.front() == '-';
+  if (!s.empty() && (s.front() == '-' || s.front() == '+')) s.remove_prefix(1);
+  if (s.empty() || s.size() > 9) return 0;
+  int v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return 0;
+    v = v * 10 + (c - '0');
+  }
+  return neg ? -v : v;
+}
+
+void writefile(const std::string& line)
+{
+  LogState& s = st();
+  if (s.fd < 0) return;
+  std::string l = line + "\n";
+  const char* p = l.data();
+  std::size_t n = l.size();
+  while (n > 0) {
+    ssize_t w = ::write(s.fd, p, n);
+    if (w <= 0) return;  // a log error is swallowed
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+}
+
+void pushring(std::string line)
+{
+  LogState& s = st();
+  s.lastlogmessages.push_back(std::move(line));
+  while (s.lastlogmessages.size() > qlastlogmessages) s.lastlogmessages.pop_front();
+}
+
+std::string repeatline(long count)
+{
+  return now() + " --------> last message repeated " + std::to_string(count) + " times";
+}
+
+std::string buildline()
+{
+  const char* d = __DATE__;  // "Mmm dd yyyy"
+  static const char months[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  std::string m(d, 3);
+  int mon = static_cast<int>(std::string_view(months).find(m) / 3 + 1);
+  char date[16];
+  std::snprintf(date, sizeof date, "%.4s/%02d/%02d", d + 7, mon, std::atoi(d + 4));
+#if defined(__x86_64__)
+  const char* target = "x86_64";
+#elif defined(__aarch64__)
+  const char* target = "aarch64";
+#else
+  const char* target = "unknown";
+#endif
+  return std::string("Tamrix 0.1.0 beta Snapshot (Linux) Compiled at ") + __TIME__ + " " + date +
+         " with g++ " + __VERSION__ + " " + target;
+}
+
+int findbadge(std::string_view badge);
+
+void ensureinit()
+{
+  LogState& s = st();
+  if (s.initialised) return;
+  s.initialised = true;
+  openlogfile(false, getenv("DEBUG"));
+  findbadge("DEFAULT");
+}
+
+int findbadge(std::string_view badge)
+{
+  LogState& s = st();
+  std::string key = fnupper(badge);
+  auto it = s.logbadges.find(key);
+  if (it != s.logbadges.end()) return it->second;
+  std::string text = getenv(key);
+  if (text.empty()) text = getenv("DEFAULT");
+  int level = text.empty() ? s.dldefault : ival(text);
+  s.logbadges[key] = level;
+  debuglog("debug", "debug level for " + key + " is " + std::to_string(level), 0);
+  return level;
+}
+
+}  // namespace
+
+void debuglog(std::string_view badge, std::string_view message, int level)
+{
+  ensureinit();
+  LogState& s = st();
+  int badgelvl = findbadge(badge);
+  if (!message.empty() && message.back() == '\n') message.remove_suffix(1);
+  if (!message.empty() && message.back() == '\r') message.remove_suffix(1);
+  bool towrite = badgelvl >= level;
+  std::string key = std::string(badge) + '\0' + std::string(message);
+  bool repeat = false;
+  if (towrite && key == s.loglast) {
+    ++s.logcount;
+    repeat = true;
+  }
+  if (towrite && !repeat) {
+    if (s.logcount > 0) {
+      writefile(repeatline(s.logcount));
+      s.logcount = 0;
+    }
+    s.loglast = std::move(key);
+  }
+  std::string line = now() + " " + std::string(badge) + ": " + std::string(message);
+  if (towrite && !repeat) writefile(line);
+  pushring(std::move(line));
+}
+
+void debuglogexception(const std::exception& e)
+{
+  std::string badge = "fatal", what = e.what();
+  if (auto* b = dynamic_cast<const BadgeError*>(&e)) {
+    badge = b->badge();
+    what = b->message();
+  }
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> name(
+      abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status), std::free);
+  std::string cls = status == 0 && name ? name.get() : typeid(e).name();
+  debuglog(badge, cls + ": " + what, 1);
+}
+
+void setloglevel(std::string_view badge, int level)
+{
+  ensureinit();
+  LogState& s = st();
+  findbadge(badge);
+  std::string key = fnupper(badge);
+  s.logbadges[key] = level;
+  if (key == "DEFAULT") s.dldefault = level;
+  debuglog("debug", "debug level for " + std::string(badge) + " set to " + std::to_string(level), 0);
+}
+
+int badgelevel(std::string_view badge)
+{
+  ensureinit();
+  return findbadge(badge);
+}
+
+void openlogfile(bool app, std::string filename)
+{
+  LogState& s = st();
+  s.initialised = true;
+  if (s.fd >= 0) return;
+  if (filename.empty()) filename = "*DEBUGLOG.TXT";
+  bool fresh = filename.front() == '*';
+  if (fresh) filename.erase(0, 1);
+  std::string path = dospath(filename);
+  if (!path.empty() && path.front() != '/') {
+    char buf[PATH_MAX];
+    if (::getcwd(buf, sizeof buf)) path = std::string(buf) + "/" + path;
+  }
+  s.logfilename = path;
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_APPEND | (fresh && !app ? O_TRUNC : 0);
+  s.fd = ::open(path.c_str(), flags, 0600);
+  debuglog("tamrix", buildline(), 0);
+}
+
+void closelogfile()
+{
+  LogState& s = st();
+  if (s.fd < 0) return;
+  if (s.logcount > 0) {
+    std::string line = repeatline(s.logcount);
+    writefile(line);
+    pushring(std::move(line));
+  }
+  s.logcount = 0;
+  s.loglast.clear();
+  ::close(s.fd);
+  s.fd = -1;
+}
+
+void tempcloselog(bool reactivate)
+{
+  if (reactivate)
+    openlogfile(true, st().logfilename);
+  else
+    closelogfile();
+}
+
+bool logging() { return st().fd >= 0; }
+
+const std::string& logfilename() { return st().logfilename; }
+
+const std::deque<std::string>& lastlogmessages() { return st().lastlogmessages; }
+
+void logbacktraceline(std::string_view line)
+{
+  debuglog("fatal", line, 1);
+  // The crash handler creates the report first; it is never created here.
+  int fd = ::open(dospath("ERROR.TXT").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) return;
+  std::string l = std::string(line) + "\r\n";
+  (void)!::write(fd, l.data(), l.size());
+  ::close(fd);
+}
+
+void resetdebuglog()
+{
+  closelogfile();
+  st() = LogState{};
+}
 
 }  // namespace dunrik

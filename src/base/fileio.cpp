@@ -1,6 +1,143 @@
 #include "base/fileio.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "platform/find.h"
+#include "platform/path.h"
+#include "platform/system.h"
+
 namespace dunrik {
+
+namespace {
+
+bool statpath(const std::string& path, struct stat& st)
+{
+  return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
+bool isregular(const std::string& path)
+{
+  struct stat st;
+  return statpath(path, st) && !S_ISDIR(st.st_mode);
+}
+
+bool isexecutable(const std::string& path)
+{
+  struct stat st;
+  return statpath(path, st) && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::string_view trim(std::string_view s)
+{
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+std::string firstword(std::string_view fn)
+{
+  fn = trim(fn);
+  return std::string(fn.substr(0, fn.find(' ')));
+}
+
+bool hasdir(std::string_view p)
+{
+  for (char c : p)
+    if (isdirsepa(c) || c == ':') return true;
+  return false;
+}
+
+// The first hit of name in the program's directory and along PATH.
+std::string searchlist(const std::string& name, bool (*ok)(const std::string&))
+{
+  std::vector<std::string> dirs{ownexedir()};
+  std::string path = getenv("PATH");
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) dirs.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  for (const std::string& d : dirs) {
+    std::string cand = dospath(adddirsepa(d) + name);
+    if (ok(cand)) return cand;
+  }
+  return {};
+}
+
+std::string search(std::string_view fn, bool (*ok)(const std::string&))
+{
+  std::string word = firstword(fn);
+  if (word.empty()) return {};
+  if (hasdir(word)) {
+    std::string p = dospath(word);
+    return ok(p) ? p : std::string();
+  }
+  return searchlist(word, ok);
+}
+
+// The rights a file keeps: those of an existing file, else fallback.
+mode_t keptperms(const std::string& path, mode_t fallback)
+{
+  struct stat st;
+  return statpath(path, st) ? (st.st_mode & 07777) : fallback;
+}
+
+}  // namespace
+
+mode_t createperms(TCreateMode cm)
+{
+  static const mode_t perms[] = {0600, 0700, 0640, 0750, 0660, 0770, 0644, 0755, 0666, 0777};
+  return cm >= cmUser && cm <= cmAllRWE ? perms[cm] : 0600;
+}
+
+std::string basetemppath()
+{
+  std::string p = temppathhook ? temppathhook() : privatetempdir();
+  return p.empty() ? p : adddirsepa(p);
+}
+
+// ------------------------------------------------------ creating, opening
+
+bool dwrewrite(DosFile& f, std::uint32_t recsize, TCreateMode cm)
+{
+  return f.rewrite(recsize, createperms(cm)) && setaccessmode(f.name(), cm);
+}
+
+bool dwrewrite(DosFile& f, TCreateMode cm) { return dwrewrite(f, 128, cm); }
+
+bool dwrewrite(TextFile& f, TCreateMode cm)
+{
+  return f.rewrite(createperms(cm)) && setaccessmode(f.name(), cm);
+}
+
+bool setaccessmode(const std::string& fn, TCreateMode cm)
+{
+  return ::chmod(dospath(fn).c_str(), createperms(cm)) == 0;
+}
+
+bool resetfm(DosFile& f, int fm) { return f.reset(1, fm); }
+
+bool makefile(const std::string& fn)
+{
+  DosFile f(fn);
+  bool ok = f.rewrite(1) && f.close();
+  ioresult();
+  return ok;
+}
+
+bool existf(const std::string& fn) { return isregular(dospath(fn)); }
+
+// ------------------------------------------------------------ error texts
 
 std::string ioerror(int code, const std::string& otxt)
 {
@@ -31,6 +168,265 @@ std::string ioerror(int code, const std::string& otxt)
     case 209: return "Fehler in .OVR-Datei";
     default: return otxt;
   }
+}
+
+// -------------------------------------------------------- paths and names
+
+void fsplit(std::string_view path, std::string& dir, std::string& name, std::string& ext)
+{
+  std::size_t cut = path.size();
+  while (cut > 0 && !isdirsepa(path[cut - 1]) && !(cut == 2 && path[1] == ':')) --cut;
+  dir = path.substr(0, cut);
+  std::string_view rest = path.substr(cut);
+  std::size_t dot = rest.rfind('.');
+  if (dot == std::string_view::npos) dot = rest.size();
+  name = rest.substr(0, dot);
+  ext = rest.substr(dot);
+}
+
+std::string getbarefilename(std::string_view p)
+{
+  std::string d, n, e;
+  fsplit(p, d, n, e);
+  return n;
+}
+
+std::string adddirsepa(std::string_view p)
+{
+  if (p.empty() || isdirsepa(p.back())) return std::string(p);
+  if (p.size() == 2 && p[1] == ':') {
+    // Drives do not exist here: every drive's current directory is ours.
+    char buf[PATH_MAX];
+    return adddirsepa(::getcwd(buf, sizeof buf) ? buf : ".");
+  }
+  bool slashes = p.find('/') != std::string_view::npos && p.find('\\') == std::string_view::npos;
+  return std::string(p) + (slashes ? '/' : '\\');
+}
+
+std::string includetrailingpathdelimiter(std::string_view s)
+{
+  if (s.empty()) return "\\";
+  return isdirsepa(s.back()) ? std::string(s) : adddirsepa(s);
+}
+
+void adddir(std::string& fn, std::string_view dir)
+{
+  std::string d, n, e;
+  fsplit(fn, d, n, e);
+  if (d.empty()) fn = adddirsepa(dir) + fn;
+}
+
+bool isdosdevice(std::string_view s)
+{
+  std::string u = fnupper(s);
+  return (!u.empty() && u.back() == '$') || u == "CON" || u == "AUX" || u == "NUL" ||
+         u == "PRN" || u.starts_with("COM") || u.starts_with("LPT");
+}
+
+bool validfilename(const std::string& name)
+{
+  if (name.empty() || name.find_first_of("*?&") != std::string::npos) return false;
+  std::string path = dospath(name);
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0) return true;
+  // Probe by creating it; O_EXCL makes sure only our own probe is removed.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  return ::unlink(path.c_str()) == 0;
+}
+
+bool ispath(const std::string& fname)
+{
+  if (fname.empty()) return true;
+  struct stat st;
+  return statpath(dospath(fname), st) && S_ISDIR(st.st_mode);
+}
+
+// ------------------------------------------------------- finding programs
+
+std::string findfile(std::string_view fn) { return search(fn, isregular); }
+
+std::string findexecutable(std::string_view fn)
+{
+  std::string word = firstword(fn);
+  if (fnupper(word) == "COPY") return word;
+  std::string d, n, e;
+  fsplit(word, d, n, e);
+  if (!e.empty()) return search(word, isexecutable);
+  for (const char* suffix : {"", ".exe", ".com", ".bat"}) {
+    std::string r = search(word + suffix, isexecutable);
+    if (!r.empty()) return r;
+  }
+  return {};
+}
+
+bool executableexists(std::string_view fn) { return !findexecutable(fn).empty(); }
+
+// ------------------------------ copying, deleting, renaming, directories
+
+bool copyfile(const std::string& srcfn, const std::string& destfn)
+{
+  std::string src = dospath(srcfn), dest = dospath(destfn);
+  int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  struct stat sst, dst;
+  if (::fstat(in, &sst) != 0 || S_ISDIR(sst.st_mode)) {
+    ::close(in);
+    return false;
+  }
+  // A destination that is no plain file (a device, a pipe) is written in
+  // place; anything else goes to a temporary file renamed over it.
+  bool direct = ::stat(dest.c_str(), &dst) == 0 && !S_ISREG(dst.st_mode);
+  std::string tmp;
+  int out;
+  if (direct) {
+    out = ::open(dest.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  } else {
+    tmp = dest + ".XXXXXX";
+    out = ::mkostemp(tmp.data(), O_CLOEXEC);
+    if (out >= 0) ::fchmod(out, keptperms(dest, sst.st_mode & 07777));
+  }
+  if (out < 0) {
+    ::close(in);
+    return false;
+  }
+  std::vector<char> buf(65536);
+  bool ok = true;
+  for (;;) {
+    ssize_t r = ::read(in, buf.data(), buf.size());
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) ok = false;
+    if (r <= 0) break;
+    for (ssize_t done = 0; ok && done < r;) {
+      ssize_t w = ::write(out, buf.data() + done, static_cast<std::size_t>(r - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) ok = false;
+      else done += w;
+    }
+    if (!ok) break;
+  }
+  ::close(in);
+  if (!direct && ok) ok = ::fsync(out) == 0;
+  if (::close(out) != 0) ok = false;
+  if (!direct) {
+    if (ok) ok = ::rename(tmp.c_str(), dest.c_str()) == 0;
+    if (!ok) ::unlink(tmp.c_str());
+  }
+  return ok;
+}
+
+void erase_mask(std::string_view s)
+{
+  std::string d, n, e;
+  fsplit(s, d, n, e);
+  std::string dir = dospath(d);
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  for (const DosSearchRec& r : dosfind(s, faAnyFile))
+    if (!(r.attr & faDirectory)) ::unlink((dir + r.name).c_str());
+}
+
+bool makebak(const std::string& n, std::string_view newext)
+{
+  std::string src = dospath(n);
+  if (!isregular(src)) return false;
+  std::string d, name, e;
+  fsplit(n, d, name, e);
+  std::string bak = dospath(d + name + fnupper(newext));
+  struct stat st;
+  if (::lstat(bak.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return false;
+    ::chmod(bak.c_str(), (st.st_mode & 07777) | S_IWUSR);
+    if (::unlink(bak.c_str()) != 0) return false;
+  }
+  return ::rename(src.c_str(), bak.c_str()) == 0;
+}
+
+std::string createmultipledirectories(std::string_view path)
+{
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find(';', start);
+    if (end == std::string_view::npos) end = path.size();
+    std::string entry(path.substr(start, end - start));
+    if (entry.size() > 1 && isdirsepa(entry.back())) entry.pop_back();
+    if (!entry.empty() && ::mkdir(dospath(entry).c_str(), 0700) != 0 && !ispath(entry)) return entry;
+    start = end + 1;
+  }
+  return {};
+}
+
+// -------------------------------------------------------- temporary names
+
+std::string tempextfile(std::string path, std::string_view startnamewith, std::string_view ext)
+{
+  if (path.empty() || !ispath(path)) path = basetemppath();
+  if (path.empty()) return {};
+  path = adddirsepa(path);
+  static std::mt19937 rng{std::random_device{}()};
+  unsigned first = std::uniform_int_distribution<unsigned>(0, 9999)(rng);
+  // Every name of the pattern is tried at most once, from a random start.
+  for (unsigned k = 0; k < 10000; ++k) {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%04u", (first + k) % 10000);
+    std::string name = path + std::string(startnamewith) + digits + std::string(ext);
+    int fd = ::open(dospath(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::close(fd);
+      return name;
+    }
+    if (errno != EEXIST) return {};
+  }
+  return {};
+}
+
+std::string tempfile(std::string path) { return tempextfile(std::move(path), "", ".tmp"); }
+
+// --------------------------------------- sizes, times, directories, drives
+
+std::int64_t _filesize(std::string_view fn)
+{
+  auto found = dosfind(fn, faAnyFile);
+  return found.empty() ? 0 : found.front().size;
+}
+
+std::uint32_t filetime(std::string_view fn)
+{
+  auto found = dosfind(fn, faAnyFile);
+  return found.empty() ? 0 : found.front().time;
+}
+
+bool setfiletime(const std::string& fn, std::uint32_t newtime)
+{
+  int fd = ::open(dospath(fn).c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct timespec ts[2];
+  ts[0].tv_sec = ts[1].tv_sec = dosunpacktime(newtime);
+  ts[0].tv_nsec = ts[1].tv_nsec = 0;
+  bool ok = ::futimens(fd, ts) == 0;
+  return ::close(fd) == 0 && ok;
+}
+
+std::int64_t filemasksize(std::string_view mask)
+{
+  std::int64_t sum = 0;
+  for (const DosSearchRec& r : dosfind(mask, faAnyFile)) sum += r.size;
+  return sum;
+}
+
+std::int64_t directorysize(std::string_view dir) { return filemasksize(adddirsepa(dir) + "*.*"); }
+
+bool isemptydir(std::string_view path)
+{
+  return dosfind(adddirsepa(path) + "*.*", faArchive).empty();
+}
+
+std::string alldrives()
+{
+  std::string r;
+  for (char c = 'A'; c <= sysgetmaxdrive(); ++c)
+    if (sysgetdrivetype(c) != 0) r += c;
+  return r;
 }
 
 }  // namespace dunrik

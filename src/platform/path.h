@@ -1,4 +1,8 @@
 // Mapping of the program's DOS-style file names to Linux paths.
+//
+// Inside, the program keeps names in its own spelling ("MPUFFER.0",
+// "AUTOEXEC\X.OPT", "C:\DATA\"). Every open, stat and directory read goes
+// through dospath(), which turns such a name into the path Linux knows.
 #pragma once
 
 #include <string>
@@ -6,10 +10,22 @@
 
 namespace dunrik {
 
-// The Linux path for a file name as the program spells it ("MPUFFER.0",
-// "AUTOEXEC\X.OPT"): backslashes become slashes, a drive letter is dropped,
-// and an existing file is found whatever the case of its letters. A name
-// that does not exist keeps its spelling, so a new file is created as given.
+// The Linux path for a file name as the program spells it:
+// - a leading drive letter and colon is dropped ("C:\DATA" -> "/DATA"),
+// - backslashes become slashes,
+// - each part that exists is found whatever the case of its letters
+//   (an exact match wins; among several case variants the first in byte
+//   order is taken),
+// - from the first part that does not exist on, the rest keeps its
+//   spelling, so a new file or directory is created as given.
+// A trailing separator is kept; an empty name stays empty.
 std::string dospath(std::string_view name);
+
+// True for '\\' and '/': the program accepts both in names it splits.
+inline bool isdirsepa(char c) { return c == '\\' || c == '/'; }
+
+// Upper-cases the ASCII letters of a file name (names are compared
+// without regard to case only in the ASCII range; other bytes stay).
+std::string fnupper(std::string_view s);
 
 }  // namespace dunrik

@@ -1,0 +1,260 @@
+#include "platform/system.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "platform/dosfile.h"
+#include "platform/path.h"
+
+extern char** environ;
+
+namespace dunrik {
+
+namespace {
+
+// Longest single argument Linux passes to a program (MAX_ARG_STRLEN).
+constexpr std::size_t maxargument = 32 * 4096 - 1;
+
+std::string printcmd = "lpr";
+
+std::string searchpath(std::string_view prog)
+{
+  std::string path = dunrik::getenv("PATH");
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    std::string dir = path.substr(start, end - start);
+    if (!dir.empty()) {  // an empty entry would mean the current directory
+      std::string cand = dir + (dir.back() == '/' ? "" : "/") + std::string(prog);
+      struct stat st;
+      if (::stat(cand.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return cand;
+    }
+    start = end + 1;
+  }
+  return {};
+}
+
+long waitfor(pid_t pid)
+{
+  int status;
+  while (::waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return -doserror(errno);
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -162;
+}
+
+struct TempDir {
+  std::string path;
+  pid_t owner = 0;
+  ~TempDir()
+  {
+    if (!path.empty() && owner == ::getpid()) {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+  }
+};
+
+std::string nearestexisting(std::string_view path)
+{
+  std::string p = path.empty() ? "." : dospath(path);
+  struct stat st;
+  while (::stat(p.c_str(), &st) != 0) {
+    auto slash = p.find_last_of('/', p.size() > 1 ? p.size() - 2 : 0);
+    if (slash == std::string::npos) return ".";
+    p = slash == 0 ? "/" : p.substr(0, slash);
+  }
+  return p;
+}
+
+}  // namespace
+
+std::string getenv(std::string_view envvar)
+{
+  const char* v = std::getenv(std::string(envvar).c_str());
+  return v ? v : "";
+}
+
+std::string shellquote(std::string_view s)
+{
+  std::string r = "'";
+  for (char c : s) {
+    if (c == '\'')
+      r += "'\\''";
+    else
+      r += c;
+  }
+  return r + "'";
+}
+
+namespace {
+
+// Starts /bin/sh -c command, its standard input from stdinfd when that is
+// not -1; the child gets the default action for SIGPIPE back.
+int spawnshell(std::string_view command, int stdinfd, pid_t& pid)
+{
+  if (command.size() > maxargument) return E2BIG;
+  std::string cmd(command);
+  char sh[] = "/bin/sh", dashc[] = "-c";
+  char* argv[] = {sh, dashc, cmd.data(), nullptr};
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_t actions;
+  ::posix_spawnattr_init(&attr);
+  ::posix_spawn_file_actions_init(&actions);
+  sigset_t deflt;
+  sigemptyset(&deflt);
+  sigaddset(&deflt, SIGPIPE);
+  ::posix_spawnattr_setsigdefault(&attr, &deflt);
+  ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  if (stdinfd >= 0) ::posix_spawn_file_actions_adddup2(&actions, stdinfd, STDIN_FILENO);
+  int err = ::posix_spawn(&pid, "/bin/sh", &actions, &attr, argv, environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::posix_spawnattr_destroy(&attr);
+  return err;
+}
+
+}  // namespace
+
+long sysshell(std::string_view command)
+{
+  pid_t pid;
+  int err = spawnshell(command, -1, pid);
+  if (err != 0) return -doserror(err);
+  return waitfor(pid);
+}
+
+int syspipeto(std::string_view command, long& pid)
+{
+  pid = 0;
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return -doserror(errno);
+  // The program writing to a printer or filter must not die when the
+  // reader ends early: a failed write is an error like any other.
+  static bool ignored = (::signal(SIGPIPE, SIG_IGN), true);
+  (void)ignored;
+  pid_t child;
+  int err = spawnshell(command, fds[0], child);
+  ::close(fds[0]);
+  if (err != 0) {
+    ::close(fds[1]);
+    return -doserror(err);
+  }
+  pid = child;
+  return fds[1];
+}
+
+long syswait(long pid) { return waitfor(static_cast<pid_t>(pid)); }
+
+
+long sysexec(std::string_view path, std::string_view cmdline)
+{
+  std::string prog(path);
+  if (prog.find('/') == std::string::npos && prog.find('\\') == std::string::npos) {
+    std::string found = searchpath(prog);
+    if (found.empty()) return -2;
+    prog = found;
+  } else {
+    prog = dospath(prog);
+  }
+  struct stat st;
+  if (::stat(prog.c_str(), &st) != 0) return -doserror(errno);
+  if (!S_ISREG(st.st_mode) || ::access(prog.c_str(), X_OK) != 0) return -5;
+  std::string command = "exec " + shellquote(prog);
+  if (!cmdline.empty()) {
+    command += ' ';
+    command += cmdline;
+  }
+  return sysshell(command);
+}
+
+std::string ownexedir()
+{
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return "./";
+  std::string dir = exe.parent_path().string();
+  return dir.empty() || dir.back() != '/' ? dir + "/" : dir;
+}
+
+char sysgetmaxdrive() { return 'C'; }
+
+std::uint8_t sysgetdrivetype(char drive)
+{
+  return (drive == 'C' || drive == 'c') ? 1 : 0;
+}
+
+std::int64_t diskfree(std::string_view path)
+{
+  struct statvfs vs;
+  if (::statvfs(nearestexisting(path).c_str(), &vs) != 0) return -1;
+  return static_cast<std::int64_t>(vs.f_bavail) * static_cast<std::int64_t>(vs.f_frsize);
+}
+
+std::int64_t disksize(std::string_view path)
+{
+  struct statvfs vs;
+  if (::statvfs(nearestexisting(path).c_str(), &vs) != 0) return -1;
+  return static_cast<std::int64_t>(vs.f_blocks) * static_cast<std::int64_t>(vs.f_frsize);
+}
+
+void sysdelay(unsigned ms)
+{
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void sysbeep(unsigned, unsigned dur)
+{
+  if (::isatty(STDOUT_FILENO)) {
+    (void)!::write(STDOUT_FILENO, "\a", 1);
+  }
+  sysdelay(dur);
+}
+
+std::string gettimezone()
+{
+  std::string tz = getenv("TZ");
+  if (!tz.empty()) return tz;
+  ::tzset();
+  return ::tzname[0] ? ::tzname[0] : "";
+}
+
+bool sysoutputredirected() { return !::isatty(STDOUT_FILENO); }
+
+const std::string& privatetempdir()
+{
+  static TempDir dir;
+  if (dir.path.empty()) {
+    std::string base = getenv("TMPDIR");
+    struct stat st;
+    if (base.empty() || base[0] != '/' || ::stat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+      base = "/tmp";
+    if (base.back() != '/') base += '/';
+    std::string templ = base + "dunrik-XXXXXX";
+    if (::mkdtemp(templ.data())) {  // mkdtemp makes it 0700
+      dir.path = templ + "/";
+      dir.owner = ::getpid();
+    }
+  }
+  return dir.path;
+}
+
+const std::string& printcommand() { return printcmd; }
+
+void setprintcommand(std::string cmd) { printcmd = std::move(cmd); }
+
+}  // namespace dunrik

@@ -1,0 +1,83 @@
+#include "base/printer.h"
+
+#include <gtest/gtest.h>
+
+#include "../platform/scratch.h"
+#include "platform/system.h"
+
+namespace dunrik {
+namespace {
+
+using test::Scratch;
+
+TEST(Printer, PrintStringNotation)
+{
+  struct {
+    std::string in, out;
+  } cases[] = {
+      {"^[E#12x", "\x1b" "E\x0c" "x"},
+      {"^0^#", "^#"},
+      {"# ", "# "},
+      {"#0065", "A"},
+      {"#27#300", "\x1b\xff"},
+      {"#99999999999999999999", "\xff"},
+      {"^M^J", "\r\n"},
+      {"^a", "!"},
+      {"^@", std::string(1, '\0')},
+      {"ab^", "ab^"},  // a "^" at the end stays
+      {"#", "#"},
+      {"", ""},
+  };
+  for (auto& c : cases) EXPECT_EQ(printstring(c.in), c.out) << c.in;
+}
+
+class PrinterOutput : public ::testing::Test {
+ protected:
+  void TearDown() override
+  {
+    closelst();
+    druckproghook = nullptr;
+    setprintcommand("lpr");
+  }
+  Scratch s;
+};
+
+TEST_F(PrinterOutput, DeviceNamesGoToThePrintCommand)
+{
+  setprintcommand("cat > " + shellquote(s / "capture.txt"));
+  openlst(2);  // no prefix configured: lpt2
+  EXPECT_EQ(lst().name(), "lpt2");
+  lst().writeln("Seite 1");
+  lst().write(printstring("^L"));
+  closelst();
+  EXPECT_EQ(test::slurp(s / "capture.txt"), "Seite 1\r\n\x0c");
+  EXPECT_EQ(ioresult(), 0);
+}
+
+TEST_F(PrinterOutput, FailingPrintCommandIsReportedAtClose)
+{
+  setprintcommand("cat >/dev/null; exit 1");
+  openlst(1);
+  EXPECT_TRUE(lst().writeln("x"));
+  EXPECT_FALSE(lst().close());
+  EXPECT_EQ(ioresult(), 159);
+}
+
+TEST_F(PrinterOutput, OtherNamesAreFiles)
+{
+  druckproghook = [this] { return s / "druck"; };
+  openlst(1);
+  lst().writeln("zeile");
+  closelst();
+  EXPECT_EQ(test::slurp(s / "druck1"), "zeile\r\n");
+  EXPECT_EQ(test::permsof(s / "druck1"), 0600u);
+
+  druckproghook = [this] { return s / "nodir\\druck"; };
+  openlst(1);  // an open error is ignored
+  EXPECT_EQ(ioresult(), 0);
+  EXPECT_FALSE(lst().writeln("lost"));
+  ioresult();
+}
+
+}  // namespace
+}  // namespace dunrik
