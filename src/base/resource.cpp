@@ -10,6 +10,8 @@
 
 #include "base/debug.h"
 #include "base/fileio.h"
+#include "base/fatal.h"
+#include "platform/dosfile.h"
 #include "platform/path.h"
 
 namespace dunrik {
@@ -56,24 +58,10 @@ std::string uppercase(std::string s)
   return s;
 }
 
-// The DOS error code for an errno of a failed open, 0 when there is none.
-// shared helper: replace with the platform's errno mapping once it exists
-int doserror(int err)
-{
-  switch (err) {
-    case ENOENT: return 2;
-    case ENOTDIR: return 3;
-    case EMFILE: case ENFILE: return 4;
-    case EACCES: case EPERM: case EISDIR: return 5;
-    default: return 0;
-  }
-}
-
 [[noreturn]] void fatal(const std::string& text)
 {
   std::fflush(stdout);
-  std::fprintf(stderr, "<RES> Error: %s\n", text.c_str());
-  std::exit(1);
+  fatalerror("<RES> Error: " + text);
 }
 
 std::optional<Resource>& openfile()
