@@ -229,18 +229,19 @@ int64_t place(DB dbp, int nr, int64_t s)
       uint8_t cb = 0;
       valid = old.adr >= 256 && db.ebfile.read(old.adr, &cb, 1) == 0 && cb < kClasses;
     }
-    if (s > 0 && old.size > 0 && valid && xclass(old.size) == xclass(s)) {
-      keep = true;
-    } else if (valid) {
-      // A block the file's record still refers to is freed only after the
-      // record has been written.
-      auto it = std::find(db.xfresh.begin(), db.xfresh.end(), old.adr);
-      if (it != db.xfresh.end()) {
-        db.xfresh.erase(it);
-        db_xfree(db, old.adr);
+    // A block the file's record still refers to is neither overwritten
+    // nor freed before the record has been written: an interruption in
+    // between leaves the record with its old content, never a mix.
+    auto fresh = std::find(db.xfresh.begin(), db.xfresh.end(), old.adr);
+    if (valid && fresh != db.xfresh.end()) {
+      if (s > 0 && xclass(old.size) == xclass(s)) {
+        keep = true;
       } else {
-        db.xpending.push_back(old.adr);
+        db.xfresh.erase(fresh);
+        db_xfree(db, old.adr);
       }
+    } else if (valid) {
+      db.xpending.push_back(old.adr);
     }
   }
   int64_t adr = old.adr;

@@ -67,6 +67,17 @@ class DbTest : public ::testing::Test {
     return p;
   }
 
+  // Table "T" with one 1-byte integer field A and one record; its path.
+  std::string one_record()
+  {
+    std::string p = create("T", {{"A", dbTypInt, 1}});
+    DB db = nullptr;
+    dbopen(db, p, 0);
+    dbappend(db);
+    dbclose(db);
+    return p;
+  }
+
   std::string dir;
   std::string console;
   std::vector<std::string> trace;
