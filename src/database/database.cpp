@@ -657,11 +657,12 @@ void dbdelete(DB dbp)
   h.firstfree = db.recno;
   --h.reccount;
   if (db.hdupdate) db_writehd(db);
+  std::vector<int32_t> blocks;
   const dbFeldListe& fl = *db.feldlist;
   for (int i = 1; i <= fl.felder; ++i) {
     const dbFeldTyp& f = fl.feld[i];
     if (f.ftyp != dbTypExtern) continue;
-    if (db_get32(&db.recbuf[f.fofs + 4]) >= 1) db_xfree(db, db_get32(&db.recbuf[f.fofs]));
+    if (db_get32(&db.recbuf[f.fofs + 4]) >= 1) blocks.push_back(db_get32(&db.recbuf[f.fofs]));
   }
   if (keyorder(db)) {
     db_index_engine().after_delete(db);
@@ -675,6 +676,9 @@ void dbdelete(DB dbp)
   } else {
     db.deof = true;
   }
+  // Freed last: a damaged block raises its error with the table already
+  // in order and on its next record.
+  for (int32_t a : blocks) db_xfree(db, a);
 }
 
 bool dbdeleted(DB dbp, int32_t adr)

@@ -366,7 +366,7 @@ void dbreadxx(DB dbp, const dbFeldStr& feld, int32_t& size, const std::string& f
   DbFile out;
   std::string path = db_dosname(filename);
   int rc = append ? out.open(path) : 5;
-  if (rc != 0) rc = out.open(path, true);
+  if (rc != 0) rc = out.open(path, true, false, 0644);
   if (rc != 0) dbioerr(rc);
   int64_t pos = append ? out.size() : 0;
   dbreadxf(dbp, feld, 0, size, [&](std::string_view s) {

@@ -32,12 +32,12 @@ DbFile::~DbFile()
   close();
 }
 
-int DbFile::open(const std::string& path, bool create, bool exclusive)
+int DbFile::open(const std::string& path, bool create, bool exclusive, int mode)
 {
   close();
   int flags = O_RDWR | O_CLOEXEC;
   if (create) flags |= O_CREAT | (exclusive ? O_EXCL : O_TRUNC);
-  int fd = ::open(path.c_str(), flags, 0644);
+  int fd = ::open(path.c_str(), flags, static_cast<mode_t>(mode));
   if (fd < 0) return dos_error_code(errno);
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -22,8 +22,9 @@ class DbFile {
 
   // Opens an existing file for reading and writing (create: creates it, or
   // empties an existing one; exclusive: fails when it exists). Returns 0 or
-  // the error code. path is a Linux path.
-  int open(const std::string& path, bool create = false, bool exclusive = false);
+  // the error code. path is a Linux path. New files are private (0600):
+  // tables hold passwords and private mail.
+  int open(const std::string& path, bool create = false, bool exclusive = false, int mode = 0600);
   bool is_open() const { return fd_ >= 0; }
   const std::string& path() const { return path_; }
 

@@ -282,6 +282,7 @@ void dbzap(DB& dbp)
     if (rc != 0) dbioerr(rc);
     db.ehd = db_decode_eheader(b);
     db.ehd.freelist.fill(0);
+    std::memcpy(db.ehd.magic.data(), kEbMagic, 4);
     db.ehd.hdsize = 256;
     auto eb = db_encode_eheader(db.ehd);
     db.ebfile.write(0, eb.data(), eb.size());

@@ -424,3 +424,59 @@ TEST_F(Repair, DamagedFilesAreRefused)
 }
 
 }  // namespace dunrik
+
+namespace dunrik {
+
+namespace {
+
+// Records what the table code asks of the index side.
+class RecordingIndex final : public DbIndexEngine {
+ public:
+  std::vector<std::string> calls;
+  void open(dbrec& db) override { calls.push_back("open"), db.indexopen = true, db.actindex = 0; }
+  void close(dbrec&, bool temporary) override { calls.push_back(temporary ? "tempclose" : "close"); }
+  void reopen(dbrec&) override { calls.push_back("reopen"); }
+  void rebuild(dbrec&) override { calls.push_back("rebuild"); }
+  void update_keys(dbrec& db) override
+  {
+    // The old image still holds what the file had before this write.
+    calls.push_back(std::string(db.newrec ? "insert " : "update ") + std::to_string(db_get32(&db.orecbuf[1])) +
+                    "/" + std::to_string(db.orecbuf[5]) + "->" + std::to_string(db.recbuf[5]));
+  }
+  void delete_keys(dbrec& db) override { calls.push_back("delete " + std::to_string(db.recno)); }
+  void check_path(dbrec&) override {}
+  void skip(dbrec&, int32_t n) override { calls.push_back("skip " + std::to_string(n)); }
+  void gotop(dbrec&) override { calls.push_back("gotop"); }
+  void goend(dbrec&) override { calls.push_back("goend"); }
+  void after_delete(dbrec&) override { calls.push_back("after_delete"); }
+  void forget(dbrec&) override { calls.push_back("forget"); }
+};
+
+}  // namespace
+
+TEST_F(DbTest, TableCodeCallsTheIndexSide)
+{
+  RecordingIndex ix;
+  set_db_index_engine(&ix);
+  std::string p = create("I", {{"A", dbTypInt, 1}});
+  DB db = nullptr;
+  dbopen(db, p, dbFlagIndexed);
+  dbappend(db);
+  dbwriteint(db, "A", 5);
+  dbflush(db);
+  dbwriteint(db, "A", 6);
+  dbflush(db);
+  dbflush(db);  // clean: nothing to do
+  db->actindex = 1;
+  dbgotop(db);
+  dbskip(db, 2);
+  dbgoend(db);
+  dbdelete(db);
+  dbzap(db);
+  dbclose(db);
+  EXPECT_EQ(ix.calls, (std::vector<std::string>{"open", "insert 1/0->5", "update 1/5->6", "gotop", "skip 2", "goend",
+                                                "delete 1", "after_delete", "rebuild", "tempclose", "reopen",
+                                                "gotop", "close", "forget"}));
+}
+
+}  // namespace dunrik
