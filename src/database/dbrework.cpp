@@ -48,14 +48,6 @@ std::array<uint8_t, 32> descriptor(const dbFeldTyp& f)
   return d;
 }
 
-std::array<uint8_t, 32> descriptor_of(const dbFeldTyp& f)
-{
-  dbFeldTyp g = f;
-  auto d = descriptor(g);
-  db_put16(&d[16], f.fsize);  // as the table has it
-  return d;
-}
-
 uint8_t percent(int64_t part, int64_t whole)
 {
   if (whole <= 0) return 100;
@@ -125,6 +117,7 @@ struct HandleGuard {
       try {
         dbclose(db);
       } catch (const DbError&) {
+        // Already on the console; the rework's own error is on its way.
       }
     }
   }
@@ -235,11 +228,12 @@ void dbdeletefield(const std::string& filename, const dbFeldStr& name)
 
   WorkFile work(db->dbfile.path());
   DbFile& out = work.file();
-  for (int i = 0, j = 0; i <= h.felder; ++i) {
-    if (i == nr) continue;
-    out.write(64 + 32 * j, descriptor_of(db->feldlist->feld[i]).data(), 32);
-    ++j;
-  }
+  // The descriptors behind the field move one place to the front.
+  std::vector<uint8_t> desc(h.hdsize - 64u);
+  int rc = db->dbfile.read(64, desc.data(), desc.size());
+  if (rc != 0) dbioerr(rc);
+  desc.erase(desc.begin() + 32 * nr, desc.begin() + 32 * (nr + 1));
+  out.write(64, desc.data(), desc.size());
   const int64_t newhd = h.hdsize - 32;
   std::vector<uint8_t> buf;
   for (int32_t i = 1; i <= h.recs; ++i) {
