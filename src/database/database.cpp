@@ -1,0 +1,866 @@
+// Table files (.DB1): opening with the integrity test and its repair,
+// closing, the current record, walking in physical order, appending and
+// deleting with the free-slot chain, field access and the header words.
+#include "database/database.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "database/dbinternal.h"
+#include "platform/path.h"
+
+namespace dunrik {
+
+namespace {
+
+
+// Byte 42 of the header (the first fill byte) is 1 on disk while header
+// writes are suspended, so that a table left in that state by a crash is
+// known at the next open to carry a stale header. It is 0 at rest.
+constexpr size_t kSuspendMark = 0;
+
+// Texts in code page 437.
+const std::string kOeffnen = "\x94" "ffnen";          // oeffnen
+const std::string kSchliessen = "schlie\xe1" "en";   // schliessen
+
+class NoIndexEngine final : public DbIndexEngine {
+ public:
+  void open(dbrec& db) override { db.indexopen = false; }
+  void close(dbrec&, bool) override {}
+  void reopen(dbrec&) override {}
+  void rebuild(dbrec&) override {}
+  void update_keys(dbrec&) override {}
+  void delete_keys(dbrec&) override {}
+  void check_path(dbrec&) override {}
+  void skip(dbrec&, int32_t) override {}
+  void gotop(dbrec&) override {}
+  void goend(dbrec&) override {}
+  void after_delete(dbrec&) override {}
+  void forget(dbrec&) override {}
+};
+
+NoIndexEngine no_index_engine;
+DbIndexEngine* index_engine = &no_index_engine;
+
+bool keyorder(const dbrec& db)
+{
+  return db.indexopen && db.actindex != 0;
+}
+
+
+[[noreturn]] void bad_database(DB& dbp, std::unique_ptr<dbrec>& db, std::string name)
+{
+  db->dbfile.close();
+  db.reset();
+  dbp = nullptr;
+  dbinterr("Fehlerhafte Datenbank:  " + name);
+}
+
+// Repairs a damaged .DB1 and ends the program (see integrity()).
+[[noreturn]] void repair(DB& dbp, std::unique_ptr<dbrec>& db, int64_t fsize)
+{
+  dbrec& d = *db;
+  DbHeader& h = d.hd;
+  dbconsoleline("");
+  dbconsoleline("<DB> interner Fehler: " + d.dbname + ".DB1 ist fehlerhaft!");
+  dbconsoleline(dbinfoline(d));
+  dbconsoleline(std::string(50, ' '));
+  dbconsoleline("Datenbank wird korrigiert - bitte starten Sie das Programm");
+  dbconsoleline("danach neu. Evtl. wird die Datei neu indiziert.");
+
+  h.recs = static_cast<int32_t>((fsize - h.hdsize) / h.recsize);
+  d.dbfile.truncate(h.hdsize + static_cast<int64_t>(h.recs) * h.recsize);
+
+  // The header may lag behind the slots (a crash while it was being
+  // updated, or while its writes were suspended): count the records again
+  // and keep the next internal number above every number in use.
+  int32_t count = 0;
+  int32_t maxinr = 0;
+  std::vector<uint8_t> deleted(static_cast<size_t>(h.recs) + 1, 0);
+  for (int32_t n = 1; n <= h.recs; ++n) {
+    uint8_t b[5];
+    if (d.dbfile.read(db_slotpos(d, n), b, 5) != 0) break;
+    if (b[0] & 1) {
+      deleted[n] = 1;
+    } else {
+      ++count;
+      maxinr = std::max(maxinr, db_get32(b + 1));
+    }
+  }
+  h.reccount = count;
+  h.nextinr = std::max(h.nextinr, maxinr);
+
+  // The free-slot chain: cut where it leaves the file, reaches a slot that
+  // is not deleted, or comes back to a slot already visited.
+  bool cut = false;
+  if (h.firstfree < 0 || h.firstfree > h.recs) {
+    h.firstfree = 0;
+    cut = true;
+  } else {
+    int32_t prev = 0;
+    int32_t cur = h.firstfree;
+    std::vector<uint8_t> seen(static_cast<size_t>(h.recs) + 1, 0);
+    while (cur != 0) {
+      if (seen[cur] || !deleted[cur]) {
+        if (prev == 0) {
+          h.firstfree = 0;
+        } else {
+          uint8_t zero[4] = {0, 0, 0, 0};
+          d.dbfile.write(db_slotpos(d, prev) + 1, zero, 4);
+        }
+        cut = true;
+        break;
+      }
+      seen[cur] = 1;
+      uint8_t link[4];
+      if (d.dbfile.read(db_slotpos(d, cur) + 1, link, 4) != 0) break;
+      int32_t next = db_get32(link);
+      if (next < 0 || next > h.recs) {
+        uint8_t zero[4] = {0, 0, 0, 0};
+        d.dbfile.write(db_slotpos(d, cur) + 1, zero, 4);
+        cut = true;
+        break;
+      }
+      prev = cur;
+      cur = next;
+    }
+  }
+  if (cut) dbconsoleline("Bitte packen Sie anschlie\xe1" "end die Datenbank!");
+
+  d.hdupdate = true;
+  db_writehd(d);
+  d.dbfile.close();
+  std::string ix = d.dbname + ".IX1";
+  db.reset();
+  dbp = nullptr;
+  db_safedeletefile(ix);
+  dbfatalexit();
+}
+
+// The integrity test of dbopen, before the descriptors are read.
+void integrity(DB& dbp, std::unique_ptr<dbrec>& db)
+{
+  DbHeader& h = db->hd;
+  int64_t fsize = db->dbfile.size();
+  if (fsize < h.hdsize) bad_database(dbp, db, db->dbname);
+  bool sound = h.recs >= 0 && fsize == h.hdsize + static_cast<int64_t>(h.recs) * h.recsize &&
+               h.firstfree >= 0 && h.firstfree <= h.recs && h.reccount >= 0 &&
+               h.fill[kSuspendMark] == 0;
+  if (!sound) repair(dbp, db, fsize);
+  if (h.reccount > h.recs) {
+    h.reccount = h.recs;
+    db_writehd(*db);
+  }
+}
+
+void read_fields(DB& dbp, std::unique_ptr<dbrec>& db)
+{
+  DbHeader& h = db->hd;
+  dballocatefl(db->feldlist, h.felder);
+  std::vector<uint8_t> desc(32 * (static_cast<size_t>(h.felder) + 1));
+  if (db->dbfile.read(64, desc.data(), desc.size()) != 0) bad_database(dbp, db, db->dbname);
+  uint32_t ofs = 1;
+  for (int i = 0; i <= h.felder; ++i) {
+    const uint8_t* p = desc.data() + 32 * i;
+    dbFeldTyp& f = db->feldlist->feld[i];
+    f.fname.assign(reinterpret_cast<const char*>(p + 1), std::min<size_t>(p[0], 10));
+    f.fsize = db_get16(p + 16);
+    f.ftyp = p[18];
+    f.fnlen = p[19];
+    f.fnk = p[20];
+    f.fofs = static_cast<uint16_t>(std::min<uint32_t>(ofs, 0xffff));
+    f.indexed = false;
+    ofs += f.fsize;
+    // A field the record cannot hold would make every access run out of
+    // the record buffer.
+    if ((f.ftyp == dbTypExtern && f.fsize != 8) || (f.ftyp == dbTypString && f.fsize < 1) ||
+        (i == 0 && f.fsize != 4))
+      bad_database(dbp, db, db->dbname);
+    if (f.ftyp == dbTypExtern) db->xflag = true;
+  }
+  if (ofs != h.recsize) bad_database(dbp, db, db->dbname);
+}
+
+void open_eb(DB& dbp, std::unique_ptr<dbrec>& db, const std::string& name)
+{
+  dblog("   .EB1 " + kOeffnen + "..");
+  int rc = db->ebfile.open(db_dosname(name + ".EB1"));
+  if (rc != 0) {
+    db.reset();
+    dbp = nullptr;
+    dbioerr(rc);
+  }
+  uint8_t b[256] = {};
+  bool ok = db->ebfile.read(0, b, 256) == 0 && std::memcmp(b, kEbMagic, 4) == 0;
+  if (ok) {
+    db->ehd = db_decode_eheader(b);
+    ok = db->ehd.hdsize == 256;
+  }
+  if (!ok) {
+    db.reset();
+    dbp = nullptr;
+    dbinterr("fehlerhafte EB:  " + name);
+  }
+}
+
+int feldnr(DB dbp, const dbFeldStr& name)
+{
+  int nr = dbgetfeldnr(dbp, name);
+  if (nr < 0) dbinterr("unbekannter Feldname: " + name);
+  return nr;
+}
+
+void physskip(dbrec& db, int32_t n)
+{
+  if (n < 0) {
+    if (db.deof) dbinterr("Skip at EOF");
+    int32_t c = 0;
+    while (!db.dbof && c > n) {
+      --db.recno;
+      if (db.recno >= 1) {
+        db_readrec(db);
+        if (!(db.recbuf[0] & 1)) --c;
+      } else {
+        db.dbof = true;
+      }
+    }
+  } else if (n > 0) {
+    if (db.dbof) dbinterr("Skip at BOF");
+    int32_t c = 0;
+    while (!db.deof && c < n) {
+      ++db.recno;
+      if (db.recno <= db.hd.recs) {
+        db_readrec(db);
+        if (!(db.recbuf[0] & 1)) ++c;
+      } else {
+        db.deof = true;
+      }
+    }
+  } else if (!db.dbof && !db.deof) {
+    db_readrec(db);
+  }
+}
+
+void need_record(DB dbp, bool reading, const std::string& fname)
+{
+  if (!dbp->dbof && !dbp->deof) return;
+  std::string where = std::string(dbp->dbof ? "B" : "E") + "OF!";
+  if (reading) dbinterr(dbp->dbname + ": ReadN(" + fname + ") at " + where);
+  dbinterr("WriteN(" + fname + ") at " + where);
+}
+
+}  // namespace
+
+// --- shared routines -------------------------------------------------------
+
+DbIndexEngine& db_index_engine()
+{
+  return *index_engine;
+}
+
+void set_db_index_engine(DbIndexEngine* engine)
+{
+  index_engine = engine ? engine : &no_index_engine;
+}
+
+std::string db_dosname(const std::string& dosname)
+{
+  return dospath(dosname);
+}
+
+std::string db_dirof(const std::string& path)
+{
+  auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+int64_t db_slotpos(const dbrec& db, int32_t n)
+{
+  return db.hd.hdsize + static_cast<int64_t>(n - 1) * db.hd.recsize;
+}
+
+std::array<uint8_t, 64> db_encode_header(const DbHeader& h, bool suspended)
+{
+  std::array<uint8_t, 64> b{};
+  std::memcpy(b.data(), h.magic.data(), 4);
+  db_put32(&b[4], h.recs);
+  db_put32(&b[8], h.nextinr);
+  db_put32(&b[12], h.firstfree);
+  for (int i = 0; i < 8; ++i) db_put16(&b[16 + 2 * i], h.userflags[i]);
+  db_put16(&b[32], h.felder);
+  db_put16(&b[34], h.recsize);
+  db_put16(&b[36], h.hdsize);
+  db_put32(&b[38], h.reccount);
+  std::memcpy(&b[42], h.fill.data(), 22);
+  b[42 + kSuspendMark] = suspended ? 1 : 0;
+  return b;
+}
+
+DbHeader db_decode_header(const uint8_t* b)
+{
+  DbHeader h;
+  std::memcpy(h.magic.data(), b, 4);
+  h.recs = db_get32(b + 4);
+  h.nextinr = db_get32(b + 8);
+  h.firstfree = db_get32(b + 12);
+  for (int i = 0; i < 8; ++i) h.userflags[i] = db_get16(b + 16 + 2 * i);
+  h.felder = db_get16(b + 32);
+  h.recsize = db_get16(b + 34);
+  h.hdsize = db_get16(b + 36);
+  h.reccount = db_get32(b + 38);
+  std::memcpy(h.fill.data(), b + 42, 22);
+  return h;
+}
+
+std::array<uint8_t, 256> db_encode_eheader(const DbDHeader& h)
+{
+  std::array<uint8_t, 256> b{};
+  std::memcpy(b.data(), h.magic.data(), 4);
+  db_put16(&b[4], h.hdsize);
+  for (int i = 0; i < 5; ++i) db_put16(&b[6 + 2 * i], h.userflags[i]);
+  for (int i = 0; i < 52; ++i) db_put32(&b[32 + 4 * i], h.freelist[i]);
+  return b;
+}
+
+DbDHeader db_decode_eheader(const uint8_t* b)
+{
+  DbDHeader h;
+  std::memcpy(h.magic.data(), b, 4);
+  h.hdsize = db_get16(b + 4);
+  for (int i = 0; i < 5; ++i) h.userflags[i] = db_get16(b + 6 + 2 * i);
+  for (int i = 0; i < 52; ++i) h.freelist[i] = db_get32(b + 32 + 4 * i);
+  return h;
+}
+
+void db_writehd(dbrec& db)
+{
+  auto b = db_encode_header(db.hd, !db.hdupdate);
+  db.dbfile.write(0, b.data(), b.size());
+}
+
+void db_readrec(dbrec& db, bool from_index)
+{
+  dblog("   " + db.dbname + " - Read(" + std::to_string(db.recno) + ")");
+  int rc = db.recno >= 1 ? db.dbfile.read(db_slotpos(db, db.recno), db.recbuf.data(), db.recbuf.size())
+                         : 100;
+  if (rc != 0) {
+    dbconsoleline("");
+    dbconsoleline("<DB> interner Fehler " + std::to_string(rc) + " beim Lesen aus " + db.dbname + ".DB1");
+    dbconsoleline(dbinfoline(db));
+    if (db.indexopen && rc == 100) {
+      dbconsoleline(std::string(79, ' '));
+      dbconsoleline("Indexdatei ist fehlerhaft und wird bei n\x84" "chstem Programmstart neu angelegt. ");
+      db.dbfile.close();
+      db_index_engine().close(db, false);
+      db_safedeletefile(db.dbname + ".IX1");
+    } else if (dbinterrproc) {
+      dbinterrproc();
+    }
+    dbfatalexit();
+  }
+  if (db.indexopen) db.orecbuf = db.recbuf;
+  if (from_index && (db.recbuf[0] & 1))
+    dbconsole("\aFehlerhafte Indexdatei:  " + db.dbname + ".IX1\a");
+}
+
+// --- opening and closing ---------------------------------------------------
+
+void dbopen(DB& dbp, const std::string& name, uint16_t flags)
+{
+  dblog("DB " + kOeffnen + ": " + name);
+  dbp = nullptr;
+  auto db = std::make_unique<dbrec>();
+  db->tempclosed = false;
+  db->dbname = name;
+  db->hdupdate = true;
+  int rc = db->dbfile.open(db_dosname(name + ".DB1"));
+  if (rc != 0) dbioerr(rc);
+  db->clean = true;
+  db->newrec = false;
+  uint8_t b[64] = {};
+  if (db->dbfile.read(0, b, 64) != 0 || std::memcmp(b, kDbMagic, 4) != 0) bad_database(dbp, db, name);
+  db->hd = db_decode_header(b);
+  const DbHeader& h = db->hd;
+  if (h.hdsize != 64 + 32 * (h.felder + 1) || h.recsize < 5) bad_database(dbp, db, name);
+  integrity(dbp, db);
+  read_fields(dbp, db);
+  if (db->xflag) open_eb(dbp, db, name);
+  db->recbuf.assign(h.recsize, 0);
+  if (flags & dbFlagIndexed) {
+    dblog("   .IX1 " + kOeffnen + "..");
+    db->orecbuf.assign(h.recsize, 0);
+    db_index_engine().open(*db);
+  } else {
+    db->indexopen = false;
+  }
+  dbp = db.release();
+  dbgotop(dbp);
+  dblog("   " + kOeffnen + " erfolgreich");
+}
+
+void dbclose(DB& dbp)
+{
+  dblog("DB " + kSchliessen + ": " + (dbp ? dbp->dbname : std::string()));
+  if (!dbp || dbp->tempclosed) {
+    dblog("DB Fehler: Datei bereits geschlossen.");
+    return;
+  }
+  std::unique_ptr<dbrec> db(dbp);
+  dbp = nullptr;
+  // A failed write-back is raised after the handle is gone, so that the
+  // caller learns that the last change did not reach the file.
+  std::exception_ptr failed;
+  try {
+    dbflush(db.get());
+    if (!db->hdupdate) {
+      db->hdupdate = true;
+      db_writehd(*db);
+    }
+  } catch (const DbError&) {
+    failed = std::current_exception();
+  }
+  int rc = 0;
+  if (db->xflag) {
+    dblog("   .EB1 " + kSchliessen + "..");
+    rc = db->ebfile.close();
+  }
+  int rc2 = db->dbfile.close();
+  if (rc == 0) rc = rc2;
+  if (db->indexopen) {
+    dblog("   .IX1 " + kSchliessen + "..");
+    db_index_engine().close(*db, false);
+  }
+  if (rc != 0 || failed) dbconsoleline("<DB> interner Fehler beim Schlie\xe1" "en von " + db->dbname);
+  db_index_engine().forget(*db);
+  db.reset();
+  dblog("   " + kSchliessen + " erfolgreich");
+  if (failed) std::rethrow_exception(failed);
+}
+
+void dbtempclose(DB& dbp)
+{
+  if (!dbp || dbp->tempclosed) return;
+  dbflush(dbp);
+  dbp->dbfile.sync();
+  dbp->dbfile.close();
+  if (dbp->indexopen) db_index_engine().close(*dbp, true);
+  if (dbp->xflag) {
+    dbp->ebfile.sync();
+    dbp->ebfile.close();
+  }
+  dbp->tempclosed = true;
+}
+
+void dbtempopen(DB& dbp)
+{
+  if (!dbp || !dbp->tempclosed) return;
+  int rc = dbp->dbfile.open(db_dosname(dbp->dbname + ".DB1"));
+  if (rc != 0) dbioerr(rc);
+  if (dbp->xflag) {
+    rc = dbp->ebfile.open(db_dosname(dbp->dbname + ".EB1"));
+    if (rc != 0) dbioerr(rc);
+  }
+  if (dbp->indexopen) db_index_engine().reopen(*dbp);
+  dbp->tempclosed = false;
+}
+
+void dbflushclose(DB& dbp)
+{
+  dbtempclose(dbp);
+  dbtempopen(dbp);
+}
+
+void dbflush(DB dbp)
+{
+  dbrec& db = *dbp;
+  if (db.clean) return;
+  dblog("   " + db.dbname + " - Write(" + std::to_string(db.recno) + ")");
+  db.dbfile.write(db_slotpos(db, db.recno), db.recbuf.data(), db.recbuf.size());
+  if (db.indexopen) {
+    db_index_engine().update_keys(db);
+    db.orecbuf = db.recbuf;
+  }
+  db.clean = true;
+  db.newrec = false;
+  // The record no longer refers to the blocks it replaced.
+  std::vector<int32_t> pending;
+  pending.swap(db.xpending);
+  db.xfresh.clear();
+  for (int32_t a : pending) db_xfree(db, a);
+}
+
+void dbstophu(DB dbp)
+{
+  if (!dbp->hdupdate) return;
+  dbp->hdupdate = false;
+  db_writehd(*dbp);
+}
+
+void dbrestarthu(DB dbp)
+{
+  dbp->hdupdate = true;
+  db_writehd(*dbp);
+}
+
+// --- position ----------------------------------------------------------------
+
+void dbskip(DB dbp, int32_t n)
+{
+  dbrec& db = *dbp;
+  if (db.indexopen) db_index_engine().check_path(db);
+  dblog("   " + db.dbname + " - Skip(" + std::to_string(n) + ")");
+  dbflush(dbp);
+  if ((n < 0 && db.dbof) || (n > 0 && db.deof)) return;
+  if (keyorder(db)) {
+    db_index_engine().skip(db, n);
+    return;
+  }
+  physskip(db, n);
+}
+
+void dbnext(DB dbp)
+{
+  dbskip(dbp, 1);
+}
+
+void dbgo(DB dbp, int32_t n)
+{
+  dbrec& db = *dbp;
+  dbflush(dbp);
+  dblog("   " + db.dbname + " - Go(" + std::to_string(n) + ")");
+  if (n > db.hd.recs) {
+    db.deof = true;
+  } else if (n >= 1) {
+    int32_t oldrecno = db.recno;
+    std::vector<uint8_t> oldbuf = db.recbuf;
+    db.recno = n;
+    db_readrec(db);
+    if (db.recbuf[0] & 1) {
+      // Stay on the old record: a write to a slot in the free chain would
+      // bring it back to life while appends still hand it out.
+      db.recno = oldrecno;
+      db.recbuf = std::move(oldbuf);
+      if (db.indexopen) db.orecbuf = db.recbuf;
+      dbinterr("dbGo auf gel\x94schten Datensatz!");
+    }
+    db.dbof = db.deof = false;
+  } else {
+    db.dbof = true;
+  }
+  db.pathlevel = 0;
+}
+
+void dbgotop(DB dbp)
+{
+  dbrec& db = *dbp;
+  dblog("   " + db.dbname + " - GoTop");
+  if (keyorder(db)) {
+    db_index_engine().gotop(db);
+    return;
+  }
+  dbflush(dbp);
+  db.recno = 0;
+  db.dbof = db.deof = false;
+  dbskip(dbp, 1);
+}
+
+void dbgoend(DB dbp)
+{
+  dbrec& db = *dbp;
+  if (db.indexopen) db_index_engine().check_path(db);
+  dblog("   " + db.dbname + " - GoEnd");
+  if (keyorder(db)) {
+    db_index_engine().goend(db);
+    return;
+  }
+  dbflush(dbp);
+  db.recno = db.hd.recs + 1;
+  db.dbof = db.deof = false;
+  dbskip(dbp, -1);
+}
+
+int32_t dbrecno(DB dbp)
+{
+  if (dbp->dbof) return 0;
+  if (dbp->deof) return dbp->hd.recs + 1;
+  return dbp->recno;
+}
+
+bool dbbof(DB dbp)
+{
+  return dbp->dbof;
+}
+
+bool dbeof(DB dbp)
+{
+  return dbp->deof;
+}
+
+// --- records -------------------------------------------------------------------
+
+void dbappend(DB dbp)
+{
+  dbrec& db = *dbp;
+  DbHeader& h = db.hd;
+  dbflush(dbp);
+  std::fill(db.recbuf.begin(), db.recbuf.end(), 0);
+  ++h.nextinr;
+  db_put32(&db.recbuf[1], h.nextinr);
+  ++h.reccount;
+  if (db.indexopen) db.orecbuf = db.recbuf;
+  db.clean = false;
+  db.newrec = true;
+  if (h.firstfree != 0) {
+    db.recno = h.firstfree;
+    dblog("FreeList <> 0 " + std::to_string(db.recno) + " " + std::to_string(h.hdsize) + " " +
+          std::to_string(h.firstfree) + " " + std::to_string(h.recsize));
+    // The head must be a deleted slot inside the file: anything else (a
+    // header that lags behind after a crash) would hand out a live record.
+    uint8_t b[5];
+    int64_t pos = db_slotpos(db, db.recno);
+    bool ok = h.firstfree > 0 && h.firstfree <= h.recs && pos + h.recsize <= db.dbfile.size() &&
+              db.dbfile.read(pos, b, 5) == 0 && (b[0] & 1);
+    dblog("read firstfree");
+    if (ok) {
+      h.firstfree = db_get32(b + 1);
+    } else {
+      h.firstfree = 0;
+      ++h.recs;
+      db.recno = h.recs;
+      dbconsoleline("<DB> Freelist error - cutting freelist");
+    }
+  } else {
+    ++h.recs;
+    db.recno = h.recs;
+  }
+  if (db.hdupdate) db_writehd(db);
+  db.pathlevel = 0;
+  db.dbof = db.deof = false;
+}
+
+void dbdelete(DB dbp)
+{
+  dbrec& db = *dbp;
+  DbHeader& h = db.hd;
+  if (db.deof || db.dbof) dbinterr("Cannot delete!");
+  dbflush(dbp);
+  if (db.indexopen) db_index_engine().delete_keys(db);
+  // The slot is marked first and its external blocks freed after, so that
+  // an interruption leaves unused blocks behind, never a live record
+  // pointing at freed ones.
+  uint8_t b[5];
+  b[0] = db.recbuf[0] | 1;
+  db_put32(b + 1, h.firstfree);
+  db.dbfile.write(db_slotpos(db, db.recno), b, 5);
+  std::memcpy(db.recbuf.data(), b, 5);
+  h.firstfree = db.recno;
+  --h.reccount;
+  if (db.hdupdate) db_writehd(db);
+  std::vector<int32_t> blocks;
+  const dbFeldListe& fl = *db.feldlist;
+  for (int i = 1; i <= fl.felder; ++i) {
+    const dbFeldTyp& f = fl.feld[i];
+    if (f.ftyp != dbTypExtern) continue;
+    if (db_get32(&db.recbuf[f.fofs + 4]) >= 1) blocks.push_back(db_get32(&db.recbuf[f.fofs]));
+  }
+  if (keyorder(db)) {
+    db_index_engine().after_delete(db);
+  } else if (db.recno < h.recs) {
+    do {
+      ++db.recno;
+      db_readrec(db);
+    } while ((db.recbuf[0] & 1) && db.recno < h.recs);
+    db.deof = db.recbuf[0] & 1;
+    db.dbof = false;
+  } else {
+    db.deof = true;
+  }
+  // Freed last: a damaged block raises its error with the table already
+  // in order and on its next record.
+  for (int32_t a : blocks) db_xfree(db, a);
+}
+
+bool dbdeleted(DB dbp, int32_t adr)
+{
+  if (adr < 1) return true;
+  uint8_t flag = 0;
+  if (dbp->dbfile.read(db_slotpos(*dbp, adr), &flag, 1) != 0) return true;
+  return flag & 1;
+}
+
+int32_t dbreccount(DB dbp)
+{
+  return dbp->hd.reccount;
+}
+
+int32_t dbphysrecs(DB dbp)
+{
+  return dbp->hd.recs;
+}
+
+// --- fields ----------------------------------------------------------------------
+
+int dbgetfeldnr(DB dbp, const dbFeldStr& name)
+{
+  std::string n = db_upper(name.substr(0, 10));
+  const dbFeldListe& fl = *dbp->feldlist;
+  for (int i = fl.felder; i >= 0; --i)
+    if (fl.feld[i].fname == n) return i;
+  return -1;
+}
+
+bool dbhasfield(const std::string& filename, const dbFeldStr& name)
+{
+  DB db = nullptr;
+  dbopen(db, filename, 0);
+  bool has = dbgetfeldnr(db, name) >= 0;
+  dbclose(db);
+  return has;
+}
+
+void dbreadn(DB dbp, int nr, void* buffer)
+{
+  dbrec& db = *dbp;
+  if (nr < 0 || nr > db.feldlist->felder) dbinterr("ReadN: ung\x81ltige Feldnr.");
+  const dbFeldTyp& f = db.feldlist->feld[nr];
+  need_record(dbp, true, f.fname);
+  const uint8_t* src = &db.recbuf[f.fofs];
+  switch (f.ftyp) {
+    case dbTypString:
+      std::memcpy(buffer, src, std::min<size_t>(src[0] + 1u, f.fsize));
+      break;
+    case dbTypExtern: break;
+    default: std::memcpy(buffer, src, f.fsize); break;
+  }
+}
+
+void dbread(DB dbp, const dbFeldStr& name, void* buffer)
+{
+  dbreadn(dbp, feldnr(dbp, name), buffer);
+}
+
+// A buffer that holds any field of the table and a counted string.
+static std::vector<uint8_t> fieldbuf(DB dbp, int nr)
+{
+  size_t size = 256;
+  if (nr >= 0 && nr <= dbp->feldlist->felder) size = std::max<size_t>(dbp->feldlist->feld[nr].fsize, 256);
+  return std::vector<uint8_t>(size, 0);
+}
+
+std::string dbreadnstr(DB dbp, int nr)
+{
+  std::vector<uint8_t> buf = fieldbuf(dbp, nr);
+  dbreadn(dbp, nr, buf.data());
+  size_t len = buf[0];
+  const dbFeldTyp& f = dbp->feldlist->feld[nr];
+  if (f.ftyp == dbTypString) len = std::min<size_t>(len, f.fsize - 1u);
+  return std::string(reinterpret_cast<const char*>(buf.data() + 1), len);
+}
+
+std::string dbreadstrn(DB dbp, int nr)
+{
+  return dbreadnstr(dbp, nr);
+}
+
+std::string dbreadstr(DB dbp, const dbFeldStr& name)
+{
+  return dbreadnstr(dbp, feldnr(dbp, name));
+}
+
+int32_t dbreadintn(DB dbp, int nr)
+{
+  std::vector<uint8_t> buf = fieldbuf(dbp, nr);
+  dbreadn(dbp, nr, buf.data());
+  return db_get32(buf.data());
+}
+
+int32_t dbreadint(DB dbp, const dbFeldStr& name)
+{
+  return dbreadintn(dbp, feldnr(dbp, name));
+}
+
+void dbwriten(DB dbp, int nr, const void* buffer)
+{
+  dbrec& db = *dbp;
+  if (nr < 0 || nr > db.feldlist->felder) dbinterr("WriteN: ung\x81ltige Feldnr.");
+  const dbFeldTyp& f = db.feldlist->feld[nr];
+  need_record(dbp, false, f.fname);
+  uint8_t* dst = &db.recbuf[f.fofs];
+  const auto* src = static_cast<const uint8_t*>(buffer);
+  switch (f.ftyp) {
+    case dbTypString: {
+      size_t n = std::min<size_t>(src[0] + 1u, f.fsize);
+      std::memcpy(dst, src, n);
+      dst[0] = static_cast<uint8_t>(n - 1);
+      break;
+    }
+    case dbTypExtern: break;
+    default: std::memcpy(dst, src, f.fsize); break;
+  }
+  db.clean = false;
+}
+
+void dbwrite(DB dbp, const dbFeldStr& name, const void* buffer)
+{
+  dbwriten(dbp, feldnr(dbp, name), buffer);
+}
+
+void dbwritenstr(DB dbp, int nr, std::string_view s)
+{
+  std::vector<uint8_t> buf = fieldbuf(dbp, nr);
+  size_t n = std::min<size_t>(s.size(), 254);
+  buf[0] = static_cast<uint8_t>(n);
+  std::memcpy(buf.data() + 1, s.data(), n);
+  dbwriten(dbp, nr, buf.data());
+}
+
+void dbwritestr(DB dbp, const dbFeldStr& name, std::string_view s)
+{
+  dbwritenstr(dbp, feldnr(dbp, name), s);
+}
+
+void dbwritenint(DB dbp, int nr, int32_t v)
+{
+  std::vector<uint8_t> buf = fieldbuf(dbp, nr);
+  db_put32(buf.data(), v);
+  dbwriten(dbp, nr, buf.data());
+}
+
+void dbwriteint(DB dbp, const dbFeldStr& name, int32_t v)
+{
+  dbwritenint(dbp, feldnr(dbp, name), v);
+}
+
+uint16_t dbreaduserflag(DB dbp, uint8_t nr)
+{
+  if (nr < 1 || nr > 8) dbinterr("ung\x81ltige Userflag-Nr.: " + std::to_string(nr));
+  return dbp->hd.userflags[nr - 1];
+}
+
+void dbwriteuserflag(DB dbp, uint8_t nr, uint16_t value)
+{
+  if (nr < 1 || nr > 8) dbinterr("ung\x81ltige Userflag-Nr.: " + std::to_string(nr));
+  dbp->hd.userflags[nr - 1] = value;
+  db_writehd(*dbp);
+}
+
+void dbsetnextintnr(DB dbp, int32_t n)
+{
+  dbp->hd.nextinr = n - 1;
+  db_writehd(*dbp);
+}
+
+void dballocatefl(dbFLP& list, uint16_t count)
+{
+  list = std::make_unique<dbFeldListe>();
+  list->felder = count;
+  list->feld.resize(static_cast<size_t>(count) + 1);
+}
+
+void dbreleasefl(dbFLP& list)
+{
+  list.reset();
+}
+
+}  // namespace dunrik

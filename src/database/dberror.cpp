@@ -1,0 +1,188 @@
+#include "database/dberror.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include "base/debug.h"
+#include "database/database.h"
+#include "database/dbinternal.h"
+#include "platform/path.h"
+
+namespace dunrik {
+
+namespace {
+
+int32_t lastioerror = 0;
+
+void default_console(std::string_view text)
+{
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+void default_safedelete(const std::string& name)
+{
+  if (name.empty()) return;
+  std::string p = dospath(name);
+  if (db_file_exists(p)) ::unlink(p.c_str());
+}
+
+int64_t default_diskfree(const std::string& dir)
+{
+  struct statvfs st;
+  if (statvfs(dir.c_str(), &st) != 0) return 0;
+  return static_cast<int64_t>(st.f_bavail) * static_cast<int64_t>(st.f_frsize);
+}
+
+void default_trace(const std::string& text)
+{
+  debuglog("DWDB", text, 5);
+}
+
+std::string default_getres2(int nr, int line)
+{
+  return "fehlt: [" + std::to_string(nr) + "." + std::to_string(line) + "] ";
+}
+
+std::string rjust(int64_t v, size_t w)
+{
+  std::string s = std::to_string(v);
+  return s.size() < w ? std::string(w - s.size(), ' ') + s : s;
+}
+
+}  // namespace
+
+bool dl = false;
+std::function<void()> dbinterrproc;
+std::function<void(const std::string&)> db_trace_hook = default_trace;
+std::function<void(std::string_view)> db_console_hook = default_console;
+std::function<void(int)> db_exit_hook = [](int code) { std::exit(code); };
+std::function<void(const std::string&)> db_safedeletefile = default_safedelete;
+std::function<int64_t(const std::string&)> db_diskfree = default_diskfree;
+std::function<std::string(int, int)> db_getres2 = default_getres2;
+dbIndexCProc icp = dbicproc;
+
+DbIoError::DbIoError(int code)
+    : DbError("<DB> I/O-Fehler " + std::to_string(code)), code_(code)
+{
+}
+
+void dblog(const std::string& text)
+{
+  if (dl && db_trace_hook) db_trace_hook(text);
+}
+
+void dbconsole(std::string_view text)
+{
+  if (db_console_hook) db_console_hook(text);
+}
+
+void dbconsoleline(std::string_view text)
+{
+  std::string s(text);
+  s += '\n';
+  dbconsole(s);
+}
+
+void dbinterr(const std::string& text)
+{
+  dbconsoleline("");
+  dbconsoleline("<DB> interner Fehler: " + text);
+  if (dbinterrproc) dbinterrproc();
+  throw DbError("DB Error: " + text);
+}
+
+void dbioerr(int code)
+{
+  lastioerror = code;
+  throw DbIoError(code);
+}
+
+int32_t dbioerror()
+{
+  return lastioerror;
+}
+
+void dbclearioerror()
+{
+  lastioerror = 0;
+}
+
+void dbfatalexit()
+{
+  if (db_exit_hook) db_exit_hook(1);
+  std::exit(1);
+}
+
+std::string dbinfoline(const dbrec& db)
+{
+  int64_t fsize = 0;
+  if (db.dbfile.is_open()) {
+    try {
+      fsize = db.dbfile.size();
+    } catch (const DbError&) {
+      fsize = 0;
+    }
+  }
+  // "Satzgr\x94\xe1e", "S\x84tze", "Dateigr\x94\xe1e" in code page 437.
+  return "Satznr.: " + std::to_string(db.recno) + "   Satzgr\x94\xe1" "e: " +
+         std::to_string(db.hd.recsize) + "   S\x84tze: " + std::to_string(db.hd.recs) +
+         "   Header: " + std::to_string(db.hd.hdsize) + "   Dateigr\x94\xe1" "e: " + std::to_string(fsize);
+}
+
+void dw_db_error()
+{
+  dbclearioerror();
+  for (int line = 1; line <= 3; ++line) dbconsoleline(db_getres2(161, line));
+}
+
+void dbseticp(dbIndexCProc p)
+{
+  icp = p ? std::move(p) : dbIndexCProc(dbicproc);
+}
+
+void dbicproc(dbIndexCRec& r)
+{
+  switch (r.command) {
+    case 1:
+    case 2: dbinterr("ICP fehlt!");
+    case 3: dbconsoleline("Index anlegen..."); break;
+    case 4:
+    case 8:
+    case 10: dbconsole(rjust(r.percent, 3) + " %\r"); break;
+    case 6:
+      dbconsole("\n");
+      dbconsoleline("... fertig.");
+      break;
+    case 7: dbconsoleline("Datenbank \x81" "berarbeiten..."); break;
+    case 9: dbconsoleline("Datenbank packen..."); break;
+    case 11: dbconsoleline(r.df + ".EB1 \x81" "berarbeiten..."); break;
+    case 12: dbconsole(rjust(r.percent, 3) + " %  / " + rjust(r.count, 6) + "\r"); break;
+    default: break;
+  }
+}
+
+void dbcallicp(dbIndexCRec& r, uint8_t command)
+{
+  r.command = command;
+  if (icp) icp(r);
+}
+
+void reset_database_hooks()
+{
+  dl = false;
+  dbinterrproc = nullptr;
+  db_trace_hook = default_trace;
+  db_console_hook = default_console;
+  db_exit_hook = [](int code) { std::exit(code); };
+  db_safedeletefile = default_safedelete;
+  db_diskfree = default_diskfree;
+  db_getres2 = default_getres2;
+  icp = dbicproc;
+  lastioerror = 0;
+  set_db_index_engine(nullptr);
+}
+
+}  // namespace dunrik

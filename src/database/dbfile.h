@@ -1,0 +1,62 @@
+// The engine's own small file class over POSIX: one open file, read and
+// written at explicit offsets. Failures map to DOS-style error codes
+// (2 missing, 5 denied, 100 read behind the end, 101 disk full ...).
+// Not copyable; closing happens at destruction at the latest.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace dunrik {
+
+// The DOS-style code of a POSIX errno value.
+int dos_error_code(int err);
+
+class DbFile {
+ public:
+  DbFile() = default;
+  ~DbFile();
+  DbFile(const DbFile&) = delete;
+  DbFile& operator=(const DbFile&) = delete;
+
+  // Opens an existing file for reading and writing (create: creates it, or
+  // empties an existing one; exclusive: fails when it exists). Returns 0 or
+  // the error code. path is a Linux path. New files are private (0600):
+  // tables hold passwords and private mail.
+  int open(const std::string& path, bool create = false, bool exclusive = false, int mode = 0600);
+  bool is_open() const { return fd_ >= 0; }
+  const std::string& path() const { return path_; }
+
+  // Closes the file; returns 0 or the error code of the close.
+  int close();
+
+  // Reads exactly n bytes at pos: 0, or 100 when the file ends before,
+  // or the error code.
+  int read(int64_t pos, void* buf, size_t n) const;
+
+  // Writes n bytes at pos; raises DbIoError on failure.
+  void write(int64_t pos, const void* buf, size_t n);
+
+  // Current size in bytes; raises DbIoError on failure.
+  int64_t size() const;
+
+  // Cuts or extends the file; raises DbIoError on failure.
+  void truncate(int64_t size);
+
+  // Forces the data to the disk; raises DbIoError on failure.
+  void sync();
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+// Renames from over to in one step and makes the rename durable; 0 or the
+// error code.
+int db_rename_over(const std::string& from, const std::string& to);
+
+// Whether the file exists.
+bool db_file_exists(const std::string& path);
+
+}  // namespace dunrik
