@@ -18,8 +18,6 @@ namespace dunrik {
 
 namespace {
 
-char asciiupper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
 // The four bytes of a 32-bit number, most significant first, as the
 // database keeps numbers in its keys.
 // shared helper: replace with the database routine dblongstr once it exists
@@ -38,9 +36,6 @@ int32_t pair(std::string_view s, int pos)
   return (static_cast<unsigned char>(s[pos - 1]) - 48) * 10 + (static_cast<unsigned char>(s[pos]) - 48);
 }
 
-// One two-digit field of longdat.
-std::string digits2(uint32_t v) { return std::string{char('0' + v / 10), char('0' + v % 10)}; }
-
 void removefile(const std::string& fn)
 {
   if (std::remove(dospath(fn).c_str()) != 0) trfehler1(4, "\"" + fn + "\"", 30);
@@ -54,8 +49,7 @@ int32_t msgidindex(std::string_view id)
 {
   std::string s(id);
   auto at = s.find('@');
-  if (at != std::string::npos)
-    for (std::size_t i = at + 1; i < s.size(); ++i) s[i] = asciiupper(s[i]);
+  if (at != std::string::npos) s.replace(at + 1, std::string::npos, fnupper(s.substr(at + 1)));
   return crc32str(s);
 }
 
@@ -87,8 +81,9 @@ int32_t ixdat(std::string_view s)
 std::string longdat(int32_t d)
 {
   uint32_t v = static_cast<uint32_t>(d);
-  return digits2((v >> 24) % 100) + digits2((v >> 20) & 15) + digits2((v >> 15) & 31) +
-         digits2((v >> 10) & 31) + digits2((v >> 4) & 63);
+  auto two = [](uint32_t field) { return formi(static_cast<int32_t>(field), 2); };
+  return two((v >> 24) % 100) + two((v >> 20) & 15) + two((v >> 15) & 31) + two((v >> 10) & 31) +
+         two((v >> 4) & 63);
 }
 
 int32_t ixdispdat(std::string_view s)
@@ -126,10 +121,7 @@ std::string zdow(std::string_view s)
 
 void exchange(std::string& s, std::string_view r, std::string_view b)
 {
-  std::string us(s), ur(r);
-  for (char& c : us) c = asciiupper(c);
-  for (char& c : ur) c = asciiupper(c);
-  auto p = us.find(ur);
+  auto p = fnupper(s).find(fnupper(r));
   if (p != std::string::npos) s.replace(p, r.size(), b);
 }
 

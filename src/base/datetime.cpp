@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/calendar.h"
+#include "base/numfmt.h"
+
 namespace dunrik {
 
 namespace {
@@ -15,35 +18,18 @@ std::string& zone()
   return z;
 }
 
-// The integer value of a whole text (optional sign, digits); 0 when it is
-// no number or too large.
-// shared helper: replace with the base routine once it exists
-int ival(std::string_view s)
+// The integer value of a whole text (optional sign, at most nine digits);
+// 0 otherwise. Stricter than ival, which also takes blanks and "$" hex.
+int digitsval(std::string_view s)
 {
-  size_t i = 0;
-  bool neg = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) neg = s[i++] == '-';
-  if (i == s.size() || s.size() - i > 9) return 0;
-  int v = 0;
-  for (; i < s.size(); ++i) {
-    if (s[i] < '0' || s[i] > '9') return 0;
-    v = v * 10 + (s[i] - '0');
-  }
-  return neg ? -v : v;
+  const std::string_view digits = s.substr(!s.empty() && (s[0] == '+' || s[0] == '-'));
+  return isnum(digits) && digits.size() <= 9 ? ival(s) : 0;
 }
 
 // Characters pos..pos+n-1 of s (fewer at its end) as a number.
 int field(std::string_view s, size_t pos, size_t n)
 {
-  return pos < s.size() ? ival(s.substr(pos, n)) : 0;
-}
-
-// A number as at least two digits.
-std::string two(int v)
-{
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d", v);
-  return buf;
+  return pos < s.size() ? digitsval(s.substr(pos, n)) : 0;
 }
 
 bool leapyear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
@@ -54,18 +40,11 @@ int monthdays(int y, int m)
   return m == 2 && leapyear(y) ? 29 : kDays[m - 1];
 }
 
-// Weekday of a date, 0 = Sunday.
-// shared helper: replace with the calendar's weekday once it exists
+// Weekday of a valid date, 0 = Sunday (ddow counts 1 = Monday .. 7 = Sunday).
 int weekday(int y, int m, int d)
 {
-  // Days since 1970-01-01 by the civil-from-days inverse.
-  y -= m <= 2;
-  const int era = (y >= 0 ? y : y - 399) / 400;
-  const int yoe = y - era * 400;
-  const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  const long days = static_cast<long>(era) * 146097 + doe - 719468;
-  return static_cast<int>(((days + 4) % 7 + 7) % 7);
+  const fdate f{static_cast<uint8_t>(d), static_cast<uint8_t>(m), static_cast<uint16_t>(y)};
+  return ddow(f) % 7;
 }
 
 // Moves a Z-Netz date one day forward or back; the result has 10
@@ -93,7 +72,8 @@ void stepday(std::string& datum, int h, int dir)
       ++y;
     }
   }
-  datum = two(((y % 100) + 100) % 100) + two(m) + two(d) + two(h) + two(mi);
+  datum = formi(((y % 100) + 100) % 100, 2) + formi(m, 2) + formi(d, 2) + formi(h, 2) +
+          formi(mi, 2);
 }
 
 // Shifts a Z-Netz date by a signed number of minutes: the minute part is
@@ -111,7 +91,7 @@ void addminutes(std::string& datum, int minutes)
       mi -= 60;
       ++hours;
     }
-    datum = datum.substr(0, 8) + two(mi) + (datum.size() > 10 ? datum.substr(10) : "");
+    datum = datum.substr(0, 8) + formi(mi, 2) + (datum.size() > 10 ? datum.substr(10) : "");
   }
   addd(datum, hours);
 }
@@ -150,8 +130,8 @@ TimeZone decodetimezone(std::string_view z)
   tz.isnegative = z.size() > 1 && z[1] == '-';
   const std::string_view rest = z.size() > 2 ? z.substr(2) : std::string_view();
   const size_t colon = rest.find(':');
-  tz.tzhours = ival(rest.substr(0, colon));
-  tz.tzminutes = colon == std::string_view::npos ? 0 : ival(rest.substr(colon + 1));
+  tz.tzhours = digitsval(rest.substr(0, colon));
+  tz.tzminutes = colon == std::string_view::npos ? 0 : digitsval(rest.substr(colon + 1));
   return tz;
 }
 
@@ -160,7 +140,7 @@ void addd(std::string& datum, int hours)
   if (hours == 0) return;
   int h = field(datum, 6, 2) + hours;
   if (h >= 0 && h <= 23) {
-    datum = datum.substr(0, 6) + two(h) + (datum.size() > 8 ? datum.substr(8) : "");
+    datum = datum.substr(0, 6) + formi(h, 2) + (datum.size() > 8 ? datum.substr(8) : "");
     return;
   }
   // Past the day: one day at a time, so any number of hours comes out right.
@@ -194,9 +174,9 @@ std::string zctozdatum(std::string_view zdatum)
     minutes = hours.substr(colon + 1);
     hours = hours.substr(0, colon);
   }
-  int h = ival(hours);
+  int h = digitsval(hours);
   h = h < -13 ? -13 : h > 13 ? 13 : h;
-  int m = ival(minutes);
+  int m = digitsval(minutes);
   m = m < 0 ? 0 : m > 59 ? 59 : m;
   int offset = h * 60 + (h < 0 ? -m : m);
   if (zdatum.size() > 15 && zdatum[15] == '-') offset = -offset;

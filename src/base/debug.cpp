@@ -11,6 +11,7 @@
 #include <memory>
 #include <typeinfo>
 
+#include "base/numfmt.h"
 #include "platform/dosfile.h"
 #include "platform/path.h"
 #include "platform/system.h"
@@ -49,20 +50,14 @@ std::string now()
 }
 
 // Integer value of a text as the log reads levels: optional blanks and
-// sign, then digits only; anything else is 0.
-int ival(std::string_view s)
+// sign, then at most nine digits; anything else is 0 (ival alone would also
+// take tabs and "$" hex).
+int levelval(std::string_view s)
 {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  bool neg = !s.empty() && s.front() == '-';
-  if (!s.empty() && (s.front() == '-' || s.front() == '+')) s.remove_prefix(1);
-  if (s.empty() || s.size() > 9) return 0;
-  int v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return 0;
-    v = v * 10 + (c - '0');
-  }
-  return neg ? -v : v;
+  const std::string_view digits = s.substr(!s.empty() && (s[0] == '+' || s[0] == '-'));
+  return isnum(digits) && digits.size() <= 9 ? ival(s) : 0;
 }
 
 void writefile(const std::string& line)
@@ -130,7 +125,7 @@ int findbadge(std::string_view badge)
   if (it != s.logbadges.end()) return it->second;
   std::string text = getenv(key);
   if (text.empty()) text = getenv("DEFAULT");
-  int level = text.empty() ? s.dldefault : ival(text);
+  int level = text.empty() ? s.dldefault : levelval(text);
   s.logbadges[key] = level;
   debuglog("debug", "debug level for " + key + " is " + std::to_string(level), 0);
   return level;

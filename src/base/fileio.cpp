@@ -35,6 +35,7 @@ bool isexecutable(const std::string& path)
   return statpath(path, st) && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
+// Blanks and tabs only: trim of base/strings.h would cut any control character.
 std::string_view trim(std::string_view s)
 {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);

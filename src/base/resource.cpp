@@ -51,13 +51,6 @@ std::string cut(std::string_view s)
   return std::string(s.substr(0, kResMaxTextLen));
 }
 
-std::string uppercase(std::string s)
-{
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return s;
-}
-
 [[noreturn]] void fatal(const std::string& text)
 {
   std::fflush(stdout);
@@ -265,7 +258,7 @@ void openresource(const std::string& fn, long /*preloadmem*/)
   if (!f) {
     const int code = doserror(errno);
     errno = 0;
-    fatal(ioerror(code, "can't open " + uppercase(fn)));
+    fatal(ioerror(code, "can't open " + fnupper(fn)));
   }
   std::fclose(f);
   try {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/debug.h"
+#include "base/strings.h"
 
 namespace dunrik {
 
@@ -25,29 +26,13 @@ uint8_t lowbyte(int32_t field)
   return static_cast<uint8_t>(static_cast<uint32_t>(field) & 0xffu);
 }
 
-// shared helper: replace with the base routine once it exists
-// Capitals as the DOS code page 437 writes them (ASCII and the accented
-// small letters that have a capital in the code page).
+// Code page 437 capitals, only for letters that have one (ä to Ä): the
+// lookup keeps â, è and the like, which upcase437 alone makes plain capitals.
 std::string upper(std::string s)
 {
-  for (char& ch : s) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<unsigned char>(c - 'a' + 'A');
-    } else {
-      switch (c) {
-        case 0x81: c = 0x9a; break;  // ü
-        case 0x82: c = 0x90; break;  // é
-        case 0x84: c = 0x8e; break;  // ä
-        case 0x86: c = 0x8f; break;  // å
-        case 0x87: c = 0x80; break;  // ç
-        case 0x91: c = 0x92; break;  // æ
-        case 0x94: c = 0x99; break;  // ö
-        case 0xa4: c = 0xa5; break;  // ñ
-        default: break;
-      }
-    }
-    ch = static_cast<char>(c);
+  for (char& c : s) {
+    const char u = upcase437(c);
+    if (lowcase437(u) == c) c = u;
   }
   return s;
 }

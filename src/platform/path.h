@@ -25,7 +25,8 @@ std::string dospath(std::string_view name);
 inline bool isdirsepa(char c) { return c == '\\' || c == '/'; }
 
 // Upper-cases the ASCII letters of a file name (names are compared
-// without regard to case only in the ASCII range; other bytes stay).
+// without regard to case only in the ASCII range; other bytes stay). Serves
+// every other name compared that way too (charset names, log badges).
 std::string fnupper(std::string_view s);
 
 }  // namespace dunrik

@@ -3,6 +3,9 @@
 #include <string>
 #include <unordered_map>
 
+#include "base/strings.h"
+#include "platform/path.h"
+
 namespace dunrik {
 
 const char* const mimecharsetnames[kMIMECharsetCount] = {
@@ -20,13 +23,6 @@ const int charsetaliascount = static_cast<int>(sizeof charsetaliases / sizeof ch
 
 namespace {
 
-std::string asciiupper(std::string_view s) {
-  std::string r(s);
-  for (char& c : r)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return r;
-}
-
 // The alias table as a map; the first pair of an alias wins, as in a run
 // through the table in order.
 const std::unordered_map<std::string_view, std::string_view>& aliasmap() {
@@ -37,15 +33,6 @@ const std::unordered_map<std::string_view, std::string_view>& aliasmap() {
     return m;
   }();
   return map;
-}
-
-// shared helper: replace with the base routine once it exists
-// Cuts blanks and control characters at both ends.
-std::string_view trimblanks(std::string_view s) {
-  auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
 }
 
 struct NamePair {
@@ -99,7 +86,7 @@ constexpr NamePair kFidoNames[] = {
 
 std::string mimecharsetcanonicalname(std::string_view name) {
   const auto& map = aliasmap();
-  auto it = map.find(asciiupper(name));
+  auto it = map.find(fnupper(name));
   return it != map.end() ? std::string(it->second) : std::string(name);
 }
 
@@ -137,10 +124,9 @@ std::string mimecharsettofido(std::string_view name) {
 }
 
 std::string fidocharsettomime(std::string_view chrs) {
-  std::string upper = asciiupper(chrs);
-  std::string_view s = trimblanks(upper);
+  std::string s = trim(fnupper(chrs));
   if (s.size() > 2 && s.back() >= '1' && s.back() <= '4' && s[s.size() - 2] == ' ')
-    s = trimblanks(s.substr(0, s.size() - 2));
+    s = trim(std::string_view(s).substr(0, s.size() - 2));
   return mimecharsetcanonicalname(s);
 }
 
