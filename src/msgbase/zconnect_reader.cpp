@@ -482,6 +482,8 @@ void makeheader(bool zconnect, TStream& f, int32_t nroffirstrecipient, int64_t& 
       }
   size = in.consumed();
   if (!numok) ok = false;
+  // Where the data has ended there is no header to read.
+  if (size == 0) ok = false;
   const int64_t left = std::max<int64_t>(0, total - start - size);
   if (!fits(hd.groesse, left) || !fits(hd.komlen, left) || !fits(hd.crypt.komlen, left)) ok = false;
 }
