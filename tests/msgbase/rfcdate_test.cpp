@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
 #include "msgbase/zconnect_util.h"
 
 namespace dunrik {
@@ -73,6 +76,29 @@ TEST(ZDates, LocalAndZConnectForms)
     zcutil::addd(d, -13);
     zcutil::addd(d, 13);
   }
+}
+
+}  // namespace
+}  // namespace dunrik
+
+namespace dunrik {
+namespace {
+
+// Dates with whole-hour and half-hour zones against Python's email.utils.
+TEST(RfcDate, AgreesWithOracleTable)
+{
+  std::ifstream f(std::string(DUNRIK_TEST_DATA) + "/zconnect/rfcdates.tsv");
+  ASSERT_TRUE(f);
+  std::string line;
+  int n = 0;
+  while (std::getline(f, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    size_t tab = line.find('\t');
+    ASSERT_NE(tab, std::string::npos);
+    EXPECT_EQ(rfc2zdate(line.substr(0, tab)), line.substr(tab + 1)) << line;
+    ++n;
+  }
+  EXPECT_EQ(n, 300);
 }
 
 }  // namespace
