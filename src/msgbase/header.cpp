@@ -1,0 +1,165 @@
+#include "msgbase/header.h"
+
+#include <algorithm>
+
+#include "base/debug.h"
+#include "msgbase/zconnect_util.h"
+
+namespace dunrik {
+
+namespace {
+
+HeaderSettings settings;
+PGPKeyHeaderHook pgpkeyhook;
+
+bool ismail(const std::string& s)
+{
+  return s.find('@') != std::string::npos;
+}
+
+std::string join(const std::vector<const std::string*>& items)
+{
+  std::string r;
+  for (const std::string* s : items) {
+    if (!r.empty()) r += ',';
+    r += *s;
+  }
+  return r;
+}
+
+// Entries of both recipient lists, recipients first, that are (or are not)
+// mail addresses.
+std::vector<const std::string*> recipients(const THeader& hd, bool mail)
+{
+  std::vector<const std::string*> r;
+  for (const auto* list : {&hd.empfaenger, &hd.kopien})
+    for (const std::string& s : *list)
+      if (ismail(s) == mail) r.push_back(&s);
+  return r;
+}
+
+}  // namespace
+
+HeaderSettings& headersettings()
+{
+  return settings;
+}
+
+void resetheadersettings()
+{
+  settings = HeaderSettings();
+}
+
+void setpgpkeyheaderhook(PGPKeyHeaderHook hook)
+{
+  pgpkeyhook = std::move(hook);
+}
+
+void writepgpkey_header(TStream& stream)
+{
+  if (pgpkeyhook)
+    pgpkeyhook(stream);
+  else
+    debuglog("dwheader", "no PGP key writer installed, key lines left out", 2);
+}
+
+void THeader::Clear()
+{
+  *this = THeader();
+}
+
+std::string THeader::GetLastReference() const
+{
+  return references.empty() ? std::string() : references.back();
+}
+
+std::string THeader::GetFirstEmpfaenger() const
+{
+  return empfaenger.empty() ? std::string() : empfaenger.front();
+}
+
+void THeader::SetFistEmpfaenger(const std::string& s)
+{
+  if (empfaenger.empty())
+    empfaenger.push_back(s);
+  else
+    empfaenger.front() = s;
+}
+
+char THeader::GetTypChar() const
+{
+  return typ == "B" ? 'B' : 'T';
+}
+
+std::string THeader::BinaryMsgId() const
+{
+  return formmsgid(msgid);
+}
+
+std::string THeader::To() const
+{
+  if (!fto.empty() || !fcc.empty() || !fbcc.empty()) return fto;
+  if (nokop) return {};
+  return join(recipients(*this, true));
+}
+
+std::string THeader::BCC() const
+{
+  if (!fto.empty() || !fcc.empty() || !fbcc.empty()) return fbcc;
+  if (nokop) return join(recipients(*this, true));
+  return {};
+}
+
+std::string THeader::Newsgroups() const
+{
+  return join(recipients(*this, false));
+}
+
+void THeader::SetNewsgroups(const std::string& value)
+{
+  // A sorted working list without duplicates, compared without regard to case.
+  auto less = [](const std::string& a, const std::string& b) {
+    return zcutil::upcase(a) < zcutil::upcase(b);
+  };
+  std::vector<std::string> work;
+  size_t start = 0;
+  while (start <= value.size()) {
+    size_t comma = value.find(',', start);
+    std::string piece = value.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (!piece.empty()) {
+      auto it = std::lower_bound(work.begin(), work.end(), piece, less);
+      if (it == work.end() || less(piece, *it)) work.insert(it, piece);
+    }
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  for (size_t i = kopien.size(); i-- > 0;) {
+    if (ismail(kopien[i])) continue;
+    auto it = std::lower_bound(work.begin(), work.end(), kopien[i], less);
+    if (it != work.end() && !less(kopien[i], *it))
+      work.erase(it);
+    else
+      kopien.erase(kopien.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  std::erase_if(empfaenger, [](const std::string& s) { return !ismail(s); });
+  empfaenger.insert(empfaenger.end(), work.begin(), work.end());
+}
+
+void TSendUUData::Clear()
+{
+  *this = TSendUUData();
+}
+
+std::string formmsgid(const std::string& id)
+{
+  if (id.empty()) return {};
+  std::string s = id;
+  size_t at = s.find('@');
+  if (at != std::string::npos) s = s.substr(0, at + 1) + zcutil::upcase(s.substr(at + 1));
+  uint32_t crc = static_cast<uint32_t>(zcutil::crc32str(s));
+  std::string key;
+  for (int shift = 24; shift >= 0; shift -= 8) key += static_cast<char>((crc >> shift) & 0xffu);
+  return key + s.substr(0, 15);
+}
+
+}  // namespace dunrik

@@ -1,0 +1,114 @@
+#include "msgbase/rfcdate.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "msgbase/zconnect_util.h"
+
+namespace dunrik {
+
+namespace {
+
+using zcutil::ivalor0;
+using zcutil::trim;
+
+// Takes the next word off s: up to the first blank, or without one up to
+// the first tab; s becomes the trimmed rest.
+std::string getstr(std::string& s)
+{
+  size_t sep = s.find(' ');
+  if (sep == std::string::npos) sep = s.find('\t');
+  if (sep == std::string::npos) {
+    std::string word = s;
+    s.clear();
+    return word;
+  }
+  std::string word = s.substr(0, sep);
+  s = trim(std::string_view(s).substr(sep + 1));
+  return word;
+}
+
+// The number in the 1-based characters from..from+len-1 of s, 0 when none.
+int32_t part(const std::string& s, size_t from, size_t len)
+{
+  if (from < 1 || from > s.size()) return 0;
+  return ivalor0(std::string_view(s).substr(from - 1, len));
+}
+
+std::string digits(int32_t v, int width)
+{
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%0*d", width, static_cast<int>(v));
+  return buf;
+}
+
+}  // namespace
+
+std::string rfc2zdate(std::string_view s0view)
+{
+  std::string s0(s0view);
+  size_t comma = s0.find(',');
+  if (comma != std::string::npos) {
+    size_t blank = s0.find(' ');
+    if (blank == std::string::npos || blank > comma) {
+      s0 = trim(std::string_view(s0).substr(comma + 1));
+    } else {
+      // "Mar 5, 2002 ...": month in front of the day.
+      size_t last = s0.rfind(' ', comma);
+      std::string day = s0.substr(last + 1, comma - last - 1);
+      size_t mstart = last >= 3 ? last - 3 : 0;
+      std::string month = s0.substr(mstart, 3);
+      s0 = day + " " + month + " " + trim(std::string_view(s0).substr(comma + 1));
+    }
+  }
+
+  int32_t t = std::clamp(ivalor0(getstr(s0)), 1, 31);
+  std::string mword = zcutil::locase(getstr(s0));
+  size_t mpos = mword.empty() ? std::string::npos : std::string("janfebmaraprmayjunjulaugsepoctnovdec").find(mword);
+  int32_t m = mpos == std::string::npos ? 1 : static_cast<int32_t>((mpos + 1 + 2) / 3);
+  int32_t j = std::clamp(ivalor0(getstr(s0)), 0, 2099);
+  if (j < 100) j += j < 70 ? 2000 : 1900;
+
+  std::string ti = getstr(s0);
+  if (ti.find(':') == std::string::npos)
+    ti = ti.size() == 4 ? ti.substr(0, 2) + ":" + ti.substr(2, 2) + ":00" : "00:00:00";
+  std::string zone = getstr(s0);
+  if (zone.empty()) {
+    zone = "W+0";
+  } else if (zone[0] == '+' || zone[0] == '-') {
+    zone = "W" + zone.substr(0, 3) + ":" + (zone.size() > 3 ? zone.substr(3, 2) : std::string());
+    if (zone.back() == ':') zone += "00";
+  } else {
+    zone = "W+0";
+  }
+
+  // Universal time and the normalised zone.
+  int32_t h = part(ti, 1, 2), min = part(ti, 4, 2), s = part(ti, 7, 2);
+  int32_t off = 0, moff = 0;
+  size_t colon = zone.find(':');
+  if (colon == std::string::npos) {
+    off = ivalor0(std::string_view(zone).substr(1));
+  } else {
+    off = ivalor0(std::string_view(zone).substr(1, colon - 1));
+    moff = ivalor0(std::string_view(zone).substr(colon + 1));
+  }
+  off = std::clamp(off, -13, 13);
+  moff = std::clamp(moff, 0, 59);
+  zone = zone.substr(0, 2) + digits(off < 0 ? -off : off, 2) + (moff != 0 ? ":" + digits(moff, 2) : "");
+  min -= (off > 0 ? 1 : off < 0 ? -1 : 0) * moff;
+  h -= off;
+  while (min < 0) min += 60, --h;
+  while (min > 59) min -= 60, ++h;
+  while (h < 0) h += 24, --t;
+  while (h > 23) h -= 24, ++t;
+  if (t < 1) {
+    if (--m == 0) m = 12, --j;
+    t = zcutil::monthdays(m, j);
+  } else if (t > zcutil::monthdays(m, j)) {
+    t = 1;
+    if (++m == 13) m = 1, ++j;
+  }
+  return digits(j, 4) + digits(m, 2) + digits(t, 2) + digits(h, 2) + digits(min, 2) + digits(s, 2) + zone;
+}
+
+}  // namespace dunrik
