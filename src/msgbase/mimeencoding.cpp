@@ -1,12 +1,67 @@
 #include "msgbase/mimeencoding.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace dunrik {
 
 namespace {
 
 const std::array<std::string, 6> kNames = {"7bit", "8bit", "binary", "quoted-printable", "base64", ""};
+
+const char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+const char kHexDigits[] = "0123456789ABCDEF";
+
+// Value of each byte in the base64 alphabet, -1 for every other byte ("="
+// included).
+const std::array<int8_t, 256> kBase64Values = [] {
+  std::array<int8_t, 256> t{};
+  t.fill(-1);
+  for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(kBase64Alphabet[i])] = static_cast<int8_t>(i);
+  return t;
+}();
+
+int hexdigitvalue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The byte of "=" and two hexadecimal digits at s[i], or -1.
+int qpescape(std::string_view s, size_t i) {
+  if (i + 2 >= s.size() || s[i] != '=') return -1;
+  int hi = hexdigitvalue(s[i + 1]);
+  int lo = hexdigitvalue(s[i + 2]);
+  if (hi < 0 || lo < 0) return -1;
+  return hi * 16 + lo;
+}
+
+// Four base64 characters of the three bytes b (n of them real, 1 to 3),
+// padded with "=".
+void appendbase64group(std::string& out, const uint8_t* b, int n) {
+  uint32_t v = (uint32_t{b[0]} << 16) | (uint32_t{n > 1 ? b[1] : uint8_t{0}} << 8) | (n > 2 ? b[2] : 0);
+  out += kBase64Alphabet[(v >> 18) & 63];
+  out += kBase64Alphabet[(v >> 12) & 63];
+  out += n > 1 ? kBase64Alphabet[(v >> 6) & 63] : '=';
+  out += n > 2 ? kBase64Alphabet[v & 63] : '=';
+}
+
+std::string encodedbyte(unsigned char c) {
+  return {'=', kHexDigits[c >> 4], kHexDigits[c & 15]};
+}
+
+bool iswhite(char c) { return c == ' ' || c == '\t'; }
+
+// The line is exactly "From" or ">From", in any case.
+bool isfromline(std::string_view line) {
+  if (!line.empty() && line[0] == '>') line.remove_prefix(1);
+  if (line.size() != 4) return false;
+  for (size_t i = 0; i < 4; ++i)
+    if ((line[i] | 0x20) != "from"[i]) return false;
+  return true;
+}
 
 }  // namespace
 
@@ -24,6 +79,373 @@ TMimeEncoding mimegetencodingfromname(std::string_view s)
   for (size_t i = 0; i + 1 < kNames.size(); ++i)
     if (lower == kNames[i]) return static_cast<TMimeEncoding>(i);
   return TMimeEncoding::MimeEncodingUnknown;
+}
+
+// --- base64 encoder ------------------------------------------------------------
+
+TBase64EncoderStream::~TBase64EncoderStream() { finishquietly(); }
+
+int32_t TBase64EncoderStream::write(const void* buffer, int32_t count) {
+  if (count <= 0) return 0;
+  const auto* p = static_cast<const uint8_t*>(buffer);
+  std::string out;
+  out.reserve(static_cast<size_t>(count) / 3 * 4 + count / 57 * 2 + 8);
+  for (int32_t i = 0; i < count; ++i) {
+    BUF[BUFSIZE++] = p[i];
+    if (BUFSIZE < 3) continue;
+    appendbase64group(out, BUF, 3);
+    BUFSIZE = 0;
+    LINELENGTH += 4;
+    if (LINELENGTH >= 76) {
+      out += "\r\n";
+      LINELENGTH = 0;
+    }
+  }
+  write_s(*FOtherStream, out);
+  FPosition += count;
+  return count;
+}
+
+void TBase64EncoderStream::finish() {
+  if (BUFSIZE == 0 || FOtherStream == nullptr) return;
+  std::string out;
+  appendbase64group(out, BUF, BUFSIZE);
+  BUFSIZE = 0;
+  write_s(*FOtherStream, out);
+}
+
+void TBase64EncoderStream::setsize(int64_t newsize) {
+  TCoDecStream::setsize(newsize);
+  finish();
+}
+
+// --- base64 decoder ------------------------------------------------------------
+
+int32_t TBase64DecoderStream::read(void* buffer, int32_t count) {
+  auto* out = static_cast<uint8_t*>(buffer);
+  int32_t delivered = 0;
+  char in[8192];
+  while (delivered < count) {
+    int64_t wanted = count - delivered;
+    int64_t need = (wanted * 8 - BUFBITS + 5) / 6;
+    need = std::clamp<int64_t>(need, 1, static_cast<int64_t>(sizeof in));
+    int32_t got = FOtherStream->read(in, static_cast<int32_t>(need));
+    if (got <= 0) break;
+    for (int32_t i = 0; i < got; ++i) {
+      int v = kBase64Values[static_cast<unsigned char>(in[i])];
+      if (v < 0) continue;
+      if (BUFBITS == 0) {
+        BUF = static_cast<uint8_t>(v);
+        BUFBITS = 6;
+      } else {
+        // BUFBITS pending bits and 8 - BUFBITS of the new six make a byte.
+        int take = 8 - BUFBITS;
+        out[delivered++] = static_cast<uint8_t>((BUF << take) | (v >> (6 - take)));
+        BUFBITS = static_cast<int8_t>(6 - take);
+        BUF = static_cast<uint8_t>(v & ((1 << BUFBITS) - 1));
+      }
+    }
+  }
+  FPosition += delivered;
+  return delivered;
+}
+
+void TBase64DecoderStream::setsize(int64_t newsize) {
+  TCoDecStream::setsize(newsize);
+  BUF = 0;
+  BUFBITS = 0;
+}
+
+// --- quoted-printable encoder ----------------------------------------------------
+
+TQuotedPrintableEncoderStream::~TQuotedPrintableEncoderStream() { finishquietly(); }
+
+void TQuotedPrintableEncoderStream::writeline() {
+  write_s(*FOtherStream, LINE);
+  LINE.clear();
+}
+
+// Soft line break: the line ends in "=" within 76 characters; what has to
+// move to make room starts the next line.
+void TQuotedPrintableEncoderStream::fold() {
+  std::string carry;
+  if (LINE.size() >= 76) {
+    size_t n = LINE[LINE.size() - 3] == '=' ? 3 : 1;
+    carry = LINE.substr(LINE.size() - n);
+    LINE.resize(LINE.size() - n);
+    if (carry == ".") carry = "=2E";
+  }
+  LINE += "=\r\n";
+  writeline();
+  LINE = carry;
+}
+
+void TQuotedPrintableEncoderStream::putplain(char c) {
+  if (LINE.size() >= 76) fold();
+  LINE += c;
+}
+
+void TQuotedPrintableEncoderStream::putencoded(unsigned char c) {
+  if (LINE.size() >= 74) fold();
+  LINE += encodedbyte(c);
+}
+
+// A blank or tab at the end of a line would be lost in transport: encode it
+// (or, on a full line, move it encoded onto a line of its own).
+void TQuotedPrintableEncoderStream::protecttrailingspace() {
+  if (LINE.empty() || !iswhite(LINE.back())) return;
+  auto c = static_cast<unsigned char>(LINE.back());
+  if (LINE.size() >= 76) {
+    LINE.pop_back();
+    LINE += "=\r\n" + encodedbyte(c);
+  } else if (LINE.size() == 75) {
+    LINE += "=\r\n";
+  } else {
+    LINE.pop_back();
+    LINE += encodedbyte(c);
+  }
+}
+
+void TQuotedPrintableEncoderStream::hardbreak() {
+  protecttrailingspace();
+  LINE += "\r\n";
+  writeline();
+}
+
+int32_t TQuotedPrintableEncoderStream::write(const void* buffer, int32_t count) {
+  const auto* p = static_cast<const unsigned char*>(buffer);
+  for (int32_t i = 0; i < count; ++i) {
+    unsigned char c = p[i];
+    if (CRPENDING) {
+      CRPENDING = false;
+      if (c == '\n') {
+        hardbreak();
+        continue;
+      }
+      putencoded('\r');
+    }
+    if (ISTEXT && c == '\r') {
+      CRPENDING = true;
+    } else if (ISTEXT && c == '\t') {
+      putplain('\t');
+    } else if (c >= 32 && c <= 126 && c != '=') {
+      if (c == '.' && LINE.empty()) {
+        putencoded(c);
+      } else if (c == ' ' && isfromline(LINE)) {
+        putencoded(c);
+      } else {
+        putplain(static_cast<char>(c));
+      }
+    } else {
+      putencoded(c);
+    }
+  }
+  if (count > 0) FPosition += count;
+  return std::max(count, 0);
+}
+
+void TQuotedPrintableEncoderStream::finish() {
+  if (FOtherStream == nullptr) return;
+  if (CRPENDING) {
+    CRPENDING = false;
+    putencoded('\r');
+  }
+  if (LINE.empty()) return;
+  protecttrailingspace();
+  writeline();
+}
+
+void TQuotedPrintableEncoderStream::setsize(int64_t newsize) {
+  TCoDecStream::setsize(newsize);
+  finish();
+}
+
+// --- quoted-printable decoder ----------------------------------------------------
+
+void TQuotedPrintableDecoderStream::decodenextline() {
+  std::string raw;
+  char c;
+  for (;;) {
+    if (FOtherStream->read(&c, 1) != 1) {
+      INPUTEOF = true;
+      break;
+    }
+    raw += c;
+    if (c == '\n') break;
+  }
+  bool hard = !raw.empty() && (raw.back() == '\r' || raw.back() == '\n');
+  while (!raw.empty() && (iswhite(raw.back()) || raw.back() == '\r' || raw.back() == '\n')) raw.pop_back();
+  if (!raw.empty() && raw.back() == '=') {
+    raw.pop_back();
+    hard = false;
+  }
+  LINE.clear();
+  LINEPOS = 0;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    int b = qpescape(raw, i);
+    if (b >= 0) {
+      LINE += static_cast<char>(b);
+      i += 2;
+    } else {
+      LINE += raw[i];
+    }
+  }
+  if (hard) LINE += "\r\n";
+}
+
+int32_t TQuotedPrintableDecoderStream::read(void* buffer, int32_t count) {
+  auto* out = static_cast<char*>(buffer);
+  int32_t delivered = 0;
+  while (delivered < count) {
+    if (LINEPOS >= LINE.size()) {
+      if (INPUTEOF) break;
+      decodenextline();
+      continue;
+    }
+    size_t n = std::min(LINE.size() - LINEPOS, static_cast<size_t>(count - delivered));
+    std::memcpy(out + delivered, LINE.data() + LINEPOS, n);
+    LINEPOS += n;
+    delivered += static_cast<int32_t>(n);
+  }
+  FPosition += delivered;
+  return delivered;
+}
+
+void TQuotedPrintableDecoderStream::setsize(int64_t newsize) {
+  TCoDecStream::setsize(newsize);
+  LINE.clear();
+  LINEPOS = 0;
+  INPUTEOF = false;
+}
+
+// --- line-end converters -----------------------------------------------------------
+
+int32_t TMimeSingleCharToCRLFStream::write(const void* buffer, int32_t count) {
+  const auto* p = static_cast<const char*>(buffer);
+  int32_t start = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (p[i] != CC) continue;
+    if (CC == '\r') {
+      FOtherStream->writebuffer(p + start, i + 1 - start);
+      FOtherStream->writebuffer("\n", 1);
+      start = i + 1;
+    } else {
+      FOtherStream->writebuffer(p + start, i - start);
+      FOtherStream->writebuffer("\r", 1);
+      start = i;  // the LF itself starts the next run
+    }
+  }
+  if (count > start) FOtherStream->writebuffer(p + start, count - start);
+  return std::max(count, 0);
+}
+
+// --- factories ---------------------------------------------------------------------
+
+std::unique_ptr<TMimeTransferEncoderStream> mimecreateencoder(TMimeEncoding encoding, bool istext) {
+  switch (encoding) {
+    case TMimeEncoding::MimeEncodingQuotedPrintable:
+      return std::make_unique<TQuotedPrintableEncoderStream>(istext);
+    case TMimeEncoding::MimeEncodingBase64:
+      return std::make_unique<TBase64EncoderStream>();
+    default:
+      return nullptr;
+  }
+}
+
+std::unique_ptr<TMimeTransferDecoderStream> mimecreatedecoder(TMimeEncoding encoding) {
+  switch (encoding) {
+    case TMimeEncoding::MimeEncodingQuotedPrintable:
+      return std::make_unique<TQuotedPrintableDecoderStream>();
+    case TMimeEncoding::MimeEncodingBase64:
+      return std::make_unique<TBase64DecoderStream>();
+    default:
+      return nullptr;
+  }
+}
+
+std::unique_ptr<TCoDecStream> mimecreateeolconverter(TMimeEOL eol) {
+  switch (eol) {
+    case TMimeEOL::MimeEolCR:
+      return std::make_unique<TMimeCRtoCRLFStream>();
+    case TMimeEOL::MimeEolLF:
+      return std::make_unique<TMimeLFtoCRLFStream>();
+    default:
+      return std::make_unique<TNullCoDecStream>();
+  }
+}
+
+// --- string routines -------------------------------------------------------------------
+
+std::string decodebase64(std::string_view s) {
+  if (s.size() < 3) return std::string(s);
+  if (s.back() != '=') {
+    size_t first = s.find_first_not_of(' ');
+    size_t last = s.find_last_not_of(' ');
+    size_t trimmed = first == std::string_view::npos ? 0 : last - first + 1;
+    if (trimmed % 4 != 0) return std::string(s);
+  }
+  // Every byte the alphabet characters complete; bits left over (a short
+  // group) are dropped, so missing or short padding loses nothing.
+  std::string out;
+  out.reserve(s.size() / 4 * 3 + 3);
+  uint32_t bits = 0;
+  int nbits = 0;
+  for (char c : s) {
+    int v = kBase64Values[static_cast<unsigned char>(c)];
+    if (v < 0) continue;
+    bits = (bits << 6) | static_cast<uint32_t>(v);
+    nbits += 6;
+    if (nbits >= 8) {
+      nbits -= 8;
+      out += static_cast<char>((bits >> nbits) & 0xFF);
+    }
+  }
+  return out;
+}
+
+std::string decodequotedprintable(std::string_view s, bool encodedword) {
+  std::string line(s);
+  while (!line.empty() && static_cast<unsigned char>(line.back()) <= 32) line.pop_back();
+  bool soft = !line.empty() && line.back() == '=';
+  if (soft) line.pop_back();
+  // Underscores become blanks only now: a blank written as "_" at the end
+  // of an encoded word is text, not trailing white space.
+  if (encodedword) std::replace(line.begin(), line.end(), '_', ' ');
+  std::string out;
+  out.reserve(line.size() + 2);
+  for (size_t i = 0; i < line.size(); ++i) {
+    int b = qpescape(line, i);
+    if (b > 0) {  // =00 stays as it is: no NUL enters a decoded line
+      out += static_cast<char>(b);
+      i += 2;
+    } else {
+      out += line[i];
+    }
+  }
+  if (!soft && !encodedword) out += "\r\n";
+  return out;
+}
+
+std::string encodebase64(const void* source, uint16_t len) {
+  uint8_t block[64] = {};
+  len = std::min<uint16_t>(len, 64);
+  if (len > 0) std::memcpy(block, source, len);
+  std::string out;
+  for (int i = 0; i < len; i += 3) appendbase64group(out, block + i, std::min(3, len - i));
+  return out;
+}
+
+void encode_uu(uint8_t (&bytestream)[64], uint16_t len, std::string& encoded) {
+  encoded.clear();
+  len = std::min<uint16_t>(len, 63);
+  if (len == 0) return;
+  std::memset(bytestream + len, 0, 64 - len);
+  auto uuchar = [](uint32_t v) { return static_cast<char>(v == 0 ? 96 : v + 32); };
+  encoded += static_cast<char>(len + 32);
+  for (int i = 0; i < len; i += 3) {
+    uint32_t v = (uint32_t{bytestream[i]} << 16) | (uint32_t{bytestream[i + 1]} << 8) | bytestream[i + 2];
+    for (int shift = 18; shift >= 0; shift -= 6) encoded += uuchar((v >> shift) & 63);
+  }
 }
 
 }  // namespace dunrik

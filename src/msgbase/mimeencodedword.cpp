@@ -1,0 +1,183 @@
+#include "msgbase/mimeencodedword.h"
+
+#include <algorithm>
+
+#include "base/debug.h"
+#include "dwlib/charsets/charset_codec.h"
+#include "msgbase/mimeencoding.h"
+
+namespace dunrik {
+
+namespace {
+
+const char kHexDigits[] = "0123456789ABCDEF";
+
+bool isfoldingspace(char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\b'; }
+
+// Characters that may not occur in the charset name of an encoded word.
+bool isbadcharsetchar(char c) {
+  return static_cast<unsigned char>(c) < 32 || std::string_view(" \"(),.:;<=>@[]").find(c) != std::string_view::npos;
+}
+
+// One encoded word found at the start of a candidate.
+struct EncodedWord {
+  std::string_view charset;
+  char encoding;
+  std::string_view text;
+  size_t end;  // behind the closing "?="
+};
+
+// Parses the candidate "=?" at ss[p]. On failure resume tells where the
+// scan goes on.
+bool parseword(std::string_view ss, size_t p, EncodedWord& w, size_t& resume) {
+  size_t n = ss.size();
+  size_t q = p + 2;
+  while (q < n && ss[q] != '?') {
+    if (isbadcharsetchar(ss[q])) {
+      resume = ss[q] == '=' ? q : q + 1;
+      return false;
+    }
+    ++q;
+  }
+  // After the charset at least "?Q??=" must follow.
+  if (q + 5 > n) {
+    resume = p + 2;
+    return false;
+  }
+  char enc = ss[q + 1];
+  if (std::string_view("BbQq").find(enc) == std::string_view::npos || ss[q + 2] != '?') {
+    resume = q + 1;
+    return false;
+  }
+  size_t start = q + 3;
+  size_t e = ss.find('?', start);
+  if (e == std::string_view::npos || e + 1 >= n || ss[e + 1] != '=' ||
+      ss.substr(start, e - start).find_first_of("\r\n") != std::string_view::npos) {
+    resume = start;  // not closed: the candidate stays plain text
+    return false;
+  }
+  w.charset = ss.substr(p + 2, q - p - 2);
+  w.encoding = enc;
+  w.text = ss.substr(start, e - start);
+  w.end = e + 2;
+  return true;
+}
+
+// Removes the bytes that must not end up in a header line from a decoded
+// value, logging each removal.
+void removecontrolbytes(std::string& result) {
+  std::string before = result;
+  for (char bad : {'\0', '\n', '\r', '\x1a'}) {
+    size_t i;
+    while ((i = result.find(bad)) != std::string::npos) {
+      auto b = static_cast<unsigned char>(bad);
+      debuglog("mime",
+               std::string("remove_RFC2047_Decode, removed ") + kHexDigits[b >> 4] + kHexDigits[b & 15] +
+                   " from header: <" + before + ">",
+               3);
+      result.erase(i, 1);
+    }
+  }
+}
+
+}  // namespace
+
+std::string rfc2047_decode(std::string_view ss, TMIMECharsets csto) {
+  std::string out;
+  size_t n = ss.size();
+  size_t p = 0;
+  size_t q = 0;  // start of the text not yet output
+  bool decoded = false;
+  while (p + 10 <= n) {
+    if (ss[p] != '=' || ss[p + 1] != '?') {
+      ++p;
+      continue;
+    }
+    EncodedWord w;
+    size_t resume;
+    if (!parseword(ss, p, w, resume)) {
+      p = resume;
+      continue;
+    }
+    std::string_view plain = ss.substr(q, p - q);
+    bool onlyspace = std::all_of(plain.begin(), plain.end(), isfoldingspace);
+    if (!(decoded && onlyspace)) out += recodecharset(plain, csCP1252, csto);
+    std::string bytes = (w.encoding == 'B' || w.encoding == 'b') ? decodebase64(w.text)
+                                                                 : decodequotedprintable(w.text, true);
+    out += recodecharset(bytes, mimegetcharsetfromname(w.charset), csto);
+    decoded = true;
+    p = q = w.end;
+  }
+  if (!decoded) return recodecharset(ss, csCP1252, csto);
+  out += recodecharset(ss.substr(q), csCP1252, csto);
+  removecontrolbytes(out);
+  return out;
+}
+
+std::string rfc2047_encode(std::string_view ss, TMIMECharsets csfrom, int32_t maxfirstlen, int32_t maxlen,
+                           std::string_view eol) {
+  std::string utf8 = recodecharset(ss, csfrom, csUTF8);
+  bool has8bit = false;
+  bool needed = utf8.find("=?") != std::string::npos || utf8.find("?=") != std::string::npos;
+  for (char c : utf8) {
+    auto u = static_cast<unsigned char>(c);
+    if (u >= 128) has8bit = true;
+    if (u >= 128 || u < 34) needed = true;
+  }
+  if (!needed) return std::string(ss);
+
+  // The smallest charset that holds the text without loss.
+  std::string name = "UTF-8";
+  std::string bytes = utf8;
+  if (!has8bit) {
+    name = "US-ASCII";
+  } else {
+    for (auto [cs, csname] : {std::pair{csISO8859_1, "ISO-8859-1"}, std::pair{csISO8859_15, "ISO-8859-15"}}) {
+      std::string narrow = recodecharset(utf8, csUTF8, cs);
+      if (recodecharset(narrow, cs, csUTF8) == utf8) {
+        name = csname;
+        bytes = narrow;
+        break;
+      }
+    }
+  }
+  bool isutf8 = name == "UTF-8";
+
+  auto hex = [](std::string& s, unsigned char c) {
+    s += '=';
+    s += kHexDigits[c >> 4];
+    s += kHexDigits[c & 15];
+  };
+  std::string out = "=?" + name + "?Q?";
+  int64_t room = std::min<int64_t>(76, maxfirstlen) - static_cast<int64_t>(name.size() + 5);
+  bool first = true;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    auto c = static_cast<unsigned char>(bytes[i]);
+    std::string piece;
+    if (c == ' ') {
+      piece = "_";
+    } else if (c < 32 || c == 127 || std::string_view("\"()=?_").find(static_cast<char>(c)) != std::string_view::npos) {
+      hex(piece, c);
+    } else if (c >= 128) {
+      hex(piece, c);
+      // A UTF-8 character stays in one word.
+      if (isutf8 && c >= 192)
+        while (i + 1 < bytes.size() && (static_cast<unsigned char>(bytes[i + 1]) & 0xC0) == 0x80)
+          hex(piece, static_cast<unsigned char>(bytes[++i]));
+    } else {
+      piece = static_cast<char>(c);
+    }
+    if (static_cast<int64_t>(piece.size()) > room - 2 && !first) {
+      out += "?=";
+      out += eol;
+      out += " =?" + name + "?Q?";
+      room = std::min<int64_t>(76, maxlen) - 6 - static_cast<int64_t>(name.size());
+    }
+    out += piece;
+    room -= static_cast<int64_t>(piece.size());
+    first = false;
+  }
+  return out + "?=";
+}
+
+}  // namespace dunrik
