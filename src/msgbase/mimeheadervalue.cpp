@@ -5,6 +5,9 @@
 #include <mutex>
 #include <random>
 
+#include "base/crc.h"
+#include "base/strings.h"
+
 namespace dunrik {
 
 namespace {
@@ -20,7 +23,7 @@ bool sametext(std::string_view a, std::string_view b) {
   return a.size() == b.size() && lowercase(a) == lowercase(b);
 }
 
-std::string_view trim(std::string_view s) {
+std::string_view trimwhite(std::string_view s) {
   size_t first = s.find_first_not_of(" \t\r\n");
   if (first == std::string_view::npos) return {};
   size_t last = s.find_last_not_of(" \t\r\n");
@@ -82,33 +85,6 @@ bool isoneof(std::string_view s, std::initializer_list<std::string_view> list) {
   return std::find(list.begin(), list.end(), s) != list.end();
 }
 
-// The checksum of a short string: CRC-16 (CCITT polynomial, most
-// significant bit first, register started at 0, no closing steps) over the
-// length byte and at most 255 characters.
-uint16_t crc16strdw(std::string_view s) {
-  // shared helper: replace with the base routine once it exists
-  if (s.size() > 255) s = s.substr(0, 255);
-  uint16_t crc = 0;
-  auto update = [&crc](uint8_t b) {
-    uint16_t t = static_cast<uint16_t>(crc >> 8 << 8);
-    for (int i = 0; i < 8; ++i) t = static_cast<uint16_t>(t & 0x8000 ? (t << 1) ^ 0x1021 : t << 1);
-    crc = static_cast<uint16_t>(t ^ (crc << 8) ^ b);
-  };
-  update(static_cast<uint8_t>(s.size()));
-  for (char c : s) update(static_cast<uint8_t>(c));
-  return crc;
-}
-
-// Five characters of the low 30 bits of l, six bits a character, most
-// significant first.
-std::string b30(uint32_t l) {
-  // shared helper: replace with the base routine once it exists
-  static constexpr char kAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ$abcdefghijklmnopqrstuvwxyz+";
-  std::string r;
-  for (int shift = 24; shift >= 0; shift -= 6) r += kAlphabet[(l >> shift) & 63];
-  return r;
-}
-
 }  // namespace
 
 // --- the value with parameters ----------------------------------------------------
@@ -116,12 +92,12 @@ std::string b30(uint32_t l) {
 void TMimeContentHeader_AbstractBaseClass::sasstring(std::string_view newvalue) {
   FPARAM.clear();
   size_t semi = newvalue.find(';');
-  sverb(trim(newvalue.substr(0, semi)));
+  sverb(trimwhite(newvalue.substr(0, semi)));
   size_t pos = semi == std::string_view::npos ? 0 : semi + 1;
   while (pos < newvalue.size()) {
     size_t eq = newvalue.find('=', pos);
     if (eq == std::string_view::npos) break;  // text without "=" is ignored
-    std::string_view name = trim(newvalue.substr(pos, eq - pos));
+    std::string_view name = trimwhite(newvalue.substr(pos, eq - pos));
     pos = eq + 1;
     std::string value = readparamvalue(newvalue, pos);
     sparamvalue(name, value);
@@ -216,8 +192,8 @@ void mimecontenttypesplit(std::string_view ctype, std::string& main, std::string
   std::string_view head = ctype.substr(0, ctype.find(';'));
   size_t slash = head.find('/');
   if (slash != std::string_view::npos) {
-    main = trim(head.substr(0, slash));
-    sub = trim(head.substr(slash + 1));
+    main = trimwhite(head.substr(0, slash));
+    sub = trimwhite(head.substr(slash + 1));
     return;
   }
   // A bare word, as older software writes it.

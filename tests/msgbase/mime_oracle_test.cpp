@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "dwlib/filterstream.h"
+#include "mime_test.h"
 #include "msgbase/mimeencodedword.h"
 #include "msgbase/mimeencoding.h"
 
@@ -34,30 +35,6 @@ std::string readfile(const fs::path& p) {
 void writefile(const fs::path& p, const std::string& data) {
   std::ofstream f(p, std::ios::binary);
   f << data;
-}
-
-std::string throughencoder(std::unique_ptr<TConnectableStream> encoder, const std::string& data) {
-  auto out = std::make_unique<TMemoryStream>();
-  TMemoryStream* mem = out.get();
-  std::unique_ptr<TStream> chain = std::move(out);
-  connectstream(chain, std::move(encoder));
-  // Uneven writes, so that groups and lines span them.
-  for (size_t i = 0; i < data.size();) {
-    size_t n = std::min<size_t>(data.size() - i, 1 + i % 97);
-    chain->writebuffer(data.data() + i, static_cast<int32_t>(n));
-    i += n;
-  }
-  unconnectstream(chain);
-  return mem->data();
-}
-
-std::string throughdecoder(std::unique_ptr<TConnectableStream> decoder, const std::string& text) {
-  std::unique_ptr<TStream> chain = std::make_unique<TMemoryStream>(text);
-  connectstream(chain, std::move(decoder));
-  std::string r;
-  char buf[333];
-  for (int32_t n; (n = chain->read(buf, sizeof buf)) > 0;) r.append(buf, static_cast<size_t>(n));
-  return r;
 }
 
 // Random bytes, or text built from pieces that exercise the encoders' rules.
@@ -89,11 +66,11 @@ TEST(MimeOracle, AgreesWithPythonAndQprint) {
     inputs.push_back(data);
     std::string key = std::to_string(k);
     writefile(dir / ("in_" + key + ".bin"), data);
-    writefile(dir / ("b64_" + key + ".txt"), throughencoder(std::make_unique<TBase64EncoderStream>(), data));
+    writefile(dir / ("b64_" + key + ".txt"), mimetest::throughencoder(std::make_unique<TBase64EncoderStream>(), data, 1));
     writefile(dir / ("qpt_" + key + ".txt"),
-              throughencoder(std::make_unique<TQuotedPrintableEncoderStream>(true), data));
+              mimetest::throughencoder(std::make_unique<TQuotedPrintableEncoderStream>(true), data, 1));
     writefile(dir / ("qpb_" + key + ".txt"),
-              throughencoder(std::make_unique<TQuotedPrintableEncoderStream>(false), data));
+              mimetest::throughencoder(std::make_unique<TQuotedPrintableEncoderStream>(false), data, 1));
     std::string uu;
     for (size_t i = 0; i < data.size(); i += 45) {
       uint8_t block[64];
@@ -114,7 +91,7 @@ TEST(MimeOracle, AgreesWithPythonAndQprint) {
     std::string key = std::to_string(k);
     const std::string& data = inputs[k];
     std::string pyb64 = readfile(dir / ("pyb64_" + key + ".txt"));
-    EXPECT_EQ(throughdecoder(std::make_unique<TBase64DecoderStream>(), pyb64), data) << k;
+    EXPECT_EQ(mimetest::throughdecoder(std::make_unique<TBase64DecoderStream>(), pyb64), data) << k;
     std::string oneline = pyb64;
     std::erase(oneline, '\n');
     if (oneline.size() >= 4) {
@@ -128,7 +105,7 @@ TEST(MimeOracle, AgreesWithPythonAndQprint) {
       if (c == '\n') want += '\r';
       want += c;
     }
-    EXPECT_EQ(throughdecoder(std::make_unique<TQuotedPrintableDecoderStream>(), readfile(dir / ("pyqp_" + key + ".txt"))),
+    EXPECT_EQ(mimetest::throughdecoder(std::make_unique<TQuotedPrintableDecoderStream>(), readfile(dir / ("pyqp_" + key + ".txt"))),
               want)
         << k;
   }

@@ -15,29 +15,11 @@
 namespace dunrik {
 namespace {
 
-// Everything written through a fresh encoder, which is then finished.
-std::string encode(std::unique_ptr<TConnectableStream> encoder, const std::string& data) {
-  auto out = std::make_unique<TMemoryStream>();
-  TMemoryStream* mem = out.get();
-  std::unique_ptr<TStream> chain = std::move(out);
-  connectstream(chain, std::move(encoder));
-  chain->writebuffer(data.data(), static_cast<int32_t>(data.size()));
-  unconnectstream(chain);
-  return mem->data();
-}
+using mimetest::throughdecoder;
+using mimetest::throughencoder;
 
 std::string qp(const std::string& data, bool istext) {
-  return encode(std::make_unique<TQuotedPrintableEncoderStream>(istext), data);
-}
-
-// Everything a decoder over text delivers, read in blocks of blocksize.
-std::string decode(std::unique_ptr<TConnectableStream> decoder, const std::string& text, int32_t blocksize = 4096) {
-  std::unique_ptr<TStream> chain = std::make_unique<TMemoryStream>(text);
-  connectstream(chain, std::move(decoder));
-  std::string r;
-  std::vector<char> buf(static_cast<size_t>(blocksize));
-  for (int32_t n; (n = chain->read(buf.data(), blocksize)) > 0;) r.append(buf.data(), static_cast<size_t>(n));
-  return r;
+  return throughencoder(std::make_unique<TQuotedPrintableEncoderStream>(istext), data);
 }
 
 TEST(MimeEncoding, Names) {
@@ -60,20 +42,20 @@ TEST(MimeEncoding, Factories) {
   EXPECT_NE(dynamic_cast<TMimeLFtoCRLFStream*>(mimecreateeolconverter(TMimeEOL::MimeEolLF).get()), nullptr);
   EXPECT_NE(dynamic_cast<TNullCoDecStream*>(mimecreateeolconverter(TMimeEOL::MimeEolNone).get()), nullptr);
   // Through a factory the quoted-printable mode follows istext.
-  EXPECT_EQ(encode(mimecreateencoder(TMimeEncoding::MimeEncodingQuotedPrintable, true), "a\r\n"), "a\r\n");
-  EXPECT_EQ(encode(mimecreateencoder(TMimeEncoding::MimeEncodingQuotedPrintable, false), "a\r\n"), "a=0D=0A");
+  EXPECT_EQ(throughencoder(mimecreateencoder(TMimeEncoding::MimeEncodingQuotedPrintable, true), "a\r\n"), "a\r\n");
+  EXPECT_EQ(throughencoder(mimecreateencoder(TMimeEncoding::MimeEncodingQuotedPrintable, false), "a\r\n"), "a=0D=0A");
 }
 
 TEST(MimeBase64, EncoderLines) {
-  std::string e57 = encode(std::make_unique<TBase64EncoderStream>(), std::string(57, 'x'));
+  std::string e57 = throughencoder(std::make_unique<TBase64EncoderStream>(), std::string(57, 'x'));
   EXPECT_EQ(e57.size(), 78u);
   EXPECT_EQ(e57.substr(76), "\r\n");
-  std::string e58 = encode(std::make_unique<TBase64EncoderStream>(), std::string(58, 'x'));
+  std::string e58 = throughencoder(std::make_unique<TBase64EncoderStream>(), std::string(58, 'x'));
   EXPECT_EQ(e58.substr(0, 78), e57);
   EXPECT_EQ(e58.substr(78), "eA==");
-  EXPECT_EQ(encode(std::make_unique<TBase64EncoderStream>(), "Cat"), "Q2F0");
-  EXPECT_EQ(encode(std::make_unique<TBase64EncoderStream>(), "Ca"), "Q2E=");
-  EXPECT_EQ(encode(std::make_unique<TBase64EncoderStream>(), ""), "");
+  EXPECT_EQ(throughencoder(std::make_unique<TBase64EncoderStream>(), "Cat"), "Q2F0");
+  EXPECT_EQ(throughencoder(std::make_unique<TBase64EncoderStream>(), "Ca"), "Q2E=");
+  EXPECT_EQ(throughencoder(std::make_unique<TBase64EncoderStream>(), ""), "");
 }
 
 TEST(MimeBase64, EncoderCountsAndFinishesOnce) {
@@ -92,7 +74,7 @@ TEST(MimeBase64, EncoderCountsAndFinishesOnce) {
 
 TEST(MimeBase64, DecoderReadsNoFurtherThanNeeded) {
   const std::string text = "SGVs\r\nbG8g V29y bGQ=\r\n=rest";
-  EXPECT_EQ(decode(std::make_unique<TBase64DecoderStream>(), text.substr(0, text.size() - 5)), "Hello World");
+  EXPECT_EQ(throughdecoder(std::make_unique<TBase64DecoderStream>(), text.substr(0, text.size() - 5)), "Hello World");
   // Byte by byte: the same bytes, and the inner stream stands right behind
   // the last character consumed.
   TMemoryStream mem(text);
@@ -196,8 +178,8 @@ TEST(MimeQuotedPrintable, Decoder) {
       {"", ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(decode(std::make_unique<TQuotedPrintableDecoderStream>(), c.in), c.out) << c.in;
-    EXPECT_EQ(decode(std::make_unique<TQuotedPrintableDecoderStream>(), c.in, 1), c.out) << c.in;
+    EXPECT_EQ(throughdecoder(std::make_unique<TQuotedPrintableDecoderStream>(), c.in), c.out) << c.in;
+    EXPECT_EQ(throughdecoder(std::make_unique<TQuotedPrintableDecoderStream>(), c.in, 1), c.out) << c.in;
   }
   // The decoder stops reading at the end of the line it needs.
   TMemoryStream mem("a=\r\nb\r\nc\r\n");
@@ -227,9 +209,9 @@ TEST(MimeQuotedPrintable, DecodeString) {
 }
 
 TEST(MimeEolConverters, EveryOccurrence) {
-  EXPECT_EQ(encode(std::make_unique<TMimeLFtoCRLFStream>(), "a\nb\n\n"), "a\r\nb\r\n\r\n");
-  EXPECT_EQ(encode(std::make_unique<TMimeCRtoCRLFStream>(), "a\rb\r"), "a\r\nb\r\n");
-  EXPECT_EQ(encode(std::make_unique<TMimeLFtoCRLFStream>(), "a\r\nb"), "a\r\r\nb");
+  EXPECT_EQ(throughencoder(std::make_unique<TMimeLFtoCRLFStream>(), "a\nb\n\n"), "a\r\nb\r\n\r\n");
+  EXPECT_EQ(throughencoder(std::make_unique<TMimeCRtoCRLFStream>(), "a\rb\r"), "a\r\nb\r\n");
+  EXPECT_EQ(throughencoder(std::make_unique<TMimeLFtoCRLFStream>(), "a\r\nb"), "a\r\r\nb");
 }
 
 TEST(MimeEncoderModule, Base64Block) {
