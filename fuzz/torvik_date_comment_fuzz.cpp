@@ -9,6 +9,7 @@
 // it was made of and is at most 75 characters long.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,15 @@ bool subsequence(std::string_view part, std::string_view whole)
 }
 
 }  // namespace
+
+// The decoder logs every byte it removes; a log file of gigabytes would
+// only slow the run down.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+  setenv("DEFAULT", "0", 1);
+  setenv("MIME", "0", 1);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
