@@ -23,24 +23,7 @@ constexpr size_t kSuspendMark = 0;
 const std::string kOeffnen = "\x94" "ffnen";          // oeffnen
 const std::string kSchliessen = "schlie\xe1" "en";   // schliessen
 
-class NoIndexEngine final : public DbIndexEngine {
- public:
-  void open(dbrec& db) override { db.indexopen = false; }
-  void close(dbrec&, bool) override {}
-  void reopen(dbrec&) override {}
-  void rebuild(dbrec&) override {}
-  void update_keys(dbrec&) override {}
-  void delete_keys(dbrec&) override {}
-  void check_path(dbrec&) override {}
-  void skip(dbrec&, int32_t) override {}
-  void gotop(dbrec&) override {}
-  void goend(dbrec&) override {}
-  void after_delete(dbrec&) override {}
-  void forget(dbrec&) override {}
-};
-
-NoIndexEngine no_index_engine;
-DbIndexEngine* index_engine = &no_index_engine;
+DbIndexEngine* index_engine = nullptr;  // nullptr: the B-tree engine
 
 bool keyorder(const dbrec& db)
 {
@@ -255,12 +238,12 @@ void need_record(DB dbp, bool reading, const std::string& fname)
 
 DbIndexEngine& db_index_engine()
 {
-  return *index_engine;
+  return index_engine ? *index_engine : db_btree_engine();
 }
 
 void set_db_index_engine(DbIndexEngine* engine)
 {
-  index_engine = engine ? engine : &no_index_engine;
+  index_engine = engine;
 }
 
 std::string db_dosname(const std::string& dosname)
