@@ -324,7 +324,7 @@ void db_writehd(dbrec& db)
 
 void db_readrec(dbrec& db, bool from_index)
 {
-  dblog("   " + db.dbname + " - Read(" + std::to_string(db.recno) + ")");
+  if (dl) dblog("   " + db.dbname + " - Read(" + std::to_string(db.recno) + ")");
   int rc = db.recno >= 1 ? db.dbfile.read(db_slotpos(db, db.recno), db.recbuf.data(), db.recbuf.size())
                          : 100;
   if (rc != 0) {
@@ -458,7 +458,7 @@ void dbflush(DB dbp)
 {
   dbrec& db = *dbp;
   if (db.clean) return;
-  dblog("   " + db.dbname + " - Write(" + std::to_string(db.recno) + ")");
+  if (dl) dblog("   " + db.dbname + " - Write(" + std::to_string(db.recno) + ")");
   db.dbfile.write(db_slotpos(db, db.recno), db.recbuf.data(), db.recbuf.size());
   if (db.indexopen) {
     db_index_engine().update_keys(db);
@@ -492,7 +492,7 @@ void dbskip(DB dbp, int32_t n)
 {
   dbrec& db = *dbp;
   if (db.indexopen) db_index_engine().check_path(db);
-  dblog("   " + db.dbname + " - Skip(" + std::to_string(n) + ")");
+  if (dl) dblog("   " + db.dbname + " - Skip(" + std::to_string(n) + ")");
   dbflush(dbp);
   if ((n < 0 && db.dbof) || (n > 0 && db.deof)) return;
   if (keyorder(db)) {
@@ -511,7 +511,7 @@ void dbgo(DB dbp, int32_t n)
 {
   dbrec& db = *dbp;
   dbflush(dbp);
-  dblog("   " + db.dbname + " - Go(" + std::to_string(n) + ")");
+  if (dl) dblog("   " + db.dbname + " - Go(" + std::to_string(n) + ")");
   if (n > db.hd.recs) {
     db.deof = true;
   } else if (n >= 1) {
@@ -537,7 +537,7 @@ void dbgo(DB dbp, int32_t n)
 void dbgotop(DB dbp)
 {
   dbrec& db = *dbp;
-  dblog("   " + db.dbname + " - GoTop");
+  if (dl) dblog("   " + db.dbname + " - GoTop");
   if (keyorder(db)) {
     db_index_engine().gotop(db);
     return;
@@ -552,7 +552,7 @@ void dbgoend(DB dbp)
 {
   dbrec& db = *dbp;
   if (db.indexopen) db_index_engine().check_path(db);
-  dblog("   " + db.dbname + " - GoEnd");
+  if (dl) dblog("   " + db.dbname + " - GoEnd");
   if (keyorder(db)) {
     db_index_engine().goend(db);
     return;

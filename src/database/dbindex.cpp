@@ -828,12 +828,35 @@ void build(dbrec& db, std::unique_ptr<IxState>& stp)
 
   db.indexopen = false;
   dbcallicp(r, 3);
-  dbgotop(&db);
-  while (!db.deof) {
+  auto add = [&] {
     r.percent = static_cast<uint8_t>(db.hd.recs > 0 ? int64_t{db.recno} * 100 / db.hd.recs : 100);
     dbcallicp(r, 4);
     for (int i = 1; i <= st.indizes; ++i) insert_key(db, st, i, formkey(db, st.desc[i], db.recbuf), db.recno);
-    dbskip(&db, 1);
+  };
+  if (dl) {
+    // With the trace on, the walk shows every record read.
+    for (dbgotop(&db); !db.deof; dbskip(&db, 1)) add();
+  } else {
+    // The same walk in physical order, the slots read a megabyte at a time.
+    dbflush(&db);
+    const int32_t per = std::max(1, (1 << 20) / db.hd.recsize);
+    std::vector<uint8_t> chunk;
+    for (int32_t first = 1; first <= db.hd.recs; first += per) {
+      const int32_t count = std::min(per, db.hd.recs - first + 1);
+      chunk.resize(static_cast<size_t>(count) * db.hd.recsize);
+      int rc = db.dbfile.read(db_slotpos(db, first), chunk.data(), chunk.size());
+      if (rc != 0) dbioerr(rc);
+      for (int32_t j = 0; j < count; ++j) {
+        const uint8_t* slot = chunk.data() + static_cast<size_t>(j) * db.hd.recsize;
+        if (slot[0] & 1) continue;
+        std::memcpy(db.recbuf.data(), slot, db.hd.recsize);
+        db.recno = first + j;
+        add();
+      }
+    }
+    db.recno = db.hd.recs + 1;
+    db.dbof = false;
+    db.deof = true;
   }
   dbcallicp(r, 6);
 

@@ -205,6 +205,23 @@ TEST_F(IxTest, BuildSendsItsCommandsAndKeepsTheKeys)
   commands.clear();
   db = open(p);
   EXPECT_TRUE(commands.empty());
+  // A deleted record has no keys; the build with the trace on (record by
+  // record) gives the same file as the one without (slots read in bulk).
+  dbgo(db, 1);
+  dbdelete(db);
+  dbclose(db);
+  std::filesystem::remove(p + ".IX1");
+  commands.clear();
+  dbclose(db = open(p));
+  EXPECT_EQ(commands, (std::vector<int>{1, 2, 2, 3, 4, 4, 6}));
+  const std::string bulk = ixbytes(p);
+  std::filesystem::remove(p + ".IX1");
+  dl = true;
+  dbclose(db = open(p));
+  dl = false;
+  EXPECT_EQ(ixbytes(p), bulk);
+  db = open(p);
+  EXPECT_EQ(walk(db), (std::vector<int32_t>{2, 3}));
   dbclose(db);
 }
 
