@@ -270,6 +270,33 @@ TEST_F(IxTest, ErrorsOfTheIndexFile)
   EXPECT_EQ(console, "<DB> interner Fehler: zu gro\xe1" "er Indexschl\x81ssel\n");
 }
 
+TEST_F(IxTest, ComputedKeyIsRecordedAndCheckedOnOpen)
+{
+  std::string p = create("F", {{"A", dbTypInt, 2}});
+  uint8_t size = 2;
+  icp = [&](dbIndexCRec& r) {
+    if (r.command == 1) r.indexnr = 1;
+    if (r.command == 2) {
+      r.indexstr = "!A";
+      r.indexsize = size;
+      r.indexfunc = [](dbrec*) { return std::string("xx"); };
+    }
+  };
+  DB db = open(p);
+  for (int v : {300, 2}) {
+    dbappend(db);
+    dbwriteint(db, "A", v);
+  }
+  dbflush(db);
+  EXPECT_TRUE(db_ixstate(*db)->desc[1].computed);
+  EXPECT_EQ(walk(db), (std::vector<int32_t>{2, 1}));  // formed from the field
+  dbclose(db);
+  EXPECT_EQ(static_cast<uint8_t>(slurp(p + ".IX1")[32]), 0x81);
+  size = 3;
+  EXPECT_THROW(dbopen(db, p, dbFlagIndexed), DbError);
+  EXPECT_NE(console.find("Index(datei?) fehlerhaft!"), std::string::npos);
+}
+
 TEST_F(IxTest, ZapRebuildsAnEmptyIndex)
 {
   exprs["Z"] = {"NAME"};
