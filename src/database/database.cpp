@@ -23,24 +23,7 @@ constexpr size_t kSuspendMark = 0;
 const std::string kOeffnen = "\x94" "ffnen";          // oeffnen
 const std::string kSchliessen = "schlie\xe1" "en";   // schliessen
 
-class NoIndexEngine final : public DbIndexEngine {
- public:
-  void open(dbrec& db) override { db.indexopen = false; }
-  void close(dbrec&, bool) override {}
-  void reopen(dbrec&) override {}
-  void rebuild(dbrec&) override {}
-  void update_keys(dbrec&) override {}
-  void delete_keys(dbrec&) override {}
-  void check_path(dbrec&) override {}
-  void skip(dbrec&, int32_t) override {}
-  void gotop(dbrec&) override {}
-  void goend(dbrec&) override {}
-  void after_delete(dbrec&) override {}
-  void forget(dbrec&) override {}
-};
-
-NoIndexEngine no_index_engine;
-DbIndexEngine* index_engine = &no_index_engine;
+DbIndexEngine* index_engine = nullptr;  // nullptr: the B-tree engine
 
 bool keyorder(const dbrec& db)
 {
@@ -255,12 +238,12 @@ void need_record(DB dbp, bool reading, const std::string& fname)
 
 DbIndexEngine& db_index_engine()
 {
-  return *index_engine;
+  return index_engine ? *index_engine : db_btree_engine();
 }
 
 void set_db_index_engine(DbIndexEngine* engine)
 {
-  index_engine = engine ? engine : &no_index_engine;
+  index_engine = engine;
 }
 
 std::string db_dosname(const std::string& dosname)
@@ -341,7 +324,7 @@ void db_writehd(dbrec& db)
 
 void db_readrec(dbrec& db, bool from_index)
 {
-  dblog("   " + db.dbname + " - Read(" + std::to_string(db.recno) + ")");
+  if (dl) dblog("   " + db.dbname + " - Read(" + std::to_string(db.recno) + ")");
   int rc = db.recno >= 1 ? db.dbfile.read(db_slotpos(db, db.recno), db.recbuf.data(), db.recbuf.size())
                          : 100;
   if (rc != 0) {
@@ -475,7 +458,7 @@ void dbflush(DB dbp)
 {
   dbrec& db = *dbp;
   if (db.clean) return;
-  dblog("   " + db.dbname + " - Write(" + std::to_string(db.recno) + ")");
+  if (dl) dblog("   " + db.dbname + " - Write(" + std::to_string(db.recno) + ")");
   db.dbfile.write(db_slotpos(db, db.recno), db.recbuf.data(), db.recbuf.size());
   if (db.indexopen) {
     db_index_engine().update_keys(db);
@@ -509,7 +492,7 @@ void dbskip(DB dbp, int32_t n)
 {
   dbrec& db = *dbp;
   if (db.indexopen) db_index_engine().check_path(db);
-  dblog("   " + db.dbname + " - Skip(" + std::to_string(n) + ")");
+  if (dl) dblog("   " + db.dbname + " - Skip(" + std::to_string(n) + ")");
   dbflush(dbp);
   if ((n < 0 && db.dbof) || (n > 0 && db.deof)) return;
   if (keyorder(db)) {
@@ -528,7 +511,7 @@ void dbgo(DB dbp, int32_t n)
 {
   dbrec& db = *dbp;
   dbflush(dbp);
-  dblog("   " + db.dbname + " - Go(" + std::to_string(n) + ")");
+  if (dl) dblog("   " + db.dbname + " - Go(" + std::to_string(n) + ")");
   if (n > db.hd.recs) {
     db.deof = true;
   } else if (n >= 1) {
@@ -554,7 +537,7 @@ void dbgo(DB dbp, int32_t n)
 void dbgotop(DB dbp)
 {
   dbrec& db = *dbp;
-  dblog("   " + db.dbname + " - GoTop");
+  if (dl) dblog("   " + db.dbname + " - GoTop");
   if (keyorder(db)) {
     db_index_engine().gotop(db);
     return;
@@ -569,7 +552,7 @@ void dbgoend(DB dbp)
 {
   dbrec& db = *dbp;
   if (db.indexopen) db_index_engine().check_path(db);
-  dblog("   " + db.dbname + " - GoEnd");
+  if (dl) dblog("   " + db.dbname + " - GoEnd");
   if (keyorder(db)) {
     db_index_engine().goend(db);
     return;

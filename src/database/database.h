@@ -5,9 +5,9 @@
 //
 // A table is addressed through a DB (pointer to a dbrec) created by dbopen
 // and freed by dbclose, which set the caller's variable. Strings returned
-// are copies. The index file (.IX1) is reached through the small interface
-// of database/dbindex.h; without an index engine installed a table opened
-// "with indexes" is walked in physical order only.
+// are copies. Tables opened with indexes keep their B-tree index file
+// (.IX1) up to date; database/dbindex.h offers the key order, the seek by
+// key and the node cache.
 #pragma once
 
 #include <array>

@@ -183,6 +183,7 @@ void reset_database_hooks()
   icp = dbicproc;
   lastioerror = 0;
   set_db_index_engine(nullptr);
+  db_index_reset();
 }
 
 }  // namespace dunrik

@@ -34,6 +34,7 @@ class DbIoError : public DbError {
 extern bool dl;
 
 // Writes the text as a debug line of badge "DWDB" at level 5 when dl is set.
+// Hot paths test dl themselves, so that no trace text is built in vain.
 void dblog(const std::string& text);
 
 // Console line "<DB> interner Fehler: " + text, the internal-error hook,

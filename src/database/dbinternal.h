@@ -3,8 +3,12 @@
 // B-tree index (.IX1). Nothing here is for the application.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "database/database.h"
 
@@ -71,10 +75,82 @@ class DbIndexEngine {
   virtual void forget(dbrec& db) = 0;
 };
 
-// The engine in force; without one installed, a no-index default that
-// opens every table in physical order only and leaves its .IX1 alone.
+// The engine in force: the B-tree engine of dbindex.cpp unless a test
+// installs another.
 DbIndexEngine& db_index_engine();
-void set_db_index_engine(DbIndexEngine* engine);  // nullptr: the default
+void set_db_index_engine(DbIndexEngine* engine);  // nullptr: the B-tree engine
+DbIndexEngine& db_btree_engine();
+
+// --- the B-tree engine's state, open to the engine's tests -----------------
+
+// One index: its 32-byte descriptor.
+struct IxDesc {
+  uint8_t feldanz = 0;
+  bool computed = false;  // bit 7 of feldanz on disk, clear in memory
+  std::array<uint16_t, 7> ifeld{};  // bits 0-11 field number, bit 15 upper case
+  uint8_t nk = 0;                   // keys per node, 2n
+  uint8_t keysize = 0;
+  uint16_t irsize = 0;  // bytes of a node
+  int32_t freepos = 0;  // first free node, 0 = none
+  int32_t rootpos = 0;  // 0 = empty
+  std::function<std::string(dbrec*)> keyfunc;
+};
+
+// The .IX1 of an open table. Besides the fields of the format the header
+// records whether the file is open for changes (a crash leaves the mark
+// behind) and the .DB1's slot count, record count and last internal number
+// at the last clean close, so that a table changed without its index is
+// noticed at the next open.
+struct IxState final : DbIndexState {
+  uint16_t indizes = 0;
+  uint8_t ixversion = 0;
+  uint16_t hdsize = 32;
+  std::array<int32_t, 3> stamp{};  // recs, reccount, nextinr
+  std::vector<IxDesc> desc;        // desc[0] unused
+  bool dirty = false;              // the mark is on disk
+  bool damaged = false;            // keep the mark: rebuild at the next open
+  std::vector<uint8_t>* image = nullptr;  // the whole file while it is built
+};
+
+// One entry of a node: record number, right child, key.
+struct IxEntry {
+  int32_t data = 0;
+  int32_t ref = 0;
+  std::string key;
+};
+struct IxNode {
+  int32_t pos = 0;
+  int m = 0;
+  std::vector<IxEntry> e;  // e[0] carries only the first child
+};
+
+IxState* db_ixstate(dbrec& db);  // nullptr without indexes open
+// The key of index nr formed from the record buffer (old: the old image).
+std::string db_ix_key(dbrec& db, int nr, bool old);
+IxNode db_ix_readnode(dbrec& db, int nr, int32_t pos);
+// A structural check of index nr: equal leaf depth, fill bounds of every
+// node but the root, ordered entries, child links, and a free-node list
+// disjoint from the tree. "" when sound, else what is wrong.
+std::string db_ix_check(dbrec& db, int nr);
+// All entries of index nr in key order.
+std::vector<std::pair<std::string, int32_t>> db_ix_entries(dbrec& db, int nr);
+
+// The node cache (dbcache.cpp). Node reads and writes of an index go
+// through these; 0 or an error code as DbFile::read.
+int db_cache_read(dbrec& db, size_t size, int32_t pos, uint8_t* buf);
+void db_cache_write(dbrec& db, size_t size, int32_t pos, const uint8_t* buf);
+// The handle goes away: its slots become unused.
+void db_cache_forget(const dbrec& db);
+struct DbCacheSlot {
+  bool used = false;
+  const dbrec* dbp = nullptr;
+  int32_t ofs = 0;
+  double lasttick = 0;
+};
+std::vector<DbCacheSlot> db_cache_slots();
+
+// Defaults of the index side (version byte, cache, clock, found flag).
+void db_index_reset();
 
 // Shared routines of the engine's units.
 std::string db_dosname(const std::string& dosname);  // Linux path

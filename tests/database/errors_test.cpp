@@ -42,10 +42,14 @@ TEST_F(DbTest, Trace)
   dl = true;
   dbopen(db, p, dbFlagIndexed);
   dbclose(db);
+  // The missing index file is built first (a walk in physical order).
   EXPECT_EQ(trace, (std::vector<std::string>{"DB \x94" "ffnen: " + p, "   .IX1 \x94" "ffnen..",
                                              "   " + p + " - GoTop", "   " + p + " - Skip(1)",
+                                             "   " + p + " - Read(1)", "   " + p + " - Skip(1)",
+                                             "   " + p + " - GoTop", "   " + p + " - Skip(1)",
                                              "   " + p + " - Read(1)", "   \x94" "ffnen erfolgreich",
-                                             "DB schlie\xe1" "en: " + p, "   schlie\xe1" "en erfolgreich"}));
+                                             "DB schlie\xe1" "en: " + p, "   .IX1 schlie\xe1" "en..",
+                                             "   schlie\xe1" "en erfolgreich"}));
 }
 
 TEST_F(DbTest, DefaultCallbackAndErrorHookTexts)

@@ -1,0 +1,115 @@
+// The B-tree index: 200,000 records appended with their key inserted,
+// 200,000 seeks, and the rebuild of the index of a 200,000-record table.
+// Keys are (i x 7919) mod 200003 for i = 1 to 200,000 (all distinct, in
+// scrambled order); bench/btree_vs_sqlite.sh times SQLite on the same rows.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "database/database.h"
+#include "database/dbindex.h"
+
+namespace dunrik {
+
+namespace {
+
+constexpr int kRows = 200000;
+
+int32_t key_of(int i)
+{
+  return static_cast<int32_t>((int64_t{i} * 7919) % 200003);
+}
+
+struct BenchTable {
+  std::string dir;
+  std::string path;
+
+  BenchTable()
+  {
+    char tmpl[] = "/tmp/dunrik_bench_XXXXXX";
+    if (!mkdtemp(tmpl)) std::abort();
+    dir = tmpl;
+    path = dir + "/BENCH";
+    db_console_hook = [](std::string_view) {};
+    dbseticp([](dbIndexCRec& r) {
+      if (r.command == 1) r.indexnr = 1;
+      if (r.command == 2) r.indexstr = "KEY";
+    });
+    dbFLP fl;
+    dballocatefl(fl, 2);
+    fl->feld[1].fname = "KEY";
+    fl->feld[1].ftyp = dbTypInt;
+    fl->feld[1].fsize = 4;
+    fl->feld[2].fname = "NAME";
+    fl->feld[2].ftyp = dbTypString;
+    fl->feld[2].fsize = 20;
+    dbcreate(path, *fl);
+  }
+  ~BenchTable() { std::filesystem::remove_all(dir); }
+
+  void fill()
+  {
+    DB db = nullptr;
+    dbopen(db, path, dbFlagIndexed);
+    for (int i = 1; i <= kRows; ++i) {
+      dbappend(db);
+      dbwriteint(db, "KEY", key_of(i));
+      dbwritestr(db, "NAME", "row " + std::to_string(i));
+    }
+    dbclose(db);
+  }
+};
+
+void BM_IndexInsert(benchmark::State& state)
+{
+  dbsetindexcache(100);
+  for (auto _ : state) {
+    BenchTable t;
+    t.fill();
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_IndexLookup(benchmark::State& state)
+{
+  dbsetindexcache(100);
+  BenchTable t;
+  t.fill();
+  DB db = nullptr;
+  dbopen(db, t.path, dbFlagIndexed);
+  for (auto _ : state) {
+    int64_t sum = 0;
+    for (int i = 1; i <= kRows; ++i) {
+      dbseek(db, 1, dblongstr(key_of(i)));
+      if (!dbfound()) std::abort();
+      sum += dbrecno(db);
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  dbclose(db);
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_IndexRebuild(benchmark::State& state)
+{
+  dbsetindexcache(100);
+  BenchTable t;
+  t.fill();
+  for (auto _ : state) {
+    std::filesystem::remove(t.path + ".IX1");
+    DB db = nullptr;
+    dbopen(db, t.path, dbFlagIndexed);  // builds the index
+    dbclose(db);
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+}  // namespace
+
+BENCHMARK(BM_IndexInsert)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_IndexLookup)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_IndexRebuild)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+}  // namespace dunrik
