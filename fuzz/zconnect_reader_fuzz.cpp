@@ -1,13 +1,7 @@
 // libFuzzer target for the ZConnect header reader.
 //
-// Built and run by scripts/fuzz_zconnect, not by the normal build:
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -Isrc \
-//     fuzz/zconnect_reader_fuzz.cpp src/msgbase/header.cpp \
-//     src/msgbase/zconnect_reader.cpp src/msgbase/zconnect_writer.cpp \
-//     src/msgbase/zconnect_util.cpp src/msgbase/rfcdate.cpp \
-//     src/msgbase/mimeencoding.cpp src/msgbase/nettype.cpp \
-//     src/dwlib/stream.cpp src/dwlib/charsets/charset.cpp \
-//     src/base/debug.cpp src/platform/path.cpp -o build/fuzz/zconnect_reader_fuzz
+// Built and run by scripts/fuzz_zconnect (scripts/fuzz with the reader's
+// length and time limits), not by the normal build.
 //
 // Input: one flag byte (bit 0 Z-Netz 3.8 instead of ZConnect, bit 1 the
 // board-address conversion, bits 4-6 the number of the first recipient),

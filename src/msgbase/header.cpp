@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/crc.h"
 #include "base/debug.h"
 #include "msgbase/zconnect_util.h"
 
@@ -156,7 +157,7 @@ std::string formmsgid(const std::string& id)
   std::string s = id;
   size_t at = s.find('@');
   if (at != std::string::npos) s = s.substr(0, at + 1) + zcutil::upcase(s.substr(at + 1));
-  uint32_t crc = static_cast<uint32_t>(zcutil::crc32str(s));
+  uint32_t crc = static_cast<uint32_t>(crc32str(s));
   std::string key;
   for (int shift = 24; shift >= 0; shift -= 8) key += static_cast<char>((crc >> shift) & 0xffu);
   return key + s.substr(0, 15);

@@ -219,9 +219,7 @@ struct HeaderSettings {
   bool noarchive = false;     // "NoArchive"
   std::string headercustom1;  // "HeaderCustom1"
   std::string headercustom2;  // "HeaderCustom2"
-  // The configured time zone of this system.
-  // shared helper: replace with the date module's DWTIMEZONE once it exists
-  std::string dwtimezone = "W+1";
+  // The zone of this system is the date module's dwtimezone().
 };
 HeaderSettings& headersettings();
 void resetheadersettings();

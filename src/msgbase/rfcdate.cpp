@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/calendar.h"
+#include "base/strings.h"
 #include "msgbase/zconnect_util.h"
 
 namespace dunrik {
@@ -10,7 +12,6 @@ namespace dunrik {
 namespace {
 
 using zcutil::ivalor0;
-using zcutil::trim;
 
 // Takes the next word off s: up to the first blank, or without one up to
 // the first tab; s becomes the trimmed rest.
@@ -101,14 +102,17 @@ std::string rfc2zdate(std::string_view s0view)
   while (min > 59) min -= 60, ++h;
   while (h < 0) h += 24, --t;
   while (h > 23) h -= 24, ++t;
+  // Day 0 is the last day of the month before; a day past the month's end
+  // (also one the month never had) is the first of the next.
+  fdate d{static_cast<uint8_t>(t), static_cast<uint8_t>(m), static_cast<uint16_t>(j)};
+  schalt(d.j);
   if (t < 1) {
-    if (--m == 0) m = 12, --j;
-    t = zcutil::monthdays(m, j);
-  } else if (t > zcutil::monthdays(m, j)) {
-    t = 1;
-    if (++m == 13) m = 1, ++j;
+    decd(d);
+  } else if (t > monat[m - 1].tage) {
+    d.t = monat[m - 1].tage;
+    incd(d);
   }
-  return digits(j, 4) + digits(m, 2) + digits(t, 2) + digits(h, 2) + digits(min, 2) + digits(s, 2) + zone;
+  return digits(d.j, 4) + digits(d.m, 2) + digits(d.t, 2) + digits(h, 2) + digits(min, 2) + digits(s, 2) + zone;
 }
 
 }  // namespace dunrik

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 
+#include "base/datetime.h"
 #include "base/debug.h"
+#include "base/strings.h"
 #include "dwlib/stream.h"
+#include "msgbase/mimeheadervalue.h"
 #include "msgbase/rfcdate.h"
 #include "msgbase/zconnect_util.h"
 
@@ -13,8 +16,6 @@ namespace dunrik {
 namespace {
 
 using zcutil::locase;
-using zcutil::startswith;
-using zcutil::trim;
 using zcutil::upcase;
 
 // Lines of the header, read ahead in blocks of 2048 bytes. A line ends at
@@ -108,10 +109,12 @@ void typerule(const std::string& value, std::string& typ, std::string& charset)
   if (!typ.empty() && typ != "T") charset.clear();
 }
 
-// The words of a "STAT" line.
+// The words of a "STAT" line, in capitals by the code-page case table.
 void statusrule(const std::string& value, THeader& hd)
 {
-  std::string s = trim(upcase(value));
+  std::string s = value;
+  upstring(s);
+  s = trim(s);
   size_t start = 0;
   while (start <= s.size()) {
     size_t blank = s.find(' ', start);
@@ -142,25 +145,25 @@ void cryptrule(const std::string& value, THeader& hd)
 
 void contenttyperule(const std::string& value, THeader& hd)
 {
-  zcutil::MimeValue ct(zcutil::MimeValue::ContentType, value);
-  std::string p = ct.param("boundary");
+  TMimeContentType ct(value);
+  std::string p = ct.gboundary();
   if (!p.empty()) hd.boundary = p;
-  p = ct.param("name");
+  p = ct.gparamvalue("name");
   if (!p.empty() && hd.datei.empty()) hd.datei = p;
-  p = ct.param("charset");
+  p = ct.gcharset();
   if (!p.empty() && hd.x_charset.empty()) hd.x_charset = p;
-  hd.mime.ctype = ct.asstring();
-  if (ct.ismultipartormessage()) hd.typ = "M";
+  hd.mime.ctype = ct.gasstring();
+  if (zcutil::ismultipartormessage(ct)) hd.typ = "M";
 }
 
 void dispositionrule(const std::string& value, THeader& hd)
 {
-  zcutil::MimeValue d(zcutil::MimeValue::Disposition, value);
-  std::string p = d.param("filename");
+  TMimeDisposition d(value);
+  std::string p = d.gparamvalue("filename");
   if (!p.empty() && hd.datei.empty()) hd.datei = p;
-  p = d.param("modification-date");
+  p = d.gparamvalue("modification-date");
   if (!p.empty() && hd.ddatum.empty()) hd.ddatum = rfc2zdate(p);
-  hd.mime.disposition = d.asstring();
+  hd.mime.disposition = d.gasstring();
 }
 
 uint16_t hexvalue(const std::string& s)
@@ -195,10 +198,10 @@ class ZReader {
 
   void dispatch(const std::string& keyword, const std::string& kw, char after, const std::string& value)
   {
-    if (startswith(kw, "U-")) {
+    if (kw.starts_with("U-")) {
       ulines(keyword, kw, value);
     } else if (plain(kw, value)) {
-    } else if (startswith(kw, "X")) {
+    } else if (kw.starts_with("X")) {
       xlines(kw, after, value);
     } else if (kw.find("CRYPT") != std::string::npos) {
       if (kw == "CRYPT")
@@ -279,7 +282,7 @@ class ZReader {
     else if (kw == "MID") hd.msgid = value;
     else if (kw == "EDA") {
       hd.zdatum = value;
-      hd.datum = zcutil::zctozdatum(value);
+      hd.datum = zctozdatum(value);
     } else if (kw == "LEN") hd.groesse = number(value);
     else if (kw == "KOM") hd.komlen = number(value);
     else if (kw == "KOP") hd.kopien.push_back(value);
@@ -320,7 +323,7 @@ class ZReader {
     else if (kw == "ERSETZT") hd.ersetzt = value;
     else if (kw == "LDA") hd.expiredate = value;
     else if (kw == "F-TO") hd.fido_to = value;
-    else if (startswith(kw, "F-")) hd.fline.push_back(kw.substr(2) + ": " + value);
+    else if (kw.starts_with("F-")) hd.fline.push_back(kw.substr(2) + ": " + value);
     else return false;
     return true;
   }
@@ -328,7 +331,7 @@ class ZReader {
   void recipient(const std::string& value)
   {
     std::string r = value;
-    bool board = startswith(r, "/") && r.find('@') == std::string::npos;
+    bool board = r.starts_with("/") && r.find('@') == std::string::npos;
     if (!board) {
       size_t p = r.find(" (");
       if (p != std::string::npos) r.resize(p);
@@ -453,7 +456,7 @@ void makeheader(bool zconnect, TStream& f, int32_t nroffirstrecipient, int64_t& 
       std::string first = locase(hd.mailcopies.front());
       if (first != "nobody" && first != "never") hd.pm_reply = true;
     }
-    if (ok && (hd.attrib & attrQPC) && !startswith(upcase(hd.betreff), "QPC:")) hd.betreff = "QPC:" + hd.betreff;
+    if (ok && (hd.attrib & attrQPC) && !upcase(hd.betreff).starts_with("QPC:")) hd.betreff = "QPC:" + hd.betreff;
   } else {
     debuglog("dwmakeheader", "buffer type not zconnect?!", 2);
     std::array<std::string, 8> l;
@@ -476,7 +479,7 @@ void makeheader(bool zconnect, TStream& f, int32_t nroffirstrecipient, int64_t& 
     if (c == 7 || c == 8) c = ' ';
   if (convbrettempf && pm2amconv && hd.netztyp == 2 && !hd.archive)
     for (std::string& r : hd.empfaenger)
-      if (startswith(r, "/")) {
+      if (r.starts_with("/")) {
         size_t at = r.find('@');
         if (at != std::string::npos) r.resize(at);
       }

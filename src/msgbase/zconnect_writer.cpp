@@ -5,10 +5,13 @@
 // No value can add a line: CR, LF and NUL inside a value go out as blanks.
 #include <cstdio>
 
+#include "base/datetime.h"
 #include "base/debug.h"
+#include "base/strings.h"
 #include "dwlib/charsets/charset.h"
 #include "dwlib/stream.h"
 #include "msgbase/header.h"
+#include "msgbase/mimeheadervalue.h"
 #include "msgbase/nettype.h"
 #include "msgbase/zconnect_util.h"
 
@@ -16,7 +19,6 @@ namespace dunrik {
 
 namespace {
 
-using zcutil::startswith;
 using zcutil::upcase;
 
 void putline(TStream& stream, std::string line)
@@ -83,13 +85,13 @@ void THeader::WriteZConnect(TStream& stream)
 
   if (!orgdate) {
     if (set.replaceetime)
-      zdatum = std::string(zcutil::ivalor0(datum.substr(0, 2)) < 70 ? "20" : "19") + datum + "00W+0";
+      zdatum = ztozcdatumntz(datum);
     else
-      zdatum = zcutil::ztozcdatum(datum, set.dwtimezone);
+      zdatum = ztozcdatum(datum);
   }
 
   const bool gb = ntgrossbrett(netztyp) || netztyp == nt_zconnect;
-  if (gb && !empfaenger.empty() && !ismail(empfaenger[0]) && !startswith(empfaenger[0], "/\xAF"))
+  if (gb && !empfaenger.empty() && !ismail(empfaenger[0]) && !empfaenger[0].starts_with("/\xAF"))
     empfaenger[0] = upcase(empfaenger[0]);
 
   if (nokop && mailcount > 1) putline(stream, "STAT: NOKOP");
@@ -116,8 +118,8 @@ void THeader::WriteZConnect(TStream& stream)
 
   size_t blank = replyto.find(' ');
   if (blank != std::string::npos)
-    replyto = replyto.substr(0, blank) + " " + zcutil::trim(replyto.substr(blank + 1));
-  if (!replyto.empty() && !startswith(replyto, absender)) putline(stream, "ANTWORT-AN: " + replyto);
+    replyto = replyto.substr(0, blank) + " " + trim(replyto.substr(blank + 1));
+  if (!replyto.empty() && !replyto.starts_with(absender)) putline(stream, "ANTWORT-AN: " + replyto);
 
   if (typ == "B")
     putline(stream, "TYP: BIN");
@@ -158,7 +160,7 @@ void THeader::WriteZConnect(TStream& stream)
     size_t start = 0;
     while (true) {
       size_t comma = keywords.find(',', start);
-      std::string piece = zcutil::trim(
+      std::string piece = trim(
           keywords.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
       piece = piece.substr(0, 60);
       if (!piece.empty()) putline(stream, "Stichwort: " + piece);
@@ -217,19 +219,19 @@ void THeader::WriteZConnect(TStream& stream)
 
   bool composed = false;
   if (!boundary.empty() || !mime.ctype.empty()) {
-    zcutil::MimeValue ct(zcutil::MimeValue::ContentType, mime.ctype.empty() ? "multipart/mixed" : mime.ctype);
-    composed = ct.ismultipartormessage();
-    if (!boundary.empty()) ct.setparam("boundary", boundary);
-    if (!x_charset.empty()) ct.setparam("charset", x_charset);
-    std::string value = ct.asstring();
+    TMimeContentType ct(mime.ctype.empty() ? "multipart/mixed" : mime.ctype);
+    composed = zcutil::ismultipartormessage(ct);
+    if (!boundary.empty()) ct.sboundary(boundary);
+    if (!x_charset.empty()) ct.scharset(x_charset);
+    std::string value = ct.gasstring();
     putline(stream, "U-Content-Type: " + value);
     if ((typ == "M" && netztyp == nt_zconnect) || composed) putline(stream, "MIME-Type: " + value);
   }
   if (!datei.empty() || !mime.disposition.empty()) {
     std::string text = !mime.disposition.empty() ? mime.disposition : typ == "B" ? "attachment" : "inline";
-    zcutil::MimeValue d(zcutil::MimeValue::Disposition, text);
-    if (!d.param("filename").empty()) d.setparam("filename", datei);
-    putline(stream, "U-Content-Disposition: " + d.asstring());
+    TMimeDisposition d(text);
+    if (!d.gparamvalue("filename").empty()) d.sparamvalue("filename", datei);
+    putline(stream, "U-Content-Disposition: " + d.gasstring());
   }
   if ((typ == "M" || ntconv(netztyp) || composed) && mime.encoding != TMimeEncoding::MimeEncodingUnknown) {
     const std::string& name = mimeencodingname(mime.encoding);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "msgbase/zconnect_util.h"
+#include "base/crc.h"
 
 namespace dunrik {
 namespace {
@@ -84,10 +84,10 @@ TEST(Header, SetNewsgroupsKeepsMailAndListedBoards)
 
 TEST(Header, OwnChecksumAndMessageIdKey)
 {
-  EXPECT_EQ(static_cast<uint32_t>(zcutil::crc32str("abc")), 0x63626100u);
-  EXPECT_EQ(static_cast<uint32_t>(zcutil::crc32str("a")), 0x61000000u);
-  EXPECT_EQ(static_cast<uint32_t>(zcutil::crc32str("123456789")), 0x34EFFA37u);
-  EXPECT_EQ(zcutil::crc32str(""), 0);
+  EXPECT_EQ(static_cast<uint32_t>(crc32str("abc")), 0x63626100u);
+  EXPECT_EQ(static_cast<uint32_t>(crc32str("a")), 0x61000000u);
+  EXPECT_EQ(static_cast<uint32_t>(crc32str("123456789")), 0x34EFFA37u);
+  EXPECT_EQ(crc32str(""), 0);
 
   EXPECT_EQ(formmsgid(""), "");
   // The domain part is compared in capitals, the local part keeps its case.
@@ -96,7 +96,7 @@ TEST(Header, OwnChecksumAndMessageIdKey)
   EXPECT_NE(key, formmsgid("abc@host.example.org"));
   ASSERT_EQ(key.size(), 19u);
   EXPECT_EQ(key.substr(4), "Abc@HOST.EXAMPL");
-  uint32_t crc = static_cast<uint32_t>(zcutil::crc32str("Abc@HOST.EXAMPLE.ORG"));
+  uint32_t crc = static_cast<uint32_t>(crc32str("Abc@HOST.EXAMPLE.ORG"));
   std::string be;
   for (int s = 24; s >= 0; s -= 8) be += static_cast<char>((crc >> s) & 0xff);
   EXPECT_EQ(key.substr(0, 4), be);

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "msgbase/zconnect_util.h"
+#include "base/datetime.h"
 
 namespace dunrik {
 namespace {
@@ -43,17 +43,20 @@ TEST(RfcDate, NeverBreaksOnOddInput)
   }
 }
 
-// The date helpers the header code uses until the date module is wired in.
+// The date routines the header writer and reader use.
 TEST(ZDates, LocalAndZConnectForms)
 {
-  EXPECT_EQ(zcutil::ztozcdatum("2401010030", "W+1"), "20231231233000W+1");
-  EXPECT_EQ(zcutil::zctozdatum("20231231233000W+1"), "2401010030");
-  EXPECT_EQ(zcutil::ztozcdatum("0012312330", "S+2"), "20001231213000S+2");
-  EXPECT_EQ(zcutil::zctozdatum("19991231230000W-5"), "9912311800");
-  EXPECT_EQ(zcutil::zctozdatum("19991231000000W+99"), "9912311300");
-  EXPECT_EQ(zcutil::zctozdatum("20020305130733W+01"), "0203051407");
-  EXPECT_EQ(zcutil::zctozdatum(""), "");
-  EXPECT_EQ(zcutil::zctozdatum("x"), "");
+  setdwtimezone("W+1");
+  EXPECT_EQ(ztozcdatum("2401010030"), "20231231233000W+1");
+  EXPECT_EQ(zctozdatum("20231231233000W+1"), "2401010030");
+  setdwtimezone("S+2");
+  EXPECT_EQ(ztozcdatum("0012312330"), "20001231213000S+2");
+  resetdatetimeunit();
+  EXPECT_EQ(zctozdatum("19991231230000W-5"), "9912311800");
+  EXPECT_EQ(zctozdatum("19991231000000W+99"), "9912311300");
+  EXPECT_EQ(zctozdatum("20020305130733W+01"), "0203051407");
+  EXPECT_EQ(zctozdatum(""), "");
+  EXPECT_EQ(zctozdatum("x"), "");
 
   struct Case {
     const char* in;
@@ -68,13 +71,13 @@ TEST(ZDates, LocalAndZConnectForms)
   };
   for (const Case& c : cases) {
     std::string d = c.in;
-    zcutil::addd(d, c.hours);
+    addd(d, c.hours);
     EXPECT_EQ(d, c.want) << c.in << " " << c.hours;
   }
   for (const char* odd : {"", "x", "99999999999999", "--------"}) {
     std::string d = odd;
-    zcutil::addd(d, -13);
-    zcutil::addd(d, 13);
+    addd(d, -13);
+    addd(d, 13);
   }
 }
 

@@ -57,6 +57,9 @@ TEST_F(ZReader, BasicHeaderAndSize)
   EXPECT_EQ(r.hd.datum, "2401010030");
   EXPECT_EQ(r.hd.pfad, "a!b");
   EXPECT_EQ(r.hd.groesse, 5);
+  // A half-hour zone moves the local date by hours and minutes.
+  r = readhd(msg({"EDA: 20231231233000W-5:30", "LEN: 0"}));
+  EXPECT_EQ(r.hd.datum, "2312311800");
 }
 
 TEST_F(ZReader, LineEnds)
@@ -188,6 +191,12 @@ TEST_F(ZReader, StatusCryptAndPgp)
   EXPECT_EQ(r.hd.betreff, "qpc:Secret");
   r = readhd(msg({"PGP-ID: no brackets@x", "LEN: 0"}));
   EXPECT_EQ(r.hd.pgp_uid, "");
+  // The status words go through the code-page case table: "\x89" (e with
+  // diaeresis) has no capital of its own and becomes "E"; "\x81" (u with
+  // diaeresis) becomes its own capital "\x9A", which is no word.
+  r = readhd(msg({"STAT: \x89" "b nok\x81" "p", "LEN: 0"}));
+  EXPECT_EQ(r.hd.attrib, attrIsEB);
+  EXPECT_FALSE(r.hd.nokop);
 }
 
 TEST_F(ZReader, ConversionLinesAndNumbers)

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/datetime.h"
+#include "base/strings.h"
 #include "dwlib/stream.h"
 #include "msgbase/header.h"
 #include "msgbase/nettype.h"
@@ -38,7 +40,7 @@ class Gen {
     std::string s;
     int n = num(minlen, maxlen);
     for (int i = 0; i < n; ++i) s += chars[num(0, static_cast<int>(chars.size()) - 1)];
-    s = zcutil::trim(s);
+    s = trim(s);
     return s.empty() && minlen > 0 ? "x" : s;
   }
   std::string word(int maxlen = 10) { return text(1, maxlen, ""); }
@@ -254,7 +256,7 @@ THeader expected(const THeader& w)
       r = upcase(r);
   }
   e.nokop = w.nokop && mails > 1;
-  e.datum = zcutil::zctozdatum(w.zdatum);
+  e.datum = zctozdatum(w.zdatum);
   if (e.replyto.rfind(w.absender, 0) == 0) e.replyto.clear();
   if (plaincharset(e.charset)) e.charset.clear();
   if (plaincharset(e.crypt.charset)) e.crypt.charset.clear();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/datetime.h"
 #include "dwlib/stream.h"
 #include "msgbase/header.h"
 #include "msgbase/nettype.h"
@@ -16,6 +17,7 @@ class ZWriter : public ::testing::Test {
   void SetUp() override
   {
     resetheadersettings();
+    resetdatetimeunit();
     resetnettypesettings();
     setpgpkeyheaderhook(nullptr);
   }
@@ -69,11 +71,14 @@ class ZWriter : public ::testing::Test {
 TEST_F(ZWriter, MinimalHeaderInOrder)
 {
   THeader hd = minimal(2);
-  headersettings().dwtimezone = "W+1";
+  setdwtimezone("W+1");
   EXPECT_EQ(write(hd), (std::vector<std::string>{"EMP: user@example.org", "ABS: me@example.net", "BET: Subject",
                                                   "EDA: 20240101110000W+1", "MID: id1@example.net", "ROT: ",
                                                   "LEN: 0", ""}));
   EXPECT_EQ(hd.zdatum, "20240101110000W+1");
+  // A half-hour zone: universal time is off by hours and minutes.
+  setdwtimezone("W+5:30");
+  EXPECT_TRUE(has(write(hd), "EDA: 20240101063000W+5:30"));
   // Empty fields still give their line.
   THeader empty;
   empty.netztyp = 2;
