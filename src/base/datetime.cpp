@@ -132,6 +132,10 @@ TimeZone decodetimezone(std::string_view z)
   const size_t colon = rest.find(':');
   tz.tzhours = digitsval(rest.substr(0, colon));
   tz.tzminutes = colon == std::string_view::npos ? 0 : digitsval(rest.substr(colon + 1));
+  // A zone is less than a day away from UTC; a damaged setting must not
+  // shift dates by days or overflow the minute count.
+  tz.tzhours = std::clamp(tz.tzhours, 0, 23);
+  tz.tzminutes = std::clamp(tz.tzminutes, 0, 59);
   return tz;
 }
 

@@ -116,7 +116,9 @@ TEST_F(DateTimeTest, DecodeTimeZone)
   };
   const Case cases[] = {{"W+1", false, 1, 0, false},   {"S+2", false, 2, 0, true},
                         {"W-5:30", true, 5, 30, false}, {"S-12:45", true, 12, 45, true},
-                        {"", false, 0, 0, false},       {"W+", false, 0, 0, false}};
+                        {"", false, 0, 0, false},       {"W+", false, 0, 0, false},
+                        // a damaged setting stays within a day
+                        {"W+999999999", false, 23, 0, false}, {"W+1:75", false, 1, 59, false}};
   for (const Case& c : cases) {
     const TimeZone tz = decodetimezone(c.zone);
     EXPECT_EQ(tz.isnegative, c.neg) << c.zone;
