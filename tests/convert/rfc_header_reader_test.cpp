@@ -337,6 +337,8 @@ TEST(ZcHeaderWriter, AttributesAndCounters)
   t.hd.control = "Cancel <x@y>";
   t.hd.xempf = {"a@b", ""};
   t.hd.xoem = {"A@B.extra", "other@c"};
+  t.hd.mime.disposition = "attachment; filename=\"old name.bin\"";
+  t.hd.datei = "new.bin";
   t.writeheader();
   t.flushoutbuf();
   t.f2.close();
@@ -350,6 +352,7 @@ TEST(ZcHeaderWriter, AttributesAndCounters)
   EXPECT_EQ(withkey(zc, "EMP"), TStringList{"a@b"});
   EXPECT_EQ(withkey(zc, "OEM"), TStringList{"other@c"});
   EXPECT_EQ(withkey(zc, "BET"), TStringList{""});  // always written
+  EXPECT_EQ(withkey(zc, "U-Content-Disposition"), TStringList{"attachment; filename=new.bin"});
 }
 
 // No incoming header adds a length, recipient or control line: the buffer

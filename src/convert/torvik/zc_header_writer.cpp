@@ -148,7 +148,8 @@ void TTORVIK::writeheader()
     if (hd.mime.disposition.empty()) disp.sverb(hd.typ == "B" ? "attachment" : "inline");
     bool hasfilename = std::any_of(disp.params().begin(), disp.params().end(),
                                    [](const auto& p) { return zcutil::locase(p.first) == "filename"; });
-    if (hasfilename) disp.gparam("filename") = TMimeParam(hd.datei, "IBM437");
+    // A file name we do not know would empty the one the message names.
+    if (hasfilename && !hd.datei.empty()) disp.gparam("filename") = TMimeParam(hd.datei, "IBM437");
     wrs("U-Content-Disposition: " + disp.gasstring());
   }
   if (hd.mime.encoding != unknown) wrs("U-Content-Transfer-Encoding: " + mimeencodingname(hd.mime.encoding));
