@@ -187,6 +187,23 @@ class TTORVIK {
 
  private:
   void readheaderfile(const std::string& name, int tag);
+
+  // --- RFC to ZConnect
+ public:
+  // Reads the header of an incoming RFC message into hd (cleared by the
+  // caller, wab and netztyp set): s0 is its first line, already read; the
+  // rest is read up to the empty line that ends the header, or to the end
+  // of the input. Afterwards the input stands at the first body line and
+  // qprint, b64 and hd.typ are set. Never fails on its input
+  // (rfc_header_reader.cpp).
+  void readrfcheader(bool mail, const std::string& s0);
+  // The MIME evaluation of hd after the last header line, and the decoding
+  // of one body line in s (mime_incoming.cpp).
+  void mimeauswerten();
+  void decodeline();
+  // Writes hd as a ZConnect header through wrfs; hd.groesse is the body
+  // length (zc_header_writer.cpp).
+  void writeheader();
 };
 
 }  // namespace dunrik

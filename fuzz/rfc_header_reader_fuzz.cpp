@@ -1,0 +1,112 @@
+// The converter's RFC header reader and its ZConnect header writer on any
+// input.
+//
+//   scripts/fuzz rfc_header_reader SECONDS
+//
+// The first byte chooses mail or news; the rest is a message (header and
+// body). Properties: the reader takes any input; the written ZConnect
+// header is lines "KEY: value" ended by CR LF with exactly one empty line,
+// at its end; it holds exactly one "LEN" line, one "EMP" line per recipient
+// the reader found, no line the message base's reader refuses, and that
+// reader gets back the length and the recipients written.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "convert/torvik/torvik.h"
+#include "dwlib/stream.h"
+#include "msgbase/zconnect_reader.h"
+#include "msgbase/zconnect_util.h"
+
+using namespace dunrik;
+
+namespace {
+
+[[noreturn]] void fail() { __builtin_trap(); }
+
+std::string inname, outname;
+
+struct Probe : TTORVIK {
+  using TTORVIK::f2;
+};
+
+std::string slurp(const std::string& fn)
+{
+  std::string r;
+  FILE* f = fopen(fn.c_str(), "rb");
+  if (!f) fail();
+  char buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) r.append(buf, n);
+  fclose(f);
+  return r;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+  setenv("DEFAULT", "0", 1);
+  setenv("MIME", "0", 1);
+  setenv("ZCRFC", "0", 1);
+  std::string dir = "/tmp/rfc_header_reader_fuzz." + std::to_string(getpid());
+  mkdir(dir.c_str(), 0700);
+  inname = dir + "/in";
+  outname = dir + "/out";
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+  if (size == 0) return 0;
+  bool mail = data[0] & 1;
+  FILE* f = fopen(inname.c_str(), "wb");
+  if (!f) fail();
+  fwrite(data + 1, 1, size - 1, f);
+  fclose(f);
+
+  Probe t;
+  t.openfile(inname);
+  t.readstring();
+  t.readrfcheader(mail, t.s);
+  size_t recipients = 0;
+  for (const std::string& e : t.hd.xempf) recipients += !e.empty();
+  if (recipients == 0) recipients = 1;  // "EMP: /UNZUSTELLBAR"
+  t.hd.groesse = 7;
+  t.f2.assign(outname);
+  if (!t.f2.rewrite(1)) fail();
+  t.writeheader();
+  t.flushoutbuf();
+  t.f2.close();
+  std::string out = slurp(outname);
+
+  size_t end = out.find("\r\n\r\n");
+  if (end == std::string::npos || end + 4 != out.size()) fail();
+  size_t len = 0, emp = 0;
+  for (size_t pos = 0; pos < end + 2;) {
+    size_t eol = out.find("\r\n", pos);
+    std::string line = out.substr(pos, eol - pos);
+    pos = eol + 2;
+    if (line.find_first_of("\r\n") != std::string::npos) fail();
+    // The message base's reader drops one leading control character.
+    if (!line.empty() && static_cast<unsigned char>(line[0]) < 32) line.erase(0, 1);
+    size_t colon = line.find(':');
+    if (colon == std::string::npos || colon == 0) fail();
+    std::string key = zcutil::upcase(line.substr(0, colon));
+    len += key == "LEN";
+    emp += key == "EMP";
+  }
+  if (len != 1 || emp != recipients) fail();
+
+  TMemoryStream in(out + "1234567");
+  THeader back;
+  int64_t hsize = 0;
+  bool ok = false;
+  makeheader(true, in, 0, hsize, back, ok, false, false);
+  if (back.groesse != 7 || back.empfaenger.size() != recipients || hsize != static_cast<int64_t>(out.size())) fail();
+  return 0;
+}

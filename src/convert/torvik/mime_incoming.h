@@ -1,0 +1,33 @@
+// MIME of incoming RFC messages: the "Content-Type:" value into the
+// header, the message type and charset that follow from the MIME headers,
+// and the decoding of single-part quoted-printable and base64 bodies line
+// by line. Multipart bodies keep their structure and are copied as they
+// stand. TTORVIK::mimeauswerten and TTORVIK::decodeline apply these to the
+// converter's own state.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "msgbase/header.h"
+
+namespace dunrik::zcrfc {
+
+// A "Content-Type:" value (comments removed): hd.mime.ctype as the parsed
+// type prints, hd.boundary, hd.datei (parameter "name", else "x-filename",
+// when still empty), hd.x_charset and hd.ddatum (parameter "x-date").
+void getcontenttype(std::string_view s, THeader& hd);
+
+// After the last header line: the body flags (qprint, b64), hd.typ ("M"
+// multipart, "T" text, "B" binary) and, for a text type, a charset where
+// none is named ("windows-1252") or hd.error for one the program does not
+// convert.
+void mimeauswerten(THeader& hd, bool& qprint, bool& b64);
+
+// One body line (without its line end) into the bytes to write: decoded
+// quoted-printable (a soft break has no line end), decoded base64 (an empty
+// line gives CR LF; a line that is no base64 stays unchanged, without line
+// end), or the line with CR LF.
+void decodeline(std::string& s, bool qprint, bool b64);
+
+}  // namespace dunrik::zcrfc

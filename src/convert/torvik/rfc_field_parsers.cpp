@@ -1,0 +1,251 @@
+#include "convert/torvik/rfc_field_parsers.h"
+
+#include <algorithm>
+
+#include "base/debug.h"
+#include "base/strings.h"
+#include "convert/rfccomment.h"
+#include "msgbase/zconnect_util.h"
+
+namespace dunrik::zcrfc {
+
+namespace {
+
+constexpr size_t npos = std::string::npos;
+
+bool endswithi(std::string_view s, std::string_view tail)
+{
+  return s.size() >= tail.size() && zcutil::locase(s.substr(s.size() - tail.size())) == zcutil::locase(tail);
+}
+
+// The text of value behind key (found in the value in lower case), trimmed,
+// up to the first blank or tab, without one trailing ";".
+std::string getrec(const std::string& value, std::string_view key)
+{
+  size_t p = zcutil::locase(value).find(key);
+  if (p == npos) return "";
+  std::string rest = trim(std::string_view(value).substr(p + key.size()));
+  std::string word = rest.substr(0, rest.find_first_of(" \t"));
+  trimlastchar(word, ';');
+  return word;
+}
+
+}  // namespace
+
+void unquote(std::string& s)
+{
+  if (s.empty()) return;
+  if (s.front() == '"') s.erase(0, 1);
+  if (!s.empty() && s.back() == '"') s.pop_back();
+  // The last character is never taken as an escape.
+  for (size_t i = 0; i + 1 < s.size(); ++i)
+    if (s[i] == '\\') s.erase(i, 1);
+}
+
+void getadr(std::string value, std::string& address, std::string& name)
+{
+  name.clear();
+  value = trim(value);
+
+  // "Quoted name" <address>
+  size_t lt = value.find('<');
+  if (!value.empty() && value[0] == '"' && lt != npos && lt > 4) {
+    for (size_t i = 1; i < value.size(); ++i) {
+      if (value[i] != '"') continue;
+      if (value[i - 1] == '\\' && i - 1 > 0) {
+        value.erase(i - 1, 1);  // the escaped quote stays, its backslash goes
+        --i;
+        continue;
+      }
+      name = value.substr(1, i - 1);
+      value = trim(std::string_view(value).substr(i + 1));
+      break;
+    }
+  }
+
+  // address (comment name)
+  size_t paren = value.find('(');
+  lt = value.find('<');
+  size_t gt = value.find('>');
+  if (paren != npos && (lt == npos || (gt != npos && gt < lt))) {
+    name = value.size() >= paren + 2 ? value.substr(paren + 1, value.size() - paren - 2) : "";
+    value = trim(std::string_view(value).substr(0, paren));
+    size_t cut = name.find("),");
+    if (cut != npos) name.erase(cut);
+    lt = value.find('<');
+    gt = value.find('>');
+  }
+
+  if (lt != npos) {
+    if (gt == npos || gt < lt) {
+      address = value.substr(lt + 1);
+    } else {
+      address = value.substr(lt + 1, gt - lt - 1);
+      if (name.empty()) name = lt == 0 ? trim(std::string_view(value).substr(gt + 1)) : trim(value.substr(0, lt));
+    }
+  } else {
+    address = value;
+  }
+
+  // Source route: "@relay1,@relay2:user@host".
+  if (!address.empty() && address[0] == '@' && address.find(':') != npos) {
+    address.erase(0, address.find(':') + 1);
+    if (address.find('@') == npos) address += "@invalid";
+  }
+  if (!name.empty() && name[0] == '"') unquote(name);
+}
+
+void getempf(std::string_view value, bool mail, THeader& hd)
+{
+  if (!mail) {
+    hd.uline.push_back("U-To: " + std::string(value));
+    return;
+  }
+  if (value.empty()) {
+    debuglog("zcrfc", "TTorvik.ReadRFCheader.GetEmpf, ignoring empty 'To'", 3);
+    return;
+  }
+  hd.empfaenger.clear();
+  hd.xempf.clear();
+  std::string list = trim(value);
+  if (list.empty() || list.back() != ',') list += ',';
+  while (!list.empty()) {
+    // The first comma outside double quotes.
+    bool quoted = false;
+    size_t comma = 0;
+    while (comma < list.size() && (quoted || list[comma] != ',')) {
+      if (list[comma] == '"') quoted = !quoted;
+      ++comma;
+    }
+    std::string entry = trim(std::string_view(list).substr(0, comma));
+    list = comma < list.size() ? trim(std::string_view(list).substr(comma + 1)) : "";
+    // Two commas in a row name nobody.
+    if (entry.empty()) continue;
+
+    size_t at = entry.find('@');
+    if (at == npos) {
+      size_t last = entry.rfind('!');
+      if (last == npos) {
+        entry += "@??";
+      } else {
+        std::string user = entry.substr(last + 1);
+        size_t before = last == 0 ? npos : entry.rfind('!', last - 1);
+        std::string host = before == npos ? entry.substr(0, last) : entry.substr(before + 1, last - before - 1);
+        entry = user + "@" + host;
+      }
+    } else {
+      size_t bang = entry.find('!');
+      if (bang != npos && bang < at) entry.erase(0, bang + 1);
+    }
+    std::string address, name;
+    getadr(entry, address, name);
+    hd.xempf.push_back(address);
+  }
+}
+
+void getkops(std::string_view value, THeader& hd)
+{
+  std::string list = trim(value) + ",";
+  size_t comma;
+  while ((comma = list.find(',')) != npos) {
+    std::string entry = list.substr(0, comma);
+    list = trim(std::string_view(list).substr(comma + 1));
+    if (comma < 2) continue;
+    std::string address, name;
+    getadr(entry, address, name);
+    std::string line = "KOP: " + address;
+    if (!name.empty()) line += " (" + name + ")";
+    hd.uline.push_back(line);
+  }
+}
+
+std::string forumn_rfc2zc(std::string_view name)
+{
+  std::string board = "/" + std::string(name);
+  std::replace(board.begin(), board.end(), '.', '/');
+  return board;
+}
+
+void getnewsgroupsline(std::string_view value, TStringList& list)
+{
+  list.clear();
+  std::string rest = trim(rfcremovecomments(value));
+  if (rest.empty()) return;
+  if (rest.back() != ',') rest += ',';
+  size_t comma;
+  while ((comma = rest.find(',')) != npos) {
+    // Blanks around a name and empty names between two commas are no
+    // part of any board name.
+    std::string group = trim(std::string_view(rest).substr(0, comma));
+    rest = trim(std::string_view(rest).substr(comma + 1));
+    if (!group.empty()) list.push_back(forumn_rfc2zc(group));
+  }
+}
+
+void getfollowup(std::string_view value, TStringList& list, bool& pm_reply)
+{
+  if (value.find('@') != std::string_view::npos) return;
+  getnewsgroupsline(value, list);
+  pm_reply = std::any_of(list.begin(), list.end(), [](const std::string& g) { return zcutil::locase(g) == "/poster"; });
+  if (pm_reply) list.clear();
+}
+
+void getreferences(std::string_view value, THeader& hd)
+{
+  std::string v = rfcremovecomments(value);
+  size_t start = 0;
+  while (start < v.size()) {
+    size_t sep = v.find_first_of(" \t", start);
+    size_t end = sep == npos ? v.size() : v.find_first_not_of(" \t", sep);
+    if (end == npos) end = v.size();
+    std::string piece = v.substr(start, end - start);
+    start = end;
+    // One piece may hold several ids ("<a@b><c@d>").
+    while (!piece.empty() && piece[0] == '<') {
+      size_t gt = piece.find('>');
+      std::string id = gt == npos || gt < 2 ? trim(std::string_view(piece).substr(1)) : piece.substr(1, gt - 1);
+      if (gt == 1) id.clear();  // "<>" names nothing
+      if (!id.empty()) {
+        auto old = std::find(hd.references.begin(), hd.references.end(), id);
+        if (old != hd.references.end()) hd.references.erase(old);
+        hd.references.push_back(id);
+      }
+      if (gt == npos) break;
+      size_t next = piece.find_first_not_of(" \t", gt + 1);
+      piece = next == npos ? "" : piece.substr(next);
+    }
+  }
+}
+
+void getinreplyto(std::string_view value, THeader& hd)
+{
+  std::string v = trim(rfcremovecomments(value));
+  size_t lt = v.find('<');
+  size_t gt = v.find('>', 1);
+  if (lt != npos && gt != npos) {
+    gt = v.find('>');
+    std::string id = gt > lt ? v.substr(lt + 1, gt - lt - 1) : "";
+    if (id.find('@') != npos && id.find(' ') == npos) hd.inreplyto = id;
+  } else if (!v.empty()) {
+    hd.uline.push_back("U-In-Reply-To: " + v);
+  }
+}
+
+void getreceived(std::string_view value, std::string_view line, bool getrecenvemp, THeader& hd)
+{
+  hd.uline.push_back("U-" + std::string(line));
+  std::string v = rfcremovecomments(value);
+  std::string by = getrec(v, "by ");
+  std::string from = getrec(v, "from ");
+  if (hd.envemp.empty() && getrecenvemp) hd.envemp = getrec(v, "for ");
+  if (!by.empty() && !endswithi(hd.pfad, by)) {
+    if (!hd.pfad.empty()) hd.pfad += '!';
+    hd.pfad += by;
+  }
+  if (!from.empty()) {
+    if (!hd.pfad.empty()) hd.pfad += '!';
+    hd.pfad += from;
+  }
+}
+
+}  // namespace dunrik::zcrfc
