@@ -1,0 +1,192 @@
+// The RFC converter TTORVIK: ZConnect buffers to RFC 822/1036 mail and news
+// and back.
+//
+// This header holds the object's frame: its settings (public fields the
+// callers set between construction and the conversion call), the command
+// line of the tool (getpar) and the test of the named files (testfiles),
+// the custom header files "news.rfc" and "mail.rfc", the buffered writer of
+// the output file (wrfs, flushoutbuf), the buffered line reader of the
+// input file (openfile, readbuf, readstring; torvik_input.cpp) and the MIME
+// preparation of outgoing messages (setmimedata, rfc1522form;
+// torvik_mime.cpp). The conversion drivers, header readers and writers and
+// the batch compression are further members of the same class.
+//
+// Working state that all of the converter's routines share (the input
+// block, the output block, the header of the message being converted, the
+// working line, the body lines, the current multipart boundary) lives in
+// the object itself, so two objects never disturb each other; one object
+// still serves exactly one run: created, given its fields, run once, freed.
+//
+// Every failure that ends a run is a TORVIKException with a German message
+// text; I/O errors of the input, the output and the custom header files
+// end the run the same way, with the text of the I/O error code.
+//
+// The object owns its files (closed when it is freed) and is not copyable.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "msgbase/header.h"
+#include "platform/dosfile.h"
+
+namespace dunrik {
+
+class TORVIKException : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Compression of outgoing batches; the values are the indexes of the
+// command tables.
+enum TCompression : uint8_t {
+  compress_none = 0,
+  compress_gzip = 1,
+  compress_bzip2 = 2,
+  compress_compress = 3,
+  compress_freeze = 4,
+};
+
+// One line of a custom header file, with the file it came from.
+struct TAddHeaderLine {
+  std::string line;  // "Name: value", trimmed
+  int tag = 0;       // 0 "news.rfc", 1 "mail.rfc"
+};
+
+// Size of one input block, of the output buffer and of the copy blocks.
+inline constexpr int32_t kTorvikBlockSize = 65535;
+
+class TTORVIK {
+ public:
+  // Sets the defaults, reads "news.rfc" and "mail.rfc" from the working
+  // directory (a missing file is skipped) and clears the header. An I/O
+  // error reading them raises TORVIKException.
+  TTORVIK();
+  // Frees the buffers and closes the files. Deletes no file and does not
+  // flush the output buffer: whoever closes f2 calls flushoutbuf first.
+  virtual ~TTORVIK();
+  TTORVIK(const TTORVIK&) = delete;
+  TTORVIK& operator=(const TTORVIK&) = delete;
+
+  // --- settings set by the callers
+  bool u2z = false;              // direction of a command-line run: true RFC to ZConnect
+  std::string source;            // incoming: file name or mask; outgoing: the ZConnect buffer
+  std::string dest;              // incoming: the buffer to write; outgoing: the spool directory
+  std::string _from;             // outgoing: own site name
+  std::string _to;               // outgoing: the server's site name
+  std::string ownsite;           // incoming: own site with domain
+  uint16_t uunumber = 0;         // outgoing: next UUCP job number
+  std::string commandfile;       // outgoing: the UUCP command file being built
+  std::string mailuser = "mail"; // UUCP user names of mail, news and file-server jobs
+  std::string newsuser = "news";
+  std::string fileuser = "root";
+  bool rfc1522 = false;          // encode 8-bit header texts as encoded words
+  bool makeqp = false;           // 8-bit text bodies as quoted-printable, not "8bit"
+  bool ppp = false;              // files for an Internet mail and news client
+  bool client = false;           // client mode: one SMTP file per message
+  bool smtp = false;             // mail as batched SMTP
+  bool nocharsetrecode = true;   // incoming: false recodes single-part text bodies to IBM437
+  std::string uparcer_news;      // in-program runs: the server's compression commands
+  std::string uparcer_smtp;
+  TCompression smtp_compression = compress_none;  // command-line runs
+  TCompression news_compression = compress_none;
+  // Command templates, indexed by TCompression ([compress_none] stays
+  // empty); "$PUFFER" and "$DOWNFILE" stand for the file.
+  std::array<std::string, 5> uparcers;
+  std::array<std::string, 5> downarcers;
+  bool parsize = false;          // outgoing: UUCP size negotiation ("-s")
+  bool parecmd = false;          // outgoing: "E" command lines for rmail/rnews jobs
+  bool commandline = false;      // running as the command-line tool
+
+  // --- command line and files
+  // Reads the tool's command line: args[0] is the tool's name, args[1] the
+  // direction "-uz" or "-zu", the rest switches ("-" first) and positional
+  // arguments. Raises TORVIKException "Falsche Parameterzahl" for a wrong
+  // direction or too few arguments, "ung\x81ltige Jobnummer: " + argument
+  // for a job number beyond FFFF hexadecimal. Afterwards the flag files
+  // "nomime.trv" and "igate.exe" in the working directory are looked for.
+  void getpar(const std::vector<std::string>& args);
+  // Before a command-line run: source must match a file ("Quelldatei
+  // fehlt"); incoming, dest must be a usable file name ("ung\x81ltige
+  // Zieldatei: " + dest); outgoing without ppp, dest gets a trailing
+  // backslash and must be an existing directory ("ung\x81ltiges
+  // Zielverzeichnis: " + dest). Raises TORVIKException.
+  void testfiles();
+
+  // --- output (f2)
+  // Appends the bytes of s to f2 through the output buffer; the buffer is
+  // written whenever it is full.
+  void wrfs(std::string_view s);
+  // Writes what waits in the output buffer to f2 and empties it.
+  void flushoutbuf();
+
+  // --- input (f1), torvik_input.cpp
+  // Opens fn for reading and loads the first block; a missing or unreadable
+  // file raises TORVIKException with the I/O error's text.
+  void openfile(const std::string& fn);
+  // Loads the next block of f1 (up to kTorvikBlockSize bytes).
+  void readbuf();
+  // The next line into s, without its line end (LF or CR LF); Ctrl-Z
+  // arrives as "?". eol becomes 1 plus the number of CRs dropped. A last
+  // line without LF ends at the end of the input.
+  void readstring();
+  // The input is used up: no byte left in the block and f1 at its end.
+  bool inputusedup();
+  // File offset of the next unread byte.
+  int64_t inputpos() const { return fpos + bufpos; }
+
+  // --- outgoing MIME, torvik_mime.cpp
+  // Completes the MIME fields of hd (version, content type, transfer
+  // encoding, charsets) and draws a new boundary into dwboundary; a
+  // multipart message keeps its own boundary.
+  void setmimedata();
+  // With rfc1522 set: s (ISO-8859-1) in RFC 2047 form when it holds 8-bit
+  // characters or looks encoded already; otherwise s stays as it is.
+  void rfc1522form();
+
+  // Clears hd and empties mail; called before each message.
+  void clearheader();
+  // Copies the rest of a to b (both open, record size 1) in blocks.
+  void fmove(DosFile& a, DosFile& b);
+
+  // --- working state shared by the converter's routines
+  THeader hd;                       // header of the message being converted
+  std::string s;                    // line last read; working line
+  bool qprint = false, b64 = false; // body of the incoming message is QP / base64
+  std::vector<TAddHeaderLine> addhd;  // custom header lines
+  TStringList mail;                 // body lines of the incoming message
+  TStringList t;                    // scratch list of the RFC header writer
+  std::string dwboundary = "-";     // multipart boundary of the current message
+  int32_t eol = 0;                  // length of the line end last read
+  TStringList fdeletefiles;         // incoming: converted source files to delete
+
+ protected:
+  bool smtpfirst = false;   // the next SMTP envelope is the first of the run
+  DosFile f1;               // input file
+  DosFile f2;               // output file
+  std::string addpath;      // put in front of the news "Path: "
+  bool copyxlines = false;  // copy "X-" lines without RFC counterpart ("-x")
+  bool getrecenvemp = false;// envelope recipient from "Received: ... for" ("-graberec")
+  bool nomime = false;      // no MIME headers ("-nomime", "nomime.trv")
+  bool shrinkheader = false;// "-r"; nothing depends on it
+  bool nomailer = false;    // no "User-Agent: " ("igate.exe" exists)
+
+  // Input block: buffer[bufpos] is the next unread byte of bufanz valid
+  // ones; fpos is the file offset of buffer[0].
+  std::vector<char> buffer;
+  int32_t bufpos = 0;
+  int32_t bufanz = 0;
+  int64_t fpos = 0;
+  // Output block of wrfs.
+  std::vector<char> outbuf;
+  int32_t outbufpos = 0;
+
+ private:
+  void readheaderfile(const std::string& name, int tag);
+};
+
+}  // namespace dunrik

@@ -1,0 +1,128 @@
+#include "convert/torvik/torvik_mime.h"
+
+#include <random>
+
+#include "convert/torvik/torvik.h"
+#include "dwlib/charsets/charset.h"
+#include "msgbase/mimeheadervalue.h"
+
+namespace dunrik {
+
+namespace {
+
+std::mt19937& generator()
+{
+  static std::mt19937 gen{std::random_device{}()};
+  return gen;
+}
+
+// 0 .. n-1
+uint32_t random(uint32_t n)
+{
+  return std::uniform_int_distribution<uint32_t>(0, n - 1)(generator());
+}
+
+bool plainq(unsigned char c)
+{
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '!' || c == '*' ||
+         c == '+' || c == '-' || c == '/';
+}
+
+const char* const kWordStart = "=?ISO-8859-1?Q?";
+constexpr size_t kMaxWord = 75;
+constexpr size_t kMaxPayload = kMaxWord - 15 - 2;  // minus "=?ISO-8859-1?Q?" and "?="
+
+bool startswithi(std::string_view s, std::string_view prefix)
+{
+  if (s.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    char c = s[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void torvikrandomize(uint32_t seed)
+{
+  generator().seed(seed);
+}
+
+std::string torviknextpartboundary()
+{
+  std::string b = "----=_NextPart_";
+  uint32_t n = 10 + random(20);
+  for (uint32_t i = 0; i < n; ++i) b += static_cast<char>('A' + random(25));
+  return b;
+}
+
+std::string rfc1522word(std::string_view text)
+{
+  bool encode = text.find("=?") != std::string_view::npos && text.find("?=") != std::string_view::npos;
+  for (unsigned char c : text)
+    if (c >= 127) encode = true;
+  if (!encode) return std::string(text);
+
+  static const char hexdigits[] = "0123456789ABCDEF";
+  std::string out, payload;
+  auto closeword = [&] {
+    if (!out.empty()) out += ' ';
+    out += kWordStart + payload + "?=";
+    payload.clear();
+  };
+  for (unsigned char c : text) {
+    std::string piece;
+    if (c == ' ')
+      piece = "_";
+    else if (plainq(c))
+      piece = static_cast<char>(c);
+    else
+      piece = {'=', hexdigits[c >> 4], hexdigits[c & 15]};
+    if (payload.size() + piece.size() > kMaxPayload) closeword();
+    payload += piece;
+  }
+  closeword();
+  return out;
+}
+
+void TTORVIK::rfc1522form()
+{
+  if (rfc1522) s = rfc1522word(s);
+}
+
+void TTORVIK::setmimedata()
+{
+  dwboundary = torviknextpartboundary();
+  mimedata& m = hd.mime;
+  if (m.mversion.empty()) m.mversion = "1.0";
+
+  if (hd.typ == "M" || startswithi(m.ctype, "MULTIPART/")) {
+    // A multipart body is never encoded as a whole.
+    dwboundary = hd.boundary;
+    if (m.encoding == TMimeEncoding::MimeEncodingQuotedPrintable || m.encoding == TMimeEncoding::MimeEncodingBase64)
+      m.encoding = TMimeEncoding::MimeEncoding7Bit;
+    return;
+  }
+  if (hd.typ == "T") {
+    if (m.encoding == TMimeEncoding::MimeEncodingUnknown)
+      m.encoding = hd.x_charset.empty() ? TMimeEncoding::MimeEncoding7Bit
+                   : makeqp            ? TMimeEncoding::MimeEncodingQuotedPrintable
+                                       : TMimeEncoding::MimeEncoding8Bit;
+    if (m.ctype.empty()) m.ctype = "text/plain";
+    if (mimecontenttypeneedcharset(m.ctype)) {
+      if (hd.charset.empty() || !isknowncharset(zccharsettomime(hd.charset))) hd.charset = "IBM437";
+      if (hd.x_charset.empty())
+        hd.x_charset = "US-ASCII";
+      else if (!isknowncharset(hd.x_charset))
+        hd.x_charset = "UTF-8";
+    }
+    return;
+  }
+  if (m.encoding == TMimeEncoding::MimeEncodingBinary || m.encoding == TMimeEncoding::MimeEncodingUnknown)
+    m.encoding = TMimeEncoding::MimeEncodingBase64;
+  if (m.ctype.empty()) m.ctype = "application/octet-stream";
+}
+
+}  // namespace dunrik

@@ -1,0 +1,107 @@
+// The converter's buffered line input: line ends, lines across blocks,
+// Ctrl-Z, empty lines and files, and the file offset the batch readers use.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../platform/scratch.h"
+#include "torvik_test.h"
+
+namespace dunrik {
+namespace {
+
+using test::Scratch;
+using test::TorvikProbe;
+
+struct Line {
+  std::string s;
+  int32_t eol;
+  bool operator==(const Line&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& o, const Line& l) { return o << '"' << l.s << "\"/" << l.eol; }
+
+std::vector<Line> readall(const std::string& content)
+{
+  Scratch dir;
+  std::string fn = dir.put("in", content);
+  TorvikProbe t;
+  t.openfile(fn);
+  std::vector<Line> lines;
+  do {
+    t.readstring();
+    lines.push_back({t.s, t.eol});
+  } while (!t.inputusedup());
+  return lines;
+}
+
+TEST(TorvikInput, LinesTable)
+{
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<Line> want;
+  } cases[] = {
+      {"CR LF", "a\r\nbc\r\n", {{"a", 2}, {"bc", 2}}},
+      {"LF", "a\nbc\n", {{"a", 1}, {"bc", 1}}},
+      {"empty lines", "\n\r\n", {{"", 1}, {"", 2}}},
+      {"last line without LF", "a\nlast", {{"a", 1}, {"last", 1}}},
+      {"CR inside the line", "a\rb\r\r\n", {{"ab", 4}}},
+      {"Ctrl-Z", std::string("x\x1Ay\n", 4), {{"x?y", 1}}},
+      {"NUL stays", std::string("x\0y\n", 4), {{std::string("x\0y", 3), 1}}},
+      {"empty file", "", {{"", 1}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(readall(c.content), c.want) << c.name;
+}
+
+TEST(TorvikInput, LongLinesSpanBlocks)
+{
+  std::string big(200000, 'q');
+  big[0] = 'A';
+  big.back() = 'Z';
+  // A CR LF whose CR ends the first block and whose LF starts the second.
+  // big + CR LF and "short" LF take 200,008 bytes; the fourth block ends
+  // at 262,140.
+  std::string split(4 * 65535 - 1 - 200008, 's');
+  std::vector<Line> lines = readall(big + "\r\n" + "short\n" + split + "\r\nnext\n");
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0].s, big);
+  EXPECT_EQ(lines[0].eol, 2);
+  EXPECT_EQ(lines[1], (Line{"short", 1}));
+  EXPECT_EQ(lines[2], (Line{split, 2}));
+  EXPECT_EQ(lines[3], (Line{"next", 1}));
+}
+
+TEST(TorvikInput, PositionsAndBlocks)
+{
+  Scratch dir;
+  std::string body(70000, 'b');
+  std::string fn = dir.put("in", "head\r\n" + body + "\nrest\n");
+  TorvikProbe t;
+  t.openfile(fn);
+  EXPECT_EQ(t.bufanz, 65535);
+  EXPECT_EQ(t.inputpos(), 0);
+  t.readstring();
+  EXPECT_EQ(t.inputpos(), 6);
+  t.readstring();
+  EXPECT_EQ(t.inputpos(), 6 + 70001);
+  EXPECT_EQ(t.s.size(), 70000u);
+  t.readstring();
+  EXPECT_EQ(t.s, "rest");
+  EXPECT_TRUE(t.inputusedup());
+  // At the end the reader keeps delivering empty lines.
+  t.readstring();
+  EXPECT_EQ(t.s, "");
+  EXPECT_TRUE(t.inputusedup());
+}
+
+TEST(TorvikInput, MissingFile)
+{
+  Scratch dir;
+  TorvikProbe t;
+  EXPECT_THROW(t.openfile(dir / "nothing"), TORVIKException);
+}
+
+}  // namespace
+}  // namespace dunrik
