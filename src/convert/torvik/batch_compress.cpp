@@ -37,9 +37,10 @@ std::string programword(const std::string& word)
       w.resize(w.size() - 4);
       break;
     }
-  if (executableexists(w)) return w;
-  if (executableexists(zcutil::locase(w))) return zcutil::locase(w);
-  return w;
+  // The program as it is spelled on disk ("GZIP" finds /usr/bin/gzip).
+  const std::string found = findexecutable(w);
+  if (found.empty() || found.size() < w.size() || found.substr(found.size() - w.size()) == w) return w;
+  return shellquote(found);
 }
 
 long runshell(const std::string& command)

@@ -183,9 +183,11 @@ void TTORVIK::ztou()
     std::vector<std::string> rcpts;
     for (const std::string& r : hd.empfaenger) {
       if (!hasat(r)) continue;
+      // File-server requests go into the command file, which only the
+      // UUCP layout has.
       if (!isfileserver(r))
         rcpts.push_back(r);
-      else if (!client)
+      else if (!ppp)
         wrfileserver();
     }
     if (rcpts.empty()) continue;
@@ -219,7 +221,7 @@ void TTORVIK::ztou()
         }
       } else {
         ztou_out.reset();
-        if (!client) queuecompressfile(RMAIL);
+        if (!ppp) queuecompressfile(RMAIL);
       }
     }
   }
