@@ -83,12 +83,16 @@ int32_t commentminus(int32_t ofs)
 
 // Steps shared by xreadf and xreads: the store opened, the damage check
 // done and the store positioned. Returns the bytes to copy, -1 when the
-// store cannot be opened; damaged is set when the store is too short.
+// store cannot be opened (after the error box); damaged is set when the
+// store is too short.
 int64_t preparecopy(int32_t ofs, bool& damaged)
 {
   const int ablage = dbreadintn(mbase, mb_ablage);
   damaged = false;
-  if (!openablage(static_cast<uint8_t>(ablage))) return -1;
+  if (!openablage(static_cast<uint8_t>(ablage))) {
+    fehler(getreps(305, strs(ablage)));
+    return -1;
+  }
   const int32_t adresse = dbreadintn(mbase, mb_adresse);
   const int32_t minus = commentminus(ofs);
   const int64_t end = int64_t{adresse} + ofs - minus + dbreadintn(mbase, mb_groesse);
@@ -201,7 +205,6 @@ void xreadf(int32_t ofs, DosFile& f)
   bool damaged = false;
   int64_t left = preparecopy(ofs, damaged);
   if (left < 0) {
-    fehler(getreps(305, strs(ablage)));
     xreadisodecode = false;
     return;
   }
@@ -238,10 +241,7 @@ void xreads(int32_t ofs, TStream& s)
   const int ablage = dbreadintn(mbase, mb_ablage);
   bool damaged = false;
   int64_t left = preparecopy(ofs, damaged);
-  if (left < 0) {
-    fehler(getreps(305, strs(ablage)));
-    return;
-  }
+  if (left < 0) return;
   if (damaged) {
     const std::string t = buferr(ablage);
     s.writebuffer(t.data(), static_cast<int32_t>(t.size()));
@@ -294,6 +294,12 @@ void xwrite(const std::string& fn)
   const int ablage = dbreadintn(mbase, mb_ablage);
   const int32_t oldsize = dbreadintn(mbase, mb_msgsize);
   const int32_t oldadr = dbreadintn(mbase, mb_adresse);
+  // Nothing is touched when the new text cannot be read.
+  DosFile in(fn);
+  if (!in.reset(1, fmRead)) {
+    ioresult();
+    return;
+  }
   const bool shared = oldsize > 0 && storeshared(ablage, oldadr);
 
   DosFile store(storename(ablage));
@@ -311,18 +317,14 @@ void xwrite(const std::string& fn)
   }
   ioresult();
   const int64_t pos = store.filepos();
-  DosFile in(fn);
   int64_t written = 0;
-  if (in.reset(1, fmRead)) {
-    std::vector<char> buf(kBufSize);
-    for (;;) {
-      const size_t got = in.blockread(buf.data(), buf.size());
-      if (got == 0) break;
-      store.blockwrite(buf.data(), got);
-      written += static_cast<int64_t>(got);
-    }
-    in.close();
+  std::vector<char> buf(kBufSize);
+  for (;;) {
+    const size_t got = in.blockread(buf.data(), buf.size());
+    if (got == 0) break;
+    written += static_cast<int64_t>(store.blockwrite(buf.data(), got));
   }
+  in.close();
   store.close();
   ioresult();
   dbwritenint(mbase, mb_adresse, static_cast<int32_t>(pos));

@@ -187,6 +187,12 @@ TEST_F(Store, RewriteLastShortensOthersAppend)
   xwrite(path("new.txt"));
   EXPECT_EQ(slurp(path("MPUFFER.10")), "AAAAAAAAAAbbbaa");
   EXPECT_EQ(dbreadintn(mbase, mb_adresse), 13);
+  // A new text that cannot be read changes nothing.
+  dbgo(mbase, b);
+  xwrite(path("missing.txt"));
+  EXPECT_EQ(slurp(path("MPUFFER.10")), "AAAAAAAAAAbbbaa");
+  EXPECT_EQ(dbreadintn(mbase, mb_adresse), 10);
+  EXPECT_EQ(dbreadintn(mbase, mb_msgsize), 3);
   // A missing store is created.
   addrec(15, 0, 0, 0);
   xwrite(path("new.txt"));
@@ -246,6 +252,10 @@ TEST_F(Store, WriteErrorIsReported)
 
 TEST_F(Store, XreadAppends)
 {
+  addrec(16, 0, 5, 1);  // its store is missing: an error box, no output
+  EXPECT_EQ(readall(0), "");
+  EXPECT_EQ(errors, (std::vector<std::string>{getreps(305, "16")}));
+
   addmsg(10, "message", 3);
   spit(path("x.txt"), "old ");
   xread(path("x.txt"), true);
