@@ -12,22 +12,12 @@
 #include "base/fatal.h"
 #include "base/numfmt.h"
 #include "base/strings.h"
+#include "database/dbindex.h"
 #include "platform/path.h"
 
 namespace dunrik {
 
 namespace {
-
-// The four bytes of a 32-bit number, most significant first, as the
-// database keeps numbers in its keys.
-// shared helper: replace with the database routine dblongstr once it exists
-std::string longbytes(int32_t nr)
-{
-  uint32_t v = static_cast<uint32_t>(nr);
-  std::string r(4, '\0');
-  for (int i = 0; i < 4; ++i) r[i] = static_cast<char>(v >> (24 - 8 * i));
-  return r;
-}
 
 // Two characters from position pos read as decimal digits (code - 48 each,
 // so other characters give odd values, as stored dates have always had).
@@ -53,7 +43,9 @@ int32_t msgidindex(std::string_view id)
   return crc32str(s);
 }
 
-std::string mbrett(char typ, int32_t nr) { return typ + longbytes(nr); }
+std::string mbrett(char typ, int32_t nr) { return typ + dblongstr(nr); }
+
+std::string mbrettd(char typ, DB dbp) { return mbrett(typ, dbreadintn(dbp, 0)); }
 
 bool is_qpc(std::string_view s) { return s.substr(0, 4) == "QPC:"; }
 bool is_des(std::string_view s) { return s.substr(0, 4) == "DES:"; }

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "database/database.h"
+
 namespace dunrik {
 
 // "MPUFFER." and the store number in decimal.
@@ -23,6 +25,9 @@ int32_t msgidindex(std::string_view id);
 // Board key of MSGS: the type character and the four bytes of nr, most
 // significant first.
 std::string mbrett(char typ, int32_t nr);
+// The same for the current row of an open BRETTER or USER table: the type
+// character and the row's INT_NR.
+std::string mbrettd(char typ, DB dbp);
 // Whether a subject marks a coded message: "QPC:", "DES:", "*crypted*".
 bool is_qpc(std::string_view s);
 bool is_des(std::string_view s);

@@ -1,0 +1,74 @@
+// The message store files "MPUFFER.0" to "MPUFFER.19" in the program
+// directory: every message is its header followed by its body, and a MSGS
+// record points at it with Ablage (store), Adresse (byte offset), MsgSize
+// (header and body) and Groesse (body). Stores 10 to 19 hold ZConnect
+// headers, 0 to 9 Z-Netz 3.8 headers.
+//
+// All routines work on the current record of mbase. One store is kept open
+// for reading between calls (the read handle); closeablage closes it and
+// must be called before anything else writes a store.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "msgbase/header.h"
+
+namespace dunrik {
+
+class DosFile;
+class TStream;
+
+inline constexpr int ablagen = 20;
+
+// Recorded size of each store in bytes (getablsizes; the import keeps it).
+extern std::array<int32_t, ablagen> ablsize;
+// One-shot: the recipient number the next readheader uses (0 = the one
+// stored in Netztyp); reset by readheader.
+extern int8_t readheadempf;
+// One-shot: the next xreadf converts an ISO-8859-1 text body to code page
+// 437; reset by xreadf.
+extern bool xreadisodecode;
+// Set when xreadf could not write its output; cleared by the caller.
+extern bool xreadf_error;
+
+// Makes store nr the read handle; whether it is open.
+bool openablage(uint8_t nr);
+void closeablage();
+
+// Reads the message's header into hd and its size into hds. On failure hds
+// is 1 and, with hderr, an error box is shown. A damaged record (header
+// size out of range) or a header the parser rejects marks the message for
+// deletion (HalteFlags 2); a store that cannot be opened or positioned
+// only fails this read.
+void readheader(THeader& hd, int32_t& hds, bool hderr);
+
+// Copies the message from byte ofs of it to its end to the open file f
+// (record size 1) at its position.
+void xreadf(int32_t ofs, DosFile& f);
+// The same into a stream, without charset conversion.
+void xreads(int32_t ofs, TStream& s);
+// The whole message into file fn, appended when append is set and the
+// file exists.
+void xread(const std::string& fn, bool append);
+// At most size bytes of the message from byte ofs into data; size returns
+// the count. Nothing left behind ofs: size zero bytes.
+void xmemread(int32_t ofs, int32_t& size, void* data);
+
+// Makes the contents of file fn the message's new stored text and updates
+// Adresse and MsgSize. The old text is overwritten only when it is the last
+// in its store and no other record points at it; otherwise the new text
+// is appended and the old one stays (dead space for the caller's wrkilled).
+void xwrite(const std::string& fn);
+
+// Flags the message's store in "REORG.DAT" as holding dead space.
+void wrkilled();
+
+// Fills ablsize from the store files (0 for a missing one).
+void getablsizes();
+
+// Closes the read handle and clears the unit state (tests).
+void resetstore();
+
+}  // namespace dunrik
