@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "convert/torvik/torvik_main.h"
 #include "platform/path.h"
 
 namespace dunrik {
@@ -16,7 +17,7 @@ struct Tool {
 
 // The first match runs; the others are not tested.
 const Tool kTools[] = {
-    {"TORVIK", "Torvik", nullptr},
+    {"TORVIK", "Torvik", starttorvik},
     {"KELM", "Kelm", nullptr},
     {"SAPREL", "Saprel", nullptr},
     {"TULVO", "Tulvo", nullptr},

@@ -25,12 +25,14 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "dwlib/stream.h"
 #include "msgbase/header.h"
 #include "platform/dosfile.h"
 
@@ -184,6 +186,52 @@ class TTORVIK {
   // Output block of wrfs.
   std::vector<char> outbuf;
   int32_t outbufpos = 0;
+
+  // --- ZConnect to RFC
+ public:
+  // Job commands of the UUCP spool files (uucp_spool.cpp).
+  enum RCOMMAND { RMAIL, RSMTP, RNEWS };
+  // ztou.cpp: converts the ZConnect buffer source into RFC mail and news in
+  // the layout the switches choose (UUCP spool files in dest, one file dest
+  // in PPP mode, one file per message in client mode). A damaged buffer
+  // raises std::runtime_error "fehlerhafter Eingabepuffer!"; file errors
+  // propagate as exceptions.
+  void ztou();
+  // The RFC to ZConnect direction.
+  void utoz();
+  // rfc_header_writer.cpp: envelope and header of the message in hd (mpart
+  // false), or the multipart preamble of a binary message (mpart true).
+  // Lines end in CR LF.
+  void writerfcheader(TStream& f, bool mail, bool mpart);
+  // The closing boundary of a binary message sent as multipart.
+  void writerfctrailer(TStream& f);
+  // batch_compress.cpp: compresses dest + fn with the configured program;
+  // ctype receives the method applied (compress_none: sent uncompressed).
+  void compress(const std::string& fn, bool news, TCompression& ctype);
+  // Decompresses the incoming file fn in place while it is a compressed
+  // batch; raises TORVIKException when the program left no output.
+  void decompress(const std::string& fn, bool batch);
+  // uucp_spool.cpp
+  uint16_t nextuunumber();
+  void createnewfile(bool mail);
+  void queuecompressfile(RCOMMAND command);
+  void wrfileserver();
+
+ protected:
+  std::unique_ptr<TStream> ztou_in;   // the ZConnect buffer of ztou
+  std::unique_ptr<TStream> ztou_out;  // the data file being written
+  std::unique_ptr<TextFile> cmdfile;  // the UUCP command file
+  std::string ztou_fn;                // data file name, without directory and extension
+  std::string ztou_rcpt;              // recipient of the mail copy being written
+  int64_t ztou_adr = 0;               // position and header size of the message
+  int64_t ztou_hds = 0;
+  int32_t ztou_files = 0;             // file-server lines written
+  bool ztou_xcharset = false;         // the message named its charset itself
+  void writecmdline(const std::string& line);
+  void copyencodemail(TStream& out, int64_t count);
+  void writemime(TStream& f, bool ismain);
+  void wrlongline(TStream& f, const std::string& label, const std::string& value);
+  std::string enc1522(const std::string& iso) const;
 
  private:
   void readheaderfile(const std::string& name, int tag);

@@ -1,0 +1,45 @@
+// Compression of outgoing and decompression of incoming UUCP batches by
+// external programs (TTORVIK::compress and TTORVIK::decompress, torvik.h).
+//
+// The converter never compresses by itself: it fills the file name into a
+// command template ("$PUFFER", "$DOWNFILE"), runs it through the shell and
+// looks for the file the program left. Every file name put into a command
+// line is shell-quoted, so a name holding quotes, ";" or "$(...)" is only
+// ever a name.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "convert/torvik/torvik.h"
+
+namespace dunrik {
+
+// The command template with its first placeholder (found in any case)
+// replaced by the shell-quoted Linux path of file; a template without the
+// placeholder gets the quoted path appended. A first word naming a DOS
+// program ("gzip.exe", "GZIP.EXE") that does not exist here is replaced by
+// the Linux program of that name without extension ("gzip").
+std::string torvikcommand(std::string_view templ, std::string_view placeholder, const std::string& file);
+
+// The method a netcall's compression command names ("freeze", "gzip",
+// "bzip2", "compress", tested in that order, any case); compress_none when
+// it names none.
+TCompression compressionofcommand(std::string_view command);
+
+// The unbatch line put in front of a compressed news batch ("#! gunbatch"
+// and LF, and so on); empty for compress_none.
+std::string rnewsshebang(TCompression c);
+
+// Deletes a file of the converter's (program spelling); a missing file is
+// no error.
+void torvikdelete(const std::string& name);
+
+// Runs a shell command for the converter and returns its exit code. The
+// program installs a runner that suspends the screen around the program;
+// without one the command runs through /bin/sh directly.
+using TorvikShellRunner = std::function<long(const std::string& command)>;
+void settorvikshellrunner(TorvikShellRunner runner);
+
+}  // namespace dunrik

@@ -1,0 +1,398 @@
+#include "convert/torvik/rfc_header_writer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+#include "base/datetime.h"
+#include "base/strings.h"
+#include "convert/torvik/torvik.h"
+#include "msgbase/zconnect_util.h"
+#include "convert/torvik/torvik_mime.h"
+#include "dwlib/charsets/charset.h"
+#include "msgbase/mimeheadervalue.h"
+#include "platform/path.h"
+
+namespace dunrik {
+
+namespace zcrfc {
+
+namespace {
+
+bool digits(std::string_view s)
+{
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return !s.empty();
+}
+
+int num(std::string_view s)
+{
+  int v = 0;
+  for (char c : s) v = v * 10 + (c - '0');
+  return v;
+}
+
+// Days since 1970-01-01 of a civil date, and back.
+int64_t daysfromcivil(int64_t y, int m, int d)
+{
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+void civilfromdays(int64_t z, int& y, int& m, int& d)
+{
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  y = static_cast<int>(yoe + era * 400 + (m <= 2));
+}
+
+std::string two(int v)
+{
+  std::string s = std::to_string(v);
+  return s.size() < 2 ? "0" + s : s;
+}
+
+}  // namespace
+
+std::string rfcmonth(int m)
+{
+  static const char* const kMonths = "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec ";
+  if (m < 1 || m > 12) return {};
+  return std::string(kMonths + 4 * (m - 1), 4);
+}
+
+std::string ztorfcdate(std::string_view zdate)
+{
+  if (zdate.size() < 16 || !digits(zdate.substr(0, 14))) return {};
+  DateTime utc{num(zdate.substr(0, 4)), num(zdate.substr(4, 2)),  num(zdate.substr(6, 2)),
+               num(zdate.substr(8, 2)), num(zdate.substr(10, 2)), num(zdate.substr(12, 2))};
+  if (!validdatetime(utc)) return {};
+  TimeZone tz = decodetimezone(zdate.substr(14));
+  int hours = std::min(tz.tzhours, 23), minutes = std::min(tz.tzminutes, 59);
+  int64_t offset = (hours * 60 + minutes) * (tz.isnegative ? -1 : 1);
+  int64_t t = daysfromcivil(utc.year, utc.month, utc.day) * 1440 + utc.hour * 60 + utc.minute + offset;
+  int64_t days = t >= 0 ? t / 1440 : (t - 1439) / 1440;
+  int64_t inday = t - days * 1440;
+  int y, m, d;
+  civilfromdays(days, y, m, d);
+  return two(d) + " " + rfcmonth(m) + std::to_string(y) + " " + two(static_cast<int>(inday / 60)) + ":" +
+         two(static_cast<int>(inday % 60)) + ":" + two(utc.second) + " " + (tz.isnegative ? "-" : "+") +
+         two(hours) + two(minutes);
+}
+
+std::string formnews(std::string_view board, uint8_t netztyp)
+{
+  std::string s(board);
+  if (!s.empty() && s[0] == '/') s.erase(0, 1);
+  for (char& c : s)
+    if (c == '/') c = '.';
+  const bool keepcase = netztyp == 40 || netztyp == 41 || netztyp == 50 || netztyp == 51 || netztyp == 52;
+  return keepcase ? s : zcutil::locase(s);
+}
+
+std::string newsgroupsline(const std::vector<std::string>& list, uint8_t netztyp)
+{
+  std::string r;
+  for (const std::string& b : list) {
+    if (b.find('@') != std::string::npos) continue;
+    if (!r.empty()) r += ',';
+    r += formnews(b, netztyp);
+  }
+  return r;
+}
+
+std::vector<std::string> referenceslines(std::vector<std::string> ids)
+{
+  auto fieldlength = [&] {
+    size_t j = 14;
+    for (const std::string& id : ids) j += id.size() + 3;
+    return j;
+  };
+  while (fieldlength() > 980 && ids.size() > 1) ids.erase(ids.begin() + 1);
+
+  std::vector<std::string> lines;
+  std::string text;
+  size_t counted = 0;  // id characters on the current line
+  for (const std::string& id : ids) {
+    const size_t limit = lines.empty() ? 60 : 70;
+    if (!text.empty() && counted + id.size() > limit) {
+      lines.push_back((lines.empty() ? "References: " : "\t") + text);
+      text.clear();
+      counted = 0;
+    }
+    if (!text.empty()) text += ' ';
+    text += "<" + id + ">";
+    counted += id.size();
+  }
+  if (!text.empty()) lines.push_back((lines.empty() ? "References: " : "\t") + text);
+  return lines;
+}
+
+void splitsubject(const std::string& subject, std::string& prefix, std::string& rest)
+{
+  prefix.clear();
+  rest = subject;
+  size_t colon = subject.find(':');
+  if (colon == std::string::npos) return;
+  std::string word = zcutil::locase(trim(subject.substr(0, colon)));
+  if (word.empty() || std::string_view(";re;aw;sv;").find(";" + word + ";") == std::string_view::npos) return;
+  prefix = "Re: ";
+  rest = trim(subject.substr(colon + 1));
+}
+
+}  // namespace zcrfc
+
+using namespace zcrfc;
+
+namespace {
+
+void wrs(TStream& f, std::string_view s)
+{
+  writeln_s(f, s);
+}
+
+bool hasat(const std::string& s)
+{
+  return s.find('@') != std::string::npos;
+}
+
+std::string join(const std::vector<std::string>& list)
+{
+  std::string r;
+  for (const std::string& s : list) r += (r.empty() ? "" : ",") + s;
+  return r;
+}
+
+// "Name: value" with the value converted and put into encoded words; the
+// name stays as it is.
+std::string keptline(const std::string& line, const TTORVIK& t, std::string (TTORVIK::*enc)(const std::string&) const)
+{
+  size_t colon = line.find(':');
+  if (colon == std::string::npos) return (t.*enc)(ibmtoiso(line));
+  return line.substr(0, colon + 1) + (t.*enc)(ibmtoiso(line.substr(colon + 1)));
+}
+
+std::string conversiontime(const std::string& msgdate)
+{
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+  std::string zone = msgdate.size() >= 5 ? msgdate.substr(msgdate.size() - 5) : "+0000";
+  std::string month = rfcmonth(tm.tm_mon + 1);
+  return (tm.tm_mday < 10 ? "0" : "") + std::to_string(tm.tm_mday) + " " + month + std::to_string(tm.tm_year + 1900) +
+         " " + buf + " " + zone;
+}
+
+}  // namespace
+
+std::string TTORVIK::enc1522(const std::string& iso) const
+{
+  return rfc1522 ? rfc1522word(iso) : iso;
+}
+
+void TTORVIK::wrlongline(TStream& f, const std::string& label0, const std::string& value)
+{
+  std::string rest = ibmtoiso(value);
+  std::string label = label0;
+  const size_t l = rfc1522 ? 60 : 78;
+  size_t allowed = l + 1 > label.size() ? l + 1 - label.size() : 1;
+  while (rest.size() > allowed) {
+    size_t cut = std::string::npos;
+    size_t lastblank = rest.rfind(' ', allowed);
+    if (lastblank != std::string::npos && lastblank >= 1)
+      cut = lastblank;
+    else
+      cut = rest.find(' ', allowed);
+    if (cut == std::string::npos) break;
+    wrs(f, label + enc1522(rest.substr(0, cut)));
+    rest = trim(rest.substr(cut + 1));
+    label = "\t";
+    allowed = l;
+  }
+  if (!rest.empty()) wrs(f, label + enc1522(rest));
+}
+
+void TTORVIK::writemime(TStream& f, bool ismain)
+{
+  TMimeContentType ct(hd.mime.ctype);
+  TMimeDisposition disp(hd.mime.disposition);
+  if (ismain && !hd.mime.mversion.empty()) wrs(f, "MIME-Version: " + hd.mime.mversion);
+  const std::string datei = trim(hd.datei);
+  if (ct.gneedcharset()) ct.scharset(mimecharsetcanonicalname(hd.x_charset));
+  if (!datei.empty()) disp.gparam("filename") = TMimeParam(datei, "IBM437");
+  if (!hd.ddatum.empty()) disp.sparamvalue("modification-date", ztorfcdate(hd.ddatum.substr(0, 14) + "W+0"));
+  const TMimeEncoding e = hd.mime.encoding;
+
+  if (ismain && (hd.attrib & attrMPBin)) {
+    TMimeContentType mp("multipart/mixed");
+    mp.sboundary(dwboundary);
+    wrs(f, "Content-Type: " + mp.asfoldedstring(62, 76, "\r\n"));
+    if (e == TMimeEncoding::MimeEncoding8Bit || e == TMimeEncoding::MimeEncodingBinary)
+      wrs(f, "Content-Transfer-Encoding: " + mimeencodingname(e));
+    return;
+  }
+  wrs(f, "Content-Type: " + ct.asfoldedstring(62, 76, "\r\n"));
+  const bool dispset = !hd.mime.disposition.empty() && zcutil::locase(trim(disp.gverb())) != "inline" &&
+                       disp.FDISPO != TMimeDispositionType::MimeDispositionNone;
+  if (dispset || !hd.ddatum.empty() || !datei.empty())
+    wrs(f, "Content-Disposition: " + disp.asfoldedstring(55, 76, "\r\n"));
+  if (e != TMimeEncoding::MimeEncoding7Bit && e != TMimeEncoding::MimeEncodingUnknown)
+    wrs(f, "Content-Transfer-Encoding: " + mimeencodingname(e));
+  if (!hd.mime.description.empty()) wrlongline(f, "Content-Description: ", hd.mime.description);
+}
+
+void TTORVIK::writerfctrailer(TStream& f)
+{
+  if (!(hd.attrib & attrMPBin)) return;
+  wrs(f, "");
+  wrs(f, "--" + dwboundary + "--");
+}
+
+void TTORVIK::writerfcheader(TStream& f, bool mail, bool mpart)
+{
+  if (mpart) {
+    if (!(hd.attrib & attrMPBin)) return;
+    wrs(f, "--" + dwboundary);
+    wrs(f, "Content-Type: text/plain");
+    wrs(f, "Content-Language: de,en");
+    wrs(f, "");
+    wrs(f, "Diese Nachricht enthaelt eine MIME-codierte Binaerdatei. Falls Ihr");
+    wrs(f, "Mailer die Datei nicht decodieren kann, verwenden Sie dafuer bitte");
+    wrs(f, "ein Tool wie 'munpack' oder 'udec'.");
+    wrs(f, "");
+    wrs(f, "This message contains a MIME encoded binary file. If your mailer");
+    wrs(f, "cannot decode the file, please use a decoding tool like 'munpack'.");
+    wrs(f, "");
+    wrs(f, "--" + dwboundary);
+    writemime(f, false);
+    wrs(f, "");
+    return;
+  }
+
+  const std::string date = ztorfcdate(hd.zdatum);
+  // Only addresses take part in the mail lines; board recipients of a
+  // message that goes to both are served by the news article.
+  // The peer's file server gets no mail either.
+  const std::string fileserver = fnupper("UUCP-Fileserver@" + _to);
+  std::vector<std::string> addresses;
+  for (const std::string& e : hd.empfaenger)
+    if (hasat(e) && fnupper(e).rfind(fileserver, 0) != 0) addresses.push_back(e);
+  const std::string firstaddress = addresses.empty() ? hd.GetFirstEmpfaenger() : addresses.front();
+  const bool forwarded = !hd.wab.empty() && !hd.oem.empty() && hasat(hd.oem.front());
+
+  // 1. envelope
+  if (mail) {
+    const std::string sender = hd.wab.empty() ? hd.absender : hd.wab;
+    size_t at = sender.find('@');
+    const std::string host = at == std::string::npos ? sender : sender.substr(at + 1);
+    const std::string user = at == std::string::npos ? sender : sender.substr(0, at);
+    if (smtp) {
+      if (smtpfirst || client) {
+        wrs(f, "HELO " + host);
+        smtpfirst = false;
+      }
+      wrs(f, "MAIL FROM:<" + sender + ">");
+      for (const std::string& r : addresses) wrs(f, "RCPT TO:<" + r + ">");
+      wrs(f, "DATA");
+    } else {
+      wrs(f, "From " + user + " " + date + " remote from " + host);
+    }
+    std::string received = "Received: by " + host;
+    if (!hd.programm.empty()) received += " (" + hd.programm + ")";
+    if (forwarded && !smtp)
+      received += "\r\n\t  for " + hd.GetFirstEmpfaenger() + ";";
+    else
+      received += ";";
+    wrs(f, received);
+    wrs(f, "\t  " + conversiontime(date));
+  }
+  // 2. - 7.
+  if (!mail && !(addpath + hd.pfad).empty()) wrs(f, "Path: " + addpath + hd.pfad);
+  wrs(f, "Date: " + date);
+  wrs(f, "From: " + hd.absender + (hd.realname.empty() ? "" : " (" + enc1522(ibmtoiso(hd.realname)) + ")"));
+  if (!hd.wab.empty()) wrs(f, "Sender: " + hd.wab + (hd.war.empty() ? "" : " (" + enc1522(ibmtoiso(hd.war)) + ")"));
+  if (mail) {
+    wrs(f, "To: " + (forwarded ? hd.oem.front() : firstaddress));
+    if (!hd.nokop)
+      for (const std::string& r : addresses)
+        if (r != firstaddress) wrs(f, "Cc: " + r);
+  } else {
+    wrs(f, "Newsgroups: " + newsgroupsline(hd.empfaenger, hd.netztyp));
+  }
+  wrs(f, "Message-ID: <" + hd.msgid + ">");
+  // 8. - 11.
+  if (!hd.references.empty()) {
+    if (mail && !(hd.attrib & attrPmReply))
+      wrs(f, "In-Reply-To: <" + hd.references.back() + ">");
+    else
+      for (const std::string& l : referenceslines(hd.references)) wrs(f, l);
+  }
+  if (!hd.ersetzt.empty()) wrs(f, "Supersedes: <" + hd.ersetzt + ">");
+  if (!hd.expiredate.empty()) wrs(f, "Expires: " + ztorfcdate(hd.expiredate));
+  if (hd.attrib & zcrfc::attrCtl) wrs(f, "Control: " + hd.betreff);
+  // 12. subject
+  std::string subject = hd.betreff;
+  if (mail && zcutil::locase(subject) == "<none>") subject.clear();
+  std::string prefix, rest;
+  splitsubject(subject, prefix, rest);
+  wrs(f, "Subject: " + prefix + enc1522(ibmtoiso(rest)));
+  // 13. - 18.
+  if (!hd.keywords.empty()) wrs(f, "Keywords: " + enc1522(ibmtoiso(hd.keywords)));
+  if (!nomailer && !hd.programm.empty()) wrs(f, "User-Agent: " + hd.programm);
+  if (hd.xnoarchive) wrs(f, "X-No-Archive: yes");
+  if (hd.priority != 0) wrs(f, "X-Priority: " + std::to_string(hd.priority));
+  if (copyxlines)
+    for (const std::string& l : hd.xline) wrs(f, l);
+  if (hd.typ == "M" || (!nomime && (mail || ztou_xcharset || hd.typ == "B"))) writemime(f, true);
+  // 19. - 21.
+  if (!hd.summary.empty()) wrlongline(f, "Summary: ", hd.summary);
+  if (!mail && !hd.distribution.empty()) wrs(f, "Distribution: " + hd.distribution);
+  if (!hd.organisation.empty()) wrs(f, "Organization: " + enc1522(ibmtoiso(hd.organisation)));
+  // 22. reply fields
+  if (hd.pm_reply) {
+    std::vector<std::string> to = hd.mailcopies;
+    to.push_back(hd.replyto.empty() ? hd.absender : hd.replyto);
+    wrs(f, "Reply-To: " + join(to));
+    wrs(f, "Followup-To: poster");
+  } else {
+    if (!hd.replyto.empty()) wrs(f, "Reply-To: " + hd.replyto);
+    if (!hd.followup.empty()) wrs(f, "Followup-To: " + newsgroupsline(hd.followup, hd.netztyp));
+    if (!hd.mailcopies.empty()) wrs(f, "Mail-Copies-To: " + join(hd.mailcopies));
+  }
+  // 23. - 27.
+  if (mail && (hd.attrib & attrReqReceipt)) {
+    std::string to = !hd.empfbestto.empty() ? hd.empfbestto
+                     : !hd.wab.empty()      ? hd.wab
+                     : !hd.replyto.empty()  ? hd.replyto
+                                            : hd.absender;
+    wrs(f, "Return-Receipt-To: " + to);
+  }
+  if (mail && (hd.pgpflags & fPGP_encoded)) wrs(f, "Encrypted: PGP");
+  if (!hd.postanschrift.empty()) wrs(f, "X-ZC-POST: " + enc1522(ibmtoiso(hd.postanschrift)));
+  if (!hd.telefon.empty()) wrs(f, "X-ZC-TELEFON: " + hd.telefon);
+  if (!hd.homepage.empty()) wrs(f, "X-Homepage: " + hd.homepage);
+  if (hd.dunrikctl != 0) wrs(f, "X-DW-Ctl: " + std::to_string(hd.dunrikctl));
+  if (!hd.fido_to.empty()) wrs(f, "X-Comment-To: " + enc1522(ibmtoiso(hd.fido_to)));
+  // 28. - 30.
+  for (const std::string& l : hd.uline) wrs(f, keptline(l, *this, &TTORVIK::enc1522));
+  for (const std::string& l : hd.zline) wrs(f, "X-ZC-" + keptline(l, *this, &TTORVIK::enc1522));
+  for (const std::string& l : hd.fline) wrs(f, "X-FTN-" + keptline(l, *this, &TTORVIK::enc1522));
+  for (const TAddHeaderLine& a : addhd)
+    if (a.tag == (mail ? 1 : 0)) wrs(f, a.line);
+  wrs(f, "");
+}
+
+}  // namespace dunrik

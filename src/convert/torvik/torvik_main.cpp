@@ -1,0 +1,91 @@
+#include "convert/torvik/torvik_main.h"
+
+#include <ctime>
+#include <exception>
+#include <iostream>
+#include <memory>
+
+#include <unistd.h>
+
+#include "base/datetime.h"
+#include "convert/torvik/torvik.h"
+#include "convert/torvik/torvik_mime.h"
+
+namespace dunrik {
+
+namespace {
+
+int helppage()
+{
+  std::cout << torvikusage() << std::flush;
+  return 1;
+}
+
+}  // namespace
+
+std::string torvikusage()
+{
+  return "trv -uz [Switches] <Source file(s)> <Destination file> [ownsite.domain]\n"
+         "trv -zu [Switches] <Source file> <Dest.Dir.> <fromSite> <toSite> [Number]\n"
+         "\n"
+         "uz switches:  -graberec  =  grab envelope recipient from Received-header\n"
+         "              -client    =  Mode for net type RFC/Client\n"
+         "              -norecode  =  Do not recode charsets\n"
+         "\n"
+         "zu switches:  -s      =  Taylor UUCP size negotiation\n"
+         "              -SMTP   =  Batched SMTP (-c/f/g/z/bSMTP = compressed)\n"
+         "              -noMIME =  Do not create any MIME headers\n"
+         "              -qp     =  MIME: quoted-printable (default: 8bit)\n"
+         "              -1522   =  MIME: create RFC-1522 headers\n"
+         "              -uUser  =  User to return error messages to\n"
+         "              -x      =  Export all unkown X-Lines\n"
+         "              -client =  Mode for net type RFC/Client:\n"
+         "                         Create one SMTP file per outgoing message\n";
+}
+
+std::string torviktimezone(int month)
+{
+  return month >= 4 && month <= 9 ? "S+2" : "W+1";
+}
+
+int starttorvik(const std::vector<std::string>& args)
+{
+  std::cout << "Dunrik\n"
+            << "Torvik - Konverter ZConnect <-> RFC/UUCP/SMTP mit MIME\n"
+            << "\n";
+  const std::time_t now = std::time(nullptr);
+  torvikrandomize(static_cast<uint32_t>(now) ^ static_cast<uint32_t>(getpid()) << 16);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  setdwtimezone(torviktimezone(tm.tm_mon + 1));
+
+  std::unique_ptr<TTORVIK> torvik;
+  try {
+    torvik = std::make_unique<TTORVIK>();
+  } catch (const std::exception& e) {
+    std::cout << e.what() << std::endl;
+    return 1;
+  }
+  torvik->commandline = true;
+  std::vector<std::string> all{"Torvik"};
+  all.insert(all.end(), args.begin(), args.end());
+  try {
+    torvik->getpar(all);
+  } catch (const std::exception&) {
+    return helppage();
+  }
+  try {
+    torvik->testfiles();
+    if (torvik->u2z)
+      torvik->utoz();
+    else
+      torvik->ztou();
+  } catch (const std::exception& e) {
+    // A failed run is reported as such, never as success.
+    std::cout << e.what() << std::endl;
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace dunrik

@@ -1,0 +1,207 @@
+#include "convert/torvik/uucp_spool.h"
+
+#include <iostream>
+
+#include "base/debug.h"
+#include "base/fileio.h"
+#include "base/numfmt.h"
+#include "base/strings.h"
+#include "platform/path.h"
+#include "convert/torvik/rfc_header_writer.h"
+#include "convert/torvik/torvik.h"
+#include "msgbase/zconnect_util.h"
+
+namespace dunrik {
+
+namespace zcrfc {
+
+std::string uuhex(uint16_t n)
+{
+  static const char hexdigits[] = "0123456789ABCDEF";
+  std::string s(4, '0');
+  for (int i = 3; i >= 0; --i, n >>= 4) s[static_cast<size_t>(i)] = hexdigits[n & 15];
+  return s;
+}
+
+std::string site7(std::string_view site)
+{
+  return std::string(site.substr(0, 7));
+}
+
+std::string localdataname(std::string_view to, uint16_t n)
+{
+  return "D." + site7(to) + "D" + uuhex(n);
+}
+
+std::string remotedataname(std::string_view from, char grade, uint16_t n)
+{
+  return "D." + site7(from) + grade + uuhex(n);
+}
+
+std::string localexecname(std::string_view to, uint16_t n)
+{
+  return "X." + site7(to) + "X" + uuhex(n);
+}
+
+std::string remoteexecname(std::string_view from, char grade, uint16_t n)
+{
+  return "X." + site7(from) + grade + uuhex(n);
+}
+
+std::string sizefield(int64_t size)
+{
+  return " \"\" " + std::to_string(size);
+}
+
+}  // namespace zcrfc
+
+using namespace zcrfc;
+
+namespace {
+
+// Remote commands of SMTP batches by compression.
+const char* const kRsmtpCommand[] = {"rsmtp", "rgsmtp", "rbsmtp", "rcsmtp", "rfsmtp"};
+
+// The job number at the end of a data file name ("D-004F", "M004F").
+uint16_t numberofname(const std::string& name)
+{
+  int32_t v = name.size() >= 4 ? hexval(name.substr(name.size() - 4)) : 0;
+  return static_cast<uint16_t>(v < 0 ? 0 : v);
+}
+
+// The file name of a path, extension included.
+std::string plainname(const std::string& path)
+{
+  size_t p = path.find_last_of("\\/:");
+  return p == std::string::npos ? path : path.substr(p + 1);
+}
+
+}  // namespace
+
+uint16_t TTORVIK::nextuunumber()
+{
+  return uunumber++;  // 65535 is followed by 0
+}
+
+void TTORVIK::createnewfile(bool mail)
+{
+  const std::string hex = uuhex(nextuunumber());
+  ztou_fn = client ? (mail ? "M" : "N") + hex : "D-" + hex;
+  const std::string path = ppp && !client ? dest : dest + ztou_fn + ".OUT";
+  ztou_out.reset();
+  ztou_out = std::make_unique<TFileStream>(path, fmCreate);
+}
+
+void TTORVIK::writecmdline(const std::string& line)
+{
+  debuglog("zcrfc", "Adding to command file: " + line, 4);
+  if (!cmdfile->writeln(line)) ioexcept<TORVIKException>();
+}
+
+void TTORVIK::queuecompressfile(RCOMMAND command)
+{
+  const uint16_t n = numberofname(ztou_fn);
+  std::string rcmd, user;
+  char grade = 'C';
+  TCompression ct = compress_none;
+  switch (command) {
+    case RMAIL:
+      rcmd = "rmail " + ztou_rcpt;
+      user = mailuser;
+      break;
+    case RSMTP:
+      compress(ztou_fn + ".OUT", false, ct);
+      rcmd = kRsmtpCommand[ct];
+      user = mailuser;
+      break;
+    case RNEWS:
+      compress(ztou_fn + ".OUT", true, ct);
+      rcmd = "rnews";
+      user = newsuser;
+      grade = 'd';
+      break;
+  }
+  const int64_t size = _filesize(dest + ztou_fn + ".OUT");
+  const std::string local = localdataname(_to, n);
+  std::string line = std::string(parecmd ? "E " : "S ") + local + " " + remotedataname(_from, grade, n) + " " +
+                     user + " - " + local + " 0666";
+  if (parecmd)
+    line += sizefield(size) + " " + rcmd;
+  else if (parsize)
+    line += sizefield(size);
+  writecmdline(line);
+  if (parecmd) return;
+
+  const uint16_t x = nextuunumber();
+  const std::string xname = dest + "X-" + uuhex(x) + ".OUT";
+  debuglog("zcrfc", "Creating execution file: " + xname, 4);
+  {
+    TextFile xf(xname);
+    bool ok = xf.rewrite() && xf.writeln("U " + user + " " + _from) &&
+              xf.writeln("F " + remotedataname(_from, grade, n)) &&
+              xf.writeln("I " + remotedataname(_from, grade, n)) && xf.writeln("C " + rcmd);
+    ok = xf.close() && ok;
+    if (!ok) ioexcept<TORVIKException>();
+  }
+  const std::string xlocal = localexecname(_to, x);
+  line = "S " + xlocal + " " + remoteexecname(_from, grade, x) + " " + user + " - " + xlocal + " 0666";
+  if (parsize) line += sizefield(_filesize(xname));
+  writecmdline(line);
+}
+
+void TTORVIK::wrfileserver()
+{
+  const bool request = fnupper(hd.betreff) == "REQUEST";
+  const bool transfer = !request && (hd.attrib & attrFile);
+  if (!request && !transfer) {
+    // Neither a request nor a file: nothing the file server could do.
+    if (commandline) std::cout << " warning: file-server mail without request or file skipped\n";
+    debuglog("zcrfc", "File-server mail without request or file skipped: <" + hd.msgid + ">", 2);
+    return;
+  }
+  const std::string localfile = hd.betreff;
+  if (transfer && !existf(localfile)) {
+    if (commandline) std::cout << " warning: " << localfile << " not found!\n";
+    return;
+  }
+  // The body lines, straight from the buffer.
+  std::string body(static_cast<size_t>(hd.groesse), '\0');
+  ztou_in->seek(ztou_adr + ztou_hds, soFromBeginning);
+  if (hd.groesse > 0) ztou_in->readbuffer(body.data(), hd.groesse);
+  std::vector<std::string> lines;
+  size_t p = 0;
+  while (p < body.size()) {
+    size_t e = body.find('\n', p);
+    if (e == std::string::npos) e = body.size();
+    std::string l = trim(body.substr(p, e - p));
+    p = e + 1;
+    // Comments and empty lines name nothing.
+    if (l.empty() || l[0] == '#') continue;
+    lines.push_back(l);
+  }
+
+  std::string unixname = localfile;
+  for (char& c : unixname)
+    if (c == '\\') c = '/';
+  auto sendline = [&](const std::string& target) {
+    std::string line = "S " + unixname + " " + target + " " + fileuser + " - " + plainname(localfile) + " 0666";
+    if (parsize) line += sizefield(_filesize(localfile));
+    writecmdline(line);
+    ++ztou_files;
+  };
+  if (request) {
+    for (const std::string& l : lines) {
+      size_t blank = l.find(' ');
+      std::string remote = blank == std::string::npos ? l : l.substr(0, blank);
+      std::string local = blank == std::string::npos ? l : trim(l.substr(blank + 1));
+      writecmdline("R " + remote + " " + local + " " + fileuser + " -");
+      ++ztou_files;
+    }
+  } else if (lines.empty()) {
+    sendline(zcutil::locase(plainname(localfile)));
+  } else {
+    for (const std::string& l : lines) sendline(l);
+  }
+}
+
+}  // namespace dunrik

@@ -1,0 +1,245 @@
+// The ZConnect to RFC driver (TTORVIK::ztou): reads the outgoing buffer
+// twice, news first, mail second, and leaves RFC articles and mails in the
+// layout the switches choose: UUCP spool files with a command file, one
+// output file (PPP), or one file per message (client).
+//
+// Each message is assembled in memory (header and body through the
+// CR LF to LF filter, for SMTP behind the dot-stuffing filter) and then
+// written to its file in one piece; the body is copied from the buffer in
+// blocks through the charset and transfer encoders it needs.
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <stdexcept>
+
+#include "base/debug.h"
+#include "base/fileio.h"
+#include "convert/torvik/batch_compress.h"
+#include "convert/torvik/torvik.h"
+#include "msgbase/zconnect_util.h"
+#include "convert/torvik/torvik_filters.h"
+#include "convert/torvik/uucp_spool.h"
+#include "dwlib/charsets/charset.h"
+#include "dwlib/charsets/charset_stream.h"
+#include "msgbase/mimeheadervalue.h"
+#include "msgbase/zconnect_reader.h"
+#include "platform/path.h"
+
+namespace dunrik {
+
+namespace {
+
+const char* onoff(bool b)
+{
+  return b ? "ON" : "OFF";
+}
+
+bool hasat(const std::string& s)
+{
+  return s.find('@') != std::string::npos;
+}
+
+void writeall(TStream& out, const std::string& s)
+{
+  if (!s.empty()) out.writebuffer(s.data(), static_cast<int32_t>(s.size()));
+}
+
+}  // namespace
+
+void TTORVIK::copyencodemail(TStream& out, int64_t count)
+{
+  ztou_in->seek(ztou_adr + ztou_hds, soFromBeginning);
+  std::unique_ptr<TStream> chain = std::make_unique<TNullCoDecStream>(&out);
+  if (hd.typ != "M") {
+    // Added innermost first: the charset is converted before the transfer
+    // encoding.
+    const TMimeEncoding e = hd.mime.encoding;
+    if (e == TMimeEncoding::MimeEncodingQuotedPrintable || e == TMimeEncoding::MimeEncodingBase64)
+      connectstream(chain, mimecreateencoder(e, hd.typ != "B"));
+    if (mimecontenttypeneedcharset(hd.mime.ctype)) {
+      const std::string from = mimecharsetcanonicalname(zccharsettomime(hd.charset));
+      const std::string to = mimecharsetcanonicalname(hd.x_charset);
+      if (!from.empty() && !to.empty() && zcutil::locase(from) != zcutil::locase(to))
+        connectstream(chain, std::make_unique<TCharsetEncoderStream>(from, to));
+    }
+  }
+  std::vector<char> block(65536);
+  while (count > 0) {
+    const int32_t n = static_cast<int32_t>(std::min<int64_t>(count, static_cast<int64_t>(block.size())));
+    ztou_in->readbuffer(block.data(), n);
+    chain->writebuffer(block.data(), n);
+    count -= n;
+  }
+  // Finish every filter (encoders write what they hold back), out stays.
+  while (!dynamic_cast<TNullCoDecStream*>(chain.get())) unconnectstream(chain);
+}
+
+void TTORVIK::utoz()
+{
+  throw TORVIKException("Konvertierung RFC -> ZConnect (-uz) ist noch nicht eingebaut");
+}
+
+void TTORVIK::ztou()
+{
+  char line[1024];
+  std::snprintf(line, sizeof line, "ZtoU: Source:%s Dest:%s _From:%s _To:%s", source.c_str(), dest.c_str(),
+                _from.c_str(), _to.c_str());
+  debuglog("zcrfc", line, 4);
+  debuglog("zcrfc", std::string("- PPP mode is ") + onoff(ppp), 5);
+  debuglog("zcrfc", std::string("- Client mode is ") + onoff(client), 5);
+  debuglog("zcrfc", std::string("- Batched SMTP mode is ") + onoff(smtp), 5);
+  debuglog("zcrfc", "- Source file is " + source, 5);
+
+  // Whatever way the run ends, its files are closed.
+  struct Closer {
+    TTORVIK& t;
+    ~Closer()
+    {
+      t.ztou_out.reset();
+      t.ztou_in.reset();
+      if (t.cmdfile) t.cmdfile->close();
+      t.cmdfile.reset();
+    }
+  } closer{*this};
+
+  ztou_in = std::make_unique<TFileStream>(source, fmOpenRead);
+  smtpfirst = true;
+  if (!ppp) {
+    commandfile = dest + fnupper("C-" + zcrfc::uuhex(nextuunumber()) + ".OUT");
+    cmdfile = std::make_unique<TextFile>(commandfile);
+    if (!cmdfile->rewrite()) ioexcept<TORVIKException>();
+    debuglog("zcrfc", "Opened command file " + commandfile, 4);
+  }
+  const int64_t fs = ztou_in->size();
+  if (fs < 10) {
+    debuglog("zcrfc", "Source file " + source + " is empty", 4);
+    return;
+  }
+  const std::string server = fnupper("UUCP-Fileserver@" + _to);
+  auto isfileserver = [&](const std::string& r) { return fnupper(r).rfind(server, 0) == 0; };
+  ztou_files = 0;
+
+  auto readheader = [&]() {
+    clearheader();
+    ztou_in->seek(ztou_adr, soFromBeginning);
+    int64_t size = 0;
+    bool ok = false;
+    makeheader(true, *ztou_in, 0, size, hd, ok, false, false);
+    ztou_hds = size;
+    return ok;
+  };
+  auto logmessage = [&](const char* word, int32_t n) {
+    if (commandline) std::cout << "\r" << word << n << std::flush;
+    debuglog("zcrfc", "Message #" + std::to_string(n) + " - <" + hd.msgid + ">", 5);
+  };
+
+  // Pass 1: news.
+  debuglog("zcrfc", "Pass 1: News", 4);
+  if (!client) createnewfile(false);
+  int32_t n = 0;
+  for (ztou_adr = 0; ztou_adr <= fs - 10; ztou_adr += ztou_hds + hd.groesse) {
+    if (!readheader()) throw std::runtime_error("fehlerhafter Eingabepuffer!");
+    // A message goes to the news when one of its recipients is a board.
+    bool news = false;
+    for (const std::string& r : hd.empfaenger)
+      if (!hasat(r)) news = true;
+    if (!news) continue;
+    logmessage("News: ", ++n);
+    if (client) createnewfile(false);
+    ztou_xcharset = !hd.x_charset.empty();
+    setmimedata();
+    TMemoryStream body, head;
+    {
+      TCRLFtoLFStream b(&body);
+      writerfcheader(b, false, true);
+      copyencodemail(b, hd.groesse);
+      writerfctrailer(b);
+      b.finish();
+      TCRLFtoLFStream h(&head);
+      writerfcheader(h, false, false);
+      h.finish();
+    }
+    if (!ppp) writeall(*ztou_out, "#! rnews " + std::to_string(head.size() + body.size()) + "\n");
+    writeall(*ztou_out, head.data());
+    writeall(*ztou_out, body.data());
+    if (client) ztou_out.reset();
+  }
+  if (!client) {
+    ztou_out.reset();
+    if (n == 0)
+      torvikdelete(ppp ? dest : dest + ztou_fn + ".OUT");
+    else if (!ppp)
+      queuecompressfile(RNEWS);
+  }
+  if (commandline && n > 0) std::cout << "\n";
+
+  // Pass 2: mail.
+  debuglog("zcrfc", "Pass 2: Mail", 4);
+  n = 0;
+  const bool batch = smtp && !client;  // one SMTP file for all mail
+  if (batch) createnewfile(true);
+  for (ztou_adr = 0; ztou_adr <= fs - 10; ztou_adr += ztou_hds + hd.groesse) {
+    if (!readheader()) throw std::runtime_error("fehlerhafter Eingabepuffer!");
+    std::vector<std::string> rcpts;
+    for (const std::string& r : hd.empfaenger) {
+      if (!hasat(r)) continue;
+      // File-server requests go into the command file, which only the
+      // UUCP layout has.
+      if (!isfileserver(r))
+        rcpts.push_back(r);
+      else if (!ppp)
+        wrfileserver();
+    }
+    if (rcpts.empty()) continue;
+    ztou_xcharset = !hd.x_charset.empty();
+    setmimedata();
+    // With SMTP the message is written once, its envelope names every
+    // recipient; otherwise every recipient gets a copy of its own.
+    if (smtp) rcpts.resize(1);
+    for (const std::string& r : rcpts) {
+      ztou_rcpt = r;
+      logmessage("Mails: ", ++n);
+      if (!batch) createnewfile(true);
+      TMemoryStream msg;
+      {
+        TCRLFtoLFStream lf(&msg);
+        std::unique_ptr<TDotEscapeStream> dot;
+        if (smtp) dot = std::make_unique<TDotEscapeStream>(&lf);
+        TStream& o = dot ? static_cast<TStream&>(*dot) : lf;
+        writerfcheader(o, true, false);
+        writerfcheader(o, true, true);
+        copyencodemail(o, hd.groesse);
+        writerfctrailer(o);
+        if (dot) dot->finish();
+        lf.finish();
+      }
+      writeall(*ztou_out, msg.data());
+      if (smtp) {
+        if (client) {
+          writeall(*ztou_out, "QUIT\r\n");
+          ztou_out.reset();
+        }
+      } else {
+        ztou_out.reset();
+        if (!ppp) queuecompressfile(RMAIL);
+      }
+    }
+  }
+
+  // End.
+  if (commandline) {
+    if (n > 0) std::cout << "\n";
+    if (ztou_files > 0) std::cout << "Files: " << ztou_files << "\n";
+  }
+  if (batch) {
+    if (n > 0) writeall(*ztou_out, "QUIT\n");
+    ztou_out.reset();
+    if (n == 0)
+      torvikdelete(ppp ? dest : dest + ztou_fn + ".OUT");
+    else if (!ppp)
+      queuecompressfile(RSMTP);
+  }
+  if (cmdfile && !cmdfile->close()) ioexcept<TORVIKException>();
+}
+
+}  // namespace dunrik
