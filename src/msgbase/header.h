@@ -29,7 +29,9 @@ using TStringList = std::vector<std::string>;
 inline constexpr uint16_t attrQPC = 0x0001;       // "CRYPT: QPC"
 inline constexpr uint16_t attrPMCrypt2 = 0x0004;  // "CRYPT: PMCRYPT2"
 inline constexpr uint16_t attrControl = 0x0020;   // "STAT: CTL"
-inline constexpr uint16_t attrPGPReq = 0x0040;    // "PGP: PLEASE" (read)
+// 0x0040 of the attributes is the converters' "binary sent as multipart"; the
+// key request "PGP: PLEASE" is read into and written from fPGP_please.
+inline constexpr uint16_t attrMultipartBinary = 0x0040;
 inline constexpr uint16_t attrReqEB = 0x1000;     // "EB"
 inline constexpr uint16_t attrIsEB = 0x2000;      // "STAT: EB"
 

@@ -373,7 +373,7 @@ class ZReader {
   {
     if (kw == "PGP") {
       std::string u = upcase(value);
-      if (u == "PLEASE") hd_.attrib |= attrPGPReq;
+      if (u == "PLEASE") hd_.pgpflags |= fPGP_please;  // kept where the writer takes it from
       if (u == "REQUEST") hd_.pgpflags |= fPGP_request;
     } else if (kw == "PGP-ID") {
       size_t lt = value.find('<');

@@ -176,11 +176,12 @@ TEST_F(ZReader, StatusCryptAndPgp)
                        "PGP-KEY-COMPROMISE: yes", "X-DW-PGP: SigError", "Crypt-Content-TYP: MIME",
                        "Crypt-Content-Charset: ISO1", "Crypt-Content-KOM: 2", "LEN: 3"}, "abc"));
   EXPECT_TRUE(r.ok);
-  EXPECT_EQ(r.hd.attrib, attrIsEB | attrControl | attrQPC | attrPGPReq);
+  EXPECT_EQ(r.hd.attrib, attrIsEB | attrControl | attrQPC);
+  EXPECT_TRUE(r.hd.pgpflags & fPGP_please);
   EXPECT_TRUE(r.hd.pm_reply);
   EXPECT_TRUE(r.hd.nokop);
   EXPECT_EQ(r.hd.crypt.method, "QPC");
-  EXPECT_EQ(r.hd.pgpflags, fPGP_clearsig | fPGP_avail | fPGP_haskey | fPGP_comprom | fPGP_sigerr);
+  EXPECT_EQ(r.hd.pgpflags, fPGP_clearsig | fPGP_please | fPGP_avail | fPGP_haskey | fPGP_comprom | fPGP_sigerr);
   EXPECT_EQ(r.hd.pgp_uid, "n@x.de");
   EXPECT_EQ(r.hd.crypt.typ, "M");
   EXPECT_EQ(r.hd.crypt.charset, "iso1");

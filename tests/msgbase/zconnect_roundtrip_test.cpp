@@ -283,10 +283,9 @@ THeader expected(const THeader& w)
   else if (w.typ == "M" && w.netztyp != 2)
     e.typ = "T";
 
-  // Attributes and PGP flags: "PGP: PLEASE" reads into the attributes.
-  e.pgpflags = w.pgpflags & ~(fPGP_please | fPGP_comprom);
-  uint16_t please = (w.pgpflags & fPGP_please) ? attrPGPReq : 0;
-  e.attrib = conv && w.attrib != 0 ? w.attrib : static_cast<uint16_t>(w.attrib | please);
+  // Attributes and PGP flags: "PGP: PLEASE" round-trips in the PGP flags.
+  e.pgpflags = w.pgpflags & ~fPGP_comprom;
+  e.attrib = w.attrib;
   if (e.crypt.typ == "T") e.crypt.typ.clear();
   if (e.crypt.komlen <= 0) e.crypt.komlen = 0;
   if ((e.attrib & attrQPC) && upcase(e.betreff).rfind("QPC:", 0) != 0) e.betreff = "QPC:" + e.betreff;
