@@ -19,12 +19,6 @@ set -e
 [ $rc -eq 1 ] || fail "usage exit code $rc"
 grep -q '^trv -zu \[Switches\] <Source file> <Dest.Dir.> <fromSite> <toSite> \[Number\]$' <<<"$out" || fail "usage text"
 if "$DUNRIK_BIN" torvik -zu a b c >/dev/null; then fail "too few arguments accepted"; fi
-# The other direction is not here yet: it fails and says so.
-touch in.txt
-set +e
-out=$("$DUNRIK_BIN" Torvik -uz in.txt out.zc site); rc=$?
-set -e
-[ $rc -eq 1 ] && grep -q "nicht eingebaut" <<<"$out" || fail "-uz must fail until it is built ($rc)"
 # A missing buffer is a failure, not a success.
 mkdir spool0
 if "$DUNRIK_BIN" Torvik -zu missing.zc spool0 mypoint uucpserver >/dev/null; then fail "missing buffer"; fi

@@ -69,15 +69,6 @@ void report(bool commandline, const std::string& text)
   if (commandline) std::cout << "\n" << text << std::endl;
 }
 
-const char* const kUnbatchLines[] = {"#! cunbatch", "#! funbatch", "#! gunbatch", "#! zunbatch", "#! bunbatch"};
-
-bool isunbatchline(std::string_view s)
-{
-  for (const char* u : kUnbatchLines)
-    if (s.substr(0, 11) == u) return true;
-  return false;
-}
-
 }  // namespace
 
 void torvikdelete(const std::string& name)
@@ -205,7 +196,7 @@ void TTORVIK::decompress(const std::string& fn, bool batch)
       char head[11];
       size_t got = f.blockread(head, sizeof head);
       if (got < sizeof head || f.eof()) return;
-      if (!isunbatchline(std::string_view(head, got))) {
+      if (!unbatch(std::string_view(head, got))) {
         batch = false;
         f.seek(0);
       } else {

@@ -252,6 +252,41 @@ class TTORVIK {
   // Writes hd as a ZConnect header through wrfs; hd.groesse is the body
   // length (zc_header_writer.cpp).
   void writeheader();
+
+  // utoz() turns every input file matching source (UUCP execute files with
+  // their data files, ".mail" and ".news" files, rnews batches, batched SMTP,
+  // "From " mail files) into the ZConnect buffer dest; converted files are
+  // added to fdeletefiles, files that fail go to "BAD\" (utoz.cpp).
+  // The three readers append what they read to the output buffer and count
+  // it; a missing file after decompression raises TORVIKException.
+  void convertmailfile(const std::string& fn, std::string mailuser, int32_t& mails);  // mailfile.cpp
+  void convertsmtpfile(const std::string& fn, int32_t& mails);                        // bsmtp.cpp
+  void convertnewsfile(const std::string& fn, int32_t& news);                         // rnews.cpp
+  // The envelope recipient made an address of the own site (mailfile.cpp).
+  std::string setmailuser(const std::string& user) const;
+
+ protected:
+  // Moves the input to offset pos and loads the block there.
+  void seekinput(int64_t pos);
+  // Decides whether the body of the message in hd is recoded to IBM437 and
+  // sets hd.charset; decodes (and recodes) the line in s.
+  void decidecharset();
+  void decoderecode();
+  bool recodebody = false;
 };
+
+// A first line that announces a compressed rnews batch: "#! cunbatch",
+// "#! funbatch", "#! gunbatch", "#! zunbatch" or "#! bunbatch".
+bool unbatch(std::string_view s);
+
+// The local (spool) name of a received UUCP file: "D.serverC12aB" becomes
+// "D-C12AB8" (first character, "-", the last five characters, a hex digit
+// whose bits 0 to 3 mark the upper-case letters among the last four, all
+// upper-cased). The UUCP receiver names the files it stores by this rule.
+std::string u2dosfile(std::string_view name);
+
+// A file name a peer gave that may be used inside a spool directory: not
+// empty, no "/", "\", ":" or "..", no control characters.
+bool safespoolname(std::string_view name);
 
 }  // namespace dunrik

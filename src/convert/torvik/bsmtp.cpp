@@ -1,0 +1,135 @@
+// Batched SMTP input: the commands an SMTP client would send, one mail
+// after another ("MAIL FROM:", "RCPT TO:", "DATA", the dot-stuffed message,
+// "."). The envelope sender and the last envelope recipient of each mail
+// are kept; the body is read twice from the file so that the ZConnect
+// header, which carries the body size, is written before the body.
+#include <iostream>
+#include <string>
+
+#include "base/debug.h"
+#include "base/fileio.h"
+#include "base/numfmt.h"
+#include "base/strings.h"
+#include "convert/torvik/torvik.h"
+#include "msgbase/zconnect_util.h"
+
+namespace dunrik {
+
+namespace {
+
+constexpr size_t npos = std::string::npos;
+
+// The text after the first "<" up to the line's last character, that
+// character excluded; empty without "<".
+std::string getadr(const std::string& s)
+{
+  size_t lt = s.find('<');
+  if (lt == npos || s.size() < lt + 2) return {};
+  return s.substr(lt + 1, s.size() - lt - 2);
+}
+
+bool startsi(const std::string& s, std::string_view word)
+{
+  return s.size() >= word.size() && zcutil::upcase(s.substr(0, word.size())) == word;
+}
+
+// A bang path sender: the text after the last "!" + "@" + the component
+// before it; the domain of an address is dropped.
+std::string debang(const std::string& wab)
+{
+  size_t at = wab.find('@');
+  std::string path = wab.substr(0, at);
+  size_t bang = path.rfind('!');
+  if (bang == npos) return wab;
+  std::string head = path.substr(0, bang);
+  size_t prev = head.rfind('!');
+  return path.substr(bang + 1) + "@" + (prev == npos ? head : head.substr(prev + 1));
+}
+
+}  // namespace
+
+void TTORVIK::convertsmtpfile(const std::string& fn, int32_t& mails)
+{
+  debuglog("zcrfc", "TTorvik.ConvertSmtpFile, Datei:<" + fn + ">, CommandLine:" + (commandline ? "True" : "False"),
+           4);
+  if (commandline) std::cout << "mail: " << fn << std::flush;
+  decompress(fn, false);
+  if (!existf(fn)) throw TORVIKException("Puffer fehlt: " + fn);
+  if (commandline) std::cout << "       " << std::flush;
+  openfile(fn);
+  int32_t count = 0;
+  bool ended = false;
+  while (!ended) {
+    clearheader();
+    hd.netztyp = 40;
+    std::string rcpt;
+    bool data = false;
+    for (;;) {
+      if (inputusedup()) {
+        ended = true;
+        break;
+      }
+      readstring();
+      if (startsi(s, "MAIL FROM"))
+        hd.wab = getadr(s);
+      else if (startsi(s, "RCPT TO"))
+        rcpt = getadr(s);
+      else if (s == "DATA") {
+        data = true;
+        break;
+      } else if (s == "QUIT")
+        break;
+    }
+    if (!data) continue;
+
+    hd.wab = debang(hd.wab);
+    ++mails;
+    ++count;
+    if (commandline) std::cout << "\b\b\b\b\b" << strsn(count, 5) << std::flush;
+    readstring();
+    while (!inputusedup() && (zcutil::locase(s.substr(0, 5)) == "from " || zcutil::locase(s.substr(0, 5)) == ">from"))
+      readstring();
+    std::string mailuser = setmailuser(rcpt);
+    // A mail without header lines: its first line ends it already.
+    if (s == ".") {
+      hd.absender = hd.wab.empty() ? "Unknown@Sender" : hd.wab;
+    } else {
+      readrfcheader(true, s);
+    }
+    decidecharset();
+    if (!mailuser.empty()) {
+      if (hd.xempf.empty()) {
+        debuglog("zcrfc", "TTorvik.ConvertSmtpFile, kein To, versorge EMP aus Envelope-To", 4);
+        hd.xempf.push_back(mailuser);
+      } else if (hd.xempf[0] != mailuser) {
+        hd.xoem = hd.xempf;
+        hd.xempf.assign(1, mailuser);
+      }
+    }
+
+    // Pass 1 measures the body, pass 2 writes it.
+    const int64_t bodystart = inputpos();
+    const bool headerended = s != ".";
+    hd.groesse = 0;
+    auto body = [&](bool write) {
+      while (headerended && !inputusedup()) {
+        readstring();
+        if (s == ".") break;
+        if (!s.empty() && s[0] == '.') s.erase(0, 1);
+        decoderecode();
+        if (write)
+          wrfs(s);
+        else
+          hd.groesse += static_cast<int32_t>(s.size());
+      }
+    };
+    body(false);
+    seekinput(bodystart);
+    writeheader();
+    body(true);
+  }
+  f1.close();
+  if (commandline) std::cout << " - ok" << std::endl;
+}
+
+}  // namespace dunrik

@@ -1,0 +1,292 @@
+// The RFC to ZConnect driver: walks the input files of a netcall's spool
+// (or the files named on the tool's command line), tells each file's kind
+// by its name and first bytes, and hands it to the reader for mail files,
+// batched SMTP or rnews batches. All messages go into one ZConnect buffer.
+//
+// A file whose conversion fails is set aside in "BAD\" (with the data file
+// of an execute file), never deleted; the run goes on with the next file.
+// Names that come from the peer (the data file named inside an execute
+// file) are used only when they are plain names inside the spool.
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "base/debug.h"
+#include "base/fileio.h"
+#include "base/numfmt.h"
+#include "base/resource.h"
+#include "base/strings.h"
+#include "app/uihooks.h"
+#include "convert/torvik/mime_incoming.h"
+#include "convert/torvik/torvik.h"
+#include "dwlib/charsets/charset.h"
+#include "dwlib/charsets/charset_codec.h"
+#include "msgbase/zconnect_util.h"
+#include "platform/find.h"
+#include "platform/path.h"
+
+namespace dunrik {
+
+namespace {
+
+using zcutil::locase;
+
+const char* const kBadDir = "BAD";
+
+enum TFileType { ftNews = 0, ftRnews = 1, ftBatch = 2, ftSmtp = 3, ftMail = 4 };
+
+// The kind of an unnamed input file by its first twelve bytes.
+TFileType filetype(const std::string& fn)
+{
+  DosFile f(fn);
+  if (!f.reset(1, fmRead)) ioexcept<TORVIKException>();
+  char head[12];
+  size_t n = f.blockread(head, sizeof head);
+  f.close();
+  ioresult();
+  std::string_view s(head, n);
+  if (s.substr(0, 8) == "#! rnews") return ftRnews;
+  if (unbatch(s)) return ftBatch;
+  if (zcutil::upcase(s.substr(0, 5)) == "HELO ") return ftSmtp;
+  std::string lo = locase(s.substr(0, 6));
+  if (lo.substr(0, 5) == "from " || lo == ">from ") return ftMail;
+  return ftNews;
+}
+
+// An execute file: the command, its first argument and the data file.
+struct XFile {
+  std::string command;  // lower case
+  std::string argument;
+  std::string datafile; // UUCP name as the peer wrote it
+};
+
+// Reads an execute file. Lines end at LF; CR and other control characters
+// but tab are dropped; only the first "C" and "F" lines count.
+XFile readxfile(const std::string& fn)
+{
+  DosFile f(fn);
+  if (!f.reset(1, fmRead)) ioexcept<TORVIKException>();
+  std::string data;
+  char block[4096];
+  // An execute file is a few lines; a huge one is no execute file.
+  while (data.size() < 65536) {
+    size_t n = f.blockread(block, sizeof block);
+    if (n == 0) break;
+    data.append(block, n);
+  }
+  f.close();
+  ioexcept<TORVIKException>();
+  XFile x;
+  bool havec = false, havef = false;
+  size_t start = 0;
+  while (start < data.size()) {
+    size_t end = data.find('\n', start);
+    if (end == std::string::npos) end = data.size();
+    std::string line;
+    for (size_t i = start; i < end; ++i) {
+      unsigned char c = static_cast<unsigned char>(data[i]);
+      if (c >= ' ' || c == '\t') line += static_cast<char>(c);
+    }
+    start = end + 1;
+    if (line.size() < 2) continue;
+    char kind = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
+    std::string rest = trim(std::string_view(line).substr(1));
+    if (kind == 'C' && !havec) {
+      havec = true;
+      size_t blank = rest.find_first_of(" \t");
+      x.command = locase(rest.substr(0, blank));
+      if (blank != std::string::npos) {
+        std::string args = trim(std::string_view(rest).substr(blank));
+        x.argument = args.substr(0, args.find_first_of(" \t"));
+      }
+    } else if (kind == 'F' && !havef) {
+      havef = true;
+      x.datafile = rest.substr(0, rest.find_first_of(" \t"));
+    }
+  }
+  return x;
+}
+
+bool oneof(const std::string& s, std::initializer_list<const char*> list)
+{
+  for (const char* l : list)
+    if (s == l) return true;
+  return false;
+}
+
+// Sets a file aside in the bad directory; says so when that fails, and the
+// file then stays where it is.
+void movetobad(const std::string& file, const std::string& name, bool commandline)
+{
+  std::error_code ec;
+  std::filesystem::create_directories(kBadDir, ec);
+  std::filesystem::rename(dospath(file), std::filesystem::path(kBadDir) / name, ec);
+  if (ec) {
+    std::string text = file + " -> " + kBadDir + "/" + name + ": " + ec.message();
+    debuglog("zcrfc", "UtoZ, cannot move " + text, 1);
+    if (commandline) std::cout << text << std::endl;
+  }
+}
+
+std::string boolstr(bool b) { return b ? "True" : "False"; }
+
+}  // namespace
+
+bool unbatch(std::string_view s)
+{
+  static const char* const kLines[] = {"#! cunbatch", "#! funbatch", "#! gunbatch", "#! zunbatch", "#! bunbatch"};
+  for (const char* u : kLines)
+    if (s.substr(0, 11) == u) return true;
+  return false;
+}
+
+std::string u2dosfile(std::string_view name)
+{
+  std::string_view last = name.size() > 5 ? name.substr(name.size() - 5) : name;
+  int bits = 0;
+  std::string_view four = last.size() > 4 ? last.substr(last.size() - 4) : last;
+  for (size_t i = 0; i < four.size(); ++i)
+    if (four[i] >= 'A' && four[i] <= 'Z') bits |= 1 << i;
+  std::string r;
+  if (!name.empty()) r += name[0];
+  r += '-';
+  r += last;
+  r += "0123456789ABCDEF"[bits];
+  return zcutil::upcase(r);
+}
+
+bool safespoolname(std::string_view name)
+{
+  if (name.empty() || name == "." || name.find("..") != std::string_view::npos) return false;
+  for (char c : name)
+    if (c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < ' ') return false;
+  return true;
+}
+
+void TTORVIK::seekinput(int64_t pos)
+{
+  // Within the block in memory no read is needed.
+  if (pos >= fpos && pos < fpos + bufanz) {
+    bufpos = static_cast<int32_t>(pos - fpos);
+    return;
+  }
+  if (!f1.seek(pos)) ioexcept<TORVIKException>();
+  readbuf();
+}
+
+void TTORVIK::decidecharset()
+{
+  recodebody = !nocharsetrecode && hd.typ != "B" && hd.typ != "M" && isknowncharset(hd.x_charset);
+  hd.charset = recodebody ? "IBM437" : mimecharsettozc(hd.x_charset);
+}
+
+void TTORVIK::decoderecode()
+{
+  decodeline();
+  if (recodebody) s = recodecharset(s, mimegetcharsetfromname(hd.x_charset), csCP437);
+}
+
+void TTORVIK::utoz()
+{
+  debuglog("zcrfc", "UtoZ: Source:" + source + " Dest:" + dest + " _From:" + _from + " _To:" + _to, 4);
+  std::string dir, n, e;
+  fsplit(source, dir, n, e);
+  if (!dir.empty()) dir = adddirsepa(dir);
+  // The file list is taken before the buffer exists, and the buffer is
+  // never read as input even when the mask matches it.
+  const auto entries = dosfind(source, faReadOnly | faHidden | faSysFile | faArchive);
+  f2.assign(dest);
+  if (!f2.rewrite(1)) ioexcept<TORVIKException>();
+  outbufpos = 0;
+  int32_t mails = 0, news = 0, files = 0;
+  std::error_code ec;
+  const auto destpath = std::filesystem::weakly_canonical(dospath(dest), ec);
+
+  // Data files of execute files are read through their execute file only,
+  // never a second time on their own.
+  std::vector<std::string> datafiles;
+  for (const DosSearchRec& entry : entries)
+    if (entry.name.rfind("X-", 0) == 0 && !(entry.attr & faDirectory)) {
+      try {
+        datafiles.push_back(u2dosfile(readxfile(dir + entry.name).datafile));
+      } catch (const TORVIKException&) {
+        // reported when the execute file itself is handled
+      }
+    }
+
+  for (const DosSearchRec& entry : entries) {
+    if (entry.attr & faDirectory) continue;
+    const std::string& name = entry.name;
+    if (std::find(datafiles.begin(), datafiles.end(), zcutil::upcase(name)) != datafiles.end()) continue;
+    const std::string file = dir + name;
+    std::string fn, ext;
+    fsplit(name, n, fn, ext);
+    if (ext == ".BAK" || ext == ".bak" || (name.size() >= 4 && locase(name.substr(name.size() - 4)) == ".out"))
+      continue;
+    if (std::filesystem::weakly_canonical(dospath(file), ec) == destpath) continue;
+    std::string datafile;  // the data file of an execute file, once named
+    try {
+      if (ext == ".mail") {
+        convertmailfile(file, "", mails);
+        fdeletefiles.push_back(file);
+      } else if (ext == ".news") {
+        convertnewsfile(file, news);
+        fdeletefiles.push_back(file);
+      } else if (name.rfind("X-", 0) == 0) {
+        XFile x = readxfile(file);
+        // The data file's name comes from the peer: it must stay a plain
+        // name inside the spool.
+        const std::string local = u2dosfile(x.datafile);
+        if (!safespoolname(x.datafile) || !safespoolname(local))
+          throw TORVIKException("unzul\x84ssiger Dateiname in " + file + ": " + x.datafile);
+        datafile = dir + local;
+        if (!existf(datafile)) throw TORVIKException("Puffer fehlt: " + datafile);
+        ++files;
+        const std::string& c = x.command;
+        if (oneof(c, {"rnews", "crnews", "frnews", "grnews"}))
+          convertnewsfile(datafile, news);
+        else if (c == "rmail")
+          convertmailfile(datafile, setmailuser(x.argument), mails);
+        else if (oneof(c, {"rsmtp", "crsmtp", "rcsmtp", "frsmtp", "rfsmtp", "rzsmtp", "zrsmtp", "rgsmtp", "grsmtp",
+                           "rbsmtp", "brsmtp"}))
+          convertsmtpfile(datafile, mails);
+        else
+          throw TORVIKException(reps(reps(getres2(10700, 10), c), file));
+        fdeletefiles.push_back(file);
+        fdeletefiles.push_back(datafile);
+      } else {
+        switch (filetype(file)) {
+          case ftSmtp: convertsmtpfile(file, mails); break;
+          case ftMail: convertmailfile(file, "", mails); break;
+          default: convertnewsfile(file, news); break;
+        }
+        ++files;
+        fdeletefiles.push_back(file);
+      }
+    } catch (const TORVIKException& err) {
+      if (commandline)
+        std::cout << "\n" << err.what() << std::endl;
+      else
+        tfehler(err.what(), 30);
+      debuglog("zcrfc", std::string("UtoZ, error: ") + err.what(), 2);
+      // A reader may have left a half-read file open.
+      f1.close();
+      ioresult();
+      movetobad(file, name, commandline);
+      if (!datafile.empty() && existf(datafile)) movetobad(datafile, getbarefilename(datafile), commandline);
+    }
+  }
+
+  if (commandline) {
+    if (files > 0) std::cout << "\n";
+    std::cout << "Mails:" << strsn(mails, 6) << "\n"
+              << "News :" << strsn(news, 6) << std::endl;
+  }
+  flushoutbuf();
+  if (!f2.close()) ioexcept<TORVIKException>();
+  debuglog("zcrfc", "UtoZ: " + std::to_string(mails) + " mails, " + std::to_string(news) + " news, " +
+                        boolstr(commandline), 4);
+}
+
+}  // namespace dunrik

@@ -1,0 +1,224 @@
+// The RFC to ZConnect readers (mail files, batched SMTP, rnews batches) and
+// the driver's naming rules, as tables of inputs and the messages the
+// buffer holds afterwards (read back by the ZConnect reader).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../platform/scratch.h"
+#include "convert/torvik/torvik.h"
+#include "dwlib/stream.h"
+#include "msgbase/zconnect_reader.h"
+#include "torvik_test.h"
+
+namespace dunrik {
+namespace {
+
+using test::Scratch;
+using test::TorvikProbe;
+
+struct Msg {
+  THeader hd;
+  std::string body;
+};
+
+// Reads every message of a ZConnect buffer.
+std::vector<Msg> readbuffer(const std::string& fn)
+{
+  std::vector<Msg> out;
+  TFileStream f(fn, fmOpenRead);
+  int64_t pos = 0, total = f.size();
+  while (pos < total) {
+    f.seek(pos, soFromBeginning);
+    Msg m;
+    int64_t size = 0;
+    bool ok = false;
+    makeheader(true, f, 0, size, m.hd, ok, false, false);
+    EXPECT_TRUE(ok);
+    if (!ok) break;
+    f.seek(pos + size, soFromBeginning);
+    m.body.resize(static_cast<size_t>(m.hd.groesse));
+    f.readbuffer(m.body.data(), m.body.size());
+    pos += size + m.hd.groesse;
+    out.push_back(std::move(m));
+  }
+  return out;
+}
+
+enum Kind { kMail, kSmtp, kNews };
+
+// Converts one input file with a fresh converter; returns the messages.
+std::vector<Msg> convert(Kind kind, const std::string& input, const std::string& mailuser = "",
+                         const std::string& ownsite = "")
+{
+  Scratch dir;
+  std::string in = dir.put("in", input);
+  TorvikProbe t;
+  t.ownsite = ownsite;
+  t.f2.assign(dir / "out");
+  t.f2.rewrite(1);
+  int32_t count = 0;
+  if (kind == kMail) t.convertmailfile(in, mailuser, count);
+  if (kind == kSmtp) t.convertsmtpfile(in, count);
+  if (kind == kNews) t.convertnewsfile(in, count);
+  t.flushoutbuf();
+  t.f2.close();
+  auto msgs = readbuffer(dir / "out");
+  EXPECT_EQ(count, static_cast<int32_t>(msgs.size()));
+  return msgs;
+}
+
+TEST(TorvikUz, U2DosFileAndSafeNames)
+{
+  EXPECT_EQ(u2dosfile("D.serverC12aB"), "D-C12AB8");
+  EXPECT_EQ(u2dosfile("D.gateC0003"), "D-C00030");
+  EXPECT_EQ(u2dosfile("D.gateABCDE"), "D-ABCDEF");
+  EXPECT_EQ(u2dosfile("X.ab"), "X-X.AB1");
+  for (const char* bad : {"", ".", "../x", "a/b", "a\\b", "c:x", "a\nb", "D..x"}) EXPECT_FALSE(safespoolname(bad)) << bad;
+  EXPECT_TRUE(safespoolname("D.gateC0003"));
+  EXPECT_TRUE(unbatch("#! bunbatch\n"));
+  EXPECT_FALSE(unbatch("#! rnews 12"));
+}
+
+TEST(TorvikUz, SetMailUser)
+{
+  TorvikProbe t;
+  t.ownsite = "own.site";
+  for (const char* u : {"hans", "gate!box!hans", "hans@other.example"}) EXPECT_EQ(t.setmailuser(u), "hans@own.site");
+  EXPECT_EQ(t.setmailuser(""), "");
+  t.ownsite.clear();
+  EXPECT_EQ(t.setmailuser("hans"), "");
+  EXPECT_EQ(t.setmailuser("hans@other.example"), "hans@other.example");
+}
+
+TEST(TorvikUz, MailFileEnvelopeSender)
+{
+  struct Case {
+    const char* envelope;
+    const char* wab;
+  } cases[] = {
+      {"From host1!host2!user Mon Jan 1 10:00:00 2024", "user@host2"},
+      {"From host2!user@domain Mon Jan 1 10:00:00 2024", "user%host2@domain"},
+      {"From user Mon Jan 1 10:00:00 2024 remote from gate", "user@gate"},
+      {"From user Mon Jan 1 10:00:00 2024", ""},
+      {">From a@b.example Mon Jan 1", "a@b.example"},
+      // A later envelope line replaces an earlier one.
+      {"From x@y.example Mon\nFrom z@w.example Tue", "z@w.example"},
+  };
+  for (const Case& c : cases) {
+    auto m = convert(kMail, std::string(c.envelope) + "\nFrom: Real <real@sender.example>\nSubject: s\n\nb\n");
+    ASSERT_EQ(m.size(), 1u) << c.envelope;
+    EXPECT_EQ(m[0].hd.wab, c.wab) << c.envelope;
+    EXPECT_EQ(m[0].hd.absender, "real@sender.example");
+    EXPECT_EQ(m[0].body, "b\r\n");
+  }
+}
+
+TEST(TorvikUz, MailFileRecipientsAndBody)
+{
+  // The rmail argument decides; the header's recipient is kept as OEM.
+  auto m = convert(kMail, "From a@b Mon\nFrom: a@b\nTo: other@x.example\n\nline\n", "point@my.site", "my.site");
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(m[0].hd.empfaenger, TStringList{"point@my.site"});
+  EXPECT_EQ(m[0].hd.oem, TStringList{"other@x.example"});
+  // No recipient in the header: the envelope recipient is it.
+  m = convert(kMail, "From: a@b\nSubject: x\n\nline\n", "point@my.site", "my.site");
+  EXPECT_EQ(m[0].hd.empfaenger, TStringList{"point@my.site"});
+  // "Envelope-To:" gives the recipient when the caller has none.
+  m = convert(kMail, "From: a@b\nTo: c@d\nEnvelope-To: <hans@gate.example>\n\nx\n", "", "my.site");
+  EXPECT_EQ(m[0].hd.empfaenger, TStringList{"hans@my.site"});
+  // Two messages one after the other: one message, the rest is body.
+  m = convert(kMail, "From: a@b\nSubject: 1\n\nx\nFrom c@d Mon\nFrom: c@d\nSubject: 2\n\ny\n");
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(m[0].body, "x\r\nFrom c@d Mon\r\nFrom: c@d\r\nSubject: 2\r\n\r\ny\r\n");
+  // "Lines: 0": empty body, the next header follows.
+  m = convert(kMail, "From: a@b\nSubject: 1\nLines: 0\n\nFrom: c@d\nSubject: 2\n\ny\n");
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m[0].body, "");
+  EXPECT_EQ(m[1].hd.betreff, "2");
+  // Envelope lines without a header: no message, no error.
+  EXPECT_TRUE(convert(kMail, "From a@b Mon\n\n").empty());
+  // Quoted-printable is decoded.
+  m = convert(kMail, "From: a@b\nContent-Transfer-Encoding: quoted-printable\n\nG=FCte=\n und=3D\n");
+  EXPECT_EQ(m[0].body, "G\xfcte und=\r\n");
+}
+
+TEST(TorvikUz, MailFileCharsets)
+{
+  const std::string latin = "From: a@b\nContent-Type: text/plain; charset=ISO-8859-1\n\nGr\xfc\xdf" "e\n";
+  Scratch dir;
+  std::string in = dir.put("in", latin);
+  for (bool recode : {true, false}) {
+    TorvikProbe t;
+    t.nocharsetrecode = !recode;
+    t.f2.assign(dir / "out");
+    t.f2.rewrite(1);
+    int32_t n = 0;
+    t.convertmailfile(in, "", n);
+    t.flushoutbuf();
+    t.f2.close();
+    auto m = readbuffer(dir / "out");
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].body, recode ? "Gr\x81\xe1" "e\r\n" : "Gr\xfc\xdf" "e\r\n");
+    EXPECT_EQ(t.hd.charset, recode ? "IBM437" : "ISO1");
+  }
+}
+
+TEST(TorvikUz, BatchedSmtp)
+{
+  auto m = convert(kSmtp,
+                   "HELO gate\n"
+                   "MAIL FROM:<a!b!c@d.example>\nRCPT TO:<one@x>\nRCPT TO:<two@x>\nDATA\n"
+                   "From: c@b\nTo: someone@else\nSubject: s1\n\n..\n..x\n.\n"
+                   "QUIT\n"
+                   "MAIL FROM:<k@gate> SIZE=12\nRCPT TO:<three@x>\nDATA\n"
+                   "From k@gate Mon\nSubject: s2\n\nbody\n.\n",
+                   "", "");
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m[0].hd.absender, "c@b");  // the envelope sender a!b!c@... is c@b
+  EXPECT_EQ(m[0].hd.empfaenger, TStringList{"two@x"});
+  EXPECT_EQ(m[0].hd.oem, TStringList{"someone@else"});
+  EXPECT_EQ(m[0].body, ".\r\n.x\r\n");
+  // After QUIT commands are still read; the address keeps the text after ">".
+  EXPECT_EQ(m[1].hd.absender, "k@gate> SIZE=1");
+  EXPECT_EQ(m[1].hd.empfaenger, TStringList{"three@x"});
+  EXPECT_EQ(m[1].body, "body\r\n");
+}
+
+std::string article(const std::string& text) { return "#! rnews " + std::to_string(text.size()) + "\n" + text; }
+
+TEST(TorvikUz, RnewsBatches)
+{
+  const std::string a1 = "From: a@b\nNewsgroups: de.test\nSubject: 1\n\none\n";
+  const std::string a2 = "From: a@b\nNewsgroups: de.test\nSubject: 2\n\ntwo\ntwo\n";
+  const std::string a3 = "From: a@b\nNewsgroups: de.test\nSubject: 3\n\n";
+  auto m = convert(kNews, article(a1) + article(a2) + article(a3));
+  ASSERT_EQ(m.size(), 3u);
+  EXPECT_EQ(m[1].body, "two\r\ntwo\r\n");
+  EXPECT_EQ(m[2].body, "");
+  // Counts are taken with one byte per line end, whatever the file has.
+  std::string crlf = a2;
+  for (size_t p = 0; (p = crlf.find('\n', p)) != std::string::npos; p += 2) crlf.insert(p, "\r");
+  m = convert(kNews, "#! rnews " + std::to_string(a2.size()) + "\r\n" + crlf + article(a1));
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m[0].body, "two\r\ntwo\r\n");
+  // A count too small: the rest of the body is skipped up to the next article.
+  m = convert(kNews, "#! rnews " + std::to_string(a2.size() - 4) + "\n" + a2 + article(a1));
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m[0].body, "two\r\n");
+  EXPECT_EQ(m[1].hd.betreff, "1");
+  // An empty line where the next article was expected ends the batch.
+  EXPECT_EQ(convert(kNews, article(a1) + "\n" + article(a2)).size(), 1u);
+  // A count that is no number: the header only.
+  m = convert(kNews, "#! rnews x\n" + a1);
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(m[0].body, "");
+  // Unknown formats and empty files give nothing.
+  EXPECT_TRUE(convert(kNews, "HELLO\n" + a1).empty());
+  EXPECT_TRUE(convert(kNews, "\n").empty());
+}
+
+}  // namespace
+}  // namespace dunrik
