@@ -1,9 +1,13 @@
 #include "app/tools.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 
+#include "base/resource.h"
 #include "convert/torvik/torvik_main.h"
 #include "platform/path.h"
+#include "platform/system.h"
 
 namespace dunrik {
 
@@ -25,6 +29,29 @@ const Tool kTools[] = {
     {"OMBREL", "Ombrel", nullptr},
 };
 
+// The tools print numbered texts too, so they get the resource file the user
+// chose ("tamrix.rsp" in the program directory names it), or the German one
+// beside the executable. Without either, texts show as missing.
+void opentoolresource()
+{
+  if (resisopen()) return;
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  std::string chosen;
+  const std::string home = getenv("DUNRIK_HOME");
+  const fs::path dir = home.empty() ? fs::path(getenv("HOME")) / ".dunrik" : fs::path(home);
+  std::ifstream rsp(dospath((dir / "tamrix.rsp").string()));
+  if (rsp && std::getline(rsp, chosen)) {
+    while (!chosen.empty() && (chosen.back() == '\r' || chosen.back() == ' ')) chosen.pop_back();
+    chosen = dospath(chosen);
+  }
+  if (chosen.empty() || !fs::is_regular_file(chosen, ec)) {
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    chosen = ec ? std::string() : dospath((exe.parent_path() / "TAMRIX-D.RES").string());
+  }
+  if (!chosen.empty() && fs::is_regular_file(chosen, ec)) openresource(chosen);
+}
+
 }  // namespace
 
 std::optional<int> startinternaltools(const std::vector<std::string>& args)
@@ -37,6 +64,7 @@ std::optional<int> startinternaltools(const std::vector<std::string>& args)
       std::fprintf(stderr, "dunrik: the %s tool is not built yet.\n", t.label);
       return 1;
     }
+    opentoolresource();
     return t.entry(std::vector<std::string>(args.begin() + 1, args.end()));
   }
   return std::nullopt;

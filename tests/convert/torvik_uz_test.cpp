@@ -187,6 +187,21 @@ TEST(TorvikUz, BatchedSmtp)
   EXPECT_EQ(m[1].body, "body\r\n");
 }
 
+// A mail whose header runs up to "." without an empty line ends there; the
+// next mail's commands are not taken for header lines.
+TEST(TorvikUz, BatchedSmtpHeaderEndingAtDot)
+{
+  auto m = convert(kSmtp,
+                   "MAIL FROM:<a@x>\nRCPT TO:<one@x>\nDATA\nFrom: a@x\nSubject: s1\n.\n"
+                   "MAIL FROM:<b@x>\nRCPT TO:<two@x>\nDATA\nFrom: b@x\nSubject: s2\n\nbody\n.\n");
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m[0].hd.betreff, "s1");
+  EXPECT_EQ(m[0].body, "");
+  EXPECT_EQ(m[1].hd.absender, "b@x");
+  EXPECT_EQ(m[1].hd.empfaenger, TStringList{"two@x"});
+  EXPECT_EQ(m[1].body, "body\r\n");
+}
+
 std::string article(const std::string& text) { return "#! rnews " + std::to_string(text.size()) + "\n" + text; }
 
 TEST(TorvikUz, RnewsBatches)

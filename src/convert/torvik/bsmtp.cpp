@@ -94,7 +94,9 @@ void TTORVIK::convertsmtpfile(const std::string& fn, int32_t& mails)
     if (s == ".") {
       hd.absender = hd.wab.empty() ? "Unknown@Sender" : hd.wab;
     } else {
+      headerendsatdot = true;
       readrfcheader(true, s);
+      headerendsatdot = false;
     }
     decidecharset();
     if (!mailuser.empty()) {

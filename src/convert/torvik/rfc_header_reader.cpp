@@ -263,6 +263,10 @@ void TTORVIK::readrfcheader(bool mail, const std::string& s0)
   std::string pending = s0;
   for (;;) {
     readstring();
+    if (headerendsatdot && s == ".") {
+      mapper.map(pending);
+      break;
+    }
     if (!s.empty() && (s[0] == ' ' || s[0] == '\t')) {
       pending += ' ';
       pending += trim(s);

@@ -245,6 +245,10 @@ class TTORVIK {
   // qprint, b64 and hd.typ are set. Never fails on its input
   // (rfc_header_reader.cpp).
   void readrfcheader(bool mail, const std::string& s0);
+  // Set while reading a batched SMTP mail: a line "." also ends the header
+  // (and the mail), so a mail without an empty line after its header never
+  // runs on into the next mail's commands; s is then ".".
+  bool headerendsatdot = false;
   // The MIME evaluation of hd after the last header line, and the decoding
   // of one body line in s (mime_incoming.cpp).
   void mimeauswerten();
