@@ -9,24 +9,22 @@
 // at its end; it holds exactly one "LEN" line, one "EMP" line per recipient
 // the reader found, no line the message base's reader refuses, and that
 // reader gets back the length and the recipients written.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include "convert/torvik/torvik.h"
 #include "dwlib/stream.h"
 #include "msgbase/zconnect_reader.h"
 #include "msgbase/zconnect_util.h"
+#include "torvik_fuzz.h"
 
 using namespace dunrik;
 
 namespace {
 
-[[noreturn]] void fail() { __builtin_trap(); }
+using fuzz::fail;
+using fuzz::slurp;
 
 std::string inname, outname;
 
@@ -34,29 +32,11 @@ struct Probe : TTORVIK {
   using TTORVIK::f2;
 };
 
-std::string slurp(const std::string& fn)
-{
-  std::string r;
-  FILE* f = fopen(fn.c_str(), "rb");
-  if (!f) fail();
-  char buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) r.append(buf, n);
-  fclose(f);
-  return r;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  setenv("DEFAULT", "0", 1);
-  setenv("MIME", "0", 1);
-  setenv("ZCRFC", "0", 1);
-  std::string dir = "/tmp/rfc_header_reader_fuzz." + std::to_string(getpid());
-  mkdir(dir.c_str(), 0700);
-  inname = dir + "/in";
-  outname = dir + "/out";
+  fuzz::setup("rfc_header_reader", inname, outname);
   return 0;
 }
 
@@ -64,10 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   if (size == 0) return 0;
   bool mail = data[0] & 1;
-  FILE* f = fopen(inname.c_str(), "wb");
-  if (!f) fail();
-  fwrite(data + 1, 1, size - 1, f);
-  fclose(f);
+  fuzz::put(inname, data + 1, size - 1);
 
   Probe t;
   t.openfile(inname);
