@@ -351,9 +351,13 @@ std::optional<DecodedKey> KeyDecoder::csi(std::string& seq)
   std::string p;
   while (true) {
     if (b < 0) return std::nullopt;  // broken off
-    seq += static_cast<char>(b);
-    if (seq.size() > kMaxSequence) return std::nullopt;
     const bool final = (b >= 0x40 && b <= 0x7E) || (b == '$' && !p.empty());
+    if (seq.size() >= kMaxSequence) {
+      // Too long for a key: the rest of it up to its end goes too.
+      while (b >= 0x20 && b < 0x40) b = byte(escdelay_);
+      return std::nullopt;
+    }
+    seq += static_cast<char>(b);
     if (final) break;
     if (b < 0x20 || b > 0x7E) return std::nullopt;  // not a sequence after all
     p += static_cast<char>(b);

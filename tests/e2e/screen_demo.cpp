@@ -3,7 +3,10 @@
 // then reads keys and shows each one decoded, until "q". The first argument
 // chooses how it ends after "q": "show" (normally), "fatal" (the fatal
 // error path), "throw" (an uncaught exception); in "wait" it never ends by
-// itself (the test sends it a signal).
+// itself (the test sends it a signal). A second argument names a file that
+// receives the process id.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -36,7 +39,7 @@ void draw()
   fwrt(2, 3, "\xC9" + std::string(20, '\xCD') + "\xBB");
   fwrt(2, 4, "\xBA" + std::string("  frames and boxes  ") + "\xBA");
   fwrt(2, 5, "\xC7" + std::string(20, '\xC4') + "\xB6");
-  fwrt(2, 6, "\xBA" + std::string(" \x18\x19\x1A\x1B \x10\x11\x1E\x1F \xB0\xB1\xB2\xDB\xDC\xDF ") + "\xBA");
+  fwrt(2, 6, "\xBA" + std::string(" \x18\x19\x1A\x1B \x10\x11\x1E\x1F \xB0\xB1\xB2\xDB\xDC\xDF   ") + "\xBA");
   fwrt(2, 7, "\xC8" + std::string(20, '\xCD') + "\xBC");
   textattr = 0x8F;  // white on bright black
   fwrt(30, 4, "white on bright black");
@@ -52,7 +55,7 @@ void draw()
   textattr = 0x70;
   fwrt(1, 25, std::string(80, ' '));
   fwrt(2, 25, "q: end");
-  gotoxy(3, 20);
+  gotoxy(3, 24);
 }
 
 std::string describe(const taste& t)
@@ -70,6 +73,13 @@ std::string describe(const taste& t)
 int main(int argc, char** argv)
 {
   std::string mode = argc > 1 ? argv[1] : "show";
+  // The test that sends signals learns whom to send them to.
+  if (argc > 2) {
+    if (FILE* f = std::fopen(argv[2], "w")) {
+      std::fprintf(f, "%d\n", static_cast<int>(getpid()));
+      std::fclose(f);
+    }
+  }
   std::string error;
   if (!startterminalscreen(error)) {
     std::fprintf(stderr, "screen_demo: %s\n", error.c_str());
@@ -78,20 +88,19 @@ int main(int argc, char** argv)
   initcharsetsystem();
   initkeysunit();
   draw();
-  std::string line;
-  while (true) {
+  // Each key read is shown decoded in a slot of ten columns, rows 19 to 23.
+  for (int n = 0;; ++n) {
     taste t;
     _get(t);
     if (t == "q") break;
-    line += describe(t) + " ";
     textattr = 0x07;
-    fwrt(1, 21, line + std::string(80 * 3 - line.size() % 240, ' '));
+    fwrt(1 + (n % 40) % 8 * 10, 19 + (n % 40) / 8, (describe(t) + std::string(10, ' ')).substr(0, 10));
   }
   if (mode == "fatal") fatalerror("screen_demo: fatal end");
   if (mode == "throw") throw std::runtime_error("screen_demo: uncaught");
   if (mode == "wait") {
     textattr = 0x07;
-    fwrt(1, 23, "waiting");
+    fwrt(1, 24, "waiting");
     while (true) readkey();
   }
   stopterminalscreen();
