@@ -123,6 +123,24 @@ if fail:
     print("\n".join(fail)); sys.exit(1)
 PY
 
+# Only what changed is sent: one key shown costs a few cells, not a screen.
+tm pipe-pane -o -t demo "cat > $work/out.bin"
+sleep 0.2
+tm send-keys -t demo x
+waitfor "#120"
+sleep 0.2
+tm pipe-pane -t demo
+size=$(wc -c < "$work/out.bin")
+[ "$size" -gt 0 ] && [ "$size" -lt 300 ] || { echo "one key shown cost $size bytes of output"; exit 1; }
+
+# A resized terminal keeps the page and shows it again; the page stays 80x25.
+tm resize-window -t demo -x 100 -y 30
+sleep 0.3
+tm resize-window -t demo -x 80 -y 25
+sleep 0.3
+tm capture-pane -p -t demo | sed -n '10p' | grep -qF "☺☻♥♦♣♠" || { echo "page lost after a resize"; exit 1; }
+run show
+
 # Keys as tmux sends them, each shown decoded: #codes, then S, C, A for the
 # shift word's Shift, Ctrl and Alt.
 tm send-keys -t demo Up Down C-Left C-Right C-PPage C-NPage Home End IC DC S-IC
