@@ -68,9 +68,9 @@ void putcells(int x, int y, const char* s, std::size_t n, std::uint8_t attr)
     i = static_cast<std::size_t>(-pos);
     pos = 0;
   }
+  if (pos >= size) return;
   ScreenCell* cell = page.cells.data() + pos;
-  const std::size_t room = pos < size ? static_cast<std::size_t>(size - pos) : 0;
-  const std::size_t end = std::min(n, i + room);
+  const std::size_t end = std::min(n, i + static_cast<std::size_t>(size - pos));
   for (; i < end; ++i, ++cell) *cell = ScreenCell{static_cast<std::uint8_t>(s[i]), attr};
 }
 
