@@ -137,7 +137,11 @@ std::string partnerpassword(int method, const THeader& hd, const std::string& br
   upstring(user);
   dbseek(ubase, 1, user);
   std::string pw;
-  if (dbfound() && !dbeof(ubase)) pw = dbreadxstr(ubase, "passwort");
+  if (dbfound() && !dbeof(ubase)) {
+    // A short string: length byte and text.
+    const std::string raw = dbreadxbytes(ubase, "passwort");
+    if (!raw.empty()) pw = raw.substr(1, static_cast<unsigned char>(raw[0]));
+  }
   if (pw.empty()) {
     rfehler(308);
     return {};
