@@ -33,8 +33,7 @@ struct DesVariant {
 inline constexpr DesVariant desstandard{false, false};
 inline constexpr DesVariant desmailvariant{true, true};
 
-// One DES key schedule with its variant. Not copyable state beyond plain
-// tables; cheap to copy.
+// One DES key schedule with its variant; a plain value.
 class TDesCipher {
  public:
   explicit TDesCipher(DesVariant v = desmailvariant);

@@ -328,6 +328,18 @@ void hexdump(const std::string& fn, OutFile& out)
   closebox();
 }
 
+// Erases our work file on every way out.
+struct WorkFile {
+  std::string name;
+  WorkFile() = default;
+  WorkFile(const WorkFile&) = delete;
+  WorkFile& operator=(const WorkFile&) = delete;
+  ~WorkFile()
+  {
+    if (!name.empty() && existf(name)) _era(name);
+  }
+};
+
 void extract(int32_t art, const std::string& schablone, const std::string& name, bool append, int8_t decode,
              const std::optional<TMimePart>& part)
 {
@@ -427,14 +439,21 @@ void extract(int32_t art, const std::string& schablone, const std::string& name,
   if (mode == xmQuote || mode == xmHeaderDump) {
     const bool selection = mode == xmQuote && !listquotemsg.empty() && existf(listquotemsg);
     std::string tmp;
+    WorkFile worktmp;
     if (selection) {
       tmp = listquotemsg;
     } else {
       tmp = tempfile(temppath);
       if (tmp.empty()) throw EFCreateError("no temporary file");
+      worktmp.name = tmp;
       int32_t ofs = 0;
       if (mode == xmHeaderDump) {
         xread(tmp, false);
+        if (method != 0) {
+          DosFile w(tmp);
+          if (!w.reset(1, fmReadWrite)) throw EFOpenError(ioerror(ioresult(), tmp));
+          decodefile(w, hds, method, hd, brett, src, std::nullopt);
+        }
       } else if (multipart) {
         if (extractservices.extractmultipart)
           extractservices.extractmultipart(*part, tmp, false, utf8);
