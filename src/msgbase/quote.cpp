@@ -1,6 +1,7 @@
 #include "msgbase/quote.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "app/settings.h"
 #include "base/strings.h"
