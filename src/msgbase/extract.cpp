@@ -340,8 +340,10 @@ struct WorkFile {
   }
 };
 
+// clip and chg are the tear-line switches as the caller set them (a
+// nested extraction of the MIME part writer resets the globals).
 void extract(int32_t art, const std::string& schablone, const std::string& name, bool append, int8_t decode,
-             const std::optional<TMimePart>& part)
+             const std::optional<TMimePart>& part, bool clip, bool chg)
 {
   const int mode = art & 0xFF;
   const bool utf8 = (art & xmUTF8) != 0;
@@ -498,9 +500,9 @@ void extract(int32_t art, const std::string& schablone, const std::string& name,
   }
 
   if (mode == xmText && (dbreadintn(mbase, mb_netztyp) & 0xFF) == 30) {
-    if (extcliptearline)
+    if (clip)
       tearline(f, true);
-    else if (extchgtearline)
+    else if (chg)
       tearline(f, false);
   }
   f.close();
@@ -535,7 +537,7 @@ void extract_msg(int32_t art, const std::string& schablone, const std::string& n
   std::optional<TMimePart> part;
   part.swap(ex_mimepart);
   try {
-    extract(art, schablone, name, append, decode, part);
+    extract(art, schablone, name, append, decode, part, extcliptearline, extchgtearline);
   } catch (const std::exception& e) {
     extcliptearline = true;
     extchgtearline = false;

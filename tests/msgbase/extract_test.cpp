@@ -343,6 +343,19 @@ TEST_F(Extract, FidoTearLine)
   EXPECT_EQ(run(xmText), "Text\r\n--- x\r\n");
   storebody("Text\r\n--- a tear line that is long\r\n", {}, "Subject", 30);
   EXPECT_EQ(run(xmText), "Text");
+  // A MIME part writer that extracts the raw message (a nested call) does
+  // not take the caller's switches away.
+  extractservices.extractmultipart = [](const TMimePart&, const std::string& fn, bool append, bool) {
+    extract_msg(xmRaw, "", fn + ".raw", false, 0);
+    spit(fn, "Part\r--- Tear 1.0 with some length\r", append);
+  };
+  TMimePart part;
+  part.offset = 1;
+  extractsetmimepart(&part);
+  extcliptearline = false;
+  extchgtearline = true;
+  EXPECT_EQ(run(xmText), "Part\r-+- Tear 1.0 with some length\r");
+  extractservices.extractmultipart = nullptr;
   // Other net types and other modes keep it.
   storebody("Text\r\n--- a tear line that is long\r\n", {}, "Subject", 2);
   EXPECT_EQ(run(xmText), "Text\r\n--- a tear line that is long\r\n");
