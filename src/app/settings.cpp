@@ -75,6 +75,8 @@ std::string natvorwahl;
 std::string _days_;
 int _daylen_;
 
+uint8_t destailbyte;
+
 void resetsettings()
 {
   temppath = ownpath + "TEMP\\";
@@ -154,6 +156,8 @@ void resetsettings()
 
   _days_.clear();
   _daylen_ = 0;
+
+  destailbyte = 0xA5;  // "DESTailByte"
 }
 
 namespace {

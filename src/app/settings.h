@@ -120,4 +120,10 @@ extern int _daylen_;
 // ownpath, which keeps its value (start-up sets it).
 void resetsettings();
 
+// --- Message extraction and private-mail ciphers ---------------------------------
+// "DESTailByte" (0xA5): the byte the DES coder combines with the up to 7
+// bytes behind the last whole block; every program exchanging DES-coded
+// mail with this one must use the same value.
+extern uint8_t destailbyte;
+
 }  // namespace dunrik
