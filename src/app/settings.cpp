@@ -75,6 +75,8 @@ std::string natvorwahl;
 std::string _days_;
 int _daylen_;
 
+std::array<std::string, 5> comdevice;
+
 void resetsettings()
 {
   temppath = ownpath + "TEMP\\";
@@ -154,6 +156,8 @@ void resetsettings()
 
   _days_.clear();
   _daylen_ = 0;
+
+  comdevice = {"/dev/modem", "/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
 }
 
 namespace {
