@@ -140,6 +140,19 @@ bool tSerialStream::setline(int32_t bpsrate, char parity, uint8_t, uint8_t stopb
   bpsrate = std::clamp<int32_t>(bpsrate, 50, 115200);
   int32_t divisor = 115200 / bpsrate;
   speed_t sp = speedconstant(115200 / divisor);
+  tcflag_t frame = framebits(parity, stopbits);
+  termios t{};
+  if (::tcgetattr(fd(), &t) != 0) return true;
+  t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
+  t.c_cflag |= frame;
+  ::cfsetispeed(&t, sp);
+  ::cfsetospeed(&t, sp);
+  ::tcsetattr(fd(), TCSANOW, &t);
+  return true;
+}
+
+tcflag_t tSerialStream::framebits(char parity, uint8_t stopbits)
+{
   tcflag_t frame;
   switch (parity >= 'a' && parity <= 'z' ? parity - 32 : parity) {
     case 'E': frame = CS7 | PARENB; break;
@@ -149,14 +162,7 @@ bool tSerialStream::setline(int32_t bpsrate, char parity, uint8_t, uint8_t stopb
     default: frame = CS8; break;
   }
   if (stopbits == 2) frame |= CSTOPB;
-  termios t{};
-  if (::tcgetattr(fd(), &t) != 0) return true;
-  t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
-  t.c_cflag |= frame;
-  ::cfsetispeed(&t, sp);
-  ::cfsetospeed(&t, sp);
-  ::tcsetattr(fd(), TCSANOW, &t);
-  return true;
+  return frame;
 }
 
 void tSerialStream::close()

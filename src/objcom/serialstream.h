@@ -45,6 +45,8 @@ class tSerialStream : public TFdStream {
   // asked. Always true.
   bool setline(int32_t bpsrate, char parity, uint8_t databits, uint8_t stopbits) override;
   void close() override;
+  // The termios frame bits (word size, parity, stop bits) of setline().
+  static tcflag_t framebits(char parity, uint8_t stopbits);
   // Clears both buffers and raises DTR and RTS.
   void resumecom(bool opencom) override;
   std::string getdriverinfo() override { return "termios " + device_; }
