@@ -68,6 +68,8 @@ bool TTcpStream::connect(const std::string& host, uint16_t port, bool telnet)
   rxstate_ = Rx::data;
   localon_.fill(false);
   remoteon_.fill(false);
+  localpending_.fill(false);
+  remotepending_.fill(false);
   std::string h = host;
   if (h.size() >= 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
   peer_ = host + ":" + std::to_string(port);
@@ -100,7 +102,7 @@ bool TTcpStream::connect(const std::string& host, uint16_t port, bool telnet)
   if (telnet_) {
     // Ask for an 8-bit clean line both ways and no go-aheads.
     for (uint8_t opt : {optBINARY, optSGA}) {
-      localon_[opt] = remoteon_[opt] = true;
+      localpending_[opt] = remotepending_[opt] = true;
       answer(tnWILL, opt);
       answer(tnDO, opt);
     }
@@ -112,6 +114,51 @@ void TTcpStream::answer(uint8_t verb, uint8_t option)
 {
   uint8_t cmd[3] = {tnIAC, verb, option};
   writeraw(cmd, 3);
+}
+
+void TTcpStream::negotiate(uint8_t verb, uint8_t b)
+{
+  // Answers to our own requests and requests that confirm the state in
+  // force get no answer, so that two sides cannot loop.
+  const bool wanted = b == optBINARY || b == optSGA;
+  switch (verb) {
+    case tnWILL:
+      if (remoteon_[b]) break;
+      if (remotepending_[b]) {
+        remotepending_[b] = false;
+        remoteon_[b] = true;
+      } else {
+        remoteon_[b] = wanted || b == optECHO;
+        answer(remoteon_[b] ? tnDO : tnDONT, b);
+      }
+      break;
+    case tnWONT:
+      if (remotepending_[b]) {
+        remotepending_[b] = false;
+      } else if (remoteon_[b]) {
+        remoteon_[b] = false;
+        answer(tnDONT, b);
+      }
+      break;
+    case tnDO:
+      if (localon_[b]) break;
+      if (localpending_[b]) {
+        localpending_[b] = false;
+        localon_[b] = true;
+      } else {
+        localon_[b] = wanted;
+        answer(wanted ? tnWILL : tnWONT, b);
+      }
+      break;
+    case tnDONT:
+      if (localpending_[b]) {
+        localpending_[b] = false;
+      } else if (localon_[b]) {
+        localon_[b] = false;
+        answer(tnWONT, b);
+      }
+      break;
+  }
 }
 
 void TTcpStream::received(const uint8_t* data, int32_t n)
@@ -148,26 +195,10 @@ void TTcpStream::received(const uint8_t* data, int32_t n)
           rxstate_ = Rx::data;  // NOP, GA, AYT and the like: nothing to do
         }
         break;
-      case Rx::verb: {
-        // A request that confirms the state in force gets no answer, so
-        // that two sides cannot loop.
-        bool wanted = b == optBINARY || b == optSGA;
-        if (verb_ == tnWILL && !remoteon_[b]) {
-          remoteon_[b] = wanted || b == optECHO;
-          answer(remoteon_[b] ? tnDO : tnDONT, b);
-        } else if (verb_ == tnWONT && remoteon_[b]) {
-          remoteon_[b] = false;
-          answer(tnDONT, b);
-        } else if (verb_ == tnDO && !localon_[b]) {
-          localon_[b] = wanted;
-          answer(wanted ? tnWILL : tnWONT, b);
-        } else if (verb_ == tnDONT && localon_[b]) {
-          localon_[b] = false;
-          answer(tnWONT, b);
-        }
+      case Rx::verb:
+        negotiate(verb_, b);
         rxstate_ = Rx::data;
         break;
-      }
       case Rx::sb:
         if (b == tnIAC) rxstate_ = Rx::sbiac;
         break;

@@ -33,6 +33,9 @@ class TTcpStream : public TFdStream {
   std::string getdriverinfo() override { return telnet_ ? "TELNET " + peer_ : "RAWIP " + peer_; }
 
   bool telnet() const { return telnet_; }
+  // Whether an option is in force on our side (WILL) or the peer's (DO).
+  bool localoption(uint8_t option) const { return localon_[option]; }
+  bool remoteoption(uint8_t option) const { return remoteon_[option]; }
 
   // Telnet protocol bytes and the options this side answers.
   enum : uint8_t {
@@ -45,6 +48,7 @@ class TTcpStream : public TFdStream {
 
  private:
   void answer(uint8_t verb, uint8_t option);
+  void negotiate(uint8_t verb, uint8_t option);
   int32_t sendescaped(const uint8_t* data, int32_t n, const SliceProc& slice);
 
   bool telnet_ = false;
@@ -56,6 +60,9 @@ class TTcpStream : public TFdStream {
   // Options in force: ours (WILL) and the peer's (DO).
   std::array<bool, 256> localon_{};
   std::array<bool, 256> remoteon_{};
+  // Our requests not answered yet.
+  std::array<bool, 256> localpending_{};
+  std::array<bool, 256> remotepending_{};
 };
 
 }  // namespace dunrik
