@@ -148,6 +148,13 @@ std::string formatline(std::string_view f, const FmtArgs& args)
   return out;
 }
 
+void bindtimer(TCommStream& line, const TTimer& timer)
+{
+  line.setdeadline([&timer] { return timer.deadline(); });
+}
+
+void unbindtimer(TCommStream& line) { line.setdeadline(nullptr); }
+
 void TNetcall::output(TMsgClass cls, const std::string& format, const FmtArgs& args)
 {
   if (progressoutput) progressoutput->writefmt(cls, format, args);

@@ -15,6 +15,8 @@
 #include <variant>
 #include <vector>
 
+#include "netcall/timer.h"
+#include "objcom/commstream.h"
 #include "objcom/netcallerror.h"
 
 namespace dunrik {
@@ -87,5 +89,12 @@ class TNetcall {
 
   std::unique_ptr<TProgressOutput> progressoutput;
 };
+
+// Bounds every wait of the line by the timer as well: a wait ends with
+// ENetcallTimeout once the timer's deadline (read anew at every look, so
+// moving the timer counts) has passed. The timer must outlive the binding;
+// unbindtimer() removes it.
+void bindtimer(TCommStream& line, const TTimer& timer);
+void unbindtimer(TCommStream& line);
 
 }  // namespace dunrik

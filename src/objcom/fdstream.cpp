@@ -29,6 +29,7 @@ void TFdStream::attach(int fd, bool owned)
   fd_ = fd;
   owned_ = owned;
   peerclosed_ = writefailed_ = paused_ = false;
+  rxtotal_ = 0;
   rx_.clear();
   struct stat st {};
   issocket_ = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
@@ -67,6 +68,7 @@ void TFdStream::pump()
     if (want <= 0) return;
     ssize_t r = ::read(fd_, buf, static_cast<std::size_t>(want));
     if (r > 0) {
+      rxtotal_ += r;
       received(buf, static_cast<int32_t>(r));
       continue;
     }

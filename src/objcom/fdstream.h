@@ -66,6 +66,9 @@ class TFdStream : public TCommStream {
 
   void setsignals(std::shared_ptr<LineSignals> s) { signals_ = std::move(s); }
   bool isopen() const { return fd_ >= 0; }
+  // Bytes taken from the descriptor since it was attached (before any
+  // protocol filter, dropped ones included).
+  int64_t totalreceived() const { return rxtotal_; }
   int fd() const { return fd_; }
 
  protected:
@@ -96,6 +99,7 @@ class TFdStream : public TCommStream {
   bool peerclosed_ = false;
   bool writefailed_ = false;
   bool paused_ = false;
+  int64_t rxtotal_ = 0;
   std::shared_ptr<LineSignals> signals_;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../objcom/logged.h"
+#include "../objcom/testline.h"
 
 namespace dunrik {
 namespace {
@@ -98,6 +99,35 @@ TEST(NetcallErrors, TextsAndFamily)
     EXPECT_NE(dynamic_cast<const ENetcallTimeout*>(&e), nullptr);
   }
   static_assert(std::is_base_of_v<std::exception, ENetcall>);
+}
+
+TEST(NetcallLine, SilentPeerEndsWithTheTimersTimeout)
+{
+  test::TestLine line(test::TestLine::Kind::socketpair);
+  auto s = line.openstream();
+  FakeClock fc;
+  ClockGuard g(fc);
+  TTimer t;
+  t.settimeout(5);
+  bindtimer(*s, t);
+  // A key handler gives the wait two more seconds while it runs.
+  int looks = 0;
+  s->setidle([&] {
+    if (++looks == 1) t.settimeout(t.secstotimeout() + 2);
+  });
+  MonoTime t0 = clock().now();
+  EXPECT_THROW(s->getchar(), ENetcallTimeout);
+  EXPECT_GE(clock().now() - t0, std::chrono::seconds(7));
+  EXPECT_LT(clock().now() - t0, std::chrono::milliseconds(7100));
+  // Writes that find no room wait under the same bound.
+  s->setidle(nullptr);
+  t.settimeout(3);
+  std::string big(1 << 20, 'x');
+  int32_t w = 0;
+  EXPECT_THROW(s->sendblock(big.data(), static_cast<int32_t>(big.size()), w), ENetcallTimeout);
+  unbindtimer(*s);
+  line.peerwrite("!");
+  EXPECT_EQ(s->getchar(), '!');
 }
 
 TEST(FormatLine, Directives)

@@ -13,6 +13,14 @@ namespace {
 
 using test::TestLine;
 
+// Waits (bounded) until the stream has taken n bytes from its device.
+void waitfor(TFdStream& s, int64_t n)
+{
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (s.charcount() >= 0 && s.totalreceived() < n && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
 TEST(SerialStream, BytesBothWaysOverAPty)
 {
   TestLine line;
@@ -76,11 +84,8 @@ TEST(SerialStream, FullReceiveRingKeepsTheNewestBytes)
   std::string data;
   for (int i = 0; i < 8193; ++i) data += static_cast<char>('a' + i % 26);
   line.peerwrite(data);
-  // Wait (bounded) until the kernel handed everything over.
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (s->charcount() < 8192 && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  waitfor(*s, 8193);
+  EXPECT_EQ(s->totalreceived(), 8193);
   EXPECT_EQ(s->charcount(), 8192);
   std::string got(8192, '\0');
   int32_t n = 0;
@@ -183,7 +188,7 @@ TEST(SerialStream, LostCarrierEndsAWaitButBytesThatCameAreKept)
   TestLine line;
   auto s = line.openstream();
   line.peerwrite("A");
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  waitfor(*s, 1);
   line.setcarrier(false);
   EXPECT_EQ(s->getchar(), 'A');
   EXPECT_THROW(s->getchar(), ENetcallHangup);
@@ -206,13 +211,11 @@ TEST(SerialStream, PurgeAndResumeDropWhatWasNotRead)
   TestLine line;
   auto s = line.openstream();
   line.peerwrite("xyz");
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (s->charcount() < 3 && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  waitfor(*s, 3);
   s->purgeinbuffer();
   EXPECT_EQ(s->charcount(), 0);
   line.peerwrite("uvw");
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  waitfor(*s, 6);
   s->pausecom(false);
   s->resumecom(true);
   EXPECT_EQ(s->charcount(), 0);
