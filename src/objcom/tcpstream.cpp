@@ -119,45 +119,26 @@ void TTcpStream::answer(uint8_t verb, uint8_t option)
 void TTcpStream::negotiate(uint8_t verb, uint8_t b)
 {
   // Answers to our own requests and requests that confirm the state in
-  // force get no answer, so that two sides cannot loop.
-  const bool wanted = b == optBINARY || b == optSGA;
-  switch (verb) {
-    case tnWILL:
-      if (remoteon_[b]) break;
-      if (remotepending_[b]) {
-        remotepending_[b] = false;
-        remoteon_[b] = true;
-      } else {
-        remoteon_[b] = wanted || b == optECHO;
-        answer(remoteon_[b] ? tnDO : tnDONT, b);
-      }
-      break;
-    case tnWONT:
-      if (remotepending_[b]) {
-        remotepending_[b] = false;
-      } else if (remoteon_[b]) {
-        remoteon_[b] = false;
-        answer(tnDONT, b);
-      }
-      break;
-    case tnDO:
-      if (localon_[b]) break;
-      if (localpending_[b]) {
-        localpending_[b] = false;
-        localon_[b] = true;
-      } else {
-        localon_[b] = wanted;
-        answer(wanted ? tnWILL : tnWONT, b);
-      }
-      break;
-    case tnDONT:
-      if (localpending_[b]) {
-        localpending_[b] = false;
-      } else if (localon_[b]) {
-        localon_[b] = false;
-        answer(tnWONT, b);
-      }
-      break;
+  // force get no answer, so that two sides cannot loop. WILL and WONT are
+  // about the peer's side of an option, DO and DONT about ours.
+  const bool peerside = verb == tnWILL || verb == tnWONT;
+  bool& on = peerside ? remoteon_[b] : localon_[b];
+  bool& pending = peerside ? remotepending_[b] : localpending_[b];
+  const uint8_t yes = peerside ? tnDO : tnWILL, no = peerside ? tnDONT : tnWONT;
+  if (verb == tnWILL || verb == tnDO) {
+    if (on) return;
+    if (pending) {
+      pending = false;
+      on = true;
+      return;
+    }
+    on = b == optBINARY || b == optSGA || (peerside && b == optECHO);
+    answer(on ? yes : no, b);
+  } else if (pending) {
+    pending = false;
+  } else if (on) {
+    on = false;
+    answer(no, b);
   }
 }
 

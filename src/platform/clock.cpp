@@ -65,6 +65,19 @@ Clock& clock() { return current ? *current : systemclock; }
 
 void setclock(Clock* c) { current = c; }
 
+std::time_t localtimet(int year, int month, int day, int hour, int minute, int second)
+{
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  tm.tm_isdst = -1;
+  return std::mktime(&tm);
+}
+
 FakeClock::FakeClock(int year, int month, int day, int hour, int minute, int second)
 {
   setlocal(year, month, day, hour, minute, second);
@@ -88,15 +101,7 @@ WallTime FakeClock::wallnow()
 
 void FakeClock::setlocal(int year, int month, int day, int hour, int minute, int second, int msec)
 {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
-  tm.tm_isdst = -1;
-  wallbase_ = std::mktime(&tm);
+  wallbase_ = localtimet(year, month, day, hour, minute, second);
   wallorigin_ = elapsed_;
   wallmsec_ = msec;
 }

@@ -54,6 +54,10 @@ void setclock(Clock* c);
 inline MonoTime monotonicnow() { return clock().now(); }
 inline void sleepfor(MonoDuration d) { clock().sleep(d); }
 
+// The time_t of a local date and time (daylight saving time as the zone
+// has it on that date).
+std::time_t localtimet(int year, int month, int day, int hour, int minute, int second);
+
 // A clock that moves only when told: sleep() advances it, and every read
 // may advance it by a fixed step (so polling loops make progress). Monotonic
 // and wall time move together.

@@ -154,6 +154,34 @@ TEST(SerialStream, EmulatedCarrierAndDtr)
   s->setdtr(true);
   line.setcarrier(true);
   EXPECT_TRUE(s->carrier());
+  // Reception goes on after DTR was dropped and raised.
+  line.peerwrite("after");
+  char buf[5];
+  int32_t n = 0;
+  s->readblock(buf, 5, n);
+  EXPECT_EQ(std::string(buf, 5), "after");
+}
+
+TEST(SocketPairLine, BytesCarrierAndHangup)
+{
+  TestLine line(TestLine::Kind::socketpair);
+  auto s = line.openstream();
+  EXPECT_TRUE(line.modem().dtr);
+  EXPECT_TRUE(s->carrier());
+  int32_t w = 0;
+  s->sendblock("ping", 4, w);
+  EXPECT_EQ(line.peerread(4), "ping");
+  line.peerwrite("pong");
+  EXPECT_EQ(s->getchar(), 'p');
+  line.peerclose();
+  // What came before the close is still read; then the line is gone.
+  char buf[3];
+  int32_t n = 0;
+  s->readblock(buf, 3, n);
+  EXPECT_EQ(std::string(buf, 3), "ong");
+  EXPECT_FALSE(s->carrier());
+  EXPECT_THROW(s->getchar(), ENetcallHangup);
+  EXPECT_FALSE(s->sendchar('x'));  // nothing more is written after a failure
 }
 
 TEST(SerialStream, SilentPeerEndsWithATimeoutNotAHang)
