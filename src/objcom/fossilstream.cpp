@@ -145,6 +145,9 @@ void TFossilStream::close()
 
 char TFossilStream::getchar()
 {
+  // The driver's receive call waits without limit: it is made only once a
+  // byte is there, and the wait for that is bounded like every other.
+  waituntil([&] { return charavail(); }, true);
   call(0x02);
   return static_cast<char>(regs_.al());
 }

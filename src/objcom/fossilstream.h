@@ -82,6 +82,8 @@ class TFossilStream : public TCommStream {
   bool openquick(int32_t handle) override;
   bool setline(int32_t bpsrate, char parity, uint8_t databits, uint8_t stopbits) override;
   void close() override;
+  // Waits (bounded) until the status call reports a byte, then takes it
+  // with the receive call.
   char getchar() override;
   bool charavail() override;
   bool readytosend(int32_t blocklen) override;

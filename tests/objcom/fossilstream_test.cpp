@@ -158,7 +158,6 @@ TEST_F(Fossil, StatusCallsAndSimpleFunctions)
       {[&] { s.setflow(true, false, false); }, 0x0F, 1},
       {[&] { s.setflow(true, true, true); }, 0x0F, 11},
       {[&] { s.setflow(false, false, true); }, 0x0F, 2},
-      {[&] { EXPECT_EQ(s.getchar(), 'R'); }, 0x02, 0},
       {[&] { s.close(); }, 0x05, 0},
   };
   for (const Case& c : cases) {
@@ -169,6 +168,23 @@ TEST_F(Fossil, StatusCallsAndSimpleFunctions)
     EXPECT_EQ(drv->calls[0].al, c.al) << int(c.ah);
     EXPECT_EQ(drv->calls[0].dx, 1);
   }
+  // Receiving: the status first, the receive call once a byte is there;
+  // a line that stays silent ends with a time-out.
+  drv->calls.clear();
+  drv->status_ah = 0x01;
+  EXPECT_EQ(s.getchar(), 'R');
+  ASSERT_EQ(drv->calls.size(), 2u);
+  EXPECT_EQ(drv->calls[0].ah, 0x03);
+  EXPECT_EQ(drv->calls[1].ah, 0x02);
+  {
+    FakeClock fc;
+    ClockGuard g(fc);
+    drv->status_ah = 0;
+    s.setiotimeout(20);
+    EXPECT_THROW(s.getchar(), ENetcallTimeout);
+    EXPECT_TRUE(drv->functions(0x02).size() == 1u);
+  }
+
   drv->calls.clear();
   s.dontclose = true;
   s.close();
