@@ -76,6 +76,7 @@ std::string _days_;
 int _daylen_;
 
 uint8_t destailbyte;
+std::array<std::string, 5> comdevice;
 
 void resetsettings()
 {
@@ -158,6 +159,7 @@ void resetsettings()
   _daylen_ = 0;
 
   destailbyte = 0xA5;  // "DESTailByte"
+  comdevice = {"/dev/modem", "/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
 }
 
 namespace {

@@ -116,6 +116,12 @@ extern std::string natvorwahl;   // "NatVorwahl" ("0")
 extern std::string _days_;  // seven names of _daylen_ characters each
 extern int _daylen_;
 
+// --- Serial lines ------------------------------------------------------------
+// The device behind serial port n ("COMn-Device"; port 0 is "/dev/modem",
+// ports 1 to 4 "/dev/ttyS0" to "/dev/ttyS3"). Ports above 4 are
+// "/dev/ttyS" + (n - 1).
+extern std::array<std::string, 5> comdevice;
+
 // Gives every global above its default. The directories are derived from
 // ownpath, which keeps its value (start-up sets it).
 void resetsettings();
