@@ -14,6 +14,7 @@
 #include "netcall/binkp.h"
 #include "netcall/binkpframe.h"
 #include "netcall/timer.h"
+#include "platform/find.h"
 #include "platform/path.h"
 
 namespace dunrik {
@@ -303,8 +304,6 @@ Result Transfer::bptransmit()
       fsplit(txfilenamewithpath_, dir, name, ext);
       txfilename_ = binkpescapename(name + ext);
       s_.netcall.output(mcInfo, "Sending %s", {name + ext});
-      debuglog(badge, "BpTransmit: FileAge (Int): " + std::to_string(filetime(txfilenamewithpath_)),
-               4);
       bool opened = txfile_.open(dospath(txfilenamewithpath_), O_RDONLY);
       s_.outgoingfiles.pop_front();
       struct stat st {};
@@ -314,6 +313,7 @@ Result Transfer::bptransmit()
         tx_ = TxDone;
         return Result::Failure;
       }
+      debuglog(badge, "BpTransmit: FileAge (Int): " + std::to_string(dospacktime(st.st_mtime)), 4);
       txsize_ = st.st_size;
       txtime_ = st.st_mtime;
       txsent_ = 0;

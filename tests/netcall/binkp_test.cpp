@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -469,24 +470,31 @@ TEST_F(Binkp, PeerRefusesOrSkipsFiles)
 }
 
 // A binkp/1.1 peer that starts its next batch while ours still waits for
-// a confirmation: its M_EOB is kept for the next batch, not lost.
+// a confirmation: its frames are kept for the next batch, not lost. The
+// second batch moves a file, so a third (empty) one ends the session.
 TEST_F(Binkp, NextBatchFramesArriveEarly)
 {
   s().multiplebatchcapability = true;
   spit(dir + "/out/a.pkt", "aaa");
   s().outgoingfiles = {dir + "/out/a.pkt"};
   s().idletimeout = 3;
-  std::vector<Frame> second;
+  std::vector<Frame> second, third;
   auto t0 = std::chrono::steady_clock::now();
   uint8_t r = transferwith(s(), [&] {
     peer.write(cmd(M_EOB, ""));
-    std::vector<Frame> first = peer.readuntil(M_EOB);
-    peer.write(cmd(M_GOT, "a.pkt 3 0") + cmd(M_EOB, ""));
+    peer.readuntil(M_EOB);
+    peer.write(cmd(M_GOT, "a.pkt 3 0") + cmd(M_FILE, "b.pkt 3 77 0") + dataframe("bbb") + cmd(M_EOB, ""));
     second = peer.readuntil(M_EOB);
+    if (second.size() == 1) second.push_back(peer.read());  // the M_GOT may follow our M_EOB
+    peer.write(cmd(M_EOB, ""));
+    third = peer.readuntil(M_EOB);
   });
   EXPECT_EQ(r, 0) << rec().all();
-  EXPECT_EQ(s().batches, 2);
-  EXPECT_EQ(second, (std::vector<Frame>{{M_EOB, ""}}));
+  EXPECT_EQ(s().batches, 3);
+  EXPECT_EQ(slurp(dir + "/in/b.pkt"), "bbb");
+  std::sort(second.begin(), second.end(), [](const Frame& a, const Frame& b) { return a.type < b.type; });
+  EXPECT_EQ(second, (std::vector<Frame>{{M_EOB, ""}, {M_GOT, "b.pkt 3 77"}}));
+  EXPECT_EQ(third, (std::vector<Frame>{{M_EOB, ""}}));
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
 }
 
