@@ -116,10 +116,10 @@ void tBinkpFrame::send()
   if (!isoutgoing) return;
   const uint16_t size = sdatasize();
   // The header goes out with the first piece of the body.
-  uint8_t buf[2 + piece];
+  uint8_t buf[piece];
   buf[0] = static_cast<uint8_t>(fdatasize >> 8);
   buf[1] = static_cast<uint8_t>(fdatasize & 0xFF);
-  int32_t first = std::min<int32_t>(size, piece);
+  int32_t first = std::min<int32_t>(size, piece - 2);
   std::memcpy(buf + 2, data_.data(), static_cast<std::size_t>(first));
   int32_t written = 0;
   fcommobj_->sendblock(buf, 2 + first, written);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <memory>
@@ -467,6 +468,10 @@ uint8_t Transfer::run()
             s_.netcall.output(mcError, "Timeout");
             s_.log('%', "timeout");
             result = breaktransfer();
+          } else if (held_) {
+            // Unread bytes wait behind the held frame: polling the line
+            // would return at once.
+            sleepfor(std::chrono::milliseconds(10));
           } else {
             s_.idlewait(std::chrono::milliseconds(50), txbusy());
           }
