@@ -63,6 +63,18 @@ std::string cramchallenge(const std::string& opt)
 
 }  // namespace
 
+bool listsaddress(std::string_view list, std::string_view called)
+{
+  BinkpAddr want, got;
+  if (!parsebinkpaddr(called, want, 2)) return false;
+  for (std::size_t p = 0; p < list.size();) {
+    std::size_t e = std::min(list.find(' ', p), list.size());
+    if (parsebinkpaddr(list.substr(p, e - p), got, want.zone) && got == want) return true;
+    p = e + 1;
+  }
+  return false;
+}
+
 bool parsebinkpaddr(std::string_view s, BinkpAddr& a, uint16_t defzone)
 {
   s = s.substr(0, s.find('@'));
@@ -195,19 +207,7 @@ uint8_t TBinkpSession::binkpsessionsetup()
               // The password goes only to the node called: one of the
               // peer's addresses must be the one we dialled.
               std::string par = f.scommandpar();
-              BinkpAddr want, got;
-              bool match = false;
-              if (parsebinkpaddr(destaddr, want, 2)) {
-                std::size_t p = 0;
-                while (!match && p < par.size()) {
-                  std::size_t e = par.find(' ', p);
-                  if (e == std::string::npos) e = par.size();
-                  match = parsebinkpaddr(std::string_view(par).substr(p, e - p), got, want.zone) &&
-                          got == want;
-                  p = e + 1;
-                }
-              }
-              if (!match) {
+              if (!listsaddress(par, destaddr)) {
                 netcall.output(mcError, "Remote address mismatch: %s", {par});
                 log('%', "address mismatch: called " + destaddr + ", remote " + par);
                 f.sendcommandframe(M_ERR, "Remote address does not match the node called");

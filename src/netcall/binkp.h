@@ -46,6 +46,9 @@ struct BinkpAddr {
 // Parses one address; a missing zone is defzone, a missing point 0, the
 // domain is ignored. False when the text is no address.
 bool parsebinkpaddr(std::string_view s, BinkpAddr& a, uint16_t defzone);
+// Whether the blank-separated address list (an M_ADR argument) holds the
+// address called (its zone the default of the list's entries).
+bool listsaddress(std::string_view list, std::string_view called);
 
 // A file name offered by the peer as the name it gets in the incoming
 // directory: "\xHH" escapes decoded, only the final component (after "/",

@@ -214,6 +214,11 @@ TEST(BinkpNames, OfferedNamesBecomePlainNames)
   EXPECT_EQ(a, (BinkpAddr{2, 5020, 999, 0}));
   for (const char* bad : {"", "2:5020", "2:x/1", "2:5020/999.", "2:70000/1", "-"})
     EXPECT_FALSE(parsebinkpaddr(bad, a, 2)) << bad;
+  EXPECT_TRUE(listsaddress(" 2:5020/0@fidonet  2:5020/999@fidonet", "2:5020/999"));
+  EXPECT_TRUE(listsaddress("1:2/3 5020/999.0", "2:5020/999"));
+  EXPECT_FALSE(listsaddress("2:5020/999@fidonet", "2:5020/999.1"));
+  EXPECT_FALSE(listsaddress("1:5020/999", "2:5020/999"));
+  EXPECT_FALSE(listsaddress("2:5020/999", ""));
 }
 
 // --- session setup ------------------------------------------------------------
