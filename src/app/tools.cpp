@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include "base/resource.h"
+#include "convert/kelm/kelm.h"
+#include "convert/rendax/rendax.h"
 #include "convert/torvik/torvik_main.h"
 #include "platform/path.h"
 #include "platform/system.h"
@@ -22,10 +24,10 @@ struct Tool {
 // The first match runs; the others are not tested.
 const Tool kTools[] = {
     {"TORVIK", "Torvik", starttorvik},
-    {"KELM", "Kelm", nullptr},
+    {"KELM", "Kelm", startkelm},
     {"SAPREL", "Saprel", nullptr},
     {"TULVO", "Tulvo", nullptr},
-    {"RENDAX", "Rendax", nullptr},
+    {"RENDAX", "Rendax", startrendax},
     {"OMBREL", "Ombrel", nullptr},
 };
 
