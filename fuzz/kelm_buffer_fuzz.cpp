@@ -6,8 +6,9 @@
 // -l, bit 4 -d with an error file, bit 5 the progress display), then the
 // buffer. The buffer is checked, then repaired into a new file with the same
 // switches, and the repaired file is checked again:
-// - checking and repairing end with 0 or 1 and agree on the exit code, the
-//   number of messages and the number of defective ones;
+// - checking and repairing end with 0 or 1 and agree on the number of
+//   messages, and on the exit code and the number of defective ones unless
+//   control characters were found (checking leaves them in place);
 // - the repaired file is a sound buffer: no message in it needs a new
 //   length, no text stands before its first header, no line end is bare;
 // - it holds every message of the source, less the defective ones when
@@ -80,16 +81,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   if (flags & 4) sw += 'z';
   if (flags & 8) sw += 'l';
   const bool errfile = flags & 16;
-  if (errfile) sw += "d" + errname;
+  // Checking shows its warnings (-w only hides them), so that one can tell
+  // whether control characters were found: those are only removed when
+  // repairing, and the checks behind them then see other contents.
+  std::string checksw = sw;
+  std::erase(checksw, 'w');
+  if (errfile) {
+    sw += "d" + errname;
+    checksw += "d" + errname;
+  }
   const bool progress = flags & 32;
 
-  const Result checked = kelm({sw, inname}, progress);
+  const Result checked = kelm({checksw, inname}, progress);
   check(checked.code == 0 || checked.code == 1);
   check(checked.code == (checked.bad > 0 ? 1 : 0));
 
   const Result repaired = kelm({sw, inname, outname}, progress);
-  check(repaired.code == checked.code);
-  check(repaired.msgs == checked.msgs && repaired.bad == checked.bad);
+  check(repaired.code == 0 || repaired.code == 1);
+  check(repaired.msgs == checked.msgs);
+  if (checked.text.find("Warnung: Steuerzeichen") == std::string::npos) {
+    check(repaired.code == checked.code);
+    check(repaired.bad == checked.bad);
+  }
 
   const Result again = kelm({outname}, false);
   check(again.code == 0 || again.code == 1);

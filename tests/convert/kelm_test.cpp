@@ -257,6 +257,13 @@ TEST_F(KelmTest, ControlCharactersAreAWarningWhenCheckingAndRemovedWhenRepairing
   EXPECT_EQ(fix.code, 1);
   EXPECT_EQ(reports(fix.out), std::vector<std::string>{rep("m3@example.org", "Steuerzeichen in BET entfernt")});
   EXPECT_NE(slurp(dir / "c.zer").find("BET: Ant[2Jwort\r\n"), std::string::npos);
+
+  // A name of nothing but control characters leaves no header line.
+  dir.put("n.zer", replace(kGood, "MAILER: Dunrik", "\x01\x02: Dunrik"));
+  fix = kelm({"-r", "n.zer"});
+  EXPECT_EQ(reports(fix.out), (std::vector<std::string>{rep("m1@box.zer", "Steuerzeichen in Headerzeile entfernt"),
+                                                        rep("", "ung\x81ltiger Header entfernt")}));
+  EXPECT_EQ(slurp(dir / "n.zer"), replace(kGood, "MAILER: Dunrik\r\n", ""));
 }
 
 TEST_F(KelmTest, ShowLinesWithZ)

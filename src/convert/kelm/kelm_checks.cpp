@@ -305,7 +305,8 @@ void Checker::fldbezcheck(int n)
   }
   const std::size_t colon = l.text.find(':');
   const std::size_t bad = std::find_if(l.text.begin(), l.text.end(), [](char c) { return !iskchar(c); }) - l.text.begin();
-  if (bad < l.text.size() && bad != colon) {
+  // A name emptied by the removal of control characters is no name.
+  if ((bad < l.text.size() && bad != colon) || colon == 0) {
     wr("ung\x81ltiger Header " + ww_ + "entfernt", true);
     wrehd(n);
     removeline(n);
