@@ -222,7 +222,8 @@ int64_t Checker::seekheader(int64_t adr)
     if (first.type) --hd1_.hdfound[first.type];
     first.text.erase(0, best);
     first.type = besttype;
-    first.contpos -= cut;
+    // The name found may stand behind the colon the line had.
+    first.contpos = contentpos(first.text, first.text.find(':'));
     first.size -= cut;
     ++hd1_.hdfound[besttype];
     if (besttype == hMID) hd1_.msgid = first.text.substr(first.contpos - 1);
