@@ -267,6 +267,12 @@ TEST_F(KelmTest, ControlCharactersAreAWarningWhenCheckingAndRemovedWhenRepairing
   EXPECT_EQ(reports(fix.out), (std::vector<std::string>{rep("m1@box.zer", "Steuerzeichen in Headerzeile entfernt"),
                                                         rep("", "ung\x81ltiger Header entfernt")}));
   EXPECT_EQ(slurp(dir / "n.zer"), replace(kGood, "MAILER: Dunrik\r\n", ""));
+
+  // A name cleaned of them counts for its header: nothing is added twice.
+  dir.put("r.zer", replace(kGood, "ROT: box\r\nMAILER", "R\x05OT: box\r\nMAILER"));
+  fix = kelm({"-r", "r.zer"});
+  EXPECT_EQ(reports(fix.out), std::vector<std::string>{rep("m1@box.zer", "Steuerzeichen in Headerzeile entfernt")});
+  EXPECT_EQ(slurp(dir / "r.zer"), kGood);
 }
 
 TEST_F(KelmTest, ShowLinesWithZ)

@@ -312,7 +312,10 @@ void Checker::fldbezcheck(int n)
     removeline(n);
     return;
   }
-  if (blanks) {
+  // A name that is valid now is looked up again: blanks in front of it or
+  // control characters inside it hid it before. (The line is not examined
+  // again.)
+  {
     std::string name = l.text.substr(0, colon);
     upstring(name);
     if (const int t = headertype(name)) {
