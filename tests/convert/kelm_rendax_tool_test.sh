@@ -36,6 +36,10 @@ for buf in OUT.ZC NEWS.ZC; do
   done
 done
 
+# On a terminal the progress shows, rewritten in place, and is cleared.
+script -qec "$DUNRIK_BIN Kelm OUT.ZC" /dev/null >tty.log
+grep -q $'\r   0%\r' tty.log && grep -q $'%\r      \rNachrichten gesamt:' tty.log || { cat -A tty.log; fail "progress"; }
+
 # A copy cut short: the last message is shortened in place, the old file
 # stays as the backup, and the result checks clean.
 size=$(stat -c %s OUT.ZC)
