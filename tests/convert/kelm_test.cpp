@@ -273,6 +273,13 @@ TEST_F(KelmTest, ControlCharactersAreAWarningWhenCheckingAndRemovedWhenRepairing
   fix = kelm({"-r", "r.zer"});
   EXPECT_EQ(reports(fix.out), std::vector<std::string>{rep("m1@box.zer", "Steuerzeichen in Headerzeile entfernt")});
   EXPECT_EQ(slurp(dir / "r.zer"), kGood);
+
+  // A second length line hidden that way goes.
+  dir.put("s.zer", replace(kGood, "ROT: box\r\nMAILER", "ROT: box\r\nL\x01" "EN: 99\r\nMAILER"));
+  fix = kelm({"-r", "s.zer"});
+  EXPECT_EQ(reports(fix.out), (std::vector<std::string>{rep("m1@box.zer", "Steuerzeichen in Headerzeile entfernt"),
+                                                        rep("", "1 mehrfache LEN entfernt")}));
+  EXPECT_EQ(slurp(dir / "s.zer"), kGood);
 }
 
 TEST_F(KelmTest, ShowLinesWithZ)

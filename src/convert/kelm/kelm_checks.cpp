@@ -314,15 +314,20 @@ void Checker::fldbezcheck(int n)
   }
   // A name that is valid now is looked up again: blanks in front of it or
   // control characters inside it hid it before. (The line is not examined
-  // again.)
-  {
-    std::string name = l.text.substr(0, colon);
-    upstring(name);
-    if (const int t = headertype(name)) {
-      l.type = t;
-      ++hd0_.hdfound[t];
-    }
+  // again.) A second line of a header that may occur once goes, as in the
+  // duplicate check: a second length line would break the buffer.
+  std::string name = l.text.substr(0, colon);
+  upstring(name);
+  const int t = headertype(name);
+  if (!t) return;
+  if (!kHeaderIndex[t].multi && hd0_.hdfound[t] > 0) {
+    wr("1 mehrfache " + name + " " + wwnn_ + "entfernt", true);
+    wrehd(n);
+    removeline(n);
+    return;
   }
+  l.type = t;
+  ++hd0_.hdfound[t];
 }
 
 void Checker::lencheck(int n)
