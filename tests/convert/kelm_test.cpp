@@ -151,6 +151,11 @@ TEST_F(KelmTest, DamagedBuffersAreReportedRepairedAndThenCheckClean)
        {rep("m1@box.zer", "Nachricht w\x81rde vergr\x94\xe1" "ert")}, 3, 1},
       {"a bare LF line end", [](std::string s) { return replace(s, "ROT: box\r\nMAILER", "ROT: box\nMAILER"); },
        {rep("m1@box.zer", "Zeilentrennungen w\x81rden korrigiert")}, 3, 1},
+      {"a bare CR line end", [](std::string s) { return replace(s, "ROT: box\r\nMAILER", "ROT: box\rMAILER"); },
+       {rep("m1@box.zer", "Zeilentrennungen w\x81rden korrigiert")}, 3, 1},
+      {"an encrypted board message: a warning only",
+       [](std::string s) { return replace(s, "BET: Ins Brett\r\n", "BET: Ins Brett\r\nCRYPT: QPC\r\n"); },
+       {rep("m2@box.zer", "Warnung: CRYPT-Zeile in AM")}, 3, 0},
       {"a header of 257 lines and more, otherwise sound",
        [&](std::string s) { return replace(s, "KOM: 7\r\n", "KOM: 7\r\n" + many); }, {}, 3, 0},
       {"a header of 257 lines and more with a bare LF",
@@ -213,7 +218,7 @@ TEST_F(KelmTest, DamagedBuffersAreReportedRepairedAndThenCheckClean)
     for (const std::string& l : d.reports) want.push_back(repaired(l));
     EXPECT_EQ(reports(rep.out), want);
     EXPECT_EQ(slurp(dir / "bad.BAK"), bad);
-    KelmRun again = kelm({"bad.zer"});
+    KelmRun again = kelm({"-w", "bad.zer"});
     EXPECT_EQ(again.code, 0) << again.out;
     EXPECT_EQ(reports(again.out), std::vector<std::string>{});
     EXPECT_NE(again.out.find(stats(d.msgs, 0)), std::string::npos) << again.out;
