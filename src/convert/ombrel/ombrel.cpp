@@ -279,6 +279,8 @@ void TOmbrel::convert()
     case omZToPro: zm(true); break;
     case omQuickToZ: zqz(false); break;
     case omZToQuick: zqz(true); break;
+    case omMausToZ: mausz(); break;
+    case omZToMaus: zmaus(); break;
     default: helppage();
   }
 }

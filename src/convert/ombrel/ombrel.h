@@ -104,6 +104,12 @@ class TOmbrel {
   void mz(bool pronet);
   void zm(bool pronet);
   void zqz(bool zq);
+  void zmaus();
+  void mausz();
+
+  // The media type of a file name by "mimetyp.cfg" in the current
+  // directory; "application/octet-stream" by default.
+  static std::string getbintype(const std::string& name);
 
   // Shared routines.
   // The elements of a "!" path in reverse order (the path trimmed first).
@@ -129,6 +135,12 @@ class TOmbrel {
   void fmoveto(TStream& to, int64_t size);
   // Counts a message and shows the running count.
   void countmessage();
+
+  // Up to n further bytes of a body; empty at its end.
+  using BlockSource = std::function<std::string(size_t n)>;
+  void get_infofiles();
+  void mimeencode(const THeader& hd, const BlockSource& body);
+  void uuencode(const THeader& hd, const BlockSource& body);
 
   std::unique_ptr<TFileStream> f1, f2;
   int32_t nachrichten = 0;

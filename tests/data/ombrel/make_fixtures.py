@@ -383,3 +383,309 @@ put("quickmail.zc", lines(
     "X-DW-NTP: 10",
     "",
 ) + qm_body2)
+
+# --------------------------------------------------------- MausTausch files
+# Server MAUSBOX, board hierarchy /MAUS/ ("-sz -h/maus/ -bmausbox").
+import base64
+import binascii
+
+ALPHA = "`" + "".join(chr(c) for c in range(0x21, 0x60))
+uu_abc = binascii.b2a_uu(b"abc\n", backtick=True).decode().rstrip("\n")
+
+put("maus_in.mts", lines(
+    "Lines before the first record carry no meaning.",
+    # a private message with a reference
+    "#123@MAUSBOX",                    # record: the message's id
+    "Vmeier @ MAUSBOX",                # sender "user @ box"
+    "Nmaier Hans",                     # full name
+    "E200312241830",                   # date yyyymmddhhmm
+    "WTest",                           # subject
+    "AOtto @ OTHER",                   # recipient of a private message
+    "AZweiter @ X",                    # a second "A" line does not count
+    "-99@OTHER",                       # the id answered
+    "QUnbekannte Art",                 # a line of an unknown kind: ignored
+    ":Hallo",                          # text lines
+    ":",
+    ":Ende",
+    # a public message with the first-text-line conventions
+    "#124@MAUSBOX",
+    "GTEST",                           # group, without the hierarchy
+    "AOtto @ OTHER",                   # "A" after "G" changes nothing
+    "Vanna",                           # sender without box
+    "E200401020304",
+    "WAntwort",
+    "DM",                              # distribution MausNet
+    "OMeine Firma",                    # organisation
+    "YGateway X",                      # gateway
+    ":Kommentar zu 42@MAUSBOX in der Gruppe TEST",
+    ":Followup-To: ANDERS",
+    ":Reply-To: anna@mausbox",
+    ":Text",
+    # a MIME message: ISO-8859-1 text
+    "#125@MAUSBOX",
+    "AOtto @ OTHER",
+    "Vmeier @ MAUSBOX",
+    "E200312241830",
+    "WUmlaute",
+    "M1.0; Content-Type: text/plain; charset=ISO-8859-1",
+    ":Content-Transfer-Encoding: 8bit",  # a further MIME header line
+    ":-",                                # ends the MIME header lines
+    b":Gr\xfc\xdfe",
+    # a status report: "B" without "W"
+    "#126@MAUSBOX",
+    "Bgelesen",
+    # a private message with status and subject: MAUSPM.LOG and a message
+    "#127@MAUSBOX",
+    "AOtto @ OTHER",
+    "Vmeier @ MAUSBOX",
+    "E200312241830",
+    "WStatus und Betreff",
+    "Bangekommen",
+    ":x",
+    # info files: one not in the info list, one in it, the banner "HEAD"
+    "#NEWS",
+    "E200312241830",
+    ":Neuigkeiten",
+    "#IIE",
+    "E200312241830",
+    ":Willkommen",
+    "#HEAD",
+    ":Kopf",
+    # a uuencoded file
+    "#128@MAUSBOX",
+    "AOtto @ OTHER",
+    "Vmeier @ MAUSBOX",
+    "E200312241830",
+    "WDatei",
+    ":Content-Type: UU1",
+    ":File-Date: 20031224183005",
+    ":",
+    ":table",
+    ":" + ALPHA[:32],
+    ":" + ALPHA[32:],
+    ":begin 644 test.bin",
+    ":" + uu_abc,
+    ":`",
+    ":end",
+    ":size 4",
+    # the server's log, in lower case
+    "#log",
+    ":Log-Zeile 1",
+    ":Log-Zeile 2",
+    # the end line: the file's last line opens no record
+    "#",
+))
+
+k42 = "Kommentar zu 42@MAUSBOX in der Gruppe TEST"
+put("maus_in.zc", lines(
+    "EMP: Otto@OTHER",
+    "ABS: meier@MAUSBOX (maier Hans)",
+    "BET: Test",
+    "EDA: 20031224183000W+0",
+    "ROT: MAUSBOX",
+    "MID: 123@MAUSBOX",
+    "BEZ: 99@OTHER",
+    "X_C:",
+    "X-DW-NTP: 20",
+    "LEN: %d" % (7 + 2 + 6),
+    "",
+    "Hallo", "", "Ende",
+    "EMP: /MAUS/TEST",
+    "ABS: anna@MAUSBOX",
+    "BET: Antwort",
+    "EDA: 20040102030400W+0",
+    "ROT: MAUSBOX",
+    "MID: 124@MAUSBOX",
+    "ORG: Meine Firma",
+    "BEZ: 42@MAUSBOX",                 # the id alone is the last reference
+    "ANTWORT-AN: anna@mausbox",
+    "DISKUSSION-IN: /MAUS/ANDERS",
+    "Gate: Gateway X",
+    "U-Distribution: MausNet",
+    "X_C:",
+    "X-DW-NTP: 20",
+    "LEN: %d" % sum(len(s) + 2 for s in (k42, "Followup-To: ANDERS", "Reply-To: anna@mausbox", "Text")),
+    "",
+    k42, "Followup-To: ANDERS", "Reply-To: anna@mausbox", "Text",
+    "EMP: Otto@OTHER",
+    "ABS: meier@MAUSBOX",
+    "BET: Umlaute",
+    "EDA: 20031224183000W+0",
+    "ROT: MAUSBOX",
+    "MID: 125@MAUSBOX",
+    "U-MIME-Version: 1.0",
+    "U-Content-Type: text/plain; charset=ISO-8859-1",
+    "U-Content-Transfer-Encoding: 8bit",
+    "X_C:",
+    "X-DW-NTP: 20",
+    "LEN: 7",
+    "",
+    b"Gr\x81\xe1e",                    # code page 437
+    "EMP: Otto@OTHER",
+    "ABS: meier@MAUSBOX",
+    "BET: Status und Betreff",
+    "EDA: 20031224183000W+0",
+    "ROT: MAUSBOX",
+    "MID: 127@MAUSBOX",
+    "X_C:",
+    "X-DW-NTP: 20",
+    "X-DW-BST: angekommen",
+    "LEN: 3",
+    "",
+    "x",
+    b"EMP: /\xafMausinfo",
+    "ABS: MausInfo@MAUSBOX",
+    "BET: Info-File: NEWS",
+    "EDA: 20031224183000W+0",
+    "ROT: MAUSBOX",
+    "MID: ",
+    "X_C:",
+    "X-DW-NTP: 20",
+    "LEN: 13",
+    "",
+    "Neuigkeiten",
+    b"EMP: /\xafMausinfo",
+    "ABS: MausInfo@MAUSBOX",
+    b"BET: Einf\x81hrung in die MAUS",
+    "EDA: 20031224183000W+0",
+    "ROT: MAUSBOX",
+    "MID: ",
+    "X_C:",
+    "X-DW-NTP: 20",
+    "LEN: 12",
+    "",
+    "Willkommen",
+    "EMP: Otto@OTHER",
+    "ABS: meier@MAUSBOX",
+    "BET: Datei",
+    "EDA: 20031224183000W+0",
+    "ROT: MAUSBOX",
+    "MID: 128@MAUSBOX",
+    "X_C:",
+    "X-DW-NTP: 20",
+    "TYP: BIN",
+    "FILE: test.bin",
+    "DDA: 20031224183005W+0",
+    "LEN: 4",
+    "",
+) + b"abc\n")
+
+# The outgoing buffer ("-zs -h/maus/ -bmausbox").
+def zc(head, body):
+    return lines(*(head + ["LEN: %d" % len(body), ""])) + body
+
+put("maus_out.zc",
+    # A: public message to the group TEST, distribution MausNet
+    zc(["EMP: /MAUS/TEST", "ABS: point@MAUSBOX", "BET: Board", "EDA: 20031224183005W+0",
+        "MID: a1@mausbox.de", "U-Distribution: MausNet"],
+       b"Zeile 1\r\nZeile 2   \r\nTab\there\x07\r\n")
+    # B: reply to a mail of the same box
+    + zc(["EMP: otto@OTHER", "ABS: point@MAUSBOX", "BET: Re: Frage", "EDA: 20031224183005W+0",
+          "MID: b1@mausbox.de", "BEZ: r1@OTHER", "X-DW-MRP: MAUSBOX"], b"Antwort\r\n")
+    # C: reply to a mail of another box, the original in group GRUPPE
+    + zc(["EMP: otto@OTHER", "ABS: point@MAUSBOX", "BET: Re: Frage", "EDA: 20031224183005W+0",
+          "MID: c1@mausbox.de", "BEZ: r2@X", "X-DW-MRP: OTHERBOX", "X-DW-RGR: /maus/gruppe"],
+         b"Antwort\r\n")
+    # D: a command message to the server
+    + zc(["EMP: MAUS@MAUSBOX", "ABS: point@MAUSBOX", "BET: <Maus-Command>", "EDA: 20031224183005W+0"],
+         b"LIST\r\nHELP\r\n")
+    # E: a direct command
+    + zc(["EMP: maus@mausbox", "ABS: point@MAUSBOX", "BET: <Maus-Direct-Command>",
+          "EDA: 20031224183005W+0"], b"DIRECT1\r\n")
+    # F: a binary file, uuencoded
+    + zc(["EMP: otto@OTHER", "ABS: point@MAUSBOX", "BET: Datei", "EDA: 20031224183005W+0",
+          "MID: f1@mausbox.de", "TYP: BIN", "FILE: t.bin", "DDA: 20031224183005W+0"], b"abc\n")
+    # G: a binary file sent as multipart (attribute 0040h)
+    + zc(["EMP: otto@OTHER", "ABS: point@MAUSBOX", "BET: Zip", "EDA: 20031224183005W+0",
+          "MID: g1@mausbox.de", "TYP: BIN", "FILE: a.zip", "DDA: 20031224183005W+0", "X-DW-ATT: 0040"],
+         b"xyz")
+    # H: a group outside the hierarchy: left out
+    + zc(["EMP: /ANDERS/X", "ABS: point@MAUSBOX", "BET: weg", "EDA: 20031224183005W+0"], b"weg\r\n")
+    # I: an empty mail
+    + zc(["EMP: anna@BOX2", "ABS: point@MAUSBOX", "BET: leer", "EDA: 20031224183005W+0",
+          "MID: i1@mausbox.de"], b""))
+
+put("maus_out.mts", lines(
+    "#CMD",                            # command block
+    ":ON", ":PN", ":OE", ":PSN",
+    # A
+    "#a1",                             # id before "@", at most 10 characters
+    "GTEST",
+    "E200312241830",                   # century + the sender's local date
+    "WBoard",
+    "DM",
+    ":Zeile 1",
+    ":Zeile 2 ",                       # of three trailing blanks one stays
+    ":Tab\there",                      # control characters but TAB dropped
+    # B: no "A" line, the reference as "-"
+    "#b1",
+    "E200312241830",
+    "WRe: Frage",
+    "-r1@OTHER",
+    ":Antwort",
+    # C: "A" line, "R" and the comment line
+    "#c1",
+    "Aotto @ OTHER",
+    "E200312241830",
+    "WRe: Frage",
+    "Rr2@X",
+    ":Kommentar zu r2@X in der Gruppe GRUPPE",
+    ":Antwort",
+    # D
+    "#CMD",
+    ":LIST",
+    ":HELP",
+    # E
+    "DIRECT1",
+    # F
+    "#f1",
+    "Aotto @ OTHER",
+    "E200312241830",
+    "WDatei",
+    ":Content-Type: UU1",
+    ":File-Date: 20031224183005",
+    ":",
+    b":Diese Nachricht beinhaltet eine uu-codierte Bin\x84rdatei. Verwenden Sie",
+    ":das Programm uudecode zum Decodieren.",
+    ":",
+    ":This message contains an uu-encoded binary file. Use uudecode to obtain",
+    ":the original file.",
+    ":",
+    ":table",
+    ":" + ALPHA[:32],
+    ":" + ALPHA[32:],
+    ":begin 644 t.bin",
+    ":" + uu_abc,
+    ":`",
+    ":end",
+    ":size 4",
+    # G
+    "#g1",
+    "Aotto @ OTHER",
+    "E200312241830",
+    "WZip",
+    'M1.0; Content-Type: multipart/mixed; boundary="-"',
+    ":-", ":---", ":Content-Type: text/plain", ":",
+    ":Diese Nachricht enthaelt eine MIME-codierte Binaerdatei. Falls Ihr",
+    ":Mailer die Datei nicht decodieren kann, verwenden Sie dafuer bitte",
+    ":ein Tool wie 'munpack' oder 'udec'.",
+    ":",
+    ":This message contains a MIME encoded binary file. If your mailer",
+    ":cannot decode the file, please use a decoding tool like 'munpack'.",
+    ":",
+    ":---",
+    ':Content-Type: application/octet-stream; name="a.zip";',
+    ': x-date="24 Dec 2003 18:30:05 +0000"',
+    ":Content-Transfer-Encoding: base64",
+    ":",
+    ":" + base64.b64encode(b"xyz").decode(),
+    ":---",
+    # I: the empty text is one ":" line
+    "#i1",
+    "Aanna @ BOX2",
+    "E200312241830",
+    "Wleer",
+    ":",
+    # end line
+    "#",
+))
