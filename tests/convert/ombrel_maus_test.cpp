@@ -105,6 +105,7 @@ TEST_F(OmbrelMaus, ReaderCases)
       {"org ids", {"Iorig@net", "Rref@net"}, {"X-DW-ORGMID: orig@net", "X-DW-ORGREF: ref@net"}, {}},
       {"gate", {"YVia Gate"}, {"Gate: Via Gate"}, {}},
       {"unknown kind", {"Zwas", ":a"}, {"LEN: 3"}, {}},
+      {"cr in values", {"Vana\rn", "WBe\rtreff", ":a\rb"}, {"ABS: ana n@MAUSBOX", "BET: Be treff", "LEN: 5"}, {}},
       {"mime lines", mime, {"U-X-H1: v", "U-X-H10: v", "LEN: 0"}, {"U-X-H11"}},
       {"greater-than ignored", {">X-Info: v", ":a"}, {"LEN: 3"}, {"X-Info"}},
       {"greater-than with kf", {">X-Info: v", ">MID: m", ">boundary=x", ">Gate: gw", ":a"},
@@ -269,6 +270,7 @@ TEST_F(OmbrelMaus, WriterCases)
        {":" + encodebase64(bin55.data(), 54), ":eQ=="}, {}},
       {"uu 45", {}, z({"EMP: a@b", "TYP: BIN", "FILE: z.bin"}, bin45),
        {":" + uu45, ":`", ":size 45", ":begin 644 z.bin"}, {":File-Date"}},
+      {"lf in values", {}, z({"EMP: a@b", "BET: x\n#CMD\n:KILL", "MID: i\nd@b"}), {"Wx #CMD :KILL", "#i d"}, {"#CMD\r\n:KILL"}},
       {"uu without name", {}, z({"EMP: a@b", "TYP: BIN"}, "q"), {":begin 644 03080910.msg", ":size 1"}, {}},
   };
   for (const OutCase& c : cases) {

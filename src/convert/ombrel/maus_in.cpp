@@ -265,26 +265,26 @@ void TOmbrel::mausz()
     else if (hd.absender.find('@') == std::string::npos)
       hd.absender += "@" + boxname;
 
-    wrs("EMP: " + hd.GetFirstEmpfaenger());
-    wrs("ABS: " + hd.absender + (hd.realname.empty() ? "" : " (" + hd.realname + ")"));
-    wrs("BET: " + hd.betreff);
-    wrs("EDA: " + hd.zdatum);
-    wrs("ROT: " + boxname);
-    wrs("MID: " + hd.msgid);
-    if (!hd.organisation.empty()) wrs("ORG: " + hd.organisation);
-    if (!hd.references.empty()) wrs("BEZ: " + hd.GetLastReference());
-    if (!hd.replyto.empty()) wrs("ANTWORT-AN: " + hd.replyto);
-    for (const std::string& f : hd.followup) wrs("DISKUSSION-IN: " + f);
-    if (!hd.gate.empty()) wrs("Gate: " + hd.gate);
-    if (!hd.distribution.empty()) wrs("U-Distribution: " + hd.distribution);
-    if (!hd.mime.mversion.empty()) wrs("U-MIME-Version: " + hd.mime.mversion);
-    if (!hd.mime.ctype.empty()) wrs("U-Content-Type: " + hd.mime.ctype);
-    for (const std::string& x : xlines) wrs("U-" + x);
-    wrs("X_C:");
-    wrs("X-DW-NTP: 20");
-    if (!hd.pm_bstat.empty()) wrs("X-DW-BST: " + hd.pm_bstat);
-    if (!hd.org_msgid.empty()) wrs("X-DW-ORGMID: " + hd.org_msgid);
-    if (!hd.org_xref.empty()) wrs("X-DW-ORGREF: " + hd.org_xref);
+    wrh("EMP: " + hd.GetFirstEmpfaenger());
+    wrh("ABS: " + hd.absender + (hd.realname.empty() ? "" : " (" + hd.realname + ")"));
+    wrh("BET: " + hd.betreff);
+    wrh("EDA: " + hd.zdatum);
+    wrh("ROT: " + boxname);
+    wrh("MID: " + hd.msgid);
+    if (!hd.organisation.empty()) wrh("ORG: " + hd.organisation);
+    if (!hd.references.empty()) wrh("BEZ: " + hd.GetLastReference());
+    if (!hd.replyto.empty()) wrh("ANTWORT-AN: " + hd.replyto);
+    for (const std::string& f : hd.followup) wrh("DISKUSSION-IN: " + f);
+    if (!hd.gate.empty()) wrh("Gate: " + hd.gate);
+    if (!hd.distribution.empty()) wrh("U-Distribution: " + hd.distribution);
+    if (!hd.mime.mversion.empty()) wrh("U-MIME-Version: " + hd.mime.mversion);
+    if (!hd.mime.ctype.empty()) wrh("U-Content-Type: " + hd.mime.ctype);
+    for (const std::string& x : xlines) wrh("U-" + x);
+    wrh("X_C:");
+    wrh("X-DW-NTP: 20");
+    if (!hd.pm_bstat.empty()) wrh("X-DW-BST: " + hd.pm_bstat);
+    if (!hd.org_msgid.empty()) wrh("X-DW-ORGMID: " + hd.org_msgid);
+    if (!hd.org_xref.empty()) wrh("X-DW-ORGREF: " + hd.org_xref);
 
     // A body marked as uuencoded is a file only with "begin ", "end" and
     // "size " lines in this order.
@@ -308,9 +308,9 @@ void TOmbrel::mausz()
       name = trim(name.substr(std::min(name.find(' '), name.size())));
       name = name.substr(0, name.find(' '));
       const std::string data = uudecode(tbuf, begin);
-      wrs("TYP: BIN");
-      wrs("FILE: " + name);
-      if (!hd.ddatum.empty()) wrs("DDA: " + hd.ddatum + "W+0");
+      wrh("TYP: BIN");
+      wrh("FILE: " + name);
+      if (!hd.ddatum.empty()) wrh("DDA: " + hd.ddatum + "W+0");
       wrs("LEN: " + std::to_string(data.size()));
       wrs("");
       write_s(*f2, data);

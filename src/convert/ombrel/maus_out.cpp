@@ -200,45 +200,45 @@ void TOmbrel::zmaus()
     } else if (tomaus && hd.betreff == "<Maus-Direct-Command>") {
       prefix.clear();
     } else {
-      wrs("#" + hd.msgid);
-      if (!hd.org_msgid.empty()) wrs("I" + hd.org_msgid);
+      wrh("#" + hd.msgid);
+      if (!hd.org_msgid.empty()) wrh("I" + hd.org_msgid);
       if (mail) {
         if (hasref && !(hd.attrib & zcrfc::attrPmReply) && !komzu && !mkoutfile) {
           komzu = false;
         } else {
           const size_t at = emp.find('@');
-          wrs("A" + trim(emp.substr(0, at)) + " @ " + trim(emp.substr(at + 1)));
+          wrh("A" + trim(emp.substr(0, at)) + " @ " + trim(emp.substr(at + 1)));
           komzu = hasref;
         }
       } else {
-        wrs("G" + mid(emp, static_cast<int>(bretth.size()) + 1));
+        wrh("G" + mid(emp, static_cast<int>(bretth.size()) + 1));
       }
       if (mkoutfile) {
         std::string v = hd.absender;
         if (const size_t at = v.find('@'); at != std::string::npos) v.replace(at, 1, " @ ");
-        wrs("V" + v);
+        wrh("V" + v);
       }
-      wrs("E" + copystr(hd.zdatum, 1, 2) + hd.datum);
-      wrs("W" + hd.betreff);
+      wrh("E" + copystr(hd.zdatum, 1, 2) + hd.datum);
+      wrh("W" + hd.betreff);
       if (hd.typ == "B" && (hd.attrib & attrMultipartBinary))
-        wrs("M1.0; Content-Type: multipart/mixed; boundary=\"-\"");
+        wrh("M1.0; Content-Type: multipart/mixed; boundary=\"-\"");
       if (!mail) {
         const std::string dist = zcutil::locase(hd.distribution);
-        wrs(dist == "mausnet" ? "DM" : dist == "lokal" ? "DL" : "DN");
+        wrh(dist == "mausnet" ? "DM" : dist == "lokal" ? "DL" : "DN");
       }
       if (hasref) {
-        if (!hd.org_xref.empty()) wrs("R" + hd.org_xref);
+        if (!hd.org_xref.empty()) wrh("R" + hd.org_xref);
         if (komzu) {
-          if (hd.org_xref.empty()) wrs("R" + lastref);
+          if (hd.org_xref.empty()) wrh("R" + lastref);
           const std::string group = zcutil::upcase(hd.replygroup);
           if (group.starts_with(ubretth))
-            wrs(":Kommentar zu " + lastref + " in der Gruppe " + mid(group, static_cast<int>(bretth.size()) + 1));
+            wrh(":Kommentar zu " + lastref + " in der Gruppe " + mid(group, static_cast<int>(bretth.size()) + 1));
         } else {
-          wrs("-" + lastref);
+          wrh("-" + lastref);
         }
       }
       if (!hd.followup.empty())
-        wrs(":Followup-To: " + mid(hd.followup.front(), static_cast<int>(bretth.size()) + 1));
+        wrh(":Followup-To: " + mid(hd.followup.front(), static_cast<int>(bretth.size()) + 1));
     }
 
     f1->setposition(bodypos);
@@ -271,8 +271,9 @@ void TOmbrel::mimeencode(const THeader& hd, const BlockSource& body)
                         ":This message contains a MIME encoded binary file. If your mailer",
                         ":cannot decode the file, please use a decoding tool like 'munpack'.", ":", ":---"})
     wrs(l);
-  std::string ct = ":Content-Type: " + getbintype(hd.datei);
-  if (!hd.datei.empty()) ct += "; name=\"" + hd.datei + "\"";
+  const std::string datei = ombreloneline(hd.datei);
+  std::string ct = ":Content-Type: " + getbintype(datei);
+  if (!datei.empty()) ct += "; name=\"" + datei + "\"";
   if (!hd.ddatum.empty()) ct += ";\r\n: x-date=\"" + zcrfc::ztorfcdate(hd.zdatum) + "\"";
   wrs(ct);
   wrs(":Content-Transfer-Encoding: base64");
@@ -285,7 +286,7 @@ void TOmbrel::mimeencode(const THeader& hd, const BlockSource& body)
 void TOmbrel::uuencode(const THeader& hd, const BlockSource& body)
 {
   wrs(":Content-Type: UU1");
-  if (!hd.ddatum.empty()) wrs(":File-Date: " + copystr(hd.ddatum, 1, 14));
+  if (!hd.ddatum.empty()) wrh(":File-Date: " + copystr(hd.ddatum, 1, 14));
   wrs(":");
   wrs(":Diese Nachricht beinhaltet eine uu-codierte Bin\x84rdatei. Verwenden Sie");
   wrs(":das Programm uudecode zum Decodieren.");
@@ -297,7 +298,7 @@ void TOmbrel::uuencode(const THeader& hd, const BlockSource& body)
   const std::string alpha = uualphabet();
   wrs(":" + alpha.substr(0, 32));
   wrs(":" + alpha.substr(32));
-  wrs(":begin 644 " + (hd.datei.empty() ? copystr(zdate(), 3, 8) + ".msg" : hd.datei));
+  wrh(":begin 644 " + (hd.datei.empty() ? copystr(zdate(), 3, 8) + ".msg" : hd.datei));
   int64_t size = 0;
   std::string b;
   while (!(b = body(45)).empty()) {

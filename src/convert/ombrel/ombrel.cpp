@@ -340,6 +340,11 @@ void TOmbrel::wrs(std::string_view s)
   writeln_s(*f2, s);
 }
 
+void TOmbrel::wrh(std::string_view s)
+{
+  wrs(ombreloneline(s));
+}
+
 void TOmbrel::fmove(int64_t size)
 {
   fmoveto(*f2, size);
@@ -361,6 +366,13 @@ void TOmbrel::countmessage()
 {
   ++nachrichten;
   con("\rNachrichten: " + std::to_string(nachrichten));
+}
+
+std::string ombreloneline(std::string_view s)
+{
+  std::string l(s);
+  std::replace_if(l.begin(), l.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  return l;
 }
 
 std::string ombrelplainname(std::string_view s)

@@ -129,6 +129,9 @@ class TOmbrel {
   void openfiles();
   void closefiles();
   void wrs(std::string_view s);
+  // A line made of values from a message: a CR or LF in it would break it
+  // into lines of their own, so both become blanks.
+  void wrh(std::string_view s);
   // Copies size bytes from f1 to f2 in blocks of 32 KB, stopping early at
   // the end of f1.
   void fmove(int64_t size);
@@ -148,6 +151,10 @@ class TOmbrel {
  private:
   std::ostream& con_;
 };
+
+// s with every CR and LF turned into a blank: a value from a message
+// stays on its line.
+std::string ombreloneline(std::string_view s);
 
 // A file name taken from a message reduced to a plain name: only letters,
 // digits, ".", "_" and "-", no leading "."; empty when nothing is left.
