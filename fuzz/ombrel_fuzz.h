@@ -1,6 +1,5 @@
 // Helpers of the Ombrel fuzz targets: a quiet converter run in a scratch
-// directory, and the walk of a ZConnect buffer with the message base's
-// reader.
+// directory (the buffer walk is torvik_fuzz.h's).
 #pragma once
 
 #include <unistd.h>
@@ -10,8 +9,6 @@
 #include <string>
 
 #include "convert/ombrel/ombrel.h"
-#include "dwlib/stream.h"
-#include "msgbase/zconnect_reader.h"
 #include "torvik_fuzz.h"
 
 namespace dunrik::fuzz {
@@ -51,30 +48,6 @@ inline bool ombrelrun(TOmbrel& o)
     return false;
   }
   return true;
-}
-
-// Walks a ZConnect buffer: every header must read back, every body must
-// fit, and the walk must end exactly at the end. The number of messages.
-inline int walkzbuffer(const std::string& data)
-{
-  TMemoryStream buffer(data);
-  const int64_t total = buffer.size();
-  int64_t pos = 0;
-  int n = 0;
-  while (pos < total) {
-    buffer.setposition(pos);
-    THeader hd;
-    int64_t hsize = 0;
-    bool ok = false;
-    makeheader(true, buffer, 0, hsize, hd, ok, false, false);
-    check(ok);
-    check(hsize > 0 && hsize <= total - pos);
-    check(hd.groesse >= 0 && hd.groesse <= total - pos - hsize);
-    pos += hsize + hd.groesse;
-    ++n;
-  }
-  check(pos == total);
-  return n;
 }
 
 }  // namespace dunrik::fuzz

@@ -370,14 +370,10 @@ TEST_F(OmbrelMagic, RoundTrips)
     ASSERT_EQ(run({to, net, "-m", "in.zc", "mid.msg", list}).code, 0) << to;
     ASSERT_EQ(run({from, net, "mid.msg", "back.zc", list}).code, 0) << from;
     const auto back = readzbuffer(slurpfile("back.zc"));
-    ASSERT_EQ(back.size(), orig.size()) << to;
+    expectkept(orig, back, to);
+    ASSERT_EQ(back.size(), orig.size());
     for (size_t i = 0; i < orig.size(); ++i) {
-      EXPECT_EQ(back[i].hd.absender, orig[i].hd.absender) << to << i;
       EXPECT_EQ(back[i].hd.realname, orig[i].hd.realname) << to << i;
-      EXPECT_EQ(back[i].hd.empfaenger, orig[i].hd.empfaenger) << to << i;
-      EXPECT_EQ(back[i].hd.betreff, orig[i].hd.betreff) << to << i;
-      EXPECT_EQ(back[i].hd.zdatum, orig[i].hd.zdatum) << to << i;
-      EXPECT_EQ(back[i].body, orig[i].body) << to << i;
       EXPECT_EQ(back[i].hd.references, orig[i].hd.references) << to << i;
     }
     EXPECT_EQ(back[0].hd.msgid, "m1@magicbox") << to;

@@ -385,14 +385,10 @@ TEST_F(OmbrelMaus, RoundTrip)
   ASSERT_EQ(back.size(), orig.size() + 1);
   EXPECT_EQ(back[0].hd.betreff, "Info-File: CMD");
   back.erase(back.begin());
+  expectkept(orig, back, "maus");
   for (size_t i = 0; i < orig.size(); ++i) {
-    EXPECT_EQ(back[i].hd.absender, orig[i].hd.absender) << i;
-    EXPECT_EQ(back[i].hd.empfaenger, orig[i].hd.empfaenger) << i;
-    EXPECT_EQ(back[i].hd.betreff, orig[i].hd.betreff) << i;
-    EXPECT_EQ(back[i].hd.zdatum, orig[i].hd.zdatum) << i;
     EXPECT_EQ(back[i].hd.msgid, orig[i].hd.msgid) << i;
     EXPECT_EQ(back[i].hd.typ, orig[i].hd.typ) << i;
-    EXPECT_EQ(back[i].body, orig[i].body) << i;
   }
   EXPECT_EQ(back[2].hd.datei, "x.bin");
   EXPECT_EQ(back[2].hd.ddatum, "19991231235901W+0");

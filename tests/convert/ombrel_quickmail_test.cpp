@@ -148,15 +148,11 @@ TEST_F(OmbrelQuick, RoundTrip)
     ASSERT_EQ(run(to).code, 0);
     ASSERT_EQ(run(from).code, 0);
     const auto back = readzbuffer(slurpfile("back.zc"));
+    expectkept(orig, back, g ? "-g" : "");
     ASSERT_EQ(back.size(), orig.size());
     for (size_t i = 0; i < orig.size(); ++i) {
-      EXPECT_EQ(back[i].hd.absender, orig[i].hd.absender) << i;
-      EXPECT_EQ(back[i].hd.empfaenger, orig[i].hd.empfaenger) << i;
-      EXPECT_EQ(back[i].hd.betreff, orig[i].hd.betreff) << i;
-      EXPECT_EQ(back[i].hd.zdatum, orig[i].hd.zdatum) << i;
       EXPECT_EQ(back[i].hd.msgid, orig[i].hd.msgid) << i;
       EXPECT_EQ(back[i].hd.typ, orig[i].hd.typ) << i;
-      EXPECT_EQ(back[i].body, orig[i].body) << i;
     }
   }
 }

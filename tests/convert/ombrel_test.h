@@ -73,7 +73,7 @@ class OmbrelTest : public ::testing::Test {
     std::string console;  // UTF-8
   };
 
-  // Runs the tool's steps as startombrel does, with the clock fixed at
+  // Runs the tool as startombrel does (without the banner), with the clock fixed at
   // 2002-03-08 09:10:11 unless the test sets clock.
   Result run(const std::vector<std::string>& args)
   {
@@ -82,17 +82,7 @@ class OmbrelTest : public ::testing::Test {
     o.now = [this] { return clock; };
     Result r;
     try {
-      o.getpar(args);
-      switch (o.direction) {
-        case omMagicToZ:
-        case omZToMagic:
-        case omMagicToNetcall: o.loadbretter(false); break;
-        case omProToZ:
-        case omZToPro: o.loadbretter(true); break;
-        default: break;
-      }
-      o.testfiles();
-      o.convert();
+      o.tool(args);
       r.code = o.halferror ? 2 : 0;
     } catch (const OmbrelExit& e) {
       r.code = e.code;
@@ -134,6 +124,19 @@ inline std::vector<ZMsg> readzbuffer(const std::string& data)
   }
   EXPECT_EQ(pos, total);
   return msgs;
+}
+
+// What every round trip keeps: sender, recipients, subject, date and body.
+inline void expectkept(const std::vector<ZMsg>& orig, const std::vector<ZMsg>& back, const std::string& where)
+{
+  ASSERT_EQ(back.size(), orig.size()) << where;
+  for (size_t i = 0; i < orig.size(); ++i) {
+    EXPECT_EQ(back[i].hd.absender, orig[i].hd.absender) << where << i;
+    EXPECT_EQ(back[i].hd.empfaenger, orig[i].hd.empfaenger) << where << i;
+    EXPECT_EQ(back[i].hd.betreff, orig[i].hd.betreff) << where << i;
+    EXPECT_EQ(back[i].hd.zdatum, orig[i].hd.zdatum) << where << i;
+    EXPECT_EQ(back[i].body, orig[i].body) << where << i;
+  }
 }
 
 }  // namespace dunrik::test

@@ -333,13 +333,8 @@ void TOmbrel::zm(bool pronet)
   THeader hd;
   int64_t offset = 0;
   bool ok = true;
-  while (offset < total && ok) {
-    f1->setposition(offset);
-    int64_t hdsize = 0;
-    makeheader(true, *f1, 0, hdsize, hd, ok, false, false);
-    if (!ok) break;
-    const int64_t bodypos = offset + hdsize;
-    offset = bodypos + hd.groesse;
+  int64_t bodypos = 0;
+  while (offset < total && (ok = nextheader(true, offset, hd, bodypos))) {
 
     std::string emp = zcutil::upcase(hd.GetFirstEmpfaenger());
     hd.SetFistEmpfaenger(emp);

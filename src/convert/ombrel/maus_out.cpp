@@ -172,13 +172,8 @@ void TOmbrel::zmaus()
   int64_t pos = 0;
   bool ok = true;
   const std::string ubretth = zcutil::upcase(bretth);
-  while (total >= 8 && pos < total) {
-    f1->setposition(pos);
-    int64_t hdsize = 0;
-    makeheader(true, *f1, 0, hdsize, hd, ok, false, false);
-    if (!ok) break;
-    const int64_t bodypos = pos + hdsize;
-    pos = bodypos + hd.groesse;
+  int64_t bodypos = 0;
+  while (total >= 8 && pos < total && (ok = nextheader(true, pos, hd, bodypos))) {
 
     if (!mkoutfile) hd.msgid = copystr(hd.msgid.substr(0, hd.msgid.find('@')), 1, 10);
     const std::string emp = hd.GetFirstEmpfaenger();

@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <exception>
 #include <ostream>
 
 #include "base/fileio.h"
 #include "base/strings.h"
 #include "dwlib/charsets/charset.h"
 #include "dwlib/charsets/charset_codec.h"
+#include "msgbase/zconnect_reader.h"
 #include "platform/dosfile.h"
 #include "platform/path.h"
 
@@ -269,6 +271,28 @@ void TOmbrel::testfiles()
   if (!validfilename(outfile) || samefile(infile, outfile)) error("ung\x81ltige Ausgabedatei");
 }
 
+void TOmbrel::tool(const std::vector<std::string>& args)
+{
+  getpar(args);
+  switch (direction) {
+    case omMagicToZ:
+    case omZToMagic:
+    case omMagicToNetcall: loadbretter(false); break;
+    case omProToZ:
+    case omZToPro: loadbretter(true); break;
+    default: break;
+  }
+  testfiles();
+  try {
+    convert();
+  } catch (const std::exception& e) {
+    // What was written before stays.
+    conln();
+    conln("Fehler: " + std::string(e.what()));
+    cerror();
+  }
+}
+
 void TOmbrel::convert()
 {
   switch (direction) {
@@ -360,6 +384,18 @@ void TOmbrel::fmoveto(TStream& to, int64_t size)
     to.writebuffer(buf.data(), n);
     size -= n;
   }
+}
+
+bool TOmbrel::nextheader(bool zconnect, int64_t& offset, THeader& hd, int64_t& bodypos)
+{
+  f1->setposition(offset);
+  int64_t hdsize = 0;
+  bool ok = false;
+  makeheader(zconnect, *f1, 0, hdsize, hd, ok, false, false);
+  if (!ok) return false;
+  bodypos = offset + hdsize;
+  offset = bodypos + hd.groesse;
+  return true;
 }
 
 void TOmbrel::countmessage()

@@ -86,7 +86,11 @@ class TOmbrel {
   // The clock of zdate and of dates made for messages without one.
   std::function<DateTime()> now;
 
-  // The tool's steps (ombrel_main.cpp runs them in order).
+  // The tool after its banner: arguments, board list, file checks and the
+  // conversion; a file that cannot be read or written aborts the
+  // conversion (exit code 2). Ends normally or by OmbrelExit.
+  void tool(const std::vector<std::string>& args);
+  // Its steps.
   void getpar(const std::vector<std::string>& args);
   void loadbretter(bool pronet);
   void testfiles();
@@ -138,6 +142,10 @@ class TOmbrel {
   void fmoveto(TStream& to, int64_t size);
   // Counts a message and shows the running count.
   void countmessage();
+  // Reads the header at offset (ZConnect, or the eight lines of the older
+  // form); on success bodypos is where its body starts and offset moves
+  // behind the body. False for an unreadable header.
+  bool nextheader(bool zconnect, int64_t& offset, THeader& hd, int64_t& bodypos);
 
   // Up to n further bytes of a body; empty at its end.
   using BlockSource = std::function<std::string(size_t n)>;

@@ -23,13 +23,8 @@ void TOmbrel::zqz(bool zq)
   THeader hd;
   int64_t offset = 0;
   bool ok = true;
-  while (offset < total && ok) {
-    f1->setposition(offset);
-    int64_t hdsize = 0;
-    makeheader(zq, *f1, 0, hdsize, hd, ok, false, false);
-    if (!ok) break;
-    const int64_t bodypos = offset + hdsize;
-    offset = bodypos + hd.groesse;
+  int64_t bodypos = 0;
+  while (offset < total && (ok = nextheader(zq, offset, hd, bodypos))) {
     countmessage();
 
     std::string emp = hd.GetFirstEmpfaenger();
