@@ -219,7 +219,8 @@ bool txtseek(char* adr, std::size_t size, bool igcase, bool umlaut)
   auto* b = reinterpret_cast<unsigned char*>(adr);
   if (igcase || umlaut)
     for (size_t i = 0; i < size; ++i) b[i] = kFold[b[i]];
-  const std::string& pat = txtseekkey;
+  // The pattern is a counted string: at most 255 characters.
+  const std::string pat = txtseekkey.substr(0, 255);
   if (size < pat.size()) return false;
   for (size_t k = 0; k + pat.size() <= size; ++k)
     if (matchat(b, size, k, pat, umlaut)) return true;
