@@ -15,6 +15,7 @@
 #include "msgbase/nettype.h"
 #include "msgbase/schema.h"
 #include "msgbase/store.h"
+#include "msgbase/zconnect_util.h"
 #include "platform/dosfile.h"
 
 namespace dunrik {
@@ -22,14 +23,6 @@ namespace dunrik {
 namespace {
 
 ReplyGlobalsHook replyhook;
-
-// Index keys of "+" fields hold the name with a-z in capitals.
-std::string keyupper(std::string s)
-{
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
 
 int64_t indexof(DB d) { return dbreadintn(d, bb_index); }
 
@@ -175,7 +168,7 @@ void makebrett(const std::string& s, int32_t& n, const std::string& box, uint8_t
   // The name as the table keeps it, so that a long name is found again.
   if (code.size() > fieldroom(bb_brettname)) code.resize(fieldroom(bb_brettname));
 
-  dbseek(bbase, 1, keyupper(code));
+  dbseek(bbase, 1, zcutil::upcase(code));
   if (!dbfound()) {
     ++n;
     const bool rfc = netztyp == 40 || netztyp == 41 || netztyp == 50 || netztyp == 51 || netztyp == 52;
@@ -323,7 +316,7 @@ void get_bezug(bool pm, std::string& repto, int32_t& reptoanz, std::string& betr
 
 uint8_t usernetztyp(const std::string& adr)
 {
-  dbseek(ubase, 1, keyupper(adr));
+  dbseek(ubase, 1, zcutil::upcase(adr));
   if (!dbfound()) return 0;
   return ntboxnetztyp(dbreadnstr(ubase, ub_pollbox));
 }

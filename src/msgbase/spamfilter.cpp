@@ -12,6 +12,7 @@
 #include "database/dbindex.h"
 #include "dwlib/stream.h"
 #include "msgbase/schema.h"
+#include "msgbase/zconnect_util.h"
 
 namespace dunrik {
 
@@ -257,9 +258,7 @@ int32_t TWordList::getcurrentcount() const
 
 void TWordList::add_word(std::string word)
 {
-  for (char& c : word)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  if (word.size() > 7) word.resize(7);
+  word = zcutil::upcase(word.substr(0, 7));
   const auto it = flist_.find(word);
   if (it == flist_.end())
     setwords(word, 1);

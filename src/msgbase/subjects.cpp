@@ -7,6 +7,7 @@
 #include "base/strings.h"
 #include "database/database.h"
 #include "msgbase/schema.h"
+#include "msgbase/zconnect_util.h"
 #include "platform/dosfile.h"
 
 namespace dunrik {
@@ -19,25 +20,9 @@ namespace {
 constexpr std::array<std::string_view, 8> kPrefixes = {"A:",     "RE:",      "RE :",       "A.AUF",
                                                        "A. AUF", "1.A.AUF:", "1. A. AUF:", "AW:"};
 
-std::string asciiupper(std::string_view s)
-{
-  std::string r(s);
-  for (char& c : r)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return r;
-}
-
-std::string asciilower(std::string_view s)
-{
-  std::string r(s);
-  for (char& c : r)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return r;
-}
-
 bool startsupper(const std::string& s, std::string_view prefix)
 {
-  return s.size() >= prefix.size() && asciiupper(std::string_view(s).substr(0, prefix.size())) == prefix;
+  return s.size() >= prefix.size() && zcutil::upcase(std::string_view(s).substr(0, prefix.size())) == prefix;
 }
 
 std::string trimblanks(std::string_view s)
@@ -149,7 +134,7 @@ int32_t recount(std::string& betr)
 {
   cut_qpc_des(betr);
   for (std::string_view tail : {"(war:", "(was:"}) {
-    const size_t p = asciilower(betr).find(tail);
+    const size_t p = zcutil::locase(betr).find(tail);
     if (p != std::string::npos) betr.resize(p);
   }
   int64_t count = 0;

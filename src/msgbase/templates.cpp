@@ -11,6 +11,7 @@
 #include "database/dbindex.h"
 #include "msgbase/addresses.h"
 #include "msgbase/schema.h"
+#include "msgbase/zconnect_util.h"
 #include "platform/dosfile.h"
 
 namespace dunrik {
@@ -18,12 +19,6 @@ namespace dunrik {
 namespace {
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string asciiupper(std::string s)
-{
-  for (char& c : s) c = upper(c);
-  return s;
-}
 
 // Position of the placeholder ph (capitals) in s from pos on, case
 // ignored; npos when absent.
@@ -59,7 +54,7 @@ std::string vorname(const std::string& adr, const std::string& realname)
 std::optional<std::string> pseudonym(const std::string& name)
 {
   if (!ubase) return std::nullopt;
-  dbseek(ubase, 1, asciiupper(name));
+  dbseek(ubase, 1, zcutil::upcase(name));
   if (!dbfound()) return std::nullopt;
   const std::string komm = dbreadnstr(ubase, ub_kommentar);
   const size_t p = findph(komm, "P:", 0);
@@ -75,7 +70,7 @@ std::string newsgroup(std::string w)
   if (!w.empty() && w[0] == '/') w.erase(0, 1);
   for (size_t i = 0; i < w.size(); ++i) {
     if (w[i] != '/') continue;
-    const bool keep = i >= 6 && asciiupper(w.substr(i - 6, 6)) == "TAMRIX" &&
+    const bool keep = i >= 6 && zcutil::upcase(w.substr(i - 6, 6)) == "TAMRIX" &&
                       (w.compare(i + 1, 2, "16") == 0 || w.compare(i + 1, 2, "32") == 0);
     if (!keep) w[i] = '.';
   }
@@ -117,7 +112,7 @@ void rpsuser(std::string& s, const std::string& name, const std::string& realnam
   if (at != std::string::npos) {
     const std::string user = adr.substr(0, at);
     std::string box = adr.substr(at + 1);
-    if (box.size() >= 4 && asciiupper(box.substr(box.size() - 4)) == ".ZER") box.resize(box.size() - 4);
+    if (box.size() >= 4 && zcutil::upcase(box.substr(box.size() - 4)) == ".ZER") box.resize(box.size() - 4);
     rps(s, "$MUSER", user);
     rps(s, "$TUSER", topallstr(user));
     rps(s, "$BOX", box);

@@ -10,6 +10,7 @@
 #include "base/numfmt.h"
 #include "database/dbindex.h"
 #include "dwlib/stream.h"
+#include "fixedclock.h"
 #include "msgbase_testutil.h"
 
 namespace dunrik {
@@ -135,23 +136,11 @@ class Spam : public MsgbaseTest {
       dbwriteint(d, "datum", datum);
     });
   }
-  void clockat(int year, int mon, int day, int hour)
-  {
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = mon - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = 17;
-    tm.tm_isdst = -1;
-    const std::time_t t = std::mktime(&tm);
-    wallclock = [t] { return t; };
-  }
 };
 
 TEST_F(Spam, RegistrationMovesCounts)
 {
-  clockat(2026, 12, 14, 15);
+  fixclock(2026, 12, 14, 15, 17);
   const int32_t h = 46370 * 24 + 15;  // 14.12.2026 is day 46370 since 30.12.1899
   const std::string msg = "Lottery winner winner winner claim prize";
   reg(msg, stSpam, stUnknown);
@@ -160,7 +149,7 @@ TEST_F(Spam, RegistrationMovesCounts)
                                                 {"PRIZE", {0, 1, h}},
                                                 {"WINNER", {0, 2, h}}}));
   // The same verdict again touches nothing, not even the date.
-  clockat(2026, 12, 15, 15);
+  fixclock(2026, 12, 15, 15, 17);
   const std::string before = slurp(path("SPAMFLT.DB1"));
   reg(msg, stSpam, stSpam);
   EXPECT_EQ(slurp(path("SPAMFLT.DB1")), before);

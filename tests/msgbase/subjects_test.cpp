@@ -1,8 +1,6 @@
 #include "msgbase/subjects.h"
 
-#include <ctime>
-
-#include "base/numfmt.h"
+#include "fixedclock.h"
 #include "msgbase_testutil.h"
 
 namespace dunrik {
@@ -92,15 +90,7 @@ TEST_F(Subject, EqBetreff)
 
 TEST_F(Subject, NewDate)
 {
-  std::tm tm{};
-  tm.tm_year = 126;
-  tm.tm_mon = 11;
-  tm.tm_mday = 14;
-  tm.tm_hour = 15;
-  tm.tm_min = 30;
-  tm.tm_isdst = -1;
-  const std::time_t t = std::mktime(&tm);
-  wallclock = [t] { return t; };
+  fixclock(2026, 12, 14, 15, 30);
   EXPECT_EQ(newdate(), ixdat("2612141530"));
   spit(path("NEUES.DAT"), "  2601020304 und mehr\r\nzweite Zeile\r\n");
   EXPECT_EQ(newdate(), ixdat("2601020304"));

@@ -1,12 +1,11 @@
 #include "msgbase/templates.h"
 
-#include <ctime>
-
 #include "base/numfmt.h"
 #include "base/resource.h"
 #include "base/strings.h"
 #include "msgbase/addresses.h"
 #include "msgbase/boards.h"
+#include "fixedclock.h"
 #include "msgbase_testutil.h"
 
 namespace dunrik {
@@ -17,16 +16,7 @@ class Templates : public MsgbaseTest {
   void SetUp() override
   {
     MsgbaseTest::SetUp();
-    // Monday, 14 December 2026, 15:30 local time.
-    std::tm tm{};
-    tm.tm_year = 126;
-    tm.tm_mon = 11;
-    tm.tm_mday = 14;
-    tm.tm_hour = 15;
-    tm.tm_min = 30;
-    tm.tm_isdst = -1;
-    const std::time_t t = std::mktime(&tm);
-    wallclock = [t] { return t; };
+    fixclock(2026, 12, 14, 15, 30);  // a Monday
     _days_ = "Montag    Dienstag  Mittwoch  DonnerstagFreitag   Samstag   Sonntag   ";
     _daylen_ = 10;
   }
