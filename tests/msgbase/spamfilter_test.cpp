@@ -10,7 +10,7 @@
 #include "base/numfmt.h"
 #include "database/dbindex.h"
 #include "dwlib/stream.h"
-#include "fixedclock.h"
+#include "../base/fixedclock.h"
 #include "msgbase_testutil.h"
 
 namespace dunrik {
@@ -140,7 +140,7 @@ class Spam : public MsgbaseTest {
 
 TEST_F(Spam, RegistrationMovesCounts)
 {
-  fixclock(2026, 12, 14, 15, 17);
+  setfixedclock(2026, 12, 14, 15, 17, 0);
   const int32_t h = 46370 * 24 + 15;  // 14.12.2026 is day 46370 since 30.12.1899
   const std::string msg = "Lottery winner winner winner claim prize";
   reg(msg, stSpam, stUnknown);
@@ -149,7 +149,7 @@ TEST_F(Spam, RegistrationMovesCounts)
                                                 {"PRIZE", {0, 1, h}},
                                                 {"WINNER", {0, 2, h}}}));
   // The same verdict again touches nothing, not even the date.
-  fixclock(2026, 12, 15, 15, 17);
+  setfixedclock(2026, 12, 15, 15, 17, 0);
   const std::string before = slurp(path("SPAMFLT.DB1"));
   reg(msg, stSpam, stSpam);
   EXPECT_EQ(slurp(path("SPAMFLT.DB1")), before);

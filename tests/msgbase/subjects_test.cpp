@@ -1,6 +1,6 @@
 #include "msgbase/subjects.h"
 
-#include "fixedclock.h"
+#include "../base/fixedclock.h"
 #include "msgbase_testutil.h"
 
 namespace dunrik {
@@ -90,7 +90,7 @@ TEST_F(Subject, EqBetreff)
 
 TEST_F(Subject, NewDate)
 {
-  fixclock(2026, 12, 14, 15, 30);
+  setfixedclock(2026, 12, 14, 15, 30, 0);
   EXPECT_EQ(newdate(), ixdat("2612141530"));
   spit(path("NEUES.DAT"), "  2601020304 und mehr\r\nzweite Zeile\r\n");
   EXPECT_EQ(newdate(), ixdat("2601020304"));

@@ -5,7 +5,7 @@
 #include "base/strings.h"
 #include "msgbase/addresses.h"
 #include "msgbase/boards.h"
-#include "fixedclock.h"
+#include "../base/fixedclock.h"
 #include "msgbase_testutil.h"
 
 namespace dunrik {
@@ -16,7 +16,7 @@ class Templates : public MsgbaseTest {
   void SetUp() override
   {
     MsgbaseTest::SetUp();
-    fixclock(2026, 12, 14, 15, 30);  // a Monday
+    setfixedclock(2026, 12, 14, 15, 30, 0);  // a Monday
     _days_ = "Montag    Dienstag  Mittwoch  DonnerstagFreitag   Samstag   Sonntag   ";
     _daylen_ = 10;
   }
