@@ -49,8 +49,9 @@ with open(f"{out}/rate.mbox", "w") as f:
         f.write(message("spam" if rng.random() < 0.4 else "ham", 100000 + i))
 PY
 
-DUNRIK_SPAM_CORPUS="$work" "$build/bench/dunrik_bench" --benchmark_filter='BM_Spam' \
-  --benchmark_format=json >"$work/ours.json"
+# From the work directory, where the program's debug log goes.
+(cd "$work" && DUNRIK_SPAM_CORPUS="$work" "$build/bench/dunrik_bench" --benchmark_filter='BM_Spam' \
+  --benchmark_format=json >"$work/ours.json")
 
 bf="bogofilter -C -d $work/bogo"
 mkdir "$work/bogo"

@@ -145,9 +145,11 @@ void rpsdate(std::string& s)
   rps(s, "$TAG", day);
 }
 
-std::string expandtemplateline(const std::string& line, const TemplateMessage& msg)
+std::string expandtemplateline(const std::string& line, const ExtractTemplateData& data)
 {
-  const THeader& hd = msg.hd;
+  static const THeader kEmpty;
+  const THeader& hd = data.hd ? *data.hd : kEmpty;
+  const char brettkind = data.brett.empty() ? '\0' : data.brett[0];
   std::string w = hd.GetFirstEmpfaenger();
   const size_t mark = w.find(kIntMark);
   if (mark != std::string::npos) {
@@ -159,9 +161,9 @@ std::string expandtemplateline(const std::string& line, const TemplateMessage& m
   std::string s = line;
   rps(s, "$BRETT", w);
   std::string area;
-  if (msg.brettkind == '$')
+  if (brettkind == '$')
     area = trim(getres2(361, 1));
-  else if (msg.brettkind == 'A')
+  else if (brettkind == 'A')
     area = w.substr(w.find_last_of('/') == std::string::npos ? 0 : w.find_last_of('/') + 1);
   else
     area = getres2(361, 48);
@@ -182,7 +184,7 @@ std::string expandtemplateline(const std::string& line, const TemplateMessage& m
   const std::string day = zdow(hd.datum);
   rps(s, "$ERSTTAG2", day.substr(0, 2));
   rps(s, "$ERSTTAG", day);
-  rps(s, "$ERHALTEN", fdat(msg.erhalten));
+  rps(s, "$ERHALTEN", fdat(longdat(data.receivedate)));
   rps(s, "$MSGID", hd.msgid);
   rpsdate(s);
   if (!s.empty() && s.back() == ' ') s.pop_back();

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "msgbase/extract.h"
 #include "msgbase/header.h"
 
 namespace dunrik {
@@ -32,17 +33,11 @@ void rpsdat(std::string& s, const std::string& txt, const std::string& d);
 // ($TIME), $TAG2 ($DAY2), $TAG ($DAY).
 void rpsdate(std::string& s);
 
-// What a template line of a message is expanded with.
-struct TemplateMessage {
-  const THeader& hd;
-  char brettkind;        // first character of the MSGS board field
-  std::string erhalten;  // the receive date as yymmddhhnn
-};
-
 // One template line of an extraction with every message, user and date
 // placeholder replaced; a line without "$" is returned as it is, an
-// expanded one loses one trailing blank.
-std::string expandtemplateline(const std::string& line, const TemplateMessage& msg);
+// expanded one loses one trailing blank. The extraction calls it through
+// extractservices (installed by installmsgbasehooks).
+std::string expandtemplateline(const std::string& line, const ExtractTemplateData& data);
 
 // The quote template of the current MSGS message: "QBRETT.DWS" for a
 // board message, "QPRIV.DWS" for a private answer to a board message,

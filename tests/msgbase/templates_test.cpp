@@ -134,7 +134,7 @@ TEST_F(Templates, ExpandTemplateLine)
   hd.betreff = "Gruss";
   hd.datum = "2603051207";  // Thursday
   hd.msgid = "abc@box.zer";
-  TemplateMessage m{hd, 'A', "2603061530"};
+  const ExtractTemplateData m{&hd, std::string("A\0\0\0\1", 5), ixdat("2603061530")};
   struct Case {
     const char* line;
     const char* out;
@@ -193,8 +193,23 @@ TEST_F(Templates, BoardPlaceholders)
     hd.empfaenger = {c.board};
     std::string out = c.out;  // an expanded line loses one trailing blank
     if (!out.empty() && out.back() == ' ') out.pop_back();
-    EXPECT_EQ(expandtemplateline(c.line, TemplateMessage{hd, c.kind, ""}), out) << c.board << " " << c.line;
+    EXPECT_EQ(expandtemplateline(c.line, ExtractTemplateData{&hd, std::string(1, c.kind) + "1234", 0}), out) << c.board << " " << c.line;
   }
+}
+
+TEST_F(Templates, ExtractionExpandsItsTemplate)
+{
+  const std::string body = "Text\r\n";
+  addmsg(10,
+         "EMP: /de/test\r\nABS: hans@example.org (Hans Meier)\r\nBET: Frage\r\nMID: m1@example.org\r\n"
+         "EDA: 20260305120700W+0\r\nLEN: " + std::to_string(body.size()) + "\r\n\r\n" + body,
+         static_cast<int32_t>(body.size()));
+  dbwritenstr(mbase, mb_brett, std::string("A\0\0\0\1", 5));
+  dbwritenint(mbase, mb_empfdatum, ixdat("2603061530"));
+  dbflush(mbase);
+  spit(path("T.DWS"), "$VORNAME schrieb am $ERSTELLT in $AREA ($ERHALTEN): \r\nkein Platzhalter  \r\n");
+  extract_msg(xmText, "T.DWS", path("out.txt"), false, 0);
+  EXPECT_EQ(slurp(path("out.txt")), "Hans schrieb am 05.03.26 in test (06.03.26):\r\nkein Platzhalter  \r\nText\r\n");
 }
 
 TEST_F(Templates, QuoteTemplates)
