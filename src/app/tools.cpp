@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "base/resource.h"
+#include "convert/ombrel/ombrel_main.h"
 #include "convert/torvik/torvik_main.h"
 #include "platform/path.h"
 #include "platform/system.h"
@@ -26,7 +27,7 @@ const Tool kTools[] = {
     {"SAPREL", "Saprel", nullptr},
     {"TULVO", "Tulvo", nullptr},
     {"RENDAX", "Rendax", nullptr},
-    {"OMBREL", "Ombrel", nullptr},
+    {"OMBREL", "Ombrel", startombrel},
 };
 
 // The tools print numbered texts too, so they get the resource file the user
