@@ -6,6 +6,7 @@
 
 #include "base/resource.h"
 #include "convert/kelm/kelm.h"
+#include "convert/ombrel/ombrel_main.h"
 #include "convert/rendax/rendax.h"
 #include "convert/torvik/torvik_main.h"
 #include "platform/path.h"
@@ -28,7 +29,7 @@ const Tool kTools[] = {
     {"SAPREL", "Saprel", nullptr},
     {"TULVO", "Tulvo", nullptr},
     {"RENDAX", "Rendax", startrendax},
-    {"OMBREL", "Ombrel", nullptr},
+    {"OMBREL", "Ombrel", startombrel},
 };
 
 // The tools print numbered texts too, so they get the resource file the user
