@@ -166,6 +166,11 @@ uint8_t TBinkpSession::binkpsessionsetup()
   uint8_t result = 2;
   std::string challenge;
   enum { running, timedout, userbreak, lost, failed } ending = running;
+  auto finish = [&](TMsgClass cls, const std::string& format, uint8_t r, const FmtArgs& args = {}) {
+    netcall.output(cls, format, args);
+    result = r;
+    state = Done;
+  };
 
   try {
     while (state != Done) {
@@ -208,25 +213,19 @@ uint8_t TBinkpSession::binkpsessionsetup()
               // peer's addresses must be the one we dialled.
               std::string par = f.scommandpar();
               if (!listsaddress(par, destaddr)) {
-                netcall.output(mcError, "Remote address mismatch: %s", {par});
                 log('%', "address mismatch: called " + destaddr + ", remote " + par);
                 f.sendcommandframe(M_ERR, "Remote address does not match the node called");
-                result = 2;
-                state = Done;
+                finish(mcError, "Remote address mismatch: %s", 2, {par});
               } else {
                 state = SendPasswd;
               }
               break;
             }
             case M_ERR:
-              netcall.output(mcError, "Remote refuses connection");
-              result = 2;
-              state = Done;
+              finish(mcError, "Remote refuses connection", 2);
               break;
             case M_BSY:
-              netcall.output(mcError, "Remote is busy");
-              result = 1;
-              state = Done;
+              finish(mcError, "Remote is busy", 1);
               break;
             default:
               break;
@@ -243,11 +242,9 @@ uint8_t TBinkpSession::binkpsessionsetup()
               sent = "CRAM-MD5-" + answer;
               cramused = true;
             } else if (requirecram) {
-              netcall.output(mcError, "Remote offers no CRAM-MD5: password not sent");
               log('%', "Remote offers no CRAM-MD5: password not sent");
               f.sendcommandframe(M_ERR, "CRAM-MD5 authentication required");
-              result = 2;
-              state = Done;
+              finish(mcError, "Remote offers no CRAM-MD5: password not sent", 2);
               break;
             } else {
               netcall.output(mcInfo, "Warning: password sent in plain text");
@@ -265,9 +262,7 @@ uint8_t TBinkpSession::binkpsessionsetup()
           break;
         case IfSecure:
           if (password == "-") {
-            netcall.output(mcInfo, "Authentication successful");
-            result = 0;
-            state = Done;
+            finish(mcInfo, "Authentication successful", 0);
           } else {
             f.readfromstream(false);
             state = WaitOk;
@@ -278,20 +273,16 @@ uint8_t TBinkpSession::binkpsessionsetup()
           log(' ', f.scommandpar());
           switch (f.sframetype()) {
             case M_OK:
-              netcall.output(mcInfo, cramused ? "Secure authentication successful"
-                                              : "Plain text authentication successful");
-              result = 0;
-              state = Done;
+              finish(mcInfo,
+                     cramused ? "Secure authentication successful"
+                              : "Plain text authentication successful",
+                     0);
               break;
             case M_BSY:
-              netcall.output(mcError, "Remote is busy");
-              result = 1;
-              state = Done;
+              finish(mcError, "Remote is busy", 1);
               break;
             case M_ERR:
-              netcall.output(mcError, "Error: %s", {f.scommandpar()});
-              result = 2;
-              state = Done;
+              finish(mcError, "Error: %s", 2, {f.scommandpar()});
               break;
             default:
               break;

@@ -93,7 +93,9 @@ class Transfer {
   void processthequeue();
   uint8_t breaktransfer();
   void takeoffer(std::string par);
-  void queue(const tBinkpFrame& f) { thequeue_.push_back({f.sframetype(), f.scommandpar()}); }
+  // The frames every receive state treats alike: M_NUL goes to the netcall
+  // log, M_GOT, M_GET and M_SKIP to the queue. False for any other frame.
+  bool takecommon();
   bool writedata(const uint8_t* p, int32_t n);
   std::string offerwords() const { return rxfilename_ + " " + rxsizetext_ + " " + rxtimetext_; }
   void completefile();
@@ -121,6 +123,22 @@ class Transfer {
   RxState rx_ = RxWaitF;
   TxState tx_ = TxGNF;
 };
+
+bool Transfer::takecommon()
+{
+  switch (inbpf_.sframetype()) {
+    case M_NUL:
+      s_.log(' ', inbpf_.scommandpar());
+      return true;
+    case M_GOT:
+    case M_GET:
+    case M_SKIP:
+      thequeue_.push_back({inbpf_.sframetype(), inbpf_.scommandpar()});
+      return true;
+    default:
+      return false;
+  }
+}
 
 void Transfer::takeoffer(std::string par)
 {
@@ -163,10 +181,7 @@ Result Transfer::bpreceive()
     case RxWaitF: {
       if (!inbpf_.sisready()) break;
       held_ = false;
-      switch (inbpf_.sframetype()) {
-        case M_NUL:
-          s_.log(' ', inbpf_.scommandpar());
-          break;
+      if (!takecommon()) switch (inbpf_.sframetype()) {
         case M_FILE:
           takeoffer(inbpf_.scommandpar());
           rx_ = RxAccF;
@@ -174,11 +189,6 @@ Result Transfer::bpreceive()
           break;
         case M_EOB:
           rx_ = RxDone;
-          break;
-        case M_GOT:
-        case M_GET:
-        case M_SKIP:
-          queue(inbpf_);
           break;
         case M_ERR:
           s_.netcall.output(mcError, "Remote reported error");
@@ -211,19 +221,11 @@ Result Transfer::bpreceive()
     }
     case RxReceD: {
       if (!inbpf_.sisready()) break;
-      switch (inbpf_.sframetype()) {
-        case M_NUL:
-          s_.log(' ', inbpf_.scommandpar());
-          break;
+      if (!takecommon()) switch (inbpf_.sframetype()) {
         case M_FILE:
           rxfile_.close();
           takeoffer(inbpf_.scommandpar());
           rx_ = RxAccF;
-          break;
-        case M_GOT:
-        case M_GET:
-        case M_SKIP:
-          queue(inbpf_);
           break;
         case M_ERR:
           rx_ = RxDone;
@@ -263,15 +265,7 @@ Result Transfer::bpreceive()
     case RxDone: {
       if (tx_ == TxDone) rx_ = RxDone;
       if (held_ || !inbpf_.sisready()) break;
-      switch (inbpf_.sframetype()) {
-        case M_NUL:
-          s_.log(' ', inbpf_.scommandpar());
-          break;
-        case M_GOT:
-        case M_GET:
-        case M_SKIP:
-          queue(inbpf_);
-          break;
+      if (!takecommon()) switch (inbpf_.sframetype()) {
         case M_ERR:
           return Result::Failure;
         case M_FILE:
