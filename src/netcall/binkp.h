@@ -11,6 +11,11 @@
 // escapepressed. The session borrows the netcall and the line; both must
 // outlive it. Not copyable.
 //
+// Received files get a plain name inside incomingdir (see binkplocalname);
+// an existing file is never overwritten (the offer is skipped). A file is
+// written as "." + name + ".part" and renamed when complete, so a broken
+// transfer leaves only that partial file behind.
+//
 // Bounds: the setup ends after setuptimeout seconds (60) without getting
 // through; the transfer ends when nothing moved on the line for
 // idletimeout seconds (300) or the connection is gone. All waits run on the

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <charconv>
 #include <memory>
 
@@ -50,6 +51,18 @@ int64_t number(const std::string& s)
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
   if (ec != std::errc() || p != s.data() + s.size() || v < 0) return 0;
   return v;
+}
+
+// Gives a file its final name unless that name exists already.
+bool movenoreplace(const std::string& from, const std::string& to)
+{
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without that rename: a new link fails just the same when
+  // the name is taken.
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  ::unlink(from.c_str());
+  return true;
 }
 
 // An open file descriptor, closed when it goes.
@@ -98,7 +111,7 @@ class Transfer {
   bool takecommon();
   bool writedata(const uint8_t* p, int32_t n);
   std::string offerwords() const { return rxfilename_ + " " + rxsizetext_ + " " + rxtimetext_; }
-  void completefile();
+  bool completefile();
   bool txbusy() const { return tx_ == TxGNF || tx_ == TxTryR || tx_ == TxReads; }
 
   TBinkpSession& s_;
@@ -107,7 +120,7 @@ class Transfer {
   std::vector<std::string> pendingfiles_, pendingfileswithpath_;
   // The file being received: its offer (name, size and time as they came)
   // and its local name.
-  std::string rxfilename_, rxsizetext_, rxtimetext_, rxlocal_;
+  std::string rxfilename_, rxsizetext_, rxtimetext_, rxlocal_, rxpartial_;
   int64_t rxsize_ = 0, rxtime_ = 0, rxoffset_ = 0, rxreceived_ = 0;
   Fd rxfile_;
   bool rxresult_ = true;
@@ -164,14 +177,20 @@ bool Transfer::writedata(const uint8_t* p, int32_t n)
   return true;
 }
 
-void Transfer::completefile()
+bool Transfer::completefile()
 {
   rxfile_.close();
+  if (!movenoreplace(dospath(rxpartial_), dospath(rxlocal_))) {
+    s_.netcall.output(mcError, "Cannot write %s", {rxlocal_});
+    rx_ = RxDone;
+    return false;
+  }
   rx_ = RxWaitF;
   outbpf_.sendcommandframe(M_GOT, offerwords());
   s_.netcall.output(mcInfo, "%s received", {rxfilename_});
   s_.incomingfiles.push_back(rxlocal_);
   if (s_.netlog.logrxfile) s_.netlog.logrxfile(rxlocal_);
+  return true;
 }
 
 Result Transfer::bpreceive()
@@ -204,10 +223,17 @@ Result Transfer::bpreceive()
     case RxAccF: {
       s_.netcall.output(mcVerbose, "Receiving %s", {rxfilename_});
       // Only a plain name, and only inside the incoming directory; an
-      // existing file is never overwritten.
-      rxlocal_ = adddirsepa(s_.incomingdir) + binkplocalname(rxfilename_);
-      if (!rxfile_.open(dospath(rxlocal_), O_WRONLY | O_CREAT | O_EXCL, 0600)) {
-        debuglog(badge, "cannot create " + rxlocal_ + ": " + std::to_string(errno), 3);
+      // existing file is never overwritten. The data goes into a partial
+      // file (a hidden name no offer can map to) that gets the final name
+      // once complete, so a broken transfer never leaves a truncated file
+      // under the real name, and the next offer of it is taken anew.
+      std::string local = binkplocalname(rxfilename_);
+      rxlocal_ = adddirsepa(s_.incomingdir) + local;
+      rxpartial_ = adddirsepa(s_.incomingdir) + "." + local + ".part";
+      struct stat st {};
+      if (::lstat(dospath(rxlocal_).c_str(), &st) == 0 ||
+          !rxfile_.open(dospath(rxpartial_), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600)) {
+        debuglog(badge, "not taken: " + rxlocal_, 3);
         outbpf_.sendcommandframe(M_SKIP, offerwords());
         rx_ = RxWaitF;
         break;
@@ -216,7 +242,7 @@ Result Transfer::bpreceive()
       rxresult_ = true;
       rx_ = RxReceD;
       // An empty file is complete once it exists: no data frame follows.
-      if (rxsize_ == 0) completefile();
+      if (rxsize_ == 0 && !completefile()) return Result::Failure;
       break;
     }
     case RxReceD: {
@@ -255,9 +281,9 @@ Result Transfer::bpreceive()
         rx_ = RxDone;
         return Result::Failure;
       }
-      if (rxreceived_ == rxsize_)
-        completefile();
-      else
+      if (rxreceived_ == rxsize_) {
+        if (!completefile()) return Result::Failure;
+      } else
         rx_ = RxReceD;
       break;
     }

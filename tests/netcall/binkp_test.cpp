@@ -427,6 +427,8 @@ TEST_F(Binkp, ReceivedNamesStayInsideTheIncomingDirectory)
   EXPECT_EQ(s().incomingfiles, (std::vector<std::string>{dir + "/in/evil.pkt", dir + "/in/y.pkt",
                                                          dir + "/in/zero.pkt"}));
   EXPECT_TRUE(rec().haslog("* Rcvd " + dir + "/in/y.pkt"));
+  for (const auto& e : std::filesystem::directory_iterator(dir + "/in"))
+    EXPECT_NE(e.path().filename().string().front(), '.') << e.path();  // no partial file left
 }
 
 TEST_F(Binkp, MoreDataThanOfferedBreaksOff)
@@ -436,7 +438,9 @@ TEST_F(Binkp, MoreDataThanOfferedBreaksOff)
     peer.drain();
   });
   EXPECT_EQ(r, 1) << rec().all();
-  EXPECT_EQ(slurp(dir + "/in/a.pkt"), "abcde");  // the partial file stays
+  // The partial file stays, under a name of its own.
+  EXPECT_EQ(slurp(dir + "/in/.a.pkt.part"), "abcde");
+  EXPECT_FALSE(std::filesystem::exists(dir + "/in/a.pkt"));
   EXPECT_TRUE(s().incomingfiles.empty());
 }
 
@@ -518,7 +522,23 @@ TEST_F(Binkp, ClosedOrSilentPeerEndsTheTransfer)
     EXPECT_TRUE(rec().has("mcError: Connection lost"));
     EXPECT_TRUE(rec().haslog("% Connection lost"));
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
-    EXPECT_EQ(slurp(dir + "/in/part.pkt"), "0123456789");
+    EXPECT_EQ(slurp(dir + "/in/.part.pkt.part"), "0123456789");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/in/part.pkt"));
+  }
+  {
+    // The next session takes the same file anew and completes it.
+    TestLine l(TestLine::Kind::socketpair);
+    auto st = l.openstream();
+    SessionRig r(*st);
+    r.session.incomingdir = dir + "/in/";
+    Peer p(l);
+    std::string body = test::randombytes(100, 9);
+    l.peerwrite(cmd(M_FILE, "part.pkt 100 1000 0") + dataframe(body) + cmd(M_EOB, ""));
+    std::thread t([&] { p.drain(); });
+    EXPECT_EQ(r.session.binkpfiletransfer(), 0) << r.rec.all();
+    t.join();
+    EXPECT_EQ(slurp(dir + "/in/part.pkt"), body);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/in/.part.pkt.part"));
   }
   {
     TestLine l(TestLine::Kind::socketpair);
