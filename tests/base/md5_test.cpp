@@ -137,9 +137,10 @@ TEST(Md5, AgreesWithOpenssl)
       hexkey += d[c >> 4];
       hexkey += d[c & 15];
     }
-    if (!key.empty())
+    if (!key.empty()) {
       EXPECT_EQ(run("-mac HMAC -macopt hexkey:" + hexkey), lower(cram_md5(key, data)))
           << size << " bytes, key " << key.size();
+    }
     std::string textkey = "k" + std::to_string(size) + std::string(size % 90, 'x');
     EXPECT_EQ(run("-hmac " + textkey), lower(cram_md5(textkey, data))) << size;
   }
