@@ -328,8 +328,11 @@ void setlayoutversion()
 {
   const uint16_t version = dbreaduserflag(mbase, 4);
   if (version >= msgbase_layout_version) return;
-  if (version < 3) fixwiedervorlage();
-  if (dbreccount(mbase) > 0) bezugreadmids();
+  // An empty table has nothing to fix or to rebuild.
+  if (dbreccount(mbase) > 0) {
+    if (version < 3) fixwiedervorlage();
+    bezugreadmids();
+  }
   dbwriteuserflag(mbase, 4, msgbase_layout_version);
   dbflush(mbase);
 }
