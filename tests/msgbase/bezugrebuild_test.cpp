@@ -89,7 +89,9 @@ TEST_F(Rebuild, CrosspostCopiesAndEqualIds)
   // The reply of a points at x1.
   dbsetindex(bezbase, 0);
   for (dbgotop(bezbase); !dbeof(bezbase); dbskip(bezbase, 1))
-    if (dbreadintn(bezbase, bezb_msgpos) == a) EXPECT_EQ(dbreadintn(bezbase, bezb_ref), msgidindex("x1@y.z"));
+    if (dbreadintn(bezbase, bezb_msgpos) == a) {
+      EXPECT_EQ(dbreadintn(bezbase, bezb_ref), msgidindex("x1@y.z"));
+    }
   EXPECT_EQ(dbgetindex(mbase), 1);
   EXPECT_EQ(shown.back(), getres(473));
 }
