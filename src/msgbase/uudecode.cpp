@@ -99,6 +99,23 @@ bool isdataline(const std::string& line)
   return c >= 0x21 && c <= 0x5f;
 }
 
+int linebytes(const std::string& line) { return (static_cast<uint8_t>(line[0]) - 0x20) & 0x3f; }
+size_t linelength(int n) { return 1 + 4 * static_cast<size_t>((n + 2) / 3); }
+
+// Where the data of a continuation part begin: a full line ("M"), or a
+// shorter line that is exactly a data line (its length fits its count and
+// every character is one of the code's), so that a last part holding only
+// the file's final short line is not passed over.
+bool continuationstart(const std::string& line)
+{
+  if (startswith(line, "M")) return true;
+  if (!isdataline(line) || line.size() != linelength(linebytes(line))) return false;
+  return std::all_of(line.begin(), line.end(), [](char c) {
+    const uint8_t u = static_cast<uint8_t>(c);
+    return u >= 0x20 && u <= 0x60;
+  });
+}
+
 // Shortens the output to what this run decoded plus len bytes, when that
 // is less than it holds.
 void cutto(int64_t len)
@@ -334,12 +351,12 @@ void uudecit(UuInput& input, const std::string& outfile, bool wait, int32_t file
   bool noted = false;
   std::string line = readinputline(input);
   if (filenr > 1)
-    while (!input.eofinput && !startswith(line, "M")) line = readinputline(input);
+    while (!input.eofinput && !continuationstart(line)) line = readinputline(input);
   while (!run.io_error) {
     if (startswith(line, "end")) break;
     if (isdataline(line)) {
-      const int n = (static_cast<uint8_t>(line[0]) - 0x20) & 0x3f;
-      const size_t need = 1 + 4 * static_cast<size_t>((n + 2) / 3);
+      const int n = linebytes(line);
+      const size_t need = linelength(n);
       if (line.size() < need) {
         line.resize(need, ' ');
         if (last && !noted) hinweis(getres(2405));

@@ -347,6 +347,20 @@ TEST_F(UuDecode, ContinuationAndNonDataLines)
   EXPECT_EQ(slurp(extractpath + "c.out"), data);
 }
 
+TEST_F(UuDecode, LastPartWithOnlyTheShortLine)
+{
+  // The split falls right before the final short line: the last part
+  // holds that line alone (behind a header line in capitals that is no
+  // data line), and it is not lost.
+  const std::string data = bytes(45 * 3 + 7, 14);
+  const std::string lines = uulines(data);
+  mark(store("section 1 of 2\r\nbegin 644 s.bin\r\n" + lines.substr(0, 63 * 3)));
+  mark(store("section 2 of 2\r\nFROM: ME\r\n" + lines.substr(63 * 3) + "`\r\nend\r\n"));
+  answers = {"s.out"};
+  uudecode();
+  EXPECT_EQ(slurp(extractpath + "s.out"), data);
+}
+
 TEST_F(UuDecode, WriteFailureInSecondPart)
 {
   // Parts of 20 full lines (900 bytes each, about 1,300 bytes of text);
