@@ -7,6 +7,7 @@
 #include "msgbase/initdatabase.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -307,6 +308,42 @@ TEST_F(Startup, MsgsUpgradeFillsTheNewFields)
   EXPECT_EQ(dbreadintn(bbase, bb_ldatum), ixdat("2712310000"));
   EXPECT_EQ(dbreadintn(bbase, bb_flags), 2);  // bits 3-7 cleared, unread kept
   EXPECT_EQ(dbreccount(bezbase), 2);           // both readable headers
+}
+
+TEST_F(Startup, BoardOrderAndPointNamesAreFilled)
+{
+  createold("BRETTER", {"INDEX", "ADRESSE"});
+  // Without indexes: the old layout has no field for the order key.
+  DB b = nullptr;
+  dbopen(b, msgbasefile("BRETTER"), 0);
+  for (const char* n : {"A/zeta", "A/Alpha", "A/mid"}) {
+    dbappend(b);
+    dbwritestr(b, "brettname", n);
+  }
+  dbclose(b);
+  createold("BOXEN", {"POINTNAME", "DOMAIN", "FQDN", "EMAIL", "FIDONAME", "REPLYTO", "AVERTRETER", "PVERTRETER",
+                      "BOXDOMAIN"});
+  withtable("BOXEN", [](DB b) {
+    dbappend(b);
+    dbwritestr(b, "boxname", "server");
+    dbwritestr(b, "dateiname", "SERVER");
+  });
+  std::vector<std::string> asked;
+  startupservices.readpointname = [&](const std::string& f) {
+    asked.push_back(f);
+    return std::string("mypoint");
+  };
+  initdatabase();
+  EXPECT_EQ(asked, std::vector<std::string>{"SERVER"});
+  std::map<std::string, int32_t> order;
+  dbsetindex(bbase, 0);
+  for (dbgotop(bbase); !dbeof(bbase); dbskip(bbase, 1))
+    order[dbreadstrn(bbase, bb_brettname)] = dbreadintn(bbase, bb_index);
+  EXPECT_EQ(order, (std::map<std::string, int32_t>{{"A/Alpha", 10000}, {"A/mid", 10100}, {"A/zeta", 10200}}));
+  withtable("BOXEN", [](DB b) {
+    dbgotop(b);
+    EXPECT_EQ(dbreadstr(b, "pointname"), "mypoint");
+  });
 }
 
 TEST_F(Startup, LayoutVersionSteps)
