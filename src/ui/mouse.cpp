@@ -71,6 +71,15 @@ void autoscrolltest(std::int32_t y)
   if (!((autoup || autodown) && before)) queuepseudo(0xf5);
 }
 
+// The text cell under the pointer.
+void mausposition(std::int32_t& x, std::int32_t& y)
+{
+  mausstat st;
+  getmaus(st);
+  x = st.x / 8 + 1;
+  y = st.y / 8 + 1;
+}
+
 }  // namespace
 
 void mausinit() { mausda = false; }
@@ -111,10 +120,7 @@ void mwrt(std::int32_t x, std::int32_t y, std::string_view txt)
 
 void maus_gettext(std::int32_t& x, std::int32_t& y)
 {
-  mausstat st;
-  getmaus(st);
-  x = st.x / 8 + 1;
-  y = st.y / 8 + 1;
+  mausposition(x, y);
   char line[64];
   std::snprintf(line, sizeof line, "maus_gettext(x:=%d,y:=%d)", x, y);
   debuglog("maus2", line, 5);
@@ -122,18 +128,16 @@ void maus_gettext(std::int32_t& x, std::int32_t& y)
 
 std::int32_t _mausx()
 {
-  mausstat st;
-  getmaus(st);
-  const std::int32_t x = st.x / 8 + 1;
+  std::int32_t x, y;
+  mausposition(x, y);
   debuglog("maus2", "_mausx: " + std::to_string(x) + "ex", 5);
   return x;
 }
 
 std::int32_t _mausy()
 {
-  mausstat st;
-  getmaus(st);
-  const std::int32_t y = st.y / 8 + 1;
+  std::int32_t x, y;
+  mausposition(x, y);
   debuglog("maus2", "_mausy: " + std::to_string(y) + "ex", 5);
   return y;
 }
