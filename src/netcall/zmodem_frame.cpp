@@ -323,7 +323,7 @@ void TZModemObj::sz_senddata(const uint8_t* buf, std::size_t length, uint8_t fra
   if (frameend == ZCRCW) {
     esc_.putraw(txq_, XON);
     z_pause(500);
-  } else if (txq_.size() >= 16384) {
+  } else {
     z_flush();
   }
 }
