@@ -164,17 +164,13 @@ TEST_F(ZModemLrzsz, ReceivesFromSz)
   EXPECT_LE(std::abs(static_cast<long>(a.st_mtime - b.st_mtime)), 2);
 }
 
-TEST_F(ZModemLrzsz, SendsToRz)
+// Each file costs the sender about two seconds of fixed pauses: two runs.
+void sendtorz(test::TestLine& line, TFdStream* stream, const fs::path& root,
+              const std::vector<std::pair<std::string, std::string>>& files)
 {
-  std::vector<std::pair<std::string, std::string>> files = {
-      {"empty.dat", ""},
-      {"ONE.DAT", "y"},
-      {"half.dat", randombytes(512, 3)},
-      {"mega.bin", randombytes(1 << 20, 4)},
-  };
   for (auto& [name, data] : files) writefile(root / "out" / name, data);
   Peer rz(line.peerfd(), root / "in", {"rz", "-q"});
-  TZModemObj zm(stream.get(), nullptr);
+  TZModemObj zm(stream, nullptr);
   for (std::size_t i = 0; i < files.size(); ++i)
     ASSERT_TRUE(zm.send((root / "out" / files[i].first).string(), i + 1 == files.size()))
         << files[i].first << ": " << zm.transfermessage;
@@ -184,6 +180,16 @@ TEST_F(ZModemLrzsz, SendsToRz)
     for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     EXPECT_EQ(readfile(root / "in" / lower), data) << lower;
   }
+}
+
+TEST_F(ZModemLrzsz, SendsSmallFilesToRz)
+{
+  sendtorz(line, stream.get(), root, {{"empty.dat", ""}, {"ONE.DAT", "y"}});
+}
+
+TEST_F(ZModemLrzsz, SendsLargerFilesToRz)
+{
+  sendtorz(line, stream.get(), root, {{"half.dat", randombytes(512, 3)}, {"mega.bin", randombytes(1 << 20, 4)}});
 }
 
 TEST_F(ZModemLrzsz, BrokenReceiveResumesFromPartialLength)
