@@ -21,6 +21,9 @@ with open(f"{work}/big/random.bin", "wb") as f: f.write(os.urandom(10 << 20))
 for i in range(200):
     with open(f"{work}/many/f{i:03d}.dat", "wb") as f: f.write(os.urandom(4096))
 
+# Our debug log goes beside, not into the directories compared.
+os.environ["DEBUG"] = f"{work}/debuglog.txt"
+
 def run(sender, receiver, src, dst):
     m, s = pty.openpty()
     tty.setraw(s)

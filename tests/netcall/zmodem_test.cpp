@@ -417,6 +417,49 @@ TEST_F(ZModemTest, SafeNames)
   EXPECT_EQ(zsafename(std::string(300, 'a')).size(), 255u);
 }
 
+// --- Progress lines.
+
+struct RecordingSink : TProgressOutput {
+  std::vector<std::pair<TMsgClass, std::string>> lines;
+  void writefmt(TMsgClass cls, const std::string& format, const FmtArgs& args) override
+  {
+    lines.emplace_back(cls, formatline(format, args));
+  }
+  bool has(TMsgClass cls, const std::string& text) const
+  {
+    return std::find(lines.begin(), lines.end(), std::make_pair(cls, text)) != lines.end();
+  }
+};
+
+TEST_F(ZModemTest, ProgressLines)
+{
+  // A name with a format directive is shown as it stands.
+  Script sc;
+  sc.file(info("100%s.txt", 4, "0"));
+  sc.bin(ZDATA, 0).sub("da", ZCRCG).raw(std::string(1, '\x01'));  // then silence
+  line.queue(sc.s);
+  line.peer = [](MemLine& l) {
+    if (l.pos == l.in.size() && count(decode(l.out), ZRPOS) == 2) {
+      Script rest;
+      rest.bin(ZDATA, 2).sub("ta", ZCRCE).bin(ZEOF, 4).raw(hexh(ZFIN)).raw("OO");
+      l.queue(rest.s);
+    }
+  };
+  RecordingSink sink;
+  TZModemObj zm(&line, &sink);
+  std::vector<std::string> got;
+  ASSERT_TRUE(zm.receive(dir.string(), got)) << zm.transfermessage;
+  EXPECT_EQ(readfile(dir / "100_S.TXT"), "data");
+  EXPECT_TRUE(sink.has(mcInfo, "100_S.TXT"));
+  EXPECT_TRUE(sink.has(mcVerbose, ""));
+  EXPECT_TRUE(sink.has(mcVerbose, "2b 1 sec"));
+  EXPECT_TRUE(sink.has(mcError, "2 : Timeout"));
+  bool cps = false;
+  for (auto& [cls, text] : sink.lines) cps |= cls == mcInfo && text.find("b ") != std::string::npos &&
+                                             text.size() > 4 && text.substr(text.size() - 4) == " cps";
+  EXPECT_TRUE(cps);
+}
+
 // --- Receiver.
 
 TEST_F(ZModemTest, ReceiverEmptySession)
