@@ -2,8 +2,23 @@
 
 #include "base/debug.h"
 #include "netcall/zmodem.h"
+#include "ui/keys.h"
 
 namespace dunrik {
+
+bool escapefromkeyboard()
+{
+  bool esc = false;
+  while (keypressed()) {
+    char c = readkey();
+    if (c == '\0') {
+      if (keypressed()) readkey();  // the scan code of an extended key
+    } else if (c == '\x1b') {
+      esc = true;
+    }
+  }
+  return esc;
+}
 
 void TGenericMailer::logtxfile(const std::string& name) { debuglog("netcall", "Sent " + name, 3); }
 void TGenericMailer::logrxfile(const std::string& name) { debuglog("netcall", "Rcvd " + name, 3); }

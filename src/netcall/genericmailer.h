@@ -17,6 +17,11 @@
 
 namespace dunrik {
 
+// The console keyboard as a transfer polls it: reads every key waiting
+// (an extended key as its two characters) and answers true when one was
+// Escape. What a front end installs as escapepressed.
+bool escapefromkeyboard();
+
 class TGenericMailer : public TNetcall {
  public:
   TGenericMailer(TCommStream* line, std::unique_ptr<TProgressOutput> sink)
@@ -36,7 +41,8 @@ class TGenericMailer : public TNetcall {
   virtual void logrxfile(const std::string& name);
 
   TCommStream* fcommobj;
-  // Escape on the console keyboard during a transfer (empty: none).
+  // Escape on the console keyboard during a transfer (empty: none; the
+  // front end installs escapefromkeyboard).
   std::function<bool()> escapepressed;
 };
 

@@ -21,6 +21,7 @@
 #include "netcall/genericmailer.h"
 #include "netcall/zmodem.h"
 #include "platform/find.h"
+#include "ui/keys.h"
 
 namespace dunrik {
 namespace {
@@ -876,6 +877,25 @@ TEST_F(ZModemTest, MailerLogsReceivedFilesEvenOnFailure)
   EXPECT_EQ(got, std::vector<std::string>{(dir / "FIRST").string()});
   EXPECT_EQ(m.rcvd, got);
   EXPECT_EQ(readfile(dir / "SECOND"), "brok");  // kept for a later resume
+}
+
+TEST_F(ZModemTest, EscapeOnTheKeyboardCancels)
+{
+  clearkeybuf();
+  keyboard("a");
+  EXPECT_FALSE(escapefromkeyboard());
+  EXPECT_FALSE(keypressed());
+  keyboard(std::string("b\0\x3b\x1b", 4));
+  EXPECT_TRUE(escapefromkeyboard());
+  EXPECT_FALSE(keypressed());
+
+  // Esc while the receiver waits for a header: cancel sequence, ZCAN.
+  TZModemObj zm(&line, nullptr);
+  zm.escapepressed = [] { return true; };
+  std::vector<std::string> got;
+  EXPECT_FALSE(zm.receive(dir.string(), got));
+  EXPECT_EQ(zm.transfermessage, "Cancelled from keyboard");
+  EXPECT_NE(line.out.find("\x18\x18\x18\x18\x18\x18\x18\x18\b\b\b\b\b\b\b\b\b\b"), std::string::npos);
 }
 
 }  // namespace
