@@ -52,8 +52,12 @@ void TFidomailer::wazoosession()
     return;
   }
 
-  // The peer's batch. Files received before a failure stay listed.
+  // The peer's batch. What is left of our batch's closing (a repeated
+  // ZFIN of the peer's receiver) would end it at once: it is dropped; the
+  // peer's sender cannot go further before our ZRINIT. Files received
+  // before a failure stay listed.
   output(mcVerbose, getres2(30004, 13));
+  zm.purgein();
   const std::size_t before = incomingfiles.size();
   bool received = false;
   try {
