@@ -233,5 +233,43 @@ TEST_F(FidoSync, EmsiPeerWithoutZModemEndsWithResult4)
   EXPECT_EQ(rig.mailer.hello.h.capabilities, 0x8000);
 }
 
+TEST_F(FidoSync, EscapeBreaksTheHandshake)
+{
+  line.queue("\r");
+  int polls = 0;
+  rig.mailer.escapepressed = [&] { return ++polls > 20; };
+  EXPECT_EQ(rig.mailer.performnetcall(), fidohandshakefailed);
+  EXPECT_TRUE(rig.rec.haslog("% user break"));
+  EXPECT_TRUE(rig.rec.haslog("% login handshake failed"));
+}
+
+// A binkp command frame as the peer sends it.
+std::string binkpcommand(uint8_t cmd, const std::string& arg)
+{
+  std::size_t n = arg.size() + 1;
+  return std::string(1, static_cast<char>(0x80 | (n >> 8))) + static_cast<char>(n & 0xFF) +
+         static_cast<char>(cmd) + arg;
+}
+
+TEST_F(FidoSync, BinkpRunsInsteadOfTheModemHandshakes)
+{
+  // The peer answers from another address: binkp refuses it before the
+  // password goes out, and the session reports result 3.
+  rig.mailer.usebinkp = true;
+  rig.mailer.outgoingfiles = {"/nonexistent/A.PKT"};
+  bool answered = false;
+  line.peer = [&](ScriptLine& l) {
+    if (!answered) {
+      answered = true;
+      l.queue(binkpcommand(1, "2:5020/998@fidonet"), 0.1);
+    }
+  };
+  EXPECT_EQ(rig.mailer.performnetcall(), fidonoconnect);
+  EXPECT_TRUE(rig.rec.haslog("% address mismatch: called 2:5020/999")) << rig.rec.all();
+  EXPECT_EQ(line.out.find("secret"), std::string::npos);
+  EXPECT_EQ(rig.mailer.outgoingfiles.size(), 1u);
+  EXPECT_EQ(line.out.find(" \r \r"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace dunrik

@@ -237,6 +237,52 @@ TEST_F(YooHoo, CallersSequenceLogsThePeerAndChecksItsAddress)
   fs::remove(pc);
 }
 
+TEST_F(YooHoo, RestartAfterAFailedReceiveSendsOurOwnHelloAgain)
+{
+  // The peer takes our hello, then sends its own with a bad CRC until our
+  // receive gives up; the synchronisation starts again and our hello must
+  // go out unchanged (not the peer's, which holds the peer's password).
+  std::vector<std::string> hellos;
+  std::size_t at = 0;
+  bool receiving = false;
+  hellor bad = peerhello();
+  setzero(bad.my_password.data(), "peerpw", 8);
+  line.queue("\r");
+  line.peer = [&](ScriptLine& l) {
+    while (at < l.out.size()) {
+      std::string_view rest(l.out);
+      rest.remove_prefix(at);
+      for (std::string_view p : {"\xF1\xAE", "\x1Fo", " \r \r"})
+        if (rest.size() < p.size() && p.starts_with(rest)) return;  // more to come
+      if (rest.starts_with("\xF1\xAE")) {
+        l.queue("\x05", 0.1);
+        at += 2;
+      } else if (rest.starts_with("\x1Fo")) {
+        if (rest.size() < 131) return;
+        hellos.emplace_back(rest.substr(0, 131));
+        l.queue("\x06", 0.1);
+        l.queue("\xF1", 0.3);
+        receiving = true;
+        at += 131;
+      } else if (receiving && (rest[0] == '\x05' || rest[0] == '?')) {
+        l.queue(wirehello(bad, true), 0.1);
+        at += 1;
+      } else if (rest.starts_with(" \r \r")) {
+        receiving = false;
+        l.queue("\r", 0.1);
+        at += 4;
+      } else {
+        at += 1;
+      }
+    }
+  };
+  rig.mailer.maxsyncs = 2;
+  EXPECT_EQ(rig.mailer.performnetcall(), fidohandshakefailed);
+  ASSERT_EQ(hellos.size(), 2u);
+  EXPECT_EQ(hellos[0], hellos[1]);
+  EXPECT_EQ(line.out.find("peerpw"), std::string::npos);
+}
+
 TEST(FidoProductNames, FromTheProductList)
 {
   FakeClock fc;
