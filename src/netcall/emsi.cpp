@@ -62,25 +62,24 @@ std::string convert2sevenbit(std::string_view s)
   return r;
 }
 
-std::string emsifield(std::string_view s)
+namespace {
+
+// s between open and close, each close inside doubled.
+std::string enclose(std::string_view s, char open, char close)
 {
-  std::string r = "{";
+  std::string r(1, open);
   for (char c : s) {
     r += c;
-    if (c == '}') r += c;
+    if (c == close) r += c;
   }
-  return r + "}";
+  return r + close;
 }
 
-std::string emsisubfield(std::string_view s)
-{
-  std::string r = "[";
-  for (char c : s) {
-    r += c;
-    if (c == ']') r += c;
-  }
-  return r + "]";
-}
+}  // namespace
+
+std::string emsifield(std::string_view s) { return enclose(s, '{', '}'); }
+
+std::string emsisubfield(std::string_view s) { return enclose(s, '[', ']'); }
 
 std::string emsidatbody(std::string_view data)
 {

@@ -15,19 +15,9 @@ namespace dunrik {
 namespace {
 
 using test::countof;
+using test::crcxmodem;
 using test::FidoRig;
 using test::ScriptLine;
-
-// CRC-16/XMODEM bit by bit, independent of the program's table.
-uint16_t crcxmodem(std::string_view s)
-{
-  uint16_t crc = 0;
-  for (unsigned char c : s) {
-    crc ^= static_cast<uint16_t>(c << 8);
-    for (int i = 0; i < 8; ++i) crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021) : static_cast<uint16_t>(crc << 1);
-  }
-  return crc;
-}
 
 std::string packet(std::string_view data)
 {

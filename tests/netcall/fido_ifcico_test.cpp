@@ -19,22 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test::readfile;
+using test::writerandom;
 
 constexpr const char* ifcico = "/usr/lib/ifmail/ifcico";
-
-std::string readfile(const fs::path& p)
-{
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-void writerandom(const fs::path& p, std::size_t n, unsigned seed)
-{
-  std::mt19937 g(seed);
-  std::string s(n, '\0');
-  for (char& c : s) c = static_cast<char>(g());
-  std::ofstream(p, std::ios::binary) << s;
-}
 
 // The file in dir whose name equals name without regard to case.
 fs::path findnocase(const fs::path& dir, const std::string& name)

@@ -20,20 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string readfile(const fs::path& p)
-{
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-void writerandom(const fs::path& p, std::size_t n, unsigned seed)
-{
-  std::mt19937 g(seed);
-  std::string s(n, '\0');
-  for (char& c : s) c = static_cast<char>(g());
-  std::ofstream(p, std::ios::binary) << s;
-}
+using test::readfile;
+using test::writerandom;
 
 class FidoPeer : public ::testing::Test {
  protected:

@@ -11,11 +11,29 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace dunrik::test {
+
+inline std::string readfile(const std::filesystem::path& p)
+{
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// n random bytes (seeded) into the file p.
+inline void writerandom(const std::filesystem::path& p, std::size_t n, unsigned seed)
+{
+  std::mt19937 g(seed);
+  std::string s(n, '\0');
+  for (char& c : s) c = static_cast<char>(g());
+  std::ofstream(p, std::ios::binary) << s;
+}
 
 class PeerProcess {
  public:

@@ -117,9 +117,7 @@ struct FidoRig {
     mailer.verstr = "0.1";
     mailer.version = 0x0001;
     mailer.prodcode = 0xFE;
-    mailer.netlog.log = [this](char c, const std::string& s) { rec.netlog.push_back(std::string(1, c) + " " + s); };
-    mailer.netlog.logtxfile = [this](const std::string& fn) { rec.netlog.push_back("* Sent " + fn); };
-    mailer.netlog.logrxfile = [this](const std::string& fn) { rec.netlog.push_back("* Rcvd " + fn); };
+    mailer.netlog = recordinglog(rec);
   }
   int count(const std::string& progress) const
   {
@@ -130,6 +128,18 @@ struct FidoRig {
   Recorded rec;
   TFidomailer mailer;
 };
+
+// CRC-16/XMODEM bit by bit, independent of the program's table.
+inline uint16_t crcxmodem(std::string_view s)
+{
+  uint16_t crc = 0;
+  for (unsigned char c : s) {
+    crc ^= static_cast<uint16_t>(c << 8);
+    for (int i = 0; i < 8; ++i)
+      crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021) : static_cast<uint16_t>(crc << 1);
+  }
+  return crc;
+}
 
 inline int countof(std::string_view hay, std::string_view needle)
 {

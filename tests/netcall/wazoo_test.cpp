@@ -16,14 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test::readfile;
+using test::writerandom;
 using test::FidoRig;
 using test::ScriptLine;
-
-std::string readfile(const fs::path& p)
-{
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 class WaZOO : public ::testing::Test {
  protected:

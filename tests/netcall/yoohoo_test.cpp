@@ -14,18 +14,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::countof;
+using test::crcxmodem;
 using test::FidoRig;
 using test::ScriptLine;
-
-uint16_t crcxmodem(std::string_view s)
-{
-  uint16_t crc = 0;
-  for (unsigned char c : s) {
-    crc ^= static_cast<uint16_t>(c << 8);
-    for (int i = 0; i < 8; ++i) crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021) : static_cast<uint16_t>(crc << 1);
-  }
-  return crc;
-}
 
 // A hello on the wire: 1Fh, the packet, its CRC high byte first (a wrong
 // CRC when bad).
