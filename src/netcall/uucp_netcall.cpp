@@ -54,7 +54,6 @@ void TUUCPNetcall::mdelay(int ms)
   const MonoTime until = monotonicnow() + std::chrono::milliseconds(ms);
   do {
     multi2();
-    testbreak();
     MonoTime now = monotonicnow();
     if (now >= until) break;
     sleepfor(std::min<MonoDuration>(until - now, std::chrono::milliseconds(10)));

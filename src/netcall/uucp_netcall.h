@@ -99,7 +99,7 @@ class TUUCPNetcall : public TNetcall {
   void testtimeout();
   // One idle step of a polling loop.
   void multi2();
-  // Waits the given milliseconds, with idle steps and break checks.
+  // Waits the given milliseconds, with idle steps.
   void mdelay(int ms);
   // Waits until n bytes are waiting on the line, within the timer (which
   // the caller has set).
