@@ -58,6 +58,13 @@ std::string upper(std::string s)
 
 // ---------------------------------------------------------------- files
 
+TUUCPFile::~TUUCPFile()
+{
+  // Every path that keeps what it wrote closes the file itself and sees
+  // the error; here only an unwinding transfer's file is let go.
+  if (f_) std::fclose(f_);
+}
+
 bool TUUCPFile::openread(const std::string& name)
 {
   close();

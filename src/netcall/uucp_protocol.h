@@ -41,7 +41,7 @@ namespace dunrik {
 class TUUCPFile {
  public:
   TUUCPFile() = default;
-  ~TUUCPFile() { close(); }
+  ~TUUCPFile();
   TUUCPFile(const TUUCPFile&) = delete;
   TUUCPFile& operator=(const TUUCPFile&) = delete;
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <map>
+
+#include "platform/clock.h"
 
 #include "netcall/uucp_protocol.h"
 #include "uucp_fixture.h"
@@ -338,6 +341,88 @@ TEST(UUCPFigures, KindsOfDataFiles)
       {"", getres2(2300, 78)},
   };
   for (const auto& k : cases) EXPECT_EQ(packettype(k.data.data(), static_cast<int32_t>(k.data.size())), k.kind) << k.data;
+}
+
+}  // namespace
+}  // namespace dunrik
+
+namespace dunrik {
+namespace {
+
+// The transfer display as a list of writes.
+class RecordingDisplay : public TUUCPDisplay {
+ public:
+  std::vector<std::string> ops;
+  std::map<std::pair<int, int>, std::string> cells;
+  void resizesplit(int width, const std::vector<int>& heights) override
+  {
+    ops.push_back("split " + std::to_string(width) + " " + std::to_string(heights.size()));
+  }
+  void resize(int width, int height) override
+  {
+    ops.push_back("resize " + std::to_string(width) + "x" + std::to_string(height));
+  }
+  void wrttext(int x, int y, const std::string& text) override { cells[{x, y}] = text; }
+  void wrtdata(int x, int y, int width, bool right, const std::string& text) override
+  {
+    cells[{x, y}] = text;
+    widths[{x, y}] = right ? width : -width;
+  }
+  void setheadline(const std::string& text) override { ops.push_back("headline " + text); }
+  std::map<std::pair<int, int>, int> widths;
+};
+
+TEST(UUCPFigures, TransferDisplayAndRates)
+{
+  test::openenglishresource();
+  FakeClock fake(2024, 1, 1, 23, 59, 50);
+  ClockGuard g(fake);
+  test::NullLine line;
+  test::LoggedNetcall n(line);
+  RecordingDisplay d;
+  n.nc.display = &d;
+  n.nc.uuprotocol = 't';
+  {
+    ScriptedProtocol p(n.nc);
+    EXPECT_EQ(d.ops, std::vector<std::string>{"split 60 4"});
+    EXPECT_EQ((d.cells[{2, 1}]), getres2(2300, 1) + "t");
+    EXPECT_EQ((d.cells[{54, 7}]), getres2(2300, 4));
+    EXPECT_EQ(d.widths.size(), 8u);
+    EXPECT_EQ((d.widths[{15, 3}]), -46);
+    EXPECT_EQ((d.widths[{46, 7}]), 7);
+
+    p.file_type = 1;
+    p.filestart("/spool/D-0001.OUT", true, -1);
+    EXPECT_EQ((d.cells[{2, 3}]), getres2(2300, 11));
+    EXPECT_EQ((d.cells[{15, 3}]), "D-0001.OUT");
+    EXPECT_EQ((d.cells[{15, 4}]), getres2(2300, 78));
+    EXPECT_EQ((d.cells[{28, 5}]), getres2(2300, 10));
+    EXPECT_EQ((d.cells[{11, 7}]), "1");
+    fake.advance(2.0);
+    const std::string batch = "#! rnews 12\n";
+    p.fileadvance(batch.data(), static_cast<int32_t>(batch.size()));
+    EXPECT_EQ((d.cells[{15, 4}]), getres2(2300, 60));  // the kind, from the first block
+    p.fileadvance("x", 988);
+    EXPECT_EQ((d.cells[{15, 5}]), "1000");
+    EXPECT_EQ((d.cells[{46, 5}]), "500");
+    EXPECT_EQ(p.file_str(), "1000 bytes, 500 bytes/s");
+    p.fileerror();
+    p.fileerror();
+    EXPECT_EQ(p.file_str(), "1000 bytes, 500 bytes/s, 2 errors");
+    p.filedone();
+    // past midnight the elapsed time looks negative: no rates till the file ends
+    p.filestart("D-0002.OUT", false, 5000);
+    EXPECT_EQ((d.cells[{2, 3}]), getres2(2300, 12));
+    EXPECT_EQ((d.cells[{28, 5}]), "5000");
+    EXPECT_EQ((d.cells[{11, 7}]), "2");
+    fake.advance(10.0);
+    d.cells.erase({46, 5});
+    p.fileadvance("y", 1);
+    EXPECT_EQ(d.cells.count({46, 5}), 0u);
+    EXPECT_EQ((d.cells[{28, 7}]), "1001");
+    EXPECT_EQ(p.file_str(), "1 bytes");
+  }
+  EXPECT_EQ(d.ops.back(), "resize 60x10");
 }
 
 }  // namespace
