@@ -5,7 +5,9 @@
 #include <fstream>
 
 #include "base/resource.h"
+#include "convert/kelm/kelm.h"
 #include "convert/ombrel/ombrel_main.h"
+#include "convert/rendax/rendax.h"
 #include "convert/torvik/torvik_main.h"
 #include "platform/path.h"
 #include "platform/system.h"
@@ -23,10 +25,10 @@ struct Tool {
 // The first match runs; the others are not tested.
 const Tool kTools[] = {
     {"TORVIK", "Torvik", starttorvik},
-    {"KELM", "Kelm", nullptr},
+    {"KELM", "Kelm", startkelm},
     {"SAPREL", "Saprel", nullptr},
     {"TULVO", "Tulvo", nullptr},
-    {"RENDAX", "Rendax", nullptr},
+    {"RENDAX", "Rendax", startrendax},
     {"OMBREL", "Ombrel", startombrel},
 };
 
