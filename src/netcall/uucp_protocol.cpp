@@ -230,6 +230,17 @@ TUUCProtocolSimple::~TUUCProtocolSimple()
   if (fdialog) fdialog->resize(60, 10);
 }
 
+void TUUCProtocolSimple::replyquietly(const std::string& reply)
+{
+  // A failure here comes on top of the one being handled (or the remote
+  // has gone already): the first one is what is reported.
+  try {
+    sendcommand(reply);
+  } catch (const std::exception& e) {
+    debuglogexception(e);
+  }
+}
+
 void TUUCProtocolSimple::failure(const std::string& message)
 {
   fnetcall.log('%', message);
@@ -396,11 +407,7 @@ void TUUCProtocolSimple::do_r(const TUUCPCommand& c, const std::string& line)
       fnetcall.log('*', "received file - " + file_str());
       fnetcall.output(mcInfo, "Requested %s as %s (%s)", {c.src, c.dest, file_str()});
     } catch (...) {
-      try {
-        sendcommand("CN");
-      } catch (const std::exception& e) {
-        debuglogexception(e);
-      }
+      replyquietly("CN");
       throw;
     }
     sendcommand("CY");
@@ -420,11 +427,7 @@ bool TUUCProtocolSimple::slave()
     TUUCPResponse r;
     if (r.parse(repeatgetcommand('H'))) {
       fnetcall.log('+', "no files to receive");
-      try {
-        sendcommand("HY");
-      } catch (const std::exception& e) {
-        debuglogexception(e);  // the remote has hung up already
-      }
+      replyquietly("HY");
       fnetcall.output(mcInfo, "Remote has no files to receive");
       return true;
     }
@@ -482,11 +485,7 @@ void TUUCProtocolSimple::slave_do_se(const TUUCPCommand& c, bool exec)
     fnetcall.output(mcVerbose, "Receiving %s as %s (%d bytes)", {c.src, local, c.size});
     sendcommand(exec ? "EY 0x0" : "SY 0x0");
   } catch (...) {
-    try {
-      sendcommand(exec ? "EN4" : "SN4");
-    } catch (const std::exception& e) {
-      debuglogexception(e);
-    }
+    replyquietly(exec ? "EN4" : "SN4");
     throw;
   }
   try {
@@ -504,11 +503,7 @@ void TUUCProtocolSimple::slave_do_se(const TUUCPCommand& c, bool exec)
       fnetcall.log('*', "created execution file " + xname);
     }
   } catch (const EUUCProtFile&) {
-    try {
-      sendcommand("CN");
-    } catch (const std::exception& e) {
-      debuglogexception(e);
-    }
+    replyquietly("CN");
     throw;
   }
   sendcommand("CY");

@@ -149,6 +149,8 @@ class TUUCProtocolSimple : public TUUCProtocol {
                     const std::string& dest, int32_t size);
   void slave_do_se(const TUUCPCommand& c, bool exec);
   void do_h();
+  // Sends a reply whose own failure is only logged.
+  void replyquietly(const std::string& reply);
   // Reports a failure: netcall log "%" and an error line.
   void failure(const std::string& message);
 };

@@ -1,54 +1,24 @@
-// Shared pieces of the UUCP tests: a temporary directory, a line that only
-// has carrier, a netcall whose log lines are kept, the resource file, and
-// small file helpers.
+// Shared pieces of the UUCP tests (the scratch directory and slurp() come
+// from scratch.h): a line that only has carrier, a netcall whose log lines
+// are kept, the resource file, and small file helpers.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/resource.h"
+#include "../platform/scratch.h"
 #include "netcall/uucp_netcall.h"
 
 namespace dunrik::test {
 
-class UUTempDir {
- public:
-  UUTempDir()
-  {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "uucpXXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
-    path_ = tmpl;
-  }
-  ~UUTempDir()
-  {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  UUTempDir(const UUTempDir&) = delete;
-  UUTempDir& operator=(const UUTempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
 inline void writefile(const std::string& path, const std::string& data)
 {
   std::ofstream(path, std::ios::binary) << data;
-}
-
-inline std::string readfile(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 inline std::vector<std::string> listdir(const std::string& dir)

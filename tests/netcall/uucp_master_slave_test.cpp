@@ -13,7 +13,7 @@
 namespace dunrik {
 namespace {
 
-using test::readfile;
+using test::slurp;
 using test::writefile;
 
 class ScriptedProtocol : public TUUCProtocolSimple {
@@ -75,7 +75,7 @@ class UUCPEngine : public ::testing::Test {
     return "S D.dunrikD" + hex + " D.dunrikC" + hex + " news - D.dunrikD" + hex + " 0666 \"\" " +
            std::to_string(data.size());
   }
-  test::UUTempDir dir;
+  test::Scratch dir;
   test::NullLine line;
   test::LoggedNetcall n{line};
 };
@@ -202,7 +202,7 @@ TEST_F(UUCPEngine, RequestsAFile)
   p.filedata = {"the list\n"};
   EXPECT_EQ(p.runprotocol(), 2);
   EXPECT_EQ(p.sent, (std::vector<std::string>{"R /pub/list.txt ../../list.txt joe -", "CY", "R /pub/nope x joe -"}));
-  EXPECT_EQ(readfile(dir / "files/list.txt"), "the list\n");
+  EXPECT_EQ(slurp(dir / "files/list.txt"), "the list\n");
   EXPECT_EQ(test::listdir(dir / "files"), std::vector<std::string>{"list.txt"});  // the refused one is gone
   EXPECT_TRUE(n.logged("% Remote refused to send /pub/nope: " + getres2(2300, 102) + " (#2)"));
 }
@@ -237,9 +237,9 @@ TEST_F(UUCPEngine, SlaveAnswersAndReceives)
   EXPECT_EQ(p.runprotocol(), 0);
   EXPECT_EQ(p.sent, (std::vector<std::string>{"H", "SY 0x0", "CY", "RN2", "XN", "QN", "SY 0x0", "CY", "SY 0x0",
                                               "CY", "HY"}));
-  EXPECT_EQ(readfile(dir / "in/D-N00010"), "hello");
-  EXPECT_EQ(readfile(dir / "files/a.txt"), "abc");
-  EXPECT_EQ(readfile(dir / "files/b.bin"), "bbb");
+  EXPECT_EQ(slurp(dir / "in/D-N00010"), "hello");
+  EXPECT_EQ(slurp(dir / "files/a.txt"), "abc");
+  EXPECT_EQ(slurp(dir / "files/b.bin"), "bbb");
   EXPECT_TRUE(n.logged("+ remote has data for you"));
 }
 
@@ -251,9 +251,9 @@ TEST_F(UUCPEngine, SlaveReceivesAnEJobAndWritesItsExecuteFile)
   p.filedata = {"mail"};
   EXPECT_EQ(p.runprotocol(), 0);
   EXPECT_EQ(p.sent, (std::vector<std::string>{"H", "EY 0x0", "CY", "HY"}));
-  EXPECT_EQ(readfile(dir / "in/D-C00070"), "mail");
+  EXPECT_EQ(slurp(dir / "in/D-C00070"), "mail");
   // the command stays one line, whatever the peer put into it
-  EXPECT_EQ(readfile(dir / "in/X-C0007Z"), "C rmail a@b.example F /x\nF D.farendC0007\nI D.farendC0007\n");
+  EXPECT_EQ(slurp(dir / "in/X-C0007Z"), "C rmail a@b.example F /x\nF D.farendC0007\nI D.farendC0007\n");
   EXPECT_TRUE(n.logged("* created execution file " + (dir / "in/") + "X-C0007Z"));
 }
 

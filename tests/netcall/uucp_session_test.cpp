@@ -229,7 +229,7 @@ TEST_F(UUCPHandshake, SilentPeerAndLostCarrier)
 
 class UUCPProtocols : public UUCPLine {
  protected:
-  test::UUTempDir dir;
+  test::Scratch dir;
   std::string file(const std::string& name, const std::string& data)
   {
     test::writefile(dir / name, data);
@@ -292,7 +292,7 @@ TEST_F(UUCPProtocols, TReceivesPiecesAndRefusesLargeBlocks)
   t.recfile(f);
   peer.join();
   f.close();
-  EXPECT_EQ(test::readfile(dir / "in"), "abcdefghijkl");
+  EXPECT_EQ(test::slurp(dir / "in"), "abcdefghijkl");
   EXPECT_EQ(line.peerread(0).size(), 0u);
   char rest[5];
   int32_t got = 0;
@@ -308,7 +308,7 @@ TEST_F(UUCPProtocols, TReceivesPiecesAndRefusesLargeBlocks)
     EXPECT_STREQ(e.what(), "UUCP-t: Illegal block size: 1025");
   }
   f.close();
-  EXPECT_EQ(test::readfile(dir / "in2"), "xyz");  // left as far as it was written
+  EXPECT_EQ(test::slurp(dir / "in2"), "xyz");  // left as far as it was written
 }
 
 TEST_F(UUCPProtocols, EFramesAndHeaders)
@@ -345,7 +345,7 @@ TEST_F(UUCPProtocols, EFramesAndHeaders)
   line.peerwrite(header + "helloEXTRA");
   e.recfile(f);
   f.close();
-  EXPECT_EQ(test::readfile(dir / "in"), "hello");
+  EXPECT_EQ(test::slurp(dir / "in"), "hello");
   EXPECT_EQ(stream->charcount(), 5);
   stream->purgeinbuffer();
   ASSERT_TRUE(f.create(dir / "empty-in"));
@@ -354,7 +354,7 @@ TEST_F(UUCPProtocols, EFramesAndHeaders)
   line.peerwrite(header);
   e.recfile(f);
   f.close();
-  EXPECT_EQ(test::readfile(dir / "empty-in"), "");
+  EXPECT_EQ(test::slurp(dir / "empty-in"), "");
 }
 
 TEST_F(UUCPProtocols, EBadHeaders)

@@ -55,8 +55,8 @@ TEST(UUCPSpoolNames, SendNamesAndLocalPaths)
 
 TEST(UUCPSpoolNames, DownloadNamesStayInTheirDirectory)
 {
-  test::UUTempDir dir;
-  const std::string d = dir.path() + "/";
+  test::Scratch dir;
+  const std::string d = dir.path();
   struct {
     const char* peer;
     const char* local;

@@ -24,7 +24,7 @@ namespace dunrik {
 namespace {
 
 namespace fs = std::filesystem;
-using test::readfile;
+using test::slurp;
 using test::writefile;
 
 constexpr const char* kUucico = "/usr/lib/uucp/uucico";
@@ -66,7 +66,7 @@ class FarEnd {
   void tool(const std::string& cmdline)
   {
     const std::string cmd = "cd " + root_ + " && ./" + cmdline + " >>" + root_ + "/log/tools 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmdline << ": " << readfile(root_ + "/log/tools");
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmdline << ": " << slurp(root_ + "/log/tools");
   }
 
   void start(int fd)
@@ -102,8 +102,8 @@ class FarEnd {
     }
     pid_ = -1;
   }
-  std::string log() { return readfile(root_ + "/log/Log"); }
-  std::string debug() { return readfile(root_ + "/log/Debug") + readfile(root_ + "/log/stderr"); }
+  std::string log() { return slurp(root_ + "/log/Log"); }
+  std::string debug() { return slurp(root_ + "/log/Debug") + slurp(root_ + "/log/stderr"); }
   // A file anywhere under the spool.
   std::string spoolfile(const std::string& name)
   {
@@ -163,7 +163,7 @@ class UUCPTaylor : public ::testing::TestWithParam<char> {
     far->stop();
     return result;
   }
-  test::UUTempDir dir;
+  test::Scratch dir;
   std::unique_ptr<FarEnd> far;
   std::unique_ptr<test::TestLine> line;
   std::unique_ptr<TFdStream> stream;
@@ -189,26 +189,26 @@ TEST_P(UUCPTaylor, JobsBothWays)
   test::LoggedNetcall* log = nullptr;
   ASSERT_EQ(call(log), 0) << far->debug();
   // ours arrived intact
-  EXPECT_EQ(readfile(pub + "/one"), d1);
+  EXPECT_EQ(slurp(pub + "/one"), d1);
   EXPECT_TRUE(fs::exists(pub + "/two"));
-  EXPECT_EQ(readfile(pub + "/two"), d2);
-  EXPECT_EQ(readfile(pub + "/three"), d3);
+  EXPECT_EQ(slurp(pub + "/two"), d2);
+  EXPECT_EQ(slurp(pub + "/three"), d3);
   const std::string maildata = far->spoolfile("D.dunrikC0004");
   ASSERT_FALSE(maildata.empty()) << far->debug();
-  EXPECT_EQ(readfile(maildata), mail);
+  EXPECT_EQ(slurp(maildata), mail);
   EXPECT_EQ(test::listdir(dir / "out"), std::vector<std::string>{});
   // theirs arrived under the mapped names
-  EXPECT_EQ(readfile(dir / "files/hello.txt"), "file for dunrik\n");
+  EXPECT_EQ(slurp(dir / "files/hello.txt"), "file for dunrik\n");
   // the mail's execution came as an execute file; the data file it names
   // lies under the name the converter will look for
   std::string execfile;
   for (const std::string& f : test::listdir(dir / "in"))
-    if (f[0] == 'X' && readfile(dir / ("in/" + f)).find("rmail") != std::string::npos) execfile = dir / ("in/" + f);
+    if (f[0] == 'X' && slurp(dir / ("in/" + f)).find("rmail") != std::string::npos) execfile = dir / ("in/" + f);
   ASSERT_FALSE(execfile.empty()) << ::testing::PrintToString(test::listdir(dir / "in"));
   std::smatch m;
-  const std::string xtext = readfile(execfile);
+  const std::string xtext = slurp(execfile);
   ASSERT_TRUE(std::regex_search(xtext, m, std::regex("(^|\n)F (\\S+)"))) << xtext;
-  EXPECT_EQ(readfile(dir / ("in/" + uucpreceivename(m[2].str()))), "From: ann@farend.example\n\nhi back\n")
+  EXPECT_EQ(slurp(dir / ("in/" + uucpreceivename(m[2].str()))), "From: ann@farend.example\n\nhi back\n")
       << xtext << ::testing::PrintToString(test::listdir(dir / "in"));
   // the file above the limit was refused
   EXPECT_TRUE(log->logged("% file too large (3 kB)")) << ::testing::PrintToString(log->log);
@@ -223,7 +223,7 @@ TEST_P(UUCPTaylor, RefusalOfTheSecondJobStopsTheRun)
                                      "\n" + job(3, "third\n", "~/three") + "\n");
   test::LoggedNetcall* log = nullptr;
   EXPECT_EQ(call(log), 2) << far->debug() << far->log();
-  EXPECT_EQ(readfile(pub + "/one"), "first\n");
+  EXPECT_EQ(slurp(pub + "/one"), "first\n");
   EXPECT_FALSE(fs::exists(pub + "/three"));
   EXPECT_FALSE(fs::exists("/etc/dunrik-forbidden"));
   EXPECT_FALSE(fs::exists(dir / "out/COMMAND"));
