@@ -6,6 +6,7 @@
 
 #include "base/resource.h"
 #include "convert/torvik/torvik_main.h"
+#include "convert/tulvo/tulvo_main.h"
 #include "platform/path.h"
 #include "platform/system.h"
 
@@ -24,7 +25,7 @@ const Tool kTools[] = {
     {"TORVIK", "Torvik", starttorvik},
     {"KELM", "Kelm", nullptr},
     {"SAPREL", "Saprel", nullptr},
-    {"TULVO", "Tulvo", nullptr},
+    {"TULVO", "Tulvo", startcommandlinetulvo},
     {"RENDAX", "Rendax", nullptr},
     {"OMBREL", "Ombrel", nullptr},
 };
