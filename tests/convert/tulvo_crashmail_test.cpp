@@ -181,6 +181,7 @@ TEST(TulvoCrashmail, OurPacketIsTossedIntoItsAreas)
   EXPECT_EQ(talk[0].subject, "Zweite Echomail");
   EXPECT_NE(talk[0].text.find("\x01REPLY: 2:999/2 12345678\r"), std::string::npos);
   EXPECT_NE(talk[0].text.find("\x01MSGID: 2:999/1.5 a0000003\r"), std::string::npos);
+  EXPECT_NE(talk[0].text.find(" * Origin: Punkt Fuenf (2:999/1.5)"), std::string::npos);
 
   EXPECT_TRUE(storedmsgs(d / "msg/bad").empty()) << log;
 }
