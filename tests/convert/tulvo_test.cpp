@@ -262,6 +262,15 @@ TEST_F(Tulvo, ABadHeaderStopsTheRunAsAFailure)
   EXPECT_EQ(msgs[0].to, "Hans");
   EXPECT_EQ(get16(pkt, pkt.size() - 2), 0);
   EXPECT_FALSE(std::filesystem::exists(outfile + ".$$$"));
+
+  // A body the buffer cuts short is no message either.
+  resettulvo();
+  std::string cut = netmail("Hans@2:999/1") + netmail("Otto@2:999/1", "lang genug\r\n");
+  cut.resize(cut.size() - 4);
+  msgs = unpack(zf(cut));
+  EXPECT_EQ(_result, 1);
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0].to, "Hans");
 }
 
 // --- packets to ZConnect

@@ -202,6 +202,7 @@ bool ZcToFtn::writemessageheader(const zheader& hd)
 
 void ZcToFtn::copymessagetext(int64_t pos, int32_t len)
 {
+  // The caller has made sure the body lies within the buffer.
   int64_t left = len;
   char last = '\0';
   bool any = false;
@@ -307,7 +308,9 @@ int32_t ZcToFtn::run()
     while (pos < size) {
       zheader hd;
       int32_t hsize = 0;
-      if (!readheader(pos, hd, hsize)) {
+      // A damaged header, or a body the buffer cuts short, ends the run
+      // before that message.
+      if (!readheader(pos, hd, hsize) || pos + hsize + static_cast<int64_t>(hd.groesse) > size) {
         valid = false;
         break;
       }
