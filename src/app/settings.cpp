@@ -75,6 +75,9 @@ std::string natvorwahl;
 std::string _days_;
 int _daylen_;
 
+uint8_t destailbyte;
+std::array<std::string, 5> comdevice;
+
 void resetsettings()
 {
   temppath = ownpath + "TEMP\\";
@@ -154,6 +157,9 @@ void resetsettings()
 
   _days_.clear();
   _daylen_ = 0;
+
+  destailbyte = 0xA5;  // "DESTailByte"
+  comdevice = {"/dev/modem", "/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
 }
 
 namespace {

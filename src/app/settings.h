@@ -116,8 +116,20 @@ extern std::string natvorwahl;   // "NatVorwahl" ("0")
 extern std::string _days_;  // seven names of _daylen_ characters each
 extern int _daylen_;
 
+// --- Serial lines ------------------------------------------------------------
+// The device behind serial port n ("COMn-Device"; port 0 is "/dev/modem",
+// ports 1 to 4 "/dev/ttyS0" to "/dev/ttyS3"). Ports above 4 are
+// "/dev/ttyS" + (n - 1).
+extern std::array<std::string, 5> comdevice;
+
 // Gives every global above its default. The directories are derived from
 // ownpath, which keeps its value (start-up sets it).
 void resetsettings();
+
+// --- Message extraction and private-mail ciphers ---------------------------------
+// "DESTailByte" (0xA5): the byte the DES coder combines with the up to 7
+// bytes behind the last whole block; every program exchanging DES-coded
+// mail with this one must use the same value.
+extern uint8_t destailbyte;
 
 }  // namespace dunrik

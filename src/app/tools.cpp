@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "base/resource.h"
+#include "convert/ombrel/ombrel_main.h"
 #include "convert/torvik/torvik_main.h"
 #include "convert/tulvo/tulvo_main.h"
 #include "platform/path.h"
@@ -27,7 +28,7 @@ const Tool kTools[] = {
     {"SAPREL", "Saprel", nullptr},
     {"TULVO", "Tulvo", startcommandlinetulvo},
     {"RENDAX", "Rendax", nullptr},
-    {"OMBREL", "Ombrel", nullptr},
+    {"OMBREL", "Ombrel", startombrel},
 };
 
 // The tools print numbered texts too, so they get the resource file the user

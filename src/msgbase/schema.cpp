@@ -10,7 +10,9 @@
 #include "base/resource.h"
 #include "base/strings.h"
 #include "database/dbindex.h"
+#include "msgbase/extract.h"
 #include "msgbase/nettype.h"
+#include "msgbase/templates.h"
 
 namespace dunrik {
 
@@ -317,6 +319,7 @@ void installmsgbasehooks()
   dbseticp(msgbaseicp);
   setboxenlookuphook(boxenlookup);
   setmsgsnetztyphook([] { return mbase ? dbreadintn(mbase, mb_netztyp) : 0; });
+  extractservices.expandtemplateline = expandtemplateline;
 }
 
 void resetmsgbaseschema()
