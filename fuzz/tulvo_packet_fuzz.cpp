@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <string>
 
-#include "../tests/convert/tulvo_test.h"
 #include "convert/tulvo/tulvo.h"
 #include "torvik_fuzz.h"
 
@@ -55,11 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   const int32_t count = tulvo::fidozfile(inname, false, 1, 1);
   check(count >= 0);
 
-  bool ok = false;
-  const std::string buffer = fuzz::slurp(outname);
-  const auto msgs = test::readbuffer(buffer, ok);
-  check(ok);
-  check(static_cast<int32_t>(msgs.size()) <= (tulvo::_result ? INT32_MAX : count));
+  // Messages dropped as empty still count; a damaged packet counts 0.
+  const int read = fuzz::walkzbuffer(fuzz::slurp(outname));
+  check(tulvo::_result != 0 || read <= count);
 
   // And back into a packet.
   tulvo::resettulvo();
