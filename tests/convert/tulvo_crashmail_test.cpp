@@ -218,9 +218,7 @@ TEST(TulvoCrashmail, ItsPacketsConvertIntoABuffer)
 
   ASSERT_EQ(run(d.path(), dunrik() + " Tulvo -fz -h/FIDO/ -via 'in/*.PKT' PUFFER", &out), 0) << out;
   EXPECT_NE(out.find("2 Nachrichten konvertiert"), std::string::npos) << out;
-  bool ok = false;
-  const auto msgs = test::readbuffer(test::slurp(d / "PUFFER"), ok);
-  ASSERT_TRUE(ok);
+  const auto msgs = test::readzbuffer(test::slurp(d / "PUFFER"));
   ASSERT_EQ(msgs.size(), 2u);
   const auto& echo = msgs[0].hd.GetFirstEmpfaenger()[0] == '/' ? msgs[0] : msgs[1];
   const auto& net = &echo == &msgs[0] ? msgs[1] : msgs[0];

@@ -141,9 +141,7 @@ TEST(TulvoHeader, WriterOrderAndRoundTrip)
   EXPECT_EQ(back.realname, hd.realname);
   EXPECT_EQ(back.attrib, hd.attrib);
   // And so does the message base's reader.
-  bool rok = false;
-  const auto msgs = test::readbuffer(block + "12345", rok);
-  ASSERT_TRUE(rok);
+  const auto msgs = test::readzbuffer(block + "12345");
   ASSERT_EQ(msgs.size(), 1u);
   EXPECT_EQ(msgs[0].hd.pfad, hd.pfad);
 }

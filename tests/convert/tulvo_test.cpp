@@ -77,17 +77,14 @@ class Tulvo : public ::testing::Test {
   }
 
   // Packet to ZConnect messages (read back by the message base's reader).
-  std::vector<test::ZcMessage> fz(const std::string& pkt, const std::string& name = "IN.PKT")
+  std::vector<test::ZMsg> fz(const std::string& pkt, const std::string& name = "IN.PKT")
   {
     dir.put(name, pkt);
     outfile = dir / "OUT.ZC";
     if (bretter.empty() && bretths.empty()) bretter = "/FIDO/";
     count = fidozfile(dir / name, false, 1, 1);
     raw = test::slurp(outfile);
-    bool ok = false;
-    auto msgs = test::readbuffer(raw, ok);
-    EXPECT_TRUE(ok) << raw;
-    return msgs;
+    return test::readzbuffer(raw);
   }
 
   test::Scratch dir;
@@ -563,16 +560,14 @@ TEST_F(Tulvo, WildcardsReplaceThenAppend)
   outfile = dir / "OUT.ZC";
   bretter = "/FIDO/";
   EXPECT_EQ(fidoz(1, 1), 2);
-  bool ok = false;
-  auto msgs = test::readbuffer(test::slurp(outfile), ok);
-  ASSERT_TRUE(ok);
+  auto msgs = test::readzbuffer(test::slurp(outfile));
   ASSERT_EQ(msgs.size(), 2u);
   EXPECT_EQ(msgs[0].body, "eins");
   EXPECT_EQ(msgs[1].body, "zwei");
 
   infile = dir / "a.pkt";  // no wildcard: appended
   EXPECT_EQ(fidoz(1, 1), 1);
-  msgs = test::readbuffer(test::slurp(outfile), ok);
+  msgs = test::readzbuffer(test::slurp(outfile));
   EXPECT_EQ(msgs.size(), 3u);
 }
 

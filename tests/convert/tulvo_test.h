@@ -1,18 +1,14 @@
-// Helpers of the Fido converter's tests and fuzz target: a builder for
-// type 2+ packets, a hand-written ZConnect message, the walk of a
-// ZConnect buffer through the message base's reader, and the fields of a
-// written packet.
+// Helpers of the Fido converter's tests: a builder for type 2+ packets and
+// a hand-written ZConnect message; buffers are read back with readzbuffer
+// (the message base's reader, shared with the other converters' tests).
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "convert/tulvo/tulvo_packet.h"
-#include "dwlib/stream.h"
-#include "msgbase/header.h"
-#include "msgbase/zconnect_reader.h"
+#include "ombrel_test.h"
 
 namespace dunrik::test {
 
@@ -84,55 +80,6 @@ inline std::string zcmsg(const std::vector<std::string>& lines, const std::strin
   for (const std::string& l : lines) s += l + "\r\n";
   s += "LEN: " + std::to_string(body.size()) + "\r\n\r\n" + body;
   return s;
-}
-
-// The messages of a ZConnect buffer through the message base's reader;
-// ok is false when a header does not read back or the walk does not end
-// exactly at the buffer's end.
-struct ZcMessage {
-  THeader hd;
-  std::string body;
-};
-inline std::vector<ZcMessage> readbuffer(const std::string& data, bool& ok)
-{
-  std::vector<ZcMessage> r;
-  ok = true;
-  TMemoryStream s(data);
-  const int64_t total = s.size();
-  int64_t pos = 0;
-  while (pos < total) {
-    s.setposition(pos);
-    ZcMessage m;
-    int64_t hsize = 0;
-    bool hok = false;
-    makeheader(true, s, 0, hsize, m.hd, hok, false, false);
-    if (!hok || hsize <= 0 || m.hd.groesse < 0 || m.hd.groesse > total - pos - hsize) {
-      ok = false;
-      break;
-    }
-    m.body = data.substr(static_cast<size_t>(pos + hsize), static_cast<size_t>(m.hd.groesse));
-    pos += hsize + m.hd.groesse;
-    r.push_back(std::move(m));
-  }
-  return r;
-}
-
-// The value of the first "name: " line of a ZConnect header block, and
-// whether it is there.
-inline bool zcline(const std::string& block, const std::string& name, std::string& value)
-{
-  const std::string key = name + ": ";
-  size_t p = 0;
-  while (p < block.size()) {
-    const size_t e = block.find("\r\n", p);
-    if (e == std::string::npos || e == p) return false;
-    if (block.compare(p, key.size(), key) == 0) {
-      value = block.substr(p + key.size(), e - p - key.size());
-      return true;
-    }
-    p = e + 2;
-  }
-  return false;
 }
 
 }  // namespace dunrik::test
