@@ -5,7 +5,9 @@
 #include <fstream>
 
 #include "base/resource.h"
+#include "convert/kelm/kelm.h"
 #include "convert/ombrel/ombrel_main.h"
+#include "convert/rendax/rendax.h"
 #include "convert/torvik/torvik_main.h"
 #include "convert/tulvo/tulvo_main.h"
 #include "platform/path.h"
@@ -24,10 +26,10 @@ struct Tool {
 // The first match runs; the others are not tested.
 const Tool kTools[] = {
     {"TORVIK", "Torvik", starttorvik},
-    {"KELM", "Kelm", nullptr},
+    {"KELM", "Kelm", startkelm},
     {"SAPREL", "Saprel", nullptr},
     {"TULVO", "Tulvo", startcommandlinetulvo},
-    {"RENDAX", "Rendax", nullptr},
+    {"RENDAX", "Rendax", startrendax},
     {"OMBREL", "Ombrel", startombrel},
 };
 

@@ -2,7 +2,7 @@
 // writer crashwrite) runs with its own configuration in a scratch
 // directory. Packets we write are tossed into its netmail and echomail
 // areas; packets it writes are converted back and read with the message
-// base's reader.
+// base's reader and passed by the buffer checker.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -32,10 +32,11 @@ std::string quote(const std::string& s)
   return r + "'";
 }
 
-// Runs a command line in dir; returns the exit code, output in out.
+// Runs a command line in dir (with a UTF-8 locale, so that the tool's
+// console texts come as UTF-8); returns the exit code, output in out.
 int run(const std::string& dir, const std::string& cmd, std::string* out = nullptr)
 {
-  const std::string full = "cd " + quote(dir) + " && timeout 60 " + cmd + " 2>&1";
+  const std::string full = "cd " + quote(dir) + " && LC_ALL=C.UTF-8 timeout 60 " + cmd + " 2>&1";
   FILE* p = ::popen(full.c_str(), "r");
   if (!p) return -1;
   std::string o;
@@ -218,6 +219,9 @@ TEST(TulvoCrashmail, ItsPacketsConvertIntoABuffer)
 
   ASSERT_EQ(run(d.path(), dunrik() + " Tulvo -fz -h/FIDO/ -via 'in/*.PKT' PUFFER", &out), 0) << out;
   EXPECT_NE(out.find("2 Nachrichten konvertiert"), std::string::npos) << out;
+  // The buffer checker passes the buffer, strict header checks included.
+  EXPECT_EQ(run(d.path(), dunrik() + " Kelm -h -z PUFFER", &out), 0) << out;
+  EXPECT_NE(out.find("davon fehlerhaft:        0"), std::string::npos) << out;
   const auto msgs = test::readzbuffer(test::slurp(d / "PUFFER"));
   ASSERT_EQ(msgs.size(), 2u);
   const auto& echo = msgs[0].hd.GetFirstEmpfaenger()[0] == '/' ? msgs[0] : msgs[1];

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/uihooks.h"
+#include "convert/kelm/toolconsole.h"
 #include "convert/tulvo/tulvo.h"
 #include "../platform/scratch.h"
 #include "tulvo_test.h"
@@ -486,9 +487,10 @@ TEST_F(Tulvo, SwitchesAndArguments)
   EXPECT_FALSE(localintl);
   EXPECT_TRUE(dorequest);
   EXPECT_EQ(prodcode, 0x1F);
-  // Written for the terminal: UTF-8.
-  EXPECT_NE(out.find("Warnung - ung\xC3\xBCltiger Schalter: -x\x07\n"), std::string::npos);
-  EXPECT_NE(out.find("Warnung - ung\xC3\xBCltiger Parameter: fuenf\x07\n"), std::string::npos);
+  // Written for the terminal.
+  const bool utf8 = consoleisutf8();
+  EXPECT_NE(out.find(consoletext("Warnung - ung\x81ltiger Schalter: -x\x07\n", utf8)), std::string::npos) << out;
+  EXPECT_NE(out.find(consoletext("Warnung - ung\x81ltiger Parameter: fuenf\x07\n", utf8)), std::string::npos);
 
   initvariables();
   EXPECT_EQ(prodcode, 0x1F);  // the product code stays

@@ -13,6 +13,7 @@
 #include "base/numfmt.h"
 #include "base/resource.h"
 #include "base/strings.h"
+#include "convert/kelm/toolconsole.h"
 #include "convert/tulvo/tulvo.h"
 #include "convert/tulvo/tulvo_header.h"
 #include "convert/tulvo/tulvo_io.h"
@@ -217,7 +218,7 @@ bool FtnToZc::seeknextmsg()
   if (next < 0) return false;
   pos_ = next + 1;
   if (commandline)
-    conwrite("\r  Warnung: fehlerhafte Nachricht" + std::string(fn_.size() + outfile.size() + 9, ' ') + "\n");
+    toolwrite("\r  Warnung: fehlerhafte Nachricht" + std::string(fn_.size() + outfile.size() + 9, ' ') + "\n");
   debuglog("zftools", "damaged message in " + fn_ + " skipped", 2);
   return true;
 }
@@ -322,7 +323,7 @@ bool FtnToZc::message()
   const int64_t size = in_.size();
   if (pos_ >= size) {
     if (commandline)
-      conwrite(getreps2(12300, 1, fn_) + "\n");
+      toolwrite(getreps2(12300, 1, fn_) + "\n");
     else
       trfehler1(2301, fn_, 15);
     return false;
@@ -601,7 +602,7 @@ int32_t FtnToZc::run()
     throw TulvoException(ioerror(code, "E/A-Fehler") + ": " + fn_);
   }
   out_.open(outfile, append_);
-  if (commandline) conwrite(fn_ + " \xAF " + outfile + "      ");
+  if (commandline) toolwrite(fn_ + " \xAF " + outfile + "      ");
   show(4, "0");
 
   const int64_t size = in_.size();
@@ -630,18 +631,18 @@ int32_t FtnToZc::run()
   }
   out_.close();
   in_.close();
-  if (commandline) conwrite("\n");
+  if (commandline) toolwrite("\n");
 
   if (badpassword || damaged_) {
     _result = 1;
     if (badpassword) {
       debuglog("zftools", "packet password mismatch: " + fn_, 1);
       if (commandline)
-        conwrite(getreps2(12300, 4, fn_) + "\n");
+        toolwrite(getreps2(12300, 4, fn_) + "\n");
       else
         trfehler1(2304, fn_, 15);
     } else if (commandline) {
-      conwrite(getreps2(12300, 2, fn_) + "\n");
+      toolwrite(getreps2(12300, 2, fn_) + "\n");
     } else {
       trfehler1(2302, fn_, 15);
     }

@@ -108,9 +108,6 @@ struct TulvoDisplay {
 extern TulvoDisplay display;
 void mwrt(int x, int y, const std::string& text);
 
-// Writes code page 437 text to standard output, recoded for the terminal.
-void conwrite(std::string_view s);
-
 // --- addresses
 // name@zone:net/node.point, where name, zone and point may be missing.
 void splitfido(std::string_view adr, FidoAdr& frec);

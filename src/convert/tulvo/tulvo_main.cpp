@@ -13,6 +13,7 @@
 #include "base/numfmt.h"
 #include "base/resource.h"
 #include "base/strings.h"
+#include "convert/kelm/toolconsole.h"
 #include "convert/tulvo/tulvo.h"
 #include "platform/dosfile.h"
 #include "platform/find.h"
@@ -93,7 +94,7 @@ void getpar(const std::vector<std::string>& args)
 {
   bool warned = false;
   auto warnung = [&warned](const std::string& s) {
-    conwrite("Warnung - " + s + "\x07\n");
+    toolwrite("Warnung - " + s + "\x07\n");
     warned = true;
   };
   bool hgiven = false;
@@ -143,7 +144,7 @@ void getpar(const std::vector<std::string>& args)
       warnung("ung\x81ltiger Parameter: " + arg);
     }
   }
-  if (warned) conwrite("\n");
+  if (warned) toolwrite("\n");
   bretths.clear();
   if (!hgiven || bretter.empty()) {
     bretter.clear();
@@ -181,19 +182,19 @@ void movetobad(const std::string& fn)
   if (i > 0xFFF) {
     // Every name is taken: the last one gives way.
     if (commandline)
-      conwrite(getres2(10500, 1) + "\n");
+      toolwrite(getres2(10500, 1) + "\n");
     else
       trfehler(501, 10);
     if (std::remove(dospath(target).c_str()) != 0) {
       if (commandline)
-        conwrite(getreps2(10500, 2, target) + "\n");
+        toolwrite(getreps2(10500, 2, target) + "\n");
       else
         trfehler1(502, target, 30);
     }
   }
   if (std::rename(dospath(fn).c_str(), dospath(target).c_str()) != 0) {
     if (commandline)
-      conwrite(getreps2(10500, 3, fn) + "\n");
+      toolwrite(getreps2(10500, 3, fn) + "\n");
     else
       trfehler1(503, fn, 30);
   } else {
@@ -222,7 +223,7 @@ int32_t fidoz(int x, int y)
     total += fidozfile(fn, !wild || !first, x, y);
     first = false;
   }
-  if (commandline) conwrite(std::to_string(total) + " Nachrichten konvertiert\n");
+  if (commandline) toolwrite(std::to_string(total) + " Nachrichten konvertiert\n");
   return total;
 }
 
@@ -270,7 +271,7 @@ int32_t dotulvo(int32_t dir, const std::string& ebene, const std::string& in, co
 int startcommandlinetulvo(const std::vector<std::string>& args)
 {
   using namespace tulvo;
-  conwrite("Dunrik\nZConnect <-> Fido - Konvertierer\n\n");
+  toolwrite("Dunrik\nZConnect <-> Fido - Konvertierer\n\n");
   initvariables();
   commandline = true;
   try {
@@ -283,10 +284,10 @@ int startcommandlinetulvo(const std::vector<std::string>& args)
       fidoz(1, 1);
     }
   } catch (const TulvoHelp&) {
-    conwrite(helptext());
+    toolwrite(helptext());
     return 1;
   } catch (const TulvoException& e) {
-    conwrite(std::string("Fehler: ") + e.what() + "\n");
+    toolwrite(std::string("Fehler: ") + e.what() + "\n");
     return 1;
   }
   return _result != 0 ? 1 : 0;

@@ -1,12 +1,11 @@
 // The converter's settings and the small services all its parts share:
-// address parsing, console output and the progress hook.
+// address parsing and the progress hook.
 #include <algorithm>
 #include <cstdio>
 
 #include "base/numfmt.h"
 #include "base/strings.h"
 #include "convert/tulvo/tulvo.h"
-#include "dwlib/charsets/charset_codec.h"
 
 namespace dunrik::tulvo {
 
@@ -71,22 +70,6 @@ void resettulvo()
 void mwrt(int x, int y, const std::string& text)
 {
   if (display.mwrt) display.mwrt(x, y, text);
-}
-
-void conwrite(std::string_view s)
-{
-  // The terminal speaks UTF-8; the texts are code page 437. Control bytes
-  // (the bell of a warning) pass unchanged.
-  static const T8BitUTF8Encoder enc(gett8bittable(csCP437));
-  std::string out;
-  for (char c : s) {
-    if (static_cast<unsigned char>(c) < 0x80)
-      out += c;
-    else
-      out += enc.encode(std::string_view(&c, 1));
-  }
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  std::fflush(stdout);
 }
 
 namespace {

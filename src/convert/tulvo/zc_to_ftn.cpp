@@ -8,6 +8,7 @@
 #include "base/numfmt.h"
 #include "base/resource.h"
 #include "base/strings.h"
+#include "convert/kelm/toolconsole.h"
 #include "convert/tulvo/tulvo.h"
 #include "convert/tulvo/tulvo_header.h"
 #include "convert/tulvo/tulvo_io.h"
@@ -349,12 +350,12 @@ int32_t ZcToFtn::run()
     // packet, and the run counts as failed.
     _result = 1;
     if (commandline)
-      conwrite(getres2(12300, 3) + "\n");
+      toolwrite(getres2(12300, 3) + "\n");
     else
       trfehler(2303, 15);
   }
   freeres();
-  if (commandline) conwrite(std::to_string(count) + " Nachrichten konvertiert\n");
+  if (commandline) toolwrite(std::to_string(count) + " Nachrichten konvertiert\n");
   if (boxopen_) closebox();
   return count;
 }
