@@ -6,13 +6,11 @@
 
 namespace dunrik {
 
-std::function<void()> fatalcleanup;
-
 void fatalerror(std::string_view line)
 {
   // Taken out first, so that a failure inside it cannot loop back here.
-  auto cleanup = std::move(fatalcleanup);
-  fatalcleanup = nullptr;
+  auto cleanup = fatalcleanup.get();
+  fatalcleanup.reset();
   if (cleanup) cleanup();
   std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
   std::fflush(stderr);

@@ -103,7 +103,7 @@ mode_t createperms(TCreateMode cm)
 
 std::string basetemppath()
 {
-  std::string p = temppathhook ? temppathhook() : privatetempdir();
+  std::string p = temppathhook.installed() ? temppathhook() : privatetempdir();
   return p.empty() ? p : adddirsepa(p);
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "platform/path.h"
 
 namespace dunrik {

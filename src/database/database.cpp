@@ -337,7 +337,7 @@ void db_readrec(dbrec& db, bool from_index)
       db.dbfile.close();
       db_index_engine().close(db, false);
       db_safedeletefile(db.dbname + ".IX1");
-    } else if (dbinterrproc) {
+    } else if (dbinterrproc.installed()) {
       dbinterrproc();
     }
     dbfatalexit();

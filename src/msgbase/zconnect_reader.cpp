@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/settings.h"
 #include "base/datetime.h"
 #include "base/debug.h"
 #include "base/strings.h"
@@ -421,8 +422,7 @@ void makeheader(bool zconnect, TStream& f, int32_t nroffirstrecipient, int64_t& 
     hd.archive = false;
     hd.typ = "T";
     ZReader z(hd, nroffirstrecipient);
-    const HeaderSettings& set = headersettings();
-    const std::string cust1 = upcase(set.headercustom1), cust2 = upcase(set.headercustom2);
+      const std::string cust1 = upcase(mheadercustom[0]), cust2 = upcase(mheadercustom[1]);
     while (ok) {
       if (!in.readline(line)) ok = false;
       if (line.size() <= 2) {

@@ -19,7 +19,7 @@ inline void setfixedclock(int year, int month, int day, int hour, int minute, in
   tm.tm_sec = second;
   tm.tm_isdst = -1;
   std::time_t t = std::mktime(&tm);
-  wallclock = [t] { return t; };
+  wallclock.install([t] { return t; });
 }
 
 }  // namespace dunrik

@@ -1,3 +1,5 @@
+#include "base/settings.h"
+#include "msgbase/hooks.h"
 #include "msgbase/zconnect_reader.h"
 
 #include <gtest/gtest.h>
@@ -37,8 +39,8 @@ std::string msg(std::initializer_list<std::string> lines, const std::string& bod
 
 class ZReader : public ::testing::Test {
  protected:
-  void SetUp() override { resetheadersettings(); }
-  void TearDown() override { resetheadersettings(); }
+  void SetUp() override { resetsettings(); }
+  void TearDown() override { resetsettings(); }
 };
 
 TEST_F(ZReader, BasicHeaderAndSize)
@@ -235,8 +237,8 @@ TEST_F(ZReader, MimeLines)
 
 TEST_F(ZReader, CustomHeaders)
 {
-  headersettings().headercustom1 = "X-Face";
-  headersettings().headercustom2 = "Weird";
+  mheadercustom[0] = "X-Face";
+  mheadercustom[1] = "Weird";
   Read r = readhd(msg({"x-face: abc", "WEIRD: def", "LEN: 0"}));
   EXPECT_EQ(r.hd.cust1, "abc");
   EXPECT_EQ(r.hd.cust2, "def");

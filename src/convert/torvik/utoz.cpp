@@ -17,7 +17,7 @@
 #include "base/numfmt.h"
 #include "base/resource.h"
 #include "base/strings.h"
-#include "app/uihooks.h"
+#include "base/uihooks.h"
 #include "convert/torvik/mime_incoming.h"
 #include "convert/torvik/torvik.h"
 #include "dwlib/charsets/charset.h"

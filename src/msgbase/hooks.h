@@ -1,0 +1,60 @@
+// The hooks of the message base (see base/hook.h for the pattern): what it
+// needs of the message-base start-up, the network services, the user
+// interface and the composer. installmsgbasehooks() (msgbase/schema.h)
+// installs the message base's own answers; resetmsgbasehooks() puts every
+// hook back to empty.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "base/hook.h"
+
+namespace dunrik {
+
+class TStream;
+
+// What the server functions need of a BOXEN row.
+struct BoxenNetRecord {
+  uint8_t netztyp = 0;     // field "netztyp"
+  std::string domain;      // field "domain"
+  std::string boxdomain;   // field "boxdomain"
+};
+
+struct FidoAdr {
+  std::string username;
+  uint16_t zone = 0, net = 0, node = 0, point = 0;
+  bool ispoint = false;
+};
+
+struct MsgbaseHooks {
+  // Looks a server up in the first index of the BOXEN table (the name comes
+  // in capitals), opening and closing the table; nullopt when there is no
+  // such server.
+  Hook<std::optional<BoxenNetRecord>(const std::string& name)> boxenlookup;
+  // The field Netztyp of the current record of the open MSGS table.
+  Hook<int32_t()> msgsnetztyp;
+  // Fido addresses belong to the network services: parses
+  // name@zone:net/node.point into fa (zone defzone when missing), and sets
+  // the default zone, net and node.
+  Hook<void(const std::string& s, FidoAdr& fa, uint16_t defzone)> splitfido;
+  Hook<void(uint16_t zone, uint16_t net, uint16_t node)> setfidodefaults;
+  // What the progress box of index builds needs of the user interface
+  // beyond the box itself: writing a text into the screen, and the idle
+  // routine. Empty hooks do nothing.
+  Hook<void(int x, int y, const std::string& text)> progresswrt;
+  Hook<void()> progressidle;
+  // Writes the user's public key as "PGP-PUBLIC-KEY: " lines (installed by
+  // the composer); empty: the key lines are left out.
+  Hook<void(TStream& stream)> pgpkeyheader;
+
+  void reset();
+};
+
+extern MsgbaseHooks msgbasehooks;
+
+// Every hook of the message base back to empty.
+void resetmsgbasehooks();
+
+}  // namespace dunrik
