@@ -1,6 +1,7 @@
 // The engine's own small file class over POSIX: one open file, read and
 // written at explicit offsets. Failures map to DOS-style error codes
-// (2 missing, 5 denied, 100 read behind the end, 101 disk full ...).
+// (2 missing, 5 denied, 100 read behind the end, 101 disk full ...),
+// through the one errno map of the platform layer (doserror).
 // Not copyable; closing happens at destruction at the latest.
 #pragma once
 
@@ -9,9 +10,6 @@
 #include <string>
 
 namespace dunrik {
-
-// The DOS-style code of a POSIX errno value.
-int dos_error_code(int err);
 
 class DbFile {
  public:
