@@ -6,15 +6,31 @@
 
 namespace dunrik {
 
-void fatalerror(std::string_view line)
+namespace {
+
+void cleanup()
 {
   // Taken out first, so that a failure inside it cannot loop back here.
-  auto cleanup = fatalcleanup.get();
+  auto f = fatalcleanup.get();
   fatalcleanup.reset();
-  if (cleanup) cleanup();
+  if (f) f();
+}
+
+}  // namespace
+
+void fatalerror(std::string_view line)
+{
+  cleanup();
   std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
   std::fflush(stderr);
   std::exit(1);
+}
+
+void fatalexit(int code)
+{
+  cleanup();
+  std::fflush(nullptr);
+  std::exit(code);
 }
 
 }  // namespace dunrik

@@ -12,4 +12,8 @@ namespace dunrik {
 // program with exit code 1.
 [[noreturn]] void fatalerror(std::string_view line);
 
+// The one way library code ends the process: runs fatalcleanup (once) and
+// exits with code.
+[[noreturn]] void fatalexit(int code);
+
 }  // namespace dunrik

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "base/debug.h"
+#include "base/fatal.h"
 #include "database/database.h"
 #include "database/dbinternal.h"
 #include "platform/path.h"
@@ -58,14 +59,14 @@ bool dl = false;
 Hook<void()> dbinterrproc;
 Hook<void(const std::string&)> db_trace_hook(default_trace);
 Hook<void(std::string_view)> db_console_hook(default_console);
-Hook<void(int)> db_exit_hook([](int code) { std::exit(code); });
+Hook<void(int)> db_exit_hook([](int code) { fatalexit(code); });
 Hook<void(const std::string&)> db_safedeletefile(default_safedelete);
 Hook<int64_t(const std::string&)> db_diskfree(default_diskfree);
 Hook<std::string(int, int)> db_getres2(default_getres2);
 dbIndexCProc icp = dbicproc;
 
 DbIoError::DbIoError(int code)
-    : DbError("<DB> I/O-Fehler " + std::to_string(code)), code_(code)
+    : DbError("<DB> I/O-Fehler " + std::to_string(code), code)
 {
 }
 
@@ -113,7 +114,7 @@ void dbclearioerror()
 void dbfatalexit()
 {
   if (db_exit_hook.installed()) db_exit_hook(1);
-  std::exit(1);
+  fatalexit(1);
 }
 
 std::string dbinfoline(const dbrec& db)

@@ -10,26 +10,25 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
 #include "base/hook.h"
 
 namespace dunrik {
 
 struct dbrec;
 
-// An internal error of the engine: the message is "DB Error: " + text.
-class DbError : public std::runtime_error {
+// An internal error of the engine, the database kind of Error
+// (base/error.h): the message is "DB Error: " + text.
+class DbError : public Error {
  public:
-  using std::runtime_error::runtime_error;
+  using Error::Error;
 };
 
-// An I/O error found where the engine tests it: "<DB> I/O-Fehler " + code.
+// An I/O error found where the engine tests it: "<DB> I/O-Fehler " + code,
+// with the DOS-style code as code().
 class DbIoError : public DbError {
  public:
   explicit DbIoError(int code);
-  int code() const { return code_; }
-
- private:
-  int code_;
 };
 
 // Trace lines on (the application sets it from its "dd" start option).
@@ -76,8 +75,8 @@ extern Hook<void(const std::string&)> db_trace_hook;
 // Console output; the default writes to standard output.
 extern Hook<void(std::string_view)> db_console_hook;
 
-// Program end after a repair; the default is std::exit. A hook that
-// returns is followed by std::exit(code) all the same.
+// Program end after a repair; the fallback is fatalexit (base/fatal.h). A
+// hook that returns is followed by fatalexit(1) all the same.
 extern Hook<void(int)> db_exit_hook;
 
 // Deletes a file when the name is not empty and the file exists; reports

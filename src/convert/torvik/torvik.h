@@ -32,15 +32,23 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
 #include "dwlib/stream.h"
 #include "msgbase/header.h"
 #include "platform/dosfile.h"
 
 namespace dunrik {
 
-class TORVIKException : public std::runtime_error {
+// Failures of the converters: the convert kind of Error (base/error.h).
+class ConvertError : public Error {
  public:
-  using std::runtime_error::runtime_error;
+  using Error::Error;
+};
+
+// What aborts a Torvik run.
+class TORVIKException : public ConvertError {
+ public:
+  using ConvertError::ConvertError;
 };
 
 // Compression of outgoing batches; the values are the indexes of the
@@ -194,7 +202,7 @@ class TTORVIK {
   // ztou.cpp: converts the ZConnect buffer source into RFC mail and news in
   // the layout the switches choose (UUCP spool files in dest, one file dest
   // in PPP mode, one file per message in client mode). A damaged buffer
-  // raises std::runtime_error "fehlerhafter Eingabepuffer!"; file errors
+  // raises TORVIKException "fehlerhafter Eingabepuffer!"; file errors
   // propagate as exceptions.
   void ztou();
   // The RFC to ZConnect direction.

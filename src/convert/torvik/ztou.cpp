@@ -133,7 +133,7 @@ void TTORVIK::ztou()
   if (!client) createnewfile(false);
   int32_t n = 0;
   for (ztou_adr = 0; ztou_adr <= fs - 10; ztou_adr += ztou_hds + hd.groesse) {
-    if (!readheader() || ztou_hds <= 0) throw std::runtime_error("fehlerhafter Eingabepuffer!");
+    if (!readheader() || ztou_hds <= 0) throw TORVIKException("fehlerhafter Eingabepuffer!");
     // A message goes to the news when one of its recipients is a board.
     bool news = false;
     for (const std::string& r : hd.empfaenger)
@@ -174,7 +174,7 @@ void TTORVIK::ztou()
   const bool batch = smtp && !client;  // one SMTP file for all mail
   if (batch) createnewfile(true);
   for (ztou_adr = 0; ztou_adr <= fs - 10; ztou_adr += ztou_hds + hd.groesse) {
-    if (!readheader() || ztou_hds <= 0) throw std::runtime_error("fehlerhafter Eingabepuffer!");
+    if (!readheader() || ztou_hds <= 0) throw TORVIKException("fehlerhafter Eingabepuffer!");
     std::vector<std::string> rcpts;
     for (const std::string& r : hd.empfaenger) {
       if (!hasat(r)) continue;
