@@ -19,6 +19,7 @@ DbFile::~DbFile()
 int DbFile::open(const std::string& path, bool create, bool exclusive, int mode)
 {
   close();
+  failcode_ = 0;
   int flags = O_RDWR | O_CLOEXEC;
   if (create) flags |= O_CREAT | (exclusive ? O_EXCL : O_TRUNC);
   int fd = fileenv().open(path, flags, static_cast<mode_t>(mode));
@@ -60,17 +61,34 @@ int DbFile::read(int64_t pos, void* buf, size_t n) const
   return 0;
 }
 
+void DbFile::fail(int code)
+{
+  if (failcode_ == 0) failcode_ = code ? code : 162;
+  dbioerr(failcode_);
+}
+
+bool DbFile::mark(int64_t pos, uint8_t byte)
+{
+  if (fd_ < 0) return false;
+  ssize_t r;
+  do r = fileenv().pwrite(fd_, &byte, 1, pos);
+  while (r < 0 && errno == EINTR);
+  return r == 1;
+}
+
 void DbFile::write(int64_t pos, const void* buf, size_t n)
 {
   if (fd_ < 0) dbioerr(103);
+  if (failcode_ != 0) dbioerr(failcode_);
   if (pos < 0) dbioerr(5);
   auto* p = static_cast<const char*>(buf);
   while (n > 0) {
     ssize_t r = fileenv().pwrite(fd_, p, n, pos);
     if (r < 0) {
       if (errno == EINTR) continue;
-      dbioerr(doserror(errno));
+      fail(doserror(errno));
     }
+    if (r == 0) fail(101);
     p += r;
     pos += r;
     n -= static_cast<size_t>(r);
@@ -88,13 +106,15 @@ int64_t DbFile::size() const
 void DbFile::truncate(int64_t size)
 {
   if (fd_ < 0) dbioerr(103);
-  if (fileenv().truncate(fd_, size) != 0) dbioerr(doserror(errno));
+  if (failcode_ != 0) dbioerr(failcode_);
+  if (fileenv().truncate(fd_, size) != 0) fail(doserror(errno));
 }
 
 void DbFile::sync()
 {
   if (fd_ < 0) dbioerr(103);
-  if (fileenv().sync(fd_) != 0) dbioerr(doserror(errno));
+  if (failcode_ != 0) dbioerr(failcode_);
+  if (fileenv().sync(fd_) != 0) fail(doserror(errno));
 }
 
 int db_rename_over(const std::string& from, const std::string& to)

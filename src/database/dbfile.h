@@ -33,8 +33,15 @@ class DbFile {
   // or the error code.
   int read(int64_t pos, void* buf, size_t n) const;
 
-  // Writes n bytes at pos; raises DbIoError on failure.
+  // Writes n bytes at pos; raises DbIoError on failure. After the first
+  // failed write, truncate or sync the file takes no more writes: each
+  // raises DbIoError with the first code, so that nothing is written on
+  // top of a half-done change.
   void write(int64_t pos, const void* buf, size_t n);
+  bool failed() const { return failcode_ != 0; }
+  // One byte at pos, also after a failure (the mark that asks for a repair
+  // at the next open); whether it reached the file.
+  bool mark(int64_t pos, uint8_t byte);
 
   // Current size in bytes; raises DbIoError on failure.
   int64_t size() const;
@@ -46,8 +53,10 @@ class DbFile {
   void sync();
 
  private:
+  [[noreturn]] void fail(int code);
   int fd_ = -1;
   std::string path_;
+  int failcode_ = 0;
 };
 
 // Renames from over to in one step and makes the rename durable; 0 or the

@@ -69,10 +69,12 @@ void FaultyFileEnv::failwrite(int n, Fault fault)
   fired_ = false;
 }
 
-ssize_t FaultyFileEnv::decide(std::size_t n)
+ssize_t FaultyFileEnv::decide(int fd, std::size_t n, int64_t pos)
 {
   ++writes_;
   if (full_) {
+    if (pos < 0) pos = FileEnv::seek(fd, 0, SEEK_CUR);
+    if (pos >= 0 && pos + static_cast<int64_t>(n) <= FileEnv::size(fd)) return static_cast<ssize_t>(n);
     errno = ENOSPC;
     return -1;
   }
@@ -99,14 +101,14 @@ ssize_t FaultyFileEnv::decide(std::size_t n)
 
 ssize_t FaultyFileEnv::write(int fd, const void* buf, std::size_t n)
 {
-  const ssize_t pass = decide(n);
+  const ssize_t pass = decide(fd, n, -1);
   if (pass < 0) return -1;
   return FileEnv::write(fd, buf, static_cast<std::size_t>(pass));
 }
 
 ssize_t FaultyFileEnv::pwrite(int fd, const void* buf, std::size_t n, int64_t pos)
 {
-  const ssize_t pass = decide(n);
+  const ssize_t pass = decide(fd, n, pos);
   if (pass < 0) return -1;
   return FileEnv::pwrite(fd, buf, static_cast<std::size_t>(pass), pos);
 }

@@ -52,9 +52,11 @@ void setfileenv(FileEnv* env);
 
 // The test implementation: everything passes through to the system, and a
 // fault can be armed for the n-th write (write or pwrite) from now. After a
-// full disk (nospace, shortwrite) every later write fails with ENOSPC until
-// disarm(); after an I/O error the later writes succeed again, so that a
-// test sees whether the code under test stopped by itself.
+// full disk (nospace, shortwrite) every later write that would make a file
+// longer fails with ENOSPC until disarm() (overwriting bytes a file already
+// has still works, as on a real file system); after an I/O error the later
+// writes succeed again, so that a test sees whether the code under test
+// stopped by itself.
 class FaultyFileEnv : public FileEnv {
  public:
   enum class Fault {
@@ -79,8 +81,9 @@ class FaultyFileEnv : public FileEnv {
   ssize_t pwrite(int fd, const void* buf, std::size_t n, int64_t pos) override;
 
  private:
-  // -1 with errno to fail, else the number of bytes to pass on.
-  ssize_t decide(std::size_t n);
+  // -1 with errno to fail, else the number of bytes to pass on (pos -1:
+  // at the descriptor's position).
+  ssize_t decide(int fd, std::size_t n, int64_t pos);
   int armed_ = 0;  // the write number that fails, 0 for none
   Fault fault_ = Fault::nospace;
   int writes_ = 0;
