@@ -192,11 +192,12 @@ void TTORVIK::wrfs(std::string_view s)
 
 void TTORVIK::flushoutbuf()
 {
-  if (outbufpos > 0) {
-    f2.blockwrite(outbuf.data(), static_cast<size_t>(outbufpos));
-    checkio();
-  }
+  const auto n = static_cast<size_t>(outbufpos);
   outbufpos = 0;
+  if (n > 0 && f2.blockwrite(outbuf.data(), n) != n) {
+    const int code = ioresult();
+    throw TorvikWriteError(f2.name() + ": " + ioerror(code ? code : 101, "Schreibfehler"));
+  }
 }
 
 void TTORVIK::fmove(DosFile& a, DosFile& b)

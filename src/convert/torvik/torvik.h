@@ -51,6 +51,13 @@ class TORVIKException : public ConvertError {
   using ConvertError::ConvertError;
 };
 
+// A failed write of the converter's output: the whole run stops there (it
+// is no fault of the input file being read).
+class TorvikWriteError : public TORVIKException {
+ public:
+  using TORVIKException::TORVIKException;
+};
+
 // Compression of outgoing batches; the values are the indexes of the
 // command tables.
 enum TCompression : uint8_t {
@@ -131,7 +138,8 @@ class TTORVIK {
   // Appends the bytes of s to f2 through the output buffer; the buffer is
   // written whenever it is full.
   void wrfs(std::string_view s);
-  // Writes what waits in the output buffer to f2 and empties it.
+  // Writes what waits in the output buffer to f2 and empties it; a failed
+  // write raises TorvikWriteError.
   void flushoutbuf();
 
   // --- input (f1), torvik_input.cpp
