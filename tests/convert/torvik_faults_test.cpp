@@ -79,3 +79,58 @@ TEST(TorvikFaults, EveryFailedOutputWriteEndsTheRunAndKeepsTheOldBuffer)
 
 }  // namespace
 }  // namespace dunrik
+
+namespace dunrik {
+namespace {
+
+int countfiles(const std::string& dir)
+{
+  int n = 0;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) n += e.is_regular_file() ? 1 : 0;
+  return n;
+}
+
+// The other direction: a failed write leaves no file of the run in the
+// spool (no half-written job for the peer to fetch).
+TEST(TorvikFaults, EveryFailedSpoolWriteLeavesNoJobBehind)
+{
+  Scratch dir;
+  const std::string buffer = std::string(DUNRIK_TEST_DATA) + "/torvik_zu/buffer.zc";
+  dir.put("spool/.keep");
+  std::filesystem::remove(dir / "spool/.keep");
+  const std::vector<std::string> args = {"-zu", "-noMIME", buffer, dir / "spool", "mypoint", "uucpserver"};
+  int total = 0, files = 0;
+  {
+    FaultyFileEnv env;
+    ScopedFileEnv scope(env);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(starttorvik(args), 0);
+    testing::internal::GetCapturedStdout();
+    total = env.writes();
+  }
+  files = countfiles(dir / "spool");
+  ASSERT_GT(files, 2);
+  ASSERT_GT(total, 2);
+  for (Fault fault : {Fault::nospace, Fault::ioerror, Fault::shortwrite}) {
+    for (int k = 1; k <= total; ++k) {
+      SCOPED_TRACE("fault " + std::to_string(static_cast<int>(fault)) + ", write " + std::to_string(k));
+      std::filesystem::remove_all(dir / "spool");
+      std::filesystem::create_directory(dir / "spool");
+      FaultyFileEnv env;
+      int rc;
+      {
+        ScopedFileEnv scope(env);
+        env.failwrite(k, fault);
+        testing::internal::CaptureStdout();
+        rc = starttorvik(args);
+        testing::internal::GetCapturedStdout();
+      }
+      ASSERT_TRUE(env.fired());
+      EXPECT_EQ(countfiles(dir / "spool"), rc == 0 ? files : 0);
+      if (HasFailure()) return;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dunrik

@@ -238,6 +238,7 @@ class TTORVIK {
   std::unique_ptr<TStream> ztou_out;  // the data file being written
   std::unique_ptr<TextFile> cmdfile;  // the UUCP command file
   std::string ztou_fn;                // data file name, without directory and extension
+  TStringList ztou_created;           // the files this run made (removed when it fails)
   std::string ztou_rcpt;              // recipient of the mail copy being written
   int64_t ztou_adr = 0;               // position and header size of the message
   int64_t ztou_hds = 0;

@@ -85,6 +85,20 @@ void TTORVIK::ztou()
   debuglog("zcrfc", std::string("- Batched SMTP mode is ") + onoff(smtp), 5);
   debuglog("zcrfc", "- Source file is " + source, 5);
 
+  // A run that fails takes the files it made with it: no half-written
+  // job is left in the spool for the peer to fetch.
+  struct Remover {
+    TTORVIK& t;
+    bool done = false;
+    ~Remover()
+    {
+      if (!done)
+        for (const std::string& f : t.ztou_created) torvikdelete(f);
+      t.ztou_created.clear();
+    }
+  } remover{*this};
+  ztou_created.clear();
+
   // Whatever way the run ends, its files are closed.
   struct Closer {
     TTORVIK& t;
@@ -102,12 +116,14 @@ void TTORVIK::ztou()
   if (!ppp) {
     commandfile = dest + fnupper("C-" + zcrfc::uuhex(nextuunumber()) + ".OUT");
     cmdfile = std::make_unique<TextFile>(commandfile);
+    ztou_created.push_back(commandfile);
     if (!cmdfile->rewrite()) ioexcept<TORVIKException>();
     debuglog("zcrfc", "Opened command file " + commandfile, 4);
   }
   const int64_t fs = ztou_in->size();
   if (fs < 10) {
     debuglog("zcrfc", "Source file " + source + " is empty", 4);
+    remover.done = true;
     return;
   }
   const std::string server = fnupper("UUCP-Fileserver@" + _to);
@@ -235,6 +251,7 @@ void TTORVIK::ztou()
       queuecompressfile(RSMTP);
   }
   if (cmdfile && !cmdfile->close()) ioexcept<TORVIKException>();
+  remover.done = true;
 }
 
 }  // namespace dunrik
