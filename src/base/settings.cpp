@@ -77,6 +77,8 @@ std::string vorwahl;
 std::string intvorwahl;
 std::string natvorwahl;
 
+int32_t maxlinelength;
+
 std::string _days_;
 int32_t _daylen_;
 
@@ -160,6 +162,8 @@ const std::vector<SettingDef>& settingstable()
       text("Vorwahl", &vorwahl, "49-631"),
       text("IntVorwahl", &intvorwahl, "00"),
       text("NatVorwahl", &natvorwahl, "0"),
+
+      Def{"", &maxlinelength, int64_t{1} << 20, 1024, INT32_MAX},
 
       text("", &_days_, ""),
       number("", &_daylen_, 0),

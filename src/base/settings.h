@@ -120,6 +120,9 @@ extern std::string vorwahl;      // "Vorwahl" ("49-631")
 extern std::string intvorwahl;   // "IntVorwahl" ("00")
 extern std::string natvorwahl;   // "NatVorwahl" ("0")
 
+// --- Limits of input ---------------------------------------------------------------
+extern int32_t maxlinelength;  // longest line read from a file or a peer (1 MiB); longer: damaged input
+
 // --- Localized weekday names (loaded with the language) --------------------------
 extern std::string _days_;  // seven names of _daylen_ characters each
 extern int32_t _daylen_;

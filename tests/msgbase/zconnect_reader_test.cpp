@@ -349,3 +349,24 @@ TEST_F(ZReader, BufferFixture)
 
 }  // namespace
 }  // namespace dunrik
+
+namespace dunrik {
+namespace {
+
+// A header line beyond maxlinelength makes the header damaged, whatever
+// follows; one of exactly the limit is read.
+TEST_F(ZReader, HeaderLineBeyondTheLimitIsDamage)
+{
+  const int32_t saved = maxlinelength;
+  maxlinelength = 4096;
+  const std::string subject(4096 - 5, 's');
+  Read r = readhd(msg({"EMP: a@b", "BET: " + subject, "LEN: 0"}));
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.hd.betreff, subject);
+  r = readhd(msg({"EMP: a@b", "BET: " + subject + "x", "LEN: 0"}));
+  EXPECT_FALSE(r.ok);
+  maxlinelength = saved;
+}
+
+}  // namespace
+}  // namespace dunrik

@@ -109,26 +109,15 @@ void TTORVIK::convertsmtpfile(const std::string& fn, int32_t& mails)
       }
     }
 
-    // Pass 1 measures the body, pass 2 writes it.
-    const int64_t bodystart = inputpos();
+    // The body runs up to the line ".", dot-stuffing undone.
     const bool headerended = s != ".";
-    hd.groesse = 0;
-    auto body = [&](bool write) {
-      while (headerended && !inputusedup()) {
-        readstring();
-        if (s == ".") break;
-        if (!s.empty() && s[0] == '.') s.erase(0, 1);
-        decoderecode();
-        if (write)
-          wrfs(s);
-        else
-          hd.groesse += static_cast<int32_t>(s.size());
-      }
-    };
-    body(false);
-    seekinput(bodystart);
-    writeheader();
-    body(true);
+    writemessage({}, [&] {
+      if (!headerended || inputusedup()) return false;
+      readstring();
+      if (s == ".") return false;
+      if (!s.empty() && s[0] == '.') s.erase(0, 1);
+      return true;
+    });
   }
   f1.close();
   if (commandline) std::cout << " - ok" << std::endl;

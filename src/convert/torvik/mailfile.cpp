@@ -111,17 +111,13 @@ void TTORVIK::convertmailfile(const std::string& fn, std::string mailuser, int32
       }
     }
 
-    hd.groesse = 0;
-    if (hd.lines != 0) {
-      while (!inputusedup()) {
-        readstring();
-        decoderecode();
-        mail.push_back(s);
-        hd.groesse += static_cast<int32_t>(s.size());
-      }
-    }
-    writeheader();
-    for (const std::string& line : mail) wrfs(line);
+    // Everything after the header is the body, to the end of the file.
+    const bool body = hd.lines != 0;
+    writemessage({}, [&] {
+      if (!body || inputusedup()) return false;
+      readstring();
+      return true;
+    });
   }
   if (commandline) std::cout << std::endl;
   f1.close();

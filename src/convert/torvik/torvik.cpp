@@ -86,7 +86,6 @@ void TTORVIK::readheaderfile(const std::string& name, int tag)
 void TTORVIK::clearheader()
 {
   hd.Clear();
-  mail.clear();
 }
 
 void TTORVIK::getpar(const std::vector<std::string>& args)

@@ -24,6 +24,7 @@
 // The object owns its files (closed when it is freed) and is not copyable.
 #pragma once
 
+#include <functional>
 #include <array>
 #include <memory>
 #include <cstdint>
@@ -176,7 +177,6 @@ class TTORVIK {
   std::string s;                    // line last read; working line
   bool qprint = false, b64 = false; // body of the incoming message is QP / base64
   std::vector<TAddHeaderLine> addhd;  // custom header lines
-  TStringList mail;                 // body lines of the incoming message
   TStringList t;                    // scratch list of the RFC header writer
   std::string dwboundary = "-";     // multipart boundary of the current message
   int32_t eol = 0;                  // length of the line end last read
@@ -293,6 +293,14 @@ class TTORVIK {
   // sets hd.charset; decodes (and recodes) the line in s.
   void decidecharset();
   void decoderecode();
+  // Writes the message in hd with its body: the body lines (decoded and
+  // recoded) are read twice from the input, once to measure the body for
+  // the header's size, then, behind the header, to write them, so that a
+  // body is never held in memory. begin() is called before each pass;
+  // nextline() reads the next body line into s and says whether there was
+  // one. A body beyond the 32-bit size of the header is an error of the
+  // input (TORVIKException).
+  void writemessage(const std::function<void()>& begin, const std::function<bool()>& nextline);
   bool recodebody = false;
 };
 
