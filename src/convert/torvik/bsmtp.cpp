@@ -10,6 +10,7 @@
 #include "base/fileio.h"
 #include "base/numfmt.h"
 #include "base/strings.h"
+#include "convert/torvik/rfc_field_parsers.h"
 #include "convert/torvik/torvik.h"
 #include "msgbase/zconnect_util.h"
 
@@ -37,13 +38,9 @@ bool startsi(const std::string& s, std::string_view word)
 // before it; the domain of an address is dropped.
 std::string debang(const std::string& wab)
 {
-  size_t at = wab.find('@');
-  std::string path = wab.substr(0, at);
-  size_t bang = path.rfind('!');
-  if (bang == npos) return wab;
-  std::string head = path.substr(0, bang);
-  size_t prev = head.rfind('!');
-  return path.substr(bang + 1) + "@" + (prev == npos ? head : head.substr(prev + 1));
+  std::string host, user;
+  if (!zcrfc::splitbang(wab.substr(0, wab.find('@')), host, user)) return wab;
+  return user + "@" + host;
 }
 
 }  // namespace

@@ -15,13 +15,7 @@ namespace {
 
 const char* const kWrongArgs = "Falsche Parameterzahl";
 
-std::string lower(std::string_view s)
-{
-  std::string r(s);
-  for (char& c : r)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return r;
-}
+std::string lower(std::string_view s) { return fnlower(s); }
 
 // Calls onswitch(name, argument) for every argument from the third on that
 // starts with "-" (name: the rest in lower case), onplain(n, argument) for
