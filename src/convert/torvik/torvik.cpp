@@ -42,7 +42,6 @@ void checkio()
 }  // namespace
 
 TTORVIK::TTORVIK()
-    : buffer(kTorvikBlockSize + 1), outbuf(kTorvikBlockSize)
 {
   uparcers[compress_gzip] = "gzip.exe -f $PUFFER";
   uparcers[compress_bzip2] = "bzip2.exe -f $PUFFER";
