@@ -79,6 +79,9 @@ std::string natvorwahl;
 
 int32_t maxlinelength;
 
+uint8_t destailbyte;
+std::array<std::string, 5> comdevice;
+
 std::string _days_;
 int32_t _daylen_;
 
@@ -165,6 +168,8 @@ const std::vector<SettingDef>& settingstable()
 
       Def{"", &maxlinelength, int64_t{1} << 20, 1024, INT32_MAX},
 
+      number("DESTailByte", &destailbyte, 0xA5),
+
       text("", &_days_, ""),
       number("", &_daylen_, 0),
   };
@@ -212,6 +217,7 @@ void resetsettings()
   for (auto& p : pmcrypt) p.binary = true;
   extraktheader = {};
   extraktheader.anz = 0;
+  comdevice = {"/dev/modem", "/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};  // "COMn-Device"
 }
 
 namespace {

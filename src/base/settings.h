@@ -120,6 +120,18 @@ extern std::string vorwahl;      // "Vorwahl" ("49-631")
 extern std::string intvorwahl;   // "IntVorwahl" ("00")
 extern std::string natvorwahl;   // "NatVorwahl" ("0")
 
+// --- Serial lines ------------------------------------------------------------
+// The device behind serial port n ("COMn-Device"; port 0 is "/dev/modem",
+// ports 1 to 4 "/dev/ttyS0" to "/dev/ttyS3"). Ports above 4 are
+// "/dev/ttyS" + (n - 1).
+extern std::array<std::string, 5> comdevice;
+
+// --- Message extraction and private-mail ciphers ---------------------------------
+// "DESTailByte" (0xA5): the byte the DES coder combines with the up to 7
+// bytes behind the last whole block; every program exchanging DES-coded
+// mail with this one must use the same value.
+extern uint8_t destailbyte;
+
 // --- Limits of input ---------------------------------------------------------------
 extern int32_t maxlinelength;  // longest line read from a file or a peer (1 MiB); longer: damaged input
 

@@ -10,8 +10,10 @@
 #include "base/resource.h"
 #include "base/strings.h"
 #include "database/dbindex.h"
+#include "msgbase/extract.h"
 #include "msgbase/hooks.h"
 #include "msgbase/nettype.h"
+#include "msgbase/templates.h"
 
 namespace dunrik {
 
@@ -317,6 +319,7 @@ void installmsgbasehooks()
   dbseticp(msgbaseicp);
   msgbasehooks.boxenlookup.install(boxenlookup);
   msgbasehooks.msgsnetztyp.install([] { return mbase ? dbreadintn(mbase, mb_netztyp) : 0; });
+  extractservices.expandtemplateline = expandtemplateline;
 }
 
 void resetmsgbaseschema()

@@ -87,9 +87,10 @@ void msgbaseicp(dbIndexCRec& icr);
 // The progress box uses uihooks msgbox/closebox and msgbasehooks
 // progresswrt/progressidle.
 
-// Installs msgbaseicp as the engine's callback and the message base's
+// Installs msgbaseicp as the engine's callback, the message base's
 // answers to the net-type unit (BOXEN lookup, Netztyp of the current MSGS
-// record). Called by the start-up before the tables are opened.
+// record) and the extraction's template expansion. Called by the start-up
+// before the tables are opened.
 void installmsgbasehooks();
 
 // Back to the start: handles forgotten (not closed), field numbers 0, the

@@ -4,21 +4,14 @@
 #include <ctime>
 
 #include "base/numfmt.h"
+#include "platform/clock.h"
 
 namespace dunrik {
 
-// Sets wallclock to the given local time; tests reset it to nullptr.
+// Sets wallclock to the given local time; tests reset it (wallclock.reset()).
 inline void setfixedclock(int year, int month, int day, int hour, int minute, int second)
 {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
-  tm.tm_isdst = -1;
-  std::time_t t = std::mktime(&tm);
+  std::time_t t = localtimet(year, month, day, hour, minute, second);
   wallclock.install([t] { return t; });
 }
 

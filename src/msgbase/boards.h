@@ -1,0 +1,88 @@
+// Boards and their order, header output and reply data: creating a board
+// from a line of a server's board list, giving a new board its place in
+// the user's board order (BRETTER field Index, walked through index 4), the
+// two renumberings of the whole order, writing a header into an open file,
+// collecting what the composer needs of the message being answered, and
+// the net type of a user's server.
+//
+// Board order: the board list shows BRETTER in the order of Index. A new
+// board gets a value between its neighbours by name so that existing rows
+// keep theirs; renumbered boards are spaced 100 apart from 10000. Rows
+// whose Index is 0 have no place in the order and keep 0 when renumbered.
+//
+// Everything works on the open tables of schema.h (bbase, mbase, ubase).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "msgbase/header.h"
+
+namespace dunrik {
+
+class DosFile;
+
+// Writes the header as the writer produces it (ZConnect or Z-Netz lines)
+// in one block at the current position of f, which is open with record
+// size 1. False, with the I/O result pending, when the write failed.
+bool writeheader(THeader& hd, DosFile& f);
+
+// Appends a BRETTER row and leaves it as the current row of bbase (its
+// Index is 0 until it is placed).
+void addnewbrett(const std::string& brettname, const std::string& kommentar, const std::string& pollbox,
+                 int16_t haltezeit, int32_t gruppe, uint8_t flags);
+
+// Creates the board that board-list line s names for server box unless it
+// exists; n counts the boards created. A given comment replaces the one of
+// an existing board. netztyp is the server's net type; order_ende lets a
+// new board go to the end of the order (with the setting "NeueBrEnde").
+void makebrett(const std::string& s, int32_t& n, const std::string& box, uint8_t netztyp, bool order_ende);
+
+// Places the current BRETTER row (a board just created) after the board
+// that precedes it by name; renumbers the order first when there is no
+// room. The current index and row of bbase stay.
+void setbrettindex();
+// Places the current BRETTER row at the end of the order.
+void setbrettindexende();
+
+// Numbers all boards 10000, 10100, ... in the order of their names (case
+// ignored), with a progress box.
+void alphabrettindex();
+// Renumbers the boards 10000, 10100, ... keeping their present order;
+// rows with Index 0 keep it. Sets aufbau.
+void reorgbrettindex();
+
+// The reply variables of the composer, filled by get_bezug before an
+// answer is written.
+struct ReplyGlobals {
+  std::string bezug;   // id of the message answered
+  std::string orgref;  // its ORG_MSGID
+  uint8_t beznet = 0;  // its net type
+  bool pmreply = false;  // a private answer to a board message
+  // The path of a MausTausch message answered; left alone for other nets.
+  std::optional<std::string> replypath;
+};
+// Installed by the composer, which owns the variables; without it the
+// values go nowhere.
+using ReplyGlobalsHook = std::function<void(const ReplyGlobals&)>;
+void setreplyglobalshook(ReplyGlobalsHook hook);
+
+// Prepares an answer to the current MSGS message: its subject (text 343
+// when it has none), the composer's reply variables, the Fido recipient
+// name (fidoto), the recipients (repto, reptoanz) and the answer's
+// references, keywords and distribution. pm: a private answer;
+// indirectquote: the answer quotes a forwarded message. An unreadable
+// header counts as an empty one.
+void get_bezug(bool pm, std::string& repto, int32_t& reptoanz, std::string& betreff, TSendUUData& sdata,
+               bool indirectquote);
+
+// The net type of the server user adr is polled through; 0 for an unknown
+// user.
+uint8_t usernetztyp(const std::string& adr);
+
+// Back to the start (tests): no reply hook.
+void resetboards();
+
+}  // namespace dunrik

@@ -1,0 +1,86 @@
+// Extraction: the one way a stored message reaches a file. extract_msg
+// writes the current message of mbase (its MSGS record) to a file as text,
+// as the header view and text, raw as stored, as a quote for a reply or as
+// a hexadecimal dump; recodes the body into the output charset; decodes
+// ROT13 and QPC- or DES-coded private mail; and can write a single MIME
+// part instead of the whole body. The message reader, the printer, replies,
+// forwarding and the readers of control messages all work on its file.
+//
+// Unit state: the selected MIME part (consumed by the next extraction),
+// the Fido tear-line switches (back to their defaults after every call)
+// and the two results for the message viewer (overwritten by every call).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "msgbase/header.h"
+#include "msgbase/mimepart.h"
+
+namespace dunrik {
+
+// Modes (low byte) and flags of extract_msg.
+enum : int32_t {
+  xmText = 0,          // template lines, then the body as text
+  xmHeaderText = 1,    // template lines, the header view, the body as text
+  xmRaw = 2,           // the stored message exactly as stored
+  xmQuote = 3,         // template lines, then the body quoted for a reply
+  xmHeaderDump = 4,    // template lines, the header view, a hex dump of the stored message
+  xmUTF8 = 0x100,      // body, template and labels in UTF-8
+  xmOwnCharset = 0x200,  // modes 0 and 1: the body keeps its own charset
+};
+
+// Decoding of extract_msg.
+enum : int8_t { xdNone = 0, xdRot13 = -1, xdPrivate = 1 };
+
+// Bytes written for template and header view, and the lines the viewer
+// keeps fixed at the top (at most screenlines - 5); set in modes 1 and 4.
+extern int32_t extheadersize;
+extern int32_t exthdlines;
+// Fido tear line of mode 0: cut it and what follows (default), or else
+// defuse it ("-+-", " + Origin: "). Reset after every extraction.
+extern bool extcliptearline;
+extern bool extchgtearline;
+// A file the message viewer leaves for the next quote: the lines the user
+// selected, behind a placeholder header. The quote erases it and clears
+// the name.
+extern std::string listquotemsg;
+
+// What a template line may refer to.
+struct ExtractTemplateData {
+  const THeader* hd = nullptr;
+  std::string brett;         // the MSGS board field
+  int32_t receivedate = 0;   // packed date
+};
+
+// Services of the layers above: the browser's writer of one MIME part, the
+// expansion of template placeholders, and the cursor position a message
+// box leaves (for the DES progress figure). Tests install fakes. Without
+// them a part is not written (a debug line says so), template lines are
+// written as they stand, and no progress figure is shown.
+struct ExtractServices {
+  std::function<void(const TMimePart& part, const std::string& fn, bool append, bool utf8)> extractmultipart;
+  std::function<std::string(const std::string& line, const ExtractTemplateData& data)> expandtemplateline;
+  std::function<void(int& x, int& y)> wherexy;
+};
+extern ExtractServices extractservices;
+
+// Writes the current message to file name (see the modes above); the
+// template schablone (relative to ownpath) is expanded in front of the
+// body. decode: 0 none, -1 ROT13, 1 QPC or DES as the subject says.
+// Errors are shown to the user; an exception is logged and raised again.
+void extract_msg(int32_t art, const std::string& schablone, const std::string& name, bool append, int8_t decode);
+
+// Selects a part for the next extraction (when one is given and none is
+// selected yet).
+void extractsetmimepart(const TMimePart* mimepart);
+
+// The hex dump of data as the lines of mode 4 (76 columns, without line
+// ends): offset, sixteen bytes in hex, the bytes as characters.
+std::string hexdumpline(int64_t offset, const unsigned char* data, size_t n);
+
+// Back to the start: no part, default switches, results 0, no services.
+void resetextract();
+
+}  // namespace dunrik

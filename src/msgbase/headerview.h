@@ -1,0 +1,74 @@
+// The readable header view of a message: the labelled lines (recipients,
+// sender, subject, dates, path, id, size ...) that the message reader shows
+// above a message and the printer prints, in the order and selection of
+// the user's list extraktheader. Labels come from resource page 361.
+//
+// writeheaderview builds the lines in code page 437 and hands them to a
+// sink, which converts, cuts and writes them (the extraction's file).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "msgbase/header.h"
+#include "msgbase/mimepart.h"
+
+namespace dunrik {
+
+// The result of a nodelist lookup.
+struct nodeinfo {
+  bool found = false;
+  bool ispoint = false;
+  uint8_t status = 0;
+  std::string boxname;   // the system's name
+  std::string standort;  // its location
+  std::string sysop;
+  std::string telefon;
+  uint32_t baud = 0;
+  std::string flags;
+  uint16_t request = 0;
+  std::string datei;     // the nodelist file
+};
+
+// What the header view needs of the Fido nodelists, installed by the
+// network services (tests install fakes). Without them no node is looked up.
+struct NodelistServices {
+  // Whether the nodelist files are open.
+  std::function<bool()> fopen;
+  // Looks a Fido address up; pointtyp 0: points are not searched.
+  std::function<void(const std::string& adr, nodeinfo& ni, int pointtyp)> getnodeinfo;
+};
+extern NodelistServices nodelistservices;
+
+// Receives the lines of the view. lastseparator tells whether the last
+// line written was a separator; the sink keeps it for every line it
+// writes, the view reads it for its separator item.
+class HeaderViewSink {
+ public:
+  virtual ~HeaderViewSink() = default;
+  // One line in code page 437; sizeline marks the size line, which the
+  // extraction may rewrite for a single MIME part.
+  virtual void writeline(const std::string& line, bool sizeline) = 0;
+  bool lastseparator = false;
+};
+
+struct HeaderViewData {
+  const THeader* hd = nullptr;
+  int mode = 1;                  // the extraction mode (1 or 4)
+  int32_t receivedate = 0;       // packed date
+  int32_t msgflags = 0;          // MSGS Flags
+  std::string rawheader;         // the stored header as it stands in the store
+  const TMimePart* part = nullptr;  // the selected MIME part, if any
+};
+
+// Writes one block per entry of extraktheader.v[0..anz].
+void writeheaderview(HeaderViewSink& out, const HeaderViewData& d);
+
+// The pieces of a header view line, for callers that show them elsewhere.
+// Telephone numbers formatted for display (kinds, own prefixes).
+std::string headerviewtelefon(const std::string& telefon);
+// A MausNet status text ("B" and a date: answered on ...).
+std::string headerviewmausstatus(const std::string& pm_bstat);
+
+}  // namespace dunrik

@@ -1,0 +1,37 @@
+// The terminal back end: shows the screen page on the terminal through
+// ncursesw and reads the keyboard from it. Code page 437 is drawn as
+// Unicode (the control-range glyphs too), so no byte of a cell ever acts
+// on the terminal; the 16 foreground and 16 background colours become
+// colour pairs (bright background or blinking, as attribute bit 7 says);
+// only cells that changed are sent. Keys are read as raw bytes and decoded
+// by the console's KeyDecoder (xterm's modifyOtherKeys is asked for, so
+// that Ctrl-Tab, Ctrl-Enter and the like can be told apart where the
+// terminal offers it).
+//
+// The terminal is restored on every way out once it was opened: by
+// terminalclose(), at exit(), on an uncaught exception (through the
+// terminate handler) and on SIGINT, SIGTERM, SIGHUP and SIGQUIT (the
+// handler restores the terminal, then the signal takes its previous
+// course). The user interface adds the fatal-error path (fatalcleanup).
+#pragma once
+
+#include <string>
+
+namespace dunrik {
+
+// Opens the terminal on standard input and output and installs it as the
+// screen back end. False, with the reason in error, when there is no
+// terminal or ncurses cannot start on it; nothing is changed then.
+bool terminalopen(std::string& error);
+bool terminalisopen();
+// Restores the terminal as it was found (mode, screen, cursor) and puts the
+// headless back end back. Does nothing when the terminal is not open.
+void terminalclose();
+
+// Hands the terminal to an external program and takes it back: suspend
+// restores the terminal's own mode, resume returns to the program's mode
+// and redraws the whole page.
+void terminalsuspend();
+void terminalresume();
+
+}  // namespace dunrik
