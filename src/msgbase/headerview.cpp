@@ -1,5 +1,7 @@
 #include "msgbase/headerview.h"
 
+#include "msgbase/hooks.h"
+
 #include <algorithm>
 
 #include "base/appservices.h"
@@ -10,7 +12,6 @@
 
 namespace dunrik {
 
-NodelistServices nodelistservices;
 
 namespace {
 
@@ -144,10 +145,10 @@ class View {
     std::string rn = hd_.realname;
     std::string where;
     if ((hd_.netztyp == 30 || hd_.netztyp == 31) && rn.empty() && hd_.absender.size() < 54 &&
-        hd_.absender.find(':') != std::string::npos && nodelistservices.fopen && nodelistservices.fopen() &&
-        nodelistservices.getnodeinfo) {
+        hd_.absender.find(':') != std::string::npos && msgbasehooks.nodelistopen.installed() && msgbasehooks.nodelistopen() &&
+        msgbasehooks.getnodeinfo.installed()) {
       nodeinfo ni;
-      nodelistservices.getnodeinfo(hd_.absender, ni, 0);
+      msgbasehooks.getnodeinfo(hd_.absender, ni, 0);
       if (ni.found) {
         const int room = std::max(0, 60 - static_cast<int>(hd_.absender.size()));
         rn = ni.boxname.substr(0, static_cast<size_t>(room));

@@ -13,6 +13,13 @@ void MsgbaseHooks::reset()
   progresswrt.reset();
   progressidle.reset();
   pgpkeyheader.reset();
+  extractmultipart.reset();
+  expandtemplateline.reset();
+  wherexy.reset();
+  desprogress.reset();
+  replyglobals.reset();
+  nodelistopen.reset();
+  getnodeinfo.reset();
 }
 
 void resetmsgbasehooks() { msgbasehooks.reset(); }

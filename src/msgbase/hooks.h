@@ -14,6 +14,10 @@
 namespace dunrik {
 
 class TStream;
+struct TMimePart;
+struct ExtractTemplateData;
+struct ReplyGlobals;
+struct nodeinfo;
 
 // What the server functions need of a BOXEN row.
 struct BoxenNetRecord {
@@ -48,6 +52,25 @@ struct MsgbaseHooks {
   // Writes the user's public key as "PGP-PUBLIC-KEY: " lines (installed by
   // the composer); empty: the key lines are left out.
   Hook<void(TStream& stream)> pgpkeyheader;
+  // Extraction (msgbase/extract.h): the browser's writer of one MIME part
+  // (empty: the part is not written, a debug line says so), the expansion
+  // of template placeholders (installmsgbasehooks installs the message
+  // base's own; empty: lines as they stand), and the cursor position a
+  // message box leaves, for the DES progress figure (empty: none shown).
+  Hook<void(const TMimePart& part, const std::string& fn, bool append, bool utf8)> extractmultipart;
+  Hook<std::string(const std::string& line, const ExtractTemplateData& data)> expandtemplateline;
+  Hook<void(int& x, int& y)> wherexy;
+  // The DES coder's progress figure (3 columns) at x, y in the highlight
+  // colour of message boxes; installed by the user interface.
+  Hook<void(int x, int y, const std::string& text)> desprogress;
+  // The composer's reply variables (msgbase/boards.h), which it owns;
+  // empty: the values go nowhere.
+  Hook<void(const ReplyGlobals& globals)> replyglobals;
+  // The Fido nodelists of the network services for the header view:
+  // whether they are open, and the lookup of an address (pointtyp 0:
+  // points are not searched). Empty: no node is looked up.
+  Hook<bool()> nodelistopen;
+  Hook<void(const std::string& adr, nodeinfo& ni, int pointtyp)> getnodeinfo;
 
   void reset();
 };

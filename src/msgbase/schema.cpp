@@ -319,7 +319,7 @@ void installmsgbasehooks()
   dbseticp(msgbaseicp);
   msgbasehooks.boxenlookup.install(boxenlookup);
   msgbasehooks.msgsnetztyp.install([] { return mbase ? dbreadintn(mbase, mb_netztyp) : 0; });
-  extractservices.expandtemplateline = expandtemplateline;
+  msgbasehooks.expandtemplateline.install(expandtemplateline);
 }
 
 void resetmsgbaseschema()

@@ -330,7 +330,7 @@ class Reply : public Boards {
   void SetUp() override
   {
     Boards::SetUp();
-    setreplyglobalshook([this](const ReplyGlobals& g) { got.push_back(g); });
+    msgbasehooks.replyglobals.install([this](const ReplyGlobals& g) { got.push_back(g); });
   }
   std::vector<ReplyGlobals> got;
 };
