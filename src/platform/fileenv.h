@@ -1,8 +1,8 @@
 // File access that tests can break.
 //
 // Every read and write of the database, the message stores, the file
-// objects (DosFile, TextFile), the streams and the converters' output goes
-// through fileenv(), one small interface over the file system calls (as
+// objects (DosFile, TextFile), the streams, file copies and the converters'
+// output goes through fileenv(), one small interface over the file system calls (as
 // LevelDB's Env does). The system's implementation calls POSIX directly.
 // A test installs a FaultyFileEnv, which passes everything through but can
 // make the n-th write from now fail with ENOSPC or EIO, write only part of
@@ -91,7 +91,7 @@ class FaultyFileEnv : public FileEnv {
   bool full_ = false;
 };
 
-// Installs a FaultyFileEnv for the lifetime of the object (tests).
+// Installs an interface for the lifetime of the object (tests).
 class ScopedFileEnv {
  public:
   explicit ScopedFileEnv(FileEnv& env) { setfileenv(&env); }
