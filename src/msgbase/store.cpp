@@ -348,12 +348,16 @@ bool xwrite(const std::string& fn)
   }
   dbwritenint(mbase, mb_adresse, static_cast<int32_t>(end));
   dbwritenint(mbase, mb_msgsize, static_cast<int32_t>(written));
+  dbflush(mbase);  // on disk before anything touches the old text
 
-  // When the old text was the last in its store and nobody else's, the new
-  // one moves down over it, so that the store does not grow. The record
-  // points at the complete copy behind it until the move is done; a failed
-  // move leaves that copy in force and the rest as dead space.
-  if (oldsize > 0 && !shared && int64_t{oldadr} + oldsize == end) {
+  // When the old text was the last in its store and nobody else's, and the
+  // new one fits in its place, the new one moves down over it, so that the
+  // store does not grow. The record points at the complete copy behind it
+  // until the move is done (the move never overwrites that copy); a failed
+  // move leaves that copy in force and the rest as dead space. A new text
+  // longer than the old stays behind it, the old is dead space (for the
+  // caller's wrkilled, as with an appended text).
+  if (oldsize > 0 && !shared && int64_t{oldadr} + oldsize == end && written <= oldsize) {
     bool moved = true;
     for (int64_t done = 0; moved && done < written;) {
       const size_t n = static_cast<size_t>(std::min<int64_t>(kBufSize, written - done));
@@ -363,6 +367,7 @@ bool xwrite(const std::string& fn)
     }
     if (moved) {
       dbwritenint(mbase, mb_adresse, oldadr);
+      dbflush(mbase);  // before the copy behind is cut off
       moved = store.seek(int64_t{oldadr} + written) && store.truncate();
     }
     if (int c = ioresult()) debuglog("dw3", "xwrite: moving the text down failed, code " + strs(c), 2);

@@ -69,8 +69,22 @@ void FaultyFileEnv::failwrite(int n, Fault fault)
   fired_ = false;
 }
 
+int FaultyFileEnv::open(const std::string& path, int flags, mode_t mode)
+{
+  const int fd = FileEnv::open(path, flags, mode);
+  if (fd >= 0 && !only_.empty() && path.find(only_) != std::string::npos) watched_.insert(fd);
+  return fd;
+}
+
+int FaultyFileEnv::close(int fd)
+{
+  watched_.erase(fd);
+  return FileEnv::close(fd);
+}
+
 ssize_t FaultyFileEnv::decide(int fd, std::size_t n, int64_t pos)
 {
+  if (!only_.empty() && !watched_.count(fd)) return static_cast<ssize_t>(n);
   ++writes_;
   if (full_) {
     if (pos < 0) pos = FileEnv::seek(fd, 0, SEEK_CUR);

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 
 namespace dunrik {
@@ -71,12 +72,17 @@ class FaultyFileEnv : public FileEnv {
   void failwrite(int n, Fault fault);
   // Disarms it.
   void disarm() { armed_ = 0; full_ = false; }
+  // Counts (and fails) only the writes to files opened from now on whose
+  // path contains part; empty: every file.
+  void onlyfiles(std::string part) { only_ = std::move(part); }
   // Writes seen since the last reset (also the failed one).
   int writes() const { return writes_; }
   void resetcount() { writes_ = 0; }
   // Whether the armed fault has happened.
   bool fired() const { return fired_; }
 
+  int open(const std::string& path, int flags, mode_t mode = 0600) override;
+  int close(int fd) override;
   ssize_t write(int fd, const void* buf, std::size_t n) override;
   ssize_t pwrite(int fd, const void* buf, std::size_t n, int64_t pos) override;
 
@@ -89,6 +95,8 @@ class FaultyFileEnv : public FileEnv {
   int writes_ = 0;
   bool fired_ = false;
   bool full_ = false;
+  std::string only_;
+  std::set<int> watched_;  // descriptors of files that match only_
 };
 
 // Installs an interface for the lifetime of the object (tests).
