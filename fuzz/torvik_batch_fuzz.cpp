@@ -71,23 +71,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     t.f2.close();
   }
 
-  TMemoryStream buffer(slurp(outname));
-  const int64_t total = buffer.size();
-  int64_t pos = 0;
-  int32_t read = 0;
-  while (pos < total) {
-    buffer.setposition(pos);
-    THeader hd;
-    int64_t hsize = 0;
-    bool ok = false;
-    makeheader(true, buffer, 0, hsize, hd, ok, false, false);
-    check(ok);
-    check(hsize > 0 && hsize <= total - pos);
-    check(hd.groesse >= 0 && hd.groesse <= total - pos - hsize);
-    pos += hsize + hd.groesse;
-    ++read;
-  }
-  check(pos == total);
-  check(read == count);
+  check(fuzz::walkzbuffer(slurp(outname)) == count);
   return 0;
 }

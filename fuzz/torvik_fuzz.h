@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "dwlib/stream.h"
+#include "msgbase/zconnect_reader.h"
+
 namespace dunrik::fuzz {
 
 [[noreturn]] inline void fail() { __builtin_trap(); }
@@ -53,6 +56,31 @@ inline std::string slurp(const std::string& fn)
   while ((n = fread(buf, 1, sizeof buf, f)) > 0) r.append(buf, n);
   fclose(f);
   return r;
+}
+
+// Walks a ZConnect buffer as the import does: every header must read back,
+// every body must fit, and the walk must end exactly at the end. Returns
+// the number of messages.
+inline int walkzbuffer(const std::string& data)
+{
+  TMemoryStream buffer(data);
+  const int64_t total = buffer.size();
+  int64_t pos = 0;
+  int n = 0;
+  while (pos < total) {
+    buffer.setposition(pos);
+    THeader hd;
+    int64_t hsize = 0;
+    bool ok = false;
+    makeheader(true, buffer, 0, hsize, hd, ok, false, false);
+    check(ok);
+    check(hsize > 0 && hsize <= total - pos);
+    check(hd.groesse >= 0 && hd.groesse <= total - pos - hsize);
+    pos += hsize + hd.groesse;
+    ++n;
+  }
+  check(pos == total);
+  return n;
 }
 
 }  // namespace dunrik::fuzz

@@ -5,6 +5,9 @@
 #include <fstream>
 
 #include "base/resource.h"
+#include "convert/kelm/kelm.h"
+#include "convert/ombrel/ombrel_main.h"
+#include "convert/rendax/rendax.h"
 #include "convert/torvik/torvik_main.h"
 #include "platform/path.h"
 #include "platform/system.h"
@@ -22,11 +25,11 @@ struct Tool {
 // The first match runs; the others are not tested.
 const Tool kTools[] = {
     {"TORVIK", "Torvik", starttorvik},
-    {"KELM", "Kelm", nullptr},
+    {"KELM", "Kelm", startkelm},
     {"SAPREL", "Saprel", nullptr},
     {"TULVO", "Tulvo", nullptr},
-    {"RENDAX", "Rendax", nullptr},
-    {"OMBREL", "Ombrel", nullptr},
+    {"RENDAX", "Rendax", startrendax},
+    {"OMBREL", "Ombrel", startombrel},
 };
 
 // The tools print numbered texts too, so they get the resource file the user

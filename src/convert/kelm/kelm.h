@@ -1,0 +1,28 @@
+// The buffer checker "Kelm": checks a ZConnect buffer file message by
+// message and, on request, writes a repaired copy. It runs as a
+// command-line tool (the program started with "Kelm" as its first
+// argument) and talks to the user through standard output only.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dunrik {
+
+// Where the checker's console text goes (code page 437, line ends "\n").
+using KelmOutput = std::function<void(std::string_view)>;
+
+// Runs the checker with the arguments behind the tool's name (switches,
+// source, destination). progress: the percentage display is written.
+// Returns the exit code: 0 when no message is defective, 1 when at least
+// one is (also when only checking), 2 after the help, bad parameters or a
+// fatal error.
+int runkelm(const std::vector<std::string>& args, const KelmOutput& out, bool progress);
+
+// The tool entry: runkelm on the console, with the progress display when
+// standard output is a terminal.
+int startkelm(const std::vector<std::string>& args);
+
+}  // namespace dunrik

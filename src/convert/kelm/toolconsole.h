@@ -1,0 +1,23 @@
+// Console output of the command-line tools. Their texts are code page 437,
+// as everywhere in the program; the console gets them recoded to UTF-8 when
+// the locale says the terminal speaks it, and unchanged otherwise.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace dunrik {
+
+// Whether the locale of the environment (LC_ALL, LC_CTYPE, LANG, the first
+// one set) names UTF-8.
+bool consoleisutf8();
+
+// The text as the console wants it: with utf8 the bytes from 80h on become
+// their UTF-8 form; control characters (CR, BEL, backspace) stay as they are.
+std::string consoletext(std::string_view cp437, bool utf8);
+
+// Writes the text to standard output, recoded as above, and flushes it, so
+// that progress written without a line end shows at once.
+void toolwrite(std::string_view cp437);
+
+}  // namespace dunrik

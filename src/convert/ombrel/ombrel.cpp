@@ -1,0 +1,425 @@
+#include "convert/ombrel/ombrel.h"
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <exception>
+#include <ostream>
+
+#include "base/fileio.h"
+#include "base/strings.h"
+#include "dwlib/charsets/charset.h"
+#include "dwlib/charsets/charset_codec.h"
+#include "msgbase/zconnect_reader.h"
+#include "platform/dosfile.h"
+#include "platform/path.h"
+
+namespace dunrik {
+
+namespace {
+
+DateTime localnow()
+{
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+std::string asciilower(std::string_view s)
+{
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return r;
+}
+
+std::string upper437(std::string_view s)
+{
+  std::string r(s);
+  upstring(r);
+  return r;
+}
+
+// Cut or blank-padded to n characters.
+std::string forms(std::string_view s, size_t n)
+{
+  std::string r(s.substr(0, std::min(n, s.size())));
+  r.resize(n, ' ');
+  return r;
+}
+
+// A third of the free space of the file system that holds the current
+// directory.
+int64_t thirdoffreespace()
+{
+  struct statvfs st {};
+  if (::statvfs(".", &st) != 0) return 0;
+  return static_cast<int64_t>(st.f_bavail) * static_cast<int64_t>(st.f_frsize) / 3;
+}
+
+// Whether two names lead to one existing file.
+bool samefile(const std::string& a, const std::string& b)
+{
+  struct stat sa {}, sb {};
+  if (::stat(dospath(a).c_str(), &sa) != 0 || ::stat(dospath(b).c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// On Linux an absolute file name begins with "/" like a switch: it is a
+// file name when the text up to its last "/" is an existing directory.
+bool isabsolutefilename(const std::string& a)
+{
+  const size_t last = a.rfind('/');
+  if (!a.starts_with("/") || last == 0) return false;
+  struct stat st {};
+  return ::stat(dospath(a.substr(0, last)).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+TOmbrel::TOmbrel(std::ostream& con) : now(localnow), con_(con) {}
+
+TOmbrel::~TOmbrel() = default;
+
+void TOmbrel::con(std::string_view s)
+{
+  con_ << recodecharset(s, csCP437, csUTF8) << std::flush;
+}
+
+void TOmbrel::conln(std::string_view s)
+{
+  con(std::string(s) + "\n");
+}
+
+// ---------------------------------------------------------------------------
+// Command line.
+
+void TOmbrel::getpar(const std::vector<std::string>& args)
+{
+  direction = 0;
+  infile.clear();
+  outfile.clear();
+  brettfile.clear();
+  netzname.clear();
+  bretth.clear();
+  boxname.clear();
+  halferror = msgids = mausinfos = g_und_s = mkoutfile = mausit_files = false;
+  maxmaus = 0;
+  mausoe = mauspsa = mauson = mauskf = true;
+
+  static const char* const kModes[] = {"mz", "zm", "mn", "qz", "zq", "sz", "zs", "pz", "zp"};
+  int files = 0;
+  for (const std::string& arg : args) {
+    const std::string a = asciilower(arg);
+    if (a.starts_with("-") || (a.starts_with("/") && !isabsolutefilename(arg))) {
+      const std::string sw = a.substr(1);
+      const auto mode = std::find(std::begin(kModes), std::end(kModes), sw);
+      if (mode != std::end(kModes))
+        direction = static_cast<int32_t>(mode - std::begin(kModes)) + 1;
+      else if (sw == "h" || sw == "?")
+        helppage();
+      else if (sw == "m")
+        msgids = true;
+      else if (sw == "i")
+        mausinfos = true;
+      else if (sw == "o")
+        mkoutfile = true;
+      else if (sw == "g")
+        g_und_s = true;
+      else if (sw == "mm")
+        maxmaus = thirdoffreespace();
+      else if (sw == "oe")
+        mausoe = false;
+      else if (sw == "psa")
+        mauspsa = false;
+      else if (sw == "on")
+        mauson = false;
+      else if (sw == "kf")
+        mauskf = false;
+      else if (sw == "it")
+        mausit_files = true;
+      else if (sw.starts_with("n"))
+        netzname = forms(std::string_view(arg).substr(2), 8);
+      else if (sw.starts_with("h"))
+        bretth = upper437(std::string_view(arg).substr(2, 25));
+      else if (sw.starts_with("b"))
+        boxname = upper437(std::string_view(arg).substr(2, 8));
+      else
+        parerr();
+    } else {
+      switch (files++) {
+        case 0: infile = a; break;
+        case 1: outfile = a; break;
+        case 2: brettfile = a; break;
+        default: parerr();
+      }
+    }
+  }
+
+  const bool magicpro = direction == omMagicToZ || direction == omZToMagic ||
+                        direction == omMagicToNetcall || direction == omProToZ || direction == omZToPro;
+  const bool maus = direction == omMausToZ || direction == omZToMaus;
+  if (direction == 0 || outfile.empty() || (magicpro && trim(netzname).empty()) ||
+      (maus && (bretth.empty() || boxname.empty())))
+    helppage();
+  conln(upper437(infile) + "  \xaf\xaf  " + upper437(outfile));
+  conln();
+}
+
+void TOmbrel::helppage()
+{
+  conln("MagicNET:   OMBREL [-mz|zm|mn] -nNetz [-m] <Eingabe> <Ausgabe> <Bretter>");
+  conln("ProNET:     OMBREL [-pz|zp] -nNetz <Eingabe> <Ausgabe> <Bretter>");
+  conln("QuickMail:  OMBREL [-qz|zq] [-g] <Eingabe> <Ausgabe>");
+  conln("MausTausch: OMBREL [-sz|zs] -bBox -hBretthierarchie [-i] <Eingabe> <Ausgabe>");
+  conln();
+  conln("    -mz  =  MagicNET -> ZConnect       -sz  =  MausTausch -> ZConnect");
+  conln("    -zm  =  ZConnect -> MagicNET       -zs  =  ZConnect -> MausTausch");
+  conln("    -mn  =  MagicNET -> Netcall        -i   =  Infofiles bestellen");
+  conln("    -m   =  Message-IDs erzeugen       -o   =  Outfile erzeugen");
+  conln();
+  conln("    -qz  =  QuickNET -> ZConnect       -pz  =  ProNET -> ZConnect");
+  conln("    -zq  =  ZConnect -> QuickNet       -zp  =  ZConnect -> ProNet");
+  conln("    -g   =  GS-Mailbox");
+  throw OmbrelExit{1};
+}
+
+void TOmbrel::parerr()
+{
+  conln("Ung\x81ltige(r) Parameter");
+  conln();
+  helppage();
+}
+
+void TOmbrel::error(std::string_view txt)
+{
+  conln("Fehler: " + std::string(txt));
+  throw OmbrelExit{1};
+}
+
+void TOmbrel::cerror()
+{
+  conln();
+  conln("Fehler - Konvertierung abgebrochen");
+  throw OmbrelExit{2};
+}
+
+// ---------------------------------------------------------------------------
+// Board list.
+
+void TOmbrel::loadbretter(bool pronet)
+{
+  con("lade Brettliste ...");
+  TextFile t(brettfile);
+  if (brettfile.empty() || !t.reset()) {
+    ioresult();
+    conln();
+    error("Bretterdatei fehlt");
+  }
+  bretter.clear();
+  std::string line;
+  while (t.readln(line)) {
+    const std::string s = trim(line);
+    if (s.empty() || s.starts_with("#")) continue;
+    if (pronet && (s.starts_with(";") || s.starts_with("-") || s.starts_with("CODE"))) continue;
+    const char* fault = nullptr;
+    if (s.find(' ') == std::string::npos)
+      fault = "Fehler in Brettdatei";
+    else if (static_cast<int32_t>(bretter.size()) >= kMaxBretter)
+      fault = "zu viele Eintr\x84ge in Brettdatei!";
+    if (fault) {
+      conln();
+      conln();
+      t.close();
+      error(fault);
+    }
+    brett b;
+    if (pronet) {
+      b.code = trimright(copystr(s, 1, 4));
+      b.name = trim(mid(s, 32));
+    } else {
+      std::string name;
+      if (s.size() < 41) {
+        name = s;
+      } else {
+        name = copystr(s, 1, 40);
+        b.code = s[40] == ' ' ? copystr(trim(copystr(s, 41, 6)), 1, 4) : copystr(s, 41, 4);
+      }
+      name = trimright(name);
+      if (!name.starts_with("/")) name = copystr("/" + name, 1, 40);
+      std::replace(name.begin(), name.end(), ' ', '_');
+      b.name = name;
+    }
+    bretter.push_back(std::move(b));
+  }
+  ioresult();
+  t.close();
+  std::stable_sort(bretter.begin(), bretter.end(),
+                   [](const brett& a, const brett& b) { return a.name < b.name; });
+  conln(" ok.");
+  conln();
+}
+
+void TOmbrel::testfiles()
+{
+  if (!existf(infile)) error("Eingabedatei nicht vorhanden");
+  // Creating the output anew must never empty the input.
+  if (!validfilename(outfile) || samefile(infile, outfile)) error("ung\x81ltige Ausgabedatei");
+}
+
+void TOmbrel::tool(const std::vector<std::string>& args)
+{
+  getpar(args);
+  switch (direction) {
+    case omMagicToZ:
+    case omZToMagic:
+    case omMagicToNetcall: loadbretter(false); break;
+    case omProToZ:
+    case omZToPro: loadbretter(true); break;
+    default: break;
+  }
+  testfiles();
+  try {
+    convert();
+  } catch (const std::exception& e) {
+    // What was written before stays.
+    conln();
+    conln("Fehler: " + std::string(e.what()));
+    cerror();
+  }
+}
+
+void TOmbrel::convert()
+{
+  switch (direction) {
+    case omMagicToZ:
+    case omMagicToNetcall: mz(false); break;
+    case omProToZ: mz(true); break;
+    case omZToMagic: zm(false); break;
+    case omZToPro: zm(true); break;
+    case omQuickToZ: zqz(false); break;
+    case omZToQuick: zqz(true); break;
+    case omMausToZ: mausz(); break;
+    case omZToMaus: zmaus(); break;
+    default: helppage();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Shared routines.
+
+std::string TOmbrel::reverse(std::string_view pfad)
+{
+  const std::string p = trim(pfad);
+  std::vector<std::string_view> parts;
+  std::string_view rest(p);
+  while (true) {
+    const size_t bang = rest.find('!');
+    parts.push_back(rest.substr(0, bang));
+    if (bang == std::string_view::npos) break;
+    rest.remove_prefix(bang + 1);
+  }
+  std::string r;
+  for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+    if (it != parts.rbegin()) r += '!';
+    r += *it;
+  }
+  return r;
+}
+
+std::string TOmbrel::zdate() const
+{
+  const DateTime d = now();
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02d%02d%02d%02d%02d", d.year % 100, d.month, d.day, d.hour,
+                d.minute);
+  return buf;
+}
+
+void TOmbrel::setzdate(THeader& hd) const
+{
+  if (hd.datum.empty()) hd.datum = zdate();
+  hd.zdatum = ztozcdatumntz(hd.datum);
+}
+
+void TOmbrel::openfiles()
+{
+  f1 = std::make_unique<TFileStream>(infile, fmOpenRead);
+  f2 = std::make_unique<TFileStream>(outfile, fmCreate);
+  nachrichten = 0;
+}
+
+void TOmbrel::closefiles()
+{
+  f1.reset();
+  f2.reset();
+}
+
+void TOmbrel::wrs(std::string_view s)
+{
+  writeln_s(*f2, s);
+}
+
+void TOmbrel::wrh(std::string_view s)
+{
+  wrs(ombreloneline(s));
+}
+
+void TOmbrel::fmove(int64_t size)
+{
+  fmoveto(*f2, size);
+}
+
+void TOmbrel::fmoveto(TStream& to, int64_t size)
+{
+  std::vector<char> buf(32768);
+  while (size > 0) {
+    const int32_t want = static_cast<int32_t>(std::min<int64_t>(size, 32768));
+    const int32_t n = f1->read(buf.data(), want);
+    if (n <= 0) break;
+    to.writebuffer(buf.data(), n);
+    size -= n;
+  }
+}
+
+bool TOmbrel::nextheader(bool zconnect, int64_t& offset, THeader& hd, int64_t& bodypos)
+{
+  f1->setposition(offset);
+  int64_t hdsize = 0;
+  bool ok = false;
+  makeheader(zconnect, *f1, 0, hdsize, hd, ok, false, false);
+  if (!ok) return false;
+  bodypos = offset + hdsize;
+  offset = bodypos + hd.groesse;
+  return true;
+}
+
+void TOmbrel::countmessage()
+{
+  ++nachrichten;
+  con("\rNachrichten: " + std::to_string(nachrichten));
+}
+
+std::string ombreloneline(std::string_view s)
+{
+  std::string l(s);
+  std::replace_if(l.begin(), l.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  return l;
+}
+
+std::string ombrelplainname(std::string_view s)
+{
+  std::string r;
+  for (char c : s)
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+        c == '_' || c == '-')
+      r += c;
+  while (r.starts_with(".")) r.erase(0, 1);
+  return r;
+}
+
+}  // namespace dunrik

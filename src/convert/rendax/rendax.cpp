@@ -1,0 +1,222 @@
+#include "convert/rendax/rendax.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <exception>
+#include <limits>
+
+#include "base/fileio.h"
+#include "base/numfmt.h"
+#include "base/strings.h"
+#include "convert/kelm/toolconsole.h"
+#include "dwlib/stream.h"
+#include "msgbase/header.h"
+#include "msgbase/zconnect_reader.h"
+#include "platform/dosfile.h"
+#include "platform/path.h"
+
+namespace dunrik {
+
+namespace {
+
+constexpr const char* kOutName = "rendax.$$$";
+constexpr std::size_t kCopyBuf = 65536;
+
+// The marker of a Z-Netz message: "/", two bytes 0, two bytes 8, "TO:".
+const std::string kToId("/\0\0\b\bTO:", 8);
+const std::string kZcMarker = "X-DW-ARC:\r\n";
+
+struct Stop {};
+
+// The buffer as a stream that claims to go on without end. The header
+// reader then takes every length as it stands, and the tool itself finds a
+// last message that runs past the end of the file.
+class OpenEndedStream : public TStream {
+ public:
+  explicit OpenEndedStream(TStream& s) : s_(s) {}
+  int32_t read(void* buffer, int32_t count) override { return s_.read(buffer, count); }
+  int32_t write(const void*, int32_t) override { return 0; }
+  int64_t seek(int64_t offset, int origin) override { return s_.seek(offset, origin); }
+  int64_t size() override { return std::numeric_limits<int64_t>::max() / 4; }
+
+ private:
+  TStream& s_;
+};
+
+class Rendax {
+ public:
+  explicit Rendax(const RendaxOutput& out) : out_(out) {}
+
+  int run(const std::vector<std::string>& args)
+  {
+    out_("Dunrik\nRendax - private Nachrichten in Puffern markieren\n\n");
+    if (args.empty()) {
+      out_("PMs in Pufferdatei konvertieren:  RENDAX <Puffer> [Username]\n"
+           "\n"
+           "Dokumentation: s. TAMRIX.TXT, Anhang C\n");
+      return 1;
+    }
+    try {
+      uname_ = args.size() > 1 ? args[1] : std::string();
+      upstring(uname_);
+      buffer_ = args[0];
+      zconn_ = zcpuffer(buffer_);
+      out_(std::string("Puffer-Format: ") + (zconn_ ? "ZCONNECT" : "Z-Netcall") + "\n");
+      out_("Puffer wird konvertiert...     ");
+      checkit();
+      replace();
+    } catch (const Stop&) {
+      return 1;
+    }
+    out_(" ok.\n\n" + std::to_string(nn_) + " Nachrichten wurden konvertiert.\n");
+    return 0;
+  }
+
+ private:
+  [[noreturn]] void error(const std::string& txt)
+  {
+    out_("\n" + txt + "\n");
+    throw Stop{};
+  }
+
+  // A failed read or write of the files stops with the error's text.
+  void checkio()
+  {
+    if (int code = ioresult()) error(ioerror(code, "E/A-Fehler #" + std::to_string(code)));
+  }
+
+  // ZConnect when the first header holds a sender, a recipient and a date.
+  static bool zcpuffer(const std::string& name)
+  {
+    TextFile t(name);
+    if (!t.reset()) {
+      ioresult();
+      return false;
+    }
+    bool abs = false, emp = false, eda = false;
+    std::string s;
+    do {
+      if (!t.readln(s)) break;
+      upstring(s);
+      abs |= s.starts_with("ABS:");
+      emp |= s.starts_with("EMP:");
+      eda |= s.starts_with("EDA:");
+    } while (s.find(':') != std::string::npos && !t.eof());
+    t.close();
+    ioresult();
+    return abs && emp && eda;
+  }
+
+  void checkit()
+  {
+    DosFile f(buffer_);
+    if (!f.reset(1, fmRead)) {
+      ioresult();
+      error("Puffer nicht vorhanden!\a");
+    }
+    const int64_t fsize = f.filesize();
+    checkio();
+    if (fsize <= 8) error("Puffer ist leer.");
+    // The new buffer takes the old one's access rights.
+    mode_t perms = 0666;
+    struct stat st;
+    if (::fstat(f.fd(), &st) == 0) perms = st.st_mode & 0777;
+    DosFile f2(kOutName);
+    f2.rewrite(1, perms);
+    checkio();
+
+    THandleStream hs(f.fd());
+    OpenEndedStream view(hs);
+    int64_t pos = 0;
+    int32_t nr = 0;
+    std::vector<char> buf(kCopyBuf);
+    while (pos < fsize) {
+      view.setposition(pos);
+      THeader hd;
+      int64_t hsize = 0;
+      bool ok = false;
+      try {
+        makeheader(zconn_, view, 1, hsize, hd, ok, false, false);
+      } catch (const std::exception&) {
+        ok = false;
+      }
+      // A negative length would lead the walk backwards.
+      if (!ok || hd.groesse < 0) error("Fehlerhafter Puffer!\a");
+      ++nr;
+      out_("\b\b\b\b\b" + strsn(nr, 5));
+
+      const std::string first = hd.GetFirstEmpfaenger();
+      std::string upfirst = first;
+      upstring(upfirst);
+      if (!first.starts_with("/") && !first.starts_with(kToId) && !hd.archive &&
+          (uname_.empty() || !upfirst.starts_with(uname_))) {
+        const std::string& marker = zconn_ ? kZcMarker : kToId;
+        f2.blockwrite(marker.data(), marker.size());
+        checkio();
+        ++nn_;
+      }
+      int64_t left = hsize + hd.groesse;
+      f.seek(pos);
+      checkio();
+      while (left > 0) {
+        const std::size_t piece = static_cast<std::size_t>(std::min<int64_t>(left, kCopyBuf));
+        const std::size_t got = f.blockread(buf.data(), piece);
+        checkio();
+        if (got == 0) break;
+        f2.blockwrite(buf.data(), got);
+        checkio();
+        left -= static_cast<int64_t>(got);
+      }
+      pos += hsize + hd.groesse;
+    }
+    f.close();
+    f2.close();
+    checkio();
+    if (pos > fsize + 2) {
+      out_("\nLetzte Nachricht am Pufferende ist unvollst\x84ndig!\nBitte mit DWCHECK reparieren.\n");
+      throw Stop{};
+    }
+  }
+
+  // The old buffer becomes the backup and the new one takes its name.
+  void replace()
+  {
+    const std::string target = dospath(buffer_);
+    std::string d, n, e;
+    fsplit(target, d, n, e);
+    if (!makebak(target, ".BAK")) error("Puffer konnte nicht ersetzt werden.");
+    const std::string bak = dospath(d + n + ".BAK");
+    const std::string tmp = dospath(kOutName);
+    if (::rename(tmp.c_str(), target.c_str()) == 0) return;
+    // Another file system: copied, and the old buffer back where the copy
+    // fails.
+    if (copyfile(tmp, target)) {
+      ::unlink(tmp.c_str());
+      return;
+    }
+    ::rename(bak.c_str(), target.c_str());
+    error("Puffer konnte nicht ersetzt werden.");
+  }
+
+  const RendaxOutput& out_;
+  std::string buffer_, uname_;
+  bool zconn_ = false;
+  int32_t nn_ = 0;
+};
+
+}  // namespace
+
+int runrendax(const std::vector<std::string>& args, const RendaxOutput& out)
+{
+  Rendax r(out);
+  return r.run(args);
+}
+
+int startrendax(const std::vector<std::string>& args)
+{
+  return runrendax(args, toolwrite);
+}
+
+}  // namespace dunrik
