@@ -22,8 +22,7 @@ void fatalerror(std::string_view line)
 {
   cleanup();
   std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
-  std::fflush(stderr);
-  std::exit(1);
+  fatalexit(1);
 }
 
 void fatalexit(int code)

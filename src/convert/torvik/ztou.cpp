@@ -238,10 +238,7 @@ void TTORVIK::ztou()
   }
 
   // End.
-  if (commandline) {
-    if (n > 0) std::cout << "\n";
-    if (ztou_files > 0) std::cout << "Files: " << ztou_files << "\n";
-  }
+  if (commandline && n > 0) std::cout << "\n";
   if (batch) {
     if (n > 0) writeall(*ztou_out, "QUIT\n");
     ztou_out.reset();
@@ -252,6 +249,8 @@ void TTORVIK::ztou()
   }
   if (cmdfile && !cmdfile->close()) ioexcept<TORVIKException>();
   remover.done = true;
+  // The count only for a run whose files are all written.
+  if (commandline && ztou_files > 0) std::cout << "Files: " << ztou_files << "\n";
 }
 
 }  // namespace dunrik
