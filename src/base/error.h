@@ -11,9 +11,12 @@
 //     dwlib     EStreamError   (EReadError, EWriteError, EFCreateError, EFOpenError)
 //     database  DbError        (DbIoError)
 //     convert   ConvertError   (TORVIKException)
+//     objcom    ECommStreamError
+//     netcall   ENetcall       (ENetcallHangup, ENetcallBreak, ENetcallTimeout;
+//                               objcom/netcallerror.h, as the lines raise them)
 //   (the message base reports through results and error boxes so far.)
-//   A new subsystem (netcall: hang-up, time-out, break) adds its own the
-//   same way. Nothing throws a bare std::runtime_error.
+//   A new subsystem adds its own the same way. Nothing throws a bare
+//   std::runtime_error.
 // - A routine whose failure its caller handles returns it (a bool, a count
 //   or a code) instead of throwing. The DOS-style pending ioresult() of the
 //   file objects stays only where the program's callers read it; whoever
