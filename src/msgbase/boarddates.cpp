@@ -1,7 +1,7 @@
 #include "msgbase/boarddates.h"
 
-#include "app/appservices.h"
-#include "app/settings.h"
+#include "base/appservices.h"
+#include "base/settings.h"
 #include "base/numfmt.h"
 #include "base/strings.h"
 #include "database/dbindex.h"

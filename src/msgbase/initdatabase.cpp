@@ -1,11 +1,12 @@
+#include "msgbase/hooks.h"
 #include "msgbase/initdatabase.h"
 
 #include <cstdio>
 #include <utility>
 
-#include "app/appservices.h"
-#include "app/settings.h"
-#include "app/uihooks.h"
+#include "base/appservices.h"
+#include "base/settings.h"
+#include "base/uihooks.h"
 #include "base/debug.h"
 #include "base/fileio.h"
 #include "base/numfmt.h"
@@ -361,7 +362,7 @@ void fixwiedervorlage()
 
 void initdatabase()
 {
-  dbinterrproc = dw_db_error;
+  dbinterrproc.install(dw_db_error);
   dblog("-- Datenbank initialisieren");
   installmsgbasehooks();
   dbsetindexversion(3);

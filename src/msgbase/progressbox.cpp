@@ -1,6 +1,7 @@
+#include "msgbase/hooks.h"
 #include "msgbase/progressbox.h"
 
-#include "app/uihooks.h"
+#include "base/uihooks.h"
 #include "base/numfmt.h"
 #include "msgbase/schema.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 void wrt(int x, int y, const std::string& s)
 {
-  if (indexprogress.wrt) indexprogress.wrt(x, y, s);
+  if (msgbasehooks.progresswrt.installed()) msgbasehooks.progresswrt(x, y, s);
 }
 
 }  // namespace
@@ -33,13 +34,13 @@ void ProgressBox::percent(int32_t done, int32_t total)
   if (p == shown_) return;
   shown_ = p;
   wrt(fx_, y_ + 2, strsn(p, 3));
-  if (indexprogress.multi2) indexprogress.multi2();
+  if (msgbasehooks.progressidle.installed()) msgbasehooks.progressidle();
 }
 
 void ProgressBox::count(int32_t n, int width)
 {
   wrt(fx_ + 5, y_ + 2, strsn(n, width));
-  if (indexprogress.multi2) indexprogress.multi2();
+  if (msgbasehooks.progressidle.installed()) msgbasehooks.progressidle();
 }
 
 void ProgressBox::linger(int ms)

@@ -1,11 +1,12 @@
+#include "msgbase/hooks.h"
 #include "msgbase/uudecode.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "app/appservices.h"
-#include "app/settings.h"
-#include "app/uihooks.h"
+#include "base/appservices.h"
+#include "base/settings.h"
+#include "base/uihooks.h"
 #include "base/debug.h"
 #include "base/fileio.h"
 #include "base/numfmt.h"
@@ -47,7 +48,7 @@ Run run;
 
 void wrt(int x, int y, const std::string& s)
 {
-  if (indexprogress.wrt) indexprogress.wrt(x, y, s);
+  if (msgbasehooks.progresswrt.installed()) msgbasehooks.progresswrt(x, y, s);
 }
 
 void showze()

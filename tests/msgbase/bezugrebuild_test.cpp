@@ -27,8 +27,8 @@ class Rebuild : public MsgbaseTest {
     MsgbaseTest::SetUp();
     if (resisopen()) closeresource();
     openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
-    uihooks.msgbox = [](int, int, const std::string&, int& x, int& y) { x = y = 1; };
-    indexprogress.wrt = [this](int, int, const std::string& t) { shown.push_back(t); };
+    uihooks.msgbox.install([](int, int, const std::string&, int& x, int& y) { x = y = 1; });
+    msgbasehooks.progresswrt.install([this](int, int, const std::string& t) { shown.push_back(t); });
   }
   void TearDown() override
   {

@@ -69,8 +69,8 @@ class Startup : public MsgbaseTest {
       dbwriteuserflag(mbase, 8, 4711);
     };
     startupservices.dw32welcome = [this] { ++welcomes; };
-    uihooks.msgbox = [](int, int, const std::string&, int& x, int& y) { x = y = 1; };
-    indexprogress.wrt = [this](int, int, const std::string& t) { shown.push_back(t); };
+    uihooks.msgbox.install([](int, int, const std::string&, int& x, int& y) { x = y = 1; });
+    msgbasehooks.progresswrt.install([this](int, int, const std::string& t) { shown.push_back(t); });
   }
   void TearDown() override
   {

@@ -68,16 +68,16 @@ class UuDecode : public MsgbaseTest {
     std::filesystem::create_directory(extractpath);
     temppath = dir + "/tmp/";
     std::filesystem::create_directory(temppath);
-    uihooks.hinweis = [this](const std::string& t) { notices.push_back(t); };
-    uihooks.rfehler = [this](int nr) { rerrors.push_back(nr); };
-    uihooks.rfehler1 = [this](int nr, const std::string&) { rerrors.push_back(nr); };
-    uihooks.trfehler = [this](int nr, int) { rerrors.push_back(nr); };
-    uihooks.msgbox = [this](int, int, const std::string&, int& x, int& y) {
+    uihooks.hinweis.install([this](const std::string& t) { notices.push_back(t); });
+    uihooks.rfehler.install([this](int nr) { rerrors.push_back(nr); });
+    uihooks.rfehler1.install([this](int nr, const std::string&) { rerrors.push_back(nr); });
+    uihooks.trfehler.install([this](int nr, int) { rerrors.push_back(nr); });
+    uihooks.msgbox.install([this](int, int, const std::string&, int& x, int& y) {
       x = y = 1;
       ++boxes;
-    };
-    uihooks.moment = [this] { ++boxes; };
-    uihooks.closebox = [this] { --boxes; };
+    });
+    uihooks.moment.install([this] { ++boxes; });
+    uihooks.closebox.install([this] { --boxes; });
     uuservices.readfilename = [this](const std::string& prompt, std::string& name) {
       prompts.push_back(prompt + "|" + name);
       if (answers.empty()) return false;
@@ -376,9 +376,9 @@ TEST_F(UuDecode, WriteFailureInSecondPart)
   getrlimit(RLIMIT_FSIZE, &old);
   void (*oldsig)(int) = std::signal(SIGXFSZ, SIG_IGN);
   std::vector<std::string> shownparts;
-  indexprogress.wrt = [&](int x, int, const std::string& t) {
+  msgbasehooks.progresswrt.install([&](int x, int, const std::string& t) {
     if (x == 1 + 23) shownparts.push_back(t);
-  };
+  });
   rlimit lim = old;
   lim.rlim_cur = 1530;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
