@@ -1,3 +1,4 @@
+#include "msgbase/hooks.h"
 #include "msgbase/boarddates.h"
 
 #include "base/appservices.h"
@@ -9,7 +10,6 @@
 
 namespace dunrik {
 
-std::function<void(const std::string& text)> boarddatesprogress;
 
 namespace {
 
@@ -46,8 +46,8 @@ void brettdatumsetzen(bool show)
   int32_t k = 0;
   for (dbgotop(bbase); !dbeof(bbase); dbskip(bbase, 1)) {
     ++k;
-    if (show && boarddatesprogress) {
-      boarddatesprogress(strsn(static_cast<int32_t>(int64_t{k} * 100 / n), 3) + " %");
+    if (show && msgbasehooks.boarddatesprogress.installed()) {
+      msgbasehooks.boarddatesprogress(strsn(static_cast<int32_t>(int64_t{k} * 100 / n), 3) + " %");
     }
     const std::string name = dbreadstrn(bbase, bb_brettname);
     const std::string key = mbrettd(name.empty() ? ' ' : name[0], bbase);

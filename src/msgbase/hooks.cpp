@@ -20,6 +20,19 @@ void MsgbaseHooks::reset()
   replyglobals.reset();
   nodelistopen.reset();
   getnodeinfo.reset();
+  initpwsystem.reset();
+  dw32welcome.reset();
+  readpointname.reset();
+  readbutton.reset();
+  diskfree.reset();
+  readjnesc.reset();
+  readfilename.reset();
+  overwrite.reset();
+  wkey.reset();
+  pushhp.reset();
+  pophp.reset();
+  boarddatesprogress.reset();
+  progressdelay.reset();
 }
 
 void resetmsgbasehooks() { msgbasehooks.reset(); }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/hook.h"
 
@@ -71,6 +72,35 @@ struct MsgbaseHooks {
   // points are not searched). Empty: no node is looked up.
   Hook<bool()> nodelistopen;
   Hook<void(const std::string& adr, nodeinfo& ni, int pointtyp)> getnodeinfo;
+  // Start-up of the message base (msgbase/initdatabase.h), installed by
+  // the application: the start-password words of the open MSGS table, the
+  // box greeting a user whose base was converted, the point name from the
+  // parameter file of a server (by its Dateiname; empty when unreadable),
+  // the box with a row of buttons shown when USER.EB1 is lost (title,
+  // lines, buttons comma-separated with "^" before the hot key; the button
+  // chosen from 1, 0 on Escape), and the free bytes of the file system of
+  // a path (empty: the platform is asked).
+  Hook<void()> initpwsystem;
+  Hook<void()> dw32welcome;
+  Hook<std::string(const std::string& dateiname)> readpointname;
+  Hook<int(const std::string& title, const std::vector<std::string>& lines, const std::string& buttons)> readbutton;
+  Hook<int64_t(const std::string& path)> diskfree;
+  // The decoder's dialogs (msgbase/uudecode.h); without them questions say
+  // no and prompts are cancelled: a yes/no question (brk on Escape), the
+  // file-name prompt (name holds the proposal and the answer; false when
+  // cancelled), what to do with an existing file (true: overwrite, false:
+  // append; brk when cancelled), a wait for a key of up to the seconds
+  // given, and the help page of the next dialog and back.
+  Hook<bool(const std::string& text, bool def, bool& brk)> readjnesc;
+  Hook<bool(const std::string& text, std::string& name)> readfilename;
+  Hook<bool(const std::string& name, bool replace, bool& brk)> overwrite;
+  Hook<void(int seconds)> wkey;
+  Hook<void(int page)> pushhp;
+  Hook<void()> pophp;
+  // Where brettdatumsetzen(true) shows its percentage, and the wait of the
+  // progress boxes in milliseconds (empty: nothing shown, no wait).
+  Hook<void(const std::string& text)> boarddatesprogress;
+  Hook<void(int ms)> progressdelay;
 
   void reset();
 };

@@ -7,7 +7,6 @@
 
 namespace dunrik {
 
-std::function<void(int ms)> progressdelay;
 
 namespace {
 
@@ -45,7 +44,7 @@ void ProgressBox::count(int32_t n, int width)
 
 void ProgressBox::linger(int ms)
 {
-  if (progressdelay) progressdelay(ms);
+  if (msgbasehooks.progressdelay.installed()) msgbasehooks.progressdelay(ms);
 }
 
 void ProgressBox::text(int dx, const std::string& s) { wrt(fx_ + dx, y_ + 2, s); }
