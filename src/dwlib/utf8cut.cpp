@@ -1,4 +1,4 @@
-#include "base/utf8cut.h"
+#include "dwlib/utf8cut.h"
 
 #include <cstddef>
 #include <cstdlib>

@@ -1,18 +1,17 @@
-#include "app/appservices.h"
+#include "base/appservices.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
 
-#include "app/settings.h"
-#include "app/uihooks.h"
+#include "base/settings.h"
+#include "base/uihooks.h"
 #include "base/calendar.h"
 #include "base/crc.h"
 #include "base/debug.h"
 #include "base/fatal.h"
 #include "base/numfmt.h"
 #include "base/strings.h"
-#include "database/dbindex.h"
 #include "platform/path.h"
 
 namespace dunrik {
@@ -42,10 +41,6 @@ int32_t msgidindex(std::string_view id)
   if (at != std::string::npos) s.replace(at + 1, std::string::npos, fnupper(s.substr(at + 1)));
   return crc32str(s);
 }
-
-std::string mbrett(char typ, int32_t nr) { return typ + dblongstr(nr); }
-
-std::string mbrettd(char typ, DB dbp) { return mbrett(typ, dbreadintn(dbp, 0)); }
 
 bool is_qpc(std::string_view s) { return s.substr(0, 4) == "QPC:"; }
 bool is_des(std::string_view s) { return s.substr(0, 4) == "DES:"; }

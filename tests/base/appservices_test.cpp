@@ -4,13 +4,14 @@
 #include <fstream>
 #include <vector>
 
-#include "app/appservices.h"
-#include "app/settings.h"
-#include "app/uihooks.h"
+#include "base/appservices.h"
+#include "base/settings.h"
+#include "base/uihooks.h"
 #include "base/calendar.h"
 #include "base/crc.h"
 #include "base/numfmt.h"
-#include "../base/fixedclock.h"
+#include "msgbase/schema.h"
+#include "fixedclock.h"
 
 namespace dunrik {
 
@@ -20,21 +21,21 @@ class AppServices : public testing::Test {
  protected:
   void SetUp() override
   {
-    resetuihooks();
+    resetbasehooks();
     resetsettings();
-    uihooks.rfehler = [this](int nr) { errors.push_back(nr); };
-    uihooks.trfehler1 = [this](int nr, const std::string& s, int seconds) {
+    uihooks.rfehler.install([this](int nr) { errors.push_back(nr); });
+    uihooks.trfehler1.install([this](int nr, const std::string& s, int seconds) {
       errors.push_back(nr);
       errortexts.push_back(s);
       EXPECT_EQ(seconds, 30);
-    };
+    });
   }
   void TearDown() override
   {
-    resetuihooks();
+    resetbasehooks();
     resetsettings();
     resetcalendar();
-    wallclock = nullptr;
+    wallclock.reset();
   }
   std::vector<int> errors;
   std::vector<std::string> errortexts;
@@ -186,7 +187,7 @@ TEST_F(AppServices, SettingDefaults)
 
 TEST_F(AppServices, DefaultHooksAreHarmless)
 {
-  resetuihooks();
+  resetbasehooks();
   int x = 0, y = 0;
   msgbox(40, 5, "t", x, y);
   EXPECT_EQ(x, 1);

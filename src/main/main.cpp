@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/tools.h"
+#include "main/tools.h"
 
 int main(int argc, char** argv)
 {

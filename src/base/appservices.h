@@ -1,5 +1,5 @@
 // Small services of the application that every subsystem shares: the
-// message-store file names, message-id and board keys, subject tests, the
+// message-store file names, message-id keys, subject tests, the
 // packed 32-bit date of the message base and its text forms, the current
 // date as text, the phone-number check and file deletion with an error box.
 //
@@ -13,8 +13,6 @@
 #include <string>
 #include <string_view>
 
-#include "database/database.h"
-
 namespace dunrik {
 
 // "MPUFFER." and the store number in decimal.
@@ -22,12 +20,6 @@ std::string afile(uint8_t nr);
 // Key of a message id: the characters after the first "@" are upper-cased
 // (a-z only), then the own 32-bit checksum of the whole id.
 int32_t msgidindex(std::string_view id);
-// Board key of MSGS: the type character and the four bytes of nr, most
-// significant first.
-std::string mbrett(char typ, int32_t nr);
-// The same for the current row of an open BRETTER or USER table: the type
-// character and the row's INT_NR.
-std::string mbrettd(char typ, DB dbp);
 // Whether a subject marks a coded message: "QPC:", "DES:", "*crypted*".
 bool is_qpc(std::string_view s);
 bool is_des(std::string_view s);

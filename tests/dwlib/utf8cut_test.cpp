@@ -4,7 +4,7 @@
 #include <random>
 #include <string>
 
-#include "base/utf8cut.h"
+#include "dwlib/utf8cut.h"
 #include "dwlib/unicode/dwunicode.h"
 
 namespace dunrik {

@@ -1,14 +1,22 @@
-// The user's settings and the shared run-time globals of the application
-// that the lower units (strings, message base, database) read directly.
-// They are plain globals, as every unit reads them; resetsettings() gives
-// each its default (what the configuration reader starts from), so tests
-// begin from a known state. The configuration reader, the settings dialogs
-// and start-up change them; the lower units only read them unless noted.
+// The user's settings and the shared run-time globals of the application,
+// in the one home every layer can read them from. They are plain globals,
+// as every unit reads them. settingstable() names each with its
+// configuration key, variable, default and range; resetsettings() gives
+// every one its default from that table (what the configuration reader
+// starts from), so tests begin from a known state, and the configuration
+// reader and writer are driven from the same table. The configuration
+// reader, the settings dialogs and start-up change them; the lower units
+// only read them unless noted.
+//
+// A new setting is a variable here and one line in the table in
+// settings.cpp (key, variable, default, range); nothing else sets defaults.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 namespace dunrik {
@@ -21,8 +29,8 @@ extern std::string logpath;        // log directory, default ownpath + "LOG\"
 extern std::string tamrixexepath;  // the executable's path, recorded at start
 
 // --- Screen -------------------------------------------------------------------
-extern int screenwidth;  // columns (80)
-extern int screenlines;  // lines (25)
+extern int32_t screenwidth;  // columns (80)
+extern int32_t screenlines;  // lines (25)
 
 // --- Servers and nets ---------------------------------------------------------
 extern std::string defaultbox;   // name of the default server
@@ -112,24 +120,49 @@ extern std::string vorwahl;      // "Vorwahl" ("49-631")
 extern std::string intvorwahl;   // "IntVorwahl" ("00")
 extern std::string natvorwahl;   // "NatVorwahl" ("0")
 
-// --- Localized weekday names (loaded with the language) --------------------------
-extern std::string _days_;  // seven names of _daylen_ characters each
-extern int _daylen_;
-
 // --- Serial lines ------------------------------------------------------------
 // The device behind serial port n ("COMn-Device"; port 0 is "/dev/modem",
 // ports 1 to 4 "/dev/ttyS0" to "/dev/ttyS3"). Ports above 4 are
 // "/dev/ttyS" + (n - 1).
 extern std::array<std::string, 5> comdevice;
 
-// Gives every global above its default. The directories are derived from
-// ownpath, which keeps its value (start-up sets it).
-void resetsettings();
-
 // --- Message extraction and private-mail ciphers ---------------------------------
 // "DESTailByte" (0xA5): the byte the DES coder combines with the up to 7
 // bytes behind the last whole block; every program exchanging DES-coded
 // mail with this one must use the same value.
 extern uint8_t destailbyte;
+
+// --- Limits of input ---------------------------------------------------------------
+extern int32_t maxlinelength;  // longest line read from a file or a peer (1 MiB); longer: damaged input
+
+// --- Localized weekday names (loaded with the language) --------------------------
+extern std::string _days_;  // seven names of _daylen_ characters each
+extern int32_t _daylen_;
+
+// --- The table ------------------------------------------------------------------
+// One setting: its configuration key (empty for run-time state that no file
+// holds), its variable, its default and, for numbers, the range a value
+// read from a file is clamped to.
+struct SettingDef {
+  using Var = std::variant<bool*, uint8_t*, int16_t*, int32_t*, std::string*>;
+  using Value = std::variant<bool, int64_t, std::string_view>;
+  std::string_view key;
+  Var var;
+  Value def;
+  int64_t min = 0;
+  int64_t max = 0;
+};
+
+// Every scalar setting and run-time global above, in the order above. The
+// lists and records (ntused, domainlist, viewers, pmcrypt, extraktheader)
+// and the directories derived from ownpath are reset by resetsettings()
+// itself.
+const std::vector<SettingDef>& settingstable();
+// The entry of a configuration key (case-insensitive); nullptr when none.
+const SettingDef* findsetting(std::string_view key);
+
+// Gives every global above its default. The directories are derived from
+// ownpath, which keeps its value (start-up sets it).
+void resetsettings();
 
 }  // namespace dunrik

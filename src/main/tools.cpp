@@ -1,4 +1,4 @@
-#include "app/tools.h"
+#include "main/tools.h"
 
 #include <cstdio>
 #include <filesystem>
