@@ -78,6 +78,11 @@ int _daylen_;
 uint8_t destailbyte;
 std::array<std::string, 5> comdevice;
 
+uint8_t termcom;
+int32_t termbaud;
+std::string terminit;
+bool termstatus;
+
 void resetsettings()
 {
   temppath = ownpath + "TEMP\\";
@@ -160,6 +165,11 @@ void resetsettings()
 
   destailbyte = 0xA5;  // "DESTailByte"
   comdevice = {"/dev/modem", "/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
+
+  termcom = 0;         // "TermCOM"
+  termbaud = 0;        // "TermBaud"
+  terminit = "ATZ";    // "TermInit"
+  termstatus = true;   // "TermStatus"
 }
 
 namespace {

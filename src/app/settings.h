@@ -132,4 +132,10 @@ void resetsettings();
 // mail with this one must use the same value.
 extern uint8_t destailbyte;
 
+// --- Terminal mode ------------------------------------------------------------
+extern uint8_t termcom;        // "TermCOM" (0: the default server's port)
+extern int32_t termbaud;       // "TermBaud" (0: the default server's speed)
+extern std::string terminit;   // "TermInit" ("ATZ"): modem commands sent at start
+extern bool termstatus;        // "TermStatus" (J): status line on
+
 }  // namespace dunrik
