@@ -216,6 +216,7 @@ void TTerminalMode::receive()
     char buf[maxbatch];
     int32_t got = 0;
     line_->readblock(buf, n, got);
+    received_ += std::max(got, 0);
     ansi_.write(std::string_view(buf, static_cast<std::size_t>(std::max(got, 0))));
   } catch (const ENetcall& e) {
     debuglog("DWFM", std::string("Terminal: receive failed: ") + e.what(), 2);

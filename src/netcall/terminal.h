@@ -128,6 +128,8 @@ class TTerminalMode {
   bool capturing() const { return logfile_.isopen(); }
   bool released() const { return shellreleased_; }
   bool ended() const { return quit_; }
+  // Bytes taken from the line and shown.
+  int64_t received() const { return received_; }
 
   TKeySource keysource = uikeysource();
 
@@ -151,6 +153,7 @@ class TTerminalMode {
   TAnsiTerminal ansi_;
   TextFile logfile_;
   MonoTime lastflush_{};
+  int64_t received_ = 0;
 };
 
 }  // namespace dunrik
