@@ -124,12 +124,16 @@ TEST_F(TermTest, AnsiSequencesAsCells)
     t.setarea(1, 25);
     t.reset();
     t.write(c.input);
-    if (c.row) EXPECT_EQ(row(c.row), c.text) << c.name;
+    if (c.row) {
+      EXPECT_EQ(row(c.row), c.text) << c.name;
+    }
     EXPECT_EQ(t.x(), c.cx) << c.name;
     EXPECT_EQ(t.y(), c.cy) << c.name;
-    if (c.cell.x) {
-      if (c.cell.ch) EXPECT_EQ(static_cast<char>(pagecell(c.cell.x, c.cell.y).ch), c.cell.ch) << c.name;
-      if (c.cell.attr >= 0) EXPECT_EQ(attrat(c.cell.x, c.cell.y), c.cell.attr) << c.name;
+    if (c.cell.x && c.cell.ch) {
+      EXPECT_EQ(static_cast<char>(pagecell(c.cell.x, c.cell.y).ch), c.cell.ch) << c.name;
+    }
+    if (c.cell.x && c.cell.attr >= 0) {
+      EXPECT_EQ(attrat(c.cell.x, c.cell.y), c.cell.attr) << c.name;
     }
     EXPECT_FALSE(t.insequence()) << c.name;
   }
@@ -208,6 +212,13 @@ TEST_F(TermSessionTest, ModemStringsAreCutAtDoubleBackslashes)
   EXPECT_EQ(peerall(), "ATZ\rAT&F1\r");
   t->sendmstr("ATDT123");
   EXPECT_EQ(peerall(), "ATDT123\r");
+  // At the start of a serial terminal: a CR, then the configured init.
+  terminit = "ATZ\\\\ATM1";
+  t->start(true);
+  EXPECT_EQ(peerall(), "\rATZ\rATM1\r");
+  auto tn = session(true);  // not on telnet
+  tn->start(true);
+  EXPECT_EQ(peerall(), "");
 }
 
 TEST_F(TermSessionTest, HangUpDropsDtrThenEscapesAndSendsAth)
@@ -440,8 +451,11 @@ TEST_F(TermTest, TelnetToALocalHost)
   EXPECT_TRUE(screenhas("Welcome to the host")) << pagedump();
   EXPECT_TRUE(screenhas(getres(2008)));
   EXPECT_TRUE(screenhas(getres(2006)));
-  for (int y = 1; y <= 25; ++y)
-    if (row(y).find("Welcome") == 0) EXPECT_EQ(attrat(12, y), 0x0F);
+  for (int y = 1; y <= 25; ++y) {
+    if (row(y).find("Welcome") == 0) {
+      EXPECT_EQ(attrat(12, y), 0x0F);
+    }
+  }
 }
 
 }  // namespace
