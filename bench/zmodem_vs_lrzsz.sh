@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Times ZModem transfers over a pty pair: our engine (tests' zmodem_demo,
+# release build) as sender to lrzsz's rz and as receiver from sz, beside
+# sz to rz. Two loads: one random 10 MiB file, and 200 files of 4 KiB.
+# Every run is checked byte for byte. Needs lrzsz
+# (scripts/packages.d/zmodem.txt).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
+cmake --build "$build" --target zmodem_demo --parallel 3 >/dev/null
+demo=$(find "$build" -name zmodem_demo -type f -perm -u+x | head -1)
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+python3 - "$work" "$demo" <<'PY'
+import filecmp, os, pty, subprocess, sys, time, tty
+work, demo = sys.argv[1], sys.argv[2]
+os.makedirs(f"{work}/big"); os.makedirs(f"{work}/many")
+with open(f"{work}/big/random.bin", "wb") as f: f.write(os.urandom(10 << 20))
+for i in range(200):
+    with open(f"{work}/many/f{i:03d}.dat", "wb") as f: f.write(os.urandom(4096))
+
+# Our debug log goes beside, not into the directories compared.
+os.environ["DEBUG"] = f"{work}/debuglog.txt"
+
+def run(sender, receiver, src, dst):
+    m, s = pty.openpty()
+    tty.setraw(s)
+    files = sorted(os.listdir(src))
+    if sender == "ours": scmd = [demo, "send"] + [f"{src}/{n}" for n in files]
+    else: scmd = ["sz", "-q"] + files
+    rcmd = [demo, "recv", dst] if receiver == "ours" else ["rz", "-q"]
+    t = time.perf_counter()
+    ps = subprocess.Popen(scmd, cwd=src, stdin=m, stdout=m, stderr=subprocess.DEVNULL)
+    pr = subprocess.Popen(rcmd, cwd=dst, stdin=s, stdout=s, stderr=subprocess.DEVNULL)
+    try:
+        rs, rr = ps.wait(timeout=1200), pr.wait(timeout=60)
+    finally:
+        for p in (ps, pr):
+            if p.poll() is None: p.kill(); p.wait()
+    t = time.perf_counter() - t
+    os.close(m); os.close(s)
+    for n in files:
+        got = f"{dst}/{n.upper() if receiver == 'ours' else n}"
+        if not (os.path.exists(got) and filecmp.cmp(f"{src}/{n}", got, shallow=False)):
+            raise SystemExit(f"{sender}->{receiver}: {n} differs or is missing")
+    return t, rs, rr
+
+results = {}
+for load in ("big", "many"):
+    for sender, receiver in (("sz", "rz"), ("ours", "rz"), ("sz", "ours")):
+        dst = f"{work}/out-{load}-{sender}-{receiver}"
+        os.makedirs(dst)
+        t, rs, rr = run(sender, receiver, f"{work}/{load}", dst)
+        results[(load, sender, receiver)] = t
+        print(f"{load:5} {sender:>4} -> {receiver:<4} {t:8.2f} s  (exit {rs}/{rr})", flush=True)
+for load in ("big", "many"):
+    base = results[(load, "sz", "rz")]
+    print(f"{load}: ours->rz {results[(load, 'ours', 'rz')] / base:.2f}x, "
+          f"sz->ours {results[(load, 'sz', 'ours')] / base:.2f}x of sz->rz")
+PY

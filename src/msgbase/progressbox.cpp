@@ -1,0 +1,52 @@
+#include "msgbase/progressbox.h"
+
+#include "app/uihooks.h"
+#include "base/numfmt.h"
+#include "msgbase/schema.h"
+
+namespace dunrik {
+
+std::function<void(int ms)> progressdelay;
+
+namespace {
+
+void wrt(int x, int y, const std::string& s)
+{
+  if (indexprogress.wrt) indexprogress.wrt(x, y, s);
+}
+
+}  // namespace
+
+ProgressBox::ProgressBox(const std::string& label, int width, int height)
+{
+  msgbox(width, height, "", x_, y_);
+  wrt(x_ + 3, y_ + 2, label);
+  fx_ = x_ + 3 + static_cast<int>(label.size()) - 5;
+}
+
+ProgressBox::~ProgressBox() { closebox(); }
+
+void ProgressBox::percent(int32_t done, int32_t total)
+{
+  if (total <= 0) return;
+  const int32_t p = static_cast<int32_t>(int64_t{done} * 100 / total);
+  if (p == shown_) return;
+  shown_ = p;
+  wrt(fx_, y_ + 2, strsn(p, 3));
+  if (indexprogress.multi2) indexprogress.multi2();
+}
+
+void ProgressBox::count(int32_t n, int width)
+{
+  wrt(fx_ + 5, y_ + 2, strsn(n, width));
+  if (indexprogress.multi2) indexprogress.multi2();
+}
+
+void ProgressBox::linger(int ms)
+{
+  if (progressdelay) progressdelay(ms);
+}
+
+void ProgressBox::text(int dx, const std::string& s) { wrt(fx_ + dx, y_ + 2, s); }
+
+}  // namespace dunrik

@@ -1,0 +1,265 @@
+#include "ui/windows.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+#include "base/debug.h"
+#include "base/fatal.h"
+#include "platform/screen.h"
+#include "platform/terminal.h"
+#include "ui/cursor.h"
+#include "ui/keyloop.h"
+#include "ui/mouse.h"
+#include "ui/screenoutput.h"
+
+namespace dunrik {
+
+const char rahmenchars[4][7] = {
+    {},
+    {0, '\xDA', '\xC4', '\xBF', '\xB3', '\xC0', '\xD9'},
+    {0, '\xC9', '\xCD', '\xBB', '\xBA', '\xC8', '\xBC'},
+    {0, '\xD5', '\xCD', '\xB8', '\xB3', '\xD4', '\xBE'},
+};
+
+std::uint8_t shadowcol = 8;
+
+namespace {
+
+struct Slot {
+  std::int32_t l = 0, r = 0, o = 0, u = 0;
+  std::int32_t wi = 0;     // bytes per saved row
+  std::int32_t ashad = 0;  // the shadow margin saved with it
+  // The saved rectangle, cut to the screen (a shadow past the right or
+  // bottom edge has no cells).
+  std::int32_t sl = 0, sr = 0, so = 0, su = 0;
+  std::vector<std::uint8_t> savemem;
+  bool free = true;
+};
+
+constexpr int kSlots = 30;
+constexpr int kStack = 20;
+
+std::int8_t rahmen = 1;
+int shad = 0;
+std::array<Slot, kSlots + 1> pullw;  // slots 1 to 30
+std::array<std::uint16_t, kStack + 1> wpstack{};
+int wpptop = 0;
+// Pushes refused since the stack was full; their wpop() calls close nothing.
+int refused = 0;
+
+void titledframe(std::int32_t li, std::int32_t re, std::int32_t ob, std::int32_t un, std::string_view txt,
+                 std::uint8_t typ)
+{
+  normtxt();
+  moff();
+  qrahmen(li, re, ob, un, typ, forcecolor ? lastattr : normattr, false);
+  if (!txt.empty()) {
+    const std::int32_t x = (li + re + 1) / 2 - static_cast<std::int32_t>(txt.size()) / 2 - 2;
+    fwrt(x, ob, " ");
+    invtxt();
+    fwrt(x + 1, ob, " " + std::string(txt) + " ");
+    normtxt();
+    fwrt(x + 3 + static_cast<std::int32_t>(txt.size()), ob, " ");
+  }
+  mon();
+}
+
+}  // namespace
+
+void qrahmen(std::int32_t l, std::int32_t r, std::int32_t o, std::int32_t u, std::uint8_t typ,
+             std::uint8_t attr, bool clr)
+{
+  if (typ < 1 || typ > 3) typ = 1;
+  const char* c = rahmenchars[typ];
+  const std::uint8_t ta = textattr;
+  textattr = attr;
+  const std::string horiz(r - l - 1 > 0 ? static_cast<std::size_t>(r - l - 1) : 0, c[2]);
+  fwrt(l, o, c[1] + horiz + c[3]);
+  fwrt(l, u, c[5] + horiz + c[6]);
+  for (std::int32_t y = o + 1; y <= u - 1; ++y) {
+    fwrt(l, y, std::string(1, c[4]));
+    fwrt(r, y, std::string(1, c[4]));
+    if (clr && r - l - 1 > 0) fillscreenline(l + 1, y, ' ', r - l - 1);
+  }
+  textattr = ta;
+}
+
+void rahmen1(std::int32_t li, std::int32_t re, std::int32_t ob, std::int32_t un, std::string_view txt)
+{
+  titledframe(li, re, ob, un, txt, 1);
+}
+
+void rahmen2(std::int32_t li, std::int32_t re, std::int32_t ob, std::int32_t un, std::string_view txt)
+{
+  titledframe(li, re, ob, un, txt, 2);
+}
+
+void rahmen3(std::int32_t li, std::int32_t re, std::int32_t ob, std::int32_t un, std::string_view txt)
+{
+  titledframe(li, re, ob, un, txt, 3);
+}
+
+void wshadow(std::int32_t li, std::int32_t re, std::int32_t ob, std::int32_t un)
+{
+  moff();
+  // Straight into the cells: the characters are already the console's.
+  auto shade = [](std::int32_t x, std::int32_t y) {
+    if (x < 1 || x > pagecols() || y < 1 || y > pagelines()) return;
+    const ScreenCell cell{pagecell(x, y).ch, shadowcol};
+    putcellrun(x, y, &cell, 1);
+  };
+  for (std::int32_t y = ob; y <= un; ++y) shade(re, y);
+  for (std::int32_t x = li; x < re; ++x) shade(x, un);
+  mon();
+}
+
+void setrahmen(std::int32_t n) { rahmen = static_cast<std::int8_t>(n); }
+
+std::int8_t getrahmen() { return rahmen; }
+
+void wpull(std::int32_t x1, std::int32_t x2, std::int32_t y1, std::int32_t y2, std::string_view text,
+           std::uint16_t& handle)
+{
+  if (x2 - x1 < 1 || y2 - y1 < 1) fatalerror("WPULL error");
+  int h = 1;
+  while (h <= kSlots && !pullw[h].free) ++h;
+  if (h > kSlots) fatalerror("WPULL error");
+  savecursor();
+  cursor(curoff);
+  handle = static_cast<std::uint16_t>(h);
+  Slot& s = pullw[h];
+  s.free = false;
+  s.l = x1;
+  s.r = x2;
+  s.o = y1;
+  s.u = y2 + shad > screenlines ? screenlines - shad : y2;
+  s.ashad = shad;
+  s.wi = (s.r - s.l + 1 + shad) * 2;
+  s.sl = std::max<std::int32_t>(s.l, 1);
+  s.so = std::max<std::int32_t>(s.o, 1);
+  s.sr = std::min<std::int32_t>(s.r + s.ashad, pagecols());
+  s.su = std::min<std::int32_t>(s.u + s.ashad, pagelines());
+  moff();
+  readscreenrect(s.sl, s.sr, s.so, s.su, s.savemem);
+  mon();
+  const int typ = rahmen < 0 ? -rahmen : rahmen;
+  if (typ == 1)
+    rahmen1(s.l, s.r, s.o, s.u, text);
+  else if (typ == 2)
+    rahmen2(s.l, s.r, s.o, s.u, text);
+  if (typ > 0) clwin(s.l + 1, s.r - 1, s.o + 1, s.u - 1);
+  restcursor();
+}
+
+void wrest(std::int32_t handle)
+{
+  if (handle < 1 || handle > kSlots || pullw[handle].free) {
+    debuglog("windw", "wrest: slot " + std::to_string(handle) + " is not in use", 1);
+    return;
+  }
+  Slot& s = pullw[handle];
+  moff();
+  writescreenrect(s.sl, s.sr, s.so, s.su, s.savemem);
+  mon();
+  s.savemem.clear();
+  s.savemem.shrink_to_fit();
+  s.free = true;
+}
+
+void wpush(std::int32_t x1, std::int32_t x2, std::int32_t y1, std::int32_t y2, std::string_view text)
+{
+  if (wpptop == kStack) {
+    windowerrorline("WPUSH error");
+    ++refused;
+    return;
+  }
+  const std::int8_t saved = rahmen;
+  char marker = ' ';
+  if (text == "*" || text == "-") {
+    rahmen = 0;
+    marker = text[0];
+    text = {};
+  }
+  ++wpptop;
+  try {
+    wpull(x1, x2, y1, y2, text, wpstack[wpptop]);
+  } catch (...) {
+    --wpptop;
+    rahmen = saved;
+    throw;
+  }
+  if (marker == '*') clwin(x1, x2, y1, y2);
+  rahmen = saved;
+}
+
+void wpushs(std::int32_t x1, std::int32_t x2, std::int32_t y1, std::int32_t y2, std::string_view text)
+{
+  shad = 1;
+  const int before = wpptop;
+  wpush(x1, x2, y1, y2, text);
+  shad = 0;
+  if (wpptop == before) return;  // refused: nothing to shade
+  const Slot& s = pullw[wpstack[wpptop]];
+  wshadow(x1 + 1, s.r + 1, y1 + 1, s.u + 1);
+}
+
+void wpop()
+{
+  if (refused > 0) {
+    // The matching close of a push that was refused: the window below
+    // stays open for its own wpop().
+    --refused;
+    return;
+  }
+  if (wpptop == 0) {
+    windowerrorline("WPOP error");
+    return;
+  }
+  wrest(wpstack[wpptop]);
+  --wpptop;
+  disp_dt();
+}
+
+int wpp() { return wpptop; }
+
+int wslotsused()
+{
+  int n = 0;
+  for (int h = 1; h <= kSlots; ++h) n += !pullw[h].free;
+  return n;
+}
+
+void windowerrorline(std::string_view line)
+{
+  debuglog("windw", line, 1);
+  if (terminalisopen()) return;
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+void initwindwunit()
+{
+  for (auto& s : pullw) s = Slot{};
+  rahmen = 1;
+  shad = 0;
+  fnproc[3][10] = dummyfn;
+  wpstack.fill(0);
+  wpptop = 0;
+  refused = 0;
+  initcharsetsystem();
+  static bool chained = false;
+  if (!chained) {
+    chained = true;
+    std::atexit(exitwindwunit);
+  }
+}
+
+void exitwindwunit() { exitcharsetsystem(); }
+
+}  // namespace dunrik

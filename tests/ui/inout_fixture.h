@@ -1,0 +1,54 @@
+// The headless screen and keyboard with the input unit, the mouse layer and
+// the window unit at their start, on a fake clock that stands at 12:00:00
+// on 1 January 2024 and moves only when something waits.
+#pragma once
+
+#include <string>
+
+#include "base/debug.h"
+#include "platform/clock.h"
+#include "screen_fixture.h"
+#include "ui/cursor.h"
+#include "ui/keyloop.h"
+#include "ui/mouse.h"
+#include "ui/windows.h"
+
+namespace dunrik::test {
+
+class InoutUi : public HeadlessUi {
+ protected:
+  void SetUp() override
+  {
+    HeadlessUi::SetUp();
+    startunits();
+  }
+  void TearDown() override
+  {
+    startunits();
+    HeadlessUi::TearDown();
+  }
+
+  void startunits()
+  {
+    initinoutunit();
+    initwindwunit();
+    resetmouse();
+  }
+
+  // Seconds the fake clock has moved since the test began.
+  double elapsed() { return toseconds(fake.now().time_since_epoch()); }
+
+  // Whether the debug log's recent lines hold one ending in text.
+  static bool logged(const std::string& text)
+  {
+    for (const auto& line : lastlogmessages())
+      if (line.size() >= text.size() && line.compare(line.size() - text.size(), text.size(), text) == 0)
+        return true;
+    return false;
+  }
+
+  FakeClock fake{2024, 1, 1, 12, 0, 0};
+  ClockGuard guard{fake};
+};
+
+}  // namespace dunrik::test
