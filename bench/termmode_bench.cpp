@@ -1,6 +1,6 @@
 // Terminal mode beside cat: 1 MiB of ANSI text (colours, cursor moves,
 // erases, plain lines) written into the master side of a pty; terminal mode
-// reads the slave side through a descriptor stream and draws every byte
+// reads the slave side through the serial stream and draws every byte
 // into the screen cells, cat reads the same kind of pty and copies to a
 // pipe. bench/termmode_vs_cat.sh runs both and prints the comparison.
 #include <benchmark/benchmark.h>
@@ -19,7 +19,7 @@
 
 #include "app/settings.h"
 #include "netcall/terminal.h"
-#include "objcom/fdstream.h"
+#include "objcom/serialstream.h"
 #include "platform/screen.h"
 
 extern char** environ;
@@ -106,10 +106,12 @@ void BM_TermModeThroughPty(benchmark::State& state)
   for (auto _ : state) {
     resetscreenpage();
     Pty pty;
-    // A descriptor stream on the slave: what the kernel holds stays there
-    // until read (the serial stream's ring, like a UART, would drop the
-    // oldest bytes of such a flood).
-    auto line = std::make_unique<TFdStream>(pty.slave, false);
+    // The serial stream, as terminal mode opens it.
+    auto line = std::make_unique<tSerialStream>();
+    if (!line->hopen(pty.name, 115200, 8, 'N', 1)) {
+      state.SkipWithError("cannot open the pty");
+      return;
+    }
     TFdStream* fd = line.get();
     TTerminalMode term(std::move(line), true, true, "", "");  // telnet: no modem init
     term.keysource = {[] { return false; }, [] { return '\0'; }};

@@ -17,6 +17,8 @@
 #include "platform/clock.h"
 #include "platform/path.h"
 #include "platform/screen.h"
+#include "ui/cursor.h"
+#include "ui/keyloop.h"
 #include "ui/screenoutput.h"
 
 namespace dunrik {
@@ -46,6 +48,32 @@ constexpr int lognamewidth = 12;
 }  // namespace
 
 void resetterminalhooks() { terminalhooks = TerminalHooks{}; }
+
+namespace {
+
+void idlestep()
+{
+  if (terminalhooks.idle) terminalhooks.idle();
+  else multi2();
+}
+
+// The plain-F9 procedure of the input loop while terminal mode runs.
+Proc savedf9;
+
+void suspendf9(bool suspend)
+{
+  if (terminalhooks.suspendf9) {
+    terminalhooks.suspendf9(suspend);
+  } else if (suspend) {
+    savedf9 = fnproc[0][9];
+    fnproc[0][9] = dummyfn;
+  } else {
+    fnproc[0][9] = savedf9;
+    savedf9 = dummyfn;
+  }
+}
+
+}  // namespace
 
 TTerminalMode::TTerminalMode(std::unique_ptr<TCommStream> line, bool istelnet, bool igncd,
                              std::string connstr, std::string capturename)
@@ -122,7 +150,8 @@ void TTerminalMode::start(bool connected)
   ansi_.setcursor(1, 1);
   ansi_.setattr(7);
   if (terminalhooks.drawclock) terminalhooks.drawclock();
-  setcursorshape(CursorShape::underline);
+  else disp_dt();
+  cursor(curon);
   ansi_.newline();
   ansi_.print(getres(istelnet_ ? 2008 : 2005), 15);
   ansi_.newline();
@@ -135,7 +164,7 @@ void TTerminalMode::start(bool connected)
   }
   closelog();
   if (terminalhooks.pushhp) terminalhooks.pushhp(66);
-  if (terminalhooks.suspendf9) terminalhooks.suspendf9(true);
+  suspendf9(true);
   ansi_.reset();
   lastflush_ = monotonicnow();
 }
@@ -148,7 +177,7 @@ bool TTerminalMode::step()
     announce(2006);
     connected_ = false;
   } else {
-    if (terminalhooks.idle) terminalhooks.idle();
+    idlestep();
     if (line_ && line_->charavail()) {
       receive();
       busy = true;
@@ -157,11 +186,11 @@ bool TTerminalMode::step()
       taste key(1, keysource.readkey());
       if (key[0] == 0) key += keysource.readkey();
       if (key == keyf6 && terminalhooks.makroliste) {
-        int x = wherex, y = wherey;
         uint8_t attr = textattr;
+        savecursor();
         terminalhooks.makroliste(7);
+        restcursor();
         textattr = attr;
-        gotoxy(x, y);
       }
       if (terminalhooks.xmakro) terminalhooks.xmakro(key, 0x40);
       if (key == keymouseclick && terminalhooks.mousechar) key = taste(1, terminalhooks.mousechar());
@@ -193,7 +222,7 @@ bool TTerminalMode::step()
 void TTerminalMode::finish()
 {
   closelog();
-  if (terminalhooks.suspendf9) terminalhooks.suspendf9(false);
+  suspendf9(false);
   if (terminalhooks.pophp) terminalhooks.pophp();
   releaseline();
   if (terminalhooks.showscreen) terminalhooks.showscreen();
@@ -307,13 +336,13 @@ void TTerminalMode::mdelay(int ms, bool show)
 {
   long ticks = std::lround(ms / ticklen);
   if (ticks <= 0) {
-    if (show && terminalhooks.idle) terminalhooks.idle();
+    if (show) idlestep();
     return;
   }
   const MonoTime until = monotonicnow() + seconds(static_cast<double>(ticks) * ticklen / 1000);
   for (MonoTime now = monotonicnow(); now < until; now = monotonicnow()) {
     if (show) {
-      if (terminalhooks.idle) terminalhooks.idle();
+      idlestep();
       if (line_ && line_->charavail()) receive();
     }
     sleepfor(std::min<MonoDuration>(until - now, std::chrono::milliseconds(5)));

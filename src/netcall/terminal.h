@@ -10,9 +10,11 @@
 // the same connection string, or ends when that fails: the freed line is
 // never used.
 //
-// What terminal mode needs of the user interface's dialogs, key loop and
-// configuration is reached through terminalhooks; the defaults do without
-// (no dialogs: questions say no, the telnet dialog is left with Esc).
+// The idle step, the clock, the cursor and the F9 procedure are the input
+// loop's (ui/keyloop.h). What terminal mode needs of dialogs, help, key
+// macros, function-key programs and the configuration is reached through
+// terminalhooks; the defaults do without (no dialogs: questions say no, the
+// telnet dialog is left with Esc).
 #pragma once
 
 #include <cstdint>
@@ -47,13 +49,15 @@ struct TerminalHooks {
   std::function<TermBoxParams()> readdefaultbox;
   // Whether serial port n ignores the carrier (the port table).
   std::function<bool(int port)> comignorecd;
-  // One idle step of the input loop (clock, screen saver, timed work).
+  // One idle step of the input loop and the clock (unset: the input
+  // loop's own, multi2() and disp_dt()).
   std::function<void()> idle;
   std::function<void()> drawclock;
   // Context help page push and pop.
   std::function<void(int page)> pushhp;
   std::function<void()> pophp;
-  // The input loop's plain-F9 hook: replaced by a no-op (true), restored.
+  // The input loop's plain-F9 procedure: replaced by a no-op (true),
+  // restored (unset: done on the input loop's table).
   std::function<void(bool suspend)> suspendf9;
   // F6: the pop-up list of the key macros of a context (chosen keys go to
   // the key buffer); the key macros of a scope applied to a key.

@@ -15,6 +15,7 @@
 #include "app/uihooks.h"
 #include "base/resource.h"
 #include "netcall/terminal.h"
+#include "ui/keyloop.h"
 #include "objcom/connstring.h"
 #include "../objcom/testline.h"
 #include "../platform/scratch.h"
@@ -306,8 +307,11 @@ TEST_F(TermSessionTest, UnusableCaptureNameIsRefused)
 TEST_F(TermSessionTest, StatusLineToggles)
 {
   termstatus = true;
+  int f9 = 0;
+  fnproc[0][9] = [&] { ++f9; };
   auto t = session();
   t->start(true);
+  EXPECT_FALSE(fnproc[0][9]);  // plain F9 does nothing in terminal mode
   EXPECT_EQ(attrat(17, 1), terminalhooks.menuhighcolor);
   EXPECT_EQ(row(1).substr(16, 2), "F1");
   EXPECT_EQ(row(1).substr(18, getres2(2000, 1).size() + 2), " " + getres2(2000, 1) + " ");
@@ -321,6 +325,11 @@ TEST_F(TermSessionTest, StatusLineToggles)
   t->handlekey(taste("\0\x2d", 2));  // Alt-X
   EXPECT_TRUE(t->ended());
   EXPECT_FALSE(t->step());
+  t->finish();
+  ASSERT_TRUE(fnproc[0][9]);
+  fnproc[0][9]();
+  EXPECT_EQ(f9, 1);
+  fnproc[0][9] = dummyfn;
 }
 
 TEST_F(TermTest, TerminalRefusedOrWithoutPort)
