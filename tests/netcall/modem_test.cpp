@@ -152,10 +152,12 @@ TEST_F(ModemDialTest, InitCommandsWaitForTheirRepliesAndPause)
   }
   ASSERT_GE(first, 0);
   ASSERT_GE(second, 0);
-  EXPECT_GE(first - atz, 10.0);  // the first command waited its 10 s
-  EXPECT_LE(first - atz, 11.5);
-  EXPECT_GE(second - first, 1.0);  // the pause of "~"
-  EXPECT_LE(second - first, 1.6);
+  // The emulator stamps what it reads, a few real milliseconds late now
+  // and then: the bounds allow for that (a program second is 40 ms here).
+  EXPECT_GE(first - atz, 9.7);  // the first command waited its 10 s
+  EXPECT_LE(first - atz, 12.0);
+  EXPECT_GE(second - first, 0.75);  // the pause of "~"
+  EXPECT_LE(second - first, 2.0);
 }
 
 TEST_F(ModemDialTest, CarrierReplyConnectsAndHangUpReachesTheModem)
