@@ -81,6 +81,10 @@ int32_t maxlinelength;
 
 uint8_t destailbyte;
 std::array<std::string, 5> comdevice;
+uint8_t termcom;
+int32_t termbaud;
+std::string terminit;
+bool termstatus;
 
 std::string _days_;
 int32_t _daylen_;
@@ -169,6 +173,11 @@ const std::vector<SettingDef>& settingstable()
       Def{"", &maxlinelength, int64_t{1} << 20, 1024, INT32_MAX},
 
       number("DESTailByte", &destailbyte, 0xA5),
+
+      number("TermCOM", &termcom, 0),
+      number("TermBaud", &termbaud, 0),
+      text("TermInit", &terminit, "ATZ"),
+      flag("TermStatus", &termstatus, true),
 
       text("", &_days_, ""),
       number("", &_daylen_, 0),

@@ -132,6 +132,12 @@ extern std::array<std::string, 5> comdevice;
 // mail with this one must use the same value.
 extern uint8_t destailbyte;
 
+// --- Terminal mode ------------------------------------------------------------
+extern uint8_t termcom;        // "TermCOM" (0: the default server's port)
+extern int32_t termbaud;       // "TermBaud" (0: the default server's speed)
+extern std::string terminit;   // "TermInit" ("ATZ"): modem commands sent at start
+extern bool termstatus;        // "TermStatus" (J): status line on
+
 // --- Limits of input ---------------------------------------------------------------
 extern int32_t maxlinelength;  // longest line read from a file or a peer (1 MiB); longer: damaged input
 
