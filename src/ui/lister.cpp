@@ -223,7 +223,9 @@ bool hasoption(const std::string& options, const char* word) { return options.fi
 
 }  // namespace
 
-TLister::TLister()
+TLister::TLister() { create(); }
+
+void TLister::create()
 {
   col = listcolors;
   stat = liststat{};
@@ -235,9 +237,9 @@ TLister::TLister()
 
 TLister::TLister(std::uint8_t _l, std::uint8_t _r, std::uint8_t _o, std::uint8_t _u, std::int8_t statpos,
                  std::string options)
-    : TLister()
 {
   debuglog("lister", "TLister.CreateWithOptions", 5);
+  create();
   setsize(_l, _r, _o, _u);
   upstring(options);
   fselbar = hasoption(options, "/SB/");

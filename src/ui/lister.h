@@ -161,6 +161,7 @@ class TLister {
   std::string prevline();
 
  private:
+  void create();
   std::string linetext(std::int32_t i) const { return std::string(flines[i]); }
 };
 
