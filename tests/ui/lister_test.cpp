@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/settings.h"
+#include "base/debug.h"
 #include "dwlib/charsets/charset_codec.h"
 #include "dwlib/stream.h"
 #include "dwlib/unicode/dwunicode_lbr.h"
@@ -343,6 +344,23 @@ TEST_F(Lister, HeaderAndSignature)
   TLister other(1, 80, 1, 25, 1, "/SIG/");
   other.readfromfile(none, 0, false);
   EXPECT_EQ(other.signaturposition, TLister::nosignature);
+}
+
+TEST_F(Lister, DebugLines)
+{
+  setloglevel("lister", 5);
+  const std::string path = file("log.txt", "x\n");
+  {
+    TLister li(1, 80, 1, 25, 1, "");
+    li.readfromfile(path, 0, false);
+  }
+  std::vector<std::string> seen;
+  for (const auto& line : lastlogmessages())
+    if (line.find("TLister.") != std::string::npos) seen.push_back(line.substr(line.find("TLister.")));
+  ASSERT_GE(seen.size(), 4u);
+  const std::vector<std::string> last(seen.end() - 4, seen.end());
+  EXPECT_EQ(last, (std::vector<std::string>{"TLister.CreateWithOptions", "TLister.Create",
+                                            "TLister.ReadFromFile, Filename: <" + path + ">", "TLister.Destroy"}));
 }
 
 TEST_F(Lister, MissingFileRaisesAndAddsNothing)
