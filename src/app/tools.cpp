@@ -9,6 +9,7 @@
 #include "convert/ombrel/ombrel_main.h"
 #include "convert/rendax/rendax.h"
 #include "convert/torvik/torvik_main.h"
+#include "convert/tulvo/tulvo_main.h"
 #include "platform/path.h"
 #include "platform/system.h"
 
@@ -27,7 +28,7 @@ const Tool kTools[] = {
     {"TORVIK", "Torvik", starttorvik},
     {"KELM", "Kelm", startkelm},
     {"SAPREL", "Saprel", nullptr},
-    {"TULVO", "Tulvo", nullptr},
+    {"TULVO", "Tulvo", startcommandlinetulvo},
     {"RENDAX", "Rendax", startrendax},
     {"OMBREL", "Ombrel", startombrel},
 };
