@@ -109,34 +109,6 @@ void setdefaults(maskstat& s, udarec& uda)
   uda = udarec{};
 }
 
-template <class T>
-constexpr std::int32_t inttype()
-{
-  if constexpr (std::is_same_v<T, std::int8_t>) return 2;
-  if constexpr (std::is_same_v<T, std::uint8_t>) return 3;
-  if constexpr (std::is_same_v<T, std::int16_t>) return 4;
-  if constexpr (std::is_same_v<T, std::uint16_t>) return 5;
-  return 6;
-}
-
-template <class T>
-void addint(std::int32_t x, std::int32_t y, const std::string& text, T& v, std::int32_t ityp, std::int32_t displ,
-            std::int32_t imin, std::int32_t imax)
-{
-  // The width of the variable follows from the type number; a number that
-  // does not match the variable would write outside it.
-  if (ityp < 2 || ityp > 6 || ityp != inttype<T>()) maskerror("illegal Int type");
-  feldrec& f = setall(text, x, y, true);
-  f.typ = static_cast<std::uint8_t>(ityp);
-  f.variable = &v;
-  f.len = displ;
-  f.maxlen = displ;
-  f._min = imin;
-  f._max = imax;
-  f.cont = strsn(static_cast<std::int32_t>(v), displ);
-  f.allowed = digits;
-}
-
 }  // namespace
 
 // --- lifecycle ---------------------------------------------------------------
@@ -274,30 +246,21 @@ void maddstring(std::int32_t x, std::int32_t y, const std::string& text, std::st
   set_chml(cur().felder, chml);
 }
 
-void maddint(std::int32_t x, std::int32_t y, const std::string& text, std::int8_t& v, std::int32_t ityp,
-             std::int32_t displ, std::int32_t imin, std::int32_t imax)
+void maddintvar(std::int32_t x, std::int32_t y, const std::string& text, fieldvar var, std::int32_t value,
+                std::int32_t vartype, std::int32_t ityp, std::int32_t displ, std::int32_t imin, std::int32_t imax)
 {
-  addint(x, y, text, v, ityp, displ, imin, imax);
-}
-void maddint(std::int32_t x, std::int32_t y, const std::string& text, std::uint8_t& v, std::int32_t ityp,
-             std::int32_t displ, std::int32_t imin, std::int32_t imax)
-{
-  addint(x, y, text, v, ityp, displ, imin, imax);
-}
-void maddint(std::int32_t x, std::int32_t y, const std::string& text, std::int16_t& v, std::int32_t ityp,
-             std::int32_t displ, std::int32_t imin, std::int32_t imax)
-{
-  addint(x, y, text, v, ityp, displ, imin, imax);
-}
-void maddint(std::int32_t x, std::int32_t y, const std::string& text, std::uint16_t& v, std::int32_t ityp,
-             std::int32_t displ, std::int32_t imin, std::int32_t imax)
-{
-  addint(x, y, text, v, ityp, displ, imin, imax);
-}
-void maddint(std::int32_t x, std::int32_t y, const std::string& text, std::int32_t& v, std::int32_t ityp,
-             std::int32_t displ, std::int32_t imin, std::int32_t imax)
-{
-  addint(x, y, text, v, ityp, displ, imin, imax);
+  // The width of the variable follows from the type number; a number that
+  // does not match the variable would write outside it.
+  if (ityp < 2 || ityp > 6 || ityp != vartype) maskerror("illegal Int type");
+  feldrec& f = setall(text, x, y, true);
+  f.typ = static_cast<std::uint8_t>(ityp);
+  f.variable = var;
+  f.len = displ;
+  f.maxlen = displ;
+  f._min = imin;
+  f._max = imax;
+  f.cont = strsn(value, displ);
+  f.allowed = digits;
 }
 
 void maddreal(std::int32_t x, std::int32_t y, const std::string& text, double& r, std::int32_t displ,

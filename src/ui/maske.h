@@ -24,6 +24,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -239,16 +240,25 @@ void maddstring(std::int32_t x, std::int32_t y, const std::string& text, std::st
 // Integer fields: ityp 2 (int8), 3 (uint8), 4 (int16), 5 (uint16), 6
 // (int32). A type outside 2..6, or one that does not match the variable,
 // is the fatal error "illegal Int type".
-void maddint(std::int32_t x, std::int32_t y, const std::string& text, std::int8_t& v, std::int32_t ityp,
-             std::int32_t displ, std::int32_t imin, std::int32_t imax);
-void maddint(std::int32_t x, std::int32_t y, const std::string& text, std::uint8_t& v, std::int32_t ityp,
-             std::int32_t displ, std::int32_t imin, std::int32_t imax);
-void maddint(std::int32_t x, std::int32_t y, const std::string& text, std::int16_t& v, std::int32_t ityp,
-             std::int32_t displ, std::int32_t imin, std::int32_t imax);
-void maddint(std::int32_t x, std::int32_t y, const std::string& text, std::uint16_t& v, std::int32_t ityp,
-             std::int32_t displ, std::int32_t imin, std::int32_t imax);
-void maddint(std::int32_t x, std::int32_t y, const std::string& text, std::int32_t& v, std::int32_t ityp,
-             std::int32_t displ, std::int32_t imin, std::int32_t imax);
+template <class T>
+concept maskint = std::is_same_v<T, std::int8_t> || std::is_same_v<T, std::uint8_t> ||
+                  std::is_same_v<T, std::int16_t> || std::is_same_v<T, std::uint16_t> ||
+                  std::is_same_v<T, std::int32_t>;
+// The adder behind maddint: the variable, its value now and the type number
+// its width gives.
+void maddintvar(std::int32_t x, std::int32_t y, const std::string& text, fieldvar var, std::int32_t value,
+                std::int32_t vartype, std::int32_t ityp, std::int32_t displ, std::int32_t imin, std::int32_t imax);
+template <maskint T>
+void maddint(std::int32_t x, std::int32_t y, const std::string& text, T& v, std::int32_t ityp, std::int32_t displ,
+             std::int32_t imin, std::int32_t imax)
+{
+  constexpr std::int32_t vartype = std::is_same_v<T, std::int8_t>    ? 2
+                                   : std::is_same_v<T, std::uint8_t>  ? 3
+                                   : std::is_same_v<T, std::int16_t>  ? 4
+                                   : std::is_same_v<T, std::uint16_t> ? 5
+                                                                      : 6;
+  maddintvar(x, y, text, &v, v, vartype, ityp, displ, imin, imax);
+}
 void maddreal(std::int32_t x, std::int32_t y, const std::string& text, double& r, std::int32_t displ,
               std::int32_t rnk, double rmin, double rmax);
 void maddbool(std::int32_t x, std::int32_t y, const std::string& text, bool& b);
