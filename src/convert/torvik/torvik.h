@@ -287,7 +287,10 @@ bool unbatch(std::string_view s);
 // "D-C12AB8" (first character, "-", the last five characters, a hex digit
 // whose bits 0 to 3 mark the upper-case letters among the last four, all
 // upper-cased). The UUCP receiver names the files it stores by this rule.
-std::string u2dosfile(std::string_view name);
+// Only the letters and digits of the name count. An execute file made by
+// the receiver for an E command ("execute") starts with "X" and ends with
+// "Z" minus those bits, so it never collides with a received one.
+std::string u2dosfile(std::string_view name, bool execute = false);
 
 // A file name a peer gave that may be used inside a spool directory: not
 // empty, no "/", "\", ":" or "..", no control characters.
