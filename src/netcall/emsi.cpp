@@ -147,7 +147,7 @@ uint16_t emsicapabilities(std::string_view codes)
 
 std::string TFidomailer::emsidata(bool maskpassword)
 {
-  int32_t speed = connectspeed > 0 ? connectspeed : (fcommobj ? fcommobj->getbpsrate() : 0);
+  int32_t speed = connectspeed();
   std::string ident = emsisubfield(convert2sevenbit(sysname)) + emsisubfield("") +
                       emsisubfield(convert2sevenbit(username)) + emsisubfield("-Unpublished-") +
                       emsisubfield(speed >= 9600 ? "9600" : std::to_string(speed)) + emsisubfield("");

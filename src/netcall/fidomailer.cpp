@@ -79,31 +79,40 @@ bool hellomatches(const hellor& h, std::string_view called)
          h.point == want.point;
 }
 
-TFidomailer::TFidomailer(TCommStream* line, std::unique_ptr<TProgressOutput> sink)
-    : TNetcall(std::move(sink)), fcommobj(line)
-{
-}
-
-bool TFidomailer::connect() { return fcommobj != nullptr && fcommobj->carrier(); }
-
-void TFidomailer::disconnect()
-{
-  if (fcommobj) fcommobj->setdtr(false);
-}
-
 void TFidomailer::log(char cls, const std::string& text)
 {
+  TModemNetcall::log(cls, text);
   if (netlog.log) netlog.log(cls, text);
 }
 
 void TFidomailer::logtxfile(const std::string& fn)
 {
+  TModemNetcall::logtxfile(fn);
   if (netlog.logtxfile) netlog.logtxfile(fn);
 }
 
 void TFidomailer::logrxfile(const std::string& fn)
 {
+  TModemNetcall::logrxfile(fn);
   if (netlog.logrxfile) netlog.logrxfile(fn);
+}
+
+int32_t TFidomailer::connectspeed() { return linespeed() > 0 ? linespeed() : fcommobj->getbpsrate(); }
+
+bool TFidomailer::escapepressed()
+{
+  bool esc = false;
+  while (keysource.keypressed && keysource.readkey && keysource.keypressed()) {
+    char c = keysource.readkey();
+    if (c == '\0' && keysource.keypressed()) keysource.readkey();  // code of an extended key
+    esc = esc || c == '\x1b';
+  }
+  return esc;
+}
+
+void TFidomailer::checkbreak()
+{
+  if (fcommobj->carrier()) testbreak();
 }
 
 int TFidomailer::readbyte()
@@ -124,7 +133,7 @@ bool TFidomailer::carrier() { return fcommobj->carrier(); }
 
 void TFidomailer::linewait(MonoDuration max)
 {
-  if (escapepressed && escapepressed()) throw ENetcallBreak();
+  checkbreak();
   int fd = fcommobj->gethandle();
   if (fd < 0) {
     sleepfor(max);
@@ -136,7 +145,7 @@ void TFidomailer::linewait(MonoDuration max)
 
 void TFidomailer::delayms(int ms)
 {
-  if (escapepressed && escapepressed()) throw ENetcallBreak();
+  checkbreak();
   sleepfor(std::chrono::milliseconds(ms));
 }
 
@@ -232,6 +241,10 @@ int32_t TFidomailer::performnetcall()
   if (!connect()) return aresult;
   if (usebinkp) {
     TBinkpSession s(*this, *fcommobj);
+    s.escapepressed = [this] { return escapepressed(); };
+    s.netlog.log = [this](char c, const std::string& t) { log(c, t); };
+    s.netlog.logtxfile = [this](const std::string& fn) { logtxfile(fn); };
+    s.netlog.logrxfile = [this](const std::string& fn) { logrxfile(fn); };
     s.sysname = sysname;
     s.username = username;
     s.verstr = verstr;
@@ -240,8 +253,6 @@ int32_t TFidomailer::performnetcall()
     s.password = password;
     s.outgoingfiles.assign(outgoingfiles.begin(), outgoingfiles.end());
     s.incomingdir = incomingdir;
-    s.escapepressed = escapepressed;
-    s.netlog = netlog;
     aresult = binkpsession(s);
     password = s.password;
     outgoingfiles.assign(s.outgoingfiles.begin(), s.outgoingfiles.end());

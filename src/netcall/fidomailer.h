@@ -1,6 +1,8 @@
 // TFidomailer: one FidoNet mailer exchange with the boss node of a Fido
-// server, always as the calling side. The Fido front end makes it over a
-// line, fills the fields below and calls performnetcall(), which connects,
+// server, always as the calling side. A modem netcall: the Fido front end
+// makes it over a connection string (or an open line), sets the dial-up
+// fields of TModemNetcall and the fields below and calls performnetcall(),
+// which connects (the modem dial-up),
 // runs binkp (usebinkp) or, on a modem line, the wake-up synchronisation
 // followed by a YooHoo hello exchange or an EMSI handshake and a WaZOO batch
 // exchange with ZModem, hangs up and returns a result code (fidoresult).
@@ -17,11 +19,9 @@
 // logged as a difference only; the system clock is never changed.
 // Synchronisation restarts after a hello time-out are bounded (maxsyncs).
 //
-// The line is borrowed (fcommobj), as are the progress sink's owner's
-// lifetime rules of TNetcall. Netcall-log lines go through netlog, which
-// the modem netcall's log fills. connect() and disconnect() stand in for
-// the modem dial-up: the defaults take a line with carrier as connected
-// and drop DTR to hang up. Not copyable; one session at a time.
+// Netcall-log lines go into the modem netcall's log; netlog, when set,
+// sees each of them too (a display, the tests). Esc on the keyboard
+// (keysource) breaks every wait. Not copyable; one session at a time.
 #pragma once
 
 #include <array>
@@ -33,6 +33,7 @@
 
 #include "msgbase/addresses.h"
 #include "netcall/binkp.h"
+#include "netcall/modem.h"
 #include "netcall/netcall.h"
 #include "netcall/timer.h"
 #include "netcall/yoohoo.h"
@@ -93,9 +94,9 @@ bool emsiakamatches(std::string_view akas, std::string_view called);
 // zone of 0 (hellos of old mailers) matches any zone.
 bool hellomatches(const hellor& h, std::string_view called);
 
-class TFidomailer : public TNetcall {
+class TFidomailer : public TModemNetcall {
  public:
-  TFidomailer(TCommStream* line, std::unique_ptr<TProgressOutput> sink);
+  using TModemNetcall::TModemNetcall;
 
   // --- Filled by the front end.
   std::vector<std::string> outgoingfiles;  // full names, sent in order
@@ -119,11 +120,9 @@ class TFidomailer : public TNetcall {
   uint8_t prodcode = 0xFE;     // FTN product code (the converter's setting)
   uint16_t version = 0x0001;   // program version, major high, minor low
   std::string verstr = "0.1";  // program version text
-  int32_t connectspeed = 0;    // the line's connect speed (0: ask the line)
   std::string productlist = "fido.pc";  // product names for the hello log
   int maxsyncs = 4;            // synchronisations per call at most
-  TBinkpLog netlog;            // netcall-log hooks
-  std::function<bool()> escapepressed;  // Esc on the keyboard (empty: none)
+  TBinkpLog netlog;            // sees every netcall-log line too (may be empty)
 
   // --- Session state.
   THelloRec hello{};
@@ -157,17 +156,17 @@ class TFidomailer : public TNetcall {
   // WaZOO (wazoo.cpp).
   void wazoosession();
 
-  // Stand-ins for the modem dial-up (see the head of this file).
-  virtual bool connect();
-  virtual void disconnect();
-
-  // Netcall-log lines.
+  // Netcall-log lines (the modem netcall's log, and netlog).
   void log(char cls, const std::string& text);
   void logtxfile(const std::string& fn);
   void logrxfile(const std::string& fn);
 
+  // The line's connect speed: the modem's, else the line's rate.
+  int32_t connectspeed();
+  // Esc on the keyboard (for ZModem): reads the keys waiting.
+  bool escapepressed();
+
   // Line helpers: a waiting byte or -1; sending; the carrier.
-  TCommStream* commobj() { return fcommobj; }
   int readbyte();
   void sendbyte(uint8_t b);
   void sendtext(const std::string& s);
@@ -178,10 +177,9 @@ class TFidomailer : public TNetcall {
   // Waits ms milliseconds (Esc is looked at before).
   void delayms(int ms);
 
- protected:
-  TCommStream* fcommobj;
-
  private:
+  // ENetcallBreak after Esc (the carrier is the callers' to test).
+  void checkbreak();
   std::string pendingline_;  // EMSI: what followed the peer's ACK on its line
 };
 

@@ -17,8 +17,8 @@ void TFidomailer::wazoosession()
     aresult = fidohandshakefailed;
     return;
   }
-  TZModemObj zm(fcommobj, progressoutput.get());
-  zm.escapepressed = escapepressed;
+  TZModemObj zm(fcommobj.get(), progressoutput.get());
+  zm.escapepressed = [this] { return escapepressed(); };
   output(mcVerbose, getres2(30004, 12));
 
   // Our batch; the first file that fails ends it. Only files that went

@@ -67,7 +67,7 @@ class Emsi : public ::testing::Test {
   void SetUp() override
   {
     line.peer = [this](ScriptLine& l) { peer(l); };
-    rig.mailer.connectspeed = 2400;
+    rig.mailer.setlinespeed(2400);
   }
   FakeClock fake;
   ClockGuard guard{fake};
@@ -85,7 +85,7 @@ TEST_F(Emsi, OurPacketByteForByte)
   EXPECT_EQ(emsidatpacket(data), packet(data));
   EXPECT_EQ(emsidatpacket(data).substr(0, 14), "**EMSI_DAT" + hex(static_cast<int32_t>(data.size()), 4));
 
-  rig.mailer.connectspeed = 33600;
+  rig.mailer.setlinespeed(33600);
   EXPECT_NE(rig.mailer.emsidata(false).find("[-Unpublished-][9600][]}"), std::string::npos);
 
   // Our time as eight hexadecimal digits, only with sendtrx.

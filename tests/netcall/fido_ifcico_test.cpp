@@ -86,6 +86,7 @@ class FidoIfcico : public ::testing::Test {
     test::FidoRig rig(stream.get());
     rig.mailer.password = password;
     rig.mailer.useemsi = useemsi;
+    rig.mailer.slogfilename("*" + (root / "NETCALL.LOG").string());
     rig.mailer.outgoingfiles = {(root / "ours/out/0000FFFF.PKT").string(),
                                 (root / "ours/out/REQUEST.TXT").string()};
     rig.mailer.incomingdir = (root / "ours/in").string() + "/";
@@ -123,6 +124,13 @@ void FidoIfcico::exchange(bool useemsi)
     ASSERT_FALSE(got.empty()) << name << " not received\n" << rec.all();
     EXPECT_TRUE(readfile(got) == readfile(root / "node/files" / name)) << name;
   }
+  // The netcall log has a line per file moved and no password.
+  std::string log = readfile(root / "NETCALL.LOG");
+  EXPECT_NE(log.find("  Sent 0000FFFF.PKT, 7000b"), std::string::npos) << log;
+  EXPECT_NE(log.find("  Sent REQUEST.TXT, 300b"), std::string::npos);
+  EXPECT_NE(log.find("  starting mail transfer"), std::string::npos);
+  EXPECT_NE(fnupper(log).find("  RCVD NODELIST.Z01, 20000B"), std::string::npos) << log;
+  EXPECT_EQ(log.find("secret"), std::string::npos);
 }
 
 TEST_F(FidoIfcico, EmsiSessionMovesFilesBothWays) { exchange(true); }

@@ -104,6 +104,24 @@ class ScriptLine : public TCommStream {
   std::size_t seen_ = 0;
 };
 
+// A mailer on a line the test keeps (it is handed back before the mailer
+// goes), with no keyboard unless a test sets one.
+class TestMailer : public TFidomailer {
+ public:
+  TestMailer(TCommStream* line, std::unique_ptr<TProgressOutput> sink)
+      : TFidomailer(std::unique_ptr<TCommStream>(line), std::move(sink))
+  {
+    keysource = {[] { return false; }, [] { return '\0'; }};
+  }
+  ~TestMailer() override
+  {
+    if (fconnected) disconnect();
+    (void)fcommobj.release();
+    factive = false;
+  }
+  void setlinespeed(int32_t bps) { flinespeed = bps; }
+};
+
 // A mailer with a recording sink on the given line.
 struct FidoRig {
   explicit FidoRig(TCommStream* line) : mailer(line, std::make_unique<RecordingOutput>(rec))
@@ -126,7 +144,7 @@ struct FidoRig {
     return n;
   }
   Recorded rec;
-  TFidomailer mailer;
+  TestMailer mailer;
 };
 
 // CRC-16/XMODEM bit by bit, independent of the program's table.

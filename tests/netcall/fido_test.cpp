@@ -178,13 +178,12 @@ TEST_F(FidoSync, EmsiRequestOnlyWhenEmsiIsOn)
 
 TEST_F(FidoSync, SessionResultsAndBoundedRestarts)
 {
-  // No connection: result 3, nothing sent.
+  // No connection (the line cannot be opened): result 3 at once.
   {
-    ScriptLine l;
-    l.car = false;
-    FidoRig r(&l);
-    EXPECT_EQ(r.mailer.performnetcall(), fidonoconnect);
-    EXPECT_TRUE(l.out.empty());
+    test::Recorded rec;
+    TFidomailer m("SERIAL Port:9", std::make_unique<test::RecordingOutput>(rec));
+    m.keysource = {[] { return false; }, [] { return '\0'; }};
+    EXPECT_EQ(m.performnetcall(), fidonoconnect);
   }
   // A YooHoo peer that never answers our hello: each hello times out after
   // 40 seconds and the synchronisation starts again, at most maxsyncs times.
@@ -237,7 +236,7 @@ TEST_F(FidoSync, EscapeBreaksTheHandshake)
 {
   line.queue("\r");
   int polls = 0;
-  rig.mailer.escapepressed = [&] { return ++polls > 20; };
+  rig.mailer.keysource = {[&] { return ++polls > 20; }, [] { return '\x1b'; }};
   EXPECT_EQ(rig.mailer.performnetcall(), fidohandshakefailed);
   EXPECT_TRUE(rig.rec.haslog("% user break"));
   EXPECT_TRUE(rig.rec.haslog("% login handshake failed"));
