@@ -50,16 +50,6 @@ std::string getzstring(const std::array<char, N>& f, std::size_t max)
 
 }  // namespace
 
-// A peer's text as it may go into a log line: control characters shown
-// as "?", so a peer cannot break the log's lines.
-std::string peertext(std::string_view s)
-{
-  std::string r(s);
-  for (char& c : r)
-    if (static_cast<uint8_t>(c) < 32 || c == 127) c = '?';
-  return r;
-}
-
 std::array<uint8_t, hellosize> packhello(const hellor& h)
 {
   std::array<uint8_t, hellosize> p{};

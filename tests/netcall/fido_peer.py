@@ -7,7 +7,8 @@ report file (one "key value" line each).
 
   fido_peer.py MODE REPORT [options] [FILE...]
 
-MODE is "yoohoo" or "emsi". FILEs are sent in the peer's batch; received
+MODE is "yoohoo" or "emsi". FILEs (one at least) are sent in the peer's
+batch; received
 files land in the current directory. Options:
   --address A        our address in the hello / EMSI data (2:5020/999)
   --password P       the password we send back (secret)
@@ -254,12 +255,8 @@ def emsi(opts):
 def wazoo(files):
     r = subprocess.run(["rz", "-b", "-q"], stdin=IN, stdout=OUT, stderr=subprocess.DEVNULL, timeout=20)
     report["rz"] = r.returncode
-    if files:
-        s = subprocess.run(["sz", "-b", "-q"] + files, stdin=IN, stdout=OUT, stderr=subprocess.DEVNULL,
-                           timeout=20)
-    else:
-        s = subprocess.run(["sz", "-b", "-q", "/dev/null"], stdin=IN, stdout=OUT,
-                           stderr=subprocess.DEVNULL, timeout=20)
+    s = subprocess.run(["sz", "-b", "-q"] + files, stdin=IN, stdout=OUT, stderr=subprocess.DEVNULL,
+                       timeout=20)
     report["sz"] = s.returncode
 
 
