@@ -31,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/tulvo/tulvo.h"
 #include "msgbase/addresses.h"
 #include "netcall/binkp.h"
 #include "netcall/modem.h"
@@ -117,8 +118,8 @@ class TFidomailer : public TModemNetcall {
   bool sendtrx = false;   // send our time in the EMSI data
   // The peer's addresses must name destaddr (a per-server switch).
   bool checkremoteaddr = true;
-  uint8_t prodcode = 0xFE;     // FTN product code (the converter's setting)
-  uint16_t version = 0x0001;   // program version, major high, minor low
+  uint8_t prodcode = tulvo::prodcode;  // FTN product code (the converter's setting)
+  uint16_t version = tulvo::version;   // program version, major high, minor low
   std::string verstr = "0.1";  // program version text
   std::string productlist = "fido.pc";  // product names for the hello log
   int maxsyncs = 4;            // synchronisations per call at most
