@@ -77,6 +77,11 @@ int _daylen_;
 
 uint8_t destailbyte;
 std::array<std::string, 5> comdevice;
+std::string supportname;
+std::string supportadresse;
+int32_t dwctlfaktordatum;
+int32_t dwctlfaktormsgid;
+int32_t dwctldivisor;
 
 void resetsettings()
 {
@@ -160,6 +165,12 @@ void resetsettings()
 
   destailbyte = 0xA5;  // "DESTailByte"
   comdevice = {"/dev/modem", "/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
+
+  supportname.clear();    // "SupportName"
+  supportadresse.clear();  // "SupportAdresse"
+  dwctlfaktordatum = 7;   // "DwCtlFaktorDatum"
+  dwctlfaktormsgid = 13;  // "DwCtlFaktorMsgid"
+  dwctldivisor = 3;       // "DwCtlDivisor"
 }
 
 namespace {

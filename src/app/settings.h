@@ -132,4 +132,18 @@ void resetsettings();
 // mail with this one must use the same value.
 extern uint8_t destailbyte;
 
+// --- Support configuration and control numbers -----------------------------------
+// "SupportName" (""), "SupportAdresse" (""): the support sender by its real
+// name (or a part of its address) and its MausTausch address; empty turns
+// the support configuration off.
+extern std::string supportname;
+extern std::string supportadresse;
+// "DwCtlFaktorDatum" (7), "DwCtlFaktorMsgid" (13), "DwCtlDivisor" (3): the
+// control number of "X-DW-CTL" divided by the divisor must equal the sum of
+// the bytes of the date times the first factor and of the message id
+// times the second; the sending side must use the same values.
+extern int32_t dwctlfaktordatum;
+extern int32_t dwctlfaktormsgid;
+extern int32_t dwctldivisor;
+
 }  // namespace dunrik

@@ -10,6 +10,7 @@
 #include "base/resource.h"
 #include "base/strings.h"
 #include "database/dbindex.h"
+#include "msgbase/controlhooks.h"
 #include "msgbase/extract.h"
 #include "msgbase/nettype.h"
 #include "msgbase/templates.h"
@@ -320,6 +321,7 @@ void installmsgbasehooks()
   setboxenlookuphook(boxenlookup);
   setmsgsnetztyphook([] { return mbase ? dbreadintn(mbase, mb_netztyp) : 0; });
   extractservices.expandtemplateline = expandtemplateline;
+  installcontrolhooks();
 }
 
 void resetmsgbaseschema()
