@@ -1,0 +1,77 @@
+// Work on many messages at once: saving the current message, a board, the
+// marked messages or the reply tree into one file (or the clipboard);
+// the nine actions on every message of the current view (keep, mark for
+// deletion, mark, normal, read, unread, delete, list into a file, print);
+// and whether the current message has binary content.
+//
+// Display modes (aktdispmode): 10 the messages of one board or user, 11 the
+// marked messages, 12 the reply tree. Read modes (rdmode): 0 all messages
+// (MSGS index 1), 1 unread ones first (index 2), other values those since
+// the browser's read date.
+//
+// The dialogs, the clipboard, the printer and the browser's reply tree
+// come from the layers above through bulkservices (tests install fakes).
+// Without them prompts are cancelled, questions answered no and the
+// printer is not ready.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace dunrik {
+
+struct BulkServices {
+  // The file-name prompt; name holds the proposal and returns the answer;
+  // useclip comes in true (the clipboard is offered) and says whether it
+  // was chosen (name is then a temporary file). False when cancelled.
+  std::function<bool(const std::string& text, std::string& name, bool& useclip)> readfilename;
+  // For an existing file: true to overwrite it (it is deleted), false to
+  // append; brk when cancelled.
+  std::function<bool(const std::string& name, bool replace, bool& brk)> overwrite;
+  std::function<bool(const std::string& text, bool def)> readjn;
+  std::function<bool(const std::string& text, bool def, bool& brk)> readjnesc;
+  std::function<void(int seconds)> wkey;
+  std::function<void(int page)> pushhp;
+  std::function<void()> pophp;
+  // Copies the file into the clipboard and deletes it.
+  std::function<void(const std::string& fn)> writeclipfile;
+  // Sets the file's time from a ZConnect date.
+  std::function<void(const std::string& fn, const std::string& zdate)> setzcftime;
+  // The printer: open (true when ready), a new page, raw text, the current
+  // message printed, closed.
+  std::function<bool()> initprinter;
+  std::function<void()> printpage;
+  std::function<void(const std::string& text)> printtext;
+  std::function<void()> print_msg;
+  std::function<void()> exitprinter;
+  // The browser: the MSGS record numbers of the reply tree, its read date
+  // (packed), the reply tree cleared and its view closed (Escape queued),
+  // the list started again at its top (Home in front of the keys), and
+  // the further redraw request.
+  std::function<std::vector<int32_t>()> replytree;
+  std::function<int32_t()> readdate;
+  std::function<void()> closereplytree;
+  std::function<void()> listtotop;
+  std::function<void()> xaufbau;
+};
+extern BulkServices bulkservices;
+
+// art 1 the current message, 2 the current board, 3 the marked messages,
+// 4 the reply tree.
+void extrakt(uint8_t art, int8_t aktdispmode, int8_t rdmode);
+// art 1 keep, 2 mark for deletion, 3 mark, 4 normal, 5 read, 6 unread,
+// 7 delete, 8 list into a file, 9 print.
+void msgall(uint8_t art, int8_t aktdispmode, int8_t rdmode);
+// Whether the current message has binary content (a coded private message
+// is decoded to tell).
+bool isbinary();
+
+// The file name extrakt proposes for a subject or attachment name: file
+// capitals, only the characters a file name may hold, one extension.
+std::string extraktfilename(const std::string& raw);
+
+void resetbulk();
+
+}  // namespace dunrik
