@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/debug.h"
 #include "base/numfmt.h"
 #include "base/resource.h"
 #include "msgbase/boards.h"
@@ -112,6 +113,11 @@ TEST_F(Control, CancelOfCrosspostMarksEveryCopyAndItself)
   EXPECT_EQ(ctx.count, 1);
   for (int32_t r : {a, b, c, cm}) EXPECT_TRUE(cancelled(r)) << r;
   EXPECT_FALSE(cancelled(other));
+  // Every removed copy is logged with the sender who asked for it.
+  int logged = 0;
+  for (const std::string& l : lastlogmessages())
+    logged += l.find("cancelled: <t1@example.net> by joe@example.net") != std::string::npos;
+  EXPECT_EQ(logged, 3);
 }
 
 TEST_F(Control, WhoMayCancel)
