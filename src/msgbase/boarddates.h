@@ -10,7 +10,7 @@
 namespace dunrik {
 
 // Recomputes LDatum and the unread mark of every board; with show, the
-// percentage done goes to boarddatesprogress as "%3d %" text.
+// percentage done goes to msgbasehooks.boarddatesprogress as "%3d %" text.
 void brettdatumsetzen(bool show);
 
 // The arrival date of the newest message of board key (the five-byte MSGS
@@ -19,8 +19,7 @@ void brettdatumsetzen(bool show);
 int32_t boardnewestdate(const std::string& key);
 bool boardhasunread(const std::string& key);
 
-// Where brettdatumsetzen(true) shows its percentage (installed by the
-// caller that opened the box); empty: nothing is shown.
-extern std::function<void(const std::string& text)> boarddatesprogress;
+// Where brettdatumsetzen(true) shows its percentage: msgbasehooks.
+// boarddatesprogress (installed by the caller that opened the box).
 
 }  // namespace dunrik

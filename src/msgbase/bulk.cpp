@@ -1,36 +1,35 @@
 #include "msgbase/bulk.h"
 
 #include <filesystem>
-#include <fstream>
 
-#include "app/appservices.h"
-#include "app/settings.h"
-#include "app/uihooks.h"
+#include "base/appservices.h"
 #include "base/debug.h"
 #include "base/fileio.h"
 #include "base/numfmt.h"
 #include "base/resource.h"
+#include "base/settings.h"
 #include "base/strings.h"
+#include "base/uihooks.h"
 #include "database/dbindex.h"
 #include "msgbase/extract.h"
 #include "msgbase/header.h"
+#include "msgbase/hooks.h"
 #include "msgbase/maintenance.h"
 #include "msgbase/marks.h"
 #include "msgbase/references.h"
 #include "msgbase/schema.h"
 #include "msgbase/store.h"
 #include "msgbase/subjects.h"
+#include "platform/dosfile.h"
 #include "platform/path.h"
 
 namespace dunrik {
-
-BulkServices bulkservices;
 
 namespace {
 
 void wrt(int x, int y, const std::string& s)
 {
-  if (indexprogress.wrt) indexprogress.wrt(x, y, s);
+  if (msgbasehooks.progresswrt.installed()) msgbasehooks.progresswrt(x, y, s);
 }
 
 std::string brettof() { return dbreadstrn(mbase, mb_brett).substr(0, 5); }
@@ -46,15 +45,13 @@ void positionboard(const std::string& b, int8_t rdmode)
     dbseek(mbase, 1, b);
   } else {
     dbsetindex(mbase, 1);
-    dbseek(mbase, 1, b + dblongstr(bulkservices.readdate ? bulkservices.readdate() : 0));
+    dbseek(mbase, 1, b + dblongstr(readdate));
   }
 }
 
 bool hasdirectory(const std::string& name) { return name.find_first_of("\\/:") != std::string::npos; }
 
 }  // namespace
-
-void resetbulk() { bulkservices = {}; }
 
 std::string extraktfilename(const std::string& raw)
 {
@@ -108,9 +105,9 @@ void extrakt(uint8_t art, int8_t aktdispmode, int8_t rdmode)
   };
   const std::string prompt = reps(getres2(324, art), strs(static_cast<int32_t>(marked.size())));
   bool useclip = true;
-  if (bulkservices.pushhp) bulkservices.pushhp(120);
-  const bool ok = bulkservices.readfilename && bulkservices.readfilename(prompt, name, useclip);
-  if (bulkservices.pophp) bulkservices.pophp();
+  if (msgbasehooks.pushhp.installed()) msgbasehooks.pushhp(120);
+  const bool ok = msgbasehooks.readfilenameclip.installed() && msgbasehooks.readfilenameclip(prompt, name, useclip);
+  if (msgbasehooks.pophp.installed()) msgbasehooks.pophp();
   if (ok && !hasdirectory(name)) name = extractpath + name;
   debuglog("dw3o", "Coocked filename: " + name, 4);
   if (!ok) return;
@@ -123,8 +120,8 @@ void extrakt(uint8_t art, int8_t aktdispmode, int8_t rdmode)
     append = false;
   } else if (existf(name)) {
     bool brk = false;
-    const bool ow = bulkservices.overwrite && bulkservices.overwrite(name, false, brk);
-    if (brk || !bulkservices.overwrite) return;
+    const bool ow = msgbasehooks.overwrite.installed() && msgbasehooks.overwrite(name, false, brk);
+    if (brk || !msgbasehooks.overwrite.installed()) return;
     append = !ow;
   }
   int x = 0, y = 0;
@@ -145,7 +142,7 @@ void extrakt(uint8_t art, int8_t aktdispmode, int8_t rdmode)
   switch (art) {
     case 1:
       save();
-      if (!hd.ddatum.empty() && bulkservices.setzcftime) bulkservices.setzcftime(name, hd.ddatum);
+      if (!hd.ddatum.empty() && msgbasehooks.setzcftime.installed()) msgbasehooks.setzcftime(name, hd.ddatum);
       break;
     case 2: {
       std::string b;
@@ -175,8 +172,8 @@ void extrakt(uint8_t art, int8_t aktdispmode, int8_t rdmode)
       signal();
       break;
     case 4:
-      if (bulkservices.replytree)
-        for (int32_t rec : bulkservices.replytree()) {
+      if (msgbasehooks.replytree.installed())
+        for (int32_t rec : msgbasehooks.replytree()) {
           dbgo(mbase, rec);
           save();
         }
@@ -186,10 +183,10 @@ void extrakt(uint8_t art, int8_t aktdispmode, int8_t rdmode)
   }
   if (art >= 2) {
     wrt(x + 33, y + 2, getres2(324, 7));
-    if (bulkservices.wkey) bulkservices.wkey(1);
+    if (msgbasehooks.wkey.installed()) msgbasehooks.wkey(1);
   }
   closebox();
-  if (useclip && bulkservices.writeclipfile) bulkservices.writeclipfile(name);
+  if (useclip && msgbasehooks.writeclipfile.installed()) msgbasehooks.writeclipfile(name);
 }
 
 void msgall(uint8_t art, int8_t aktdispmode, int8_t rdmode)
@@ -202,32 +199,38 @@ void msgall(uint8_t art, int8_t aktdispmode, int8_t rdmode)
   // No end of the walk is defined for the other views.
   if (aktdispmode > 12) return;
   if (art < 1 || art > 9) return;
-  if (art == 7 && !(bulkservices.readjn && bulkservices.readjn(getres(aktdispmode == 10 ? 325 : 326), false)))
+  if (art == 7 && !(msgbasehooks.readjn.installed() && msgbasehooks.readjn(getres(aktdispmode == 10 ? 325 : 326), false)))
     return;
   bool newpage = false, printerready = false;
   if (art == 9) {
     bool brk = false;
-    newpage = bulkservices.readjnesc && bulkservices.readjnesc(getres(342), false, brk);
+    newpage = msgbasehooks.readjnesc.installed() && msgbasehooks.readjnesc(getres(342), false, brk);
     if (brk) return;
-    printerready = bulkservices.initprinter && bulkservices.initprinter();
+    printerready = msgbasehooks.initprinter.installed() && msgbasehooks.initprinter();
     if (!printerready) return;
     sortmark();
   }
   std::string listname;
   bool useclip = true;
-  std::ofstream list;
+  TextFile list;
   if (art == 8) {
-    if (!bulkservices.readfilename || !bulkservices.readfilename(getres(327), listname, useclip)) return;
+    if (!msgbasehooks.readfilenameclip.installed() || !msgbasehooks.readfilenameclip(getres(327), listname, useclip)) return;
     if (listname.find_first_of("\\:/") == std::string::npos) listname = extractpath + listname;
+    list.assign(listname);
     bool append = false;
     if (!useclip && existf(listname)) {
       bool brk = false;
-      const bool ow = bulkservices.overwrite && bulkservices.overwrite(listname, false, brk);
-      if (brk || !bulkservices.overwrite) return;
+      const bool ow = msgbasehooks.overwrite.installed() && msgbasehooks.overwrite(listname, false, brk);
+      if (brk || !msgbasehooks.overwrite.installed()) return;
       append = !ow;
     }
-    list.open(dospath(listname), std::ios::binary | (append ? std::ios::app : std::ios::trunc));
-    list << getres(328) << "\r\n";
+    if (!(append ? list.append(0600) : list.rewrite(0600)) || !list.write(getres(328) + "\r\n")) {
+      const int code = ioresult();
+      list.close();
+      ioresult();
+      fehler(ioerror(code, listname));
+      return;
+    }
   }
   int x = 0, y = 0;
   msgbox(32, 5, "", x, y);
@@ -239,7 +242,7 @@ void msgall(uint8_t art, int8_t aktdispmode, int8_t rdmode)
     positionboard(brett, rdmode);
   }
   const std::vector<int32_t> tree =
-      aktdispmode == 12 && bulkservices.replytree ? bulkservices.replytree() : std::vector<int32_t>();
+      aktdispmode == 12 && msgbasehooks.replytree.installed() ? msgbasehooks.replytree() : std::vector<int32_t>();
   const int32_t value = art == 1 || art == 2 ? art : 0;
   size_t i = 0;
   int32_t ii = 0, n = 0;
@@ -280,20 +283,20 @@ void msgall(uint8_t art, int8_t aktdispmode, int8_t rdmode)
       } else if (art == 8) {
         const int32_t nt = dbreadintn(mbase, mb_netztyp);
         const char typ = (nt & 0x200) ? 'F' : static_cast<char>(dbreadintn(mbase, mb_typ));
-        list << strsn(static_cast<int32_t>(i + 1), 4) << strsn(dbreadintn(mbase, mb_groesse), 8) << "  " << typ
-             << "  " << fdat(longdat(dbreadintn(mbase, mb_origdatum))) << "  "
-             << forms(dbreadstrn(mbase, mb_absender), 25) << " " << dbreadstrn(mbase, mb_betreff).substr(0, 25)
-             << "\r\n";
+        list.write(strsn(static_cast<int32_t>(i + 1), 4) + strsn(dbreadintn(mbase, mb_groesse), 8) + "  " + typ +
+                   "  " + fdat(longdat(dbreadintn(mbase, mb_origdatum))) + "  " +
+                   forms(dbreadstrn(mbase, mb_absender), 25) + " " + dbreadstrn(mbase, mb_betreff).substr(0, 25) +
+                   "\r\n");
       } else if (art == 9) {
         if (printerready) {
           if (n > 1) {
             if (newpage) {
-              if (bulkservices.printpage) bulkservices.printpage();
-            } else if (bulkservices.printtext) {
-              bulkservices.printtext("\r\n\r\n\r\n");
+              if (msgbasehooks.printpage.installed()) msgbasehooks.printpage();
+            } else if (msgbasehooks.printtext.installed()) {
+              msgbasehooks.printtext("\r\n\r\n\r\n");
             }
           }
-          if (bulkservices.print_msg) bulkservices.print_msg();
+          if (msgbasehooks.print_msg.installed()) msgbasehooks.print_msg();
         }
       } else {
         const int32_t hf = dbreadintn(mbase, mb_halteflags);
@@ -310,7 +313,7 @@ void msgall(uint8_t art, int8_t aktdispmode, int8_t rdmode)
             if (hf == 1 && !asked) {
               asked = true;
               bool esc = false;
-              includekept = bulkservices.readjnesc && bulkservices.readjnesc(getres(344), false, esc);
+              includekept = msgbasehooks.readjnesc.installed() && msgbasehooks.readjnesc(getres(344), false, esc);
               if (esc) includekept = false, brk = true;
             }
             if (!(dbreadintn(mbase, mb_unversandt) & 8) && (hf != 1 || includekept))
@@ -345,24 +348,26 @@ void msgall(uint8_t art, int8_t aktdispmode, int8_t rdmode)
   }
   dbflush(mbase);
   if (art == 8) {
-    list << "\r\n";
-    list.close();
-    if (useclip && bulkservices.writeclipfile) bulkservices.writeclipfile(listname);
+    list.write("\r\n");
+    const bool closed = list.close();
+    const int code = ioresult();
+    if (!closed || code != 0) fehler(ioerror(code, listname));
+    if (useclip && msgbasehooks.writeclipfile.installed()) msgbasehooks.writeclipfile(listname);
   }
   if (art == 9) {
     unsortmark();
-    if (bulkservices.exitprinter) bulkservices.exitprinter();
+    if (msgbasehooks.exitprinter.installed()) msgbasehooks.exitprinter();
   }
   if (aktdispmode == 10) {
     rereadbrettdatum(brett);
     if (art >= 5) rereadungelesen(brett);
-    if (rdmode == 1 && bulkservices.listtotop) bulkservices.listtotop();
+    if (rdmode == 1 && msgbasehooks.listtotop.installed()) msgbasehooks.listtotop();
   }
-  if (art == 7 && aktdispmode == 12 && bulkservices.closereplytree) bulkservices.closereplytree();
+  if (art == 7 && aktdispmode == 12 && msgbasehooks.closereplytree.installed()) msgbasehooks.closereplytree();
   closebox();
   signal();
   aufbau = true;
-  if (art == 7 && bulkservices.xaufbau) bulkservices.xaufbau();
+  if (art == 7 && msgbasehooks.xaufbau.installed()) msgbasehooks.xaufbau();
 }
 
 bool isbinary()
@@ -374,10 +379,12 @@ bool isbinary()
   if (fn.empty()) return false;
   extract_msg(xmText, "", fn, false, xdPrivate);
   std::string data(1024, '\0');
-  std::ifstream f(dospath(fn), std::ios::binary);
-  f.read(data.data(), static_cast<std::streamsize>(data.size()));
-  data.resize(static_cast<size_t>(f.gcount()));
+  DosFile f(fn);
+  size_t got = 0;
+  if (f.reset(1, fmRead)) got = f.blockread(data.data(), data.size());
   f.close();
+  ioresult();
+  data.resize(got);
   std::error_code ec;
   std::filesystem::remove(dospath(fn), ec);
   for (unsigned char c : data)

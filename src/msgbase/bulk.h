@@ -10,7 +10,7 @@
 // the browser's read date.
 //
 // The dialogs, the clipboard, the printer and the browser's reply tree
-// come from the layers above through bulkservices (tests install fakes).
+// come from the layers above through msgbasehooks (tests install fakes).
 // Without them prompts are cancelled, questions answered no and the
 // printer is not ready.
 #pragma once
@@ -21,42 +21,6 @@
 #include <vector>
 
 namespace dunrik {
-
-struct BulkServices {
-  // The file-name prompt; name holds the proposal and returns the answer;
-  // useclip comes in true (the clipboard is offered) and says whether it
-  // was chosen (name is then a temporary file). False when cancelled.
-  std::function<bool(const std::string& text, std::string& name, bool& useclip)> readfilename;
-  // For an existing file: true to overwrite it (it is deleted), false to
-  // append; brk when cancelled.
-  std::function<bool(const std::string& name, bool replace, bool& brk)> overwrite;
-  std::function<bool(const std::string& text, bool def)> readjn;
-  std::function<bool(const std::string& text, bool def, bool& brk)> readjnesc;
-  std::function<void(int seconds)> wkey;
-  std::function<void(int page)> pushhp;
-  std::function<void()> pophp;
-  // Copies the file into the clipboard and deletes it.
-  std::function<void(const std::string& fn)> writeclipfile;
-  // Sets the file's time from a ZConnect date.
-  std::function<void(const std::string& fn, const std::string& zdate)> setzcftime;
-  // The printer: open (true when ready), a new page, raw text, the current
-  // message printed, closed.
-  std::function<bool()> initprinter;
-  std::function<void()> printpage;
-  std::function<void(const std::string& text)> printtext;
-  std::function<void()> print_msg;
-  std::function<void()> exitprinter;
-  // The browser: the MSGS record numbers of the reply tree, its read date
-  // (packed), the reply tree cleared and its view closed (Escape queued),
-  // the list started again at its top (Home in front of the keys), and
-  // the further redraw request.
-  std::function<std::vector<int32_t>()> replytree;
-  std::function<int32_t()> readdate;
-  std::function<void()> closereplytree;
-  std::function<void()> listtotop;
-  std::function<void()> xaufbau;
-};
-extern BulkServices bulkservices;
 
 // art 1 the current message, 2 the current board, 3 the marked messages,
 // 4 the reply tree.
@@ -71,7 +35,5 @@ bool isbinary();
 // The file name extrakt proposes for a subject or attachment name: file
 // capitals, only the characters a file name may hold, one extension.
 std::string extraktfilename(const std::string& raw);
-
-void resetbulk();
 
 }  // namespace dunrik

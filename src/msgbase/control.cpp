@@ -1,28 +1,28 @@
 #include "msgbase/control.h"
 
 #include <filesystem>
-#include <fstream>
 
-#include "app/appservices.h"
-#include "app/settings.h"
-#include "app/uihooks.h"
+#include "base/appservices.h"
 #include "base/debug.h"
 #include "base/fileio.h"
 #include "base/numfmt.h"
 #include "base/resource.h"
+#include "base/settings.h"
 #include "base/strings.h"
+#include "base/uihooks.h"
 #include "database/dbindex.h"
 #include "msgbase/addresses.h"
 #include "msgbase/extract.h"
+#include "msgbase/hooks.h"
 #include "msgbase/nettype.h"
 #include "msgbase/schema.h"
 #include "msgbase/store.h"
+#include "platform/dosfile.h"
+#include "platform/fileenv.h"
 #include "platform/path.h"
 
 namespace dunrik {
 
-ControlHooks controlhooks;
-ControlServices controlservices;
 std::vector<DoSendArgs> dosendcalls;
 bool automessaging = false;
 
@@ -52,20 +52,45 @@ void log(const std::string& text, int level) { debuglog("dw3", text, level); }
 bool dosend(DoSendArgs a)
 {
   a.globals.automessaging = automessaging;
-  if (controlservices.dosend) return controlservices.dosend(a);
+  if (msgbasehooks.dosend.installed()) return msgbasehooks.dosend(a);
   log("no composer: message to " + a.empfaenger + " (" + a.betreff + ") recorded, not sent", 2);
   dosendcalls.push_back(std::move(a));
   return false;
 }
 
+// The lines of a text file without their ends; none when it is missing.
+std::vector<std::string> readlines(const std::string& fn)
+{
+  std::vector<std::string> lines;
+  TextFile f(fn);
+  if (f.reset())
+    for (std::string l; f.readln(l);) lines.push_back(l);
+  f.close();
+  ioresult();
+  return lines;
+}
+
 // The secondary sender of a control message: its "U-Sender", else WAB.
 std::string secondarysender(const THeader& hd) { return hd.cust1.empty() ? hd.wab : hd.cust1; }
 
+// Writes the lines with CR LF ends, appended or into a new file; false
+// when a write failed.
+bool writelines(const std::string& fn, const std::vector<std::string>& lines, bool append)
+{
+  TextFile f(fn);
+  bool ok = append ? f.append(0600) : f.rewrite(0600);
+  for (size_t i = 0; ok && i < lines.size(); ++i) ok = f.write(lines[i] + "\r\n");
+  ok = f.close() && ok;
+  ok = ioresult() == 0 && ok;
+  return ok;
+}
+
 void appendrecord(ControlContext& c, std::initializer_list<std::string> lines)
 {
-  std::ofstream f(dospath(c.listfile), std::ios::binary | std::ios::app);
-  for (const std::string& l : lines) f << l << "\r\n";
-  if (f) ++c.count;
+  if (writelines(c.listfile, lines, true))
+    ++c.count;
+  else
+    debuglog("dw3", "cannot write the cancel list " + c.listfile, 1);
 }
 
 // The sender is one of the UUCP server's administrative addresses.
@@ -84,14 +109,12 @@ void writesupportcfg()
   const std::string tmp = ownpath + "SUPPORT.$$$";
   xreadf_error = false;
   xread(tmp, false);
-  std::error_code ec;
-  if (xreadf_error || !existf(tmp)) {
+  if (xreadf_error || !existf(tmp) || fileenv().rename(dospath(tmp), dospath(fn)) != 0) {
+    debuglog("dw3", "SUPPORT.CFG not replaced", 1);
+    std::error_code ec;
     std::filesystem::remove(dospath(tmp), ec);
-    xreadf_error = false;
-    return;
   }
-  std::filesystem::rename(dospath(tmp), dospath(fn), ec);
-  if (ec) std::filesystem::remove(dospath(tmp), ec);
+  xreadf_error = false;
 }
 
 // The BRETTER row of a board key (index 3 by its internal number).
@@ -109,14 +132,12 @@ bool seekboard(const std::string& brett)
 
 void installcontrolhooks()
 {
-  controlhooks.testcontrolmessage = testcontrolmessage;
-  controlhooks.bearbeite_cancels_supersedes = bearbeite_cancels_supersedes;
+  msgbasehooks.testcontrolmessage.install(testcontrolmessage);
+  msgbasehooks.bearbeite_cancels_supersedes.install(bearbeite_cancels_supersedes);
 }
 
 void resetcontrol()
 {
-  controlhooks = {};
-  controlservices = {};
   dosendcalls.clear();
   automessaging = false;
 }
@@ -168,7 +189,7 @@ void testcontrolmessage(ControlContext& c)
        (startswith(betrup, "NETZBRETTER") || betrup == "BESTELLBARE BRETTER" ||
         betrup.find("BRETTLISTE") != std::string::npos))) {
     log("board list from " + hd.absender, 3);
-    if (controlservices.mapsreadlist) controlservices.mapsreadlist();
+    if (msgbasehooks.mapsreadlist.installed()) msgbasehooks.mapsreadlist();
   }
 
   // File list of a file server.
@@ -178,9 +199,9 @@ void testcontrolmessage(ControlContext& c)
     const size_t dot = sys.find('.');
     if (dot != std::string::npos) sys.resize(dot);
     int typ = 0;
-    if (controlservices.isserver && controlservices.isserver(sys, typ) && typ != 3 &&
-        controlservices.fs_readlist)
-      controlservices.fs_readlist(true);
+    if (msgbasehooks.isserver.installed() && msgbasehooks.isserver(sys, typ) && typ != 3 &&
+        msgbasehooks.fs_readlist.installed())
+      msgbasehooks.fs_readlist(true);
   }
 
   // Receipt.
@@ -194,7 +215,7 @@ void testcontrolmessage(ControlContext& c)
 
   // System file of a UUCP server.
   if (!c.sysbetreff.empty() && pm && betrlow == low(c.sysbetreff) && leftabsender(hd.absender, c.pollbox)) {
-    if (controlservices.getsysfile) controlservices.getsysfile();
+    if (msgbasehooks.getsysfile.installed()) msgbasehooks.getsysfile();
   }
 
   // Key request.
@@ -205,7 +226,7 @@ void testcontrolmessage(ControlContext& c)
     g.beznet = hd.netztyp;
     g.automessaging = true;
     const std::string to = hd.pgp_uid.empty() ? hd.absender : hd.pgp_uid;
-    if (controlservices.pgp_sendkey) controlservices.pgp_sendkey(to, g);
+    if (msgbasehooks.pgp_sendkey.installed()) msgbasehooks.pgp_sendkey(to, g);
   }
 
   if (!hd.ersetzt.empty() && !ignoresupcancel)
@@ -270,20 +291,15 @@ void bearbeite_cancels_supersedes(ControlContext& c)
 {
   if (ignoresupcancel) return;
   log("start bearbeite_cancels_supersedes", 5);
-  std::ifstream f(dospath(c.listfile), std::ios::binary);
-  std::vector<std::string> lines;
-  for (std::string l; std::getline(f, l);) {
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    lines.push_back(l);
-  }
+  std::vector<std::string> lines = readlines(c.listfile);
   int32_t records = 0;
   for (const std::string& l : lines)
     if (l == "cancel" || l == "supersedes") ++records;
   const std::string label = getres(341);
   auto wrt = [&](const std::string& s) {
-    if (indexprogress.wrt) indexprogress.wrt(c.x + 2 + static_cast<int>(label.size()), c.y + 6, s);
+    if (msgbasehooks.progresswrt.installed()) msgbasehooks.progresswrt(c.x + 2 + static_cast<int>(label.size()), c.y + 6, s);
   };
-  if (indexprogress.wrt) indexprogress.wrt(c.x + 2, c.y + 6, label);
+  if (msgbasehooks.progresswrt.installed()) msgbasehooks.progresswrt(c.x + 2, c.y + 6, label);
   int32_t n = 0;
   size_t i = 0;
   auto next = [&]() { return i < lines.size() ? lines[i++] : std::string(); };
@@ -317,7 +333,7 @@ std::string getboxadresse(const std::string& box)
     dbseek(d, 1, up(box));
     if (dbfound()) {
       found = true;
-      if (controlservices.computeuseraddress) r = controlservices.computeuseraddress(d);
+      if (msgbasehooks.computeuseraddress.installed()) r = msgbasehooks.computeuseraddress(d);
     }
   });
   if (!found) rfehler1(109, box);
@@ -365,11 +381,7 @@ void empfang_bestaetigen(const std::string& box)
   if (automatic && existf(ownpath + "EMPFBEST.DWS")) {
     t.emplace_back();
     t.push_back("-- ");
-    std::ifstream tf(dospath(ownpath + "EMPFBEST.DWS"), std::ios::binary);
-    for (std::string l; std::getline(tf, l);) {
-      if (!l.empty() && l.back() == '\r') l.pop_back();
-      t.push_back(l);
-    }
+    for (const std::string& l : readlines(ownpath + "EMPFBEST.DWS")) t.push_back(l);
   }
 
   std::string betreff = hd.betreff;
@@ -386,9 +398,9 @@ void empfang_bestaetigen(const std::string& box)
   if (empf.find('@') == std::string::npos) return;
   const std::string fn = tempfile(temppath);
   if (fn.empty()) return;
-  {
-    std::ofstream f(dospath(fn), std::ios::binary | std::ios::trunc);
-    for (const std::string& l : t) f << l << "\r\n";
+  if (!writelines(fn, t, false)) {
+    _era(fn);
+    return;
   }
   DoSendArgs a;
   a.globals.forcebox = box;
@@ -491,9 +503,9 @@ void cancelmessage()
     case nt_maus: {
       const std::string fn = tempfile(temppath);
       if (fn.empty()) return;
-      {
-        std::ofstream f(dospath(fn), std::ios::binary | std::ios::trunc);
-        f << "#" << hd.msgid << "\r\nBX\r\n";
+      if (!writelines(fn, {"#" + hd.msgid, "BX"}, false)) {
+        _era(fn);
+        return;
       }
       DoSendArgs m;
       m.pm = true;

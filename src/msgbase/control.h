@@ -5,9 +5,9 @@
 // configuration; and the commands that send a receipt for, cancel or
 // supersede the current message.
 //
-// Messages are sent through the composer (dosend) and the network
-// services through controlservices; both are installed by the layers
-// above. Until the composer exists every dosend call is recorded in
+// Messages are sent through the composer and the network services are
+// reached through msgbasehooks (msgbase/hooks.h), installed by the layers
+// above. Until the composer is installed every send is recorded in
 // dosendcalls and reported as not sent.
 #pragma once
 
@@ -52,24 +52,7 @@ struct DoSendArgs {
   SendGlobals globals;
 };
 
-struct ControlServices {
-  // The composer: true when the message was stored for sending.
-  std::function<bool(const DoSendArgs& a)> dosend;
-  // Answers a key request with the own public key.
-  std::function<void(const std::string& recipient, const SendGlobals& g)> pgp_sendkey;
-  // The network services on the current message: its board list, its file
-  // list, whether a system is a file server (and its type), the groups of
-  // the own system from a UUCP sys file.
-  std::function<void()> mapsreadlist;
-  std::function<void(bool msg)> fs_readlist;
-  std::function<bool(const std::string& box, int& type)> isserver;
-  std::function<void()> getsysfile;
-  // The user's own address at the server on whose BOXEN row d stands.
-  std::function<std::string(DB d)> computeuseraddress;
-};
-extern ControlServices controlservices;
-
-// dosend calls made while no composer is installed.
+// Sends made while no composer is installed.
 extern std::vector<DoSendArgs> dosendcalls;
 
 // Set while testcontrolmessage runs: what is sent is automatic.
@@ -110,7 +93,7 @@ std::string getboxadresse(const std::string& box);
 void cancelmessage();
 void ersetzemessage();
 
-// Back to the start: no services, no recorded calls.
+// Back to the start: no recorded calls.
 void resetcontrol();
 
 }  // namespace dunrik

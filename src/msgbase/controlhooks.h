@@ -1,13 +1,13 @@
-// What the buffer import calls of the control-message handling: after every
-// copy of a message it has filed, testcontrolmessage; after the whole
-// buffer is in the base and chained, bearbeite_cancels_supersedes. The
-// import reaches both through controlhooks, so that tests of the import
-// can watch them; installcontrolhooks (called by installmsgbasehooks)
-// puts the real routines of control.h in place.
+// What the buffer import hands the control-message handling: after every
+// copy of a message it has filed it calls
+// msgbasehooks.testcontrolmessage(ctx), and after the whole buffer is in
+// the base and chained msgbasehooks.bearbeite_cancels_supersedes(ctx)
+// (msgbase/hooks.h), so that tests of the import can watch both;
+// installcontrolhooks (called by installmsgbasehooks) puts the routines of
+// control.h in place.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace dunrik {
@@ -33,16 +33,8 @@ struct ControlContext {
   int x = 0, y = 0;
 };
 
-struct ControlHooks {
-  // On the current MSGS row (the copy just filed) and c.hdp.
-  std::function<void(ControlContext& c)> testcontrolmessage;
-  // Applies the records of c.listfile (nothing with "IgnoreSupCancel").
-  std::function<void(ControlContext& c)> bearbeite_cancels_supersedes;
-};
-extern ControlHooks controlhooks;
-
 // Installs testcontrolmessage and bearbeite_cancels_supersedes of
-// control.h.
+// control.h into msgbasehooks.
 void installcontrolhooks();
 
 }  // namespace dunrik

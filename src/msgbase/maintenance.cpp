@@ -3,18 +3,19 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/appservices.h"
-#include "app/settings.h"
-#include "app/uihooks.h"
+#include "base/appservices.h"
 #include "base/fileio.h"
 #include "base/numfmt.h"
 #include "base/resource.h"
+#include "base/settings.h"
 #include "base/strings.h"
+#include "base/uihooks.h"
 #include "database/dbindex.h"
 #include "msgbase/addresses.h"
 #include "msgbase/boarddates.h"
 #include "msgbase/boards.h"
 #include "msgbase/header.h"
+#include "msgbase/hooks.h"
 #include "msgbase/nettype.h"
 #include "msgbase/schema.h"
 #include "msgbase/store.h"
@@ -23,7 +24,6 @@
 
 namespace dunrik {
 
-MaintServices maintservices;
 bool autoe_showscr = false;
 bool sel_verteiler = false;
 int auto_empfsel_default = 1;
@@ -38,7 +38,7 @@ std::string up(std::string s)
 
 void wrt(int x, int y, const std::string& s)
 {
-  if (indexprogress.wrt) indexprogress.wrt(x, y, s);
+  if (msgbasehooks.progresswrt.installed()) msgbasehooks.progresswrt(x, y, s);
 }
 
 // The BRETTER row of a board key (index 3 by its internal number); the
@@ -55,9 +55,9 @@ bool seekboard(const std::string& brett)
 
 bool pick(bool user)
 {
-  if (maintservices.savescreen) maintservices.savescreen();
-  const bool picked = maintservices.select && maintservices.select(user ? 131 : 127);
-  if (maintservices.restorescreen) maintservices.restorescreen();
+  if (msgbasehooks.savescreen.installed()) msgbasehooks.savescreen();
+  const bool picked = msgbasehooks.select.installed() && msgbasehooks.select(user ? 131 : 127);
+  if (msgbasehooks.restorescreen.installed()) msgbasehooks.restorescreen();
   return picked;
 }
 
@@ -101,7 +101,6 @@ int32_t movemessages(const std::string& oldkey, const std::string& newkey, const
 
 void resetmaintenance()
 {
-  maintservices = {};
   autoe_showscr = false;
   sel_verteiler = false;
   auto_empfsel_default = 1;
@@ -149,8 +148,8 @@ void auto_empfsel(customrec& cr)
   } else if (!cr.s.empty() && cr.s[0] == '/') {
     user = false;
   } else {
-    const int n = maintservices.choose
-                      ? maintservices.choose(getres2(2721, 1), getres2(2721, 2), auto_empfsel_default)
+    const int n = msgbasehooks.choose.installed()
+                      ? msgbasehooks.choose(getres2(2721, 1), getres2(2721, 2), auto_empfsel_default)
                       : 0;
     if (n == 0) {
       cr.brk = true;
@@ -174,9 +173,9 @@ void selbrett(customrec& cr) { auto_empfsel_do(cr, false); }
 
 void scr_auto_empfsel(customrec& cr)
 {
-  if (maintservices.savescreen) maintservices.savescreen();
+  if (msgbasehooks.savescreen.installed()) msgbasehooks.savescreen();
   auto_empfsel(cr);
-  if (maintservices.restorescreen) maintservices.restorescreen();
+  if (msgbasehooks.restorescreen.installed()) msgbasehooks.restorescreen();
 }
 
 // --- board dates and read state --------------------------------------------
@@ -188,13 +187,13 @@ void bd_setzen(bool sig)
   msgbox(10 + static_cast<int>(t.size()), 5, "", x, y);
   wrt(x + 3, y + 2, t);
   const int cx = x + 3 + static_cast<int>(t.size()) - 5;
-  auto saved = boarddatesprogress;
-  boarddatesprogress = [cx, y](const std::string& s) { wrt(cx + 2, y + 2, s); };
+  const auto saved = msgbasehooks.boarddatesprogress.get();
+  msgbasehooks.boarddatesprogress.install([cx, y](const std::string& s) { wrt(cx + 2, y + 2, s); });
   brettdatumsetzen(true);
-  boarddatesprogress = saved;
+  msgbasehooks.boarddatesprogress.install(saved);
   wrt(cx, y + 2, getres(321));
   if (sig) signal();
-  if (maintservices.mdelay) maintservices.mdelay(500);
+  if (msgbasehooks.progressdelay.installed()) msgbasehooks.progressdelay(500);
   closebox();
 }
 
@@ -286,8 +285,8 @@ void bverknuepfen()
   const std::string oldname = dbreadstrn(bbase, bb_brettname);
   std::string target;
   bool rewrite = true;
-  if (!maintservices.boardjoindialog ||
-      !maintservices.boardjoindialog(oldname.substr(std::min<size_t>(1, oldname.size()), 41), target, rewrite) ||
+  if (!msgbasehooks.boardjoindialog.installed() ||
+      !msgbasehooks.boardjoindialog(oldname.substr(std::min<size_t>(1, oldname.size()), 41), target, rewrite) ||
       target.empty())
     return;
   brettverknuepfen(target, rewrite);
@@ -330,8 +329,8 @@ void uverknuepfen()
     return;
   }
   std::string target;
-  if (!maintservices.userjoindialog ||
-      !maintservices.userjoindialog(dbreadstrn(ubase, ub_username).substr(0, 41), target) || target.empty())
+  if (!msgbasehooks.userjoindialog.installed() ||
+      !msgbasehooks.userjoindialog(dbreadstrn(ubase, ub_username).substr(0, 41), target) || target.empty())
     return;
   userverknuepfen(target);
 }
@@ -341,7 +340,7 @@ void uverknuepfen()
 void neuerempfaenger(const std::string& name)
 {
   if (dbreadintn(mbase, mb_msgsize) <= 0) return;
-  if (maintservices.pgp_beginsavekey) maintservices.pgp_beginsavekey();
+  if (msgbasehooks.pgp_beginsavekey.installed()) msgbasehooks.pgp_beginsavekey();
   THeader hd;
   int32_t hds = 0;
   readheader(hd, hds, false);
@@ -374,7 +373,7 @@ void neuerempfaenger(const std::string& name)
       std::filesystem::remove(dospath(tmp), ec);
     }
   }
-  if (maintservices.pgp_endsavekey) maintservices.pgp_endsavekey();
+  if (msgbasehooks.pgp_endsavekey.installed()) msgbasehooks.pgp_endsavekey();
 }
 
 }  // namespace dunrik

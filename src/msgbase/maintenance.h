@@ -5,7 +5,7 @@
 // All routines work on the open tables mbase, bbase and ubase and restore
 // the indexes they change.
 //
-// The screens come from the layers above through maintservices (tests
+// The screens come from the layers above through msgbasehooks (tests
 // install fakes); without them nothing is picked and the join dialogs are
 // cancelled.
 #pragma once
@@ -21,29 +21,6 @@ struct customrec {
   std::string s;
   bool brk = false;
 };
-
-struct MaintServices {
-  // The browser's list in selection mode (127 boards, 131 users); true when
-  // a row was picked, which is then the current row of bbase or ubase.
-  std::function<bool(int mode)> select;
-  // A choice of buttons (comma-separated, "^" before the hot key) in a box
-  // titled title: the number of the chosen one from 1, 0 on Escape.
-  std::function<int(const std::string& title, const std::string& buttons, int def)> choose;
-  // The join dialogs. Board: shows oldname, asks for the target (the
-  // field's F2 runs selbrett) and whether headers get the new recipient.
-  // User: the same without the switch. False on Escape.
-  std::function<bool(const std::string& oldname, std::string& target, bool& rewrite)> boardjoindialog;
-  std::function<bool(const std::string& oldname, std::string& target)> userjoindialog;
-  // Keep a public key carried in a header while the header is rewritten.
-  std::function<void()> pgp_beginsavekey;
-  std::function<void()> pgp_endsavekey;
-  // Screen behind the picker and back (auto_empfsel_do, scr_auto_empfsel).
-  std::function<void()> savescreen;
-  std::function<void()> restorescreen;
-  // Waits the given milliseconds (bd_setzen).
-  std::function<void(int ms)> mdelay;
-};
-extern MaintServices maintservices;
 
 // Unit settings of the pickers.
 extern bool autoe_showscr;        // show the whole screen behind the picker
@@ -81,7 +58,7 @@ bool userverknuepfen(const std::string& target);
 // a name ending in "@" keeps the old recipient's part behind its "@".
 void neuerempfaenger(const std::string& name);
 
-// Back to the start: no services, default settings.
+// Back to the start: the picker settings at their defaults.
 void resetmaintenance();
 
 }  // namespace dunrik

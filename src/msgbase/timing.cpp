@@ -1,52 +1,52 @@
 #include "msgbase/timing.h"
 
 #include <filesystem>
-#include <fstream>
-#include <stdexcept>
 
-#include "app/settings.h"
 #include "base/numfmt.h"
+#include "base/settings.h"
 #include "base/strings.h"
+#include "platform/dosfile.h"
+#include "platform/fileenv.h"
 #include "platform/path.h"
 
 namespace dunrik {
 
-void wrtiming(const std::string& s)
+bool wrtiming(const std::string& s)
 {
   std::string key = s;
   upstring(key);
   const std::string d = date(), t = time();
   const std::string line = trim(key) + "=" + d.substr(0, 6) + d.substr(d.size() - 2) + " " + t.substr(0, 5);
-  const std::string fn = dospath(ownpath + "TIMING.DAT");
-  const std::string tmp = dospath(ownpath + "timing.$$$");
-  if (!std::filesystem::exists(fn)) {
-    std::ofstream f(fn, std::ios::binary | std::ios::trunc);
-    f << line << "\r\n";
-    return;
-  }
+  const std::string fn = ownpath + "TIMING.DAT";
+  const std::string tmp = ownpath + "timing.$$$";
+  std::vector<std::string> lines;
   bool replaced = false;
-  {
-    std::ifstream in(fn, std::ios::binary);
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    for (std::string l; std::getline(in, l);) {
-      if (!l.empty() && l.back() == '\r') l.pop_back();
+  TextFile in(fn);
+  if (in.reset()) {
+    for (std::string l; in.readln(l);) {
       if (l.compare(0, key.size() + 1, key + "=") == 0) {
-        out << line << "\r\n";
+        l = line;
         replaced = true;
-      } else {
-        out << l << "\r\n";
       }
+      lines.push_back(l);
     }
-    if (!replaced) out << line << "\r\n";
-    out.close();
-    if (!out) {
-      // The old file stays as it was.
-      std::error_code ec;
-      std::filesystem::remove(tmp, ec);
-      throw std::runtime_error("TIMING.DAT: cannot write " + tmp);
-    }
+    in.close();
   }
-  std::filesystem::rename(tmp, fn);
+  ioresult();
+  if (!replaced) lines.push_back(line);
+  // Written whole into the work file, then switched over: a failed write
+  // leaves the previous file as it was.
+  TextFile out(tmp);
+  bool ok = out.rewrite(0644);
+  for (size_t i = 0; ok && i < lines.size(); ++i) ok = out.write(lines[i] + "\r\n");
+  ok = out.close() && ok;
+  ok = ioresult() == 0 && ok;
+  if (ok) ok = fileenv().rename(dospath(tmp), dospath(fn)) == 0;
+  if (!ok) {
+    std::error_code ec;
+    std::filesystem::remove(dospath(tmp), ec);
+  }
+  return ok;
 }
 
 }  // namespace dunrik

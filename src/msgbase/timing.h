@@ -10,7 +10,8 @@ namespace dunrik {
 
 // Writes the line of key s (in capitals) with the current date and time,
 // replacing the key's line when there is one. The file is rewritten
-// through "timing.$$$" and a rename.
-void wrtiming(const std::string& s);
+// through "timing.$$$" and a rename; false when it could not be written
+// (the previous file is left as it was).
+bool wrtiming(const std::string& s);
 
 }  // namespace dunrik

@@ -12,7 +12,7 @@
 #include <map>
 #include <vector>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "base/debug.h"
 
 namespace dunrik {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/uihooks.h"
+#include "base/uihooks.h"
 #include "convert/kelm/toolconsole.h"
 #include "convert/tulvo/tulvo.h"
 #include "../platform/scratch.h"
@@ -55,12 +55,12 @@ class Tulvo : public ::testing::Test {
   void SetUp() override
   {
     resettulvo();
-    resetuihooks();
+    resetbasehooks();
   }
   void TearDown() override
   {
     resettulvo();
-    resetuihooks();
+    resetbasehooks();
   }
 
   // ZConnect buffer to packet, from 2:999/5000.7 to 2:999/5000 unless set.
@@ -578,14 +578,14 @@ TEST_F(Tulvo, InProgramEntry)
   std::map<std::pair<int, int>, std::string> screen;
   display.mwrt = [&screen](int x, int y, const std::string& s) { screen[{x, y}] = s; };
   int boxes = 0;
-  uihooks.msgbox = [&boxes](int, int, const std::string&, int& x, int& y) {
+  uihooks.msgbox.install([&boxes](int, int, const std::string&, int& x, int& y) {
     ++boxes;
     x = 10;
     y = 5;
-  };
-  uihooks.closebox = [&boxes]() { --boxes; };
+  });
+  uihooks.closebox.install([&boxes]() { --boxes; });
   std::vector<int> errors;
-  uihooks.trfehler1 = [&errors](int nr, const std::string&, int) { errors.push_back(nr); };
+  uihooks.trfehler1.install([&errors](int nr, const std::string&, int) { errors.push_back(nr); });
 
   dir.put("buf.zc", netmail("Hans@2:999/1"));
   EXPECT_EQ(dotulvo(1, "/FIDO/", "buf.zc", "out.pkt", "2:999/1.5", "2:999/1", -1, "pw", "", true, false, true,

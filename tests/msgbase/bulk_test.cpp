@@ -15,6 +15,7 @@
 #include "msgbase/marks.h"
 #include "msgbase/qpc.h"
 #include "msgbase/references.h"
+#include "msgbase/hooks.h"
 #include "msgbase_testutil.h"
 #include "platform/path.h"
 
@@ -28,9 +29,8 @@ class Bulk : public MsgbaseTest {
     MsgbaseTest::SetUp();
     if (resisopen()) closeresource();
     openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
-    resetbulk();
     resetmarks();
-    uihooks.rfehler = [this](int nr) { rerrors.push_back(nr); };
+    uihooks.rfehler.install([this](int nr) { rerrors.push_back(nr); });
     std::filesystem::create_directories(path("FILES"));
     std::filesystem::create_directories(path("TEMP"));
     extrakttyp = 0;
@@ -39,7 +39,6 @@ class Bulk : public MsgbaseTest {
   }
   void TearDown() override
   {
-    resetbulk();
     resetmarks();
     closeresource();
     MsgbaseTest::TearDown();
@@ -86,19 +85,19 @@ TEST_F(Bulk, SaveOneMessageProposesNameFromSubject)
 {
   msg("text\r\n", "2412010000", 1, 0, "Re: Bericht 3.Quartal.doc");
   std::string proposed, prompt;
-  bulkservices.readfilename = [&](const std::string& text, std::string& name, bool& useclip) {
+  msgbasehooks.readfilenameclip.install([&](const std::string& text, std::string& name, bool& useclip) {
     prompt = text;
     proposed = name;
     EXPECT_TRUE(useclip);
     useclip = false;
     name = "out.txt";
     return true;
-  };
+  });
   int asked = 0;
-  bulkservices.overwrite = [&](const std::string&, bool, bool&) {
+  msgbasehooks.overwrite.install([&](const std::string&, bool, bool&) {
     ++asked;
     return true;
-  };
+  });
   firstofboard();
   extrakt(1, 10, 0);
   EXPECT_EQ(proposed, "BERICHT 3.QUARTAL_DOC");
@@ -112,13 +111,13 @@ TEST_F(Bulk, SaveOneMessageProposesNameFromSubject)
 
   // The clipboard never asks and gets the file.
   std::string clip;
-  bulkservices.readfilename = [&](const std::string&, std::string& name, bool& useclip) {
+  msgbasehooks.readfilenameclip.install([&](const std::string&, std::string& name, bool& useclip) {
     useclip = true;
     name = path("clip.tmp");
     spit(name, "old");
     return true;
-  };
-  bulkservices.writeclipfile = [&](const std::string& fn) { clip = slurp(fn); };
+  });
+  msgbasehooks.writeclipfile.install([&](const std::string& fn) { clip = slurp(fn); });
   firstofboard();
   extrakt(1, 10, 0);
   EXPECT_EQ(asked, 1);
@@ -134,11 +133,11 @@ TEST_F(Bulk, SaveUnreadMessagesOfBoard)
   msg("read one\r\n", "2412010000", 1);
   msg("unread one\r\n", "2412020000", 0);
   msg("unread two\r\n", "2412030000", 0);
-  bulkservices.readfilename = [&](const std::string&, std::string& name, bool& useclip) {
+  msgbasehooks.readfilenameclip.install([&](const std::string&, std::string& name, bool& useclip) {
     useclip = false;
     name = path("board.txt");
     return true;
-  };
+  });
   dbsetindex(mbase, 2);
   dbseek(mbase, 2, board);
   extrakt(2, 10, 1);
@@ -158,12 +157,12 @@ TEST_F(Bulk, ListIntoFile)
   dbflush(mbase);
   msg("ccc\r\n", "2412030000");
   (void)att;
-  bulkservices.readfilename = [&](const std::string& text, std::string& name, bool& useclip) {
+  msgbasehooks.readfilenameclip.install([&](const std::string& text, std::string& name, bool& useclip) {
     EXPECT_EQ(text, "Save message list to");
     useclip = false;
     name = "list.txt";
     return true;
-  };
+  });
   firstofboard();
   msgall(8, 10, 0);
   const std::string sender = forms("joe@example.net", 25);
@@ -197,12 +196,12 @@ TEST_F(Bulk, MarkForDeletionAsksOnceAboutKeptMessages)
   const int32_t resub = msg("x\r\n", "2412040000", 1, 0, "Subject", 8);
   const int32_t n2 = msg("x\r\n", "2412050000", 1, 0);
   int asked = 0;
-  bulkservices.readjnesc = [&](const std::string& text, bool def, bool&) {
+  msgbasehooks.readjnesc.install([&](const std::string& text, bool def, bool&) {
     ++asked;
     EXPECT_EQ(text, getres(344));
     EXPECT_FALSE(def);
     return false;
-  };
+  });
   firstofboard();
   msgall(2, 10, 0);
   EXPECT_EQ(asked, 1);
@@ -219,11 +218,11 @@ TEST_F(Bulk, DeleteInReplyTreeKeepsKeptAndUnsentAndClosesTheTree)
   const int32_t kept = msg("x\r\n", "2412020000", 1, 1);
   const int32_t unsent = msg("x\r\n", "2412030000", 1, 0, "Subject", 1);
   const int32_t b = msg("x\r\n", "2412040000");
-  bulkservices.readjn = [](const std::string& text, bool) { return text == getres(326); };
-  bulkservices.replytree = [&] { return std::vector<int32_t>{a, kept, unsent, b}; };
+  msgbasehooks.readjn.install([](const std::string& text, bool) { return text == getres(326); });
+  msgbasehooks.replytree.install([&] { return std::vector<int32_t>{a, kept, unsent, b}; });
   int closed = 0, xauf = 0;
-  bulkservices.closereplytree = [&] { ++closed; };
-  bulkservices.xaufbau = [&] { ++xauf; };
+  msgbasehooks.closereplytree.install([&] { ++closed; });
+  msgbasehooks.xaufbau.install([&] { ++xauf; });
   dbgo(mbase, a);
   msgall(7, 12, 0);
   EXPECT_TRUE(dbdeleted(mbase, a));
@@ -246,7 +245,7 @@ TEST_F(Bulk, ReadAndUnreadInUnreadOrder)
   const int32_t r2 = msg("x\r\n", "2412020000", 0);
   const int32_t r3 = msg("x\r\n", "2412030000", 1);
   int top = 0;
-  bulkservices.listtotop = [&] { ++top; };
+  msgbasehooks.listtotop.install([&] { ++top; });
   dbsetindex(mbase, 2);
   dbseek(mbase, 2, board);
   msgall(5, 10, 1);

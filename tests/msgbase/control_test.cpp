@@ -14,6 +14,7 @@
 #include "msgbase/boards.h"
 #include "msgbase/references.h"
 #include "platform/path.h"
+#include "msgbase/hooks.h"
 #include "msgbase_testutil.h"
 
 namespace dunrik {
@@ -35,8 +36,8 @@ class Control : public MsgbaseTest {
     openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
     resetcontrol();
     installcontrolhooks();
-    uihooks.rfehler = [this](int nr) { rerrors.push_back(nr); };
-    uihooks.rfehler1 = [this](int nr, const std::string& s) { rerrors.push_back(nr), rerrtext = s; };
+    uihooks.rfehler.install([this](int nr) { rerrors.push_back(nr); });
+    uihooks.rfehler1.install([this](int nr, const std::string& s) { rerrors.push_back(nr), rerrtext = s; });
     ctx.listfile = path("cmsg.tmp");
     std::filesystem::create_directories(path("TEMP"));
   }
@@ -73,8 +74,8 @@ class Control : public MsgbaseTest {
   {
     dbgo(mbase, rec);
     ctx.hdp = &hd;
-    controlhooks.testcontrolmessage(ctx);
-    controlhooks.bearbeite_cancels_supersedes(ctx);
+    msgbasehooks.testcontrolmessage(ctx);
+    msgbasehooks.bearbeite_cancels_supersedes(ctx);
   }
   static THeader cancelheader(const std::string& target, const std::string& abs)
   {
@@ -209,7 +210,7 @@ TEST_F(Control, DamagedListIsSkipped)
 {
   const int32_t t = store({"t1@example.net", "joe@example.net"});
   spit(ctx.listfile, "garbage\r\ncancel\r\n999999\r\n<t1@example.net>\r\njoe@example.net\r\n\r\nsupersedes\r\n");
-  controlhooks.bearbeite_cancels_supersedes(ctx);
+  msgbasehooks.bearbeite_cancels_supersedes(ctx);
   EXPECT_TRUE(cancelled(t));
 }
 
@@ -218,17 +219,17 @@ TEST_F(Control, BoardListFileListSysFileAndKeyRequest)
   int maps = 0, files = 0, sys = 0;
   std::vector<std::string> keyto;
   std::string askedserver;
-  controlservices.mapsreadlist = [&] { ++maps; };
-  controlservices.fs_readlist = [&](bool m) { files += m; };
-  controlservices.isserver = [&](const std::string& s, int& typ) {
+  msgbasehooks.mapsreadlist.install([&] { ++maps; });
+  msgbasehooks.fs_readlist.install([&](bool m) { files += m; });
+  msgbasehooks.isserver.install([&](const std::string& s, int& typ) {
     askedserver = s;
     typ = s == "fs" ? 1 : 3;
     return true;
-  };
-  controlservices.getsysfile = [&] { ++sys; };
-  controlservices.pgp_sendkey = [&](const std::string& to, const SendGlobals& g) {
+  });
+  msgbasehooks.getsysfile.install([&] { ++sys; });
+  msgbasehooks.pgp_sendkey.install([&](const std::string& to, const SendGlobals& g) {
     keyto.push_back(to + "|" + g.forcebox + "|" + g.bezug);
-  };
+  });
   const int32_t rec = store({"m@example.net", "x@example.net"});
   struct Case {
     const char* name;
@@ -443,9 +444,9 @@ class OwnCommands : public Control {
   {
     Control::SetUp();
     addbox("BOX", 2);
-    controlservices.computeuseraddress = [](DB d) {
+    msgbasehooks.computeuseraddress.install([](DB d) {
       return dbreadstr(d, "Boxname") == "BOX" ? std::string("me@box.example") : std::string();
-    };
+    });
     addnewbrett("Agroup", "", "BOX", 14, 0, 0);
     key = mbrettd('A', bbase);
   }

@@ -10,6 +10,7 @@
 #include "msgbase/addresses.h"
 #include "msgbase/boards.h"
 #include "msgbase/header.h"
+#include "msgbase/hooks.h"
 #include "msgbase_testutil.h"
 
 namespace dunrik {
@@ -23,7 +24,7 @@ class Maintenance : public MsgbaseTest {
     if (resisopen()) closeresource();
     openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
     resetmaintenance();
-    uihooks.rfehler = [this](int nr) { rerrors.push_back(nr); };
+    uihooks.rfehler.install([this](int nr) { rerrors.push_back(nr); });
   }
   void TearDown() override
   {
@@ -123,12 +124,12 @@ TEST_F(Maintenance, JoinPrivateMailBoardRewritesHeaders)
   const int32_t m2 = msg(old, "me@box", "2412020000");
   const int32_t unsent = msg(old, "me@box", "2412030000", 1, 1);
   gotoboard(old);
-  maintservices.boardjoindialog = [](const std::string& oldname, std::string& t, bool& rewrite) {
+  msgbasehooks.boardjoindialog.install([](const std::string& oldname, std::string& t, bool& rewrite) {
     EXPECT_EQ(oldname, "/me/box");
     t = "other/box";
     EXPECT_TRUE(rewrite);
     return true;
-  };
+  });
   bverknuepfen();
   EXPECT_EQ(brettof(m1), target);
   EXPECT_EQ(brettof(m2), target);
@@ -149,7 +150,7 @@ TEST_F(Maintenance, JoinIntoInternalBoardAndMissingTarget)
   const int32_t m = msg(old, "old", "2412010000");
   gotoboard(old);
   std::vector<std::string> shown;
-  uihooks.fehler = [&](const std::string& t) { shown.push_back(t); };
+  uihooks.fehler.install([&](const std::string& t) { shown.push_back(t); });
   EXPECT_FALSE(brettverknuepfen("/nowhere", false));
   EXPECT_EQ(shown, std::vector<std::string>{"Board does not exist!"});
   EXPECT_EQ(brettof(m), old);
@@ -187,8 +188,8 @@ TEST_F(Maintenance, NewFirstRecipient)
   const int32_t m = msg(board("A/x"), "old@example.org", "2412010000");
   dbgo(mbase, m);
   int pgp = 0;
-  maintservices.pgp_beginsavekey = [&] { pgp += 1; };
-  maintservices.pgp_endsavekey = [&] { pgp += 10; };
+  msgbasehooks.pgp_beginsavekey.install([&] { pgp += 1; });
+  msgbasehooks.pgp_endsavekey.install([&] { pgp += 10; });
   neuerempfaenger("new@");
   EXPECT_EQ(firstrecipient(m), "new@example.org");
   EXPECT_EQ(pgp, 11);
@@ -204,8 +205,8 @@ TEST_F(Maintenance, NewFirstRecipient)
 
 TEST_F(Maintenance, Pickers)
 {
-  nettypesettings().ntused[2] = 1;
-  setboxenlookuphook([](const std::string& name) -> std::optional<BoxenNetRecord> {
+  ntused[2] = 1;
+  msgbasehooks.boxenlookup.install([](const std::string& name) -> std::optional<BoxenNetRecord> {
     BoxenNetRecord r;
     r.netztyp = name == "ZBOX" ? 2 : 20;
     return r;
@@ -233,11 +234,11 @@ TEST_F(Maintenance, Pickers)
     dbwritenstr(bbase, bb_adresse, k.adresse);
     dbflush(bbase);
     const int32_t rec = dbrecno(bbase);
-    maintservices.select = [&](int mode) {
+    msgbasehooks.select.install([&](int mode) {
       EXPECT_EQ(mode, 127);
       dbgo(bbase, rec);
       return true;
-    };
+    });
     customrec cr{"x", false};
     selbrett(cr);
     EXPECT_FALSE(cr.brk);
@@ -250,17 +251,17 @@ TEST_F(Maintenance, Pickers)
   dbflush(ubase);
   const int32_t urec = dbrecno(ubase);
   int asked = 0;
-  maintservices.select = [&](int mode) {
+  msgbasehooks.select.install([&](int mode) {
     EXPECT_EQ(mode, 131);
     dbgo(ubase, urec);
     return true;
-  };
-  maintservices.choose = [&](const std::string& title, const std::string&, int def) {
+  });
+  msgbasehooks.choose.install([&](const std::string& title, const std::string&, int def) {
     ++asked;
     EXPECT_EQ(title, "Recipient");
     EXPECT_EQ(def, 1);
     return 2;
-  };
+  });
   rerrors.clear();
   customrec cr{"joe", false};
   auto_empfsel(cr);
@@ -275,7 +276,7 @@ TEST_F(Maintenance, Pickers)
   auto_empfsel(cr);
   EXPECT_FALSE(cr.brk);
   EXPECT_EQ(asked, 1);
-  maintservices.select = [](int) { return false; };
+  msgbasehooks.select.install([](int) { return false; });
   cr = {"/x", false};
   auto_empfsel(cr);
   EXPECT_TRUE(cr.brk);

@@ -7,7 +7,7 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "app/uihooks.h"
+#include "base/uihooks.h"
 #include "base/debug.h"
 #include "base/fileio.h"
 #include "base/numfmt.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "app/uihooks.h"
+#include "base/uihooks.h"
 #include "base/fileio.h"
 #include "base/numfmt.h"
 #include "base/resource.h"
