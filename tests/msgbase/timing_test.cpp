@@ -4,6 +4,7 @@
 
 #include <ctime>
 
+#include "base/hooks.h"
 #include "base/numfmt.h"
 #include "msgbase_testutil.h"
 
@@ -24,11 +25,11 @@ class Timing : public MsgbaseTest {
     t.tm_sec = 42;
     t.tm_isdst = -1;
     const std::time_t now = std::mktime(&t);
-    wallclock = [now] { return now; };
+    wallclock.install([now] { return now; });
   }
   void TearDown() override
   {
-    wallclock = nullptr;
+    wallclock.reset();
     MsgbaseTest::TearDown();
   }
 };
