@@ -149,6 +149,28 @@ TEST_F(Bulk, SaveUnreadMessagesOfBoard)
   EXPECT_EQ(slurp(path("board.txt")), "read one\r\nunread one\r\nunread two\r\n");
 }
 
+TEST_F(Bulk, SaveMarkedMessagesInDateOrder)
+{
+  for (const auto& [body, date] : std::vector<std::pair<std::string, std::string>>{
+           {"second\r\n", "2412020000"}, {"third\r\n", "2412030000"}, {"first\r\n", "2412010000"}}) {
+    msg(body, date);
+    msgaddmark();
+  }
+  const std::vector<markrec> before = marked;
+  std::string prompt;
+  msgbasehooks.readfilenameclip.install([&](const std::string& text, std::string& name, bool& useclip) {
+    prompt = text;
+    useclip = false;
+    name = path("marked.txt");
+    return true;
+  });
+  extrakt(3, 11, 0);
+  EXPECT_EQ(prompt, "Save 3 marked messages to");
+  EXPECT_EQ(slurp(path("marked.txt")), "first\r\nsecond\r\nthird\r\n");
+  ASSERT_EQ(marked.size(), before.size());
+  for (size_t i = 0; i < marked.size(); ++i) EXPECT_EQ(marked[i].recno, before[i].recno);
+}
+
 TEST_F(Bulk, ListIntoFile)
 {
   msg("a\r\n", "2412010000");

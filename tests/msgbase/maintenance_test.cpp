@@ -116,6 +116,29 @@ TEST_F(Maintenance, OneBoardsDateAndUnreadMark)
   EXPECT_EQ(dbreadintn(bbase, bb_flags) & 2, 2);
 }
 
+TEST_F(Maintenance, AllBoardDatesWithProgressBox)
+{
+  const std::string a = board("A/one");
+  board("A/two", "", 2);
+  msg(a, "x", "2412010000", 0);
+  std::vector<std::string> shown;
+  int signals = 0, delay = 0, boxes = 0;
+  msgbasehooks.progresswrt.install([&](int, int, const std::string& t) { shown.push_back(t); });
+  msgbasehooks.progressdelay.install([&](int ms) { delay += ms; });
+  uihooks.signal.install([&] { ++signals; });
+  uihooks.msgbox.install([&](int, int, const std::string&, int& x, int& y) { x = y = 1, ++boxes; });
+  uihooks.closebox.install([&] { --boxes; });
+  bd_setzen(true);
+  EXPECT_EQ(shown, (std::vector<std::string>{getres(320), " 50 %", "100 %", getres(321)}));
+  EXPECT_EQ(signals, 1);
+  EXPECT_EQ(delay, 500);
+  EXPECT_EQ(boxes, 0);
+  gotoboard(a);
+  EXPECT_EQ(dbreadintn(bbase, bb_flags) & 2, 2);
+  EXPECT_EQ(dbreadintn(bbase, bb_ldatum), ixdat("2412010000"));
+  EXPECT_FALSE(msgbasehooks.boarddatesprogress.installed()) << "the box's progress is taken away again";
+}
+
 TEST_F(Maintenance, JoinPrivateMailBoardRewritesHeaders)
 {
   const std::string old = board("1/me/box");
