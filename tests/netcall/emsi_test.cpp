@@ -273,6 +273,7 @@ TEST_F(Emsi, PasswordsAddressesAndNothingSecretInTheDebugLog)
       EXPECT_NE(text.find("Password error"), std::string::npos);
     }
   }
+  std::filesystem::remove(fn);
 }
 
 TEST_F(Emsi, PeersClockIsLoggedAsADifferenceOnly)

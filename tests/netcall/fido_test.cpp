@@ -99,10 +99,10 @@ TEST_F(FidoSync, WakeUpIsResentUntilACarriageReturnThenTheOfferFollows)
 
 TEST_F(FidoSync, TimeOutsAndCarrierLoss)
 {
+  const auto dbgfile = std::filesystem::temp_directory_path() / ("fidosync" + std::to_string(::getpid()) + ".log");
   {
     // No CR within 30 seconds.
-    test::DebugLogCapture dbg(
-        (std::filesystem::temp_directory_path() / ("fidosync" + std::to_string(::getpid()) + ".log")).string());
+    test::DebugLogCapture dbg(dbgfile.string());
     EXPECT_EQ(rig.mailer.fmss(0), 0);
     EXPECT_EQ(rig.mailer.aresult, fidohandshakefailed);
     std::string wakeups;
@@ -110,6 +110,7 @@ TEST_F(FidoSync, TimeOutsAndCarrierLoss)
     EXPECT_EQ(line.out, wakeups);
     EXPECT_NE(dbg.text().find("login timeout"), std::string::npos);
   }
+  std::filesystem::remove(dbgfile);
   {
     // After the CR, 60 seconds without ENQ or EMSI request; the offer comes
     // every 3 seconds. NAK and "C" leave the routine waiting.
