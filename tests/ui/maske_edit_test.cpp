@@ -24,6 +24,7 @@
 #include "ui/maske.h"
 #include "ui/maske_check.h"
 #include "ui/maske_keys.h"
+#include "ui/mouse.h"
 #include "ui/screenoutput.h"
 
 namespace dunrik {
@@ -667,6 +668,37 @@ TEST_F(MaskeEdit, CustomSelectionProcedure)
   EXPECT_EQ(seen.fpos, 1);
   EXPECT_EQ(at, 2);  // a choice moves on
   EXPECT_EQ(s, "chosen");
+}
+
+// --- the mouse ----------------------------------------------------------------
+
+void click(int event, int buttons, int col, int row) { mint(event, buttons, (col - 1) * 8, (row - 1) * 8); }
+
+TEST_F(MaskeEdit, MouseClicksPlaceTheCursorAndClicksBesideTheFormEndIt)
+{
+  std::string a = "abcdef", b = "123456";
+  openmask(1, 40, 1, 5, false);
+  maddstring(1, 1, "A", a, 10, 10, "");
+  maddstring(1, 2, "B", b, 10, 10, "");
+  // Left click on column 6 of field B: the focus moves there, the cursor
+  // stands on the clicked column and nothing is marked.
+  click(2, 1, 6, 2);
+  click(4, 0, 6, 2);
+  keys({"X", kCtrlEnter});
+  bool brk = true;
+  readmask(brk);
+  EXPECT_FALSE(brk);
+  EXPECT_EQ(getfield(2), "123X456");
+  EXPECT_EQ(getfield(1), "abcdef");
+  for (const bool left : {true, false}) {
+    resetmouse();
+    click(left ? 2 : 8, left ? 1 : 2, 60, 20);
+    click(left ? 4 : 16, 0, 60, 20);
+    readmask(brk);
+    EXPECT_EQ(brk, !left);
+    EXPECT_FALSE(keypressed());
+  }
+  closemask();
 }
 
 using MaskeEditDeathTest = MaskeEdit;
