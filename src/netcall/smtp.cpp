@@ -32,7 +32,8 @@ std::string lower(std::string s)
 // "AUTH=LOGIN PLAIN"), upper case; nothing for other lines.
 void addmechanisms(const std::string& text, std::vector<std::string>& into)
 {
-  std::string upper = topallstr(text);
+  std::string upper = text;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (!startswith(upper, "AUTH ") && !startswith(upper, "AUTH=")) return;
   std::istringstream words(upper.substr(5));
   std::string w;

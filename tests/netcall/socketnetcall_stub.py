@@ -6,10 +6,12 @@
 #   > PREFIX   read a line; it must begin with PREFIX
 #   .          read lines up to a line "." (the text of SMTP DATA)
 #   close      close the connection
+#   quit TEXT  the answer to a QUIT after the script (default "221 bye")
 # Every line received is appended to the transcript file (second argument)
 # as it came, without CR LF. A line that does not match the script is
 # written as "!! unexpected: LINE" and ends the conversation. After the last
-# step, lines are still recorded until the client closes. Every wait is
+# step (or a mismatch), lines are still recorded until the client closes,
+# and a QUIT is answered. Every wait is
 # bounded (10 seconds), so a stuck test never leaves the server behind.
 import socket
 import sys
@@ -37,9 +39,15 @@ def readline():
     return line
 
 
+quit = "221 bye"
+for step in script:
+    if step.startswith("quit "):
+        quit = step[5:]
+
+
 def main():
     for step in script:
-        if not step:
+        if not step or step.startswith("quit "):
             continue
         if step.startswith("< "):
             conn.sendall(step[2:].encode("latin-1") + b"\r\n")
@@ -47,7 +55,7 @@ def main():
             line = readline()
             if line is None or not line.startswith(step[2:]):
                 transcript.write("!! unexpected: %s\n" % line)
-                return
+                break
         elif step == ".":
             while True:
                 line = readline()
@@ -56,8 +64,12 @@ def main():
         elif step == "close":
             return
     try:
-        while readline() is not None:
-            pass
+        while True:
+            line = readline()
+            if line is None:
+                break
+            if line.startswith("QUIT"):
+                conn.sendall(quit.encode("latin-1") + b"\r\n")
     except OSError:
         pass
 
