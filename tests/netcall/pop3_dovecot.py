@@ -4,7 +4,8 @@
 # file outside DIR. The mailbox is DIR/Maildir (the caller fills it); the one
 # account is USER with PASSWORD (plain text and APOP). Prints the port once
 # the server accepts connections; ends dovecot on SIGTERM, or by itself
-# after --lifetime seconds (default 300).
+# after --lifetime seconds (default 300). As root, DIR's parents must be
+# open to dovecot's users (DIR itself is opened here).
 #
 #   pop3_dovecot.py DIR USER PASSWORD [--lifetime S]
 import argparse
