@@ -146,9 +146,13 @@ TEST(Smtp, AuthChoiceAndRefusals)
       if (!c.withpassword) s.fpassword.clear();
     });
     EXPECT_EQ(o.error, c.error) << c.name;
-    if (c.mustsee[0]) EXPECT_TRUE(o.has(c.mustsee)) << c.name;
+    if (c.mustsee[0]) {
+      EXPECT_TRUE(o.has(c.mustsee)) << c.name;
+    }
     EXPECT_FALSE(o.anystarting("!!")) << c.name;
-    if (!c.auth[0]) EXPECT_FALSE(o.anystarting("AUTH")) << c.name;
+    if (!c.auth[0]) {
+      EXPECT_FALSE(o.anystarting("AUTH")) << c.name;
+    }
   }
 }
 
@@ -178,7 +182,9 @@ TEST(Smtp, TransactionRefusals)
     Outcome o = run(script, twomails, [](TSMTP& s) { s.fpassword.clear(); });
     EXPECT_EQ(o.error, c.error) << c.name;
     // The first refusal ends the batch: no second mail is begun.
-    if (c.error[0]) EXPECT_LE(std::count(o.received.begin(), o.received.end(), "DATA"), 1) << c.name;
+    if (c.error[0]) {
+      EXPECT_LE(std::count(o.received.begin(), o.received.end(), "DATA"), 1) << c.name;
+    }
   }
 }
 
