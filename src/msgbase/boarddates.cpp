@@ -1,7 +1,8 @@
+#include "msgbase/hooks.h"
 #include "msgbase/boarddates.h"
 
-#include "app/appservices.h"
-#include "app/settings.h"
+#include "base/appservices.h"
+#include "base/settings.h"
 #include "base/numfmt.h"
 #include "base/strings.h"
 #include "database/dbindex.h"
@@ -9,7 +10,6 @@
 
 namespace dunrik {
 
-std::function<void(const std::string& text)> boarddatesprogress;
 
 namespace {
 
@@ -46,8 +46,8 @@ void brettdatumsetzen(bool show)
   int32_t k = 0;
   for (dbgotop(bbase); !dbeof(bbase); dbskip(bbase, 1)) {
     ++k;
-    if (show && boarddatesprogress) {
-      boarddatesprogress(strsn(static_cast<int32_t>(int64_t{k} * 100 / n), 3) + " %");
+    if (show && msgbasehooks.boarddatesprogress.installed()) {
+      msgbasehooks.boarddatesprogress(strsn(static_cast<int32_t>(int64_t{k} * 100 / n), 3) + " %");
     }
     const std::string name = dbreadstrn(bbase, bb_brettname);
     const std::string key = mbrettd(name.empty() ? ' ' : name[0], bbase);

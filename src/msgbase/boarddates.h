@@ -10,11 +10,10 @@
 namespace dunrik {
 
 // Recomputes LDatum and the unread mark of every board; with show, the
-// percentage done goes to boarddatesprogress as "%3d %" text.
+// percentage done goes to msgbasehooks.boarddatesprogress as "%3d %" text.
 void brettdatumsetzen(bool show);
 
-// Where brettdatumsetzen(true) shows its percentage (installed by the
-// caller that opened the box); empty: nothing is shown.
-extern std::function<void(const std::string& text)> boarddatesprogress;
+// Where brettdatumsetzen(true) shows its percentage: msgbasehooks.
+// boarddatesprogress (installed by the caller that opened the box).
 
 }  // namespace dunrik
