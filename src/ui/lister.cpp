@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "base/debug.h"
 #include "base/strings.h"
 #include "dwlib/charsets/charset_codec.h"

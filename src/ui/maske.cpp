@@ -530,12 +530,12 @@ void mbeep() { sysbeep(600, 20); }
 
 void maskerror(const std::string& txt)
 {
-  auto cleanup = std::move(fatalcleanup);
-  fatalcleanup = nullptr;
+  // The terminal is restored before the line, so it reaches the console.
+  auto cleanup = fatalcleanup.get();
+  fatalcleanup.reset();
   if (cleanup) cleanup();
   std::printf("MASK: %s\n", txt.c_str());
-  std::fflush(stdout);
-  std::exit(1);
+  fatalexit(1);
 }
 
 }  // namespace dunrik

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "base/debug.h"
 #include "dwlib/charsets/charset_codec.h"
 #include "dwlib/stream.h"
