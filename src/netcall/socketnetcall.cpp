@@ -6,7 +6,6 @@
 
 #include "base/debug.h"
 #include "base/strings.h"
-#include "netcall/genericmailer.h"
 #include "objcom/tcpstream.h"
 
 namespace dunrik {
@@ -72,7 +71,7 @@ void TSocketNetcall::initvars()
   errorcode = 0;
   ftimeout_ = 59;
   finbytescount_ = foutbytescount_ = 0;
-  escapepressed = escapefromkeyboard;
+  escapepressed = nullptr;
 }
 
 void TSocketNetcall::setport(int64_t v)

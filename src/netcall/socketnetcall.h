@@ -141,8 +141,9 @@ class TSocketNetcall : public TNetcall {
   int64_t inbytescount() const { return finbytescount_; }
   int64_t outbytescount() const { return foutbytescount_; }
 
-  // Polled while waiting: true when the user asked to break (Esc). By
-  // default the console keyboard; tests install their own.
+  // Polled while waiting: true when the user asked to break (Esc). The
+  // front end installs the console keyboard's test (escapefromkeyboard of
+  // genericmailer.h); without one nothing is polled.
   std::function<bool()> escapepressed;
 
  protected:
