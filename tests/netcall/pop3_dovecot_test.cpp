@@ -14,8 +14,8 @@
 namespace dunrik {
 namespace {
 
-using test::PyPeer;
-using test::TempDir;
+using mailtest::PyPeer;
+using mailtest::TempDir;
 
 namespace fs = std::filesystem;
 
@@ -60,14 +60,14 @@ class Pop3Dovecot : public ::testing::Test {
   }
   void addmail(const std::string& name, const std::string& text)
   {
-    test::spitfile(dir.file("Maildir/new/") + name, text);
+    mailtest::spitfile(dir.file("Maildir/new/") + name, text);
     if (::getuid() == 0 && ::chown(dir.file("Maildir/new/").append(name).c_str(), 65534, 65534) != 0) {
     }
   }
   void start()
   {
     peer = std::make_unique<PyPeer>(
-        std::vector<std::string>{test::netcalltestdir() + "pop3_dovecot.py", dir.path(), "joe", "pa55word"});
+        std::vector<std::string>{mailtest::netcalltestdir() + "pop3_dovecot.py", dir.path(), "joe", "pa55word"});
     ASSERT_GT(peer->port(), 0) << "dovecot did not start";
   }
   std::unique_ptr<TPOP3> client(bool apop)

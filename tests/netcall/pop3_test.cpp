@@ -14,8 +14,8 @@
 namespace dunrik {
 namespace {
 
-using test::RecordingSink;
-using test::StubServer;
+using mailtest::RecordingSink;
+using mailtest::StubServer;
 
 const char* const apopgreeting = "< +OK POP3 ready <1896.697170952@dbc.mtview.ca.us> (extra)\nquit +OK bye\n";
 // The digest of the bracketed stamp and "tanstaaf" (the example of RFC 1939).

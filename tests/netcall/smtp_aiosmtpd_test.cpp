@@ -12,12 +12,12 @@
 namespace dunrik {
 namespace {
 
-using test::PyPeer;
-using test::TempDir;
+using mailtest::PyPeer;
+using mailtest::TempDir;
 
 bool haveaiosmtpd()
 {
-  std::string cmd = test::python3() + " -c 'import aiosmtpd' >/dev/null 2>&1";
+  std::string cmd = mailtest::python3() + " -c 'import aiosmtpd' >/dev/null 2>&1";
   return std::system(cmd.c_str()) == 0;
 }
 
@@ -58,7 +58,7 @@ std::string normalised(std::string s)
 struct Server {
   Server(std::vector<std::string> extra)
   {
-    std::vector<std::string> args{test::netcalltestdir() + "smtp_aiosmtpd.py", dir.path()};
+    std::vector<std::string> args{mailtest::netcalltestdir() + "smtp_aiosmtpd.py", dir.path()};
     args.insert(args.end(), extra.begin(), extra.end());
     peer = std::make_unique<PyPeer>(args);
   }
@@ -104,14 +104,14 @@ TEST(SmtpAiosmtpd, EveryMechanismDeliversTheBatch)
     ASSERT_GT(s.peer->port(), 0) << "aiosmtpd did not start";
     EXPECT_EQ(send(s, [&](TSMTP& m) { m.fsecureloginmandatory = c.mandatory; }), "") << c.mechanism;
     s.peer->stop();
-    EXPECT_EQ(test::slurpfile(s.dir.file("0001.env")), "joe@point.example\nann@box.example\n")
+    EXPECT_EQ(mailtest::slurpfile(s.dir.file("0001.env")), "joe@point.example\nann@box.example\n")
         << c.mechanism;
-    EXPECT_EQ(normalised(test::slurpfile(s.dir.file("0001.eml"))),
+    EXPECT_EQ(normalised(mailtest::slurpfile(s.dir.file("0001.eml"))),
               "From: joe@point.example\nTo: ann@box.example\nSubject: first\n\n.a line with one dot\n"
               "..two dots\n.\nend\n")
         << c.mechanism;
-    EXPECT_EQ(test::slurpfile(s.dir.file("0002.env")), "joe@point.example\nbob@box.example\ncid@box.example\n");
-    EXPECT_EQ(normalised(test::slurpfile(s.dir.file("0002.eml"))), "Subject: second\n\n\xe4\xf6\xfc 8-bit text\n");
+    EXPECT_EQ(mailtest::slurpfile(s.dir.file("0002.env")), "joe@point.example\nbob@box.example\ncid@box.example\n");
+    EXPECT_EQ(normalised(mailtest::slurpfile(s.dir.file("0002.eml"))), "Subject: second\n\n\xe4\xf6\xfc 8-bit text\n");
     EXPECT_FALSE(std::filesystem::exists(s.dir.file("0003.eml")));
   }
 }

@@ -14,8 +14,8 @@
 namespace dunrik {
 namespace {
 
-using test::RecordingSink;
-using test::StubServer;
+using mailtest::RecordingSink;
+using mailtest::StubServer;
 
 const std::vector<std::string> twomails = {
     "HELO host",          "MAIL FROM:<a@b.example>", "RCPT TO:<x@y.example>", "DATA",

@@ -22,7 +22,7 @@
 
 extern char** environ;
 
-namespace dunrik::test {
+namespace dunrik::mailtest {
 
 // Debian's interpreter, which has the packaged modules (aiosmtpd).
 inline std::string python3()
@@ -179,4 +179,4 @@ class RecordingSink : public TProgressOutput {
   std::vector<std::string>* lines_;
 };
 
-}  // namespace dunrik::test
+}  // namespace dunrik::mailtest
