@@ -24,7 +24,11 @@ srv.bind(("127.0.0.1", 0))
 srv.listen(1)
 srv.settimeout(10)
 print(srv.getsockname()[1], flush=True)
-conn, _ = srv.accept()
+try:
+    conn, _ = srv.accept()
+except OSError:  # no client came: nothing to record
+    transcript.close()
+    sys.exit(0)
 conn.settimeout(10)
 reader = conn.makefile("rb")
 
