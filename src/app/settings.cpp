@@ -78,6 +78,18 @@ int _daylen_;
 uint8_t destailbyte;
 std::array<std::string, 5> comdevice;
 
+bool deutsch;
+bool languageopt;
+bool pardebug;
+uint8_t savetype;
+bool auswahlcursor;
+bool dispusername;
+bool _maus;
+bool mausshinit;
+bool parmaus;
+bool quit;
+bool startup;
+
 void resetsettings()
 {
   temppath = ownpath + "TEMP\\";
@@ -160,6 +172,18 @@ void resetsettings()
 
   destailbyte = 0xA5;  // "DESTailByte"
   comdevice = {"/dev/modem", "/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
+
+  deutsch = true;
+  languageopt = false;
+  pardebug = false;
+  savetype = 0;        // "SaveType"
+  auswahlcursor = false;  // "Auswahlcursor"
+  dispusername = false;   // "ShowUsername"
+  _maus = true;        // "Maus"
+  mausshinit = false;  // "MausInit"
+  parmaus = false;
+  quit = false;
+  startup = true;
 }
 
 namespace {

@@ -132,4 +132,17 @@ void resetsettings();
 // mail with this one must use the same value.
 extern uint8_t destailbyte;
 
+// --- Screen, menus and program state of the application frame -------------------
+extern bool deutsch;         // the German interface is active (set by the language loader; true)
+extern bool languageopt;     // more than one language file exists (false)
+extern bool pardebug;        // command-line option "/d" (false)
+extern uint8_t savetype;     // "SaveType" (0: settings are saved at once)
+extern bool auswahlcursor;   // "Auswahlcursor" (N): cursor on the selected menu entry
+extern bool dispusername;    // "ShowUsername" (N): own address in the separator line
+extern bool _maus;           // "Maus" (J): the mouse is used
+extern bool mausshinit;      // "MausInit" (N): re-initialise the mouse after programs
+extern bool parmaus;         // command-line option "/maus" (false)
+extern bool quit;            // a step asks to end the program (false)
+extern bool startup;         // start-up running (true until the start-up checks end)
+
 }  // namespace dunrik
