@@ -380,7 +380,7 @@ ListColours listcolours()
 void setcolors()
 {
   const ColRec& c = col;
-  menucolours = {c.colmenu, c.colmenuhigh, c.colmenuinv, c.colmenuinvhi, c.colmenudis, c.colmenuseldis};
+  menucolours = {c.colmenu, c.colmenuhigh, c.colmenuinv, c.colmenuinvhi, c.colmenudis, c.colmenuseldis, c.coledithead};
   if (colourreceivers.sethelpcol) colourreceivers.sethelpcol(c.colhelp, c.colhelphigh, c.colhelpqvw, c.colhelpslqvw);
   if (colourreceivers.maskcol) colourreceivers.maskcol(formcolours());
   if (colourreceivers.listcolors) colourreceivers.listcolors(listcolours());
