@@ -493,11 +493,11 @@ std::int32_t getmenu(std::uint8_t nr, const taste& enterkey, std::int32_t x, std
   while (!done) {
     mauszuo = m.p > 1;
     mauszuu = m.p < m.n;
-    if (menuhooks.hlp) menuhooks.hlp(menuhelppage(m.ma[m.p].mpnr));
     if (m.p != shown) {
       m.draw();
       shown = m.p;
     }
+    if (menuhooks.hlp) menuhooks.hlp(menuhelppage(m.ma[m.p].mpnr));
     // The key: automatic steps first, then a replay of the last path, then
     // the keyboard.
     taste t;
