@@ -32,7 +32,7 @@ struct BenchTable {
     if (!mkdtemp(tmpl)) std::abort();
     dir = tmpl;
     path = dir + "/BENCH";
-    db_console_hook = [](std::string_view) {};
+    db_console_hook.install([](std::string_view) {});
     dbseticp([](dbIndexCRec& r) {
       if (r.command == 1) r.indexnr = 1;
       if (r.command == 2) r.indexstr = "KEY";

@@ -13,8 +13,8 @@
 #include <map>
 #include <string>
 
-#include "app/appservices.h"
-#include "app/settings.h"
+#include "base/appservices.h"
+#include "base/settings.h"
 #include "database/database.h"
 #include "msgbase/extract.h"
 #include "msgbase/schema.h"

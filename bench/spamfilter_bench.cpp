@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "database/dbindex.h"
 #include "dwlib/stream.h"
 #include "msgbase/schema.h"

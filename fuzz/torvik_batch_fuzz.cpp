@@ -18,6 +18,7 @@
 #include <string>
 
 #include "../tests/convert/torvik_test.h"
+#include "base/hooks.h"
 #include "convert/torvik/batch_compress.h"
 #include "dwlib/stream.h"
 #include "msgbase/zconnect_reader.h"
@@ -37,7 +38,8 @@ std::string inname, outname;
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
   fuzz::setup("torvik_batch", inname, outname);
-  settorvikshellrunner([](const std::string&) { return 127L; });
+  // No packer runs: every command fails as a missing program would.
+  uihooks.shell.install([](const std::string&, int, int) { return 127L; });
   return 0;
 }
 

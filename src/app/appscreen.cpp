@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "app/colours.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "base/resource.h"
 #include "platform/screen.h"
 #include "ui/cursor.h"

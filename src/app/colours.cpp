@@ -10,12 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include "app/settings.h"
-#include "app/uihooks.h"
+#include "base/settings.h"
+#include "base/uihooks.h"
 #include "base/fileio.h"
 #include "base/resource.h"
 #include "database/dberror.h"
 #include "platform/dosfile.h"
+#include "platform/fileenv.h"
 #include "platform/path.h"
 #include "ui/menu.h"
 
@@ -331,11 +332,11 @@ bool savecolors()
     ioresult();
     if (ok) {
       // The data reach the disk before the name moves over the old file.
-      const int sfd = ::open(tmpl.c_str(), O_RDONLY);
-      ok = sfd >= 0 && ::fsync(sfd) == 0;
-      if (sfd >= 0) ::close(sfd);
+      const int sfd = fileenv().open(tmpl, O_RDONLY);
+      ok = sfd >= 0 && fileenv().sync(sfd) == 0;
+      if (sfd >= 0) fileenv().close(sfd);
     }
-    ok = ok && std::rename(tmpl.c_str(), target.c_str()) == 0;
+    ok = ok && fileenv().rename(tmpl, target) == 0;
     if (!ok) ::unlink(tmpl.c_str());
   }
   if (!ok) rfehler1(107, colorfilename);

@@ -62,11 +62,15 @@ fdate stepto(fdate d, int wd, int count)
 
 }  // namespace
 
-void schalt(uint16_t year)
+uint8_t monthdays(uint8_t m, uint16_t year)
 {
-  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  monat[1].tage = leap ? 29 : 28;
+  static constexpr uint8_t kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (m < 1 || m > 12) return 0;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return m == 2 && leap ? 29 : kDays[m - 1];
 }
+
+void schalt(uint16_t year) { monat[1].tage = monthdays(2, year); }
 
 void incd(fdate& d)
 {

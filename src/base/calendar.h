@@ -39,6 +39,9 @@ extern uint16_t jahr;  // year of feiertg, 0 at start
 
 // Sets February to 29 days in a leap year (Gregorian rule), else 28.
 void schalt(uint16_t jahr);
+// The days of month m (1..12) in year jahr, from no shared state: code
+// that must not depend on the last schalt call reads this.
+uint8_t monthdays(uint8_t m, uint16_t jahr);
 // The next and the previous day (the month is first forced into 1..12).
 void incd(fdate& d);
 void decd(fdate& d);

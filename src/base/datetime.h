@@ -14,12 +14,14 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
+
 namespace dunrik {
 
 // Fields that do not form a valid date or time.
-class DateError : public std::runtime_error {
+class DateError : public BaseError {
  public:
-  using std::runtime_error::runtime_error;
+  using BaseError::BaseError;
 };
 
 // A local calendar date and time of day, to the second.

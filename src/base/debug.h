@@ -21,15 +21,17 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
+
 namespace dunrik {
 
 void debuglog(std::string_view badge, std::string_view message, int level);
 
 // An error that names the badge it is to be logged under.
-class BadgeError : public std::runtime_error {
+class BadgeError : public BaseError {
  public:
   BadgeError(std::string badge, const std::string& message)
-      : std::runtime_error(message), badge_(std::move(badge)) {}
+      : BaseError(message), badge_(std::move(badge)) {}
   const std::string& badge() const { return badge_; }
   std::string message() const { return what(); }
 

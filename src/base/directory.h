@@ -9,13 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
 #include "platform/find.h"
 
 namespace dunrik {
 
-class EDirectoryError : public std::runtime_error {
+class EDirectoryError : public BaseError {
  public:
-  using std::runtime_error::runtime_error;
+  using BaseError::BaseError;
 };
 
 class EDirRange : public EDirectoryError {

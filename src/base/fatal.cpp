@@ -6,17 +6,30 @@
 
 namespace dunrik {
 
-std::function<void()> fatalcleanup;
+namespace {
+
+void cleanup()
+{
+  // Taken out first, so that a failure inside it cannot loop back here.
+  auto f = fatalcleanup.get();
+  fatalcleanup.reset();
+  if (f) f();
+}
+
+}  // namespace
 
 void fatalerror(std::string_view line)
 {
-  // Taken out first, so that a failure inside it cannot loop back here.
-  auto cleanup = std::move(fatalcleanup);
-  fatalcleanup = nullptr;
-  if (cleanup) cleanup();
+  cleanup();
   std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
-  std::fflush(stderr);
-  std::exit(1);
+  fatalexit(1);
+}
+
+void fatalexit(int code)
+{
+  cleanup();
+  std::fflush(nullptr);
+  std::exit(code);
 }
 
 }  // namespace dunrik

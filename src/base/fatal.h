@@ -2,17 +2,18 @@
 // that no caller can recover from): the console line, then exit code 1.
 #pragma once
 
-#include <functional>
 #include <string_view>
 
-namespace dunrik {
+#include "base/hooks.h"
 
-// Run before the console line is written, so that the terminal is restored
-// first; the user interface installs it, tests leave it empty.
-extern std::function<void()> fatalcleanup;
+namespace dunrik {
 
 // Runs fatalcleanup, writes the line to standard error and ends the
 // program with exit code 1.
 [[noreturn]] void fatalerror(std::string_view line);
+
+// The one way library code ends the process: runs fatalcleanup (once) and
+// exits with code.
+[[noreturn]] void fatalexit(int code);
 
 }  // namespace dunrik

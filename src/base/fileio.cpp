@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/fileenv.h"
 #include "platform/find.h"
 #include "platform/path.h"
 #include "platform/system.h"
@@ -103,7 +104,7 @@ mode_t createperms(TCreateMode cm)
 
 std::string basetemppath()
 {
-  std::string p = temppathhook ? temppathhook() : privatetempdir();
+  std::string p = temppathhook.installed() ? temppathhook() : privatetempdir();
   return p.empty() ? p : adddirsepa(p);
 }
 
@@ -269,11 +270,11 @@ bool executableexists(std::string_view fn) { return !findexecutable(fn).empty();
 bool copyfile(const std::string& srcfn, const std::string& destfn)
 {
   std::string src = dospath(srcfn), dest = dospath(destfn);
-  int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+  int in = fileenv().open(src, O_RDONLY);
   if (in < 0) return false;
   struct stat sst, dst;
   if (::fstat(in, &sst) != 0 || S_ISDIR(sst.st_mode)) {
-    ::close(in);
+    fileenv().close(in);
     return false;
   }
   // A destination that is no plain file (a device, a pipe) is written in
@@ -282,36 +283,36 @@ bool copyfile(const std::string& srcfn, const std::string& destfn)
   std::string tmp;
   int out;
   if (direct) {
-    out = ::open(dest.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    out = fileenv().open(dest, O_WRONLY | O_TRUNC);
   } else {
     tmp = dest + ".XXXXXX";
     out = ::mkostemp(tmp.data(), O_CLOEXEC);
     if (out >= 0) ::fchmod(out, keptperms(dest, sst.st_mode & 07777));
   }
   if (out < 0) {
-    ::close(in);
+    fileenv().close(in);
     return false;
   }
   std::vector<char> buf(65536);
   bool ok = true;
   for (;;) {
-    ssize_t r = ::read(in, buf.data(), buf.size());
+    ssize_t r = fileenv().read(in, buf.data(), buf.size());
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) ok = false;
     if (r <= 0) break;
     for (ssize_t done = 0; ok && done < r;) {
-      ssize_t w = ::write(out, buf.data() + done, static_cast<std::size_t>(r - done));
+      ssize_t w = fileenv().write(out, buf.data() + done, static_cast<std::size_t>(r - done));
       if (w < 0 && errno == EINTR) continue;
       if (w <= 0) ok = false;
       else done += w;
     }
     if (!ok) break;
   }
-  ::close(in);
-  if (!direct && ok) ok = ::fsync(out) == 0;
-  if (::close(out) != 0) ok = false;
+  fileenv().close(in);
+  if (!direct && ok) ok = fileenv().sync(out) == 0;
+  if (fileenv().close(out) != 0) ok = false;
   if (!direct) {
-    if (ok) ok = ::rename(tmp.c_str(), dest.c_str()) == 0;
+    if (ok) ok = fileenv().rename(tmp, dest) == 0;
     if (!ok) ::unlink(tmp.c_str());
   }
   return ok;

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/hooks.h"
 #include "platform/dosfile.h"
 
 namespace dunrik {
@@ -27,10 +28,9 @@ enum TCreateMode {
 };
 mode_t createperms(TCreateMode cm);
 
-// The directory for temporary files (the configuration's TEMPPATH, with a
-// trailing separator). The application frame installs the hook at start;
-// without it the private temporary directory of the platform layer is used.
-inline std::function<std::string()> temppathhook;
+// The directory for temporary files, with a trailing separator: what
+// temppathhook (base/hooks.h) gives, or the private temporary directory of
+// the platform layer when it is not installed.
 std::string basetemppath();
 
 // ---- creating and opening

@@ -6,15 +6,14 @@
 #include <cstring>
 #include <limits>
 
+#include "base/hooks.h"
 #include "base/strings.h"
 
 namespace dunrik {
 
-std::function<std::time_t()> wallclock;
-
 std::tm localnow()
 {
-  std::time_t now = wallclock ? wallclock() : std::time(nullptr);
+  std::time_t now = wallclock();
   std::tm tm{};
   localtime_r(&now, &tm);
   return tm;

@@ -14,14 +14,13 @@
 #include <string>
 #include <string_view>
 
+#include "base/hooks.h"
+
 namespace dunrik {
 
 // ---------------------------------------------------------------------------
-// Wall clock. time(), date() and the date texts of the application read the
-// current local time through this hook; tests install a fixed clock. An
-// empty function means the system clock.
-extern std::function<std::time_t()> wallclock;
-// The current local time as broken-down fields (through wallclock).
+// The current local time as broken-down fields (through the wallclock hook
+// of base/hooks.h).
 std::tm localnow();
 
 // ---------------------------------------------------------------------------

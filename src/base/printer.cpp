@@ -1,6 +1,7 @@
 #include "base/printer.h"
 
 #include "base/fileio.h"
+#include "base/settings.h"
 #include "platform/system.h"
 
 namespace dunrik {
@@ -13,7 +14,7 @@ TextFile& lst()
 
 void openlst(long port)
 {
-  std::string prefix = druckproghook ? druckproghook() : std::string();
+  std::string prefix = druckprog;
   if (prefix.empty()) prefix = "lpt";
   std::string device = prefix + std::to_string(port);
   TextFile& f = lst();

@@ -2,7 +2,8 @@
 // "lpt1", "prn" and the other DOS printer names stand for the configured
 // print command (platform layer, "lpr" unless set), which receives the
 // text on its standard input; any other name is a file the text is
-// written to.
+// written to. The printer name prefix is the setting druckprog ("lpt"
+// when empty).
 #pragma once
 
 #include <functional>
@@ -12,10 +13,6 @@
 #include "platform/dosfile.h"
 
 namespace dunrik {
-
-// The configuration's printer name prefix (DRUCKPROG); installed by the
-// application frame. Without it, or when it gives "", "lpt" is used.
-inline std::function<std::string()> druckproghook;
 
 // The printer text file, open between openlst() and closelst().
 TextFile& lst();

@@ -28,12 +28,14 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
+
 namespace dunrik {
 
 // A resource file that breaks the format, or a misuse of a loaded one.
-class ResourceError : public std::runtime_error {
+class ResourceError : public BaseError {
  public:
-  using std::runtime_error::runtime_error;
+  using BaseError::BaseError;
 };
 
 // Limits of the file format.

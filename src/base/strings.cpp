@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "platform/path.h"
 
 namespace dunrik {
@@ -502,8 +502,7 @@ bool findurl(std::string_view s, int& x, int& y)
   static const char* const markers[] = {"HTTP://", "HTTPS://", "GOPHER://", "FTP://",
                                         "WWW.",    "HOME.",    "FTP.",      "URL:",
                                         "URN:",    "URI:",     "MAILTO:"};
-  std::string upper(s);
-  for (char& c : upper) c = asciiupper(c);
+  const std::string upper = fnupper(s);
   x = 0;
   for (const char* m : markers) {
     auto p = upper.find(m);

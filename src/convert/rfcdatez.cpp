@@ -31,17 +31,6 @@ constexpr std::array<ZoneName, 52> kZones = {{
     {"NZST", "W+12"},  {"NZDT", "S+13"},
 }};
 
-// The next word of s: up to the first blank, or without one up to the
-// first tab; s becomes the trimmed rest.
-std::string nextword(std::string& s)
-{
-  size_t sep = s.find(' ');
-  if (sep == std::string::npos) sep = s.find('\t');
-  std::string word = s.substr(0, sep);
-  s = sep == std::string::npos ? std::string() : trim(std::string_view(s).substr(sep + 1));
-  return word;
-}
-
 // "S+2" as "+0200", "W-3:30" as "-0330".
 std::string numericzone(const std::string& zone)
 {
@@ -66,21 +55,9 @@ std::string rfc2zdate(std::string_view s0)
 {
   // The same words the message base's conversion takes: weekday dropped,
   // American order ("Jan 3, 1999") turned round.
-  std::string s(s0);
-  size_t comma = s.find(',');
-  if (comma != std::string::npos) {
-    size_t blank = s.find(' ');
-    if (blank == std::string::npos || blank > comma) {
-      s = trim(std::string_view(s).substr(comma + 1));
-    } else {
-      size_t last = s.rfind(' ', comma);
-      std::string day = s.substr(last + 1, comma - last - 1);
-      std::string month = s.substr(last >= 3 ? last - 3 : 0, 3);
-      s = day + " " + month + " " + trim(std::string_view(s).substr(comma + 1));
-    }
-  }
+  std::string s = rfcdatewords(s0);
   std::array<std::string, 5> w;
-  for (std::string& word : w) word = nextword(s);
+  for (std::string& word : w) word = rfcdateword(s);
 
   std::string& time = w[3];
   if (time.size() >= 2 && std::isdigit(static_cast<unsigned char>(time[0])) && time[1] == ':') time.insert(0, "0");

@@ -337,7 +337,7 @@ void db_readrec(dbrec& db, bool from_index)
       db.dbfile.close();
       db_index_engine().close(db, false);
       db_safedeletefile(db.dbname + ".IX1");
-    } else if (dbinterrproc) {
+    } else if (dbinterrproc.installed()) {
       dbinterrproc();
     }
     dbfatalexit();
@@ -403,6 +403,13 @@ void dbclose(DB& dbp)
   } catch (const DbError&) {
     failed = std::current_exception();
   }
+  // After a failed write the header may not match the slots: the mark asks
+  // the next open to check and repair the table (and so to rebuild its
+  // index).
+  if (db->dbfile.failed() || db->ixfile.failed() || (db->xflag && db->ebfile.failed())) {
+    if (!db->dbfile.mark(42 + kSuspendMark, 1)) dbconsoleline("<DB> " + db->dbname + ".DB1: Reparaturmarke nicht geschrieben");
+    if (!failed) failed = std::make_exception_ptr(DbIoError(162));
+  }
   int rc = 0;
   if (db->xflag) {
     dblog("   .EB1 " + kSchliessen + "..");
@@ -459,11 +466,11 @@ void dbflush(DB dbp)
   dbrec& db = *dbp;
   if (db.clean) return;
   if (dl) dblog("   " + db.dbname + " - Write(" + std::to_string(db.recno) + ")");
+  // The index first: its keys are marked as changing before the record
+  // is, so that a failure between the two is noticed at the next open.
+  if (db.indexopen) db_index_engine().update_keys(db);
   db.dbfile.write(db_slotpos(db, db.recno), db.recbuf.data(), db.recbuf.size());
-  if (db.indexopen) {
-    db_index_engine().update_keys(db);
-    db.orecbuf = db.recbuf;
-  }
+  if (db.indexopen) db.orecbuf = db.recbuf;
   db.clean = true;
   db.newrec = false;
   // The record no longer refers to the blocks it replaced.

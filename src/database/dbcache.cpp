@@ -36,7 +36,7 @@ double system_days()
 
 double now()
 {
-  return db_cache_clock ? db_cache_clock() : system_days();
+  return db_cache_clock();
 }
 
 void fill(CachePage& p, const dbrec& db, int32_t pos, const uint8_t* buf, size_t size)
@@ -50,7 +50,7 @@ void fill(CachePage& p, const dbrec& db, int32_t pos, const uint8_t* buf, size_t
 
 }  // namespace
 
-std::function<double()> db_cache_clock = system_days;
+Hook<double()> db_cache_clock(system_days);
 
 void dbsetindexcache(uint16_t pages)
 {
@@ -148,7 +148,7 @@ void db_index_reset_cache()
 {
   dbreleasecache();
   oldcacheanz = 0;
-  db_cache_clock = system_days;
+  db_cache_clock.reset();
 }
 
 }  // namespace dunrik

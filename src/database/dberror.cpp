@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "base/debug.h"
+#include "base/fatal.h"
 #include "database/database.h"
 #include "database/dbinternal.h"
 #include "platform/path.h"
@@ -55,28 +56,28 @@ std::string rjust(int64_t v, size_t w)
 }  // namespace
 
 bool dl = false;
-std::function<void()> dbinterrproc;
-std::function<void(const std::string&)> db_trace_hook = default_trace;
-std::function<void(std::string_view)> db_console_hook = default_console;
-std::function<void(int)> db_exit_hook = [](int code) { std::exit(code); };
-std::function<void(const std::string&)> db_safedeletefile = default_safedelete;
-std::function<int64_t(const std::string&)> db_diskfree = default_diskfree;
-std::function<std::string(int, int)> db_getres2 = default_getres2;
+Hook<void()> dbinterrproc;
+Hook<void(const std::string&)> db_trace_hook(default_trace);
+Hook<void(std::string_view)> db_console_hook(default_console);
+Hook<void(int)> db_exit_hook([](int code) { fatalexit(code); });
+Hook<void(const std::string&)> db_safedeletefile(default_safedelete);
+Hook<int64_t(const std::string&)> db_diskfree(default_diskfree);
+Hook<std::string(int, int)> db_getres2(default_getres2);
 dbIndexCProc icp = dbicproc;
 
 DbIoError::DbIoError(int code)
-    : DbError("<DB> I/O-Fehler " + std::to_string(code)), code_(code)
+    : DbError("<DB> I/O-Fehler " + std::to_string(code), code)
 {
 }
 
 void dblog(const std::string& text)
 {
-  if (dl && db_trace_hook) db_trace_hook(text);
+  if (dl && db_trace_hook.installed()) db_trace_hook(text);
 }
 
 void dbconsole(std::string_view text)
 {
-  if (db_console_hook) db_console_hook(text);
+  if (db_console_hook.installed()) db_console_hook(text);
 }
 
 void dbconsoleline(std::string_view text)
@@ -90,7 +91,7 @@ void dbinterr(const std::string& text)
 {
   dbconsoleline("");
   dbconsoleline("<DB> interner Fehler: " + text);
-  if (dbinterrproc) dbinterrproc();
+  if (dbinterrproc.installed()) dbinterrproc();
   throw DbError("DB Error: " + text);
 }
 
@@ -112,8 +113,8 @@ void dbclearioerror()
 
 void dbfatalexit()
 {
-  if (db_exit_hook) db_exit_hook(1);
-  std::exit(1);
+  if (db_exit_hook.installed()) db_exit_hook(1);
+  fatalexit(1);
 }
 
 std::string dbinfoline(const dbrec& db)
@@ -170,16 +171,16 @@ void dbcallicp(dbIndexCRec& r, uint8_t command)
   if (icp) icp(r);
 }
 
-void reset_database_hooks()
+void resetdatabasehooks()
 {
   dl = false;
-  dbinterrproc = nullptr;
-  db_trace_hook = default_trace;
-  db_console_hook = default_console;
-  db_exit_hook = [](int code) { std::exit(code); };
-  db_safedeletefile = default_safedelete;
-  db_diskfree = default_diskfree;
-  db_getres2 = default_getres2;
+  dbinterrproc.reset();
+  db_trace_hook.reset();
+  db_console_hook.reset();
+  db_exit_hook.reset();
+  db_safedeletefile.reset();
+  db_diskfree.reset();
+  db_getres2.reset();
   icp = dbicproc;
   lastioerror = 0;
   set_db_index_engine(nullptr);

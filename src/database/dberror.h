@@ -1,7 +1,7 @@
 // Errors, console output and trace of the database engine, and the hooks
-// through which it reaches the application frame. Every hook is a global
-// std::function; the application installs its own at start-up, tests
-// install fakes, and reset_database_hooks() brings back the defaults.
+// through which it reaches the application frame (see base/hook.h): the
+// application installs its own at start-up, tests install fakes, and
+// resetdatabasehooks() brings back the fallbacks.
 #pragma once
 
 #include <cstdint>
@@ -10,24 +10,25 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
+#include "base/hook.h"
+
 namespace dunrik {
 
 struct dbrec;
 
-// An internal error of the engine: the message is "DB Error: " + text.
-class DbError : public std::runtime_error {
+// An internal error of the engine, the database kind of Error
+// (base/error.h): the message is "DB Error: " + text.
+class DbError : public Error {
  public:
-  using std::runtime_error::runtime_error;
+  using Error::Error;
 };
 
-// An I/O error found where the engine tests it: "<DB> I/O-Fehler " + code.
+// An I/O error found where the engine tests it: "<DB> I/O-Fehler " + code,
+// with the DOS-style code as code().
 class DbIoError : public DbError {
  public:
   explicit DbIoError(int code);
-  int code() const { return code_; }
-
- private:
-  int code_;
 };
 
 // Trace lines on (the application sets it from its "dd" start option).
@@ -65,30 +66,30 @@ std::string dbinfoline(const dbrec& db);
 
 // Called between the console line and the exception of an internal error
 // (the application's DW_DB_ERROR); empty by default.
-extern std::function<void()> dbinterrproc;
+extern Hook<void()> dbinterrproc;
 
 // Where trace lines go; the default is the debug log (badge "DWDB",
 // level 5).
-extern std::function<void(const std::string&)> db_trace_hook;
+extern Hook<void(const std::string&)> db_trace_hook;
 
 // Console output; the default writes to standard output.
-extern std::function<void(std::string_view)> db_console_hook;
+extern Hook<void(std::string_view)> db_console_hook;
 
-// Program end after a repair; the default is std::exit. A hook that
-// returns is followed by std::exit(code) all the same.
-extern std::function<void(int)> db_exit_hook;
+// Program end after a repair; the fallback is fatalexit (base/fatal.h). A
+// hook that returns is followed by fatalexit(1) all the same.
+extern Hook<void(int)> db_exit_hook;
 
 // Deletes a file when the name is not empty and the file exists; reports
 // a failure itself and never raises (the application's SAFEDELETEFILE).
 // The default deletes quietly.
-extern std::function<void(const std::string&)> db_safedeletefile;
+extern Hook<void(const std::string&)> db_safedeletefile;
 
 // Free bytes on the file system that holds the given directory.
-extern std::function<int64_t(const std::string&)> db_diskfree;
+extern Hook<int64_t(const std::string&)> db_diskfree;
 
 // Text line of a numbered resource page (the application's GETRES2);
 // the default gives the marker text for a missing number.
-extern std::function<std::string(int, int)> db_getres2;
+extern Hook<std::string(int, int)> db_getres2;
 
 // Ready-made internal-error hook for the application: writes the lines of
 // resource page 161 to the console. Install it as dbinterrproc.
@@ -121,7 +122,8 @@ void dbicproc(dbIndexCRec& r);
 // Sends a command through the callback.
 void dbcallicp(dbIndexCRec& r, uint8_t command);
 
-// Defaults of every hook, the callback and the error state.
-void reset_database_hooks();
+// Fallbacks of every hook, the default callback, no error state, the
+// index cache and its clock back to the start.
+void resetdatabasehooks();
 
 }  // namespace dunrik

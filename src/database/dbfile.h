@@ -1,6 +1,7 @@
 // The engine's own small file class over POSIX: one open file, read and
 // written at explicit offsets. Failures map to DOS-style error codes
-// (2 missing, 5 denied, 100 read behind the end, 101 disk full ...).
+// (2 missing, 5 denied, 100 read behind the end, 101 disk full ...),
+// through the one errno map of the platform layer (doserror).
 // Not copyable; closing happens at destruction at the latest.
 #pragma once
 
@@ -9,9 +10,6 @@
 #include <string>
 
 namespace dunrik {
-
-// The DOS-style code of a POSIX errno value.
-int dos_error_code(int err);
 
 class DbFile {
  public:
@@ -35,8 +33,15 @@ class DbFile {
   // or the error code.
   int read(int64_t pos, void* buf, size_t n) const;
 
-  // Writes n bytes at pos; raises DbIoError on failure.
+  // Writes n bytes at pos; raises DbIoError on failure. After the first
+  // failed write, truncate or sync the file takes no more writes: each
+  // raises DbIoError with the first code, so that nothing is written on
+  // top of a half-done change.
   void write(int64_t pos, const void* buf, size_t n);
+  bool failed() const { return failcode_ != 0; }
+  // One byte at pos, also after a failure (the mark that asks for a repair
+  // at the next open); whether it reached the file.
+  bool mark(int64_t pos, uint8_t byte);
 
   // Current size in bytes; raises DbIoError on failure.
   int64_t size() const;
@@ -48,8 +53,10 @@ class DbFile {
   void sync();
 
  private:
+  [[noreturn]] void fail(int code);
   int fd_ = -1;
   std::string path_;
+  int failcode_ = 0;
 };
 
 // Renames from over to in one step and makes the rename durable; 0 or the

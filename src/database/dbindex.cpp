@@ -980,6 +980,9 @@ class BTreeEngine final : public DbIndexEngine {
     if (st && db.ixfile.is_open()) {
       // The mark goes only when everything reached the file; a failure
       // leaves it, and the next open rebuilds.
+      // After a failed write to the table or its index the index may not
+      // match the table: it keeps its mark and is rebuilt.
+      if (db.dbfile.failed() || db.ixfile.failed()) st->damaged = true;
       try {
         if (!st->damaged && (st->dirty || st->stamp != table_stamp(db))) {
           db.ixfile.sync();

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/hook.h"
 #include "database/database.h"
 
 namespace dunrik {
@@ -46,6 +47,6 @@ void dbdisableindexcache();
 void dbenableindexcache();
 
 // The cache's clock in days (date and time); tests install their own.
-extern std::function<double()> db_cache_clock;
+extern Hook<double()> db_cache_clock;
 
 }  // namespace dunrik

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/fileenv.h"
 #include "platform/path.h"
 
 namespace dunrik {
@@ -44,11 +45,13 @@ int32_t fdtransfer(int fd, Buffer* buffer, int32_t count, Op op) {
 }
 
 int32_t fdread(int fd, void* buffer, int32_t count) {
-  return fdtransfer(fd, static_cast<char*>(buffer), count, ::read);
+  return fdtransfer(fd, static_cast<char*>(buffer), count,
+                    [](int f, char* b, size_t n) { return fileenv().read(f, b, n); });
 }
 
 int32_t fdwrite(int fd, const void* buffer, int32_t count) {
-  return fdtransfer(fd, static_cast<const char*>(buffer), count, ::write);
+  return fdtransfer(fd, static_cast<const char*>(buffer), count,
+                    [](int f, const char* b, size_t n) { return fileenv().write(f, b, n); });
 }
 
 int64_t fdsize(int fd) {
@@ -134,13 +137,13 @@ int32_t THandleStream::write(const void* buffer, int32_t count) {
 
 int64_t THandleStream::seek(int64_t offset, int origin) {
   int whence = origin == soFromCurrent ? SEEK_CUR : origin == soFromEnd ? SEEK_END : SEEK_SET;
-  off_t r = ::lseek(fd_, static_cast<off_t>(offset), whence);
+  off_t r = fileenv().seek(fd_, static_cast<off_t>(offset), whence);
   if (r < 0) throw EStreamError(errnotext("Seek error", errno));
   return r;
 }
 
 void THandleStream::setsize(int64_t newsize) {
-  if (newsize < 0 || ::ftruncate(fd_, static_cast<off_t>(newsize)) != 0)
+  if (newsize < 0 || fileenv().truncate(fd_, static_cast<off_t>(newsize)) != 0)
     throw EStreamError(errnotext("Stream does not allow to set size", errno));
   if (position() > newsize) seek(newsize, soFromBeginning);
 }
@@ -151,12 +154,12 @@ int openfile(const std::string& filename, unsigned mode) {
   std::string path = dospath(filename);
   int fd;
   if (mode == fmCreate) {
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    fd = fileenv().open(path, O_RDWR | O_CREAT | O_TRUNC, 0600);
     if (fd < 0) throw EFCreateError(errnotext(("Cannot create file " + filename).c_str(), errno));
     return fd;
   }
   int flags = (mode & 3) == fmOpenWrite ? O_WRONLY : (mode & 3) == fmOpenReadWrite ? O_RDWR : O_RDONLY;
-  fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  fd = fileenv().open(path, flags);
   if (fd < 0) throw EFOpenError(errnotext(("Cannot open file " + filename).c_str(), errno));
   return fd;
 }
@@ -167,11 +170,11 @@ TFileStream::TFileStream(const std::string& filename, unsigned mode)
     : THandleStream(openfile(filename, mode)), FFileName(filename) {}
 
 TFileStream::~TFileStream() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) fileenv().close(fd_);
 }
 
 TTemporaryFileStream::~TTemporaryFileStream() {
-  ::close(fd_);
+  fileenv().close(fd_);
   fd_ = -1;
   ::unlink(dospath(FFileName).c_str());
 }
@@ -193,7 +196,7 @@ int32_t TPascalFileStream::write(const void* buffer, int32_t count) {
 }
 
 int64_t TPascalFileStream::seek(int64_t offset, int origin) {
-  off_t pos = ::lseek(FPFile, 0, SEEK_CUR);
+  off_t pos = fileenv().seek(FPFile, 0, SEEK_CUR);
   if (pos < 0) throw EWriteError(errnotext("Seek error", errno));
   if (origin == soFromCurrent && offset == 0) return pos;
   int64_t target = offset;
@@ -204,38 +207,38 @@ int64_t TPascalFileStream::seek(int64_t offset, int origin) {
     if (sz < 0) throw EWriteError(errnotext("Seek error", errno));
     target = sz + offset;
   }
-  if (target < 0 || ::lseek(FPFile, static_cast<off_t>(target), SEEK_SET) < 0)
+  if (target < 0 || fileenv().seek(FPFile, static_cast<off_t>(target), SEEK_SET) < 0)
     throw EWriteError(errnotext("Seek error", target < 0 ? EINVAL : errno));
   return target;
 }
 
 void TPascalFileStream::setsize(int64_t newsize) {
   int64_t cur = fdsize(FPFile);
-  off_t pos = ::lseek(FPFile, 0, SEEK_CUR);
+  off_t pos = fileenv().seek(FPFile, 0, SEEK_CUR);
   if (cur < 0 || pos < 0 || newsize < 0) throw EStreamError(errnotext("Set size error", errno));
   if (cur == newsize) return;
   if (newsize > cur) {
     // Append zero blocks; a write that makes no progress (a full disk gives
     // a short count, not an error) ends the growth with an error.
-    if (::lseek(FPFile, 0, SEEK_END) < 0) throw EStreamError(errnotext("Set size error", errno));
+    if (fileenv().seek(FPFile, 0, SEEK_END) < 0) throw EStreamError(errnotext("Set size error", errno));
     static const char zeros[4095] = {};
     while (cur < newsize) {
       auto chunk = static_cast<int32_t>(std::min<int64_t>(newsize - cur, sizeof zeros));
-      ssize_t n = ::write(FPFile, zeros, static_cast<size_t>(chunk));
+      ssize_t n = fileenv().write(FPFile, zeros, static_cast<size_t>(chunk));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         int err = n < 0 ? errno : ENOSPC;
-        ::lseek(FPFile, pos, SEEK_SET);
+        fileenv().seek(FPFile, pos, SEEK_SET);
         throw EStreamError(errnotext("Set size error", err));
       }
       cur += n;
     }
   } else {
-    if (::ftruncate(FPFile, static_cast<off_t>(newsize)) != 0)
+    if (fileenv().truncate(FPFile, static_cast<off_t>(newsize)) != 0)
       throw EStreamError(errnotext("Set size error", errno));
     if (pos > newsize) pos = static_cast<off_t>(newsize);
   }
-  if (::lseek(FPFile, pos, SEEK_SET) < 0) throw EStreamError(errnotext("Set size error", errno));
+  if (fileenv().seek(FPFile, pos, SEEK_SET) < 0) throw EStreamError(errnotext("Set size error", errno));
 }
 
 // --- line routines ---------------------------------------------------------

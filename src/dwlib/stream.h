@@ -26,11 +26,14 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
+
 namespace dunrik {
 
-class EStreamError : public std::runtime_error {
+// The stream errors: the dwlib kind of Error (base/error.h).
+class EStreamError : public Error {
  public:
-  using std::runtime_error::runtime_error;
+  using Error::Error;
 };
 class EReadError : public EStreamError {
  public:

@@ -1,7 +1,7 @@
 #include "msgbase/addresses.h"
 
-#include "app/appservices.h"
-#include "app/settings.h"
+#include "base/appservices.h"
+#include "base/settings.h"
 #include "base/debug.h"
 #include "base/numfmt.h"
 #include "base/strings.h"
@@ -11,7 +11,6 @@
 
 namespace dunrik {
 
-FidoServices fidoservices;
 
 namespace {
 
@@ -139,13 +138,13 @@ bool isnodeaddress(const std::string& adr)
 
 void setdefzonenet()
 {
-  if (!fidoservices.splitfido || !fidoservices.setdefaults) {
+  if (!msgbasehooks.splitfido.installed() || !msgbasehooks.setfidodefaults.installed()) {
     debuglog("dw3", "setdefzonenet: no Fido address services", 2);
     return;
   }
   FidoAdr fa;
-  fidoservices.splitfido(deffidobox, fa, 2);
-  fidoservices.setdefaults(fa.zone, fa.net, fa.node);
+  msgbasehooks.splitfido(deffidobox, fa, 2);
+  msgbasehooks.setfidodefaults(fa.zone, fa.net, fa.node);
 }
 
 bool brettok(bool trenn)

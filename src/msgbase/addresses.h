@@ -5,8 +5,8 @@
 // the board list, and the stored short form of MIME types.
 //
 // Fido address parsing and the default node belong to the network
-// services; they are reached through fidoservices, which those services
-// install (tests install fakes).
+// services; they are reached through msgbasehooks (msgbase/hooks.h),
+// which those services install (tests install fakes).
 #pragma once
 
 #include <cstdint>
@@ -15,22 +15,9 @@
 
 #include "database/database.h"
 #include "msgbase/header.h"
+#include "msgbase/hooks.h"
 
 namespace dunrik {
-
-struct FidoAdr {
-  std::string username;
-  uint16_t zone = 0, net = 0, node = 0, point = 0;
-  bool ispoint = false;
-};
-
-struct FidoServices {
-  // Parses name@zone:net/node.point into fa (zone defzone when missing).
-  std::function<void(const std::string& s, FidoAdr& fa, uint16_t defzone)> splitfido;
-  // Sets the default zone, net and node of the network services.
-  std::function<void(uint16_t zone, uint16_t net, uint16_t node)> setdefaults;
-};
-extern FidoServices fidoservices;
 
 // Appends a USER row for a new user (the current row of ubase afterwards).
 void addnewuser(const std::string& username, const std::string& pollbox);

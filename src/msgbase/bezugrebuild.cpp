@@ -1,7 +1,7 @@
 #include "msgbase/bezugrebuild.h"
 
-#include "app/appservices.h"
-#include "app/uihooks.h"
+#include "base/appservices.h"
+#include "base/uihooks.h"
 #include "base/resource.h"
 #include "database/database.h"
 #include "database/dbindex.h"

@@ -1,7 +1,8 @@
+#include "msgbase/hooks.h"
 #include "msgbase/boarddates.h"
 
-#include "app/appservices.h"
-#include "app/settings.h"
+#include "base/appservices.h"
+#include "base/settings.h"
 #include "base/numfmt.h"
 #include "base/strings.h"
 #include "database/dbindex.h"
@@ -9,14 +10,15 @@
 
 namespace dunrik {
 
-std::function<void(const std::string& text)> boarddatesprogress;
 
 namespace {
 
 bool ofboard(const std::string& key) { return !dbeof(mbase) && dbreadstrn(mbase, mb_brett).substr(0, 5) == key; }
 
+}  // namespace
+
 // Arrival date of the board's newest message, 0 for an empty board.
-int32_t newestdate(const std::string& key)
+int32_t boardnewestdate(const std::string& key)
 {
   dbseek(mbase, 1, key + '\xff');
   if (dbeof(mbase))
@@ -29,13 +31,11 @@ int32_t newestdate(const std::string& key)
 
 // The board's first row in read-state order tells whether any message is
 // unread; a board without messages counts as read.
-bool hasunread(const std::string& key)
+bool boardhasunread(const std::string& key)
 {
   dbseek(mbase, 2, key + '\0');
   return ofboard(key) && dbreadintn(mbase, mb_gelesen) == 0;
 }
-
-}  // namespace
 
 void brettdatumsetzen(bool show)
 {
@@ -46,15 +46,15 @@ void brettdatumsetzen(bool show)
   int32_t k = 0;
   for (dbgotop(bbase); !dbeof(bbase); dbskip(bbase, 1)) {
     ++k;
-    if (show && boarddatesprogress) {
-      boarddatesprogress(strsn(static_cast<int32_t>(int64_t{k} * 100 / n), 3) + " %");
+    if (show && msgbasehooks.boarddatesprogress.installed()) {
+      msgbasehooks.boarddatesprogress(strsn(static_cast<int32_t>(int64_t{k} * 100 / n), 3) + " %");
     }
     const std::string name = dbreadstrn(bbase, bb_brettname);
     const std::string key = mbrettd(name.empty() ? ' ' : name[0], bbase);
-    const int32_t date = newestdate(key);
+    const int32_t date = boardnewestdate(key);
     if (dbreadintn(bbase, bb_ldatum) != date) dbwritenint(bbase, bb_ldatum, date);
     const int32_t flags = dbreadintn(bbase, bb_flags);
-    const int32_t want = hasunread(key) ? (flags | 2) : (flags & ~2);
+    const int32_t want = boardhasunread(key) ? (flags | 2) : (flags & ~2);
     if (want != flags) dbwritenint(bbase, bb_flags, want);
   }
   dbflush(bbase);

@@ -4,9 +4,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/appservices.h"
-#include "app/settings.h"
-#include "app/uihooks.h"
+#include "base/appservices.h"
+#include "base/settings.h"
+#include "base/uihooks.h"
+#include "msgbase/hooks.h"
 #include "base/numfmt.h"
 #include "base/resource.h"
 #include "base/strings.h"
@@ -22,7 +23,6 @@ namespace dunrik {
 
 namespace {
 
-ReplyGlobalsHook replyhook;
 
 int64_t indexof(DB d) { return dbreadintn(d, bb_index); }
 
@@ -48,13 +48,13 @@ class Progress {
     if (percent == shown_) return;
     shown_ = percent;
     wrt(col_, y_ + 1, strsn(static_cast<int32_t>(percent), 3));
-    if (indexprogress.multi2) indexprogress.multi2();
+    if (msgbasehooks.progressidle.installed()) msgbasehooks.progressidle();
   }
 
  private:
   static void wrt(int x, int y, const std::string& s)
   {
-    if (indexprogress.wrt) indexprogress.wrt(x, y, s);
+    if (msgbasehooks.progresswrt.installed()) msgbasehooks.progresswrt(x, y, s);
   }
   int x_ = 0, y_ = 0, col_ = 0;
   int64_t shown_ = -1;
@@ -264,8 +264,6 @@ void reorgbrettindex()
   aufbau = true;
 }
 
-void setreplyglobalshook(ReplyGlobalsHook hook) { replyhook = std::move(hook); }
-
 void get_bezug(bool pm, std::string& repto, int32_t& reptoanz, std::string& betreff, TSendUUData& sdata,
                bool indirectquote)
 {
@@ -287,7 +285,7 @@ void get_bezug(bool pm, std::string& repto, int32_t& reptoanz, std::string& betr
     g.replypath = hd.pfad;
     if (first.find('@') == std::string::npos) sdata.replygroup = first;
   }
-  if (replyhook) replyhook(g);
+  if (msgbasehooks.replyglobals.installed()) msgbasehooks.replyglobals(g);
 
   if (nt == 2 || nt == 40 || nt == 41 || nt == 50 || nt == 51 || nt == 52) {
     fidoto = hd.fido_to.empty() ? std::string() : hd.realname;
@@ -321,6 +319,6 @@ uint8_t usernetztyp(const std::string& adr)
   return ntboxnetztyp(dbreadnstr(ubase, ub_pollbox));
 }
 
-void resetboards() { replyhook = nullptr; }
+void resetboards() { msgbasehooks.replyglobals.reset(); }
 
 }  // namespace dunrik

@@ -64,10 +64,8 @@ struct ReplyGlobals {
   // The path of a MausTausch message answered; left alone for other nets.
   std::optional<std::string> replypath;
 };
-// Installed by the composer, which owns the variables; without it the
-// values go nowhere.
-using ReplyGlobalsHook = std::function<void(const ReplyGlobals&)>;
-void setreplyglobalshook(ReplyGlobalsHook hook);
+// They go to the composer, which owns the variables, through
+// msgbasehooks.replyglobals; without it the values go nowhere.
 
 // Prepares an answer to the current MSGS message: its subject (text 343
 // when it has none), the composer's reply variables, the Fido recipient

@@ -5,11 +5,11 @@
 #include <memory>
 #include <mutex>
 
-#include "app/settings.h"
+#include "base/settings.h"
+#include "msgbase/hooks.h"
 
 namespace dunrik {
 
-DesProgressHook desprogresshook;
 
 namespace {
 
@@ -236,10 +236,10 @@ void des_code(bool decode, void* data, int32_t ofs, int32_t total, uint16_t size
       const int32_t figure = static_cast<int32_t>((int64_t{ofs / 8} + i + 1) * 100 / totalblocks);
       if (figure != lastshown) {
         lastshown = figure;
-        if (desprogresshook) {
+        if (msgbasehooks.desprogress.installed()) {
           std::string s = std::to_string(figure);
           if (s.size() < 3) s.insert(0, 3 - s.size(), ' ');
-          desprogresshook(x, y, s);
+          msgbasehooks.desprogress(x, y, s);
         }
       }
     }
@@ -254,7 +254,7 @@ void des_code(bool decode, void* data, int32_t ofs, int32_t total, uint16_t size
 void resetdes()
 {
   unitcipher = TDesCipher(desmailvariant);
-  desprogresshook = nullptr;
+  msgbasehooks.desprogress.reset();
 }
 
 }  // namespace dunrik

@@ -1,12 +1,14 @@
 #include "msgbase/extract.h"
 
+#include "msgbase/hooks.h"
+
 #include <algorithm>
 #include <memory>
 #include <optional>
 
-#include "app/appservices.h"
-#include "app/settings.h"
-#include "app/uihooks.h"
+#include "base/appservices.h"
+#include "base/settings.h"
+#include "base/uihooks.h"
 #include "base/debug.h"
 #include "base/fileio.h"
 #include "base/numfmt.h"
@@ -35,7 +37,6 @@ int32_t exthdlines = 0;
 bool extcliptearline = true;
 bool extchgtearline = false;
 std::string listquotemsg;
-ExtractServices extractservices;
 
 namespace {
 
@@ -182,8 +183,8 @@ void decodefile(DosFile& f, int64_t ofs, int method, const THeader& hd, const st
     if (total >= kDesBoxFrom) {
       rmessage(360);
       box = true;
-      if (extractservices.wherexy) {
-        extractservices.wherexy(x, y);
+      if (msgbasehooks.wherexy.installed()) {
+        msgbasehooks.wherexy(x, y);
         x -= 5;
       }
     }
@@ -301,7 +302,7 @@ void writetemplate(OutFile& out, const std::string& schablone, const ExtractTemp
   }
   std::string l;
   while (t.readln(l)) {
-    if (extractservices.expandtemplateline) l = extractservices.expandtemplateline(l, data);
+    if (msgbasehooks.expandtemplateline.installed()) l = msgbasehooks.expandtemplateline(l, data);
     out.line(l, false);
   }
   t.close();
@@ -420,8 +421,8 @@ void extract(int32_t art, const std::string& schablone, const std::string& name,
       ioresult();
       const int32_t savesize = extheadersize, savelines = exthdlines;
       const int64_t before = _filesize(name);
-      if (extractservices.extractmultipart)
-        extractservices.extractmultipart(*part, name, true, utf8);
+      if (msgbasehooks.extractmultipart.installed())
+        msgbasehooks.extractmultipart(*part, name, true, utf8);
       else
         debuglog("dw3", "extract_msg: no MIME part writer installed", 1);
       extheadersize = savesize;
@@ -457,8 +458,8 @@ void extract(int32_t art, const std::string& schablone, const std::string& name,
           decodefile(w, hds, method, hd, brett, src, std::nullopt);
         }
       } else if (multipart) {
-        if (extractservices.extractmultipart)
-          extractservices.extractmultipart(*part, tmp, false, utf8);
+        if (msgbasehooks.extractmultipart.installed())
+          msgbasehooks.extractmultipart(*part, tmp, false, utf8);
         else
           debuglog("dw3", "extract_msg: no MIME part writer installed", 1);
       } else {
@@ -563,7 +564,9 @@ void resetextract()
   extheadersize = 0;
   exthdlines = 0;
   listquotemsg.clear();
-  extractservices = ExtractServices{};
+  msgbasehooks.extractmultipart.reset();
+  msgbasehooks.expandtemplateline.reset();
+  msgbasehooks.wherexy.reset();
 }
 
 }  // namespace dunrik

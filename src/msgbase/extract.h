@@ -54,17 +54,9 @@ struct ExtractTemplateData {
   int32_t receivedate = 0;   // packed date
 };
 
-// Services of the layers above: the browser's writer of one MIME part, the
-// expansion of template placeholders, and the cursor position a message
-// box leaves (for the DES progress figure). Tests install fakes. Without
-// them a part is not written (a debug line says so), template lines are
-// written as they stand, and no progress figure is shown.
-struct ExtractServices {
-  std::function<void(const TMimePart& part, const std::string& fn, bool append, bool utf8)> extractmultipart;
-  std::function<std::string(const std::string& line, const ExtractTemplateData& data)> expandtemplateline;
-  std::function<void(int& x, int& y)> wherexy;
-};
-extern ExtractServices extractservices;
+// What extraction needs of the layers above (the writer of one MIME part,
+// the template expansion, the cursor position) comes through msgbasehooks
+// (msgbase/hooks.h).
 
 // Writes the current message to file name (see the modes above); the
 // template schablone (relative to ownpath) is expanded in front of the

@@ -4,14 +4,13 @@
 
 #include "base/crc.h"
 #include "base/debug.h"
+#include "msgbase/hooks.h"
 #include "msgbase/zconnect_util.h"
 
 namespace dunrik {
 
 namespace {
 
-HeaderSettings settings;
-PGPKeyHeaderHook pgpkeyhook;
 
 bool ismail(const std::string& s)
 {
@@ -41,25 +40,10 @@ std::vector<const std::string*> recipients(const THeader& hd, bool mail)
 
 }  // namespace
 
-HeaderSettings& headersettings()
-{
-  return settings;
-}
-
-void resetheadersettings()
-{
-  settings = HeaderSettings();
-}
-
-void setpgpkeyheaderhook(PGPKeyHeaderHook hook)
-{
-  pgpkeyhook = std::move(hook);
-}
-
 void writepgpkey_header(TStream& stream)
 {
-  if (pgpkeyhook)
-    pgpkeyhook(stream);
+  if (msgbasehooks.pgpkeyheader.installed())
+    msgbasehooks.pgpkeyheader(stream);
   else
     debuglog("dwheader", "no PGP key writer installed, key lines left out", 2);
 }

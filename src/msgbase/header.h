@@ -215,21 +215,13 @@ class TSendUUData {
 // id; empty for an empty id.
 std::string formmsgid(const std::string& id);
 
-// Settings the header writer and reader read at every call.
-struct HeaderSettings {
-  bool replaceetime = false;  // "12:00": label local creation time as W+0
-  bool noarchive = false;     // "NoArchive"
-  std::string headercustom1;  // "HeaderCustom1"
-  std::string headercustom2;  // "HeaderCustom2"
-  // The zone of this system is the date module's dwtimezone().
-};
-HeaderSettings& headersettings();
-void resetheadersettings();
+// The header writer and reader read the settings replaceetime ("12:00":
+// label local creation time as W+0), noarchive and mheadercustom
+// ("HeaderCustom1/2") at every call; the zone of this system is the date
+// module's dwtimezone().
 
-// Writes the user's public key as "PGP-PUBLIC-KEY: " lines. Installed by the
-// composer; without it the key lines are left out.
-using PGPKeyHeaderHook = std::function<void(TStream&)>;
-void setpgpkeyheaderhook(PGPKeyHeaderHook hook);
+// Writes the user's public key as "PGP-PUBLIC-KEY: " lines through
+// msgbasehooks.pgpkeyheader; without it the key lines are left out.
 void writepgpkey_header(TStream& stream);
 
 }  // namespace dunrik

@@ -1,16 +1,17 @@
 #include "msgbase/headerview.h"
 
+#include "msgbase/hooks.h"
+
 #include <algorithm>
 
-#include "app/appservices.h"
-#include "app/settings.h"
+#include "base/appservices.h"
+#include "base/settings.h"
 #include "base/numfmt.h"
 #include "base/resource.h"
 #include "base/strings.h"
 
 namespace dunrik {
 
-NodelistServices nodelistservices;
 
 namespace {
 
@@ -88,8 +89,8 @@ class View {
       case 28:
         if (d_.part && d_.part->part > 0) out(gr(33) + strs(d_.part->part) + gr(34) + strs(d_.part->parts));
         break;
-      case 29: custom(headersettings().headercustom1, hd_.cust1); break;
-      case 30: custom(headersettings().headercustom2, hd_.cust2); break;
+      case 29: custom(mheadercustom[0], hd_.cust1); break;
+      case 30: custom(mheadercustom[1], hd_.cust2); break;
       case 31: priority(); break;
       default: break;
     }
@@ -144,10 +145,10 @@ class View {
     std::string rn = hd_.realname;
     std::string where;
     if ((hd_.netztyp == 30 || hd_.netztyp == 31) && rn.empty() && hd_.absender.size() < 54 &&
-        hd_.absender.find(':') != std::string::npos && nodelistservices.fopen && nodelistservices.fopen() &&
-        nodelistservices.getnodeinfo) {
+        hd_.absender.find(':') != std::string::npos && msgbasehooks.nodelistopen.installed() && msgbasehooks.nodelistopen() &&
+        msgbasehooks.getnodeinfo.installed()) {
       nodeinfo ni;
-      nodelistservices.getnodeinfo(hd_.absender, ni, 0);
+      msgbasehooks.getnodeinfo(hd_.absender, ni, 0);
       if (ni.found) {
         const int room = std::max(0, 60 - static_cast<int>(hd_.absender.size()));
         rn = ni.boxname.substr(0, static_cast<size_t>(room));

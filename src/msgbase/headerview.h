@@ -31,15 +31,9 @@ struct nodeinfo {
   std::string datei;     // the nodelist file
 };
 
-// What the header view needs of the Fido nodelists, installed by the
-// network services (tests install fakes). Without them no node is looked up.
-struct NodelistServices {
-  // Whether the nodelist files are open.
-  std::function<bool()> fopen;
-  // Looks a Fido address up; pointtyp 0: points are not searched.
-  std::function<void(const std::string& adr, nodeinfo& ni, int pointtyp)> getnodeinfo;
-};
-extern NodelistServices nodelistservices;
+// What the header view needs of the Fido nodelists comes through
+// msgbasehooks.nodelistopen and getnodeinfo (msgbase/hooks.h), installed by
+// the network services. Without them no node is looked up.
 
 // Receives the lines of the view. lastseparator tells whether the last
 // line written was a separator; the sink keeps it for every line it

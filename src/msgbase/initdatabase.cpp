@@ -1,11 +1,12 @@
+#include "msgbase/hooks.h"
 #include "msgbase/initdatabase.h"
 
 #include <cstdio>
 #include <utility>
 
-#include "app/appservices.h"
-#include "app/settings.h"
-#include "app/uihooks.h"
+#include "base/appservices.h"
+#include "base/settings.h"
+#include "base/uihooks.h"
 #include "base/debug.h"
 #include "base/fileio.h"
 #include "base/numfmt.h"
@@ -25,7 +26,6 @@
 
 namespace dunrik {
 
-StartupServices startupservices;
 
 namespace {
 
@@ -54,7 +54,7 @@ void deleteindex(const std::string& table)
 
 int64_t freespace(const std::string& path)
 {
-  return startupservices.diskfree ? startupservices.diskfree(path) : diskfree(path);
+  return msgbasehooks.diskfree.installed() ? msgbasehooks.diskfree(path) : diskfree(path);
 }
 
 // Stops the program before a rework when the program directory lacks
@@ -143,7 +143,7 @@ void newfieldmessageid()
 
 void newfieldmsgmimetyp()
 {
-  if (startupservices.dw32welcome) startupservices.dw32welcome();
+  if (msgbasehooks.dw32welcome.installed()) msgbasehooks.dw32welcome();
   appendfield("MSGS", "mimetyp", S, 30);
   UpgradeMsgs m;
   const int32_t total = dbreccount(mbase);
@@ -191,7 +191,7 @@ void newfieldpointname()
     const int datei = dbgetfeldnr(d, "dateiname"), point = dbgetfeldnr(d, "pointname");
     for (dbgotop(d); !dbeof(d); dbskip(d, 1)) {
       const std::string name =
-          startupservices.readpointname ? startupservices.readpointname(dbreadstrn(d, datei)) : std::string();
+          msgbasehooks.readpointname.installed() ? msgbasehooks.readpointname(dbreadstrn(d, datei)) : std::string();
       if (!name.empty()) dbwritenstr(d, point, name);
     }
   } catch (...) {
@@ -208,8 +208,8 @@ void usereberror()
   std::vector<std::string> lines;
   const int n = res2anz(211);
   for (int i = 2; i < n; ++i) lines.push_back(getres2(211, i));
-  const int answer = startupservices.readbutton
-                         ? startupservices.readbutton(getres2(211, 0), lines, getres2(211, 1))
+  const int answer = msgbasehooks.readbutton.installed()
+                         ? msgbasehooks.readbutton(getres2(211, 0), lines, getres2(211, 1))
                          : 0;
   if (answer != 2) interr(getres(212));
   dbkillxbase(tablefile("USER"));
@@ -361,7 +361,7 @@ void fixwiedervorlage()
 
 void initdatabase()
 {
-  dbinterrproc = dw_db_error;
+  dbinterrproc.install(dw_db_error);
   dblog("-- Datenbank initialisieren");
   installmsgbasehooks();
   dbsetindexversion(3);
@@ -378,7 +378,7 @@ void initdatabase()
     withtable("AUTOMSG", [](DB) {});
     opendatabases();
     getfieldnumbers();
-    if (dbreaduserflag(mbase, 8) == 0 && startupservices.initpwsystem) startupservices.initpwsystem();
+    if (dbreaduserflag(mbase, 8) == 0 && msgbasehooks.initpwsystem.installed()) msgbasehooks.initpwsystem();
     setlayoutversion();
   } catch (...) {
     closeablage();
@@ -390,6 +390,13 @@ void initdatabase()
   writedefaultfiles();
 }
 
-void resetstartupservices() { startupservices = StartupServices{}; }
+void resetstartupservices()
+{
+  msgbasehooks.initpwsystem.reset();
+  msgbasehooks.dw32welcome.reset();
+  msgbasehooks.readpointname.reset();
+  msgbasehooks.readbutton.reset();
+  msgbasehooks.diskfree.reset();
+}
 
 }  // namespace dunrik

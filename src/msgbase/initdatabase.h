@@ -8,7 +8,7 @@
 // the program directory. What it needs of the application frame (the
 // start password, the welcome box of a converted base, the server
 // parameter files, the question about a lost USER.EB1) it reaches through
-// the hooks of startupservices, which the application installs; tests
+// msgbasehooks (msgbase/hooks.h), which the application installs; tests
 // install fakes.
 #pragma once
 
@@ -19,26 +19,9 @@
 
 namespace dunrik {
 
-struct StartupServices {
-  // Initialises the start-password words (user words 8, 1 and 2) of the
-  // open MSGS table mbase.
-  std::function<void()> initpwsystem;
-  // Shows the box that greets a user whose base is converted to the
-  // current layout; returns when it was read.
-  std::function<void()> dw32welcome;
-  // The point name from the parameter file of the server whose BOXEN field
-  // Dateiname is given; empty when the file cannot be read.
-  std::function<std::string(const std::string& dateiname)> readpointname;
-  // The box with a row of buttons shown when USER.EB1 is lost: title,
-  // text lines, buttons (comma-separated, "^" before the hot key). Returns
-  // the chosen button from 1; 0 on Escape.
-  std::function<int(const std::string& title, const std::vector<std::string>& lines, const std::string& buttons)>
-      readbutton;
-  // Free bytes on the file system that holds the path; the default asks
-  // the platform.
-  std::function<int64_t(const std::string& path)> diskfree;
-};
-extern StartupServices startupservices;
+// The services of the application it needs come through msgbasehooks
+// (msgbase/hooks.h): initpwsystem, dw32welcome, readpointname, readbutton,
+// diskfree.
 
 // Creates or upgrades the eleven tables in ownpath, opens the five main
 // tables (mbase ... mimebase) and fills the field numbers. An error of the

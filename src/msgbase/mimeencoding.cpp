@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "platform/path.h"
+
 namespace dunrik {
 
 namespace {
@@ -73,9 +75,7 @@ const std::string& mimeencodingname(TMimeEncoding e)
 
 TMimeEncoding mimegetencodingfromname(std::string_view s)
 {
-  std::string lower(s);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  const std::string lower = fnlower(s);
   for (size_t i = 0; i + 1 < kNames.size(); ++i)
     if (lower == kNames[i]) return static_cast<TMimeEncoding>(i);
   return TMimeEncoding::MimeEncodingUnknown;

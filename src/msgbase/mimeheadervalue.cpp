@@ -5,6 +5,7 @@
 #include <mutex>
 #include <random>
 
+#include "platform/path.h"
 #include "base/crc.h"
 #include "base/strings.h"
 
@@ -12,12 +13,7 @@ namespace dunrik {
 
 namespace {
 
-std::string lowercase(std::string_view s) {
-  std::string r(s);
-  for (char& c : r)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return r;
-}
+std::string lowercase(std::string_view s) { return fnlower(s); }
 
 bool sametext(std::string_view a, std::string_view b) {
   return a.size() == b.size() && lowercase(a) == lowercase(b);

@@ -6,15 +6,13 @@
 #include <utility>
 
 #include "base/debug.h"
+#include "base/settings.h"
 #include "base/strings.h"
 
 namespace dunrik {
 
 namespace {
 
-NetTypeSettings settings;
-BoxenLookupHook boxenlookup;
-MsgsNetztypHook msgsnetztyp;
 
 bool in(uint8_t nt, std::initializer_list<uint8_t> set)
 {
@@ -40,10 +38,10 @@ std::string upper(std::string s)
 // The BOXEN row of a server; an empty name stands for the default server.
 std::optional<BoxenNetRecord> lookupbox(const std::string& box)
 {
-  if (!boxenlookup) {
+  if (!msgbasehooks.boxenlookup.installed()) {
     throw std::logic_error("net types: no BOXEN lookup installed");
   }
-  return boxenlookup(upper(box.empty() ? settings.defaultbox : box));
+  return msgbasehooks.boxenlookup(upper(box.empty() ? defaultbox : box));
 }
 
 std::string autodomain(const BoxenNetRecord& rec, bool ownbox)
@@ -62,14 +60,6 @@ std::string autodomain(const BoxenNetRecord& rec, bool ownbox)
 
 }  // namespace
 
-NetTypeSettings& nettypesettings() { return settings; }
-
-void resetnettypesettings() { settings = NetTypeSettings{}; }
-
-void setboxenlookuphook(BoxenLookupHook hook) { boxenlookup = std::move(hook); }
-
-void setmsgsnetztyphook(MsgsNetztypHook hook) { msgsnetztyp = std::move(hook); }
-
 bool ntzconnect(uint8_t nt) { return nt > 1; }
 bool ntconv(uint8_t nt) { return nt > 2; }
 bool ntzdatum(uint8_t nt) { return nt >= 2; }
@@ -77,12 +67,12 @@ bool ntzcablage(uint8_t store) { return store > 9; }
 
 bool ntbinary(uint8_t nt)
 {
-  return in(nt, {0, 2, 10, 11, 20, 40, 41, 50, 51, 52}) || (nt == nt_fido && settings.fidobin);
+  return in(nt, {0, 2, 10, 11, 20, 40, 41, 50, 51, 52}) || (nt == nt_fido && fidobin);
 }
 
 bool ntmime(uint8_t nt)
 {
-  return in(nt, {40, 41, 50, 51, 52}) || (nt == nt_zconnect && settings.zc_mime);
+  return in(nt, {40, 41, 50, 51, 52}) || (nt == nt_zconnect && zc_mime);
 }
 
 bool ntbinencode(uint8_t nt) { return in(nt, {20, 30}); }
@@ -100,7 +90,7 @@ bool ntautozer(uint8_t nt) { return nt <= 1; }
 
 bool ntgrossuser(uint8_t nt)
 {
-  return in(nt, {3, 4, 10, 11}) || (nt == nt_znetz && !settings.smallnames);
+  return in(nt, {3, 4, 10, 11}) || (nt == nt_znetz && !smallnames);
 }
 
 bool ntgrossbrett(uint8_t nt) { return in(nt, {0, 4, 30}); }
@@ -112,7 +102,7 @@ bool ntonepw(uint8_t nt) { return nt == nt_maus; }
 bool ntkomkette(uint8_t nt)
 {
   return in(nt, {2, 4, 20, 30, 31, 40, 41, 50, 51}) ||
-         (nt == nt_magicnet && settings.ombrelverkettung);
+         (nt == nt_magicnet && ombrelverkettung);
 }
 
 bool ntorigid(uint8_t nt) { return in(nt, {20, 30}); }
@@ -132,7 +122,7 @@ bool ntfollowup(uint8_t nt) { return in(nt, {2, 40, 50}); }
 
 bool ntcrossam(uint8_t nt)
 {
-  return in(nt, {40, 41, 50}) || (nt == nt_zconnect && settings.zc_xposts);
+  return in(nt, {40, 41, 50}) || (nt == nt_zconnect && zc_xposts);
 }
 
 bool ntcrosspm(uint8_t nt) { return in(nt, {2, 40, 41, 51}); }
@@ -142,7 +132,7 @@ bool ntpmteledata(uint8_t nt) { return in(nt, {2, 40, 41, 50, 51}); }
 
 bool ntamteledata(uint8_t nt)
 {
-  return nt == nt_pop3 || (nt == nt_zconnect && !settings.adrpmonly);
+  return nt == nt_pop3 || (nt == nt_zconnect && !adrpmonly);
 }
 
 bool ntsec(uint8_t nt) { return in(nt, {2, 3, 4, 40, 41, 50, 51}); }
@@ -151,8 +141,8 @@ bool ntibm(uint8_t nt) { return in(nt, {0, 2, 3, 4, 10, 11, 20, 30, 31}); }
 
 bool ntpgp(uint8_t nt)
 {
-  return nt == nt_zconnect || (in(nt, {40, 41, 50, 51}) && settings.pgp_uucp) ||
-         (nt == nt_fido && settings.pgp_fido);
+  return nt == nt_zconnect || (in(nt, {40, 41, 50, 51}) && pgp_uucp) ||
+         (nt == nt_fido && pgp_fido);
 }
 
 bool ntgrosspw(uint8_t nt) { return in(nt, {0, 3, 4, 10, 11}); }
@@ -268,10 +258,10 @@ std::string grosschar(bool b) { return b ? ">" : ""; }
 
 uint8_t mbnetztyp()
 {
-  if (!msgsnetztyp) {
+  if (!msgbasehooks.msgsnetztyp.installed()) {
     throw std::logic_error("net types: no MSGS field reader installed");
   }
-  return lowbyte(msgsnetztyp());
+  return lowbyte(msgbasehooks.msgsnetztyp());
 }
 
 uint8_t ntboxnetztyp(const std::string& box)
@@ -300,7 +290,7 @@ std::string ntserverdomain(const std::string& box)
 bool ntbrettempfused()
 {
   for (uint8_t nt : {nt_magicnet, nt_pronet, nt_fido, nt_qwk}) {
-    if (settings.ntused[nt] > 0) {
+    if (ntused[nt] > 0) {
       return true;
     }
   }
@@ -309,7 +299,7 @@ bool ntbrettempfused()
 
 bool ntzonly()
 {
-  return std::none_of(settings.ntused.begin() + 1, settings.ntused.end(),
+  return std::none_of(ntused.begin() + 1, ntused.end(),
                       [](int32_t n) { return n > 0; });
 }
 

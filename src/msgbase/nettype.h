@@ -17,6 +17,8 @@
 #include <optional>
 #include <string>
 
+#include "msgbase/hooks.h"
+
 namespace dunrik {
 
 // Net type numbers with a name; every other number is an unknown net type
@@ -36,42 +38,12 @@ inline constexpr uint8_t nt_nntp = 50;        // "NNTP"
 inline constexpr uint8_t nt_pop3 = 51;        // "POP3/SMTP"
 inline constexpr uint8_t nt_imap = 52;        // "IMAP"
 
-// The settings the capability answers depend on. The configuration code
-// sets them when it reads its files and keeps them current; the predicates
-// read them at every call.
-struct NetTypeSettings {
-  std::string defaultbox;          // the default server, for an empty server name
-  bool zc_mime = false;            // "ZC-MIME": ZConnect servers accept MIME
-  bool smallnames = false;         // "Kleinschreibung": Z-Netz alt user names keep their case
-  bool ombrelverkettung = false;   // "OmbrelVerkettung": reply chains for MagicNET
-  bool adrpmonly = false;          // "AdrPMonly": phone and postal data in private mails only
-  bool pgp_uucp = false;           // "uucp-pgp": PGP for RFC servers
-  bool pgp_fido = false;           // "fido-pgp": PGP for Fido servers
-  bool fidobin = false;            // the file "fido-bin" existed at start-up
-  bool zc_xposts = true;           // ZConnect crossposting switch ("ZCrossPostings" is ignored)
-  std::array<int32_t, 100> ntused{};  // configured servers per net type 0-99
-};
+// The capability answers depend on the settings defaultbox, zc_mime,
+// smallnames, ombrelverkettung, adrpmonly, pgp_uucp, pgp_fido, fidobin,
+// zc_xposts and ntused (base/settings.h), read at every call.
 
-NetTypeSettings& nettypesettings();
-// Back to the start-up state: all switches at their defaults, no servers.
-void resetnettypesettings();
-
-// What the server functions need of a BOXEN row.
-struct BoxenNetRecord {
-  uint8_t netztyp = 0;     // field "netztyp"
-  std::string domain;      // field "domain"
-  std::string boxdomain;   // field "boxdomain"
-};
-
-// Looks a server up in the first index of the BOXEN table (the name comes
-// in capitals), opening and closing the table; nullopt when there is no
-// such server. Installed by the message-base start-up; tests install fakes.
-using BoxenLookupHook = std::function<std::optional<BoxenNetRecord>(const std::string& name)>;
-void setboxenlookuphook(BoxenLookupHook hook);
-
-// The field Netztyp of the current record of the open MSGS table.
-using MsgsNetztypHook = std::function<int32_t()>;
-void setmsgsnetztyphook(MsgsNetztypHook hook);
+// The BOXEN lookup and the Netztyp of the current MSGS record come through
+// msgbasehooks (msgbase/hooks.h).
 
 // Predicates on one net type.
 bool ntzconnect(uint8_t nt);         // ZConnect header (else Z-Netz 3.8)

@@ -1,18 +1,18 @@
+#include "msgbase/hooks.h"
 #include "msgbase/progressbox.h"
 
-#include "app/uihooks.h"
+#include "base/uihooks.h"
 #include "base/numfmt.h"
 #include "msgbase/schema.h"
 
 namespace dunrik {
 
-std::function<void(int ms)> progressdelay;
 
 namespace {
 
 void wrt(int x, int y, const std::string& s)
 {
-  if (indexprogress.wrt) indexprogress.wrt(x, y, s);
+  if (msgbasehooks.progresswrt.installed()) msgbasehooks.progresswrt(x, y, s);
 }
 
 }  // namespace
@@ -33,18 +33,18 @@ void ProgressBox::percent(int32_t done, int32_t total)
   if (p == shown_) return;
   shown_ = p;
   wrt(fx_, y_ + 2, strsn(p, 3));
-  if (indexprogress.multi2) indexprogress.multi2();
+  if (msgbasehooks.progressidle.installed()) msgbasehooks.progressidle();
 }
 
 void ProgressBox::count(int32_t n, int width)
 {
   wrt(fx_ + 5, y_ + 2, strsn(n, width));
-  if (indexprogress.multi2) indexprogress.multi2();
+  if (msgbasehooks.progressidle.installed()) msgbasehooks.progressidle();
 }
 
 void ProgressBox::linger(int ms)
 {
-  if (progressdelay) progressdelay(ms);
+  if (msgbasehooks.progressdelay.installed()) msgbasehooks.progressdelay(ms);
 }
 
 void ProgressBox::text(int dx, const std::string& s) { wrt(fx_ + dx, y_ + 2, s); }

@@ -9,9 +9,8 @@
 
 namespace dunrik {
 
-// Waits the given milliseconds (installed by the user interface; empty:
-// no wait, as in tests).
-extern std::function<void(int ms)> progressdelay;
+// Waits go through msgbasehooks.progressdelay (installed by the user
+// interface; empty: no wait, as in tests).
 
 class ProgressBox {
  public:

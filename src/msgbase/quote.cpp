@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "base/strings.h"
 #include "dwlib/stream.h"
 #include "dwlib/unicode/dwunicode.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/appservices.h"
+#include "base/appservices.h"
 #include "base/debug.h"
 #include "base/strings.h"
 #include "database/dbindex.h"

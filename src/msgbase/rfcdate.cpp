@@ -13,22 +13,6 @@ namespace {
 
 using zcutil::ivalor0;
 
-// Takes the next word off s: up to the first blank, or without one up to
-// the first tab; s becomes the trimmed rest.
-std::string getstr(std::string& s)
-{
-  size_t sep = s.find(' ');
-  if (sep == std::string::npos) sep = s.find('\t');
-  if (sep == std::string::npos) {
-    std::string word = s;
-    s.clear();
-    return word;
-  }
-  std::string word = s.substr(0, sep);
-  s = trim(std::string_view(s).substr(sep + 1));
-  return word;
-}
-
 // The number in the 1-based characters from..from+len-1 of s, 0 when none.
 int32_t part(const std::string& s, size_t from, size_t len)
 {
@@ -45,35 +29,50 @@ std::string digits(int32_t v, int width)
 
 }  // namespace
 
-std::string rfc2zdate(std::string_view s0view)
+std::string rfcdatewords(std::string_view sv)
 {
-  std::string s0(s0view);
-  size_t comma = s0.find(',');
+  std::string s(sv);
+  size_t comma = s.find(',');
   if (comma != std::string::npos) {
-    size_t blank = s0.find(' ');
+    size_t blank = s.find(' ');
     if (blank == std::string::npos || blank > comma) {
-      s0 = trim(std::string_view(s0).substr(comma + 1));
+      s = trim(std::string_view(s).substr(comma + 1));
     } else {
       // "Mar 5, 2002 ...": month in front of the day.
-      size_t last = s0.rfind(' ', comma);
-      std::string day = s0.substr(last + 1, comma - last - 1);
+      size_t last = s.rfind(' ', comma);
+      std::string day = s.substr(last + 1, comma - last - 1);
       size_t mstart = last >= 3 ? last - 3 : 0;
-      std::string month = s0.substr(mstart, 3);
-      s0 = day + " " + month + " " + trim(std::string_view(s0).substr(comma + 1));
+      std::string month = s.substr(mstart, 3);
+      s = day + " " + month + " " + trim(std::string_view(s).substr(comma + 1));
     }
   }
+  return s;
+}
 
-  int32_t t = std::clamp(ivalor0(getstr(s0)), 1, 31);
-  std::string mword = zcutil::locase(getstr(s0));
+std::string rfcdateword(std::string& s)
+{
+  size_t sep = s.find(' ');
+  if (sep == std::string::npos) sep = s.find('\t');
+  std::string word = s.substr(0, sep);
+  s = sep == std::string::npos ? std::string() : trim(std::string_view(s).substr(sep + 1));
+  return word;
+}
+
+std::string rfc2zdate(std::string_view s0view)
+{
+  std::string s0 = rfcdatewords(s0view);
+
+  int32_t t = std::clamp(ivalor0(rfcdateword(s0)), 1, 31);
+  std::string mword = zcutil::locase(rfcdateword(s0));
   size_t mpos = mword.empty() ? std::string::npos : std::string("janfebmaraprmayjunjulaugsepoctnovdec").find(mword);
   int32_t m = mpos == std::string::npos ? 1 : static_cast<int32_t>((mpos + 1 + 2) / 3);
-  int32_t j = std::clamp(ivalor0(getstr(s0)), 0, 2099);
+  int32_t j = std::clamp(ivalor0(rfcdateword(s0)), 0, 2099);
   if (j < 100) j += j < 70 ? 2000 : 1900;
 
-  std::string ti = getstr(s0);
+  std::string ti = rfcdateword(s0);
   if (ti.find(':') == std::string::npos)
     ti = ti.size() == 4 ? ti.substr(0, 2) + ":" + ti.substr(2, 2) + ":00" : "00:00:00";
-  std::string zone = getstr(s0);
+  std::string zone = rfcdateword(s0);
   if (zone.empty()) {
     zone = "W+0";
   } else if (zone[0] == '+' || zone[0] == '-') {
@@ -103,14 +102,22 @@ std::string rfc2zdate(std::string_view s0view)
   while (h < 0) h += 24, --t;
   while (h > 23) h -= 24, ++t;
   // Day 0 is the last day of the month before; a day past the month's end
-  // (also one the month never had) is the first of the next.
+  // (also one the month never had) is the first of the next. Worked out
+  // here from the calendar's pure month lengths: the shared month table
+  // stays untouched.
   fdate d{static_cast<uint8_t>(t), static_cast<uint8_t>(m), static_cast<uint16_t>(j)};
-  schalt(d.j);
   if (t < 1) {
-    decd(d);
-  } else if (t > monat[m - 1].tage) {
-    d.t = monat[m - 1].tage;
-    incd(d);
+    if (--d.m == 0) {
+      d.m = 12;
+      --d.j;
+    }
+    d.t = monthdays(d.m, d.j);
+  } else if (t > monthdays(d.m, d.j)) {
+    d.t = 1;
+    if (++d.m > 12) {
+      d.m = 1;
+      ++d.j;
+    }
   }
   return digits(d.j, 4) + digits(d.m, 2) + digits(d.t, 2) + digits(h, 2) + digits(min, 2) + digits(s, 2) + zone;
 }

@@ -14,4 +14,12 @@ namespace dunrik {
 // smallest value.
 std::string rfc2zdate(std::string_view s0);
 
+// The steps both date readers (this one and the converter's) share:
+// the value with the weekday dropped and the American order turned round
+// ("Mar 5, 2002 10:00" gives "5 Mar 2002 10:00")...
+std::string rfcdatewords(std::string_view s);
+// ...and the next word taken off s: up to the first blank, or without one
+// up to the first tab; s becomes the trimmed rest.
+std::string rfcdateword(std::string& s);
+
 }  // namespace dunrik

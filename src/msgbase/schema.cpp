@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <optional>
 
-#include "app/appservices.h"
-#include "app/settings.h"
-#include "app/uihooks.h"
+#include "base/appservices.h"
+#include "base/settings.h"
+#include "base/uihooks.h"
 #include "base/numfmt.h"
 #include "base/resource.h"
 #include "base/strings.h"
 #include "database/dbindex.h"
+#include "msgbase/controlhooks.h"
 #include "msgbase/extract.h"
+#include "msgbase/hooks.h"
 #include "msgbase/nettype.h"
 #include "msgbase/templates.h"
 
@@ -26,7 +28,6 @@ int mb_brett, mb_absender, mb_betreff, mb_origdatum, mb_empfdatum, mb_groesse, m
 int bezb_msgpos, bezb_msgid, bezb_ref, bezb_datum;
 int mimeb_typ, mimeb_extension, mimeb_programm;
 
-IndexProgressHooks indexprogress;
 
 namespace {
 
@@ -120,7 +121,7 @@ Progress progress;
 
 void wrt(int x, int y, const std::string& s)
 {
-  if (indexprogress.wrt) indexprogress.wrt(x, y, s);
+  if (msgbasehooks.progresswrt.installed()) msgbasehooks.progresswrt(x, y, s);
 }
 
 void openprogress(int width, const std::string& table, const std::string& line2)
@@ -302,7 +303,7 @@ void msgbaseicp(dbIndexCRec& icr)
       if (icr.percent != progress.shown) {
         progress.shown = icr.percent;
         wrt(progress.x + 18, progress.y + 2, sp(3 - static_cast<int>(strs(icr.percent).size())) + strs(icr.percent));
-        if (indexprogress.multi2) indexprogress.multi2();
+        if (msgbasehooks.progressidle.installed()) msgbasehooks.progressidle();
       }
       break;
     case 6:
@@ -317,9 +318,10 @@ void msgbaseicp(dbIndexCRec& icr)
 void installmsgbasehooks()
 {
   dbseticp(msgbaseicp);
-  setboxenlookuphook(boxenlookup);
-  setmsgsnetztyphook([] { return mbase ? dbreadintn(mbase, mb_netztyp) : 0; });
-  extractservices.expandtemplateline = expandtemplateline;
+  msgbasehooks.boxenlookup.install(boxenlookup);
+  msgbasehooks.msgsnetztyp.install([] { return mbase ? dbreadintn(mbase, mb_netztyp) : 0; });
+  msgbasehooks.expandtemplateline.install(expandtemplateline);
+  installcontrolhooks();
 }
 
 void resetmsgbaseschema()
@@ -333,7 +335,6 @@ void resetmsgbaseschema()
                  &bezb_msgpos, &bezb_msgid, &bezb_ref, &bezb_datum, &mimeb_typ, &mimeb_extension, &mimeb_programm})
     *f = 0;
   progress = Progress{};
-  indexprogress = IndexProgressHooks{};
 }
 
 void initmimedb()
@@ -347,5 +348,9 @@ void initmimedb()
       if (!viewers[i].ext.empty() && !viewers[i].prog.empty()) app(d, "", viewers[i].ext, viewers[i].prog);
   });
 }
+
+std::string mbrett(char typ, int32_t nr) { return typ + dblongstr(nr); }
+
+std::string mbrettd(char typ, DB dbp) { return mbrett(typ, dbreadintn(dbp, 0)); }
 
 }  // namespace dunrik

@@ -51,6 +51,13 @@ void createmsgbasetable(const std::string& name);
 // it and closes it again (also when f raises).
 void withtable(const std::string& name, const std::function<void(DB)>& f);
 
+// Board key of MSGS: the type character and the four bytes of nr, most
+// significant first.
+std::string mbrett(char typ, int32_t nr);
+// The same for the current row of an open BRETTER or USER table: the type
+// character and the row's INT_NR.
+std::string mbrettd(char typ, DB dbp);
+
 // --- open tables and field numbers ----------------------------------------
 extern DB mbase, ubase, bbase, bezbase, mimebase;
 
@@ -77,14 +84,8 @@ void getfieldnumbers();
 // and the progress box of index builds, packs and reworks.
 void msgbaseicp(dbIndexCRec& icr);
 
-// What the progress box needs of the user interface beyond the box itself
-// (uihooks msgbox/closebox): writing a text into the screen and the idle
-// routine. Installed by the user interface; empty hooks do nothing.
-struct IndexProgressHooks {
-  std::function<void(int x, int y, const std::string& text)> wrt;
-  std::function<void()> multi2;
-};
-extern IndexProgressHooks indexprogress;
+// The progress box uses uihooks msgbox/closebox and msgbasehooks
+// progresswrt/progressidle.
 
 // Installs msgbaseicp as the engine's callback, the message base's
 // answers to the net-type unit (BOXEN lookup, Netztyp of the current MSGS

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/appservices.h"
-#include "app/settings.h"
-#include "app/uihooks.h"
+#include "base/appservices.h"
+#include "base/settings.h"
+#include "base/uihooks.h"
 #include "base/debug.h"
 #include "base/fileio.h"
 #include "base/numfmt.h"
@@ -98,8 +98,10 @@ int64_t preparecopy(int32_t ofs, bool& damaged)
   const int64_t end = int64_t{adresse} + ofs - minus + dbreadintn(mbase, mb_groesse);
   if (!openablage(static_cast<uint8_t>(ablage))) return -1;
   if (end > readfile.filesize()) damaged = true;
-  readfile.seek(int64_t{adresse} + ofs);
-  ioresult();
+  if (!readfile.seek(int64_t{adresse} + ofs)) {
+    fehler(getreps(306, strs(ablage)) + " (" + ioerror(ioresult(), getres(302)) + ")");
+    return -1;
+  }
   return std::max<int64_t>(0, int64_t{dbreadintn(mbase, mb_msgsize)} - ofs);
 }
 
@@ -131,7 +133,7 @@ bool openablage(uint8_t nr)
   closeablage();
   readfile.assign(storename(nr));
   const bool ok = readfile.reset(1, fmRead | 32);
-  ioresult();
+  ioresult();  // the callers report a store that cannot be opened
   if (ok) openstore = nr;
   return ok;
 }
@@ -139,7 +141,7 @@ bool openablage(uint8_t nr)
 void closeablage()
 {
   if (readfile.isopen()) readfile.close();
-  ioresult();
+  ioresult();  // a read handle loses nothing when its close fails
   openstore = -1;
 }
 
@@ -162,7 +164,7 @@ void readheader(THeader& hd, int32_t& hds, bool hderr)
     ok = false;
     reason = getres(302);
   }
-  ioresult();
+  ioresult();  // what failed is in reason
   reason = reason.substr(0, 30);
 
   int32_t empf = readheadempf;
@@ -210,8 +212,10 @@ void xreadf(int32_t ofs, DosFile& f)
   }
   if (damaged) {
     const std::string t = buferr(ablage);
-    f.blockwrite(t.data(), t.size());
-    ioresult();
+    if (f.blockwrite(t.data(), t.size()) != t.size()) {
+      tfehler("XReadF: " + ioerror(ioresult(), getreps(307, strs(ablage))), 30);
+      xreadf_error = true;
+    }
     xreadisodecode = false;
     return;
   }
@@ -232,7 +236,6 @@ void xreadf(int32_t ofs, DosFile& f)
     return true;
   });
   if (code != 0) tfehler("XReadF: " + ioerror(code, getreps(306, strs(ablage))), 30);
-  ioresult();
   xreadisodecode = false;
 }
 
@@ -246,11 +249,11 @@ void xreads(int32_t ofs, TStream& s)
     const std::string t = buferr(ablage);
     s.writebuffer(t.data(), static_cast<int32_t>(t.size()));
   }
-  copyblocks(left, [&](const std::string& block) {
+  const int code = copyblocks(left, [&](const std::string& block) {
     s.writebuffer(block.data(), static_cast<int32_t>(block.size()));
     return true;
   });
-  ioresult();
+  if (code != 0) tfehler("XReadS: " + ioerror(code, getreps(306, strs(ablage))), 30);
 }
 
 void xread(const std::string& fn, bool append)
@@ -263,10 +266,16 @@ void xread(const std::string& fn, bool append)
   } else {
     ok = f.rewrite(1);
   }
-  if (ioresult() != 0 || !ok) return;
+  if (int code = ioresult(); code != 0 || !ok) {
+    tfehler("XRead: " + ioerror(code ? code : 101, fn), 30);
+    xreadf_error = true;
+    return;
+  }
   xreadf(0, f);
-  f.close();
-  ioresult();
+  if (!f.close()) {
+    tfehler("XRead: " + ioerror(ioresult(), fn), 30);
+    xreadf_error = true;
+  }
 }
 
 void xmemread(int32_t ofs, int32_t& size, void* data)
@@ -281,54 +290,93 @@ void xmemread(int32_t ofs, int32_t& size, void* data)
     if (openablage(static_cast<uint8_t>(dbreadintn(mbase, mb_ablage))) &&
         readfile.seek(int64_t{dbreadintn(mbase, mb_adresse)} + ofs))
       got = static_cast<int32_t>(readfile.blockread(out, static_cast<size_t>(size)));
-    ioresult();
+    if (int code = ioresult()) debuglog("dw3", "xmemread: read error " + strs(code), 2);
     size = got;
   } else {
     std::fill(out, out + size, 0);
   }
 }
 
-void xwrite(const std::string& fn)
+bool xwrite(const std::string& fn)
 {
   closeablage();
   const int ablage = dbreadintn(mbase, mb_ablage);
   const int32_t oldsize = dbreadintn(mbase, mb_msgsize);
   const int32_t oldadr = dbreadintn(mbase, mb_adresse);
+  auto report = [&](int code) {
+    tfehler("XWrite: " + ioerror(code ? code : 101, getreps(308, strs(ablage))), 30);
+    return false;
+  };
   // Nothing is touched when the new text cannot be read.
   DosFile in(fn);
-  if (!in.reset(1, fmRead)) {
-    ioresult();
-    return;
-  }
+  if (!in.reset(1, fmRead)) return report(ioresult());
   const bool shared = oldsize > 0 && storeshared(ablage, oldadr);
 
   DosFile store(storename(ablage));
   if (!store.reset(1, fmReadWrite)) {
     ioresult();
-    store.rewrite(1, 0600);
+    if (!store.rewrite(1, 0600)) return report(ioresult());
   }
-  ioresult();
   const int64_t end = store.filesize();
-  if (oldsize > 0 && !shared && int64_t{oldadr} + oldsize == end) {
-    store.seek(oldadr);
-    store.truncate();
-  } else {
-    store.seek(end < 0 ? 0 : end);
-  }
-  ioresult();
-  const int64_t pos = store.filepos();
+  if (end < 0 || !store.seek(end)) return report(ioresult());
+
+  // The new text goes behind everything in the store first; the record is
+  // changed only after it was written completely. A failure cuts the store
+  // back to what it was, so the old text stays as it was.
   int64_t written = 0;
   std::vector<char> buf(kBufSize);
+  int code = 0;
   for (;;) {
     const size_t got = in.blockread(buf.data(), buf.size());
-    if (got == 0) break;
-    written += static_cast<int64_t>(store.blockwrite(buf.data(), got));
+    if ((code = ioresult()) != 0 || got == 0) break;
+    if (store.blockwrite(buf.data(), got) != got) {
+      code = ioresult();
+      if (code == 0) code = 101;
+      break;
+    }
+    written += static_cast<int64_t>(got);
   }
-  in.close();
-  store.close();
-  ioresult();
-  dbwritenint(mbase, mb_adresse, static_cast<int32_t>(pos));
+  if (code == 0 && end + written > INT32_MAX) code = 101;  // the record holds 32-bit offsets
+  if (code != 0) {
+    // Cut back to the old end; should even that fail, the rest is dead
+    // space behind the last text, which the next reorganisation removes.
+    store.seek(end);
+    store.truncate();
+    store.close();
+    ioresult();
+    return report(code);
+  }
+  dbwritenint(mbase, mb_adresse, static_cast<int32_t>(end));
   dbwritenint(mbase, mb_msgsize, static_cast<int32_t>(written));
+  dbflush(mbase);  // on disk before anything touches the old text
+
+  // When the old text was the last in its store and nobody else's, and the
+  // new one fits in its place, the new one moves down over it, so that the
+  // store does not grow. The record points at the complete copy behind it
+  // until the move is done (the move never overwrites that copy); a failed
+  // move leaves that copy in force and the rest as dead space. A new text
+  // longer than the old stays behind it, the old is dead space (for the
+  // caller's wrkilled, as with an appended text).
+  if (oldsize > 0 && !shared && int64_t{oldadr} + oldsize == end && written <= oldsize) {
+    bool moved = true;
+    for (int64_t done = 0; moved && done < written;) {
+      const size_t n = static_cast<size_t>(std::min<int64_t>(kBufSize, written - done));
+      moved = store.seek(end + done) && store.blockread(buf.data(), n) == n && store.seek(oldadr + done) &&
+              store.blockwrite(buf.data(), n) == n;
+      done += static_cast<int64_t>(n);
+    }
+    if (moved) {
+      dbwritenint(mbase, mb_adresse, oldadr);
+      dbflush(mbase);  // before the copy behind is cut off
+      moved = store.seek(int64_t{oldadr} + written) && store.truncate();
+    }
+    if (int c = ioresult()) debuglog("dw3", "xwrite: moving the text down failed, code " + strs(c), 2);
+    if (!moved) wrkilled();
+  }
+  if (!store.close()) debuglog("dw3", "xwrite: closing the store failed, code " + strs(ioresult()), 2);
+  in.close();
+  ioresult();  // the new text was read completely
+  return true;
 }
 
 void wrkilled()
@@ -339,20 +387,22 @@ void wrkilled()
   DosFile f(msgbasefile("REORG.DAT"));
   std::array<uint8_t, ablagen> flags{};
   if (f.reset(1, fmReadWrite)) {
-    f.blockread(flags.data(), flags.size());
+    f.blockread(flags.data(), flags.size());  // a short file: the flags missing are clear
   } else {
     ioresult();
     f.rewrite(1);
   }
-  ioresult();
-  if (!f.isopen()) return;
+  if (int code = ioresult(); !f.isopen()) {
+    tfehler(ioerror(code ? code : 5, msgbasefile("REORG.DAT")), 30);
+    return;
+  }
+  bool ok = true;
   if (flags[ablage] == 0) {
     flags[ablage] = 1;
-    f.seek(0);
-    f.blockwrite(flags.data(), flags.size());
+    ok = f.seek(0) && f.blockwrite(flags.data(), flags.size()) == flags.size();
   }
-  f.close();
-  ioresult();
+  ok = f.close() && ok;
+  if (int code = ioresult(); !ok) tfehler(ioerror(code ? code : 101, msgbasefile("REORG.DAT")), 30);
 }
 
 void getablsizes()

@@ -57,10 +57,14 @@ void xread(const std::string& fn, bool append);
 void xmemread(int32_t ofs, int32_t& size, void* data);
 
 // Makes the contents of file fn the message's new stored text and updates
-// Adresse and MsgSize. The old text is overwritten only when it is the last
-// in its store and no other record points at it; otherwise the new text
-// is appended and the old one stays (dead space for the caller's wrkilled).
-void xwrite(const std::string& fn);
+// Adresse and MsgSize. The new text is written behind the store's end and
+// the record changes only after it was written completely; a failure is
+// reported (timed error box) and gives false, with the store cut back and
+// the old text in force. When the old text was the last in its store, no
+// other record points at it and the new one is not longer, the new one
+// then takes its place; otherwise the old one stays (dead space for the
+// caller's wrkilled).
+bool xwrite(const std::string& fn);
 
 // Flags the message's store in "REORG.DAT" as holding dead space.
 void wrkilled();

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "app/appservices.h"
-#include "app/settings.h"
+#include "base/appservices.h"
+#include "base/settings.h"
 #include "base/strings.h"
 #include "database/database.h"
 #include "msgbase/schema.h"

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "app/appservices.h"
-#include "app/settings.h"
+#include "base/appservices.h"
+#include "base/settings.h"
 #include "base/fileio.h"
 #include "base/numfmt.h"
 #include "base/resource.h"

@@ -1,11 +1,12 @@
+#include "msgbase/hooks.h"
 #include "msgbase/uudecode.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "app/appservices.h"
-#include "app/settings.h"
-#include "app/uihooks.h"
+#include "base/appservices.h"
+#include "base/settings.h"
+#include "base/uihooks.h"
 #include "base/debug.h"
 #include "base/fileio.h"
 #include "base/numfmt.h"
@@ -19,7 +20,6 @@
 
 namespace dunrik {
 
-UuServices uuservices;
 
 namespace {
 
@@ -47,7 +47,7 @@ Run run;
 
 void wrt(int x, int y, const std::string& s)
 {
-  if (indexprogress.wrt) indexprogress.wrt(x, y, s);
+  if (msgbasehooks.progresswrt.installed()) msgbasehooks.progresswrt(x, y, s);
 }
 
 void showze()
@@ -232,13 +232,13 @@ bool asktarget(int nr, const std::string& fn, std::string& name, bool& createnew
   name = fn;
   std::string prompt = getres(2402);
   if (nr > 1) prompt += " " + strs(nr);
-  if (!uuservices.readfilename || !uuservices.readfilename(prompt, name) || trim(name).empty()) return false;
+  if (!msgbasehooks.readfilename.installed() || !msgbasehooks.readfilename(prompt, name) || trim(name).empty()) return false;
   name = trim(name);
   if (name.find_first_of(":\\/") == std::string::npos) name = extractpath + name;
   createnew = true;
   if (!existf(name)) return true;
   bool brk = false;
-  const bool replace = uuservices.overwrite ? uuservices.overwrite(name, true, brk) : (brk = true, false);
+  const bool replace = msgbasehooks.overwrite.installed() ? msgbasehooks.overwrite(name, true, brk) : (brk = true, false);
   if (brk) return false;
   if (replace && existf(name)) {
     safedeletefile(name);
@@ -376,7 +376,7 @@ void uudecit(UuInput& input, const std::string& outfile, bool wait, int32_t file
   ioresult();
   showze();
   if (last) {
-    if (wait && uuservices.wkey) uuservices.wkey(1);
+    if (wait && msgbasehooks.wkey.installed()) msgbasehooks.wkey(1);
     closeprogress();
   }
 }
@@ -393,7 +393,7 @@ bool uudecfile(const std::string& infile, const std::string& outpath, bool wait)
   bool createnew = true;
   if (existf(name)) {
     bool brk = false;
-    createnew = uuservices.overwrite ? uuservices.overwrite(name, true, brk) : (brk = true, false);
+    createnew = msgbasehooks.overwrite.installed() ? msgbasehooks.overwrite(name, true, brk) : (brk = true, false);
     if (brk) return false;
   }
   run.bytes = 0;
@@ -409,10 +409,10 @@ void uudecode()
   bool usemarks = !marked.empty();
   if (usemarks) {
     bool brk = false;
-    if (uuservices.pushhp) uuservices.pushhp(11202);
+    if (msgbasehooks.pushhp.installed()) msgbasehooks.pushhp(11202);
     const std::string q = getreps(2403, strs(static_cast<int32_t>(marked.size())));
-    usemarks = uuservices.readjnesc ? uuservices.readjnesc(q, true, brk) : false;
-    if (uuservices.pophp) uuservices.pophp();
+    usemarks = msgbasehooks.readjnesc.installed() ? msgbasehooks.readjnesc(q, true, brk) : false;
+    if (msgbasehooks.pophp.installed()) msgbasehooks.pophp();
     if (brk) return;
     if (usemarks && marked.size() > static_cast<size_t>(maxuumark)) {
       rfehler1(2404, "100");
@@ -451,7 +451,7 @@ void uudecode()
     rfehler(2402);
   } else {
     for (int nr = 1;; ++nr) {
-      if (uuservices.pushhp) uuservices.pushhp(75);
+      if (msgbasehooks.pushhp.installed()) msgbasehooks.pushhp(75);
       std::string name;
       bool createnew = true;
       if (asktarget(nr, fn, name, createnew)) {
@@ -468,7 +468,7 @@ void uudecode()
         }
         closeprogress();
       }
-      if (uuservices.pophp) uuservices.pophp();
+      if (msgbasehooks.pophp.installed()) msgbasehooks.pophp();
       if (total > 1 || !openinfile(input, fn, true)) break;
     }
   }

@@ -25,25 +25,9 @@
 
 namespace dunrik {
 
-// What the decoder needs of the user interface. Installed by the
-// application; tests install fakes. Without them questions say no and
-// prompts are cancelled.
-struct UuServices {
-  // Yes/no question; brk is set on Escape.
-  std::function<bool(const std::string& text, bool def, bool& brk)> readjnesc;
-  // The file-name prompt; name holds the proposal and returns the answer.
-  // False when cancelled.
-  std::function<bool(const std::string& text, std::string& name)> readfilename;
-  // For an existing file: true to overwrite it (it is deleted), false to
-  // append; brk when cancelled or the file cannot be written.
-  std::function<bool(const std::string& name, bool replace, bool& brk)> overwrite;
-  // Waits up to the given seconds for a key.
-  std::function<void(int seconds)> wkey;
-  // Help page of the following dialog, and back to the previous one.
-  std::function<void(int page)> pushhp;
-  std::function<void()> pophp;
-};
-extern UuServices uuservices;
+// What the decoder needs of the user interface (its questions and
+// prompts) comes through msgbasehooks (msgbase/hooks.h); without them
+// questions say no and prompts are cancelled.
 
 // The text being decoded: a file read through a 16 KB buffer, line by line.
 struct UuInput {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/settings.h"
 #include "base/datetime.h"
 #include "base/debug.h"
 #include "base/strings.h"
@@ -20,7 +21,8 @@ using zcutil::upcase;
 
 // Lines of the header, read ahead in blocks of 2048 bytes. A line ends at
 // CR; a LF right behind the CR belongs to the line end, a LF elsewhere is
-// an ordinary character. Lines have no length limit.
+// an ordinary character. A line longer than the setting maxlinelength is
+// damage: readline stops there and toolong() says so.
 class LineReader {
  public:
   explicit LineReader(TStream& f) : f_(f) {}
@@ -35,6 +37,10 @@ class LineReader {
       const char* start = block_.data() + pos_;
       const char* end = block_.data() + len_;
       const char* cr = std::find(start, end, '\r');
+      if (line.size() + static_cast<size_t>(cr - start) > static_cast<size_t>(std::max<int32_t>(maxlinelength, 1))) {
+        toolong_ = true;
+        return false;
+      }
       line.append(start, cr);
       consumed_ += cr - start;
       pos_ = static_cast<size_t>(cr - block_.data());
@@ -52,6 +58,7 @@ class LineReader {
 
   // Bytes taken from the stream up to the end of the last line read.
   int64_t consumed() const { return consumed_; }
+  bool toolong() const { return toolong_; }
 
  private:
   // Whether a byte is at hand.
@@ -70,6 +77,7 @@ class LineReader {
   std::array<char, 2048> block_{};
   size_t pos_ = 0, len_ = 0;
   bool eof_ = false;
+  bool toolong_ = false;
   int64_t consumed_ = 0;
 };
 
@@ -421,10 +429,13 @@ void makeheader(bool zconnect, TStream& f, int32_t nroffirstrecipient, int64_t& 
     hd.archive = false;
     hd.typ = "T";
     ZReader z(hd, nroffirstrecipient);
-    const HeaderSettings& set = headersettings();
-    const std::string cust1 = upcase(set.headercustom1), cust2 = upcase(set.headercustom2);
+      const std::string cust1 = upcase(mheadercustom[0]), cust2 = upcase(mheadercustom[1]);
     while (ok) {
       if (!in.readline(line)) ok = false;
+      if (in.toolong()) {
+        debuglog("dwmakeheader", "header line longer than " + std::to_string(maxlinelength) + " bytes", 2);
+        break;
+      }
       if (line.size() <= 2) {
         // A message without body may end the data right behind its header.
         if (!ok && hd.groesse == 0) ok = true;

@@ -1,24 +1,14 @@
 #include "msgbase/zconnect_util.h"
 
+#include "platform/path.h"
+
 #include "base/numfmt.h"
 
 namespace dunrik::zcutil {
 
-std::string upcase(std::string_view s)
-{
-  std::string r(s);
-  for (char& c : r)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return r;
-}
+std::string upcase(std::string_view s) { return fnupper(s); }
 
-std::string locase(std::string_view s)
-{
-  std::string r(s);
-  for (char& c : r)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return r;
-}
+std::string locase(std::string_view s) { return fnlower(s); }
 
 bool ival(std::string_view s, int32_t& value)
 {

@@ -5,6 +5,7 @@
 // No value can add a line: CR, LF and NUL inside a value go out as blanks.
 #include <cstdio>
 
+#include "base/settings.h"
 #include "base/datetime.h"
 #include "base/debug.h"
 #include "base/strings.h"
@@ -78,13 +79,12 @@ void THeader::WriteToStream(TStream& stream)
 
 void THeader::WriteZConnect(TStream& stream)
 {
-  const HeaderSettings& set = headersettings();
   size_t mailcount = 0;
   for (const std::string& e : empfaenger)
     if (ismail(e)) ++mailcount;
 
   if (!orgdate) {
-    if (set.replaceetime)
+    if (replaceetime)
       zdatum = ztozcdatumntz(datum);
     else
       zdatum = ztozcdatum(datum);
@@ -152,7 +152,7 @@ void THeader::WriteZConnect(TStream& stream)
   putif(stream, "TELEFON: ", telefon);
   putif(stream, "U-X-Homepage: ", homepage);
   if (priority != 0) putline(stream, "U-X-Priority: " + std::to_string(priority));
-  if (set.noarchive && mailcount == 0 &&
+  if (noarchive && mailcount == 0 &&
       (netztyp == nt_zconnect || netztyp == nt_uucp || netztyp == nt_nntp))
     putline(stream, "U-X-No-Archive: Yes");
 

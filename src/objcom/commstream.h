@@ -29,6 +29,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/error.h"
 #include "objcom/netcallerror.h"
 #include "platform/clock.h"
 
@@ -38,9 +39,9 @@ namespace dunrik {
 using SliceProc = std::function<void()>;
 
 // An operation the stream cannot do ("Invalid stream operation").
-class ECommStreamError : public std::runtime_error {
+class ECommStreamError : public Error {
  public:
-  using std::runtime_error::runtime_error;
+  using Error::Error;
 };
 
 enum class TConnType { cunknown, cserial, cfossil, crawip, ctelnet };

@@ -3,9 +3,11 @@
 // 8192 bytes whenever the stream is asked about them; sends go straight to
 // the descriptor, whose kernel queue is the transmit buffer.
 //
-// Two receive rules: a serial line cannot stop its sender, so a full ring
-// drops its oldest unread bytes (overwriteoldest); a connection with flow
-// control (TCP, a socket pair) leaves what does not fit in the kernel.
+// Two receive rules: a full ring either drops its oldest unread bytes
+// (overwriteoldest, for a source that cannot be held back) or leaves what
+// does not fit in the kernel's queue (the default). Serial devices use the
+// default too: the tty driver already buffers the line, so draining it into
+// a full ring would only throw away bytes the kernel still holds for us.
 //
 // Carrier: the installed LineSignals when there is one (a test line's
 // emulated modem), else the device's own (serialstream.h), else "the peer

@@ -14,14 +14,16 @@
 // raise them too.
 #pragma once
 
-#include <stdexcept>
 #include <string>
+
+#include "base/error.h"
 
 namespace dunrik {
 
-class ENetcall : public std::runtime_error {
+// The netcall kind of Error (base/error.h).
+class ENetcall : public Error {
  public:
-  using std::runtime_error::runtime_error;
+  using Error::Error;
 };
 
 class ENetcallHangup : public ENetcall {

@@ -12,7 +12,7 @@
 #include <map>
 #include <vector>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "base/debug.h"
 
 namespace dunrik {
@@ -124,7 +124,6 @@ bool tSerialStream::hopen(const std::string& device, int32_t baudrate, uint8_t d
   key_ = key;
   list.push_back(this);
   attach(fd, true);
-  overwriteoldest = true;
   auto sig = registeredsignals().find(key);
   setsignals(sig != registeredsignals().end() ? sig->second : nullptr);
   debuglog(badge, "SDos Device " + device, 2);

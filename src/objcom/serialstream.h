@@ -30,7 +30,7 @@ void setlinesignals(const std::string& device, std::shared_ptr<LineSignals> sign
 
 class tSerialStream : public TFdStream {
  public:
-  tSerialStream() { overwriteoldest = true; }
+  tSerialStream() = default;
   ~tSerialStream() override;
 
   // Opens the device of port comport and sets the line.

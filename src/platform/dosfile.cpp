@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/fileenv.h"
 #include "platform/path.h"
 
 namespace dunrik {
@@ -40,8 +41,7 @@ int openmapped(const std::string& name, int flags, mode_t perms, int& code)
   }
   std::string path = dospath(name);
   int fd;
-  do fd = ::open(path.c_str(), flags | O_CLOEXEC, perms);
-  while (fd < 0 && errno == EINTR);
+  fd = fileenv().open(path, flags, perms);
   if (fd < 0) code = openerror(path, errno);
   return fd;
 }
@@ -56,7 +56,7 @@ bool fail(int code)
 bool writeall(int fd, const char* p, std::size_t n)
 {
   while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
+    ssize_t w = fileenv().write(fd, p, n);
     if (w < 0 && errno == EINTR) continue;
     if (w < 0) return fail(doserror(errno));
     if (w == 0) return fail(101);
@@ -103,7 +103,7 @@ int doserror(int err)
 
 DosFile::~DosFile()
 {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) fileenv().close(fd_);
 }
 
 DosFile::DosFile(DosFile&& o) noexcept
@@ -114,7 +114,7 @@ DosFile::DosFile(DosFile&& o) noexcept
 DosFile& DosFile::operator=(DosFile&& o) noexcept
 {
   if (this != &o) {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) fileenv().close(fd_);
     name_ = std::move(o.name_);
     fd_ = std::exchange(o.fd_, -1);
     recsize_ = o.recsize_;
@@ -125,7 +125,7 @@ DosFile& DosFile::operator=(DosFile&& o) noexcept
 
 void DosFile::assign(std::string name)
 {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) fileenv().close(fd_);
   fd_ = -1;
   name_ = std::move(name);
 }
@@ -133,7 +133,7 @@ void DosFile::assign(std::string name)
 bool DosFile::openchecked(int flags, mode_t perms, std::uint32_t recsize)
 {
   if (fd_ >= 0) {
-    ::close(fd_);
+    fileenv().close(fd_);
     fd_ = -1;
   }
   recsize_ = recsize == 0 ? 1 : recsize;
@@ -149,7 +149,7 @@ bool DosFile::reset(std::uint32_t recsize, int mode)
   if (!openchecked(flags, 0, recsize)) return false;
   struct stat st;
   if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd_);
+    fileenv().close(fd_);
     fd_ = -1;
     return fail(5);
   }
@@ -165,7 +165,7 @@ bool DosFile::rewrite(std::uint32_t recsize, mode_t perms)
 bool DosFile::close()
 {
   if (fd_ < 0) return fail(ioNotOpen);
-  int r = ::close(fd_);
+  int r = fileenv().close(fd_);
   fd_ = -1;
   return r == 0 || fail(doserror(errno));
 }
@@ -177,7 +177,7 @@ std::size_t DosFile::blockread(void* buf, std::size_t count)
   std::size_t want = count * recsize_, got = 0;
   char* p = static_cast<char*>(buf);
   while (got < want) {
-    ssize_t r = ::read(fd_, p + got, want - got);
+    ssize_t r = fileenv().read(fd_, p + got, want - got);
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) {
       setioresult(doserror(errno));
@@ -189,7 +189,7 @@ std::size_t DosFile::blockread(void* buf, std::size_t count)
   // A partial record at the end is read but not counted; step back over it
   // so that the position stays on a record boundary.
   std::size_t tail = got % recsize_;
-  if (tail) ::lseek(fd_, -static_cast<off_t>(tail), SEEK_CUR);
+  if (tail) fileenv().seek(fd_, -static_cast<off_t>(tail), SEEK_CUR);
   return got / recsize_;
 }
 
@@ -200,7 +200,7 @@ std::size_t DosFile::blockwrite(const void* buf, std::size_t count)
   const char* p = static_cast<const char*>(buf);
   std::size_t want = count * recsize_, done = 0;
   while (done < want) {
-    ssize_t w = ::write(fd_, p + done, want - done);
+    ssize_t w = fileenv().write(fd_, p + done, want - done);
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) {
       setioresult(w < 0 ? doserror(errno) : 101);
@@ -215,13 +215,13 @@ bool DosFile::seek(std::int64_t rec)
 {
   if (fd_ < 0) return fail(ioNotOpen);
   if (rec < 0) return fail(doserror(EINVAL));
-  return ::lseek(fd_, static_cast<off_t>(rec) * recsize_, SEEK_SET) >= 0 || fail(doserror(errno));
+  return fileenv().seek(fd_, static_cast<off_t>(rec) * recsize_, SEEK_SET) >= 0 || fail(doserror(errno));
 }
 
 std::int64_t DosFile::filepos()
 {
   if (fd_ < 0) return fail(ioNotOpen), 0;
-  off_t p = ::lseek(fd_, 0, SEEK_CUR);
+  off_t p = fileenv().seek(fd_, 0, SEEK_CUR);
   if (p < 0) return fail(doserror(errno)), 0;
   return p / recsize_;
 }
@@ -229,23 +229,23 @@ std::int64_t DosFile::filepos()
 std::int64_t DosFile::filesize()
 {
   if (fd_ < 0) return fail(ioNotOpen), -1;
-  struct stat st;
-  if (::fstat(fd_, &st) != 0) return fail(doserror(errno)), -1;
-  return st.st_size / recsize_;
+  const std::int64_t n = fileenv().size(fd_);
+  if (n < 0) return fail(doserror(errno)), -1;
+  return n / recsize_;
 }
 
 bool DosFile::truncate()
 {
   if (fd_ < 0) return fail(ioNotOpen);
-  off_t p = ::lseek(fd_, 0, SEEK_CUR);
-  return (p >= 0 && ::ftruncate(fd_, p) == 0) || fail(doserror(errno));
+  off_t p = fileenv().seek(fd_, 0, SEEK_CUR);
+  return (p >= 0 && fileenv().truncate(fd_, p) == 0) || fail(doserror(errno));
 }
 
 bool DosFile::eof()
 {
   if (fd_ < 0) return !fail(ioNotOpen);
   struct stat st;
-  off_t p = ::lseek(fd_, 0, SEEK_CUR);
+  off_t p = fileenv().seek(fd_, 0, SEEK_CUR);
   return p < 0 || ::fstat(fd_, &st) != 0 || p >= st.st_size;
 }
 
@@ -273,7 +273,7 @@ bool TextFile::reset()
   if (fd_ < 0) return fail(code);
   struct stat st;
   if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd_);
+    fileenv().close(fd_);
     fd_ = -1;
     return fail(5);
   }
@@ -329,7 +329,7 @@ bool TextFile::close()
 {
   if (fd_ < 0) return fail(ioNotOpen);
   bool ok = writing_ ? flush() : true;
-  if (::close(fd_) != 0 && ok) ok = fail(doserror(errno));
+  if (fileenv().close(fd_) != 0 && ok) ok = fail(doserror(errno));
   fd_ = -1;
   buf_.clear();
   pos_ = 0;
@@ -361,7 +361,7 @@ bool TextFile::fill()
   }
   char tmp[65536];
   for (;;) {
-    ssize_t r = ::read(fd_, tmp, sizeof tmp);
+    ssize_t r = fileenv().read(fd_, tmp, sizeof tmp);
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) {
       setioresult(doserror(errno));

@@ -52,6 +52,14 @@ std::string fnupper(std::string_view s)
   return r;
 }
 
+std::string fnlower(std::string_view s)
+{
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c += 32;
+  return r;
+}
+
 std::string dospath(std::string_view name)
 {
   if (name.size() >= 2 && name[1] == ':' &&

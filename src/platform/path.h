@@ -28,5 +28,8 @@ inline bool isdirsepa(char c) { return c == '\\' || c == '/'; }
 // without regard to case only in the ASCII range; other bytes stay). Serves
 // every other name compared that way too (charset names, log badges).
 std::string fnupper(std::string_view s);
+// The same downwards: A-Z to a-z, every other byte unchanged. These two
+// are the program's only ASCII case changes of whole strings.
+std::string fnlower(std::string_view s);
 
 }  // namespace dunrik

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "platform/screen.h"
 #include "ui/keyloop.h"
 #include "ui/mouse.h"

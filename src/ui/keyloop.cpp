@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "base/debug.h"
 #include "platform/keys_console.h"
 #include "ui/mouse.h"

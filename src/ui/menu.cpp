@@ -5,8 +5,8 @@
 #include <cctype>
 #include <optional>
 
-#include "app/settings.h"
-#include "app/uihooks.h"
+#include "base/settings.h"
+#include "base/uihooks.h"
 #include "base/resource.h"
 #include "ui/cursor.h"
 #include "ui/keyloop.h"

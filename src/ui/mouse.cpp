@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "base/debug.h"
 #include "ui/keyloop.h"
 #include "ui/screenoutput.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "dwlib/charsets/charset_codec.h"
 #include "platform/screen.h"
 

@@ -12,11 +12,11 @@ bool startterminalscreen(std::string& error)
   if (terminalisopen()) return true;
   if (!terminalopen(error)) return false;
   // The terminal first, then whatever cleanup was installed before.
-  auto before = std::move(fatalcleanup);
-  fatalcleanup = [before = std::move(before)] {
+  auto before = fatalcleanup.get();
+  fatalcleanup.install([before = std::move(before)] {
     terminalclose();
     if (before) before();
-  };
+  });
   return true;
 }
 

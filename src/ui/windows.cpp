@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "base/debug.h"
 #include "base/fatal.h"
 #include "platform/screen.h"

@@ -10,8 +10,8 @@
 #include "../ui/inout_fixture.h"
 #include "app/appscreen.h"
 #include "app/colours.h"
-#include "app/settings.h"
-#include "app/uihooks.h"
+#include "base/settings.h"
+#include "base/uihooks.h"
 #include "base/resource.h"
 #include "ui/menu.h"
 
@@ -27,7 +27,7 @@ class AppScreen : public test::InoutUi {
     resetmenus();
     resetcolours();
     resetappscreen();
-    resetuihooks();
+    resetbasehooks();
     if (resisopen()) closeresource();
     openresource(DUNRIK_BINARY_DIR "/TAMRIX-D.RES");
     for (int i = 0; i <= 42; ++i) menu[i] = getres2(10, i);
@@ -44,7 +44,7 @@ class AppScreen : public test::InoutUi {
     resetmenus();
     resetcolours();
     resetappscreen();
-    resetuihooks();
+    resetbasehooks();
     InoutUi::TearDown();
   }
   // Row y as code page 437 bytes, and its attributes.

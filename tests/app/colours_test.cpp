@@ -11,9 +11,10 @@
 
 #include "../platform/scratch.h"
 #include "app/colours.h"
-#include "app/settings.h"
-#include "app/uihooks.h"
+#include "base/settings.h"
+#include "base/uihooks.h"
 #include "base/resource.h"
+#include "platform/fileenv.h"
 #include "ui/menu.h"
 
 namespace dunrik {
@@ -26,12 +27,12 @@ class Colours : public ::testing::Test {
     if (resisopen()) closeresource();
     openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
     resetcolours();
-    resetuihooks();
+    resetbasehooks();
     resetmenus();
     savedownpath = ownpath;
     ownpath = dir.path();
-    uihooks.tfehler = [this](const std::string& t, int s) { errors.push_back(t + "|" + std::to_string(s)); };
-    uihooks.rfehler1 = [this](int nr, const std::string& s) { errors.push_back(std::to_string(nr) + "|" + s); };
+    uihooks.tfehler.install([this](const std::string& t, int s) { errors.push_back(t + "|" + std::to_string(s)); });
+    uihooks.rfehler1.install([this](int nr, const std::string& s) { errors.push_back(std::to_string(nr) + "|" + s); });
     defaultcolors();
   }
   void TearDown() override
@@ -39,7 +40,7 @@ class Colours : public ::testing::Test {
     ownpath = savedownpath;
     closeresource();
     resetcolours();
-    resetuihooks();
+    resetbasehooks();
     resetmenus();
   }
   void writefile(const std::string& text)
@@ -212,6 +213,24 @@ TEST_F(Colours, FailedSaveKeepsTheOldFileAndReportsError107)
   ownpath = dir / "missing/";
   EXPECT_FALSE(savecolors());
   EXPECT_EQ(errors, std::vector<std::string>{"107|DUNRIK.COL"});
+
+  // A full disk while writing: the old file stays as it was, nothing else
+  // is left beside it.
+  ownpath = dir.path();
+  std::filesystem::remove_all(dir / "DUNRIK.COL");
+  writefile("hotkeys=1\n");
+  for (const auto fault : {FaultyFileEnv::Fault::nospace, FaultyFileEnv::Fault::ioerror,
+                           FaultyFileEnv::Fault::shortwrite}) {
+    FaultyFileEnv env;
+    ScopedFileEnv scoped(env);
+    env.failwrite(1, fault);
+    errors.clear();
+    EXPECT_FALSE(savecolors());
+    EXPECT_TRUE(env.fired());
+    EXPECT_EQ(errors, std::vector<std::string>{"107|DUNRIK.COL"});
+    EXPECT_EQ(readfile(), "hotkeys=1\n");
+    EXPECT_EQ(dir.entries(), 1);
+  }
 
   // A save over an existing file replaces it whole.
   ownpath = dir.path();

@@ -12,8 +12,8 @@ using test::Scratch;
 
 class Clipboard : public ::testing::Test {
  protected:
-  void SetUp() override { temppathhook = [this] { return tmp.path(); }; }
-  void TearDown() override { temppathhook = nullptr; }
+  void SetUp() override { temppathhook.install([this] { return tmp.path(); }); }
+  void TearDown() override { temppathhook.reset(); }
   Scratch tmp, work;
 };
 

@@ -162,9 +162,9 @@ TEST(FileIo, TempFileIsCreatedExclusivelyAndPrivately)
 TEST(FileIo, TempPathHook)
 {
   Scratch s;
-  temppathhook = [&] { return s.path(); };
+  temppathhook.install([&] { return s.path(); });
   std::string t = tempfile("");
-  temppathhook = nullptr;
+  temppathhook.reset();
   EXPECT_EQ(t.rfind(s.path(), 0), 0u);
 }
 

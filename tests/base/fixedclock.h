@@ -8,11 +8,11 @@
 
 namespace dunrik {
 
-// Sets wallclock to the given local time; tests reset it to nullptr.
+// Sets wallclock to the given local time; tests reset it (wallclock.reset()).
 inline void setfixedclock(int year, int month, int day, int hour, int minute, int second)
 {
   std::time_t t = localtimet(year, month, day, hour, minute, second);
-  wallclock = [t] { return t; };
+  wallclock.install([t] { return t; });
 }
 
 }  // namespace dunrik

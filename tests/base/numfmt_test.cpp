@@ -134,7 +134,7 @@ TEST(NumFmt, TimeAndDateUseTheWallClock)
   setfixedclock(2024, 2, 29, 7, 5, 9);
   EXPECT_EQ(time(), "07:05:09");
   EXPECT_EQ(date(), "29.02.2024");
-  wallclock = nullptr;
+  wallclock.reset();
 }
 
 }  // namespace dunrik

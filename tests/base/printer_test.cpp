@@ -1,4 +1,5 @@
 #include "base/printer.h"
+#include "base/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ class PrinterOutput : public ::testing::Test {
   void TearDown() override
   {
     closelst();
-    druckproghook = nullptr;
+    druckprog = "lpt";
     setprintcommand("lpr");
   }
   Scratch s;
@@ -65,14 +66,14 @@ TEST_F(PrinterOutput, FailingPrintCommandIsReportedAtClose)
 
 TEST_F(PrinterOutput, OtherNamesAreFiles)
 {
-  druckproghook = [this] { return s / "druck"; };
+  druckprog = s / "druck";
   openlst(1);
   lst().writeln("zeile");
   closelst();
   EXPECT_EQ(test::slurp(s / "druck1"), "zeile\r\n");
   EXPECT_EQ(test::permsof(s / "druck1"), 0600u);
 
-  druckproghook = [this] { return s / "nodir\\druck"; };
+  druckprog = s / "nodir\\druck";
   openlst(1);  // an open error is ignored
   EXPECT_EQ(ioresult(), 0);
   EXPECT_FALSE(lst().writeln("lost"));

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "base/strings.h"
 
 namespace dunrik {

@@ -400,12 +400,12 @@ TEST_F(KelmTest, DefectiveMessagesDroppedWithLOrMovedToTheErrorFile)
 
 TEST_F(KelmTest, LogFileWithF)
 {
-  wallclock = [] { return std::time_t(1718000000); };
+  wallclock.install([] { return std::time_t(1718000000); });
   const std::string stamp = date() + "/" + time();
   dir.put("a.zer", replace(kGood, "BET: Antwort\r\n", "BET: Antwort\r\nBET: Nochmal\r\n"));
   EXPECT_EQ(kelm({"-f", "a.zer"}).code, 1);
   EXPECT_EQ(kelm({"/f", "a.zer"}).code, 1);  // the DOS form of a switch
-  wallclock = nullptr;
+  wallclock.reset();
   const std::string entry = stamp + ":  \x81" "berpr\x81" "fe A.ZER\r\n\r\n" +
                             rep("m3@example.org", "1 mehrfache BET w\x81rde(n) entfernt") +
                             "\r\n\r\nNachrichten gesamt: 3, davon fehlerhaft: 1\r\n\r\n\r\n";

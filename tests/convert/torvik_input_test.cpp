@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../platform/scratch.h"
+#include "base/settings.h"
 #include "torvik_test.h"
 
 namespace dunrik {
@@ -101,6 +102,23 @@ TEST(TorvikInput, MissingFile)
   Scratch dir;
   TorvikProbe t;
   EXPECT_THROW(t.openfile(dir / "nothing"), TORVIKException);
+}
+
+}  // namespace
+}  // namespace dunrik
+
+namespace dunrik {
+namespace {
+
+// A line beyond the limit is an error of the input, raised as soon as the
+// limit is passed; a line of exactly the limit is read.
+TEST(TorvikInput, LineLongerThanTheLimitIsAnErrorOfTheInput)
+{
+  const int32_t saved = maxlinelength;
+  maxlinelength = 5000;
+  EXPECT_EQ(readall(std::string(5000, 'x') + "\nnext\n").front().s.size(), 5000u);
+  EXPECT_THROW(readall("first\n" + std::string(200000, 'x') + "\nnext\n"), TORVIKException);
+  maxlinelength = saved;
 }
 
 }  // namespace

@@ -257,11 +257,9 @@ TEST(Torvik, ClearHeader)
   TTORVIK t;
   t.hd.betreff = "x";
   t.hd.mime.encoding = TMimeEncoding::MimeEncodingBase64;
-  t.mail = {"a", "b"};
   t.clearheader();
   EXPECT_EQ(t.hd.betreff, "");
   EXPECT_EQ(t.hd.mime.encoding, TMimeEncoding::MimeEncodingUnknown);
-  EXPECT_TRUE(t.mail.empty());
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ TEST(TorvikUz, U2DosFileAndSafeNames)
   EXPECT_EQ(u2dosfile("D.serverC12aB"), "D-C12AB8");
   EXPECT_EQ(u2dosfile("D.gateC0003"), "D-C00030");
   EXPECT_EQ(u2dosfile("D.gateABCDE"), "D-ABCDEF");
-  EXPECT_EQ(u2dosfile("X.ab"), "X-X.AB1");
+  EXPECT_EQ(u2dosfile("X.ab"), "X-XAB1");
   for (const char* bad : {"", ".", "../x", "a/b", "a\\b", "c:x", "a\nb", "D..x"}) EXPECT_FALSE(safespoolname(bad)) << bad;
   EXPECT_TRUE(safespoolname("D.gateC0003"));
   EXPECT_TRUE(unbatch("#! bunbatch\n"));

@@ -11,7 +11,7 @@ class CacheTest : public IxTest {
   void SetUp() override
   {
     IxTest::SetUp();
-    db_cache_clock = [this] { return clock; };
+    db_cache_clock.install([this] { return clock; });
   }
 
   // A handle with an open file of four 100-byte "nodes" A, B, C, D.

@@ -29,15 +29,15 @@ class DbTest : public ::testing::Test {
     char tmpl[] = "/tmp/dunrik_db_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
-    reset_database_hooks();
-    db_console_hook = [this](std::string_view s) { console += s; };
-    db_trace_hook = [this](const std::string& s) { trace.push_back(s); };
-    db_exit_hook = [](int code) { throw DbExit{code}; };
+    resetdatabasehooks();
+    db_console_hook.install([this](std::string_view s) { console += s; });
+    db_trace_hook.install([this](const std::string& s) { trace.push_back(s); });
+    db_exit_hook.install([](int code) { throw DbExit{code}; });
     icp = [this](dbIndexCRec& r) { commands.push_back(r.command); };
   }
   void TearDown() override
   {
-    reset_database_hooks();
+    resetdatabasehooks();
     std::filesystem::remove_all(dir);
   }
 

@@ -7,11 +7,11 @@ namespace dunrik {
 TEST_F(DbTest, InternalErrorWithAndWithoutHook)
 {
   std::vector<std::string> order;
-  db_console_hook = [&](std::string_view s) { order.push_back("console:" + std::string(s)); };
+  db_console_hook.install([&](std::string_view s) { order.push_back("console:" + std::string(s)); });
   EXPECT_THROW(dbinterr("x"), DbError);
   EXPECT_EQ(order, (std::vector<std::string>{"console:\n", "console:<DB> interner Fehler: x\n"}));
   order.clear();
-  dbinterrproc = [&] { order.push_back("hook"); };
+  dbinterrproc.install([&] { order.push_back("hook"); });
   try {
     dbinterr("Skip at BOF");
   } catch (const DbError& e) {
@@ -68,7 +68,7 @@ TEST_F(DbTest, DefaultCallbackAndErrorHookTexts)
   EXPECT_THROW(dbicproc(r), DbError);
 
   console.clear();
-  db_getres2 = [](int nr, int line) { return std::to_string(nr) + "." + std::to_string(line); };
+  db_getres2.install([](int nr, int line) { return std::to_string(nr) + "." + std::to_string(line); });
   dw_db_error();
   EXPECT_EQ(console, "161.1\n161.2\n161.3\n");
 }
@@ -78,8 +78,8 @@ TEST_F(DbTest, RepairEndsTheProgram)
   std::string p = one_record();
   DB db = nullptr;
   std::filesystem::resize_file(p + ".DB1", fsize(p + ".DB1") + 10);
-  reset_database_hooks();
-  db_console_hook = [](std::string_view) {};
+  resetdatabasehooks();
+  db_console_hook.install([](std::string_view) {});
   EXPECT_EXIT(dbopen(db, p, 0), ::testing::ExitedWithCode(1), "");
 }
 

@@ -184,14 +184,14 @@ TEST_F(Rework, FailedPackKeepsTheTable)
   make(5, {2, 4});
   std::ofstream(p + ".IX1") << "index";
   const std::string before = slurp(p + ".DB1");
-  db_diskfree = [](const std::string&) -> int64_t { return 10000; };
+  db_diskfree.install([](const std::string&) -> int64_t { return 10000; });
   EXPECT_FALSE(dbpack(p));
   EXPECT_EQ(slurp(p + ".DB1"), before);
   EXPECT_TRUE(exists(p + ".IX1"));
 
   // The work file cannot be written: the old table stays, and the caller
   // hears of the failure.
-  db_diskfree = [](const std::string&) -> int64_t { return INT64_MAX; };
+  db_diskfree.install([](const std::string&) -> int64_t { return INT64_MAX; });
   std::filesystem::create_directory(path("pack.$$$"));
   EXPECT_FALSE(dbpack(p));
   EXPECT_EQ(slurp(p + ".DB1"), before);

@@ -9,7 +9,7 @@
 
 #include "app/appscreen.h"
 #include "app/colours.h"
-#include "app/settings.h"
+#include "base/settings.h"
 #include "base/resource.h"
 #include "platform/screen.h"
 #include "ui/cursor.h"

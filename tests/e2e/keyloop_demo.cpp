@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "platform/screen.h"
 #include "ui/cursor.h"
 #include "ui/keyloop.h"

@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "base/fatal.h"
 #include "platform/screen.h"
 #include "ui/keys.h"

@@ -7,11 +7,6 @@ namespace {
 
 class Addresses : public MsgbaseTest {
  protected:
-  void TearDown() override
-  {
-    fidoservices = FidoServices{};
-    MsgbaseTest::TearDown();
-  }
   void addbox(const std::string& name, const std::string& file, const std::string& avert = "",
               const std::string& pvert = "")
   {
@@ -80,14 +75,14 @@ TEST_F(Addresses, Fido)
   std::string parsed;
   uint16_t defzone = 0;
   std::tuple<int, int, int> set{};
-  fidoservices.splitfido = [&](const std::string& s, FidoAdr& a, uint16_t dz) {
+  msgbasehooks.splitfido.install([&](const std::string& s, FidoAdr& a, uint16_t dz) {
     parsed = s;
     defzone = dz;
     a.zone = 2;
     a.net = 2410;
     a.node = 100;
-  };
-  fidoservices.setdefaults = [&](uint16_t z, uint16_t n, uint16_t d) { set = {z, n, d}; };
+  });
+  msgbasehooks.setfidodefaults.install([&](uint16_t z, uint16_t n, uint16_t d) { set = {z, n, d}; });
   setdefzonenet();
   EXPECT_EQ(parsed, "2:2410/100");
   EXPECT_EQ(defzone, 2);

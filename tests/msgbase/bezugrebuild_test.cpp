@@ -27,8 +27,8 @@ class Rebuild : public MsgbaseTest {
     MsgbaseTest::SetUp();
     if (resisopen()) closeresource();
     openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
-    uihooks.msgbox = [](int, int, const std::string&, int& x, int& y) { x = y = 1; };
-    indexprogress.wrt = [this](int, int, const std::string& t) { shown.push_back(t); };
+    uihooks.msgbox.install([](int, int, const std::string&, int& x, int& y) { x = y = 1; });
+    msgbasehooks.progresswrt.install([this](int, int, const std::string& t) { shown.push_back(t); });
   }
   void TearDown() override
   {
@@ -147,11 +147,11 @@ TEST_F(Rebuild, BoardDates)
   msg(1, "2412161030", 1);
   msg(1, "2412131030", 0);
   std::vector<std::string> progress;
-  boarddatesprogress = [&](const std::string& t) { progress.push_back(t); };
+  msgbasehooks.boarddatesprogress.install([&](const std::string& t) { progress.push_back(t); });
   dbsetindex(bbase, 1);
   dbsetindex(mbase, 2);
   brettdatumsetzen(true);
-  boarddatesprogress = nullptr;
+  msgbasehooks.boarddatesprogress.reset();
   EXPECT_EQ(progress, (std::vector<std::string>{" 33 %", " 66 %", "100 %"}));
   EXPECT_EQ(dbgetindex(bbase), 1);
   EXPECT_EQ(dbgetindex(mbase), 2);

@@ -23,13 +23,13 @@ class Boards : public MsgbaseTest {
   void SetUp() override
   {
     MsgbaseTest::SetUp();
-    uihooks.msgbox = [this](int w, int h, const std::string&, int& x, int& y) {
+    uihooks.msgbox.install([this](int w, int h, const std::string&, int& x, int& y) {
       boxes.emplace_back(w, h);
       x = 10;
       y = 5;
-    };
-    uihooks.closebox = [this] { ++closed; };
-    indexprogress.wrt = [this](int x, int y, const std::string& s) { writes.push_back({x, y, s}); };
+    });
+    uihooks.closebox.install([this] { ++closed; });
+    msgbasehooks.progresswrt.install([this](int x, int y, const std::string& s) { writes.push_back({x, y, s}); });
   }
   void TearDown() override
   {
@@ -330,7 +330,7 @@ class Reply : public Boards {
   void SetUp() override
   {
     Boards::SetUp();
-    setreplyglobalshook([this](const ReplyGlobals& g) { got.push_back(g); });
+    msgbasehooks.replyglobals.install([this](const ReplyGlobals& g) { got.push_back(g); });
   }
   std::vector<ReplyGlobals> got;
 };

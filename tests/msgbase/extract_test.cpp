@@ -38,7 +38,7 @@ class Extract : public MsgbaseTest {
     resetdes();
     extraktheader = {};
     extraktheader.anz = -1;
-    uihooks.rfehler = [this](int nr) { rerrors.push_back(nr); };
+    uihooks.rfehler.install([this](int nr) { rerrors.push_back(nr); });
     out = path("out.txt");
   }
   void TearDown() override
@@ -170,7 +170,7 @@ TEST_F(Extract, ReceiveDateAndTemplate)
   dbflush(mbase);
   spit(path("T.DWS"), "Dear $X,\r\nplain line  \r\n");
   std::vector<int32_t> dates;
-  extractservices.expandtemplateline = [&](const std::string& l, const ExtractTemplateData& d) {
+  msgbasehooks.expandtemplateline.install([&](const std::string& l, const ExtractTemplateData& d) {
     dates.push_back(d.receivedate);
     EXPECT_EQ(d.hd->absender, "you@example.net");
     EXPECT_EQ(d.brett, std::string("A\0\0\0\1", 5));
@@ -178,7 +178,7 @@ TEST_F(Extract, ReceiveDateAndTemplate)
     const size_t p = s.find("$X");
     if (p != std::string::npos) s.replace(p, 2, "you");
     return s;
-  };
+  });
   EXPECT_EQ(run(xmText, 0, false, "T.DWS"), "Dear you,\r\nplain line  \r\nB\r\n");
   ASSERT_FALSE(dates.empty());
   EXPECT_EQ(dates[0], ixdat("2801011200"));  // no resubmission flag: the arrival date
@@ -198,10 +198,10 @@ TEST_F(Extract, SelectedMimePartOnce)
 {
   storebody("whole body\r\n");
   std::vector<std::string> calls;
-  extractservices.extractmultipart = [&](const TMimePart& p, const std::string& fn, bool append, bool utf8) {
+  msgbasehooks.extractmultipart.install([&](const TMimePart& p, const std::string& fn, bool append, bool utf8) {
     calls.push_back(p.fname + (append ? " a" : " n") + (utf8 ? " u" : ""));
     spit(fn, "the part, ten thousand bytes long " + std::string(10000, 'x'), append);
-  };
+  });
   TMimePart part;
   part.offset = 100;
   part.fname = "f.txt";
@@ -291,20 +291,20 @@ TEST_F(Extract, DesBodyDecodedRecodedWithProgress)
   des_code(false, coded.data(), 0, static_cast<int32_t>(coded.size()), static_cast<uint16_t>(coded.size()), 0, 0);
   storebody(coded, {"CHARSET: ISO1"}, "DES: hi");
   int boxes = 0;
-  uihooks.rmessage = [&](int nr) {
+  uihooks.rmessage.install([&](int nr) {
     EXPECT_EQ(nr, 360);
     ++boxes;
-  };
-  extractservices.wherexy = [](int& x, int& y) {
+  });
+  msgbasehooks.wherexy.install([](int& x, int& y) {
     x = 50;
     y = 10;
-  };
+  });
   std::vector<std::string> shown;
-  desprogresshook = [&](int x, int y, const std::string& t) {
+  msgbasehooks.desprogress.install([&](int x, int y, const std::string& t) {
     EXPECT_EQ(x, 45);
     EXPECT_EQ(y, 10);
     shown.push_back(t);
-  };
+  });
   std::string expected = plain;
   for (char& c : expected) {
     if (c == '\xFC') c = '\x81';
@@ -345,17 +345,17 @@ TEST_F(Extract, FidoTearLine)
   EXPECT_EQ(run(xmText), "Text");
   // A MIME part writer that extracts the raw message (a nested call) does
   // not take the caller's switches away.
-  extractservices.extractmultipart = [](const TMimePart&, const std::string& fn, bool append, bool) {
+  msgbasehooks.extractmultipart.install([](const TMimePart&, const std::string& fn, bool append, bool) {
     extract_msg(xmRaw, "", fn + ".raw", false, 0);
     spit(fn, "Part\r--- Tear 1.0 with some length\r", append);
-  };
+  });
   TMimePart part;
   part.offset = 1;
   extractsetmimepart(&part);
   extcliptearline = false;
   extchgtearline = true;
   EXPECT_EQ(run(xmText), "Part\r-+- Tear 1.0 with some length\r");
-  extractservices.extractmultipart = nullptr;
+  msgbasehooks.extractmultipart.reset();
   // Other net types and other modes keep it.
   storebody("Text\r\n--- a tear line that is long\r\n", {}, "Subject", 2);
   EXPECT_EQ(run(xmText), "Text\r\n--- a tear line that is long\r\n");

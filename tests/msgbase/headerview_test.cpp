@@ -1,6 +1,7 @@
 // The header view, item by item, with the English labels of the compiled
 // resource file; expectations are built from the labels, so only numbers
 // and layout are checked, not wording.
+#include "msgbase/hooks.h"
 #include "msgbase/headerview.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/appservices.h"
-#include "app/settings.h"
+#include "base/appservices.h"
+#include "base/settings.h"
 #include "base/resource.h"
 
 namespace dunrik {
@@ -39,14 +40,16 @@ class HeaderView : public ::testing::Test {
     ASSERT_EQ(gr(2).size(), 12u);  // the labels are loaded, not the missing-text marker
     _days_ = "MonTueWedThuFriSatSun";
     _daylen_ = 3;
-    nodelistservices = {};
-    resetheadersettings();
+    msgbasehooks.nodelistopen.reset();
+    msgbasehooks.getnodeinfo.reset();
+    resetsettings();
   }
   void TearDown() override
   {
     closeresource();
-    nodelistservices = {};
-    resetheadersettings();
+    msgbasehooks.nodelistopen.reset();
+    msgbasehooks.getnodeinfo.reset();
+    resetsettings();
     resetsettings();
   }
   std::vector<std::string> view(std::initializer_list<uint8_t> items, HeaderViewData d = {}, Capture* cap = nullptr)
@@ -122,14 +125,14 @@ TEST_F(HeaderView, SenderWithNodelist)
   hd.absender = "Hugo Fido@2:240/1";
   hd.netztyp = 30;
   EXPECT_EQ(view({2}), V{gr(6) + "Hugo Fido @ 2:240/1"});
-  nodelistservices.fopen = [] { return true; };
-  nodelistservices.getnodeinfo = [](const std::string& adr, nodeinfo& ni, int pt) {
+  msgbasehooks.nodelistopen.install([] { return true; });
+  msgbasehooks.getnodeinfo.install([](const std::string& adr, nodeinfo& ni, int pt) {
     EXPECT_EQ(adr, "Hugo Fido@2:240/1");
     EXPECT_EQ(pt, 0);
     ni.found = true;
     ni.boxname = "Some BBS";
     ni.standort = "Town";
-  };
+  });
   EXPECT_EQ(view({2}), V{gr(6) + "Hugo Fido @ 2:240/1  (Some BBS, Town)"});
   hd.realname = "Hugo";
   EXPECT_EQ(view({2}), V{gr(6) + "Hugo Fido @ 2:240/1  (Hugo)"});
@@ -236,7 +239,7 @@ TEST_F(HeaderView, SmallItems)
   hd.priority = 0;
   hd.prio = 20;
   EXPECT_EQ(view({31}), V{gr(35) + getres2(604, 8)});
-  headersettings().headercustom1 = "X-Foo";
+  mheadercustom[0] = "X-Foo";
   hd.cust1 = "bar";
   EXPECT_EQ(view({29, 30}), V{"X-Foo" + std::string(gr(2).size() - 2 - 5, ' ') + ": bar"});
 }

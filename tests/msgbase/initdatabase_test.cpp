@@ -64,13 +64,13 @@ class Startup : public MsgbaseTest {
     if (resisopen()) closeresource();
     openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
     resetstartupservices();
-    startupservices.initpwsystem = [this] {
+    msgbasehooks.initpwsystem.install([this] {
       ++pwinits;
       dbwriteuserflag(mbase, 8, 4711);
-    };
-    startupservices.dw32welcome = [this] { ++welcomes; };
-    uihooks.msgbox = [](int, int, const std::string&, int& x, int& y) { x = y = 1; };
-    indexprogress.wrt = [this](int, int, const std::string& t) { shown.push_back(t); };
+    });
+    msgbasehooks.dw32welcome.install([this] { ++welcomes; });
+    uihooks.msgbox.install([](int, int, const std::string&, int& x, int& y) { x = y = 1; });
+    msgbasehooks.progresswrt.install([this](int, int, const std::string& t) { shown.push_back(t); });
   }
   void TearDown() override
   {
@@ -329,10 +329,10 @@ TEST_F(Startup, BoardOrderAndPointNamesAreFilled)
     dbwritestr(b, "dateiname", "SERVER");
   });
   std::vector<std::string> asked;
-  startupservices.readpointname = [&](const std::string& f) {
+  msgbasehooks.readpointname.install([&](const std::string& f) {
     asked.push_back(f);
     return std::string("mypoint");
-  };
+  });
   initdatabase();
   EXPECT_EQ(asked, std::vector<std::string>{"SERVER"});
   std::map<std::string, int32_t> order;
@@ -423,12 +423,12 @@ TEST_F(Startup, LostUserExternalFile)
   std::filesystem::remove(msgbasefile("USER.EB1"));
   std::string title, buttons;
   std::vector<std::string> lines;
-  startupservices.readbutton = [&](const std::string& t, const std::vector<std::string>& l, const std::string& b) {
+  msgbasehooks.readbutton.install([&](const std::string& t, const std::vector<std::string>& l, const std::string& b) {
     title = t;
     lines = l;
     buttons = b;
     return 2;
-  };
+  });
   initdatabase();
   EXPECT_EQ(title, getres2(211, 0));
   EXPECT_EQ(buttons, getres2(211, 1));
@@ -444,9 +444,9 @@ TEST_F(Startup, LostUserExternalFileRefused)
 {
   createmsgbasetable("USER");
   std::filesystem::remove(msgbasefile("USER.EB1"));
-  startupservices.readbutton = [](const std::string&, const std::vector<std::string>&, const std::string&) {
+  msgbasehooks.readbutton.install([](const std::string&, const std::vector<std::string>&, const std::string&) {
     return 1;
-  };
+  });
   EXPECT_EXIT(initdatabase(), ::testing::ExitedWithCode(1), "");
   EXPECT_FALSE(std::filesystem::exists(msgbasefile("USER.EB1")));
 }
@@ -454,7 +454,7 @@ TEST_F(Startup, LostUserExternalFileRefused)
 TEST_F(Startup, TooLittleDiskSpaceStopsBeforeTheRework)
 {
   createold("MSGS", {"NAME", "FLAGS", "MIMETYP"});
-  startupservices.diskfree = [](const std::string&) { return int64_t{0}; };
+  msgbasehooks.diskfree.install([](const std::string&) { return int64_t{0}; });
   EXPECT_EXIT(initdatabase(), ::testing::ExitedWithCode(1), "Zu wenig Plattenplatz zum Konvertieren von MSGS");
   EXPECT_FALSE(dbhasfield(msgbasefile("MSGS"), "name"));
 

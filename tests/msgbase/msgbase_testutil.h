@@ -12,11 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "app/appservices.h"
-#include "app/settings.h"
-#include "app/uihooks.h"
+#include "base/appservices.h"
+#include "base/settings.h"
+#include "base/uihooks.h"
 #include "database/database.h"
 #include "database/dbindex.h"
+#include "msgbase/hooks.h"
 #include "msgbase/nettype.h"
 #include "msgbase/schema.h"
 #include "msgbase/store.h"
@@ -33,12 +34,13 @@ class MsgbaseTest : public ::testing::Test {
     savedown = ownpath;
     ownpath = dir + "/";
     resetsettings();
-    reset_database_hooks();
-    resetuihooks();
+    resetdatabasehooks();
+    resetbasehooks();
+    resetmsgbasehooks();
     resetmsgbaseschema();
     resetstore();
-    uihooks.fehler = [this](const std::string& t) { errors.push_back(t); };
-    uihooks.tfehler = [this](const std::string& t, int) { errors.push_back(t); };
+    uihooks.fehler.install([this](const std::string& t) { errors.push_back(t); });
+    uihooks.tfehler.install([this](const std::string& t, int) { errors.push_back(t); });
     installmsgbasehooks();
     for (const MsgbaseTable& t : msgbasetables()) createmsgbasetable(t.name);
     opendatabases();
@@ -50,10 +52,9 @@ class MsgbaseTest : public ::testing::Test {
     closedatabases();
     resetmsgbaseschema();
     resetstore();
-    resetuihooks();
-    reset_database_hooks();
-    setboxenlookuphook(nullptr);
-    setmsgsnetztyphook(nullptr);
+    resetbasehooks();
+    resetdatabasehooks();
+    resetmsgbasehooks();
     ownpath = savedown;
     resetsettings();
     std::filesystem::remove_all(dir);

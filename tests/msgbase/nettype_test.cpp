@@ -1,3 +1,4 @@
+#include "base/settings.h"
 #include "msgbase/nettype.h"
 
 #include <gtest/gtest.h>
@@ -19,9 +20,8 @@ class NetType : public ::testing::Test {
   void TearDown() override { clear(); }
   static void clear()
   {
-    resetnettypesettings();
-    setboxenlookuphook(nullptr);
-    setmsgsnetztyphook(nullptr);
+    resetsettings();
+    resetmsgbasehooks();
   }
 };
 
@@ -67,20 +67,28 @@ const std::map<std::string, Predicate>& predicates()
   return table;
 }
 
-// The switches of NetTypeSettings by the names the matrix uses.
-const std::map<std::string, bool NetTypeSettings::*>& switches()
+// The settings switches the answers depend on, by the names the matrix uses.
+const std::map<std::string, bool*>& switches()
 {
-  static const std::map<std::string, bool NetTypeSettings::*> table = {
-      {"zc_mime", &NetTypeSettings::zc_mime},
-      {"smallnames", &NetTypeSettings::smallnames},
-      {"ombrelverkettung", &NetTypeSettings::ombrelverkettung},
-      {"adrpmonly", &NetTypeSettings::adrpmonly},
-      {"pgp_uucp", &NetTypeSettings::pgp_uucp},
-      {"pgp_fido", &NetTypeSettings::pgp_fido},
-      {"fidobin", &NetTypeSettings::fidobin},
-      {"zc_xposts", &NetTypeSettings::zc_xposts},
+  static const std::map<std::string, bool*> table = {
+      {"zc_mime", &zc_mime},
+      {"smallnames", &smallnames},
+      {"ombrelverkettung", &ombrelverkettung},
+      {"adrpmonly", &adrpmonly},
+      {"pgp_uucp", &pgp_uucp},
+      {"pgp_fido", &pgp_fido},
+      {"fidobin", &fidobin},
+      {"zc_xposts", &zc_xposts},
   };
   return table;
+}
+
+// One combination of the switches, in the order of switches().
+using SwitchState = std::map<std::string, bool>;
+
+void apply(const SwitchState& state)
+{
+  for (const auto& [name, value] : state) *switches().at(name) = value;
 }
 
 struct Matrix {
@@ -126,30 +134,30 @@ Matrix readmatrix()
 }
 
 // What a matrix cell says for the given settings.
-bool expected(const std::string& cell, const NetTypeSettings& s)
+bool expected(const std::string& cell, const SwitchState& s)
 {
   if (cell == "1") return true;
   if (cell == "0") return false;
   bool negate = cell[0] == '!';
-  return s.*switches().at(cell.substr(negate ? 1 : 0)) != negate;
+  return s.at(cell.substr(negate ? 1 : 0)) != negate;
 }
 
-std::vector<NetTypeSettings> settingstates()
+std::vector<SwitchState> settingstates()
 {
-  std::vector<NetTypeSettings> states;
-  NetTypeSettings off, on;
+  std::vector<SwitchState> states;
+  SwitchState off, on;
   for (const auto& [name, field] : switches()) {
-    off.*field = false;
-    on.*field = true;
+    off[name] = false;
+    on[name] = true;
   }
   states.push_back(off);
   states.push_back(on);
   for (const auto& [name, field] : switches()) {
-    NetTypeSettings one = off;
-    one.*field = true;
+    SwitchState one = off;
+    one[name] = true;
     states.push_back(one);
-    NetTypeSettings allbutone = on;
-    allbutone.*field = false;
+    SwitchState allbutone = on;
+    allbutone[name] = false;
     states.push_back(allbutone);
   }
   return states;
@@ -172,8 +180,8 @@ TEST_F(NetType, EveryPredicateAnswersItsCapabilityTable)
         ASSERT_TRUE(switches().count(cell.substr(cell[0] == '!' ? 1 : 0))) << cell;
       }
     }
-    for (const NetTypeSettings& state : settingstates()) {
-      nettypesettings() = state;
+    for (const SwitchState& state : settingstates()) {
+      apply(state);
       for (int nt = 0; nt < 256; ++nt) {
         size_t col = m.columns.size() - 1;
         for (size_t i = 0; i + 1 < m.columns.size(); ++i) {
@@ -195,17 +203,15 @@ TEST_F(NetType, EveryPredicateAnswersItsCapabilityTable)
 
 TEST_F(NetType, SettingsStartAtTheirDefaults)
 {
-  nettypesettings().zc_xposts = false;
-  nettypesettings().fidobin = true;
-  nettypesettings().ntused[40] = 3;
-  nettypesettings().defaultbox = "X";
-  resetnettypesettings();
-  const NetTypeSettings& s = nettypesettings();
-  EXPECT_TRUE(s.zc_xposts);
-  EXPECT_FALSE(s.zc_mime || s.smallnames || s.ombrelverkettung || s.adrpmonly || s.pgp_uucp ||
-               s.pgp_fido || s.fidobin);
-  EXPECT_EQ(s.ntused, (std::array<int32_t, 100>{}));
-  EXPECT_EQ(s.defaultbox, "");
+  zc_xposts = false;
+  fidobin = true;
+  ntused[40] = 3;
+  defaultbox = "X";
+  resetsettings();
+  EXPECT_TRUE(zc_xposts);
+  EXPECT_FALSE(zc_mime || smallnames || ombrelverkettung || adrpmonly || pgp_uucp || pgp_fido || fidobin);
+  EXPECT_EQ(ntused, (std::array<int32_t, 100>{}));
+  EXPECT_EQ(defaultbox, "");
   // With the defaults a ZConnect server may crosspost and a Z-Netz alt one
   // writes user names in capitals.
   EXPECT_TRUE(ntcrossam(nt_zconnect));
@@ -320,7 +326,7 @@ TEST_F(NetType, CompatibilityOfTwoNetTypes)
 
 TEST_F(NetType, ServerCountsPerNetType)
 {
-  auto& used = nettypesettings().ntused;
+  auto& used = ntused;
   EXPECT_FALSE(ntbrettempfused());
   EXPECT_TRUE(ntzonly());
   used[0] = 4;  // Z-Netz alt servers only
@@ -356,7 +362,7 @@ class NetTypeServers : public NetType {
         {"POP", {51, "pop.example", ""}},      {"ODD", {99, "odd.example", ""}},
         {"M\x8eUSE", {20, "maus.de", ""}},
     };
-    setboxenlookuphook([this](const std::string& name) -> std::optional<BoxenNetRecord> {
+    msgbasehooks.boxenlookup.install([this](const std::string& name) -> std::optional<BoxenNetRecord> {
       asked.push_back(name);
       auto it = boxen.find(name);
       if (it == boxen.end()) return std::nullopt;
@@ -374,7 +380,7 @@ TEST_F(NetTypeServers, NetTypeOfAServer)
   EXPECT_EQ(ntboxnetztyp("M\x84use"), 20);  // ä in code page 437
   EXPECT_EQ(asked.back(), "M\x8eUSE");
   EXPECT_EQ(ntboxnetztyp("unbekannt"), 0);
-  nettypesettings().defaultbox = "Magic";
+  defaultbox = "Magic";
   EXPECT_EQ(ntboxnetztyp(""), 3);
   EXPECT_EQ(asked.back(), "MAGIC");
 }
@@ -382,7 +388,7 @@ TEST_F(NetTypeServers, NetTypeOfAServer)
 TEST_F(NetTypeServers, BinaryMessagesAtAServer)
 {
   EXPECT_FALSE(ntbinarybox("FidoBox"));
-  nettypesettings().fidobin = true;
+  fidobin = true;
   EXPECT_TRUE(ntbinarybox("FidoBox"));
   EXPECT_TRUE(ntbinarybox("ZCBox"));
   EXPECT_FALSE(ntbinarybox("Magic"));
@@ -415,7 +421,7 @@ TEST_F(NetTypeServers, DomainsOfServers)
     EXPECT_EQ(ntautodomain(c.box, false), c.autodomain_other) << c.box;
     EXPECT_EQ(ntserverdomain(c.box), c.serverdomain) << c.box;
   }
-  nettypesettings().defaultbox = "UUCPBOX";
+  defaultbox = "UUCPBOX";
   EXPECT_EQ(ntautodomain("", false), "uucp.example");
   EXPECT_EQ(ntserverdomain(""), "gate.example");
 }
@@ -430,7 +436,7 @@ TEST_F(NetType, HooksMissingAreReported)
 TEST_F(NetType, NetTypeOfTheCurrentMessage)
 {
   int32_t field = 0;
-  setmsgsnetztyphook([&] { return field; });
+  msgbasehooks.msgsnetztyp.install([&] { return field; });
   for (uint32_t f : {0x00000028u, 0x02000028u, 0xffffff33u, 0x00000100u}) {
     field = static_cast<int32_t>(f);
     EXPECT_EQ(mbnetztyp(), f & 0xff) << std::hex << f;

@@ -100,16 +100,16 @@ TEST_F(Schema, ProgressDrawsOnlyChanges)
 {
   std::vector<std::string> drawn;
   int boxes = 0, closed = 0, idle = 0;
-  uihooks.msgbox = [&](int w, int h, const std::string&, int& x, int& y) {
+  uihooks.msgbox.install([&](int w, int h, const std::string&, int& x, int& y) {
     ++boxes;
     EXPECT_EQ(w, 26);
     EXPECT_EQ(h, 4);
     x = 10;
     y = 5;
-  };
-  uihooks.closebox = [&] { ++closed; };
-  indexprogress.wrt = [&](int x, int y, const std::string& s) { drawn.push_back(std::to_string(x) + "," + std::to_string(y) + ":" + s); };
-  indexprogress.multi2 = [&] { ++idle; };
+  });
+  uihooks.closebox.install([&] { ++closed; });
+  msgbasehooks.progresswrt.install([&](int x, int y, const std::string& s) { drawn.push_back(std::to_string(x) + "," + std::to_string(y) + ":" + s); });
+  msgbasehooks.progressidle.install([&] { ++idle; });
   dbIndexCRec r;
   r.df = "MSGS";
   msgbaseicp((r.command = 3, r));

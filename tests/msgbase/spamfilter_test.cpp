@@ -94,7 +94,7 @@ class Spam : public MsgbaseTest {
   void TearDown() override
   {
     closespamfilter();
-    wallclock = nullptr;
+    wallclock.reset();
     MsgbaseTest::TearDown();
   }
   static void reg(const std::string& text, TSpamStatus n, TSpamStatus o)

@@ -96,7 +96,7 @@ TEST_F(Subject, NewDate)
   EXPECT_EQ(newdate(), ixdat("2601020304"));
   spit(path("NEUES.DAT"), "");
   EXPECT_EQ(newdate(), 0);
-  wallclock = nullptr;
+  wallclock.reset();
 }
 
 TEST(TxtSeek, Patterns)

@@ -22,7 +22,7 @@ class Templates : public MsgbaseTest {
   }
   void TearDown() override
   {
-    wallclock = nullptr;
+    wallclock.reset();
     MsgbaseTest::TearDown();
   }
   void user(const std::string& name, const std::string& kommentar)

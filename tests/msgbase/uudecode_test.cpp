@@ -63,36 +63,36 @@ class UuDecode : public MsgbaseTest {
     resetuudecode();
     resetextract();
     resetmarks();
-    uuservices = UuServices{};
+    resetmsgbasehooks();
     extractpath = dir + "/files/";
     std::filesystem::create_directory(extractpath);
     temppath = dir + "/tmp/";
     std::filesystem::create_directory(temppath);
-    uihooks.hinweis = [this](const std::string& t) { notices.push_back(t); };
-    uihooks.rfehler = [this](int nr) { rerrors.push_back(nr); };
-    uihooks.rfehler1 = [this](int nr, const std::string&) { rerrors.push_back(nr); };
-    uihooks.trfehler = [this](int nr, int) { rerrors.push_back(nr); };
-    uihooks.msgbox = [this](int, int, const std::string&, int& x, int& y) {
+    uihooks.hinweis.install([this](const std::string& t) { notices.push_back(t); });
+    uihooks.rfehler.install([this](int nr) { rerrors.push_back(nr); });
+    uihooks.rfehler1.install([this](int nr, const std::string&) { rerrors.push_back(nr); });
+    uihooks.trfehler.install([this](int nr, int) { rerrors.push_back(nr); });
+    uihooks.msgbox.install([this](int, int, const std::string&, int& x, int& y) {
       x = y = 1;
       ++boxes;
-    };
-    uihooks.moment = [this] { ++boxes; };
-    uihooks.closebox = [this] { --boxes; };
-    uuservices.readfilename = [this](const std::string& prompt, std::string& name) {
+    });
+    uihooks.moment.install([this] { ++boxes; });
+    uihooks.closebox.install([this] { --boxes; });
+    msgbasehooks.readfilename.install([this](const std::string& prompt, std::string& name) {
       prompts.push_back(prompt + "|" + name);
       if (answers.empty()) return false;
       name = answers.front();
       answers.erase(answers.begin());
       return !name.empty();
-    };
-    uuservices.readjnesc = [](const std::string&, bool, bool&) { return true; };
+    });
+    msgbasehooks.readjnesc.install([](const std::string&, bool, bool&) { return true; });
   }
   void TearDown() override
   {
     resetuudecode();
     resetextract();
     resetmarks();
-    uuservices = UuServices{};
+    resetmsgbasehooks();
     closeresource();
     MsgbaseTest::TearDown();
   }
@@ -201,18 +201,18 @@ TEST_F(UuDecode, AppendAsksAndSizeCutsOnlyNewData)
   const std::string old = "old content that must stay\r\n";
   spit(extractpath + "DATA.BIN", old);
   std::vector<std::string> asked;
-  uuservices.overwrite = [&](const std::string& n, bool, bool&) {
+  msgbasehooks.overwrite.install([&](const std::string& n, bool, bool&) {
     asked.push_back(n);
     return false;  // append
-  };
+  });
   const std::string data = bytes(100, 5);
   EXPECT_EQ(decodefile(uuencoded(data, "data.bin") + "size 90\r\n", true), old + data.substr(0, 90));
   EXPECT_EQ(asked.size(), 1u);
   // Escape keeps the file as it is.
-  uuservices.overwrite = [](const std::string&, bool, bool& brk) {
+  msgbasehooks.overwrite.install([](const std::string&, bool, bool& brk) {
     brk = true;
     return false;
-  };
+  });
   spit(path("in.txt"), uuencoded("new", "data.bin"));
   EXPECT_FALSE(uudecfile(path("in.txt"), extractpath, false));
   EXPECT_EQ(slurp(extractpath + "DATA.BIN"), old + data.substr(0, 90));
@@ -376,9 +376,9 @@ TEST_F(UuDecode, WriteFailureInSecondPart)
   getrlimit(RLIMIT_FSIZE, &old);
   void (*oldsig)(int) = std::signal(SIGXFSZ, SIG_IGN);
   std::vector<std::string> shownparts;
-  indexprogress.wrt = [&](int x, int, const std::string& t) {
+  msgbasehooks.progresswrt.install([&](int x, int, const std::string& t) {
     if (x == 1 + 23) shownparts.push_back(t);
-  };
+  });
   rlimit lim = old;
   lim.rlim_cur = 1530;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);

@@ -1,3 +1,5 @@
+#include "base/settings.h"
+#include "msgbase/hooks.h"
 #include "msgbase/zconnect_reader.h"
 
 #include <gtest/gtest.h>
@@ -37,8 +39,8 @@ std::string msg(std::initializer_list<std::string> lines, const std::string& bod
 
 class ZReader : public ::testing::Test {
  protected:
-  void SetUp() override { resetheadersettings(); }
-  void TearDown() override { resetheadersettings(); }
+  void SetUp() override { resetsettings(); }
+  void TearDown() override { resetsettings(); }
 };
 
 TEST_F(ZReader, BasicHeaderAndSize)
@@ -235,8 +237,8 @@ TEST_F(ZReader, MimeLines)
 
 TEST_F(ZReader, CustomHeaders)
 {
-  headersettings().headercustom1 = "X-Face";
-  headersettings().headercustom2 = "Weird";
+  mheadercustom[0] = "X-Face";
+  mheadercustom[1] = "Weird";
   Read r = readhd(msg({"x-face: abc", "WEIRD: def", "LEN: 0"}));
   EXPECT_EQ(r.hd.cust1, "abc");
   EXPECT_EQ(r.hd.cust2, "def");
@@ -343,6 +345,27 @@ TEST_F(ZReader, BufferFixture)
   }
   EXPECT_EQ(pos, static_cast<int64_t>(buffer.size()));
   EXPECT_EQ(subjects, (std::vector<std::string>{"Erste Nachricht", "Binary", "Re: Erste Nachricht"}));
+}
+
+}  // namespace
+}  // namespace dunrik
+
+namespace dunrik {
+namespace {
+
+// A header line beyond maxlinelength makes the header damaged, whatever
+// follows; one of exactly the limit is read.
+TEST_F(ZReader, HeaderLineBeyondTheLimitIsDamage)
+{
+  const int32_t saved = maxlinelength;
+  maxlinelength = 4096;
+  const std::string subject(4096 - 5, 's');
+  Read r = readhd(msg({"EMP: a@b", "BET: " + subject, "LEN: 0"}));
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.hd.betreff, subject);
+  r = readhd(msg({"EMP: a@b", "BET: " + subject + "x", "LEN: 0"}));
+  EXPECT_FALSE(r.ok);
+  maxlinelength = saved;
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/settings.h"
+#include "msgbase/hooks.h"
 #include "base/datetime.h"
 #include "base/strings.h"
 #include "dwlib/stream.h"
@@ -319,9 +321,8 @@ Back writeandread(THeader& hd, bool zconnect)
 
 TEST(ZRoundTrip, ThousandGeneratedHeaders)
 {
-  resetheadersettings();
-  resetnettypesettings();
-  setpgpkeyheaderhook([](TStream& s) { writeln_s(s, "PGP-PUBLIC-KEY: AAAAAAAAAAAA"); });
+  resetsettings();
+  msgbasehooks.pgpkeyheader.install([](TStream& s) { writeln_s(s, "PGP-PUBLIC-KEY: AAAAAAAAAAAA"); });
   Gen g(20240101);
   for (int i = 0; i < 1000; ++i) {
     THeader hd = generate(g);
@@ -333,7 +334,7 @@ TEST(ZRoundTrip, ThousandGeneratedHeaders)
       EXPECT_EQ(got[f].second, want[f].second) << "header " << i << ", field " << want[f].first << ":\n" << b.text;
     if (HasFailure()) break;
   }
-  setpgpkeyheaderhook(nullptr);
+  msgbasehooks.pgpkeyheader.reset();
 }
 
 // The Z-Netz 3.8 form carries its eight fields.

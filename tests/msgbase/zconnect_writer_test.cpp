@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "base/settings.h"
+#include "msgbase/hooks.h"
 #include "base/datetime.h"
 #include "dwlib/stream.h"
 #include "msgbase/header.h"
@@ -16,10 +18,9 @@ class ZWriter : public ::testing::Test {
  protected:
   void SetUp() override
   {
-    resetheadersettings();
+    resetsettings();
     resetdatetimeunit();
-    resetnettypesettings();
-    setpgpkeyheaderhook(nullptr);
+    resetmsgbasehooks();
   }
   void TearDown() override { SetUp(); }
 
@@ -88,7 +89,7 @@ TEST_F(ZWriter, MinimalHeaderInOrder)
 
 TEST_F(ZWriter, CreationTimeSettingAndOriginalDate)
 {
-  headersettings().replaceetime = true;
+  replaceetime = true;
   THeader hd = minimal(2);
   hd.datum = "9912311200";
   EXPECT_TRUE(has(write(hd), "EDA: 19991231120000W+0"));
@@ -228,7 +229,7 @@ TEST_F(ZWriter, KeywordsAndControl)
 
 TEST_F(ZWriter, NokopArchiveAndCharsets)
 {
-  headersettings().noarchive = true;
+  noarchive = true;
   THeader hd = minimal(2);
   hd.empfaenger = {"a@x", "b@x"};
   hd.nokop = true;
@@ -251,7 +252,7 @@ TEST_F(ZWriter, NokopArchiveAndCharsets)
 
 TEST_F(ZWriter, PgpLinesThroughKeyHook)
 {
-  setpgpkeyheaderhook([](TStream& s) { writeln_s(s, "PGP-PUBLIC-KEY: AAAA"); });
+  msgbasehooks.pgpkeyheader.install([](TStream& s) { writeln_s(s, "PGP-PUBLIC-KEY: AAAA"); });
   THeader hd = minimal(2);
   hd.pgpflags = 0x03FF;
   auto lines = write(hd);

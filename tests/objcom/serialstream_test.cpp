@@ -77,20 +77,24 @@ TEST(SerialStream, MissingDeviceGivesItsText)
   EXPECT_NE(s.errorstr.find("/nonexistent/ttyX"), std::string::npos);
 }
 
-TEST(SerialStream, FullReceiveRingKeepsTheNewestBytes)
+TEST(SerialStream, FullReceiveRingLeavesTheRestInTheKernel)
 {
+  // A fast sender on a pty must lose nothing: what does not fit in the
+  // ring waits in the tty queue until the ring has room again.
   TestLine line;
   auto s = line.openstream();
   std::string data;
   for (int i = 0; i < 8193; ++i) data += static_cast<char>('a' + i % 26);
   line.peerwrite(data);
-  waitfor(*s, 8193);
-  EXPECT_EQ(s->totalreceived(), 8193);
+  waitfor(*s, 8192);
   EXPECT_EQ(s->charcount(), 8192);
   std::string got(8192, '\0');
   int32_t n = 0;
   s->readblock(got.data(), 8192, n);
-  EXPECT_EQ(got, data.substr(1));
+  EXPECT_EQ(got, data.substr(0, 8192));
+  waitfor(*s, 8193);
+  EXPECT_EQ(s->getchar(), data.back());
+  EXPECT_EQ(s->totalreceived(), 8193);
   int32_t infree, outfree, inused, outused;
   s->getbufferstatus(infree, outfree, inused, outused);
   EXPECT_EQ(inused, 0);

@@ -25,7 +25,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "objcom/serialstream.h"
 
 namespace dunrik::test {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "base/resource.h"
 #include "ui/menu.h"
 #include "ui/menu_entries.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
-#include "app/uihooks.h"
+#include "base/settings.h"
+#include "base/uihooks.h"
 #include "base/resource.h"
 #include "inout_fixture.h"
 #include "ui/menu.h"
@@ -25,9 +25,9 @@ class Menus : public test::InoutUi {
   {
     InoutUi::SetUp();
     resetmenus();
-    resetuihooks();
+    resetbasehooks();
     resetsettings();
-    uihooks.errsound = [this] { ++errsounds; };
+    uihooks.errsound.install([this] { ++errsounds; });
     menuhooks.hlp = [this](int page) { pages.push_back(page); };
     // A menu still waiting when the scripted keys have run out fails the
     // test instead of idling for ever.
@@ -36,7 +36,7 @@ class Menus : public test::InoutUi {
   void TearDown() override
   {
     resetmenus();
-    resetuihooks();
+    resetbasehooks();
     resetsettings();
     InoutUi::TearDown();
   }

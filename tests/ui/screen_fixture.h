@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "platform/keys_console.h"
 #include "platform/screen.h"
 #include "platform/screen_headless.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "app/uihooks.h"
+#include "base/uihooks.h"
 #include "base/debug.h"
 #include "base/fileio.h"
 #include "base/resource.h"
@@ -15,12 +15,6 @@
 namespace dunrik {
 
 namespace {
-
-TorvikShellRunner& runner()
-{
-  static TorvikShellRunner r;
-  return r;
-}
 
 bool endswithi(std::string_view s, std::string_view suffix)
 {
@@ -46,7 +40,7 @@ std::string programword(const std::string& word)
 long runshell(const std::string& command)
 {
   debuglog("zcrfc", "Running: " + command, 4);
-  return runner() ? runner()(command) : sysshell(command);
+  return shell(command, 0, 0);
 }
 
 bool exists(const std::string& name)
@@ -75,11 +69,6 @@ void torvikdelete(const std::string& name)
 {
   std::error_code ec;
   std::filesystem::remove(dospath(name), ec);
-}
-
-void settorvikshellrunner(TorvikShellRunner r)
-{
-  runner() = std::move(r);
 }
 
 std::string torvikcommand(std::string_view templ, std::string_view placeholder, const std::string& file)

@@ -36,10 +36,7 @@ std::string rnewsshebang(TCompression c);
 // no error.
 void torvikdelete(const std::string& name);
 
-// Runs a shell command for the converter and returns its exit code. The
-// program installs a runner that suspends the screen around the program;
-// without one the command runs through /bin/sh directly.
-using TorvikShellRunner = std::function<long(const std::string& command)>;
-void settorvikshellrunner(TorvikShellRunner runner);
+// The converter runs its packers through the one shell hook of the base
+// services (uihooks.shell, base/hooks.h).
 
 }  // namespace dunrik

@@ -10,6 +10,7 @@
 #include "base/fileio.h"
 #include "base/numfmt.h"
 #include "base/strings.h"
+#include "convert/torvik/rfc_field_parsers.h"
 #include "convert/torvik/torvik.h"
 #include "msgbase/zconnect_util.h"
 
@@ -37,13 +38,9 @@ bool startsi(const std::string& s, std::string_view word)
 // before it; the domain of an address is dropped.
 std::string debang(const std::string& wab)
 {
-  size_t at = wab.find('@');
-  std::string path = wab.substr(0, at);
-  size_t bang = path.rfind('!');
-  if (bang == npos) return wab;
-  std::string head = path.substr(0, bang);
-  size_t prev = head.rfind('!');
-  return path.substr(bang + 1) + "@" + (prev == npos ? head : head.substr(prev + 1));
+  std::string host, user;
+  if (!zcrfc::splitbang(wab.substr(0, wab.find('@')), host, user)) return wab;
+  return user + "@" + host;
 }
 
 }  // namespace
@@ -109,26 +106,15 @@ void TTORVIK::convertsmtpfile(const std::string& fn, int32_t& mails)
       }
     }
 
-    // Pass 1 measures the body, pass 2 writes it.
-    const int64_t bodystart = inputpos();
+    // The body runs up to the line ".", dot-stuffing undone.
     const bool headerended = s != ".";
-    hd.groesse = 0;
-    auto body = [&](bool write) {
-      while (headerended && !inputusedup()) {
-        readstring();
-        if (s == ".") break;
-        if (!s.empty() && s[0] == '.') s.erase(0, 1);
-        decoderecode();
-        if (write)
-          wrfs(s);
-        else
-          hd.groesse += static_cast<int32_t>(s.size());
-      }
-    };
-    body(false);
-    seekinput(bodystart);
-    writeheader();
-    body(true);
+    writemessage({}, [&] {
+      if (!headerended || inputusedup()) return false;
+      readstring();
+      if (s == ".") return false;
+      if (!s.empty() && s[0] == '.') s.erase(0, 1);
+      return true;
+    });
   }
   f1.close();
   if (commandline) std::cout << " - ok" << std::endl;

@@ -8,6 +8,7 @@
 
 #include "base/debug.h"
 #include "base/strings.h"
+#include "convert/torvik/rfc_field_parsers.h"
 #include "convert/torvik/torvik.h"
 #include "msgbase/zconnect_util.h"
 
@@ -30,12 +31,8 @@ std::string firstword(const std::string& line)
 // local%host@domain), a name without host takes the "remote from" host.
 std::string envelopesender(const std::string& sender, const std::string& datepart)
 {
-  size_t bang = sender.rfind('!');
-  if (bang != npos) {
-    std::string path = sender.substr(0, bang);
-    std::string user = sender.substr(bang + 1);
-    size_t prev = path.rfind('!');
-    std::string host = prev == npos ? path : path.substr(prev + 1);
+  std::string host, user;
+  if (zcrfc::splitbang(sender, host, user)) {
     size_t at = user.find('@');
     if (at == npos) return user + "@" + host;
     return user.substr(0, at) + "%" + host + user.substr(at);
@@ -111,17 +108,13 @@ void TTORVIK::convertmailfile(const std::string& fn, std::string mailuser, int32
       }
     }
 
-    hd.groesse = 0;
-    if (hd.lines != 0) {
-      while (!inputusedup()) {
-        readstring();
-        decoderecode();
-        mail.push_back(s);
-        hd.groesse += static_cast<int32_t>(s.size());
-      }
-    }
-    writeheader();
-    for (const std::string& line : mail) wrfs(line);
+    // Everything after the header is the body, to the end of the file.
+    const bool body = hd.lines != 0;
+    writemessage({}, [&] {
+      if (!body || inputusedup()) return false;
+      readstring();
+      return true;
+    });
   }
   if (commandline) std::cout << std::endl;
   f1.close();

@@ -42,6 +42,17 @@ void unquote(std::string& s)
     if (s[i] == '\\') s.erase(i, 1);
 }
 
+bool splitbang(std::string_view path, std::string& host, std::string& user)
+{
+  const size_t bang = path.rfind('!');
+  if (bang == npos) return false;
+  user = std::string(path.substr(bang + 1));
+  const std::string_view head = path.substr(0, bang);
+  const size_t prev = head.rfind('!');
+  host = std::string(prev == npos ? head : head.substr(prev + 1));
+  return true;
+}
+
 void getadr(std::string value, std::string& address, std::string& name)
 {
   name.clear();
@@ -124,15 +135,11 @@ void getempf(std::string_view value, bool mail, THeader& hd)
 
     size_t at = entry.find('@');
     if (at == npos) {
-      size_t last = entry.rfind('!');
-      if (last == npos) {
-        entry += "@??";
-      } else {
-        std::string user = entry.substr(last + 1);
-        size_t before = last == 0 ? npos : entry.rfind('!', last - 1);
-        std::string host = before == npos ? entry.substr(0, last) : entry.substr(before + 1, last - before - 1);
+      std::string host, user;
+      if (splitbang(entry, host, user))
         entry = user + "@" + host;
-      }
+      else
+        entry += "@??";
     } else {
       size_t bang = entry.find('!');
       if (bang != npos && bang < at) entry.erase(0, bang + 1);

@@ -21,6 +21,11 @@ namespace dunrik::zcrfc {
 // its quotes and backslash escapes.
 void getadr(std::string value, std::string& address, std::string& name);
 
+// A UUCP bang path "a!b!user": user is the text after the last "!", host
+// the component before it (empty for "!user"). False, and nothing set,
+// when there is no "!".
+bool splitbang(std::string_view path, std::string& host, std::string& user);
+
 // Removes one leading and one trailing double quote, then every backslash
 // but the character after it (a doubled backslash leaves one).
 void unquote(std::string& s);

@@ -88,16 +88,14 @@ void TTORVIK::convertnewsfile(const std::string& fn, int32_t& news)
     }
     debuglog("zcrfc", "TTorvik.ConvertNewsfile, remaining Size after skipping Header:" + std::to_string(size), 4);
 
-    hd.groesse = 0;
-    while (size > 0 && !inputusedup()) {
-      readstring();
-      size -= static_cast<int64_t>(s.size()) + 1;
-      decoderecode();
-      hd.groesse += static_cast<int32_t>(s.size());
-      mail.push_back(s);
-    }
-    writeheader();
-    for (const std::string& line : mail) wrfs(line);
+    int64_t left = 0;
+    writemessage([&] { left = size; },
+                 [&] {
+                   if (left <= 0 || inputusedup()) return false;
+                   readstring();
+                   left -= static_cast<int64_t>(s.size()) + 1;
+                   return true;
+                 });
 
     debuglog("zcrfc", "TTorvik.ConvertNewsfile, vor Schleifenende, s:<" + s + ">, bufpos: " +
                           std::to_string(bufpos) + ", bufanz: " + std::to_string(bufanz), 4);

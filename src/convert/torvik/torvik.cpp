@@ -15,13 +15,7 @@ namespace {
 
 const char* const kWrongArgs = "Falsche Parameterzahl";
 
-std::string lower(std::string_view s)
-{
-  std::string r(s);
-  for (char& c : r)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return r;
-}
+std::string lower(std::string_view s) { return fnlower(s); }
 
 // Calls onswitch(name, argument) for every argument from the third on that
 // starts with "-" (name: the rest in lower case), onplain(n, argument) for
@@ -48,7 +42,6 @@ void checkio()
 }  // namespace
 
 TTORVIK::TTORVIK()
-    : buffer(kTorvikBlockSize + 1), outbuf(kTorvikBlockSize)
 {
   uparcers[compress_gzip] = "gzip.exe -f $PUFFER";
   uparcers[compress_bzip2] = "bzip2.exe -f $PUFFER";
@@ -86,7 +79,6 @@ void TTORVIK::readheaderfile(const std::string& name, int tag)
 void TTORVIK::clearheader()
 {
   hd.Clear();
-  mail.clear();
 }
 
 void TTORVIK::getpar(const std::vector<std::string>& args)
@@ -192,11 +184,12 @@ void TTORVIK::wrfs(std::string_view s)
 
 void TTORVIK::flushoutbuf()
 {
-  if (outbufpos > 0) {
-    f2.blockwrite(outbuf.data(), static_cast<size_t>(outbufpos));
-    checkio();
-  }
+  const auto n = static_cast<size_t>(outbufpos);
   outbufpos = 0;
+  if (n > 0 && f2.blockwrite(outbuf.data(), n) != n) {
+    const int code = ioresult();
+    throw TorvikWriteError(f2.name() + ": " + ioerror(code ? code : 101, "Schreibfehler"));
+  }
 }
 
 void TTORVIK::fmove(DosFile& a, DosFile& b)

@@ -11,11 +11,13 @@
 // torvik_mime.cpp). The conversion drivers, header readers and writers and
 // the batch compression are further members of the same class.
 //
-// Working state that all of the converter's routines share (the input
-// block, the output block, the header of the message being converted, the
-// working line, the body lines, the current multipart boundary) lives in
-// the object itself, so two objects never disturb each other; one object
-// still serves exactly one run: created, given its fields, run once, freed.
+// The state the converter's routines share is grouped by how long it
+// lives: TorvikOptions (the switches of the run, set by the callers),
+// TorvikRun (files, input and output blocks, what the run has made) and
+// TorvikMessage (the message being converted). The object is all three, so
+// the routines use the names directly, and two objects never disturb each
+// other; one object serves exactly one run: created, given its options,
+// run once, freed.
 //
 // Every failure that ends a run is a TORVIKException with a German message
 // text; I/O errors of the input, the output and the custom header files
@@ -24,6 +26,7 @@
 // The object owns its files (closed when it is freed) and is not copyable.
 #pragma once
 
+#include <functional>
 #include <array>
 #include <memory>
 #include <cstdint>
@@ -32,15 +35,30 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
 #include "dwlib/stream.h"
 #include "msgbase/header.h"
 #include "platform/dosfile.h"
 
 namespace dunrik {
 
-class TORVIKException : public std::runtime_error {
+// Failures of the converters: the convert kind of Error (base/error.h).
+class ConvertError : public Error {
  public:
-  using std::runtime_error::runtime_error;
+  using Error::Error;
+};
+
+// What aborts a Torvik run.
+class TORVIKException : public ConvertError {
+ public:
+  using ConvertError::ConvertError;
+};
+
+// A failed write of the converter's output: the whole run stops there (it
+// is no fault of the input file being read).
+class TorvikWriteError : public TORVIKException {
+ public:
+  using TORVIKException::TORVIKException;
 };
 
 // Compression of outgoing batches; the values are the indexes of the
@@ -62,27 +80,16 @@ struct TAddHeaderLine {
 // Size of one input block, of the output buffer and of the copy blocks.
 inline constexpr int32_t kTorvikBlockSize = 65535;
 
-class TTORVIK {
- public:
-  // Sets the defaults, reads "news.rfc" and "mail.rfc" from the working
-  // directory (a missing file is skipped) and clears the header. An I/O
-  // error reading them raises TORVIKException.
-  TTORVIK();
-  // Frees the buffers and closes the files. Deletes no file and does not
-  // flush the output buffer: whoever closes f2 calls flushoutbuf first.
-  virtual ~TTORVIK();
-  TTORVIK(const TTORVIK&) = delete;
-  TTORVIK& operator=(const TTORVIK&) = delete;
-
-  // --- settings set by the callers
+// The switches of a run: set by the callers (or getpar) between
+// construction and the conversion call, and only read by the conversion.
+struct TorvikOptions {
   bool u2z = false;              // direction of a command-line run: true RFC to ZConnect
   std::string source;            // incoming: file name or mask; outgoing: the ZConnect buffer
   std::string dest;              // incoming: the buffer to write; outgoing: the spool directory
   std::string _from;             // outgoing: own site name
   std::string _to;               // outgoing: the server's site name
   std::string ownsite;           // incoming: own site with domain
-  uint16_t uunumber = 0;         // outgoing: next UUCP job number
-  std::string commandfile;       // outgoing: the UUCP command file being built
+  uint16_t uunumber = 0;         // outgoing: next UUCP job number (counts on during the run)
   std::string mailuser = "mail"; // UUCP user names of mail, news and file-server jobs
   std::string newsuser = "news";
   std::string fileuser = "root";
@@ -103,6 +110,73 @@ class TTORVIK {
   bool parsize = false;          // outgoing: UUCP size negotiation ("-s")
   bool parecmd = false;          // outgoing: "E" command lines for rmail/rnews jobs
   bool commandline = false;      // running as the command-line tool
+  std::string addpath;           // put in front of the news "Path: "
+  bool copyxlines = false;       // copy "X-" lines without RFC counterpart ("-x")
+  bool getrecenvemp = false;     // envelope recipient from "Received: ... for" ("-graberec")
+  bool nomime = false;           // no MIME headers ("-nomime", "nomime.trv")
+  bool shrinkheader = false;     // "-r"; nothing depends on it
+  bool nomailer = false;         // no "User-Agent: " ("igate.exe" exists)
+  std::vector<TAddHeaderLine> addhd;  // custom header lines ("news.rfc", "mail.rfc")
+};
+
+// What one run keeps from its start to its end: the files, the input and
+// output blocks, and what the run has made so far.
+struct TorvikRun {
+  DosFile f1;                    // input file
+  DosFile f2;                    // output file
+  // Input block: buffer[bufpos] is the next unread byte of bufanz valid
+  // ones; fpos is the file offset of buffer[0].
+  std::vector<char> buffer = std::vector<char>(kTorvikBlockSize + 1);
+  int32_t bufpos = 0;
+  int32_t bufanz = 0;
+  int64_t fpos = 0;
+  // Output block of wrfs.
+  std::vector<char> outbuf = std::vector<char>(kTorvikBlockSize);
+  int32_t outbufpos = 0;
+  TStringList fdeletefiles;      // incoming: converted source files to delete
+  bool smtpfirst = false;        // the next SMTP envelope is the first of the run
+  // Outgoing (ztou):
+  std::string commandfile;             // the UUCP command file being built
+  std::unique_ptr<TStream> ztou_in;    // the ZConnect buffer
+  std::unique_ptr<TStream> ztou_out;   // the data file being written
+  std::unique_ptr<TextFile> cmdfile;   // the UUCP command file
+  std::string ztou_fn;                 // data file name, without directory and extension
+  TStringList ztou_created;            // the files this run made (removed when it fails)
+  int32_t ztou_files = 0;              // file-server lines written
+};
+
+// The message being converted: its header, the line last read and what the
+// readers and writers found out about it. Renewed for every message.
+struct TorvikMessage {
+  THeader hd;                        // header of the message being converted
+  std::string s;                     // line last read; working line
+  int32_t eol = 0;                   // length of the line end last read
+  bool qprint = false, b64 = false;  // body of the incoming message is QP / base64
+  bool recodebody = false;           // incoming body recoded to IBM437
+  // Set while reading a batched SMTP mail: a line "." also ends the header
+  // (and the mail), so a mail without an empty line after its header never
+  // runs on into the next mail's commands; s is then ".".
+  bool headerendsatdot = false;
+  TStringList t;                     // scratch list of the RFC header writer
+  std::string dwboundary = "-";      // multipart boundary of the current message
+  // Outgoing (ztou):
+  std::string ztou_rcpt;             // recipient of the mail copy being written
+  int64_t ztou_adr = 0;              // position and header size of the message
+  int64_t ztou_hds = 0;
+  bool ztou_xcharset = false;        // the message named its charset itself
+};
+
+class TTORVIK : public TorvikOptions, public TorvikMessage, protected TorvikRun {
+ public:
+  // Sets the defaults, reads "news.rfc" and "mail.rfc" from the working
+  // directory (a missing file is skipped) and clears the header. An I/O
+  // error reading them raises TORVIKException.
+  TTORVIK();
+  // Frees the buffers and closes the files. Deletes no file and does not
+  // flush the output buffer: whoever closes f2 calls flushoutbuf first.
+  virtual ~TTORVIK();
+  TTORVIK(const TTORVIK&) = delete;
+  TTORVIK& operator=(const TTORVIK&) = delete;
 
   // --- command line and files
   // Reads the tool's command line: args[0] is the tool's name, args[1] the
@@ -123,7 +197,8 @@ class TTORVIK {
   // Appends the bytes of s to f2 through the output buffer; the buffer is
   // written whenever it is full.
   void wrfs(std::string_view s);
-  // Writes what waits in the output buffer to f2 and empties it.
+  // Writes what waits in the output buffer to f2 and empties it; a failed
+  // write raises TorvikWriteError.
   void flushoutbuf();
 
   // --- input (f1), torvik_input.cpp
@@ -155,37 +230,6 @@ class TTORVIK {
   // Copies the rest of a to b (both open, record size 1) in blocks.
   void fmove(DosFile& a, DosFile& b);
 
-  // --- working state shared by the converter's routines
-  THeader hd;                       // header of the message being converted
-  std::string s;                    // line last read; working line
-  bool qprint = false, b64 = false; // body of the incoming message is QP / base64
-  std::vector<TAddHeaderLine> addhd;  // custom header lines
-  TStringList mail;                 // body lines of the incoming message
-  TStringList t;                    // scratch list of the RFC header writer
-  std::string dwboundary = "-";     // multipart boundary of the current message
-  int32_t eol = 0;                  // length of the line end last read
-  TStringList fdeletefiles;         // incoming: converted source files to delete
-
- protected:
-  bool smtpfirst = false;   // the next SMTP envelope is the first of the run
-  DosFile f1;               // input file
-  DosFile f2;               // output file
-  std::string addpath;      // put in front of the news "Path: "
-  bool copyxlines = false;  // copy "X-" lines without RFC counterpart ("-x")
-  bool getrecenvemp = false;// envelope recipient from "Received: ... for" ("-graberec")
-  bool nomime = false;      // no MIME headers ("-nomime", "nomime.trv")
-  bool shrinkheader = false;// "-r"; nothing depends on it
-  bool nomailer = false;    // no "User-Agent: " ("igate.exe" exists)
-
-  // Input block: buffer[bufpos] is the next unread byte of bufanz valid
-  // ones; fpos is the file offset of buffer[0].
-  std::vector<char> buffer;
-  int32_t bufpos = 0;
-  int32_t bufanz = 0;
-  int64_t fpos = 0;
-  // Output block of wrfs.
-  std::vector<char> outbuf;
-  int32_t outbufpos = 0;
 
   // --- ZConnect to RFC
  public:
@@ -194,7 +238,7 @@ class TTORVIK {
   // ztou.cpp: converts the ZConnect buffer source into RFC mail and news in
   // the layout the switches choose (UUCP spool files in dest, one file dest
   // in PPP mode, one file per message in client mode). A damaged buffer
-  // raises std::runtime_error "fehlerhafter Eingabepuffer!"; file errors
+  // raises TORVIKException "fehlerhafter Eingabepuffer!"; file errors
   // propagate as exceptions.
   void ztou();
   // The RFC to ZConnect direction.
@@ -218,15 +262,6 @@ class TTORVIK {
   void wrfileserver();
 
  protected:
-  std::unique_ptr<TStream> ztou_in;   // the ZConnect buffer of ztou
-  std::unique_ptr<TStream> ztou_out;  // the data file being written
-  std::unique_ptr<TextFile> cmdfile;  // the UUCP command file
-  std::string ztou_fn;                // data file name, without directory and extension
-  std::string ztou_rcpt;              // recipient of the mail copy being written
-  int64_t ztou_adr = 0;               // position and header size of the message
-  int64_t ztou_hds = 0;
-  int32_t ztou_files = 0;             // file-server lines written
-  bool ztou_xcharset = false;         // the message named its charset itself
   void writecmdline(const std::string& line);
   void copyencodemail(TStream& out, int64_t count);
   void writemime(TStream& f, bool ismain);
@@ -245,10 +280,6 @@ class TTORVIK {
   // qprint, b64 and hd.typ are set. Never fails on its input
   // (rfc_header_reader.cpp).
   void readrfcheader(bool mail, const std::string& s0);
-  // Set while reading a batched SMTP mail: a line "." also ends the header
-  // (and the mail), so a mail without an empty line after its header never
-  // runs on into the next mail's commands; s is then ".".
-  bool headerendsatdot = false;
   // The MIME evaluation of hd after the last header line, and the decoding
   // of one body line in s (mime_incoming.cpp).
   void mimeauswerten();
@@ -276,7 +307,14 @@ class TTORVIK {
   // sets hd.charset; decodes (and recodes) the line in s.
   void decidecharset();
   void decoderecode();
-  bool recodebody = false;
+  // Writes the message in hd with its body: the body lines (decoded and
+  // recoded) are read twice from the input, once to measure the body for
+  // the header's size, then, behind the header, to write them, so that a
+  // body is never held in memory. begin() is called before each pass;
+  // nextline() reads the next body line into s and says whether there was
+  // one. A body beyond the 32-bit size of the header is an error of the
+  // input (TORVIKException).
+  void writemessage(const std::function<void()>& begin, const std::function<bool()>& nextline);
 };
 
 // A first line that announces a compressed rnews batch: "#! cunbatch",
@@ -287,7 +325,10 @@ bool unbatch(std::string_view s);
 // "D-C12AB8" (first character, "-", the last five characters, a hex digit
 // whose bits 0 to 3 mark the upper-case letters among the last four, all
 // upper-cased). The UUCP receiver names the files it stores by this rule.
-std::string u2dosfile(std::string_view name);
+// Only the letters and digits of the name count. An execute file made by
+// the receiver for an E command ("execute") starts with "X" and ends with
+// "Z" minus those bits, so it never collides with a received one.
+std::string u2dosfile(std::string_view name, bool execute = false);
 
 // A file name a peer gave that may be used inside a spool directory: not
 // empty, no "/", "\", ":" or "..", no control characters.

@@ -2,9 +2,12 @@
 // of kTorvikBlockSize bytes, and lines are cut out of the block; a line may
 // span any number of blocks. The batch readers take the line end's length
 // (eol) and the file offset (inputpos) to cut messages of known length.
+#include <algorithm>
+#include <climits>
 #include <string>
 
 #include "base/fileio.h"
+#include "base/settings.h"
 #include "convert/torvik/torvik.h"
 
 namespace dunrik {
@@ -34,15 +37,40 @@ void TTORVIK::readstring()
 {
   eol = 1;
   s.clear();
+  const size_t limit = static_cast<size_t>(std::max<int32_t>(maxlinelength, 1));
   while (bufpos < bufanz && buffer[bufpos] != '\n') {
     char c = buffer[bufpos];
     if (c == '\r')
       ++eol;
     else
       s += c == 26 ? '?' : c;
+    // A line beyond the limit is damage of this input, never a reason to
+    // take all memory.
+    if (s.size() > limit)
+      throw TORVIKException(f1.name() + ": Zeile l\x84nger als " + std::to_string(limit) + " Bytes");
     if (++bufpos == bufanz && !f1.eof()) readbuf();
   }
   if (++bufpos >= bufanz && !f1.eof()) readbuf();
+}
+
+void TTORVIK::writemessage(const std::function<void()>& begin, const std::function<bool()>& nextline)
+{
+  const int64_t start = inputpos();
+  int64_t size = 0;
+  if (begin) begin();
+  while (nextline()) {
+    decoderecode();
+    size += static_cast<int64_t>(s.size());
+  }
+  if (size > INT32_MAX) throw TORVIKException(f1.name() + ": Nachricht zu gro\xe1");
+  hd.groesse = static_cast<int32_t>(size);
+  seekinput(start);
+  writeheader();
+  if (begin) begin();
+  while (nextline()) {
+    decoderecode();
+    wrfs(s);
+  }
 }
 
 }  // namespace dunrik

@@ -17,8 +17,9 @@
 #include "base/numfmt.h"
 #include "base/resource.h"
 #include "base/strings.h"
-#include "app/uihooks.h"
+#include "base/uihooks.h"
 #include "convert/torvik/mime_incoming.h"
+#include "convert/torvik/batch_compress.h"
 #include "convert/torvik/torvik.h"
 #include "dwlib/charsets/charset.h"
 #include "dwlib/charsets/charset_codec.h"
@@ -141,18 +142,26 @@ bool unbatch(std::string_view s)
   return false;
 }
 
-std::string u2dosfile(std::string_view name)
+std::string u2dosfile(std::string_view uucpname, bool execute)
 {
-  std::string_view last = name.size() > 5 ? name.substr(name.size() - 5) : name;
+  // Only letters and digits of the peer's name are used: whatever it holds,
+  // the result is a plain name inside the spool directory.
+  std::string name;
+  for (char c : uucpname)
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) name += c;
+  std::string_view last = name.size() > 5 ? std::string_view(name).substr(name.size() - 5) : std::string_view(name);
   int bits = 0;
   std::string_view four = last.size() > 4 ? last.substr(last.size() - 4) : last;
   for (size_t i = 0; i < four.size(); ++i)
     if (four[i] >= 'A' && four[i] <= 'Z') bits |= 1 << i;
   std::string r;
-  if (!name.empty()) r += name[0];
+  if (execute)
+    r += 'X';
+  else if (!name.empty())
+    r += name[0];
   r += '-';
   r += last;
-  r += "0123456789ABCDEF"[bits];
+  r += execute ? static_cast<char>('Z' - bits) : "0123456789ABCDEF"[bits];
   return zcutil::upcase(r);
 }
 
@@ -196,12 +205,28 @@ void TTORVIK::utoz()
   // The file list is taken before the buffer exists, and the buffer is
   // never read as input even when the mask matches it.
   const auto entries = dosfind(source, faReadOnly | faHidden | faSysFile | faArchive);
-  f2.assign(dest);
+  // The buffer is written beside its place and renamed there when it is
+  // complete: a failed run leaves a buffer of an earlier run as it was.
+  const std::string work = dest + ".$$$";
+  f2.assign(work);
   if (!f2.rewrite(1)) ioexcept<TORVIKException>();
   outbufpos = 0;
   int32_t mails = 0, news = 0, files = 0;
   std::error_code ec;
   const auto destpath = std::filesystem::weakly_canonical(dospath(dest), ec);
+  const auto workpath = std::filesystem::weakly_canonical(dospath(work), ec);
+  struct Cleanup {
+    DosFile& f;
+    std::string work;
+    bool done = false;
+    ~Cleanup()
+    {
+      if (done) return;
+      if (f.isopen()) f.close();
+      ioresult();
+      torvikdelete(work);
+    }
+  } cleanup{f2, work};
 
   // Data files of execute files are read through their execute file only,
   // never a second time on their own.
@@ -224,7 +249,8 @@ void TTORVIK::utoz()
     fsplit(name, n, fn, ext);
     if (ext == ".BAK" || ext == ".bak" || (name.size() >= 4 && locase(name.substr(name.size() - 4)) == ".out"))
       continue;
-    if (std::filesystem::weakly_canonical(dospath(file), ec) == destpath) continue;
+    const auto filepath = std::filesystem::weakly_canonical(dospath(file), ec);
+    if (filepath == destpath || filepath == workpath) continue;
     std::string datafile;  // the data file of an execute file, once named
     try {
       if (ext == ".mail") {
@@ -264,6 +290,10 @@ void TTORVIK::utoz()
         ++files;
         fdeletefiles.push_back(file);
       }
+    } catch (const TorvikWriteError&) {
+      f1.close();
+      ioresult();
+      throw;
     } catch (const TORVIKException& err) {
       if (commandline)
         std::cout << "\n" << err.what() << std::endl;
@@ -278,13 +308,17 @@ void TTORVIK::utoz()
     }
   }
 
+  flushoutbuf();
+  if (!f2.close()) ioexcept<TorvikWriteError>();
+  std::filesystem::rename(dospath(work), dospath(dest), ec);
+  if (ec) throw TorvikWriteError(dest + ": " + ec.message());
+  cleanup.done = true;
+  // The counts only for a buffer that is complete.
   if (commandline) {
     if (files > 0) std::cout << "\n";
     std::cout << "Mails:" << strsn(mails, 6) << "\n"
               << "News :" << strsn(news, 6) << std::endl;
   }
-  flushoutbuf();
-  if (!f2.close()) ioexcept<TORVIKException>();
   debuglog("zcrfc", "UtoZ: " + std::to_string(mails) + " mails, " + std::to_string(news) + " news, " +
                         boolstr(commandline), 4);
 }

@@ -89,6 +89,7 @@ void TTORVIK::createnewfile(bool mail)
   ztou_fn = client ? (mail ? "M" : "N") + hex : "D-" + hex;
   const std::string path = ppp && !client ? dest : dest + ztou_fn + ".OUT";
   ztou_out.reset();
+  ztou_created.push_back(path);
   ztou_out = std::make_unique<TFileStream>(path, fmCreate);
 }
 
@@ -137,6 +138,7 @@ void TTORVIK::queuecompressfile(RCOMMAND command)
   debuglog("zcrfc", "Creating execution file: " + xname, 4);
   {
     TextFile xf(xname);
+    ztou_created.push_back(xname);
     bool ok = xf.rewrite() && xf.writeln("U " + user + " " + _from) &&
               xf.writeln("F " + remotedataname(_from, grade, n)) &&
               xf.writeln("I " + remotedataname(_from, grade, n)) && xf.writeln("C " + rcmd);

@@ -85,6 +85,20 @@ void TTORVIK::ztou()
   debuglog("zcrfc", std::string("- Batched SMTP mode is ") + onoff(smtp), 5);
   debuglog("zcrfc", "- Source file is " + source, 5);
 
+  // A run that fails takes the files it made with it: no half-written
+  // job is left in the spool for the peer to fetch.
+  struct Remover {
+    TTORVIK& t;
+    bool done = false;
+    ~Remover()
+    {
+      if (!done)
+        for (const std::string& f : t.ztou_created) torvikdelete(f);
+      t.ztou_created.clear();
+    }
+  } remover{*this};
+  ztou_created.clear();
+
   // Whatever way the run ends, its files are closed.
   struct Closer {
     TTORVIK& t;
@@ -102,12 +116,14 @@ void TTORVIK::ztou()
   if (!ppp) {
     commandfile = dest + fnupper("C-" + zcrfc::uuhex(nextuunumber()) + ".OUT");
     cmdfile = std::make_unique<TextFile>(commandfile);
+    ztou_created.push_back(commandfile);
     if (!cmdfile->rewrite()) ioexcept<TORVIKException>();
     debuglog("zcrfc", "Opened command file " + commandfile, 4);
   }
   const int64_t fs = ztou_in->size();
   if (fs < 10) {
     debuglog("zcrfc", "Source file " + source + " is empty", 4);
+    remover.done = true;
     return;
   }
   const std::string server = fnupper("UUCP-Fileserver@" + _to);
@@ -133,7 +149,7 @@ void TTORVIK::ztou()
   if (!client) createnewfile(false);
   int32_t n = 0;
   for (ztou_adr = 0; ztou_adr <= fs - 10; ztou_adr += ztou_hds + hd.groesse) {
-    if (!readheader() || ztou_hds <= 0) throw std::runtime_error("fehlerhafter Eingabepuffer!");
+    if (!readheader() || ztou_hds <= 0) throw TORVIKException("fehlerhafter Eingabepuffer!");
     // A message goes to the news when one of its recipients is a board.
     bool news = false;
     for (const std::string& r : hd.empfaenger)
@@ -174,7 +190,7 @@ void TTORVIK::ztou()
   const bool batch = smtp && !client;  // one SMTP file for all mail
   if (batch) createnewfile(true);
   for (ztou_adr = 0; ztou_adr <= fs - 10; ztou_adr += ztou_hds + hd.groesse) {
-    if (!readheader() || ztou_hds <= 0) throw std::runtime_error("fehlerhafter Eingabepuffer!");
+    if (!readheader() || ztou_hds <= 0) throw TORVIKException("fehlerhafter Eingabepuffer!");
     std::vector<std::string> rcpts;
     for (const std::string& r : hd.empfaenger) {
       if (!hasat(r)) continue;
@@ -222,10 +238,7 @@ void TTORVIK::ztou()
   }
 
   // End.
-  if (commandline) {
-    if (n > 0) std::cout << "\n";
-    if (ztou_files > 0) std::cout << "Files: " << ztou_files << "\n";
-  }
+  if (commandline && n > 0) std::cout << "\n";
   if (batch) {
     if (n > 0) writeall(*ztou_out, "QUIT\n");
     ztou_out.reset();
@@ -235,6 +248,9 @@ void TTORVIK::ztou()
       queuecompressfile(RSMTP);
   }
   if (cmdfile && !cmdfile->close()) ioexcept<TORVIKException>();
+  remover.done = true;
+  // The count only for a run whose files are all written.
+  if (commandline && ztou_files > 0) std::cout << "Files: " << ztou_files << "\n";
 }
 
 }  // namespace dunrik

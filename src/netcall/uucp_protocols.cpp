@@ -1,0 +1,17 @@
+#include "netcall/uucp_protocols.h"
+
+#include "netcall/uucp_proto_e.h"
+#include "netcall/uucp_proto_t.h"
+
+namespace dunrik {
+
+std::unique_ptr<TUUCProtocolSimple> createuucprotocol(char letter, TUUCPNetcall& netcall)
+{
+  switch (letter) {
+    case 't': return std::make_unique<TUUCProtocolT>(netcall);
+    case 'e': return std::make_unique<TUUCProtocolE>(netcall);
+    default: return nullptr;
+  }
+}
+
+}  // namespace dunrik

@@ -1,0 +1,130 @@
+#include "platform/fileenv.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace dunrik {
+
+namespace {
+
+FileEnv systemenv;
+FileEnv* current = &systemenv;
+
+}  // namespace
+
+int FileEnv::open(const std::string& path, int flags, mode_t mode)
+{
+  int fd;
+  do fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+int FileEnv::close(int fd) { return ::close(fd); }
+
+ssize_t FileEnv::read(int fd, void* buf, std::size_t n) { return ::read(fd, buf, n); }
+
+ssize_t FileEnv::write(int fd, const void* buf, std::size_t n) { return ::write(fd, buf, n); }
+
+ssize_t FileEnv::pread(int fd, void* buf, std::size_t n, int64_t pos)
+{
+  return ::pread(fd, buf, n, static_cast<off_t>(pos));
+}
+
+ssize_t FileEnv::pwrite(int fd, const void* buf, std::size_t n, int64_t pos)
+{
+  return ::pwrite(fd, buf, n, static_cast<off_t>(pos));
+}
+
+int64_t FileEnv::seek(int fd, int64_t offset, int whence) { return ::lseek(fd, static_cast<off_t>(offset), whence); }
+
+int FileEnv::sync(int fd) { return ::fsync(fd); }
+
+int FileEnv::truncate(int fd, int64_t size) { return ::ftruncate(fd, static_cast<off_t>(size)); }
+
+int64_t FileEnv::size(int fd)
+{
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return -1;
+  return st.st_size;
+}
+
+int FileEnv::rename(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()); }
+
+FileEnv& fileenv() { return *current; }
+
+void setfileenv(FileEnv* env) { current = env ? env : &systemenv; }
+
+// ------------------------------------------------------------ FaultyFileEnv
+
+void FaultyFileEnv::failwrite(int n, Fault fault)
+{
+  armed_ = writes_ + n;
+  full_ = false;
+  fault_ = fault;
+  fired_ = false;
+}
+
+int FaultyFileEnv::open(const std::string& path, int flags, mode_t mode)
+{
+  const int fd = FileEnv::open(path, flags, mode);
+  if (fd >= 0 && !only_.empty() && path.find(only_) != std::string::npos) watched_.insert(fd);
+  return fd;
+}
+
+int FaultyFileEnv::close(int fd)
+{
+  watched_.erase(fd);
+  return FileEnv::close(fd);
+}
+
+ssize_t FaultyFileEnv::decide(int fd, std::size_t n, int64_t pos)
+{
+  if (!only_.empty() && !watched_.count(fd)) return static_cast<ssize_t>(n);
+  ++writes_;
+  if (full_) {
+    if (pos < 0) pos = FileEnv::seek(fd, 0, SEEK_CUR);
+    if (pos >= 0 && pos + static_cast<int64_t>(n) <= FileEnv::size(fd)) return static_cast<ssize_t>(n);
+    errno = ENOSPC;
+    return -1;
+  }
+  if (armed_ == 0 || writes_ != armed_) return static_cast<ssize_t>(n);
+  armed_ = 0;
+  fired_ = true;
+  switch (fault_) {
+    case Fault::nospace:
+      full_ = true;
+      errno = ENOSPC;
+      return -1;
+    case Fault::ioerror: errno = EIO; return -1;
+    case Fault::shortwrite:
+      full_ = true;
+      if (n < 2) {
+        errno = ENOSPC;
+        return -1;
+      }
+      return static_cast<ssize_t>(n / 2);
+    case Fault::stop: std::fflush(nullptr); _exit(stopcode);
+  }
+  return static_cast<ssize_t>(n);
+}
+
+ssize_t FaultyFileEnv::write(int fd, const void* buf, std::size_t n)
+{
+  const ssize_t pass = decide(fd, n, -1);
+  if (pass < 0) return -1;
+  return FileEnv::write(fd, buf, static_cast<std::size_t>(pass));
+}
+
+ssize_t FaultyFileEnv::pwrite(int fd, const void* buf, std::size_t n, int64_t pos)
+{
+  const ssize_t pass = decide(fd, n, pos);
+  if (pass < 0) return -1;
+  return FileEnv::pwrite(fd, buf, static_cast<std::size_t>(pass), pos);
+}
+
+}  // namespace dunrik

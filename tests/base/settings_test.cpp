@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "base/hook.h"
+#include "base/hooks.h"
+#include "base/settings.h"
+#include "base/uihooks.h"
+#include "platform/path.h"
+
+namespace dunrik {
+namespace {
+
+// Every entry of the table gets its default back, whatever it held.
+TEST(Settings, ResetGivesEveryTableEntryItsDefault)
+{
+  for (const SettingDef& s : settingstable()) {
+    std::visit(
+        [](auto* var) {
+          using T = std::remove_pointer_t<decltype(var)>;
+          if constexpr (std::is_same_v<T, std::string>)
+            *var = "changed";
+          else if constexpr (std::is_same_v<T, bool>)
+            *var = !*var;
+          else
+            *var = static_cast<T>(*var + 7);
+        },
+        s.var);
+  }
+  resetsettings();
+  for (const SettingDef& s : settingstable()) {
+    std::visit(
+        [&](auto* var) {
+          using T = std::remove_pointer_t<decltype(var)>;
+          if constexpr (std::is_same_v<T, std::string>)
+            EXPECT_EQ(*var, std::get<std::string_view>(s.def)) << s.key;
+          else if constexpr (std::is_same_v<T, bool>)
+            EXPECT_EQ(*var, std::get<bool>(s.def)) << s.key;
+          else
+            EXPECT_EQ(*var, std::get<int64_t>(s.def)) << s.key;
+        },
+        s.var);
+  }
+  EXPECT_EQ(maxcrosspost, 10);
+  EXPECT_EQ(empfbkennung, "##");
+  EXPECT_EQ(druckprog, "lpt");
+}
+
+TEST(Settings, KeysAreUniqueAndDefaultsLieInTheirRange)
+{
+  std::set<std::string> keys;
+  std::set<const void*> vars;
+  for (const SettingDef& s : settingstable()) {
+    if (!s.key.empty()) EXPECT_TRUE(keys.insert(fnupper(s.key)).second) << s.key;
+    std::visit([&](auto* var) { EXPECT_TRUE(vars.insert(var).second) << s.key; }, s.var);
+    if (const int64_t* d = std::get_if<int64_t>(&s.def)) {
+      EXPECT_LT(s.min, s.max) << s.key;
+      EXPECT_GE(*d, s.min) << s.key;
+      EXPECT_LE(*d, s.max) << s.key;
+    }
+  }
+  const SettingDef* z = findsetting("zc-mime");
+  ASSERT_NE(z, nullptr);
+  EXPECT_EQ(std::get<bool*>(z->var), &zc_mime);
+  EXPECT_EQ(findsetting("NoSuchKey"), nullptr);
+  EXPECT_EQ(findsetting(""), nullptr);
+}
+
+TEST(Hooks, InstallResetAndFallback)
+{
+  Hook<int(int)> doubled([](int x) { return 2 * x; });
+  EXPECT_EQ(doubled(4), 8);
+  doubled.install([](int x) { return x + 1; });
+  EXPECT_EQ(doubled(4), 5);
+  doubled.install(nullptr);  // empty: the fallback again
+  EXPECT_EQ(doubled(4), 8);
+
+  Hook<void()> none;
+  EXPECT_FALSE(none.installed());
+  EXPECT_THROW(none(), std::bad_function_call);
+  none.install([] {});
+  EXPECT_TRUE(none.installed());
+  none.reset();
+  EXPECT_FALSE(none.installed());
+}
+
+// The one shell hook: its fallback runs the command; resetbasehooks()
+// brings the fallback back after a fake.
+TEST(Hooks, ShellRunsThroughTheOneHook)
+{
+  EXPECT_EQ(shell("exit 3", 0, 0), 3);
+  std::string seen;
+  uihooks.shell.install([&](const std::string& c, int, int) { seen = c; return 0L; });
+  EXPECT_EQ(shell("exit 3", 0, 0), 0);
+  EXPECT_EQ(seen, "exit 3");
+  resetbasehooks();
+  EXPECT_EQ(shell("exit 4", 0, 0), 4);
+}
+
+}  // namespace
+}  // namespace dunrik
