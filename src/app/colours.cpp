@@ -343,10 +343,10 @@ bool savecolors()
   return ok;
 }
 
-FormColours formcolours()
+colrec formcolours()
 {
   const ColRec& c = col;
-  FormColours f{};
+  colrec f{};
   f.colback = c.coldialog;
   f.colfeldname = c.coldialog;
   f.coldisabled = static_cast<std::uint8_t>((c.coldialog & 0xf0) + (c.coldialog >> 4));
@@ -361,10 +361,10 @@ FormColours formcolours()
   return f;
 }
 
-ListColours listcolours()
+listcol listcolours()
 {
   const ColRec& c = col;
-  ListColours l{};
+  listcol l{};
   l.coltext = c.collisttext;
   l.colselbar = c.collistselbar;
   l.colmarkline = c.collistmarked;
@@ -383,8 +383,8 @@ void setcolors()
   const ColRec& c = col;
   menucolours = {c.colmenu, c.colmenuhigh, c.colmenuinv, c.colmenuinvhi, c.colmenudis, c.colmenuseldis, c.coledithead};
   if (colourreceivers.sethelpcol) colourreceivers.sethelpcol(c.colhelp, c.colhelphigh, c.colhelpqvw, c.colhelpslqvw);
-  if (colourreceivers.maskcol) colourreceivers.maskcol(formcolours());
-  if (colourreceivers.listcolors) colourreceivers.listcolors(listcolours());
+  maskcol(formcolours());
+  listcolors = listcolours();
   if (colourreceivers.fileselframe) colourreceivers.fileselframe(c.colselrahmen);
 }
 

@@ -14,6 +14,9 @@
 #include <functional>
 #include <string>
 
+#include "ui/lister.h"
+#include "ui/maske.h"
+
 namespace dunrik {
 
 using ColArr = std::array<std::uint8_t, 4>;    // per menu level: 0 the bar, 1-3 pull-downs
@@ -72,26 +75,12 @@ bool savecolors();
 
 // --- handing the colours out ------------------------------------------------
 
-// The colours of an input form, field by field as the form's own colour
-// record holds them.
-struct FormColours {
-  std::uint8_t colback, colfeldname, coldisabled, colfeldnorm, colfeldinput, colfeldactive,
-      colfeldmarked, colarrows, colhelptxt, colfninfo, colfnfill, colselbox, colselbar, colbuttons;
-};
-// The colours every new list viewer copies, in the viewer's order.
-struct ListColours {
-  std::uint8_t coltext, colselbar, colmarkline, colmarkbar, colfound, colstatus, colscroll, colhigh,
-      colqhigh, colsignatur;
-};
-
-// Where setcolors() hands the colours. Each unit that keeps colours of its
-// own installs its receiver at start-up (the form unit its mask colours, the
-// viewer its list colours, the help viewer its four colours, the file
-// selector its frame colour); an empty receiver is skipped. The menu engine
-// is served directly.
+// Where setcolors() hands the colours of the help viewer and the file
+// selector's frame colour. Each of those units installs its receiver at
+// start-up; an empty receiver is skipped. The menu engine, the forms (their
+// default colours, maskcol) and the list viewer (listcolors) are served
+// directly.
 struct ColourReceivers {
-  std::function<void(const FormColours&)> maskcol;
-  std::function<void(const ListColours&)> listcolors;
   std::function<void(std::uint8_t col, std::uint8_t colhi, std::uint8_t colqvw, std::uint8_t colselqvw)>
       sethelpcol;
   std::function<void(std::uint8_t frame)> fileselframe;
@@ -99,8 +88,8 @@ struct ColourReceivers {
 extern ColourReceivers colourreceivers;
 
 // What setcolors() hands to forms and viewers, derived from col.
-FormColours formcolours();
-ListColours listcolours();
+colrec formcolours();
+listcol listcolours();
 // Hands col out: to the menu engine and to every installed receiver.
 void setcolors();
 

@@ -13,6 +13,8 @@
 #include "base/settings.h"
 #include "base/uihooks.h"
 #include "base/resource.h"
+#include "ui/lister.h"
+#include "ui/maske.h"
 #include "ui/menu.h"
 
 namespace dunrik {
@@ -23,6 +25,7 @@ class AppScreen : public test::InoutUi {
   void SetUp() override
   {
     InoutUi::SetUp();
+    savedlist = listcolors;
     resetsettings();
     resetmenus();
     resetcolours();
@@ -40,6 +43,8 @@ class AppScreen : public test::InoutUi {
   {
     closeresource();
     screenresizehook = nullptr;
+    listcolors = savedlist;
+    initmaskeunit();
     resetsettings();
     resetmenus();
     resetcolours();
@@ -61,6 +66,7 @@ class AppScreen : public test::InoutUi {
     return a;
   }
   std::vector<bool> keybar;
+  listcol savedlist;
 };
 
 TEST_F(AppScreen, MainLayoutAt80x25And100x40)

@@ -15,6 +15,8 @@
 #include "base/uihooks.h"
 #include "base/resource.h"
 #include "platform/fileenv.h"
+#include "ui/lister.h"
+#include "ui/maske.h"
 #include "ui/menu.h"
 
 namespace dunrik {
@@ -30,6 +32,7 @@ class Colours : public ::testing::Test {
     resetbasehooks();
     resetmenus();
     savedownpath = ownpath;
+    savedlist = listcolors;
     ownpath = dir.path();
     uihooks.tfehler.install([this](const std::string& t, int s) { errors.push_back(t + "|" + std::to_string(s)); });
     uihooks.rfehler1.install([this](int nr, const std::string& s) { errors.push_back(std::to_string(nr) + "|" + s); });
@@ -38,6 +41,8 @@ class Colours : public ::testing::Test {
   void TearDown() override
   {
     ownpath = savedownpath;
+    listcolors = savedlist;
+    initmaskeunit();
     closeresource();
     resetcolours();
     resetbasehooks();
@@ -57,6 +62,7 @@ class Colours : public ::testing::Test {
 
   test::Scratch dir;
   std::string savedownpath;
+  listcol savedlist;
   std::vector<std::string> errors;
 };
 
@@ -244,12 +250,8 @@ TEST_F(Colours, FailedSaveKeepsTheOldFileAndReportsError107)
 
 TEST_F(Colours, SetcolorsHandsTheColoursOut)
 {
-  FormColours form{};
-  ListColours list{};
   std::vector<int> help;
   int frame = -1;
-  colourreceivers.maskcol = [&](const FormColours& f) { form = f; };
-  colourreceivers.listcolors = [&](const ListColours& l) { list = l; };
   colourreceivers.sethelpcol = [&](std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) {
     help = {a, b, c, d};
   };
@@ -258,24 +260,37 @@ TEST_F(Colours, SetcolorsHandsTheColoursOut)
   col.colmenuinv[1] = 0x42;
   col.collistqhigh[1] = 0x55;
   col.colselrahmen = 0x66;
+  col.coledithead = 0x4f;
   setcolors();
+  const colrec form = formcolours();
   EXPECT_EQ(form.colback, 0x3a);
   EXPECT_EQ(form.colfeldname, 0x3a);
   EXPECT_EQ(form.coldisabled, 0x33);  // the background as both colours
   EXPECT_EQ(form.colfeldnorm, 0x1e);
+  EXPECT_EQ(form.colfeldinput, 0x1e);
   EXPECT_EQ(form.colfeldactive, 0x1e);
   EXPECT_EQ(form.colfeldmarked, 0x2f);
+  EXPECT_EQ(form.colarrows, 0x1a);
   EXPECT_EQ(form.colhelptxt, col.colkeys);
   EXPECT_EQ(form.colfninfo, col.coldiarahmen);
+  EXPECT_EQ(form.colfnfill, col.coldiarahmen);
+  EXPECT_EQ(form.colselbox, 0x30);
+  EXPECT_EQ(form.colselbar, 0x07);
   EXPECT_EQ(form.colbuttons, 0x8f);
-  EXPECT_EQ(list.coltext, 0x07);
-  EXPECT_EQ(list.colmarkbar, col.collistselbar);
-  EXPECT_EQ(list.colqhigh, 0x55);
-  EXPECT_EQ(list.colstatus, 0x0c);
+  // The list viewer's colours.
+  EXPECT_EQ(listcolors.coltext, 0x07);
+  EXPECT_EQ(listcolors.colselbar, 0x30);
+  EXPECT_EQ(listcolors.colmarkline, 0x02);
+  EXPECT_EQ(listcolors.colmarkbar, 0x30);
+  EXPECT_EQ(listcolors.colfound, 0x71);
+  EXPECT_EQ(listcolors.colstatus, 0x0c);
+  EXPECT_EQ(listcolors.colqhigh, 0x55);
+  EXPECT_EQ(listcolors.colhigh, 0x0f);
   EXPECT_EQ(help, (std::vector<int>{0x70, 0x7e, 0x71, 0x30}));
   EXPECT_EQ(frame, 0x66);
   EXPECT_EQ(menucolours.inv[1], 0x42);
   EXPECT_EQ(menucolours.menu[0], 0x70);
+  EXPECT_EQ(menucolours.edithead, 0x4f);
 
   // Without receivers nothing breaks.
   colourreceivers = {};
