@@ -37,6 +37,8 @@ struct LineSetup {
   bool varpacketsize;
 };
 
+void PrintTo(const LineSetup& s, std::ostream* os) { *os << s.name; }
+
 // Bytes of each file: DUNRIK_UUCP_MB MiB (default 1); on the noisy line a
 // quarter of that, as every header the noise hits costs a 3-s time-out.
 std::size_t filesize(bool noisy)
@@ -142,12 +144,13 @@ class UUCPTaylorG : public ::testing::TestWithParam<LineSetup> {
     const int32_t result = nc.performnetcall();
     stream->close();
     line.peerclose();
+    // the far end sees the line go once the noisy line is gone
+    noise.reset();
     if (noisy) {
       ::close(m2);
       ::close(s2);
     }
     far->stop();
-    noise.reset();
 
     EXPECT_EQ(result, 0) << far->log() << far->debug() << ::testing::PrintToString(n.log);
     EXPECT_TRUE(slurp(far->root() + "/pub/big") == out) << "sent file differs";
