@@ -4,7 +4,8 @@
 # build) sending to and receiving from a uucico slave, beside a uucico
 # master doing the same with the same uucico slave. Every run is checked
 # byte for byte. Needs Taylor UUCP (scripts/packages.d/uucp.txt).
-#   UUCP_BENCH_MB=n   another file size (MiB)
+#   UUCP_BENCH_MB=n        another file size (MiB)
+#   UUCP_BENCH_PROTO="G 7 4096"   another letter, window and packet size
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
@@ -15,14 +16,16 @@ demo=$(find "$build" -name uucp_g_demo -type f -perm -u+x | head -1)
 work=$(mktemp -d)
 chmod 755 "$work"
 trap 'rm -rf "$work"' EXIT
-python3 - "$work" "$demo" "${UUCP_BENCH_MB:-10}" <<'PY'
+python3 - "$work" "$demo" "${UUCP_BENCH_MB:-10}" ${UUCP_BENCH_PROTO:-g 7 1024} <<'PY'
 import filecmp, os, pty, shutil, subprocess, sys, time, tty
 work, demo, mb = sys.argv[1], sys.argv[2], int(sys.argv[3])
+letter, window, packet = sys.argv[4], sys.argv[5], sys.argv[6]
 big = f"{work}/random.bin"
 with open(big, "wb") as f: f.write(os.urandom(mb << 20))
 # Our debug log goes beside, not into the directories compared.
 os.environ["DEBUG"] = f"{work}/debuglog.txt"
-PARAMS = "protocol g\nprotocol-parameter g window 7\nprotocol-parameter g packet-size 1024\n"
+PARAMS = (f"protocol {letter}\nprotocol-parameter {letter} window {window}\n"
+          f"protocol-parameter {letter} packet-size {packet}\n")
 
 def uucpdir(d, node, sysentry, port):
     """A uucico configuration of its own in d."""
@@ -78,7 +81,7 @@ def ours(direction):
     m, s = pty.openpty(); tty.setraw(s)
     t0 = time.perf_counter()
     p = slave(far, m)
-    d = subprocess.Popen([demo, "g", "7", "1024", cmd, f"{me}/in", f"{me}/files"], stdin=s, stdout=s,
+    d = subprocess.Popen([demo, letter, window, packet, cmd, f"{me}/in", f"{me}/files"], stdin=s, stdout=s,
                          stderr=open(f"{work}/ours.log", "w"), cwd=me)
     t, rc = finish([p], d)
     os.close(m); os.close(s)
@@ -118,7 +121,7 @@ for who, run in (("uucico", theirs), ("ours", ours)):
                 if os.path.exists(log): sys.stderr.write(open(log, errors="replace").read())
             raise SystemExit(f"{who} {direction}: the file differs or is missing (exit {rc})")
         results[(who, direction)] = t
-        print(f"{who:6} {direction:7} {mb} MiB {t:7.2f} s  {mb / t:6.2f} MiB/s  (exit {rc})", flush=True)
+        print(f"{who:6} {direction:7} {letter} {window}/{packet} {mb} MiB {t:7.2f} s  {mb / t:6.2f} MiB/s  (exit {rc})", flush=True)
 for direction in ("send", "receive"):
     print(f"{direction}: ours {results[('ours', direction)] / results[('uucico', direction)]:.2f}x "
           f"the time of uucico -> uucico")

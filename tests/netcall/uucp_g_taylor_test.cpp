@@ -3,7 +3,12 @@
 // another size, such as 10 for the long run), compared byte for byte.
 // Then g through a noisy line (uucp_mitm.py between two ptys, one byte in
 // every 10 KiB damaged each way; 256 KiB each way): damaged packets are
-// sent again and both files still arrive intact. Skipped when uucico is not installed.
+// sent again and both files still arrive intact. Skipped when uucico is
+// not installed.
+//
+// G: we take 4096-byte packets from uucico, uucico takes 2048-byte ones
+// from us: uucico's own receiver mangles some 4096-byte packets of large
+// files (uucico to uucico as well), though their checksums are right.
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
@@ -35,6 +40,7 @@ struct LineSetup {
   int window;
   int packet;
   bool varpacketsize;
+  int farpacket = 0;  // what uucico takes, when not packet
 };
 
 void PrintTo(const LineSetup& s, std::ostream* os) { *os << s.name; }
@@ -46,6 +52,15 @@ std::size_t filesize(bool noisy)
   const char* mb = std::getenv("DUNRIK_UUCP_MB");
   const long n = mb ? std::atol(mb) : 1;
   return (static_cast<std::size_t>(n > 0 ? n : 1) << 20) / (noisy ? 4 : 1);
+}
+
+// Where two large files part ("" when they are equal).
+std::string firstdiff(const std::string& got, const std::string& want)
+{
+  if (got == want) return "";
+  const auto m = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
+  return std::to_string(got.size()) + " bytes instead of " + std::to_string(want.size()) + ", first difference at " +
+         std::to_string(m.first - got.begin());
 }
 
 // A process with the two descriptors as its line ends, killed at the end.
@@ -95,7 +110,7 @@ class UUCPTaylorG : public ::testing::TestWithParam<LineSetup> {
     std::string params;
     if (s.letter != 'f') {
       const std::string p = std::string("protocol-parameter ") + s.letter + " ";
-      params = p + "window " + std::to_string(s.window) + "\n" + p + "packet-size " + std::to_string(s.packet) +
+      params = p + "window " + std::to_string(s.window) + "\n" + p + "packet-size " + std::to_string(s.farpacket ? s.farpacket : s.packet) +
                "\n" + p + "errors " + std::to_string(errors) + "\n";
     }
     far = std::make_unique<FarEnd>(dir / "far", s.letter, params);
@@ -153,8 +168,8 @@ class UUCPTaylorG : public ::testing::TestWithParam<LineSetup> {
     far->stop();
 
     EXPECT_EQ(result, 0) << far->log() << far->debug() << ::testing::PrintToString(n.log);
-    EXPECT_TRUE(slurp(far->root() + "/pub/big") == out) << "sent file differs";
-    EXPECT_TRUE(slurp(dir / "files/back.bin") == back) << "received file differs";
+    EXPECT_EQ(firstdiff(slurp(far->root() + "/pub/big"), out), "") << "sent file";
+    EXPECT_EQ(firstdiff(slurp(dir / "files/back.bin"), back), "") << "received file";
     if (noisy) {
       // both ways something was sent again
       bool senterrors = false, recverrors = false;
@@ -180,7 +195,7 @@ TEST_P(UUCPTaylorG, RandomFileBothWays)
 
 INSTANTIATE_TEST_SUITE_P(Protocols, UUCPTaylorG,
                          ::testing::Values(LineSetup{"g_w3_64", 'g', 3, 64, false}, LineSetup{"g_w7_1024", 'g', 7, 1024, false},
-                                           LineSetup{"G_w7_4096", 'G', 7, 4096, true}, LineSetup{"f", 'f', 7, 64, false}),
+                                           LineSetup{"G_w7_4096", 'G', 7, 4096, true, 2048}, LineSetup{"f", 'f', 7, 64, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UUCPTaylorG, NoisyLineForcesResends)
