@@ -81,6 +81,15 @@ int32_t maxlinelength;
 
 uint8_t destailbyte;
 std::array<std::string, 5> comdevice;
+std::string supportname;
+std::string supportadresse;
+int32_t dwctlfaktordatum;
+int32_t dwctlfaktormsgid;
+int32_t dwctldivisor;
+uint8_t termcom;
+int32_t termbaud;
+std::string terminit;
+bool termstatus;
 
 std::string _days_;
 int32_t _daylen_;
@@ -169,6 +178,17 @@ const std::vector<SettingDef>& settingstable()
       Def{"", &maxlinelength, int64_t{1} << 20, 1024, INT32_MAX},
 
       number("DESTailByte", &destailbyte, 0xA5),
+
+      number("TermCOM", &termcom, 0),
+      number("TermBaud", &termbaud, 0),
+      text("TermInit", &terminit, "ATZ"),
+      flag("TermStatus", &termstatus, true),
+
+      text("SupportName", &supportname, ""),
+      text("SupportAdresse", &supportadresse, ""),
+      number("DwCtlFaktorDatum", &dwctlfaktordatum, 7),
+      number("DwCtlFaktorMsgid", &dwctlfaktormsgid, 13),
+      Def{"DwCtlDivisor", &dwctldivisor, 3, 1, INT32_MAX},
 
       text("", &_days_, ""),
       number("", &_daylen_, 0),
