@@ -64,6 +64,7 @@ int rawread(dbrec& db, IxState& st, int64_t pos, void* buf, size_t n)
 void rawwrite(dbrec& db, IxState& st, int64_t pos, const void* buf, size_t n)
 {
   if (!st.image) {
+    db_cache_discard(db, pos, n);
     db.ixfile.write(pos, buf, n);
     return;
   }
@@ -73,7 +74,7 @@ void rawwrite(dbrec& db, IxState& st, int64_t pos, const void* buf, size_t n)
 
 int64_t rawsize(dbrec& db, IxState& st)
 {
-  return st.image ? static_cast<int64_t>(st.image->size()) : db.ixfile.size();
+  return st.image ? static_cast<int64_t>(st.image->size()) : std::max(db.ixfile.size(), st.tail);
 }
 
 std::array<uint8_t, 32> encode_header(const IxState& st, bool open_for_changes)
@@ -259,6 +260,7 @@ int32_t allocnode(dbrec& db, IxState& st, int nr)
     return pos;
   }
   if (size > INT32_MAX - d.irsize) dbioerr(101);
+  st.tail = size + d.irsize;  // the node may stay in the cache for a while
   return static_cast<int32_t>(size);
 }
 
@@ -984,6 +986,7 @@ class BTreeEngine final : public DbIndexEngine {
       // match the table: it keeps its mark and is rebuilt.
       if (db.dbfile.failed() || db.ixfile.failed()) st->damaged = true;
       try {
+        if (!st->damaged) db_cache_flush(db);
         if (!st->damaged && (st->dirty || st->stamp != table_stamp(db))) {
           db.ixfile.sync();
           st->stamp = table_stamp(db);
