@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -35,10 +36,12 @@ struct KeyHash {
 };
 
 std::vector<CachePage> cache;
+// Unused slots, and the used ones in the order of their last read or fill
+// (a ring through the sentinel index cache.size(), the oldest first).
+std::set<size_t> unused;
+std::vector<size_t> lprev, lnext;
 std::unordered_map<std::pair<const dbrec*, int32_t>, size_t, KeyHash> where;
 uint16_t oldcacheanz = 0;
-
-constexpr double kNoTime = 2147483647.0;
 
 // The default clock is a counter: only the order of the readings counts.
 double counter = 0;
@@ -50,6 +53,38 @@ double next_tick()
 double now()
 {
   return db_cache_clock();
+}
+
+void unlink(size_t i)
+{
+  lnext[lprev[i]] = lnext[i];
+  lprev[lnext[i]] = lprev[i];
+}
+
+void to_tail(size_t i)
+{
+  const size_t z = cache.size();
+  lprev[i] = lprev[z];
+  lnext[i] = z;
+  lnext[lprev[z]] = i;
+  lprev[z] = i;
+}
+
+// The highest unused slot, else the one read or filled least recently.
+size_t victim()
+{
+  if (!unused.empty()) return *unused.rbegin();
+  return lnext[cache.size()];
+}
+
+void reset_slots(size_t n)
+{
+  cache.assign(n, CachePage{});
+  where.clear();
+  unused.clear();
+  for (size_t i = 0; i < n; ++i) unused.insert(i);
+  lprev.assign(n + 1, n);
+  lnext.assign(n + 1, n);
 }
 
 CachePage* lookup(const dbrec& db, int32_t pos)
@@ -67,7 +102,12 @@ void writeback(CachePage& p)
 
 void drop(CachePage& p)
 {
-  if (p.used) where.erase({p.dbp, p.ofs});
+  if (p.used) {
+    where.erase({p.dbp, p.ofs});
+    const auto i = static_cast<size_t>(&p - cache.data());
+    unlink(i);
+    unused.insert(i);
+  }
   p.used = false;
   p.dirty = false;
 }
@@ -77,6 +117,8 @@ void fill(size_t slot, dbrec& db, int32_t pos, const uint8_t* buf, size_t size, 
   CachePage& p = cache[slot];
   writeback(p);
   drop(p);
+  unused.erase(slot);
+  to_tail(slot);
   p.used = true;
   p.dirty = dirty;
   p.lasttick = now();
@@ -100,17 +142,15 @@ Hook<double()> db_cache_clock(next_tick);
 void dbsetindexcache(uint16_t pages)
 {
   flush_all();
-  cache.assign(pages, CachePage{});
-  where.clear();
+  reset_slots(pages);
 }
 
 void dbreleasecache()
 {
   // Tables still open wrote their nodes at close; what is left belongs to
   // handles gone without a close and is dropped.
-  cache.clear();
+  reset_slots(0);
   cache.shrink_to_fit();
-  where.clear();
 }
 
 void dbdisableindexcache()
@@ -131,25 +171,14 @@ int db_cache_read(dbrec& db, size_t size, int32_t pos, uint8_t* buf)
   if (CachePage* p = lookup(db, pos)) {
     std::memcpy(buf, p->page.data(), size);
     p->lasttick = now();
+    const auto i = static_cast<size_t>(p - cache.data());
+    unlink(i);
+    to_tail(i);
     return 0;
   }
   int rc = db.ixfile.read(pos, buf, size);
   if (rc != 0) return rc;
-  // The highest unused slot, else the one read least recently (the higher
-  // one among equal times).
-  size_t victim = cache.size() - 1;
-  double oldest = kNoTime;
-  for (size_t i = cache.size(); i-- > 0;) {
-    if (!cache[i].used) {
-      victim = i;
-      break;
-    }
-    if (cache[i].lasttick < oldest) {
-      oldest = cache[i].lasttick;
-      victim = i;
-    }
-  }
-  fill(victim, db, pos, buf, size, false);
+  fill(victim(), db, pos, buf, size, false);
   return 0;
 }
 
@@ -168,19 +197,7 @@ void db_cache_write(dbrec& db, size_t size, int32_t pos, const uint8_t* buf)
     p->dirty = true;
     return;
   }
-  size_t cand = 0;
-  double age = kNoTime;
-  for (size_t i = 0; i < cache.size(); ++i) {
-    const CachePage& p = cache[i];
-    if (!p.used) {
-      cand = i;
-      age = 0;
-    } else if (p.lasttick < age) {
-      cand = i;
-      age = p.lasttick;
-    }
-  }
-  fill(cand, db, pos, buf, size, true);
+  fill(victim(), db, pos, buf, size, true);
 }
 
 void db_cache_flush(dbrec& db)
