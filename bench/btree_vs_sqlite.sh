@@ -22,19 +22,26 @@ c++ -O2 -std=c++20 -o "$work/sqlite_bench" "$root/bench/btree_vs_sqlite.cpp" -ls
 
 cd "$work"
 "$build/bench/dunrik_bench" --benchmark_filter='BM_Index' --benchmark_format=json >"$work/ours.json"
+DUNRIK_BENCH_CACHE=2000 "$build/bench/dunrik_bench" --benchmark_filter='BM_Index' --benchmark_format=json >"$work/ours2000.json"
 "$work/sqlite_bench" tx "$work/tx.db" >"$work/tx.out"
 "$work/sqlite_bench" wal "$work/wal.db" >"$work/wal.out"
 
-python3 - "$work/ours.json" "$work/tx.out" "$work/wal.out" <<'PY'
+python3 - "$work/ours.json" "$work/ours2000.json" "$work/tx.out" "$work/wal.out" <<'PY'
 import json, sys
-ours = {b["name"].split("/")[0]: b["real_time"] for b in json.load(open(sys.argv[1]))["benchmarks"]}
+def load(f):
+    return {b["name"].split("/")[0]: b["real_time"] for b in json.load(open(f))["benchmarks"]}
+runs = [("node cache 100 slots (the application's)", load(sys.argv[1])),
+        ("node cache 2000 slots (about SQLite's 2 MB page cache)", load(sys.argv[2]))]
+sys.argv = sys.argv[:1] + sys.argv[2:]
 def parse(f):
     return {l.split()[0]: float(l.split()[1]) for l in open(f) if l.strip()}
 tx, wal = parse(sys.argv[2]), parse(sys.argv[3])
 rows = [("insert 200,000", "BM_IndexInsert", "insert"), ("lookup 200,000", "BM_IndexLookup", "lookup"),
         ("rebuild index", "BM_IndexRebuild", "rebuild")]
-print(f"{'':16} {'ours ms':>9} {'(a) tx ms':>10} {'ratio':>6} {'(b) wal ms':>11} {'ratio':>6}")
-for label, ob, sq in rows:
-    o = ours[ob]
-    print(f"{label:16} {o:9.1f} {tx[sq]:10.1f} {o / tx[sq]:6.2f} {wal[sq]:11.1f} {o / wal[sq]:6.2f}")
+for title, ours in runs:
+    print(title)
+    print(f"{'':16} {'ours ms':>9} {'(a) tx ms':>10} {'ratio':>6} {'(b) wal ms':>11} {'ratio':>6}")
+    for label, ob, sq in rows:
+        o = ours[ob]
+        print(f"{label:16} {o:9.1f} {tx[sq]:10.1f} {o / tx[sq]:6.2f} {wal[sq]:11.1f} {o / wal[sq]:6.2f}")
 PY
