@@ -81,6 +81,11 @@ int32_t maxlinelength;
 
 uint8_t destailbyte;
 std::array<std::string, 5> comdevice;
+std::string supportname;
+std::string supportadresse;
+int32_t dwctlfaktordatum;
+int32_t dwctlfaktormsgid;
+int32_t dwctldivisor;
 uint8_t termcom;
 int32_t termbaud;
 std::string terminit;
@@ -178,6 +183,12 @@ const std::vector<SettingDef>& settingstable()
       number("TermBaud", &termbaud, 0),
       text("TermInit", &terminit, "ATZ"),
       flag("TermStatus", &termstatus, true),
+
+      text("SupportName", &supportname, ""),
+      text("SupportAdresse", &supportadresse, ""),
+      number("DwCtlFaktorDatum", &dwctlfaktordatum, 7),
+      number("DwCtlFaktorMsgid", &dwctlfaktormsgid, 13),
+      Def{"DwCtlDivisor", &dwctldivisor, 3, 1, INT32_MAX},
 
       text("", &_days_, ""),
       number("", &_daylen_, 0),

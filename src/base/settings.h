@@ -141,6 +141,20 @@ extern bool termstatus;        // "TermStatus" (J): status line on
 // --- Limits of input ---------------------------------------------------------------
 extern int32_t maxlinelength;  // longest line read from a file or a peer (1 MiB); longer: damaged input
 
+// --- Support configuration and control numbers -----------------------------------
+// "SupportName" (""), "SupportAdresse" (""): the support sender by its real
+// name (or a part of its address) and its MausTausch address; empty turns
+// the support configuration off.
+extern std::string supportname;
+extern std::string supportadresse;
+// "DwCtlFaktorDatum" (7), "DwCtlFaktorMsgid" (13), "DwCtlDivisor" (3): the
+// control number of "X-DW-CTL" divided by the divisor must equal the sum of
+// the bytes of the date times the first factor and of the message id
+// times the second; the sending side must use the same values.
+extern int32_t dwctlfaktordatum;
+extern int32_t dwctlfaktormsgid;
+extern int32_t dwctldivisor;
+
 // --- Localized weekday names (loaded with the language) --------------------------
 extern std::string _days_;  // seven names of _daylen_ characters each
 extern int32_t _daylen_;
