@@ -22,6 +22,8 @@ constexpr size_t kSuspendMark = 0;
 // and the .EB1's free lists lag behind, and a table that still carries the
 // mark at open is recovered from its slots and blocks.
 constexpr size_t kChangeMark = 1;
+// Internal numbers reserved on disk at a time while open for changes.
+constexpr int32_t kInrReserve = 1024;
 
 // Texts in code page 437.
 const std::string kOeffnen = "\x94" "ffnen";          // oeffnen
@@ -325,6 +327,7 @@ DbDHeader db_decode_eheader(const uint8_t* b)
 void db_writehd(dbrec& db)
 {
   auto b = db_encode_header(db.hd, !db.hdupdate);
+  if (db.changing && db.inrreserve > db.hd.nextinr) db_put32(&b[8], db.inrreserve);
   b[42 + kChangeMark] = db.changing ? 1 : 0;
   db.dbfile.write(0, b.data(), b.size());
 }
@@ -370,6 +373,7 @@ void db_writeback(dbrec& db)
   }
   db.hdupdate = true;
   db.changing = db.xlost;
+  db.inrreserve = 0;
   db_writehd(db);
 }
 
@@ -627,6 +631,10 @@ void dbappend(DB dbp)
   db_touch(db);
   std::fill(db.recbuf.begin(), db.recbuf.end(), 0);
   ++h.nextinr;
+  if (h.nextinr > db.inrreserve) {
+    db.inrreserve = h.nextinr + kInrReserve;
+    db_writehd(db);
+  }
   db_put32(&db.recbuf[1], h.nextinr);
   ++h.reccount;
   if (db.indexopen) db.orecbuf = db.recbuf;
@@ -868,6 +876,7 @@ void dbwriteuserflag(DB dbp, uint8_t nr, uint16_t value)
 void dbsetnextintnr(DB dbp, int32_t n)
 {
   dbp->hd.nextinr = n - 1;
+  dbp->inrreserve = 0;  // the header shows the number asked for
   db_writehd(*dbp);
 }
 

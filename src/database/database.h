@@ -113,6 +113,11 @@ struct dbrec {
   // A free list was dropped as damaged: the mark stays at close, so that
   // the next open gives its blocks back.
   bool xlost = false;
+  // While open for changes the header on disk carries this NEXTINR, which
+  // runs ahead of the numbers handed out: a crash never gives a number of
+  // a record appended (and perhaps deleted) after the last header write
+  // to another record.
+  int32_t inrreserve = 0;
 };
 using DB = dbrec*;
 

@@ -370,8 +370,27 @@ TEST_F(Repair, StaleHeaderAfterCrashWhileSuspended)
   EXPECT_EQ(dbreccount(db), 5);
   dbappend(db);
   EXPECT_EQ(dbrecno(db), 6);  // slot 2 is live: the chain was cut
-  EXPECT_EQ(dbreadintn(db, 0), 7);
+  EXPECT_GT(dbreadintn(db, 0), 6);  // above the numbers reserved before the crash
   EXPECT_EQ(walk(), (std::vector<int32_t>{1, 50, 3, 4, 0, 0}));
+}
+
+TEST_F(Repair, NumbersOfRecordsGoneInACrashAreNotHandedOutAgain)
+{
+  make(2);
+  dbappend(db);
+  dbflush(db);
+  const int32_t three = dbreadintn(db, 0);
+  dbdelete(db);
+  // The process dies here: no live record holds number 3 any more.
+  std::string image = slurp(p + ".DB1");
+  dbclose(db);
+  { std::ofstream(p + ".DB1", std::ios::binary) << image; }
+  dbopen(db, p, 0);
+  EXPECT_EQ(db_check(*db), "");
+  EXPECT_EQ(dbreccount(db), 2);
+  dbappend(db);
+  EXPECT_EQ(dbrecno(db), 3);  // the slot comes back from the free chain
+  EXPECT_GT(dbreadintn(db, 0), three);
 }
 
 TEST_F(Repair, AppendCutsAChainThatLeavesTheSlots)
