@@ -65,6 +65,9 @@ def find_id(mid):
 
 def serve(conn):
     conn.settimeout(30)
+    # Answers to pipelined requests go out at once, as a news server's do
+    # (without this, each waits for the client's delayed acknowledgement).
+    conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
     rd = conn.makefile("rb")
     out = []
 
