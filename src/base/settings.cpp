@@ -247,6 +247,15 @@ bool shrinkuheaders;
 std::string pointlistn;
 std::string pointdiffn;
 
+std::string mysection;
+bool usenewcfg;
+int32_t aktdispmode;
+int32_t shortkeys;
+bool kludges;
+bool clipboard;
+std::string gakas;
+std::string autocrash;
+
 std::array<ComRec, 5> comn;
 std::array<TFKey, 5> fkeys;
 TUnpacker unpacker;
@@ -519,6 +528,16 @@ const std::vector<SettingDef>& settingstable()
       // Terminal uploads and downloads.
       flag("AutoUpload", &autoupload, true),
       flag("AutoDownload", &autodownload, true),
+
+      // Run-time state set at start.
+      text("", &mysection, "Linux"),
+      flag("", &usenewcfg, true),
+      number("", &aktdispmode, 0),
+      number("", &shortkeys, 0),
+      flag("", &kludges, true),
+      flag("", &clipboard, true),
+      text("", &gakas, ""),
+      text("", &autocrash, ""),
 
       // Read but never written back.
       text("UnEscape", &unescape, ""),

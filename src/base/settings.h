@@ -322,6 +322,16 @@ extern bool shrinkuheaders;     // "UShrinkHeader"
 extern std::string pointlistn;  // "Pointliste"
 extern std::string pointdiffn;  // "Pointdiff"
 
+// --- Run-time state set at start (initvar) -----------------------------------------
+extern std::string mysection;  // section of the directories file ("Linux")
+extern bool usenewcfg;         // the directories come from the sectioned file
+extern int32_t aktdispmode;    // display mode of the browser (0)
+extern int32_t shortkeys;      // short key help entries in use (0)
+extern bool kludges;           // (true)
+extern bool clipboard;         // the program's clipboard is offered (true)
+extern std::string gakas;      // (empty)
+extern std::string autocrash;  // (empty)
+
 // --- Structured settings -------------------------------------------------------
 // One serial port. Ports 1 to 4 (comn[0..3]) are configured by the
 // "COMn-..." keys; the fifth only has defaults.
