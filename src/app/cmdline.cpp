@@ -23,7 +23,6 @@
 namespace dunrik {
 
 bool parhelp;
-bool pardebug;
 uint8_t pardebflags;
 bool partrace;
 bool parnojoke;
@@ -38,7 +37,6 @@ bool parpack;
 bool parxpack;
 std::string parxpfile;
 bool parquiet;
-bool parmaus;
 std::string parpuffer;
 bool parpufed;
 bool pargelesen;
@@ -369,7 +367,7 @@ void helpscreen()
 
 void resetcmdline()
 {
-  parhelp = pardebug = partrace = parnojoke = parxx = false;
+  parhelp = partrace = parnojoke = parxx = false;
   pardebflags = 0;
   parnetcall.clear();
   parnctime.clear();
@@ -377,7 +375,7 @@ void resetcmdline()
   partestres = true;
   parpack = parxpack = false;
   parxpfile.clear();
-  parquiet = parmaus = false;
+  parquiet = false;
   parpuffer.clear();
   parpufed = pargelesen = false;
   partiming = 0;
@@ -394,7 +392,7 @@ void resetcmdline()
   parav.clear();
   parlanguage.clear();
   parnomem = parnosmart = parlcd = parmenu = parg1 = parg2 = parnolock = parnobeta = false;
-  parddebug = false;
+  parddebug = pardebug = parmaus = false;
   cmdlinehooks.out.reset();
   cmdlinehooks.pause.reset();
   cmdlinehooks.getmacro.reset();

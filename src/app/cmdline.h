@@ -6,8 +6,8 @@
 // messages go to the output stream of cmdlinehooks (standard output).
 //
 // The option globals keep their values for the run; resetcmdline() gives
-// them their initial values again, for tests. parddebug lives with the
-// settings, as the database engine reads it.
+// them their initial values again, for tests. parddebug, pardebug and
+// parmaus live with the settings, as lower layers read them.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +22,6 @@
 namespace dunrik {
 
 extern bool parhelp;
-extern bool pardebug;
 extern uint8_t pardebflags;
 extern bool partrace;
 extern bool parnojoke;
@@ -37,7 +36,6 @@ extern bool parpack;
 extern bool parxpack;
 extern std::string parxpfile;   // at most 8 characters
 extern bool parquiet;
-extern bool parmaus;
 extern std::string parpuffer;   // at most 70 characters
 extern bool parpufed;
 extern bool pargelesen;

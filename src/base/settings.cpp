@@ -150,15 +150,12 @@ bool scrolllock;
 bool hayescomm;
 bool haltown;
 bool haltownpm;
-bool dispusername;
 bool saveuvs;
 std::string trennchar;
 bool autoarchiv;
 bool baumadresse;
-bool _maus;
 bool swapmauskeys;
 uint8_t mausdblclck;
-bool mausshinit;
 int32_t mauswheelstep;
 bool conviso;
 bool _usersortbox;
@@ -166,7 +163,6 @@ bool komarrows;
 bool listautoscroll;
 std::string orga;
 bool ndelpuffer;
-bool auswahlcursor;
 bool soundflash;
 bool showrealnames;
 bool ss_passwort;
@@ -174,7 +170,6 @@ bool leaveconfig;
 bool netcalllogfile;
 bool listhighlight;
 bool listfixedhead;
-uint8_t savetype;
 std::string waehrung;
 int32_t gebnoconn;
 bool gebcfos;
@@ -260,7 +255,17 @@ std::array<ComRec, 5> comn;
 std::array<TFKey, 5> fkeys;
 TUnpacker unpacker;
 std::array<std::array<int32_t, 2>, 6> pmlimits;
-bool deutsch = true;
+bool deutsch;
+bool languageopt;
+bool pardebug;
+uint8_t savetype;
+bool auswahlcursor;
+bool dispusername;
+bool _maus;
+bool mausshinit;
+bool parmaus;
+bool quit;
+bool startup;
 
 namespace {
 
@@ -430,15 +435,12 @@ const std::vector<SettingDef>& settingstable()
       flag("HayesBefehle", &hayescomm, true),
       flag("EigeneMsgsHalten", &haltown, false),
       flag("EigenePMsHalten", &haltownpm, false),
-      flag("ShowUsername", &dispusername, false),
       flag("SaveUnversandt", &saveuvs, false),
       text("Trennzeichen", &trennchar, "-"),
       flag("AutoArchiv", &autoarchiv, false),
       flag("BezugsBaumAdr", &baumadresse, false),
-      flag("Maus", &_maus, true),
       flag("SwapMaus", &swapmauskeys, false),
       Def{"Doppelklick", &mausdblclck, 7, 1, 50},
-      flag("MausInit", &mausshinit, false),
       Def{"MausWheel", &mauswheelstep, 3, 1, 120},
       flag("ISO2IBM", &conviso, false),
       flag("UserSortBox", &_usersortbox, false),
@@ -446,7 +448,6 @@ const std::vector<SettingDef>& settingstable()
       flag("ListAutoScroll", &listautoscroll, true),
       text("Organisation", &orga, ""),
       flag("PufferLoeschen", &ndelpuffer, false),
-      flag("Auswahlcursor", &auswahlcursor, false),
       flag("SoundFlash", &soundflash, false),
       flag("ShowRealnames", &showrealnames, true),
       flag("ScrSaverPW", &ss_passwort, false),
@@ -455,7 +456,6 @@ const std::vector<SettingDef>& settingstable()
       flag("ListHighlight", &listhighlight, true),
       flag("ListFixedHead", &listfixedhead, false),
       text("TimeZone", &dwtimezonesetting(), [] { return defaulttimezone(todaytime()); }),
-      number("SaveType", &savetype, 0),
       text("Waehrung", &waehrung, "DM"),
       number("GebNoconn", &gebnoconn, 0),
       flag("GebCfos", &gebcfos, false),
@@ -551,6 +551,17 @@ const std::vector<SettingDef>& settingstable()
       flag("UShrinkHeader", &shrinkuheaders, false),
       text("Pointliste", &pointlistn, ""),
       text("Pointdiff", &pointdiffn, ""),
+      flag("", &deutsch, true),
+      flag("", &languageopt, false),
+      flag("", &pardebug, false),
+      number("SaveType", &savetype, 0),
+      flag("Auswahlcursor", &auswahlcursor, false),
+      flag("ShowUsername", &dispusername, false),
+      flag("Maus", &_maus, true),
+      flag("MausInit", &mausshinit, false),
+      flag("", &parmaus, false),
+      flag("", &quit, false),
+      flag("", &startup, true),
   };
   return table;
 }
@@ -582,7 +593,11 @@ std::string defaulttimezone(std::time_t now)
 
 void resetsettings()
 {
+  // Fixed values first, so that the defaults that depend on other
+  // settings (the language) see theirs.
+  for (const bool dependent : {false, true})
   for (const SettingDef& s : settingstable()) {
+    if (std::holds_alternative<SettingDef::TextFn>(s.def) != dependent) continue;
     const auto def = settingdefault(s);
     std::visit(
         [&](auto* var) {

@@ -218,15 +218,12 @@ extern bool scrolllock;
 extern bool hayescomm;          // "HayesBefehle" (J)
 extern bool haltown;            // "EigeneMsgsHalten"
 extern bool haltownpm;          // "EigenePMsHalten"
-extern bool dispusername;       // "ShowUsername"
 extern bool saveuvs;            // "SaveUnversandt"
 extern std::string trennchar;   // "Trennzeichen" ("-")
 extern bool autoarchiv;
 extern bool baumadresse;        // "BezugsBaumAdr"
-extern bool _maus;              // "Maus" (J)
 extern bool swapmauskeys;       // "SwapMaus"
 extern uint8_t mausdblclck;     // "Doppelklick" (7; 1..50)
-extern bool mausshinit;         // "MausInit"
 extern int32_t mauswheelstep;   // "MausWheel" (3; 1..120)
 extern bool conviso;            // "ISO2IBM"
 extern bool _usersortbox;       // "UserSortBox"
@@ -234,7 +231,6 @@ extern bool komarrows;          // "KommPfeile" (J)
 extern bool listautoscroll;     // (J)
 extern std::string orga;        // "Organisation" (empty)
 extern bool ndelpuffer;         // "PufferLoeschen"
-extern bool auswahlcursor;
 extern bool soundflash;
 extern bool showrealnames;      // (J)
 extern bool ss_passwort;        // "ScrSaverPW"
@@ -242,7 +238,6 @@ extern bool leaveconfig;
 extern bool netcalllogfile;
 extern bool listhighlight;      // (J)
 extern bool listfixedhead;
-extern uint8_t savetype;        // "SaveType" (0)
 extern std::string waehrung;    // "Waehrung" ("DM")
 extern int32_t gebnoconn;       // "GebNoconn" (0)
 extern bool gebcfos;
@@ -380,13 +375,21 @@ extern TUnpacker unpacker;
 // messages ("MaxNetPM"), [1] local messages ("MaxLocalPM").
 extern std::array<std::array<int32_t, 2>, 6> pmlimits;
 
-// The active language is German (set by the language choice; decides
-// language-dependent defaults such as brettalle).
-extern bool deutsch;
-
 // The time zone default by the month of the given local time: "S+2" in
 // April to September, else "W+1".
 std::string defaulttimezone(std::time_t now);
+// --- Screen, menus and program state of the application frame -------------------
+extern bool deutsch;         // the German interface is active (set by the language loader; true)
+extern bool languageopt;     // more than one language file exists (false)
+extern bool pardebug;        // command-line option "/d" (false)
+extern uint8_t savetype;     // "SaveType" (0: settings are saved at once)
+extern bool auswahlcursor;   // "Auswahlcursor" (N): cursor on the selected menu entry
+extern bool dispusername;    // "ShowUsername" (N): own address in the separator line
+extern bool _maus;           // "Maus" (J): the mouse is used
+extern bool mausshinit;      // "MausInit" (N): re-initialise the mouse after programs
+extern bool parmaus;         // command-line option "/maus" (false)
+extern bool quit;            // a step asks to end the program (false)
+extern bool startup;         // start-up running (true until the start-up checks end)
 
 // --- The table ------------------------------------------------------------------
 // One setting: its configuration key (empty for run-time state that no file

@@ -108,7 +108,7 @@ void resetmaintenance()
 
 // --- pickers -------------------------------------------------------------
 
-void auto_empfsel_do(customrec& cr, bool user)
+void auto_empfsel_do(pickrec& cr, bool user)
 {
   cr.brk = !pick(user);
   if (cr.brk) return;
@@ -140,7 +140,7 @@ void auto_empfsel_do(customrec& cr, bool user)
   cr.s = s.empty() ? s : s.substr(1);
 }
 
-void auto_empfsel(customrec& cr)
+void auto_empfsel(pickrec& cr)
 {
   bool user = false;
   if (cr.s.find('@') != std::string::npos || (!cr.s.empty() && cr.s[0] == '[')) {
@@ -160,7 +160,7 @@ void auto_empfsel(customrec& cr)
   auto_empfsel_do(cr, user);
 }
 
-void seluser(customrec& cr)
+void seluser(pickrec& cr)
 {
   auto_empfsel_do(cr, true);
   if (!cr.brk && !sel_verteiler && (dbreadintn(ubase, ub_userflags) & 4)) {
@@ -169,9 +169,9 @@ void seluser(customrec& cr)
   }
 }
 
-void selbrett(customrec& cr) { auto_empfsel_do(cr, false); }
+void selbrett(pickrec& cr) { auto_empfsel_do(cr, false); }
 
-void scr_auto_empfsel(customrec& cr)
+void scr_auto_empfsel(pickrec& cr)
 {
   if (msgbasehooks.savescreen.installed()) msgbasehooks.savescreen();
   auto_empfsel(cr);

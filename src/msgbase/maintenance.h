@@ -16,8 +16,10 @@
 
 namespace dunrik {
 
-// The selection record of a form field: its text and the cancel flag.
-struct customrec {
+// What a picker gets from a form field and gives back: the text and the
+// cancel flag (the form's own record lives in the user interface; the
+// layer that installs the pickers copies between the two).
+struct pickrec {
   std::string s;
   bool brk = false;
 };
@@ -28,11 +30,11 @@ extern bool sel_verteiler;        // distribution lists may be picked
 extern int auto_empfsel_default;  // preselected answer of board or user (1 board, 2 user)
 
 // Picker callbacks of recipient fields.
-void auto_empfsel_do(customrec& cr, bool user);
-void auto_empfsel(customrec& cr);
-void seluser(customrec& cr);
-void selbrett(customrec& cr);
-void scr_auto_empfsel(customrec& cr);
+void auto_empfsel_do(pickrec& cr, bool user);
+void auto_empfsel(pickrec& cr);
+void seluser(pickrec& cr);
+void selbrett(pickrec& cr);
+void scr_auto_empfsel(pickrec& cr);
 
 // Menu command: all board dates with a progress box.
 void bd_setzen(bool sig);

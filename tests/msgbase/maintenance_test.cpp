@@ -262,7 +262,7 @@ TEST_F(Maintenance, Pickers)
       dbgo(bbase, rec);
       return true;
     });
-    customrec cr{"x", false};
+    pickrec cr{"x", false};
     selbrett(cr);
     EXPECT_FALSE(cr.brk);
     EXPECT_EQ(cr.s, k.s);
@@ -286,7 +286,7 @@ TEST_F(Maintenance, Pickers)
     return 2;
   });
   rerrors.clear();
-  customrec cr{"joe", false};
+  pickrec cr{"joe", false};
   auto_empfsel(cr);
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(cr.s, "joe@example.org");
