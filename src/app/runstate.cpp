@@ -8,6 +8,7 @@
 #include "base/resource.h"
 #include "base/settings.h"
 #include "app/cmdline.h"
+#include "app/colours.h"
 #include "msgbase/marks.h"
 #include "platform/path.h"
 #include "ui/keyloop.h"
@@ -38,8 +39,7 @@ void resetrunhooks()
 {
   for (Hook<void()>* h : {&runhooks.hilfe, &runhooks.hilfealt, &runhooks.dosshell, &runhooks.kalender,
                           &runhooks.scsaver, &runhooks.cfgsave, &runhooks.edittext,
-                          &runhooks.nodelistseek, &runhooks.screenshot, &runhooks.notepad,
-                          &runhooks.setcolors})
+                          &runhooks.nodelistseek, &runhooks.screenshot, &runhooks.notepad})
     h->reset();
   runhooks.sethelppage.reset();
   runhooks.fidodefaults.reset();
@@ -62,7 +62,7 @@ void initvar()
 {
   mysection = kOstype == 1 ? "Linux" : kOstype == 2 ? "Win" : kOstype == 3 ? "OS2" : "Dos";
   usenewcfg = kOstype == 1;
-  if (runhooks.setcolors.installed()) runhooks.setcolors();
+  setcolors();
   masksetwrapmode(endonlast);
   masksetarrowspace(true);
   masksetautojump(1);

@@ -35,7 +35,6 @@ struct RunHooks {
   Hook<void()> nodelistseek;  // Alt+N
   Hook<void()> screenshot;    // Alt+I
   Hook<void()> notepad;       // Alt+T
-  Hook<void()> setcolors;     // form and lister colours from the colour set
   Hook<void(int page)> sethelppage;
   // Default zone, net and node of the Fido address services.
   Hook<void(int zone, int net, int node)> fidodefaults;

@@ -69,7 +69,6 @@ TEST_F(RunState, InitvarInstallsTheKeyProceduresThroughHooks)
   runhooks.nodelistseek.install(rec("nodelistseek"));
   runhooks.screenshot.install(rec("screenshot"));
   runhooks.notepad.install(rec("notepad"));
-  runhooks.setcolors.install(rec("setcolors"));
   int helppage = 0;
   runhooks.sethelppage.install([&](int p) { helppage = p; });
   int zone = 0;
@@ -97,7 +96,7 @@ TEST_F(RunState, InitvarInstallsTheKeyProceduresThroughHooks)
     altproc[i].funktion();
   }
   scsaveadr();
-  EXPECT_EQ(calls, (std::vector<std::string>{"setcolors", "hilfe", "hilfealt", "dosshell", "kalender",
+  EXPECT_EQ(calls, (std::vector<std::string>{"hilfe", "hilfealt", "dosshell", "kalender",
                                              "scsaver", "cfgsave", "edittext", "nodelistseek",
                                              "screenshot", "notepad", "scsaver"}));
 
