@@ -17,9 +17,6 @@
 
 namespace dunrik {
 
-int defaultfidonet = 240;
-int defaultfidonode = 0;
-
 namespace {
 
 std::vector<std::string> restokens()

@@ -45,10 +45,6 @@ struct RunHooks {
 extern RunHooks runhooks;
 void resetrunhooks();
 
-// The built-in default Fido net and node, completing incomplete addresses.
-extern int defaultfidonet;
-extern int defaultfidonode;
-
 void initvar();
 void setdefaultheader();
 void setheader(std::string_view s);

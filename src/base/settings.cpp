@@ -242,6 +242,8 @@ bool shrinkuheaders;
 std::string pointlistn;
 std::string pointdiffn;
 
+int32_t defaultfidonet;
+int32_t defaultfidonode;
 std::string mysection;
 bool usenewcfg;
 int32_t aktdispmode;
@@ -529,6 +531,10 @@ const std::vector<SettingDef>& settingstable()
       flag("AutoUpload", &autoupload, true),
       flag("AutoDownload", &autodownload, true),
 
+      // The address completing incomplete Fido addresses (zone 2).
+      number("DefaultFidoNet", &defaultfidonet, 240),
+      number("DefaultFidoNode", &defaultfidonode, 0),
+
       // Run-time state set at start.
       text("", &mysection, "Linux"),
       flag("", &usenewcfg, true),
@@ -595,21 +601,22 @@ void resetsettings()
 {
   // Fixed values first, so that the defaults that depend on other
   // settings (the language) see theirs.
-  for (const bool dependent : {false, true})
-  for (const SettingDef& s : settingstable()) {
-    if (std::holds_alternative<SettingDef::TextFn>(s.def) != dependent) continue;
-    const auto def = settingdefault(s);
-    std::visit(
-        [&](auto* var) {
-          using T = std::remove_pointer_t<decltype(var)>;
-          if constexpr (std::is_same_v<T, std::string>)
-            *var = std::get<std::string>(def);
-          else if constexpr (std::is_same_v<T, bool>)
-            *var = std::get<bool>(def);
-          else
-            *var = static_cast<T>(std::get<int64_t>(def));
-        },
-        s.var);
+  for (const bool dependent : {false, true}) {
+    for (const SettingDef& s : settingstable()) {
+      if (std::holds_alternative<SettingDef::TextFn>(s.def) != dependent) continue;
+      const auto def = settingdefault(s);
+      std::visit(
+          [&](auto* var) {
+            using T = std::remove_pointer_t<decltype(var)>;
+            if constexpr (std::is_same_v<T, std::string>)
+              *var = std::get<std::string>(def);
+            else if constexpr (std::is_same_v<T, bool>)
+              *var = std::get<bool>(def);
+            else
+              *var = static_cast<T>(std::get<int64_t>(def));
+          },
+          s.var);
+    }
   }
 
   ntused.fill(0);

@@ -317,6 +317,11 @@ extern bool shrinkuheaders;     // "UShrinkHeader"
 extern std::string pointlistn;  // "Pointliste"
 extern std::string pointdiffn;  // "Pointdiff"
 
+// The built-in default net and node of incomplete Fido addresses (zone 2):
+// "DefaultFidoNet" (240), "DefaultFidoNode" (0).
+extern int32_t defaultfidonet;
+extern int32_t defaultfidonode;
+
 // --- Run-time state set at start (initvar) -----------------------------------------
 extern std::string mysection;  // section of the directories file ("Linux")
 extern bool usenewcfg;         // the directories come from the sectioned file

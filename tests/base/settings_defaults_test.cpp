@@ -76,6 +76,7 @@ TEST(SettingsDefaults, EveryKeyHasItsDefault)
       {"ISDN1-Int", "241"}, {"ISDN1-EAZ", "0"}, {"ISDN1-Controller", "0"},
       {"ISDN1-MSN-Incoming", ""}, {"ISDN1-MSN-Outgoing", ""}, {"TermPort", "0"}, {"TermBaud", "0"},
       {"TermInit", "ATZ"}, {"UnEscape", ""}, {"Pointliste", ""}, {"Pointdiff", ""},
+      {"DefaultFidoNet", "240"}, {"DefaultFidoNode", "0"},
       {"defaultbox", "<no key>"},  // the second file's key, not this one's
   };
   for (const Row& r : rows) EXPECT_EQ(deftext(r.key), r.def) << r.key;
