@@ -33,6 +33,13 @@ void MsgbaseHooks::reset()
   pophp.reset();
   boarddatesprogress.reset();
   progressdelay.reset();
+  importboxpar.reset();
+  testcontrolmessage.reset();
+  bearbeite_cancels_supersedes.reset();
+  iscancelmsg.reset();
+  pgp_importkey.reset();
+  pgp_decodemessage.reset();
+  logerror.reset();
 }
 
 void resetmsgbasehooks() { msgbasehooks.reset(); }
