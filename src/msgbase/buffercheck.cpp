@@ -29,6 +29,11 @@ void wrt(int x, int y, const std::string& s)
   if (msgbasehooks.progresswrt.installed()) msgbasehooks.progresswrt(x, y, s);
 }
 
+// The reader lets a line of up to two bytes pass as the empty line; a
+// "header" made of such lines alone (slack at the end of a buffer) holds
+// no message.
+bool parsed(bool ok, const THeader& hd) { return ok && (!hd.empfaenger.empty() || !hd.absender.empty()); }
+
 bool samefile(const std::string& a, const std::string& b)
 {
   std::error_code ec;
@@ -58,7 +63,9 @@ bool zc_puffer(const std::string& fn)
 
 bool isstorefile(const std::string& fn)
 {
-  const std::string bare = fnupper(getbarefilename(fn));
+  std::string dir, name, ext;
+  fsplit(fn, dir, name, ext);
+  const std::string bare = fnupper(name + ext);
   if (bare.starts_with("MPUFFER.") && bare.size() > 8 &&
       bare.find_first_not_of("0123456789", 8) == std::string::npos)
     return true;
@@ -82,6 +89,7 @@ bool puffer_ok(TStream& f, bool zconnect, int64_t fs, int32_t& msgcount, int x, 
     f.setposition(adr);
     int64_t hdsize = 0;
     makeheader(zconnect, f, 0, hdsize, hd, ok, true, true);
+    ok = parsed(ok, hd);
     if (ok) {
       // A header that claims no bytes at all would never move the walk on.
       if (hdsize <= 0) {
@@ -121,7 +129,7 @@ int32_t testpuffer(const std::string& fn, bool show, int64_t& fattaches)
         f.setposition(adr);
         int64_t hdsize = 0;
         makeheader(zconnect, f, 0, hdsize, hd, ok, true, true);
-        if (ok && hdsize <= 0) ok = false;
+        ok = parsed(ok, hd) && hdsize > 0;
         if (ok) {
           if ((hd.attrib & 0x10) != 0) {
             std::error_code ec;
