@@ -297,7 +297,7 @@ bool Importer::killsamemsgid()
   dbseek(bezbase, 1, key);
   // Several ids can share a key: only a row whose stored message has the
   // very same id is replaced.
-  while (dbfound() && !dbeof(bezbase) && dbreadnstr(bezbase, bezb_msgid) == key) {
+  while (dbfound() && !dbeof(bezbase) && dblongstr(dbreadintn(bezbase, bezb_msgid)) == key) {
     const int32_t pos = dbreadintn(bezbase, bezb_msgpos);
     const int32_t bezrec = dbrecno(bezbase);
     if (pos > 0 && !dbdeleted(mbase, pos)) {

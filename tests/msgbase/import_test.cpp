@@ -2,12 +2,12 @@
 // cases of recognition, checks and filing, and the replacement rules.
 #include <algorithm>
 #include <map>
-#include <unordered_map>
 
 #include "base/appservices.h"
 #include "base/datetime.h"
 #include "base/hooks.h"
 #include "dwlib/stream.h"
+#include "msgbase/boards.h"
 #include "msgbase/buffercheck.h"
 #include "msgbase/header.h"
 #include "msgbase/import.h"
@@ -243,6 +243,207 @@ TEST_F(ImportTest, FiveMessagesFieldByField)
   ASSERT_EQ(controlcalls.size(), 6u);  // message 4: both copies
   EXPECT_EQ(controlcalls[0], "A/T-NETZ/TEST");
   EXPECT_EQ(controlcalls[2], "1/me/mybox.de");
+}
+
+
+namespace {
+
+std::string zc(const std::string& emp, const std::string& id, const std::string& body = "text\r\n",
+               const std::string& abs = "a@b.de", const std::string& extra = "")
+{
+  std::vector<std::string> l;
+  size_t p = 0;
+  for (size_t q; (q = emp.find(',', p)) != std::string::npos; p = q + 1) l.push_back("EMP: " + emp.substr(p, q - p));
+  l.push_back("EMP: " + emp.substr(p));
+  l.push_back("ABS: " + abs);
+  l.push_back("BET: subject");
+  l.push_back("EDA: 20261209120000W+0");
+  if (!id.empty()) l.push_back("MID: " + id);
+  if (!extra.empty()) l.push_back(extra);
+  return msg(l, body);
+}
+
+}  // namespace
+
+TEST_F(ImportTest, EmptyDamagedAndSlack)
+{
+  // Under 16 bytes: nothing happens, the result is true.
+  EXPECT_TRUE(import(std::string(15, 'x')));
+  EXPECT_FALSE(std::filesystem::exists(path("MPUFFER.11")));
+  EXPECT_FALSE(std::filesystem::exists(path("MPUFFER.1")));
+  EXPECT_EQ(rows().size(), 0u);
+
+  // Damaged buffers: nothing stored, the buffer stays, or goes to BAD/.
+  struct Case {
+    std::string what, data;
+  };
+  const std::vector<Case> damaged = {
+      {"sixteen bytes", "0123456789abcdef"},
+      {"negative length", zc("/a/b", "d1@x") + "EMP: /a/b\r\nABS: a@b\r\nEDA: 20261209120000W+0\r\nLEN: -60\r\n\r\n" +
+                              std::string(100, 'z')},
+      {"length past the end", zc("/a/b", "d1@x") + "EMP: /a/b\r\nABS: a@b\r\nEDA: 20261209120000W+0\r\nLEN: 500\r\n\r\nshort"},
+      {"nine bytes of slack", zc("/a/b", "d1@x") + "123456789"},
+  };
+  for (const Case& c : damaged) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(path("BAD"));
+    EXPECT_FALSE(import(c.data));
+    EXPECT_EQ(slurp(path("IN.ZER")), c.data);
+    EXPECT_FALSE(import(c.data, pf_movetobad));
+    EXPECT_FALSE(std::filesystem::exists(path("IN.ZER")));
+    EXPECT_EQ(slurp(path("BAD/IN.001")), c.data);
+    EXPECT_EQ(rows().size(), 0u);
+    EXPECT_EQ(filesize("MPUFFER.11"), -1);
+    EXPECT_EQ(filesize("MPUFFER.1"), -1);
+  }
+
+  // One to three bytes behind the last message: imported, and copied.
+  for (const std::string slack : {"x", "xy", "\r\n\x1a"}) {
+    const std::string data = zc("/a/slack", "") + slack;
+    ASSERT_TRUE(import(data));
+    EXPECT_EQ(inmsgs, 1);
+    const Row r = rows().back();
+    EXPECT_EQ(r.adresse, 0);
+    EXPECT_EQ(filesize(afile(static_cast<uint8_t>(r.ablage))), static_cast<int64_t>(data.size()));
+    int64_t fa = 0;
+    EXPECT_EQ(testpuffer(path("IN.ZER"), false, fa), -1);  // the strict check refuses it
+  }
+  EXPECT_EQ(rows().size(), 3u);
+}
+
+TEST_F(ImportTest, StoreChoice)
+{
+  ablsize.fill(100);
+  ASSERT_TRUE(import(zc("/a/b", "s1@x")));
+  EXPECT_EQ(rows().back().ablage, 11);
+  ablsize.fill(100);
+  ablsize[11] = 200;
+  ablsize[10] = 0;
+  ablsize[0] = 0;
+  ASSERT_TRUE(import(zc("/a/b", "s2@x")));
+  EXPECT_EQ(rows().back().ablage, 12);
+  // Z-Netz 3.8: stores 1 to 9, never 0.
+  const std::string z38 = "/A/B\r\nsubject\r\nA@B.DE\r\n2612091200\r\nbox\r\nz1@x\r\nT\r\n4\r\nabcd";
+  ASSERT_TRUE(import(z38));
+  EXPECT_EQ(rows().back().ablage, 1);
+  EXPECT_EQ(ablsize[1], 100 + static_cast<int32_t>(z38.size()));
+  // A store file is never read in as a buffer.
+  spit(path("MPUFFER.12"), zc("/a/b", "s3@x"));
+  EXPECT_FALSE(puffereinlesen(path("MPUFFER.12"), "", false, false, false, 0));
+  EXPECT_FALSE(puffereinlesen(dir + "/./mpuffer.12", "", false, false, false, 0));
+  EXPECT_EQ(rows().size(), 3u);
+}
+
+TEST_F(ImportTest, SpamAndJunkBoards)
+{
+  for (int i = 0; i < 30; ++i) {
+    TMemoryStream bad("cheap pills casino lottery winner money offer " + std::to_string(i));
+    register_message_as_spam(bad, stSpam, stUnknown);
+    TMemoryStream good("meeting tomorrow project schedule review notes " + std::to_string(i));
+    register_message_as_spam(good, stHam, stUnknown);
+  }
+  forcerecipient = "A/forced";
+  ASSERT_TRUE(import(zc("me@here.de,other@here.de", "spam1@x",
+                        "cheap pills casino lottery winner money offer\r\n") +
+                     zc("/a/b", "board1@x")));
+  const std::vector<Row> r = rows();
+  ASSERT_EQ(r.size(), 2u);
+  // The spam mail is filed once, in the spam board, whatever the force.
+  const std::string spam = brett("$/\xAFSpam");
+  ASSERT_FALSE(spam.empty());
+  EXPECT_EQ(r[0].brett, spam);
+  EXPECT_EQ(r[0].brett[0], '$');
+  dbseek(bbase, 1, fnupper("$/\xAFSpam"));
+  EXPECT_EQ(dbreadnstr(bbase, bb_kommentar), "SPAM, SPAM, wonderful SPAM!");
+  EXPECT_EQ(r[1].brett, brett("A/forced"));
+  forcerecipient.clear();
+
+  // A crosspost nobody takes goes once into the junk board; one known
+  // board takes it alone.
+  ASSERT_TRUE(import(zc("/x/one,/x/two,/x/three", "xp1@x")));
+  ASSERT_EQ(rows().size(), 3u);
+  EXPECT_EQ(rows().back().brett, brett("$/\xAFNix"));
+  addnewbrett("A/x/two", "", "", 0, netzgruppe, 0);
+  const int32_t nix = static_cast<int32_t>(rows().size());
+  ASSERT_TRUE(import(zc("/x/one,/x/two,/x/three", "xp2@x")));
+  ASSERT_EQ(rows().size(), static_cast<size_t>(nix + 1));
+  EXPECT_EQ(rows().back().brett, brett("A/x/two"));
+  EXPECT_EQ(rows().back().netztyp >> 24, 2);
+
+  // More recipients than Maxcrosspost: nothing stored, nothing tested.
+  maxcrosspost = 2;
+  controlcalls.clear();
+  ASSERT_TRUE(import(zc("/x/two,/x/one,/x/three", "xp3@x")));
+  EXPECT_EQ(rows().size(), static_cast<size_t>(nix + 1));
+  EXPECT_TRUE(controlcalls.empty());
+}
+
+TEST_F(ImportTest, DuplicatesInOneBuffer)
+{
+  ImportBoxPar par;
+  par.replacedupes = true;
+  msgbasehooks.importboxpar.install([&](const std::string&) { return par; });
+  ASSERT_TRUE(import(zc("/d/b", "Same@Host.de") + zc("/d/b", "same@host.de") + zc("/d/b", "other@host.de")));
+  EXPECT_EQ(rows().size(), 2u);
+  EXPECT_EQ(controlcalls.size(), 3u);  // the dupe is still tested
+  // Without the setting both stay.
+  par.replacedupes = false;
+  ASSERT_TRUE(import(zc("/d/c", "x@y") + zc("/d/c", "x@y")));
+  EXPECT_EQ(rows().size(), 4u);
+}
+
+TEST_F(ImportTest, ReplacementNeedsTheSameId)
+{
+  ImportBoxPar par;
+  par.replaceown = true;
+  msgbasehooks.importboxpar.install([&](const std::string&) { return par; });
+  ASSERT_TRUE(import(zc("/o/b", "own@me.de", "first\r\n")));
+  // It was the user's own message, held.
+  dbgo(mbase, rows()[0].recno);
+  dbwritenint(mbase, mb_flags, 0x100);
+  dbwritenint(mbase, mb_halteflags, 1);
+  dbflush(mbase);
+  ASSERT_TRUE(import(zc("/o/b", "own@me.de", "again\r\n")));
+  std::vector<Row> r = rows();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].groesse, 7);
+  EXPECT_EQ(r[0].halteflags, 1);
+  EXPECT_EQ(r[0].gelesen, 1);
+  EXPECT_EQ(r[0].flags & 0x100, 0x100);
+
+  // Two different ids with the same 32-bit key: the second deletes
+  // nothing.
+  const std::string a = "k29685295@c.de", b = "k32060020@c.de";
+  ASSERT_EQ(msgidindex(a), msgidindex(b));
+  par.replacedupes = true;
+  ASSERT_TRUE(import(zc("/o/c", a)));
+  ASSERT_TRUE(import(zc("/o/c", b)));
+  EXPECT_EQ(rows().size(), 3u);
+  // The same id again replaces it.
+  ASSERT_TRUE(import(zc("/o/c", b)));
+  EXPECT_EQ(rows().size(), 3u);
+}
+
+TEST_F(ImportTest, ArrivalDates)
+{
+  // With the message's own date: a date in the future becomes now.
+  ASSERT_TRUE(puffereinlesen((spit(path("F.ZER"), zc("/t/d", "f1@x") +
+                                                      msg({"EMP: /t/d", "ABS: a@b", "EDA: 20351209120000W+0",
+                                                           "MID: f2@x"},
+                                                          "x")),
+                              path("F.ZER")),
+                             "", true, false, false, 0));
+  const std::vector<Row> r = rows();
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0].empfdatum, ixdat("2612091200"));
+  EXPECT_EQ(r[1].empfdatum, ixdat(zdate()));
+  // Send buffers are stored read and unsent, into user boxes.
+  ASSERT_TRUE(puffereinlesen((spit(path("S.ZER"), zc("friend@x.de", "s1@x")), path("S.ZER")), "BOX", false, true,
+                             false, 0));
+  const Row s = rows().back();
+  EXPECT_EQ(s.gelesen, 1);
+  EXPECT_EQ(s.unversandt, 1);
+  EXPECT_EQ(s.brett[0], 'U');
 }
 
 }  // namespace dunrik
