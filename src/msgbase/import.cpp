@@ -624,7 +624,12 @@ void Importer::walk()
     ~Restore()
     {
       mheadercustom[0] = saved;
-      dbrestarthu(mbase);
+      // After a failed write the table takes no more writes; the failure
+      // on its way up is the one that counts.
+      try {
+        dbrestarthu(mbase);
+      } catch (const std::exception&) {
+      }
     }
   } restore{savedcustom};
   while (adr_ < fs_ - 3) {
