@@ -18,6 +18,9 @@
 #include "msgbase_testutil.h"
 #include "database/dbindex.h"
 #include "platform/path.h"
+#include "platform/system.h"
+#include "base/fileio.h"
+#include "msgbase/addresses.h"
 
 namespace dunrik {
 
@@ -444,6 +447,47 @@ TEST_F(ImportTest, ArrivalDates)
   EXPECT_EQ(s.gelesen, 1);
   EXPECT_EQ(s.unversandt, 1);
   EXPECT_EQ(s.brett[0], 'U');
+}
+
+TEST_F(ImportTest, PrivateMailThroughTheCipherProgram)
+{
+  const std::string pw = "pa ss'word;touch x";
+  addnewuser("carl@x.org", "BOX");
+  dbwritexstr(ubase, "passwort", static_cast<uint32_t>(pw.size() + 1), pw);
+  dbwritenint(ubase, ub_codierer, 3);
+  dbflush(ubase);
+  pmcrypt[0].decode = "decode -k $KEY -u $USER $INFILE $OUTFILE";
+  std::string command, coded;
+  uihooks.shell.install([&](const std::string& cmd, int, int) -> long {
+    command = cmd;
+    coded = slurp(basetemppath() + "CRYPT.ENC");
+    spit(basetemppath() + "CRYPT.MSG",
+         "ME@HERE.DE\r\nreal subject\r\ncarl@x.org\r\n2612091200\r\nbox\r\nid@x\r\nT\r\n11\r\nclear text!");
+    return 0;
+  });
+  ASSERT_TRUE(import(zc("me@here.de", "c1@x", "ENCRYPTED", "carl@x.org (Carl)", "BET: *crypted*")));
+  EXPECT_EQ(coded, "ENCRYPTED");
+  // Every value is one quoted word of the command line.
+  EXPECT_EQ(command, "decode -k " + shellquote(pw) + " -u " + shellquote("carl@x.org") + " " +
+                         shellquote(dospath(basetemppath() + "CRYPT.ENC")) + " " +
+                         shellquote(dospath(basetemppath() + "CRYPT.MSG")));
+  EXPECT_FALSE(std::filesystem::exists(basetemppath() + "CRYPT.ENC"));
+  EXPECT_FALSE(std::filesystem::exists(basetemppath() + "CRYPT.MSG"));
+  const std::vector<Row> r = rows();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].betreff, "real subject");
+  EXPECT_EQ(r[0].groesse, 11);
+  EXPECT_EQ(r[0].unversandt & 4, 4);
+  dbgo(mbase, r[0].recno);
+  xread(path("x.out"), false);
+  const std::string text = slurp(path("x.out"));
+  EXPECT_TRUE(text.ends_with("clear text!")) << text;
+  for (const std::string& e : errors) EXPECT_EQ(e.find(pw), std::string::npos);
+
+  // A program that leaves nothing: the message stays as it came.
+  uihooks.shell.install([](const std::string&, int, int) -> long { return 1; });
+  ASSERT_TRUE(import(zc("me@here.de", "c2@x", "ENCRYPTED", "carl@x.org (Carl)", "BET: *crypted*")));
+  EXPECT_EQ(rows().back().groesse, 9);
 }
 
 }  // namespace dunrik
