@@ -29,7 +29,10 @@ bool puffer_ok(TStream& f, bool zconnect, int64_t fs, int32_t& msgcount, int x =
 
 // The number of messages in buffer fn; -1 when it is damaged (it must end
 // exactly behind its last message), 0 when it is missing or empty.
-// fattaches gets the total size of the files its messages attach.
+// fattaches gets the total size of the files its messages attach. With
+// show, a message (text 338) is shown while the buffer is walked and the
+// running count goes through msgbasehooks.progresswrt at x = y = -1 (at
+// the cursor, right-aligned in 6 columns followed by six backspaces).
 int32_t testpuffer(const std::string& fn, bool show, int64_t& fattaches);
 
 // Moves fn into "BAD/" of the program directory under its name with a
