@@ -81,6 +81,11 @@ int32_t maxlinelength;
 
 uint8_t destailbyte;
 std::array<std::string, 5> comdevice;
+std::string supportname;
+std::string supportadresse;
+int32_t dwctlfaktordatum;
+int32_t dwctlfaktormsgid;
+int32_t dwctldivisor;
 uint8_t termcom;
 int32_t termbaud;
 std::string terminit;
@@ -88,6 +93,18 @@ bool termstatus;
 
 std::string _days_;
 int32_t _daylen_;
+
+bool deutsch;
+bool languageopt;
+bool pardebug;
+uint8_t savetype;
+bool auswahlcursor;
+bool dispusername;
+bool _maus;
+bool mausshinit;
+bool parmaus;
+bool quit;
+bool startup;
 
 namespace {
 
@@ -179,8 +196,26 @@ const std::vector<SettingDef>& settingstable()
       text("TermInit", &terminit, "ATZ"),
       flag("TermStatus", &termstatus, true),
 
+      text("SupportName", &supportname, ""),
+      text("SupportAdresse", &supportadresse, ""),
+      number("DwCtlFaktorDatum", &dwctlfaktordatum, 7),
+      number("DwCtlFaktorMsgid", &dwctlfaktormsgid, 13),
+      Def{"DwCtlDivisor", &dwctldivisor, 3, 1, INT32_MAX},
+
       text("", &_days_, ""),
       number("", &_daylen_, 0),
+
+      flag("", &deutsch, true),
+      flag("", &languageopt, false),
+      flag("", &pardebug, false),
+      number("SaveType", &savetype, 0),
+      flag("Auswahlcursor", &auswahlcursor, false),
+      flag("ShowUsername", &dispusername, false),
+      flag("Maus", &_maus, true),
+      flag("MausInit", &mausshinit, false),
+      flag("", &parmaus, false),
+      flag("", &quit, false),
+      flag("", &startup, true),
   };
   return table;
 }

@@ -141,9 +141,36 @@ extern bool termstatus;        // "TermStatus" (J): status line on
 // --- Limits of input ---------------------------------------------------------------
 extern int32_t maxlinelength;  // longest line read from a file or a peer (1 MiB); longer: damaged input
 
+// --- Support configuration and control numbers -----------------------------------
+// "SupportName" (""), "SupportAdresse" (""): the support sender by its real
+// name (or a part of its address) and its MausTausch address; empty turns
+// the support configuration off.
+extern std::string supportname;
+extern std::string supportadresse;
+// "DwCtlFaktorDatum" (7), "DwCtlFaktorMsgid" (13), "DwCtlDivisor" (3): the
+// control number of "X-DW-CTL" divided by the divisor must equal the sum of
+// the bytes of the date times the first factor and of the message id
+// times the second; the sending side must use the same values.
+extern int32_t dwctlfaktordatum;
+extern int32_t dwctlfaktormsgid;
+extern int32_t dwctldivisor;
+
 // --- Localized weekday names (loaded with the language) --------------------------
 extern std::string _days_;  // seven names of _daylen_ characters each
 extern int32_t _daylen_;
+
+// --- Screen, menus and program state of the application frame -------------------
+extern bool deutsch;         // the German interface is active (set by the language loader; true)
+extern bool languageopt;     // more than one language file exists (false)
+extern bool pardebug;        // command-line option "/d" (false)
+extern uint8_t savetype;     // "SaveType" (0: settings are saved at once)
+extern bool auswahlcursor;   // "Auswahlcursor" (N): cursor on the selected menu entry
+extern bool dispusername;    // "ShowUsername" (N): own address in the separator line
+extern bool _maus;           // "Maus" (J): the mouse is used
+extern bool mausshinit;      // "MausInit" (N): re-initialise the mouse after programs
+extern bool parmaus;         // command-line option "/maus" (false)
+extern bool quit;            // a step asks to end the program (false)
+extern bool startup;         // start-up running (true until the start-up checks end)
 
 // --- The table ------------------------------------------------------------------
 // One setting: its configuration key (empty for run-time state that no file

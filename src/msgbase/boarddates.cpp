@@ -15,8 +15,10 @@ namespace {
 
 bool ofboard(const std::string& key) { return !dbeof(mbase) && dbreadstrn(mbase, mb_brett).substr(0, 5) == key; }
 
+}  // namespace
+
 // Arrival date of the board's newest message, 0 for an empty board.
-int32_t newestdate(const std::string& key)
+int32_t boardnewestdate(const std::string& key)
 {
   dbseek(mbase, 1, key + '\xff');
   if (dbeof(mbase))
@@ -29,13 +31,11 @@ int32_t newestdate(const std::string& key)
 
 // The board's first row in read-state order tells whether any message is
 // unread; a board without messages counts as read.
-bool hasunread(const std::string& key)
+bool boardhasunread(const std::string& key)
 {
   dbseek(mbase, 2, key + '\0');
   return ofboard(key) && dbreadintn(mbase, mb_gelesen) == 0;
 }
-
-}  // namespace
 
 void brettdatumsetzen(bool show)
 {
@@ -51,10 +51,10 @@ void brettdatumsetzen(bool show)
     }
     const std::string name = dbreadstrn(bbase, bb_brettname);
     const std::string key = mbrettd(name.empty() ? ' ' : name[0], bbase);
-    const int32_t date = newestdate(key);
+    const int32_t date = boardnewestdate(key);
     if (dbreadintn(bbase, bb_ldatum) != date) dbwritenint(bbase, bb_ldatum, date);
     const int32_t flags = dbreadintn(bbase, bb_flags);
-    const int32_t want = hasunread(key) ? (flags | 2) : (flags & ~2);
+    const int32_t want = boardhasunread(key) ? (flags | 2) : (flags & ~2);
     if (want != flags) dbwritenint(bbase, bb_flags, want);
   }
   dbflush(bbase);

@@ -13,6 +13,12 @@ namespace dunrik {
 // percentage done goes to msgbasehooks.boarddatesprogress as "%3d %" text.
 void brettdatumsetzen(bool show);
 
+// The arrival date of the newest message of board key (the five-byte MSGS
+// board key), 0 for none; whether the board holds an unread message. They
+// seek MSGS index 1 and 2; the caller restores the index.
+int32_t boardnewestdate(const std::string& key);
+bool boardhasunread(const std::string& key);
+
 // Where brettdatumsetzen(true) shows its percentage: msgbasehooks.
 // boarddatesprogress (installed by the caller that opened the box).
 

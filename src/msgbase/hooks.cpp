@@ -34,12 +34,40 @@ void MsgbaseHooks::reset()
   boarddatesprogress.reset();
   progressdelay.reset();
   importboxpar.reset();
-  testcontrolmessage.reset();
-  bearbeite_cancels_supersedes.reset();
   iscancelmsg.reset();
   pgp_importkey.reset();
   pgp_decodemessage.reset();
   logerror.reset();
+  testcontrolmessage.reset();
+  bearbeite_cancels_supersedes.reset();
+  dosend.reset();
+  pgp_sendkey.reset();
+  mapsreadlist.reset();
+  fs_readlist.reset();
+  isserver.reset();
+  getsysfile.reset();
+  computeuseraddress.reset();
+  select.reset();
+  choose.reset();
+  boardjoindialog.reset();
+  userjoindialog.reset();
+  pgp_beginsavekey.reset();
+  pgp_endsavekey.reset();
+  savescreen.reset();
+  restorescreen.reset();
+  readfilenameclip.reset();
+  readjn.reset();
+  writeclipfile.reset();
+  setzcftime.reset();
+  initprinter.reset();
+  printpage.reset();
+  printtext.reset();
+  print_msg.reset();
+  exitprinter.reset();
+  replytree.reset();
+  closereplytree.reset();
+  listtotop.reset();
+  xaufbau.reset();
 }
 
 void resetmsgbasehooks() { msgbasehooks.reset(); }

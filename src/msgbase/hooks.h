@@ -21,6 +21,9 @@ struct ReplyGlobals;
 struct nodeinfo;
 struct ControlContext;
 class THeader;
+struct DoSendArgs;
+struct SendGlobals;
+struct dbrec;
 
 // What the buffer import needs of a server's parameter file.
 struct ImportBoxPar {
@@ -112,19 +115,70 @@ struct MsgbaseHooks {
   Hook<void(int ms)> progressdelay;
   // Buffer import (msgbase/import.h): the parameters of the server a
   // buffer came from (empty: the default server; not installed: all off),
-  // the control-message handling after each copy and after the walk, the
-  // cancel test of a message (not installed: none is a cancel), and the
-  // PGP key import and decoding of a just-stored message (not installed:
-  // nothing happens).
+  // the cancel test of a message (not installed: none is a cancel), and
+  // the PGP key import and decoding of a just-stored message (not
+  // installed: nothing happens). The import calls the control-message
+  // hooks below after each copy and after the walk.
   Hook<ImportBoxPar(const std::string& box)> importboxpar;
-  Hook<void(ControlContext& c)> testcontrolmessage;
-  Hook<void(ControlContext& c)> bearbeite_cancels_supersedes;
   Hook<bool(const THeader& hd)> iscancelmsg;
   Hook<void(bool automatic)> pgp_importkey;
   Hook<void(THeader& hd, bool ask)> pgp_decodemessage;
   // A line for the error log of the application (not installed: the
   // debug log only).
   Hook<void(const std::string& text)> logerror;
+
+  // Control messages (msgbase/control.h). The import calls the first two,
+  // installmsgbasehooks installs the message base's own routines. Then the
+  // composer's send routine (true: stored for sending; not installed, every
+  // call is recorded in dosendcalls and counts as not sent) and its answer
+  // to a key request; the network services on the current message (its
+  // board list, its file list, whether a system is a file server and of
+  // which type, the groups of the own system from a UUCP sys file); the
+  // user's own address at the server on whose BOXEN row d stands.
+  Hook<void(ControlContext& c)> testcontrolmessage;
+  Hook<void(ControlContext& c)> bearbeite_cancels_supersedes;
+  Hook<bool(const DoSendArgs& a)> dosend;
+  Hook<void(const std::string& recipient, const SendGlobals& g)> pgp_sendkey;
+  Hook<void()> mapsreadlist;
+  Hook<void(bool msg)> fs_readlist;
+  Hook<bool(const std::string& box, int& type)> isserver;
+  Hook<void()> getsysfile;
+  Hook<std::string(dbrec* d)> computeuseraddress;
+  // Board and user maintenance (msgbase/maintenance.h): the browser's list
+  // in selection mode (127 boards, 131 users; true when a row was picked,
+  // then the current row of bbase or ubase), a choice of buttons (the
+  // chosen one from 1, 0 on Escape), the two join dialogs (false on
+  // Escape), keeping a header's public key while the header is rewritten,
+  // and the screen saved behind a picker and restored.
+  Hook<bool(int mode)> select;
+  Hook<int(const std::string& title, const std::string& buttons, int def)> choose;
+  Hook<bool(const std::string& oldname, std::string& target, bool& rewrite)> boardjoindialog;
+  Hook<bool(const std::string& oldname, std::string& target)> userjoindialog;
+  Hook<void()> pgp_beginsavekey;
+  Hook<void()> pgp_endsavekey;
+  Hook<void()> savescreen;
+  Hook<void()> restorescreen;
+  // Saving and bulk actions (msgbase/bulk.h): the file-name prompt that
+  // offers the clipboard (useclip comes in true and says whether it was
+  // chosen; false when cancelled), a yes/no question, the clipboard taking
+  // a file (and deleting it), a file's time set from a ZConnect date, the
+  // printer (open: true when ready; a new page; raw text; the current
+  // message; closed), and the browser: the MSGS record numbers of the
+  // reply tree, the reply tree cleared and its view closed, the list
+  // started again at its top, and the further redraw request.
+  Hook<bool(const std::string& text, std::string& name, bool& useclip)> readfilenameclip;
+  Hook<bool(const std::string& text, bool def)> readjn;
+  Hook<void(const std::string& fn)> writeclipfile;
+  Hook<void(const std::string& fn, const std::string& zdate)> setzcftime;
+  Hook<bool()> initprinter;
+  Hook<void()> printpage;
+  Hook<void(const std::string& text)> printtext;
+  Hook<void()> print_msg;
+  Hook<void()> exitprinter;
+  Hook<std::vector<int32_t>()> replytree;
+  Hook<void()> closereplytree;
+  Hook<void()> listtotop;
+  Hook<void()> xaufbau;
 
   void reset();
 };

@@ -25,7 +25,7 @@
 #include "msgbase/buffercheck.h"
 #include "msgbase/header.h"
 #include "msgbase/hooks.h"
-#include "msgbase/importcontext.h"
+#include "msgbase/controlhooks.h"
 #include "msgbase/importrecipients.h"
 #include "msgbase/initdatabase.h"
 #include "msgbase/nettype.h"
@@ -481,7 +481,7 @@ void Importer::pmcryptdecode()
   }
   if (!ok) {
     std::filesystem::remove(dospath(msg), ec);
-    if (uihooks.trfehler.installed()) uihooks.trfehler(337, 5);
+    if (uihooks.trfehler.installed()) uihooks.trfehler(345, 5);
     return;
   }
   const int32_t oldgroesse = hd_.groesse;

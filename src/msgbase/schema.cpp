@@ -10,6 +10,7 @@
 #include "base/resource.h"
 #include "base/strings.h"
 #include "database/dbindex.h"
+#include "msgbase/controlhooks.h"
 #include "msgbase/extract.h"
 #include "msgbase/hooks.h"
 #include "msgbase/nettype.h"
@@ -320,6 +321,7 @@ void installmsgbasehooks()
   msgbasehooks.boxenlookup.install(boxenlookup);
   msgbasehooks.msgsnetztyp.install([] { return mbase ? dbreadintn(mbase, mb_netztyp) : 0; });
   msgbasehooks.expandtemplateline.install(expandtemplateline);
+  installcontrolhooks();
 }
 
 void resetmsgbaseschema()

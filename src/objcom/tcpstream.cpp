@@ -80,6 +80,7 @@ bool TTcpStream::connect(const std::string& host, uint16_t port, bool telnet)
   addrinfo* res = nullptr;
   int gai = ::getaddrinfo(h.c_str(), std::to_string(port).c_str(), &hints, &res);
   if (gai != 0 || !res) {
+    connecterror_ = EHOSTUNREACH;
     errorstr = ("Host not found: " + host).substr(0, 255);
     return false;
   }
@@ -90,6 +91,7 @@ bool TTcpStream::connect(const std::string& host, uint16_t port, bool telnet)
     if (fd < 0) err = errno;
   }
   ::freeaddrinfo(res);
+  connecterror_ = fd < 0 ? err : 0;
   if (fd < 0) {
     errorstr = ("Connection to " + peer_ + " failed: " + ::strerror(err)).substr(0, 255);
     return false;

@@ -23,6 +23,8 @@ class TTcpStream : public TFdStream {
   // Connects to host (a name or an address; IPv6 in brackets or bare) and
   // port, within iotimeout(). False with errorstr set when it fails.
   bool connect(const std::string& host, uint16_t port, bool telnet);
+  // The system's error number of the last failed connect (0 after success).
+  int connecterror() const { return connecterror_; }
   void sendblock(const void* block, int32_t blocklen, int32_t& written) override;
   void sendwait(const void* block, int32_t blocklen, int32_t& written,
                 const SliceProc& slice) override;
@@ -52,6 +54,7 @@ class TTcpStream : public TFdStream {
   int32_t sendescaped(const uint8_t* data, int32_t n, const SliceProc& slice);
 
   bool telnet_ = false;
+  int connecterror_ = 0;
   std::string peer_;
   // Receiver state of the telnet parser.
   enum class Rx { data, iac, verb, sb, sbiac } rxstate_ = Rx::data;

@@ -56,15 +56,6 @@ feldrec& field(std::int32_t nr)
   return *amaskp->fld[nr];
 }
 
-// r with nk decimals, right-aligned in width characters (longer when it
-// does not fit).
-std::string realtext(double r, std::int32_t width, std::int32_t nk)
-{
-  char buf[400];
-  std::snprintf(buf, sizeof buf, "%*.*f", std::clamp(width, 0, 255), std::clamp(nk, 0, 255), r);
-  return buf;
-}
-
 // Adds a zero-filled field with its defaults to the current form.
 feldrec& setall(const std::string& text, std::int32_t x, std::int32_t y, bool addblank)
 {
@@ -110,6 +101,13 @@ void setdefaults(maskstat& s, udarec& uda)
 }
 
 }  // namespace
+
+std::string realtext(double r, std::int32_t width, std::int32_t nk)
+{
+  char buf[400];
+  std::snprintf(buf, sizeof buf, "%*.*f", std::clamp(width, 0, 255), std::clamp(nk, 0, 255), r);
+  return buf;
+}
 
 // --- lifecycle ---------------------------------------------------------------
 
@@ -424,6 +422,7 @@ void mspecialcol(std::uint8_t attr)
 }
 
 void msetautohigh(bool ah) { lastfield().autohigh = ah; }
+void msecret() { lastfield().secret = true; }
 
 // --- selection lists and field access -----------------------------------------
 

@@ -137,6 +137,7 @@ struct feldrec {
   bool autohigh = false;
   std::uint8_t counter = 0;     // 1: +/- count days, 2: minutes
   bool checkbutt = false;
+  bool secret = false;          // shows no characters, keys not logged, not copied
 };
 
 // The options of one form.
@@ -291,6 +292,9 @@ void mnotrim();
 void malltrim();
 void mspecialcol(std::uint8_t attr);
 void msetautohigh(bool ah);
+// The field shows none of its characters, its keys stay out of the debug
+// log and its content is not copied to the clipboard (passwords).
+void msecret();
 
 // --- selection lists and field access by number (1 = first field) -----------
 
@@ -316,6 +320,9 @@ void defaultcolor(colrec& col);
 void masklanguage(const std::string& _yesno);
 void maskshiftf2(testproc p, std::uint16_t helpnr);
 void mbeep();
+// r with nk decimals, right-aligned in width characters (longer when it
+// does not fit): the text form of a real field.
+std::string realtext(double r, std::int32_t width, std::int32_t nk);
 
 // The fatal exit of the unit: "MASK: " + txt on standard output (the
 // terminal restored first), exit code 1.

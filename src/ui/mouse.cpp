@@ -87,7 +87,9 @@ void mausan() {}
 void mausaus() {}
 void setmaus(std::int32_t, std::int32_t) {}
 
-void getmaus(mausstat& stat) { stat = mausstat{}; }
+// Without a driver of its own the pointer stands where the last event
+// reported by mint() put it.
+void getmaus(mausstat& stat) { stat = mausstat{0, lastpx, lastpy}; }
 
 std::uint16_t mausx() { return 0; }
 std::uint16_t mausy() { return 0; }

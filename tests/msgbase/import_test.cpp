@@ -11,7 +11,7 @@
 #include "msgbase/buffercheck.h"
 #include "msgbase/header.h"
 #include "msgbase/import.h"
-#include "msgbase/importcontext.h"
+#include "msgbase/controlhooks.h"
 #include "msgbase/references.h"
 #include "msgbase/spamfilter.h"
 #include "msgbase/zconnect_reader.h"

@@ -1,0 +1,379 @@
+#include "msgbase/maintenance.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "base/appservices.h"
+#include "base/fileio.h"
+#include "base/numfmt.h"
+#include "base/resource.h"
+#include "base/settings.h"
+#include "base/strings.h"
+#include "base/uihooks.h"
+#include "database/dbindex.h"
+#include "msgbase/addresses.h"
+#include "msgbase/boarddates.h"
+#include "msgbase/boards.h"
+#include "msgbase/header.h"
+#include "msgbase/hooks.h"
+#include "msgbase/nettype.h"
+#include "msgbase/schema.h"
+#include "msgbase/store.h"
+#include "platform/dosfile.h"
+#include "platform/path.h"
+
+namespace dunrik {
+
+bool autoe_showscr = false;
+bool sel_verteiler = false;
+int auto_empfsel_default = 1;
+
+namespace {
+
+std::string up(std::string s)
+{
+  upstring(s);
+  return s;
+}
+
+void wrt(int x, int y, const std::string& s)
+{
+  if (msgbasehooks.progresswrt.installed()) msgbasehooks.progresswrt(x, y, s);
+}
+
+// The BRETTER row of a board key (index 3 by its internal number); the
+// index of bbase is kept.
+bool seekboard(const std::string& brett)
+{
+  if (brett.size() < 5) return false;
+  const uint16_t old = dbgetindex(bbase);
+  dbseek(bbase, 3, brett.substr(1, 4));
+  const bool found = dbfound();
+  dbsetindex(bbase, old);
+  return found;
+}
+
+bool pick(bool user)
+{
+  if (msgbasehooks.savescreen.installed()) msgbasehooks.savescreen();
+  const bool picked = msgbasehooks.select.installed() && msgbasehooks.select(user ? 131 : 127);
+  if (msgbasehooks.restorescreen.installed()) msgbasehooks.restorescreen();
+  return picked;
+}
+
+// Moves the messages of board key oldkey to newkey (MSGS index 1), unsent
+// ones excepted; each moved row runs each(). Returns the count.
+int32_t movemessages(const std::string& oldkey, const std::string& newkey, const std::string& label,
+                     const std::function<void()>& each, bool breakable)
+{
+  const uint16_t mindex = dbgetindex(mbase);
+  int x = 0, y = 0;
+  msgbox(32, 3, "", x, y);
+  wrt(x + 3, y + 1, label);
+  int32_t n = 0;
+  bool brk = false;
+  dbsetindex(mbase, 1);
+  dbseek(mbase, 1, oldkey);
+  while (!dbeof(mbase) && dbreadstrn(mbase, mb_brett).substr(0, 5) == oldkey && !brk) {
+    const int32_t rec = dbrecno(mbase);
+    // Changing the key moves the row in the index: note the next one first.
+    dbskip(mbase, 1);
+    const bool last = dbeof(mbase) || dbreadstrn(mbase, mb_brett).substr(0, 5) != oldkey;
+    const int32_t next = last ? 0 : dbrecno(mbase);
+    dbgo(mbase, rec);
+    if (!(dbreadintn(mbase, mb_unversandt) & 1)) {
+      dbwritenstr(mbase, mb_brett, newkey);
+      if (each) each();
+      ++n;
+      wrt(x + 25, y + 1, strsn(n, 4));
+    }
+    if (last) break;
+    dbgo(mbase, next);
+    if (breakable) dw_testbrk(brk);
+  }
+  closebox();
+  dbsetindex(mbase, mindex);
+  dbflushclose(mbase);
+  return n;
+}
+
+}  // namespace
+
+void resetmaintenance()
+{
+  autoe_showscr = false;
+  sel_verteiler = false;
+  auto_empfsel_default = 1;
+}
+
+// --- pickers -------------------------------------------------------------
+
+void auto_empfsel_do(pickrec& cr, bool user)
+{
+  cr.brk = !pick(user);
+  if (cr.brk) return;
+  if (user) {
+    std::string adr = dbreadxstr(ubase, "adresse");
+    if (adr.size() > 80) adr.resize(80);
+    if (adr.empty()) adr = dbreadstrn(ubase, ub_username);
+    cr.s = vert_name(adr);
+    return;
+  }
+  std::string s = dbreadstrn(bbase, bb_adresse);
+  const int32_t f = dbreadintn(bbase, bb_flags);
+  const std::string name = dbreadstrn(bbase, bb_brettname);
+  if ((f & 8) && (s.empty() || (f & 0x20))) {
+    cr.s.clear();
+    rfehler(450);
+    return;
+  }
+  if (!s.empty() && !(f & 0x20)) {
+    if (s.find('@') != std::string::npos) {
+      s = "A" + s;
+    } else {
+      const uint8_t nt = ntboxnetztyp(dbreadstrn(bbase, bb_pollbox));
+      if (nt == 2 || nt == 30 || nt == 40 || nt == 41 || nt == 50 || nt == 51 || nt == 52) s = name;
+    }
+  } else {
+    s = name;
+  }
+  cr.s = s.empty() ? s : s.substr(1);
+}
+
+void auto_empfsel(pickrec& cr)
+{
+  bool user = false;
+  if (cr.s.find('@') != std::string::npos || (!cr.s.empty() && cr.s[0] == '[')) {
+    user = true;
+  } else if (!cr.s.empty() && cr.s[0] == '/') {
+    user = false;
+  } else {
+    const int n = msgbasehooks.choose.installed()
+                      ? msgbasehooks.choose(getres2(2721, 1), getres2(2721, 2), auto_empfsel_default)
+                      : 0;
+    if (n == 0) {
+      cr.brk = true;
+      return;
+    }
+    user = n == 2;
+  }
+  auto_empfsel_do(cr, user);
+}
+
+void seluser(pickrec& cr)
+{
+  auto_empfsel_do(cr, true);
+  if (!cr.brk && !sel_verteiler && (dbreadintn(ubase, ub_userflags) & 4)) {
+    rfehler(313);
+    cr.brk = true;
+  }
+}
+
+void selbrett(pickrec& cr) { auto_empfsel_do(cr, false); }
+
+void scr_auto_empfsel(pickrec& cr)
+{
+  if (msgbasehooks.savescreen.installed()) msgbasehooks.savescreen();
+  auto_empfsel(cr);
+  if (msgbasehooks.restorescreen.installed()) msgbasehooks.restorescreen();
+}
+
+// --- board dates and read state --------------------------------------------
+
+void bd_setzen(bool sig)
+{
+  const std::string t = getres(320);
+  int x = 0, y = 0;
+  msgbox(10 + static_cast<int>(t.size()), 5, "", x, y);
+  wrt(x + 3, y + 2, t);
+  const int cx = x + 3 + static_cast<int>(t.size()) - 5;
+  const auto saved = msgbasehooks.boarddatesprogress.get();
+  msgbasehooks.boarddatesprogress.install([cx, y](const std::string& s) { wrt(cx + 2, y + 2, s); });
+  brettdatumsetzen(true);
+  msgbasehooks.boarddatesprogress.install(saved);
+  wrt(cx, y + 2, getres(321));
+  if (sig) signal();
+  if (msgbasehooks.progressdelay.installed()) msgbasehooks.progressdelay(500);
+  closebox();
+}
+
+void rereadbrettdatum(const std::string& brett)
+{
+  if (brett.empty() || brett[0] == 'U' || !seekboard(brett)) return;
+  const uint16_t mindex = dbgetindex(mbase);
+  dbsetindex(mbase, 1);
+  const int32_t date = boardnewestdate(brett.substr(0, 5));
+  dbsetindex(mbase, mindex);
+  if (dbreadintn(bbase, bb_ldatum) != date) {
+    dbwritenint(bbase, bb_ldatum, date);
+    dbflush(bbase);
+  }
+}
+
+void rereadungelesen(const std::string& brett)
+{
+  if (brett.empty() || brett[0] == 'U' || !seekboard(brett)) return;
+  const uint16_t mindex = dbgetindex(mbase);
+  dbsetindex(mbase, 2);
+  const bool unread = boardhasunread(brett.substr(0, 5));
+  dbsetindex(mbase, mindex);
+  const int32_t flags = dbreadintn(bbase, bb_flags);
+  const int32_t want = unread ? (flags | 2) : (flags & ~2);
+  if (want != flags) {
+    dbwritenint(bbase, bb_flags, want);
+    dbflush(bbase);
+  }
+}
+
+bool gelesen() { return dbreadintn(mbase, mb_gelesen) != 0; }
+
+void setungelesen()
+{
+  const int32_t rec = dbrecno(mbase);
+  dbwritenint(mbase, mb_gelesen, 0);
+  dbflush(mbase);
+  const std::string brett = dbreadstrn(mbase, mb_brett);
+  rereadbrettdatum(brett);
+  rereadungelesen(brett);
+  dbgo(mbase, rec);
+}
+
+// --- joining ------------------------------------------------------------------
+
+bool brettverknuepfen(const std::string& target, bool rewrite)
+{
+  const std::string oldname = dbreadstrn(bbase, bb_brettname);
+  std::string name = target;
+  brettslash(name);
+  std::string empf = name;
+  if (!oldname.empty() && oldname[0] == '1') {
+    empf = empf.substr(1);
+    const size_t slash = empf.find('/');
+    if (slash != std::string::npos)
+      empf[slash] = '@';
+    else
+      empf += '@';
+  }
+  const std::string oldkey = mbrettd(oldname.empty() ? ' ' : oldname[0], bbase);
+  const int32_t oldrec = dbrecno(bbase);
+  const uint16_t bindex = dbgetindex(bbase);
+  std::string newkey;
+  for (char code : {'A', '1', '$'}) {
+    dbseek(bbase, 1, up(std::string(1, code) + name));
+    if (dbfound()) {
+      newkey = mbrettd(code, bbase);
+      break;
+    }
+  }
+  dbsetindex(bbase, bindex);
+  dbgo(bbase, oldrec);
+  if (newkey.empty()) {
+    fehler(getres2(322, 6));
+    return false;
+  }
+  movemessages(oldkey, newkey, getres2(322, 5), rewrite ? std::function<void()>([&] { neuerempfaenger(empf); })
+                                                        : std::function<void()>(), true);
+  rereadbrettdatum(oldkey);
+  rereadbrettdatum(newkey);
+  dbgo(bbase, oldrec);
+  aufbau = true;
+  return true;
+}
+
+void bverknuepfen()
+{
+  const std::string oldname = dbreadstrn(bbase, bb_brettname);
+  std::string target;
+  bool rewrite = true;
+  if (!msgbasehooks.boardjoindialog.installed() ||
+      !msgbasehooks.boardjoindialog(oldname.substr(std::min<size_t>(1, oldname.size()), 41), target, rewrite) ||
+      target.empty())
+    return;
+  brettverknuepfen(target, rewrite);
+}
+
+bool userverknuepfen(const std::string& target)
+{
+  const int32_t oldrec = dbrecno(ubase);
+  const std::string oldkey = mbrettd('U', ubase);
+  const uint16_t uindex = dbgetindex(ubase);
+  dbseek(ubase, 1, up(target));
+  const bool found = dbfound();
+  dbsetindex(ubase, uindex);
+  if (!found) {
+    dbgo(ubase, oldrec);
+    fehler(getres2(323, 4));
+    return false;
+  }
+  if (dbreadintn(ubase, ub_userflags) & 4) {
+    dbgo(ubase, oldrec);
+    rfehler(301);
+    return false;
+  }
+  const int32_t newrec = dbrecno(ubase);
+  const std::string newkey = mbrettd('U', ubase);
+  if (dbreadintn(ubase, ub_adrbuch) == 0) {
+    dbwritenint(ubase, ub_adrbuch, neuusergruppe);
+    dbflush(ubase);
+  }
+  if (newrec != oldrec) movemessages(oldkey, newkey, getres2(323, 5), {}, false);
+  dbgo(ubase, oldrec);
+  aufbau = true;
+  return true;
+}
+
+void uverknuepfen()
+{
+  if (dbreadintn(ubase, ub_userflags) & 4) {
+    rfehler(301);
+    return;
+  }
+  std::string target;
+  if (!msgbasehooks.userjoindialog.installed() ||
+      !msgbasehooks.userjoindialog(dbreadstrn(ubase, ub_username).substr(0, 41), target) || target.empty())
+    return;
+  userverknuepfen(target);
+}
+
+// --- rewriting the first recipient ----------------------------------------
+
+void neuerempfaenger(const std::string& name)
+{
+  if (dbreadintn(mbase, mb_msgsize) <= 0) return;
+  if (msgbasehooks.pgp_beginsavekey.installed()) msgbasehooks.pgp_beginsavekey();
+  THeader hd;
+  int32_t hds = 0;
+  readheader(hd, hds, false);
+  if (hds > 1) {
+    std::string empf = name;
+    if (!empf.empty() && empf.back() == '@') {
+      const std::string old = hd.GetFirstEmpfaenger();
+      const size_t at = old.find('@');
+      if (at != std::string::npos) empf += old.substr(at + 1);
+    }
+    hd.SetFistEmpfaenger(empf);
+    const std::string tmp = tempfile(temppath);
+    if (!tmp.empty()) {
+      DosFile f(tmp);
+      bool ok = f.rewrite(1) && writeheader(hd, f);
+      if (ok) {
+        xreadf_error = false;
+        xreadf(hds, f);
+        ok = !xreadf_error;
+      }
+      f.close();
+      ok = ioresult() == 0 && ok;
+      // A failed copy leaves the stored message as it was.
+      if (ok) {
+        closeablage();
+        xwrite(tmp);
+      }
+      xreadf_error = false;
+      std::error_code ec;
+      std::filesystem::remove(dospath(tmp), ec);
+    }
+  }
+  if (msgbasehooks.pgp_endsavekey.installed()) msgbasehooks.pgp_endsavekey();
+}
+
+}  // namespace dunrik
