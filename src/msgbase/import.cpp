@@ -481,7 +481,7 @@ void Importer::pmcryptdecode()
   }
   if (!ok) {
     std::filesystem::remove(dospath(msg), ec);
-    if (uihooks.trfehler.installed()) uihooks.trfehler(345, 5);
+    if (uihooks.trfehler.installed()) uihooks.trfehler(306, 5);
     return;
   }
   const int32_t oldgroesse = hd_.groesse;
@@ -824,6 +824,7 @@ bool recoverimport()
     rollback(*j);
   } catch (const std::exception& e) {
     debuglog("dw3o", std::string("rollback of an interrupted import failed: ") + e.what(), 1);
+    if (uihooks.fehler.installed()) uihooks.fehler(std::string("IMPORT.JNL: ") + e.what());
     return false;
   }
   removejournal();
