@@ -12,6 +12,7 @@
 #include "base/resource.h"
 #include "base/settings.h"
 #include "base/strings.h"
+
 #include "database/dberror.h"
 #include "platform/clock.h"
 #include "platform/find.h"
@@ -39,7 +40,6 @@ std::string parxpfile;
 bool parquiet;
 std::string parpuffer;
 bool parpufed;
-bool pargelesen;
 uint8_t partiming;
 bool parexit;
 std::string parsetuser;
