@@ -12,7 +12,6 @@
 #include "base/resource.h"
 #include "base/settings.h"
 #include "base/strings.h"
-
 #include "database/dberror.h"
 #include "platform/clock.h"
 #include "platform/find.h"

@@ -15,7 +15,6 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
-
 #include <vector>
 
 #include "base/hook.h"
