@@ -79,6 +79,17 @@ class DebugLogCapture {
   std::string fn_, prev_;
 };
 
+// Netcall-log hooks that record into r ("<class> <text>", "* Sent <name>",
+// "* Rcvd <name>").
+inline TBinkpLog recordinglog(Recorded& r)
+{
+  TBinkpLog l;
+  l.log = [&r](char c, const std::string& s) { r.netlog.push_back(std::string(1, c) + " " + s); };
+  l.logtxfile = [&r](const std::string& fn) { r.netlog.push_back("* Sent " + fn); };
+  l.logrxfile = [&r](const std::string& fn) { r.netlog.push_back("* Rcvd " + fn); };
+  return l;
+}
+
 // A netcall with a recording sink, and a session on the given line.
 struct SessionRig {
   SessionRig(TCommStream& line) : netcall(std::make_unique<RecordingOutput>(rec)), session(netcall, line)
@@ -91,9 +102,7 @@ struct SessionRig {
     session.password = "secret";
     session.setuptimeout = 10;
     session.idletimeout = 10;
-    session.netlog.log = [this](char c, const std::string& s) { rec.netlog.push_back(std::string(1, c) + " " + s); };
-    session.netlog.logtxfile = [this](const std::string& fn) { rec.netlog.push_back("* Sent " + fn); };
-    session.netlog.logrxfile = [this](const std::string& fn) { rec.netlog.push_back("* Rcvd " + fn); };
+    session.netlog = recordinglog(rec);
   }
   Recorded rec;
   TNetcall netcall;
