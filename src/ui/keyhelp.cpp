@@ -23,7 +23,6 @@ std::uint8_t kss = 2;
 std::uint8_t colkeys = 0x03;
 std::uint8_t colkeyshigh = 0x0e;
 std::array<std::array<std::string, 11>, 4> fkeylabels;
-std::uint8_t fnkeylines = 0;
 bool dwdisplayed = false;
 std::string dw_dw = "Tamrix";
 
@@ -314,7 +313,6 @@ void dispfunctionkeys(bool editor)
     fillscreenline(wherex, screenlines, ' ', screenwidth - wherex + 1);
   }
   mon();
-  fnkeylines = 1;
 }
 
 void wkey(std::uint16_t sec, bool count)
@@ -361,7 +359,6 @@ void resetkeyhelp()
   colkeys = 0x03;
   colkeyshigh = 0x0e;
   fkeylabels = {};
-  fnkeylines = 0;
   dwdisplayed = false;
 }
 

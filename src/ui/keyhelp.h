@@ -32,14 +32,14 @@ extern std::uint8_t colkeyshigh;
 // The labels of the user's programmed Shift (1), Ctrl (2) and Alt (3)
 // function keys F1..F10 (index 1..10), shown in the function-key bar.
 extern std::array<std::array<std::string, 11>, 4> fkeylabels;
-extern std::uint8_t fnkeylines;  // 1 once the bar is drawn
 extern bool dwdisplayed;         // the product name ended the bar
 extern std::string dw_dw;        // the product name
 
 // Draws the key help line of context |nr| (the sign picks variants).
 void showkeys(std::int32_t nr);
 void showlastkeys();
-// Draws the function-key bar; editor selects the editor's variant.
+// Draws the function-key bar in the last row; editor selects the editor's
+// variant. The screen frame that calls it keeps the count of bar rows.
 void dispfunctionkeys(bool editor);
 // Waits up to sec seconds for a key, with count showing the time left at
 // the cursor as "mm:ss". A key typed ends the wait and is consumed; a key

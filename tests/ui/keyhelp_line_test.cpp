@@ -110,7 +110,6 @@ TEST_F(KeyHelp, FunctionKeyBar)
   EXPECT_EQ(attrat(3, 25), colkeys);
   EXPECT_EQ(cells(75, 25, 6), "Tamrix");
   EXPECT_TRUE(dwdisplayed);
-  EXPECT_EQ(fnkeylines, 1);
 
   // User keys follow, Shift before Ctrl.
   fkeylabels[1][2] = "Pack";
