@@ -1,6 +1,7 @@
 // Key help line, function-key bar and timed key wait.
 #include "ui/keyhelp.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -333,6 +334,8 @@ void wkey(std::uint16_t sec, bool count)
         mon();
         last = rest % 60;
       }
+      // Sleep until a key comes or the next tenth of a second.
+      waitforkey(std::chrono::milliseconds(100));
     }
     if (!keypressed()) return;
     const bool forwarded = !forwardkeys.empty();

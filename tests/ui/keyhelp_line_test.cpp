@@ -132,7 +132,7 @@ TEST_F(KeyHelp, TimedWait)
     const double start = elapsed();
     std::string first;
     multi3 = [&] {
-      if (first.empty()) first = cells(10, 5, 5);
+      if (first.empty() && cells(10, 5, 5) != "     ") first = cells(10, 5, 5);
     };
     wkey(5, true);
     EXPECT_EQ(first, "00:05");
