@@ -64,7 +64,7 @@ TEST(ModemLines, PhoneNumberListsRotate)
 
 class ModemDialTest : public ::testing::Test {
  protected:
-  static constexpr double k = 25;  // program seconds per real second
+  static constexpr double k = 10;  // program seconds per real second
   // Upper bounds on waits leave several program seconds (a few hundred real
   // milliseconds) for a loaded machine; the lower bounds carry the checks.
 
