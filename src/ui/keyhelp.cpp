@@ -17,7 +17,6 @@ namespace dunrik {
 
 bool keydisp = true;
 std::array<keyrec, 17> shortkey;
-std::int8_t shortkeys = 0;
 std::int32_t lastkeys = 0;
 std::int32_t lesemodepos = 0;
 std::uint8_t kss = 2;

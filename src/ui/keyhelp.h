@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/settings.h"
 #include "ui/keys.h"
 
 namespace dunrik {
@@ -21,7 +22,7 @@ struct keyrec {
 
 extern bool keydisp;  // the key help line is shown (true)
 extern std::array<keyrec, 17> shortkey;  // regions 1..16
-extern std::int8_t shortkeys;            // regions in use
+// The regions in use are counted in shortkeys (base/settings.h).
 extern std::int32_t lastkeys;            // the context drawn last
 extern std::int32_t lesemodepos;         // column of the read-mode indicator
 extern std::uint8_t kss;                 // blanks after each item (2)
