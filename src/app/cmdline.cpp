@@ -39,7 +39,6 @@ std::string parxpfile;
 bool parquiet;
 std::string parpuffer;
 bool parpufed;
-bool pargelesen;
 uint8_t partiming;
 bool parexit;
 std::string parsetuser;

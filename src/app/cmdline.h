@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/hook.h"
+#include "msgbase/import.h"  // pargelesen ("/g": import as read) lives with the import
 
 namespace dunrik {
 
@@ -38,7 +39,6 @@ extern std::string parxpfile;   // at most 8 characters
 extern bool parquiet;
 extern std::string parpuffer;   // at most 70 characters
 extern bool parpufed;
-extern bool pargelesen;
 extern uint8_t partiming;
 extern bool parexit;
 extern std::string parsetuser;  // server, blank, user

@@ -319,6 +319,16 @@ uint8_t usernetztyp(const std::string& adr)
   return ntboxnetztyp(dbreadnstr(ubase, ub_pollbox));
 }
 
+bool seekboard(const std::string& brett)
+{
+  if (brett.size() < 5) return false;
+  const uint16_t old = dbgetindex(bbase);
+  dbseek(bbase, 3, brett.substr(1, 4));
+  const bool found = dbfound();
+  dbsetindex(bbase, old);
+  return found;
+}
+
 void resetboards() { msgbasehooks.replyglobals.reset(); }
 
 }  // namespace dunrik

@@ -80,6 +80,10 @@ void get_bezug(bool pm, std::string& repto, int32_t& reptoanz, std::string& betr
 // user.
 uint8_t usernetztyp(const std::string& adr);
 
+// Positions bbase on the BRETTER row of a board key ("A" + its four-byte
+// internal number, index 3); the index of bbase is kept. False when none.
+bool seekboard(const std::string& brett);
+
 // Back to the start (tests): no reply hook.
 void resetboards();
 

@@ -1,5 +1,7 @@
 #include "msgbase/control.h"
 
+#include "msgbase/boards.h"
+
 #include <filesystem>
 
 #include "base/appservices.h"
@@ -117,16 +119,6 @@ void writesupportcfg()
   xreadf_error = false;
 }
 
-// The BRETTER row of a board key (index 3 by its internal number).
-bool seekboard(const std::string& brett)
-{
-  if (brett.size() < 5) return false;
-  const uint16_t old = dbgetindex(bbase);
-  dbseek(bbase, 3, brett.substr(1, 4));
-  const bool found = dbfound();
-  dbsetindex(bbase, old);
-  return found;
-}
 
 }  // namespace
 

@@ -41,17 +41,6 @@ void wrt(int x, int y, const std::string& s)
   if (msgbasehooks.progresswrt.installed()) msgbasehooks.progresswrt(x, y, s);
 }
 
-// The BRETTER row of a board key (index 3 by its internal number); the
-// index of bbase is kept.
-bool seekboard(const std::string& brett)
-{
-  if (brett.size() < 5) return false;
-  const uint16_t old = dbgetindex(bbase);
-  dbseek(bbase, 3, brett.substr(1, 4));
-  const bool found = dbfound();
-  dbsetindex(bbase, old);
-  return found;
-}
 
 bool pick(bool user)
 {

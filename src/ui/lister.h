@@ -133,6 +133,11 @@ class TLister {
   void setutf8();
   void setcp437();
 
+  // Shows the list and runs its keys until the user leaves: true after Esc
+  // (fselline is then -1), false after Enter (fselline is the picked line).
+  // The marks, fselcount, suchstr and suchcase stay for the caller.
+  bool show();
+
   // Appends a line, unmarked, with its tabs expanded to stops every 8
   // columns; a line that is only CR is dropped.
   void addline(const std::string& line);

@@ -1,0 +1,50 @@
+// A small program on the real terminal for the viewer's script test: a text
+// of 10,000 numbered lines in a viewer over the whole screen, with search
+// on; Esc ends it and writes the viewer's last search text to standard
+// output. The first argument names the resource file.
+#include <cstdio>
+#include <string>
+
+#include "base/resource.h"
+#include "base/settings.h"
+#include "platform/screen.h"
+#include "ui/cursor.h"
+#include "ui/keyloop.h"
+#include "ui/lister.h"
+#include "ui/screenoutput.h"
+#include "ui/terminal_session.h"
+#include "ui/windows.h"
+
+using namespace dunrik;
+
+int main(int argc, char** argv)
+{
+  if (argc < 2) return 2;
+  openresource(argv[1]);
+  std::string error;
+  if (!startterminalscreen(error)) {
+    std::fprintf(stderr, "lister_demo: %s\n", error.c_str());
+    return 2;
+  }
+  syssetscreensize(25, 80);
+  screenwidth = 80;
+  screenlines = 25;
+  initinoutunit();
+  initkeysunit();
+  initwindwunit();
+  initlisterunit();
+  textattr = 0x07;
+  clrscr();
+  std::string found;
+  {
+    TLister li(1, 80, 1, 25, 1, "/F1/S/");
+    li.setheadertext("demo.txt");
+    for (int i = 1; i <= 10000; ++i)
+      li.addline("Zeile " + std::to_string(i) + (i == 7777 ? " mit dem Suchwort Zielmarke" : " der Probe"));
+    li.show();
+    found = li.suchstr;
+  }
+  stopterminalscreen();
+  std::printf("search was: %s\n", found.c_str());
+  return 0;
+}

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The viewer on a real terminal: tmux at 80x25 shows a text of 10,000
+# lines; End jumps to its last page, Home back, a search finds a word far
+# down and brings its line onto the page, and Esc ends the viewer.
+set -euo pipefail
+
+demo="$DUNRIK_BINARY_DIR/tests/lister_demo"
+res="$DUNRIK_BINARY_DIR/TAMRIX-D.RES"
+[ -x "$demo" ] || { echo "no demo program at $demo"; exit 1; }
+sock="dunrik-lister-$$-$RANDOM"
+tm() { tmux -L "$sock" -f /dev/null "$@"; }
+cleanup() { tm kill-server 2>/dev/null || true; }
+trap cleanup EXIT
+
+tm new-session -d -x 80 -y 25 -s demo "sleep 600"
+tm set -g remain-on-exit on
+
+waitfor() {
+  local text=$1 i
+  for i in $(seq 150); do
+    if tm capture-pane -p -t demo | grep -qF -- "$text"; then return 0; fi
+    sleep 0.1
+  done
+  echo "timed out waiting for: $text"; tm capture-pane -p -t demo; exit 1
+}
+row() { tm capture-pane -p -t demo | sed -n "${1}p"; }
+
+tm respawn-pane -k -t demo "env TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 ESCDELAY=100 $demo $res; echo EXIT=\$?; sleep 600"
+waitfor "Zeile 24 der Probe"
+row 1 | grep -qE '^ +1 +10000 .*demo\.txt$' || { echo "status line: $(row 1)"; exit 1; }
+
+tm send-keys -t demo End
+waitfor "Zeile 10000 der Probe"
+row 2 | grep -qF "Zeile 9977 " || { echo "last page starts with: $(row 2)"; exit 1; }
+tm send-keys -t demo Home
+waitfor " 1 der Probe"
+
+# A search: the prompt in the last row, the hit's line brought onto the page.
+tm send-keys -t demo s
+waitfor "Suchen:"
+tm send-keys -t demo -l zielmarke
+tm send-keys -t demo Enter
+waitfor "Zeile 7777 mit dem Suchwort Zielmarke"
+row 2 | grep -qF "Zeile 7777 " || { echo "hit line not at the top: $(row 2)"; exit 1; }
+row 1 | grep -qE '^ +7777 +10000' || { echo "status line: $(row 1)"; exit 1; }
+
+tm send-keys -t demo Escape
+waitfor "EXIT=0"
+tm capture-pane -p -t demo | grep -qF "search was: zielmarke" || { tm capture-pane -p -t demo; exit 1; }
+echo "lister demo: all checks passed"
