@@ -51,7 +51,7 @@ void wslct(std::int32_t anz, pntslcta ta, std::uint16_t handle, std::uint16_t po
     brk = true;
     return;
   }
-  const std::int32_t width = std::max<std::int32_t>(0, r - l - 3);
+  const std::int32_t width = std::max<std::int32_t>(0, r - l - 2);
   for (std::int32_t i = 1; i <= anz; ++i) (*ta)[i].EL = forms((*ta)[i].EL, width);
   const std::int32_t y0 = o + (abs1 ? 1 : 0);
   const std::int32_t w = u - y0 - 1;
