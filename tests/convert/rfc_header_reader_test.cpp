@@ -251,7 +251,7 @@ TEST(MimeIncoming, DecodeLineTable)
       {"soft=", true, false, "soft"},
       {"aGFsbG8=", false, true, "hallo"},
       {"aGFsbG8gd2VsdA==", false, true, "hallo welt"},
-      {"", false, true, "\r\n"},
+      {"", false, true, ""},  // binary data never grows by a line end
       {"ab", false, true, "ab"},
       {"abcde", false, true, "abcde"},
   };

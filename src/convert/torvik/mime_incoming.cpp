@@ -52,8 +52,8 @@ void decodeline(std::string& s, bool qprint, bool b64)
   if (qprint) {
     s = decodequotedprintable(s);
   } else if (b64) {
+    // Decoded data is exactly the encoded bytes: an empty line adds none.
     s = decodebase64(s);
-    if (s.empty()) s = "\r\n";
   } else {
     s += "\r\n";
   }

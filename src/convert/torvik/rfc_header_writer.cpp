@@ -157,9 +157,22 @@ using namespace zcrfc;
 
 namespace {
 
+// One header line. Values come from the ZConnect buffer, where a lone CR
+// or LF may stand inside a value: every CR or LF that does not start a
+// folded continuation (CR LF followed by a blank) is written as a blank,
+// so no value can begin a header line of its own.
 void wrs(TStream& f, std::string_view s)
 {
-  writeln_s(f, s);
+  std::string line(s);
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] != '\r' && line[i] != '\n') continue;
+    if (line[i] == '\r' && i + 2 < line.size() && line[i + 1] == '\n' && (line[i + 2] == ' ' || line[i + 2] == '\t')) {
+      ++i;
+      continue;
+    }
+    line[i] = ' ';
+  }
+  writeln_s(f, line);
 }
 
 bool hasat(const std::string& s)

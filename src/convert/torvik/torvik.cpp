@@ -159,8 +159,9 @@ void TTORVIK::testfiles()
     throw TORVIKException("Quelldatei fehlt");
   if (u2z) {
     if (!validfilename(dest)) throw TORVIKException("ung\x81ltige Zieldatei: " + dest);
-  } else if (!ppp) {
-    // An empty name would make the root directory the spool directory.
+  } else if (!ppp || client) {
+    // A spool directory (also the client's) gets its separator. An empty
+    // name would make the root directory the spool directory.
     bool empty = dest.empty();
     if (empty || !isdirsepa(dest.back())) dest += '\\';
     if (empty || !ispath(dest)) throw TORVIKException("ung\x81ltiges Zielverzeichnis: " + dest);

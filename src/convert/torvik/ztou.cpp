@@ -170,9 +170,13 @@ void TTORVIK::ztou()
       writerfcheader(h, false, false);
       h.finish();
     }
-    if (!ppp) writeall(*ztou_out, "#! rnews " + std::to_string(head.size() + body.size()) + "\n");
+    // The article's last line is ended, so the next batch line starts a
+    // line of its own; the count includes that line end.
+    std::string text = body.data();
+    if (text.empty() ? head.data().empty() || head.data().back() != '\n' : text.back() != '\n') text += '\n';
+    if (!ppp) writeall(*ztou_out, "#! rnews " + std::to_string(head.size() + static_cast<int64_t>(text.size())) + "\n");
     writeall(*ztou_out, head.data());
-    writeall(*ztou_out, body.data());
+    writeall(*ztou_out, text);
     if (client) ztou_out.reset();
   }
   if (!client) {
