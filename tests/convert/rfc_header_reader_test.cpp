@@ -208,8 +208,11 @@ TEST(MimeIncoming, TypesTable)
       {"Content-Type: application/octet-stream; name=a.zip\nContent-Transfer-Encoding: 8bit", "T", "", "", false, false},
       {"Content-Type: image/png", "B", "", "", false, false},
       {"Content-Type: message/rfc822\nContent-Transfer-Encoding: base64", "T", "", "", false, true},
+      // a multipart body is never decoded
       {"Content-Type: Multipart/Mixed; boundary=\"b1\"\nContent-Transfer-Encoding: quoted-printable", "M", "", "",
-       true, false},
+       false, false},
+      {"Content-Type: multipart/signed; boundary=\"b1\"\nContent-Transfer-Encoding: base64", "M", "", "", false,
+       false},
   };
   for (const Case& c : cases) {
     auto r = convertrfc(std::string("Subject: s\n") + c.headers + "\n\n");

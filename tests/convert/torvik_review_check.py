@@ -262,7 +262,39 @@ def case_esmtp_parameters():
     check(b"EMP: r@y.example" in heads, "10: recipient %r" % heads)
 
 
-CASES = [case_esmtp_parameters, case_binary_exact, case_refused_argument, case_lone_lf, case_rnews_last_line, case_rnews_counts, case_ppp_one_file, case_client_dir]
+# 4: a multipart body is never decoded, whatever the top-level header says.
+def case_multipart_not_decoded():
+    body = (b"--bb\nContent-Type: text/plain\n\nHallo\n--bb\nContent-Type: application/octet-stream\n"
+            b"Content-Transfer-Encoding: base64\n\nAAECAw==\n--bb--\n")
+    for enc in (b"base64", b"quoted-printable"):
+        mail = (b"From: a@example.org\nTo: b@example.org\nSubject: mp\nMessage-ID: <mp1@x>\n"
+                b"Date: Mon, 1 Jan 2024 12:00:00 +0000\nMIME-Version: 1.0\n"
+                b"Content-Type: multipart/mixed; boundary=\"bb\"\nContent-Transfer-Encoding: " + enc + b"\n\n" + body)
+        code, out, buf, _ = uz("mp_" + enc.decode(), {"m1.mail": mail})
+        msgs = zcmessages(buf)
+        check(code == 0 and len(msgs) == 1, "4 %s: exit %d, %d messages" % (enc, code, len(msgs)))
+        if msgs:
+            check(msgs[0][1] == body.replace(b"\n", b"\r\n"), "4 %s: body %r" % (enc, msgs[0][1]))
+
+
+# 20: duplicate references go, the order stays, and a long References
+# field (40,000 ids, folded) is read in linear time.
+def case_long_references():
+    ids = [b"<r%d@example.org>" % i for i in range(40000)] + [b"<r5@example.org>", b"<r7@example.org>"]
+    lines = [b" ".join(ids[i:i + 8]) for i in range(0, len(ids), 8)]
+    mail = (b"From: a@example.org\nTo: b@example.org\nSubject: refs\nMessage-ID: <ref1@x>\n"
+            b"Date: Mon, 1 Jan 2024 12:00:00 +0000\nReferences: " + b"\n\t".join(lines) + b"\n\nbody\n")
+    code, out, buf, _ = uz("refs", {"m1.mail": mail})
+    msgs = zcmessages(buf)
+    check(code == 0 and len(msgs) == 1, "20: exit %d, %d messages" % (code, len(msgs)))
+    if msgs:
+        bez = [l[5:] for l in msgs[0][0] if l.startswith(b"BEZ: ")]
+        want = [i[1:-1] for i in ids[:40000] if i not in (b"<r5@example.org>", b"<r7@example.org>")]
+        want += [b"r5@example.org", b"r7@example.org"]
+        check(bez == want, "20: %d references, first %r, last %r" % (len(bez), bez[:3], bez[-3:]))
+
+
+CASES = [case_long_references, case_multipart_not_decoded, case_esmtp_parameters, case_binary_exact, case_refused_argument, case_lone_lf, case_rnews_last_line, case_rnews_counts, case_ppp_one_file, case_client_dir]
 for c in CASES:
     try:
         c()

@@ -1,6 +1,9 @@
 #include "convert/torvik/rfc_field_parsers.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "base/debug.h"
 #include "base/strings.h"
@@ -199,29 +202,34 @@ void getfollowup(std::string_view value, TStringList& list, bool& pm_reply)
 
 void getreferences(std::string_view value, THeader& hd)
 {
-  std::string v = rfcremovecomments(value);
+  const std::string v = rfcremovecomments(value);
+  std::vector<std::string> ids = std::move(hd.references);
   size_t start = 0;
   while (start < v.size()) {
     size_t sep = v.find_first_of(" \t", start);
     size_t end = sep == npos ? v.size() : v.find_first_not_of(" \t", sep);
     if (end == npos) end = v.size();
-    std::string piece = v.substr(start, end - start);
+    std::string_view piece = std::string_view(v).substr(start, end - start);
     start = end;
     // One piece may hold several ids ("<a@b><c@d>").
     while (!piece.empty() && piece[0] == '<') {
       size_t gt = piece.find('>');
-      std::string id = gt == npos || gt < 2 ? trim(std::string_view(piece).substr(1)) : piece.substr(1, gt - 1);
+      std::string id = gt == npos || gt < 2 ? trim(piece.substr(1)) : std::string(piece.substr(1, gt - 1));
       if (gt == 1) id.clear();  // "<>" names nothing
-      if (!id.empty()) {
-        auto old = std::find(hd.references.begin(), hd.references.end(), id);
-        if (old != hd.references.end()) hd.references.erase(old);
-        hd.references.push_back(id);
-      }
+      if (!id.empty()) ids.push_back(std::move(id));
       if (gt == npos) break;
       size_t next = piece.find_first_not_of(" \t", gt + 1);
-      piece = next == npos ? "" : piece.substr(next);
+      piece = next == npos ? std::string_view() : piece.substr(next);
     }
   }
+  // An id named twice keeps its last place; one pass from the end, so a
+  // long line takes linear time.
+  std::unordered_set<std::string_view> seen;
+  std::vector<bool> keep(ids.size());
+  for (size_t i = ids.size(); i-- > 0;) keep[i] = seen.insert(ids[i]).second;
+  hd.references.clear();
+  for (size_t i = 0; i < ids.size(); ++i)
+    if (keep[i]) hd.references.push_back(std::move(ids[i]));
 }
 
 void getinreplyto(std::string_view value, THeader& hd)
