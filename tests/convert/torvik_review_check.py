@@ -294,7 +294,20 @@ def case_long_references():
         check(bez == want, "20: %d references, first %r, last %r" % (len(bez), bez[:3], bez[-3:]))
 
 
-CASES = [case_long_references, case_multipart_not_decoded, case_esmtp_parameters, case_binary_exact, case_refused_argument, case_lone_lf, case_rnews_last_line, case_rnews_counts, case_ppp_one_file, case_client_dir]
+# 9: a comma inside a quoted name separates nobody.
+def case_cc_quoted():
+    mail = (b"From: a@example.org\nTo: b@example.org\nCc: \"Doe, J\" <j@x.example>, other@y.example\n"
+            b"Subject: cc\nMessage-ID: <cc1@x>\nDate: Mon, 1 Jan 2024 12:00:00 +0000\n\nbody\n")
+    code, out, buf, _ = uz("cc", {"m1.mail": mail})
+    msgs = zcmessages(buf)
+    check(code == 0 and len(msgs) == 1, "9: exit %d, %d messages" % (code, len(msgs)))
+    if msgs:
+        kop = [l for l in msgs[0][0] if l.startswith(b"KOP: ")]
+        check(len(kop) == 2 and kop[0].startswith(b"KOP: j@x.example") and kop[1] == b"KOP: other@y.example",
+              "9: %r" % kop)
+
+
+CASES = [case_cc_quoted, case_long_references, case_multipart_not_decoded, case_esmtp_parameters, case_binary_exact, case_refused_argument, case_lone_lf, case_rnews_last_line, case_rnews_counts, case_ppp_one_file, case_client_dir]
 for c in CASES:
     try:
         c()

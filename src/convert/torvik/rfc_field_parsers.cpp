@@ -109,6 +109,18 @@ void getadr(std::string value, std::string& address, std::string& name)
   if (!name.empty() && name[0] == '"') unquote(name);
 }
 
+// The first comma outside double quotes; list.size() when there is none.
+static size_t unquotedcomma(std::string_view list)
+{
+  bool quoted = false;
+  size_t comma = 0;
+  while (comma < list.size() && (quoted || list[comma] != ',')) {
+    if (list[comma] == '"') quoted = !quoted;
+    ++comma;
+  }
+  return comma;
+}
+
 void getempf(std::string_view value, bool mail, THeader& hd)
 {
   if (!mail) {
@@ -124,13 +136,7 @@ void getempf(std::string_view value, bool mail, THeader& hd)
   std::string list = trim(value);
   if (list.empty() || list.back() != ',') list += ',';
   while (!list.empty()) {
-    // The first comma outside double quotes.
-    bool quoted = false;
-    size_t comma = 0;
-    while (comma < list.size() && (quoted || list[comma] != ',')) {
-      if (list[comma] == '"') quoted = !quoted;
-      ++comma;
-    }
+    const size_t comma = unquotedcomma(list);
     std::string entry = trim(std::string_view(list).substr(0, comma));
     list = comma < list.size() ? trim(std::string_view(list).substr(comma + 1)) : "";
     // Two commas in a row name nobody.
@@ -155,9 +161,10 @@ void getempf(std::string_view value, bool mail, THeader& hd)
 
 void getkops(std::string_view value, THeader& hd)
 {
+  // Commas inside quoted names ("Doe, J" <j@x>) separate nobody.
   std::string list = trim(value) + ",";
   size_t comma;
-  while ((comma = list.find(',')) != npos) {
+  while ((comma = unquotedcomma(list)) < list.size()) {
     std::string entry = list.substr(0, comma);
     list = trim(std::string_view(list).substr(comma + 1));
     if (comma < 2) continue;
