@@ -307,7 +307,23 @@ def case_cc_quoted():
               "9: %r" % kop)
 
 
-CASES = [case_cc_quoted, case_long_references, case_multipart_not_decoded, case_esmtp_parameters, case_binary_exact, case_refused_argument, case_lone_lf, case_rnews_last_line, case_rnews_counts, case_ppp_one_file, case_client_dir]
+# 18: a message without id and date still gets a valid header.
+def case_no_id_no_date():
+    d = zu("noid", [zcmsg(["EMP: erna@example.org", "BET: ohne", "ABS: karl@box.zer", "ROT: box"], b"x\r\n"),
+                    zcmsg(["EMP: /DE/TEST", "BET: ohne", "ABS: karl@box.zer", "ROT: box"], b"y\r\n")], "-smtp")
+    smtp = files(d, b"HELO")
+    news = files(d, b"#! rnews")
+    check(len(smtp) == 1 and len(news) == 1, "18: files")
+    raws = [smtp[0].split(b"\nDATA\n", 1)[1].rsplit(b"\n.\n", 1)[0]] if smtp else []
+    raws += rnews_articles(news[0]) if news else []
+    for raw in raws:
+        check(b"Message-ID: <>" not in raw and b"\nDate: \n" not in raw, "18: empty fields %r" % raw[:300])
+        msg = parse(raw)
+        check(msg["Date"] is not None and msg["Date"].datetime is not None, "18: Date %r" % (msg["Date"],))
+        check(not msg["Date"].defects, "18: Date defects %r" % (msg["Date"].defects,))
+
+
+CASES = [case_no_id_no_date, case_cc_quoted, case_long_references, case_multipart_not_decoded, case_esmtp_parameters, case_binary_exact, case_refused_argument, case_lone_lf, case_rnews_last_line, case_rnews_counts, case_ppp_one_file, case_client_dir]
 for c in CASES:
     try:
         c()

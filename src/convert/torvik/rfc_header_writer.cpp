@@ -209,6 +209,19 @@ std::string conversiontime(const std::string& msgdate)
          " " + buf + " " + zone;
 }
 
+// The current time as an RFC date in universal time, for a message that
+// has no date of its own.
+std::string nowrfcdate()
+{
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%02d %s%d %02d:%02d:%02d +0000", tm.tm_mday, rfcmonth(tm.tm_mon + 1).c_str(),
+                tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return buf;
+}
+
 }  // namespace
 
 std::string TTORVIK::enc1522(const std::string& iso) const
@@ -295,7 +308,8 @@ void TTORVIK::writerfcheader(TStream& f, bool mail, bool mpart)
     return;
   }
 
-  const std::string date = ztorfcdate(hd.zdatum);
+  std::string date = ztorfcdate(hd.zdatum);
+  if (date.empty()) date = nowrfcdate();  // never an empty "Date:"
   // Only addresses take part in the mail lines; board recipients of a
   // message that goes to both are served by the news article.
   // The peer's file server gets no mail either.
@@ -345,7 +359,7 @@ void TTORVIK::writerfcheader(TStream& f, bool mail, bool mpart)
   } else {
     wrs(f, "Newsgroups: " + newsgroupsline(hd.empfaenger, hd.netztyp));
   }
-  wrs(f, "Message-ID: <" + hd.msgid + ">");
+  if (!hd.msgid.empty()) wrs(f, "Message-ID: <" + hd.msgid + ">");  // no "<>": the server adds one
   // 8. - 11.
   if (!hd.references.empty()) {
     if (mail && !(hd.attrib & attrPmReply))
