@@ -102,8 +102,9 @@ void TTORVIK::getpar(const std::vector<std::string>& args)
           else if (sw == "norecode") nocharsetrecode = true;
         },
         [&](int n, const std::string& a) {
-          if (n == 0) source = fnupper(a);
-          else if (n == 1) dest = fnupper(a);
+          // Names are taken as typed: the buffer is created as spelled.
+          if (n == 0) source = a;
+          else if (n == 1) dest = a;
           else if (n == 2) ownsite = a;
         });
   } else if (dir == "-zu") {
