@@ -323,7 +323,21 @@ def case_no_id_no_date():
         check(not msg["Date"].defects, "18: Date defects %r" % (msg["Date"].defects,))
 
 
-CASES = [case_no_id_no_date, case_cc_quoted, case_long_references, case_multipart_not_decoded, case_esmtp_parameters, case_binary_exact, case_refused_argument, case_lone_lf, case_rnews_last_line, case_rnews_counts, case_ppp_one_file, case_client_dir]
+# 11: one "U-Content-Disposition" line, with the file name.
+def case_one_disposition():
+    mail = (b"From: a@example.org\nTo: b@example.org\nSubject: d\nMessage-ID: <d1@x>\n"
+            b"Date: Mon, 1 Jan 2024 12:00:00 +0000\nMIME-Version: 1.0\n"
+            b"Content-Type: application/octet-stream\nContent-Disposition: attachment; filename=\"report.pdf\"\n"
+            b"Content-Transfer-Encoding: base64\n\nAAECAw==\n")
+    code, out, buf, _ = uz("disp", {"m1.mail": mail})
+    msgs = zcmessages(buf)
+    check(code == 0 and len(msgs) == 1, "11: exit %d, %d messages" % (code, len(msgs)))
+    if msgs:
+        disp = [l for l in msgs[0][0] if l.upper().startswith(b"U-CONTENT-DISPOSITION:")]
+        check(len(disp) == 1 and b"report.pdf" in disp[0], "11: %r" % disp)
+
+
+CASES = [case_one_disposition, case_no_id_no_date, case_cc_quoted, case_long_references, case_multipart_not_decoded, case_esmtp_parameters, case_binary_exact, case_refused_argument, case_lone_lf, case_rnews_last_line, case_rnews_counts, case_ppp_one_file, case_client_dir]
 for c in CASES:
     try:
         c()
