@@ -337,7 +337,23 @@ def case_one_disposition():
         check(len(disp) == 1 and b"report.pdf" in disp[0], "11: %r" % disp)
 
 
-CASES = [case_one_disposition, case_no_id_no_date, case_cc_quoted, case_long_references, case_multipart_not_decoded, case_esmtp_parameters, case_binary_exact, case_refused_argument, case_lone_lf, case_rnews_last_line, case_rnews_counts, case_ppp_one_file, case_client_dir]
+# 3: -noMIME keeps the fields a binary message needs.
+def case_nomime_binary():
+    data = bytes(range(256)) * 3
+    d = zu("nomime", [zcmsg(["EMP: erna@example.org", "BET: bin", "MID: nm1@box.zer", "TYP: BIN", "FILE: data.bin"]
+                            + BASE, data)], "-noMIME", "-smtp")
+    smtp = files(d, b"HELO")
+    check(len(smtp) == 1, "3: one SMTP batch")
+    if not smtp:
+        return
+    raw = smtp[0].split(b"\nDATA\n", 1)[1].rsplit(b"\n.\n", 1)[0].replace(b"\n..", b"\n.")
+    msg = parse(raw)
+    check(msg["MIME-Version"] is not None, "3: no MIME-Version %r" % raw[:400])
+    got = [p.get_content() for p in msg.walk() if p.get_content_maintype() == "application"]
+    check(got == [data], "3: attachment not decodable (%d parts)" % len(got))
+
+
+CASES = [case_nomime_binary, case_one_disposition, case_no_id_no_date, case_cc_quoted, case_long_references, case_multipart_not_decoded, case_esmtp_parameters, case_binary_exact, case_refused_argument, case_lone_lf, case_rnews_last_line, case_rnews_counts, case_ppp_one_file, case_client_dir]
 for c in CASES:
     try:
         c()

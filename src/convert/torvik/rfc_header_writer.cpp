@@ -383,7 +383,9 @@ void TTORVIK::writerfcheader(TStream& f, bool mail, bool mpart)
   if (hd.priority != 0) wrs(f, "X-Priority: " + std::to_string(hd.priority));
   if (copyxlines)
     for (const std::string& l : hd.xline) wrs(f, l);
-  if (hd.typ == "M" || (!nomime && (mail || ztou_xcharset || hd.typ == "B"))) writemime(f, true);
+  // Without MIME only where it is not required: a binary message is
+  // encoded with parts and keeps the fields that make it readable.
+  if (hd.typ == "M" || hd.typ == "B" || (!nomime && (mail || ztou_xcharset))) writemime(f, true);
   // 19. - 21.
   if (!hd.summary.empty()) wrlongline(f, "Summary: ", hd.summary);
   if (!mail && !hd.distribution.empty()) wrs(f, "Distribution: " + hd.distribution);
