@@ -353,7 +353,21 @@ def case_nomime_binary():
     check(got == [data], "3: attachment not decodable (%d parts)" % len(got))
 
 
-CASES = [case_nomime_binary, case_one_disposition, case_no_id_no_date, case_cc_quoted, case_long_references, case_multipart_not_decoded, case_esmtp_parameters, case_binary_exact, case_refused_argument, case_lone_lf, case_rnews_last_line, case_rnews_counts, case_ppp_one_file, case_client_dir]
+# 19: a raw 8-bit header in valid UTF-8 is read as UTF-8, other 8-bit text
+# as windows-1252.
+def case_raw_utf8_header():
+    for name, subj in (("utf8", "Grüße".encode("utf-8")), ("cp1252", "Grüße".encode("cp1252"))):
+        mail = (b"From: a@example.org\nTo: b@example.org\nSubject: " + subj + b"\nMessage-ID: <u1@x>\n"
+                b"Date: Mon, 1 Jan 2024 12:00:00 +0000\n\nbody\n")
+        code, out, buf, _ = uz("raw_" + name, {"m1.mail": mail})
+        msgs = zcmessages(buf)
+        check(code == 0 and len(msgs) == 1, "19 %s: exit %d" % (name, code))
+        if msgs:
+            bet = [l[5:] for l in msgs[0][0] if l.startswith(b"BET: ")]
+            check(bet == ["Grüße".encode("cp437")], "19 %s: %r" % (name, bet))
+
+
+CASES = [case_raw_utf8_header, case_nomime_binary, case_one_disposition, case_no_id_no_date, case_cc_quoted, case_long_references, case_multipart_not_decoded, case_esmtp_parameters, case_binary_exact, case_refused_argument, case_lone_lf, case_rnews_last_line, case_rnews_counts, case_ppp_one_file, case_client_dir]
 for c in CASES:
     try:
         c()
