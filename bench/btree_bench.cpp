@@ -17,6 +17,15 @@ namespace {
 
 constexpr int kRows = 200000;
 
+// Slots of the node cache: the application's 100 unless DUNRIK_BENCH_CACHE
+// says otherwise (2000 slots take about the memory of SQLite's default
+// page cache).
+uint16_t cache_pages()
+{
+  const char* s = std::getenv("DUNRIK_BENCH_CACHE");
+  return static_cast<uint16_t>(s && std::atoi(s) > 0 ? std::atoi(s) : 100);
+}
+
 int32_t key_of(int i)
 {
   return static_cast<int32_t>((int64_t{i} * 7919) % 200003);
@@ -64,7 +73,7 @@ struct BenchTable {
 
 void BM_IndexInsert(benchmark::State& state)
 {
-  dbsetindexcache(100);
+  dbsetindexcache(cache_pages());
   for (auto _ : state) {
     BenchTable t;
     t.fill();
@@ -74,7 +83,7 @@ void BM_IndexInsert(benchmark::State& state)
 
 void BM_IndexLookup(benchmark::State& state)
 {
-  dbsetindexcache(100);
+  dbsetindexcache(cache_pages());
   BenchTable t;
   t.fill();
   DB db = nullptr;
@@ -94,7 +103,7 @@ void BM_IndexLookup(benchmark::State& state)
 
 void BM_IndexRebuild(benchmark::State& state)
 {
-  dbsetindexcache(100);
+  dbsetindexcache(cache_pages());
   BenchTable t;
   t.fill();
   for (auto _ : state) {

@@ -5,46 +5,43 @@
 #  2. lookup: 200,000 seeks of those keys,
 #  3. rebuild: the index built anew from the full table
 #     (ours: .IX1 deleted and the table opened; SQLite: CREATE INDEX).
-# Builds a release tree with the benchmarks in build/bench.
+# SQLite runs through its C API with prepared statements, one call per
+# row, in two modes: (a) all inserts in one transaction, (b) autocommit
+# with WAL and synchronous=OFF (as safe against a killed process as our
+# engine). Builds a release tree with the benchmarks in build/bench.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
-command -v sqlite3 >/dev/null || { echo "sqlite3 is missing (scripts/setup installs it)" >&2; exit 1; }
+[ -f /usr/include/sqlite3.h ] || { echo "libsqlite3-dev is missing (scripts/setup installs it)" >&2; exit 1; }
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
-cmake --build "$build" --target dunrik_bench >/dev/null
+cmake --build "$build" --target dunrik_bench -j3 >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+c++ -O2 -std=c++20 -o "$work/sqlite_bench" "$root/bench/btree_vs_sqlite.cpp" -lsqlite3
 
+cd "$work"
 "$build/bench/dunrik_bench" --benchmark_filter='BM_Index' --benchmark_format=json >"$work/ours.json"
+DUNRIK_BENCH_CACHE=2000 "$build/bench/dunrik_bench" --benchmark_filter='BM_Index' --benchmark_format=json >"$work/ours2000.json"
+"$work/sqlite_bench" tx "$work/tx.db" >"$work/tx.out"
+"$work/sqlite_bench" wal "$work/wal.db" >"$work/wal.out"
 
-# SQLite: one transaction for the inserts, as our engine writes without
-# syncing each record. ".timer on" reports each statement's real time.
-cat >"$work/bench.sql" <<'SQL'
-CREATE TABLE t(k INTEGER, name TEXT);
-CREATE INDEX ik ON t(k);
-.timer on
-BEGIN;
-WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 200000)
-INSERT INTO t SELECT (i * 7919) % 200003, 'row ' || i FROM c;
-COMMIT;
-WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 200000)
-SELECT sum((SELECT rowid FROM t WHERE k = (i * 7919) % 200003)) FROM c;
-DROP INDEX ik;
-CREATE INDEX ik ON t(k);
-SQL
-sqlite3 "$work/bench.db" <"$work/bench.sql" >"$work/sqlite.out"
-
-python3 - "$work/ours.json" "$work/sqlite.out" <<'PY'
-import json, re, sys
-ours = {b["name"].split("/")[0]: b["real_time"] for b in json.load(open(sys.argv[1]))["benchmarks"]}
-times = [float(m) * 1000 for m in re.findall(r"Run Time: real ([0-9.]+)", open(sys.argv[2]).read())]
-# Statements timed: BEGIN, INSERT, COMMIT, SELECT, DROP INDEX, CREATE INDEX.
-sqlite = {"insert": times[0] + times[1] + times[2], "lookup": times[3], "rebuild": times[5]}
+python3 - "$work/ours.json" "$work/ours2000.json" "$work/tx.out" "$work/wal.out" <<'PY'
+import json, sys
+def load(f):
+    return {b["name"].split("/")[0]: b["real_time"] for b in json.load(open(f))["benchmarks"]}
+runs = [("node cache 100 slots (the application's)", load(sys.argv[1])),
+        ("node cache 2000 slots (about SQLite's 2 MB page cache)", load(sys.argv[2]))]
+sys.argv = sys.argv[:1] + sys.argv[2:]
+def parse(f):
+    return {l.split()[0]: float(l.split()[1]) for l in open(f) if l.strip()}
+tx, wal = parse(sys.argv[2]), parse(sys.argv[3])
 rows = [("insert 200,000", "BM_IndexInsert", "insert"), ("lookup 200,000", "BM_IndexLookup", "lookup"),
         ("rebuild index", "BM_IndexRebuild", "rebuild")]
-print(f"{'':16} {'ours ms':>10} {'sqlite ms':>10} {'ratio':>8}")
-for label, ob, sq in rows:
-    o, s = ours[ob], sqlite[sq]
-    print(f"{label:16} {o:10.1f} {s:10.1f} {o / s:8.2f}")
+for title, ours in runs:
+    print(title)
+    print(f"{'':16} {'ours ms':>9} {'(a) tx ms':>10} {'ratio':>6} {'(b) wal ms':>11} {'ratio':>6}")
+    for label, ob, sq in rows:
+        o = ours[ob]
+        print(f"{label:16} {o:9.1f} {tx[sq]:10.1f} {o / tx[sq]:6.2f} {wal[sq]:11.1f} {o / wal[sq]:6.2f}")
 PY

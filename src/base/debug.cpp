@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <typeinfo>
 
@@ -135,6 +136,11 @@ int findbadge(std::string_view badge)
 
 void debuglog(std::string_view badge, std::string_view message, int level)
 {
+  // The program runs on one thread, but tests drive both ends of a line
+  // from two; the log's state is kept whole for them. Recursive, because a
+  // badge's first use logs its level from inside.
+  static std::recursive_mutex mutex;
+  std::lock_guard<std::recursive_mutex> lock(mutex);
   ensureinit();
   LogState& s = st();
   int badgelvl = findbadge(badge);

@@ -94,6 +94,18 @@ bool termstatus;
 std::string _days_;
 int32_t _daylen_;
 
+bool deutsch;
+bool languageopt;
+bool pardebug;
+uint8_t savetype;
+bool auswahlcursor;
+bool dispusername;
+bool _maus;
+bool mausshinit;
+bool parmaus;
+bool quit;
+bool startup;
+
 namespace {
 
 using Def = SettingDef;
@@ -192,6 +204,18 @@ const std::vector<SettingDef>& settingstable()
 
       text("", &_days_, ""),
       number("", &_daylen_, 0),
+
+      flag("", &deutsch, true),
+      flag("", &languageopt, false),
+      flag("", &pardebug, false),
+      number("SaveType", &savetype, 0),
+      flag("Auswahlcursor", &auswahlcursor, false),
+      flag("ShowUsername", &dispusername, false),
+      flag("Maus", &_maus, true),
+      flag("MausInit", &mausshinit, false),
+      flag("", &parmaus, false),
+      flag("", &quit, false),
+      flag("", &startup, true),
   };
   return table;
 }

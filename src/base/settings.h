@@ -159,6 +159,19 @@ extern int32_t dwctldivisor;
 extern std::string _days_;  // seven names of _daylen_ characters each
 extern int32_t _daylen_;
 
+// --- Screen, menus and program state of the application frame -------------------
+extern bool deutsch;         // the German interface is active (set by the language loader; true)
+extern bool languageopt;     // more than one language file exists (false)
+extern bool pardebug;        // command-line option "/d" (false)
+extern uint8_t savetype;     // "SaveType" (0: settings are saved at once)
+extern bool auswahlcursor;   // "Auswahlcursor" (N): cursor on the selected menu entry
+extern bool dispusername;    // "ShowUsername" (N): own address in the separator line
+extern bool _maus;           // "Maus" (J): the mouse is used
+extern bool mausshinit;      // "MausInit" (N): re-initialise the mouse after programs
+extern bool parmaus;         // command-line option "/maus" (false)
+extern bool quit;            // a step asks to end the program (false)
+extern bool startup;         // start-up running (true until the start-up checks end)
+
 // --- The table ------------------------------------------------------------------
 // One setting: its configuration key (empty for run-time state that no file
 // holds), its variable, its default and, for numbers, the range a value

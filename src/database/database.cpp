@@ -18,6 +18,12 @@ namespace {
 // writes are suspended, so that a table left in that state by a crash is
 // known at the next open to carry a stale header. It is 0 at rest.
 constexpr size_t kSuspendMark = 0;
+// Byte 43 is 1 on disk while the table is open for changes: the header
+// and the .EB1's free lists lag behind, and a table that still carries the
+// mark at open is recovered from its slots and blocks.
+constexpr size_t kChangeMark = 1;
+// Internal numbers reserved on disk at a time while open for changes.
+constexpr int32_t kInrReserve = 1024;
 
 // Texts in code page 437.
 const std::string kOeffnen = "\x94" "ffnen";          // oeffnen
@@ -111,6 +117,7 @@ bool keyorder(const dbrec& db)
   if (cut) dbconsoleline("Bitte packen Sie anschlie\xe1" "end die Datenbank!");
 
   d.hdupdate = true;
+  d.changing = true;  // the next open recovers the rest (.EB1 included)
   db_writehd(d);
   d.dbfile.close();
   std::string ix = d.dbname + ".IX1";
@@ -121,11 +128,12 @@ bool keyorder(const dbrec& db)
 }
 
 // The integrity test of dbopen, before the descriptors are read.
-void integrity(DB& dbp, std::unique_ptr<dbrec>& db)
+void integrity(DB& dbp, std::unique_ptr<dbrec>& db, bool unclean)
 {
   DbHeader& h = db->hd;
   int64_t fsize = db->dbfile.size();
   if (fsize < h.hdsize) bad_database(dbp, db, db->dbname);
+  if (unclean) return;  // recovered once the fields are known
   bool sound = h.recs >= 0 && fsize == h.hdsize + static_cast<int64_t>(h.recs) * h.recsize &&
                h.firstfree >= 0 && h.firstfree <= h.recs && h.reccount >= 0 &&
                h.fill[kSuspendMark] == 0;
@@ -319,6 +327,8 @@ DbDHeader db_decode_eheader(const uint8_t* b)
 void db_writehd(dbrec& db)
 {
   auto b = db_encode_header(db.hd, !db.hdupdate);
+  if (db.changing && db.inrreserve > db.hd.nextinr) db_put32(&b[8], db.inrreserve);
+  b[42 + kChangeMark] = db.changing ? 1 : 0;
   db.dbfile.write(0, b.data(), b.size());
 }
 
@@ -347,6 +357,26 @@ void db_readrec(dbrec& db, bool from_index)
     dbconsole("\aFehlerhafte Indexdatei:  " + db.dbname + ".IX1\a");
 }
 
+void db_touch(dbrec& db)
+{
+  if (db.changing) return;
+  db.changing = true;
+  db_writehd(db);
+}
+
+void db_writeback(dbrec& db)
+{
+  if (!db.changing && db.hdupdate) return;
+  if (db.changing && db.xflag) {
+    auto b = db_encode_eheader(db.ehd);
+    db.ebfile.write(0, b.data(), b.size());
+  }
+  db.hdupdate = true;
+  db.changing = db.xlost;
+  db.inrreserve = 0;
+  db_writehd(db);
+}
+
 // --- opening and closing ---------------------------------------------------
 
 void dbopen(DB& dbp, const std::string& name, uint16_t flags)
@@ -366,9 +396,12 @@ void dbopen(DB& dbp, const std::string& name, uint16_t flags)
   db->hd = db_decode_header(b);
   const DbHeader& h = db->hd;
   if (h.hdsize != 64 + 32 * (h.felder + 1) || h.recsize < 5) bad_database(dbp, db, name);
-  integrity(dbp, db);
+  const bool unclean = db->hd.fill[kChangeMark] != 0;
+  db->hd.fill[kChangeMark] = 0;
+  integrity(dbp, db, unclean);
   read_fields(dbp, db);
   if (db->xflag) open_eb(dbp, db, name);
+  if (unclean) db_recover(*db);
   db->recbuf.assign(h.recsize, 0);
   if (flags & dbFlagIndexed) {
     dblog("   .IX1 " + kOeffnen + "..");
@@ -396,10 +429,7 @@ void dbclose(DB& dbp)
   std::exception_ptr failed;
   try {
     dbflush(db.get());
-    if (!db->hdupdate) {
-      db->hdupdate = true;
-      db_writehd(*db);
-    }
+    db_writeback(*db);
   } catch (const DbError&) {
     failed = std::current_exception();
   }
@@ -432,6 +462,9 @@ void dbtempclose(DB& dbp)
 {
   if (!dbp || dbp->tempclosed) return;
   dbflush(dbp);
+  const bool hdupdate = dbp->hdupdate;
+  db_writeback(*dbp);
+  dbp->hdupdate = hdupdate;
   dbp->dbfile.sync();
   dbp->dbfile.close();
   if (dbp->indexopen) db_index_engine().close(*dbp, true);
@@ -466,6 +499,7 @@ void dbflush(DB dbp)
   dbrec& db = *dbp;
   if (db.clean) return;
   if (dl) dblog("   " + db.dbname + " - Write(" + std::to_string(db.recno) + ")");
+  db_touch(db);
   // The index first: its keys are marked as changing before the record
   // is, so that a failure between the two is noticed at the next open.
   if (db.indexopen) db_index_engine().update_keys(db);
@@ -594,8 +628,13 @@ void dbappend(DB dbp)
   dbrec& db = *dbp;
   DbHeader& h = db.hd;
   dbflush(dbp);
+  db_touch(db);
   std::fill(db.recbuf.begin(), db.recbuf.end(), 0);
   ++h.nextinr;
+  if (h.nextinr > db.inrreserve) {
+    db.inrreserve = h.nextinr + kInrReserve;
+    db_writehd(db);
+  }
   db_put32(&db.recbuf[1], h.nextinr);
   ++h.reccount;
   if (db.indexopen) db.orecbuf = db.recbuf;
@@ -624,7 +663,6 @@ void dbappend(DB dbp)
     ++h.recs;
     db.recno = h.recs;
   }
-  if (db.hdupdate) db_writehd(db);
   db.pathlevel = 0;
   db.dbof = db.deof = false;
 }
@@ -635,6 +673,7 @@ void dbdelete(DB dbp)
   DbHeader& h = db.hd;
   if (db.deof || db.dbof) dbinterr("Cannot delete!");
   dbflush(dbp);
+  db_touch(db);
   if (db.indexopen) db_index_engine().delete_keys(db);
   // The slot is marked first and its external blocks freed after, so that
   // an interruption leaves unused blocks behind, never a live record
@@ -646,7 +685,6 @@ void dbdelete(DB dbp)
   std::memcpy(db.recbuf.data(), b, 5);
   h.firstfree = db.recno;
   --h.reccount;
-  if (db.hdupdate) db_writehd(db);
   std::vector<int32_t> blocks;
   const dbFeldListe& fl = *db.feldlist;
   for (int i = 1; i <= fl.felder; ++i) {
@@ -838,6 +876,7 @@ void dbwriteuserflag(DB dbp, uint8_t nr, uint16_t value)
 void dbsetnextintnr(DB dbp, int32_t n)
 {
   dbp->hd.nextinr = n - 1;
+  dbp->inrreserve = 0;  // the header shows the number asked for
   db_writehd(*dbp);
 }
 

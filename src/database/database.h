@@ -107,6 +107,17 @@ struct dbrec {
   // written (the file does not refer to them yet), and blocks the file
   // still refers to that are freed once the record has been written.
   std::vector<int32_t> xfresh, xpending;
+  // The mark "open for changes" is on disk: the header and the .EB1's
+  // free lists are written back at the clean close.
+  bool changing = false;
+  // A free list was dropped as damaged: the mark stays at close, so that
+  // the next open gives its blocks back.
+  bool xlost = false;
+  // While open for changes the header on disk carries this NEXTINR, which
+  // runs ahead of the numbers handed out: a crash never gives a number of
+  // a record appended (and perhaps deleted) after the last header write
+  // to another record.
+  int32_t inrreserve = 0;
 };
 using DB = dbrec*;
 

@@ -32,8 +32,11 @@ int64_t ebsize(const dbrec& db)
   return db.ebfile.size();
 }
 
+// While the table is open for changes the header is written at the clean
+// close; a crash before rebuilds the lists from the blocks.
 void write_ehd(dbrec& db)
 {
+  if (db.changing) return;
   auto b = db_encode_eheader(db.ehd);
   db.ebfile.write(0, b.data(), b.size());
 }
@@ -71,6 +74,20 @@ void set_link(dbrec& db, int64_t pos, int c, int offset, int32_t value)
 void set_next(dbrec& db, int64_t pos, int c, int32_t v) { set_link(db, pos, c, 1, v); }
 void set_last(dbrec& db, int64_t pos, int c, int32_t v) { set_link(db, pos, c, 5, v); }
 
+// Whether pos is a free block of class c fit to be taken as the head of
+// its list: both class bytes, no predecessor, and a successor that is a
+// free block of the class pointing back at it.
+bool sound_head(const dbrec& db, int64_t pos, int c)
+{
+  int32_t next = 0, last = 0;
+  uint8_t t = 0;
+  if (!free_block(db, pos, c, &next, &last) || last != 0) return false;
+  if (db.ebfile.read(pos + dbds(c) - 1, &t, 1) != 0 || t != 128 + c) return false;
+  if (next == 0) return true;
+  int32_t nlast = -1;
+  return next != pos && free_block(db, next, c, nullptr, &nlast) && nlast == pos;
+}
+
 // Pushes a block written as free on the head of its class's list.
 void push_free(dbrec& db, int64_t pos, int c)
 {
@@ -106,14 +123,18 @@ int64_t allocate(dbrec& db, int64_t s)
     bool from_list = i < kClasses && !((c == 0 || c == 2) && (i - c) % 2 == 1);
     if (from_list) {
       x = fl[i];
-      int32_t next = 0;
-      if (!free_block(db, x, i, &next)) {
-        // The list head is no free block of its class: drop the list.
+      if (!sound_head(db, x, i)) {
+        // The list head is no free block of its class heading a sound
+        // list: the list is dropped (its blocks come back at the next
+        // open) rather than followed into bytes another block holds.
         fl[i] = 0;
+        db.xlost = true;
         write_ehd(db);
         continue;
       }
-      fl[i] = next != 0 && free_block(db, next, i) ? next : 0;
+      int32_t next = 0;
+      free_block(db, x, i, &next);
+      fl[i] = next;
       set_last(db, fl[i], i, 0);
       // Split from the start; the wanted block ends up at the end.
       int cur = i;
@@ -221,6 +242,7 @@ int64_t place(DB dbp, int nr, int64_t s)
   dbrec& db = *dbp;
   need_current(dbp, nr);
   if (s + 6 > kMaxBlock) dbinterr("zu gro\xe1" "es externes Feld!");
+  db_touch(db);
   Pair old = get_pair(db, nr);
   bool keep = false;
   if (old.size != 0) {

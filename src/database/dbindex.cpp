@@ -64,6 +64,7 @@ int rawread(dbrec& db, IxState& st, int64_t pos, void* buf, size_t n)
 void rawwrite(dbrec& db, IxState& st, int64_t pos, const void* buf, size_t n)
 {
   if (!st.image) {
+    db_cache_discard(db, pos, n);
     db.ixfile.write(pos, buf, n);
     return;
   }
@@ -73,7 +74,7 @@ void rawwrite(dbrec& db, IxState& st, int64_t pos, const void* buf, size_t n)
 
 int64_t rawsize(dbrec& db, IxState& st)
 {
-  return st.image ? static_cast<int64_t>(st.image->size()) : db.ixfile.size();
+  return st.image ? static_cast<int64_t>(st.image->size()) : std::max(db.ixfile.size(), st.tail);
 }
 
 std::array<uint8_t, 32> encode_header(const IxState& st, bool open_for_changes)
@@ -259,6 +260,7 @@ int32_t allocnode(dbrec& db, IxState& st, int nr)
     return pos;
   }
   if (size > INT32_MAX - d.irsize) dbioerr(101);
+  st.tail = size + d.irsize;  // the node may stay in the cache for a while
   return static_cast<int32_t>(size);
 }
 
@@ -787,6 +789,56 @@ IxDesc parse_expression(dbrec& db, dbIndexCRec& r)
   return d;
 }
 
+// Builds index nr bottom-up from its entries in key order: the nodes of a
+// level are filled evenly, as full as the order allows (every node but the
+// root keeps at least n entries), and the entries between them rise to the
+// level above. Returns the root's position, 0 for no entries.
+int32_t bulkload(dbrec& db, IxState& st, int nr, std::vector<IxEntry> items, std::vector<int32_t> kids)
+{
+  const IxDesc& d = st.desc[nr];
+  const size_t nk = d.nk;
+  for (;;) {
+    const size_t m = items.size();
+    if (m == 0) return kids.empty() ? 0 : kids[0];
+    if (m <= nk) {
+      IxNode a = newnode(d);
+      a.pos = allocnode(db, st, nr);
+      a.m = static_cast<int>(m);
+      a.e[0].ref = kids[0];
+      for (size_t j = 1; j <= m; ++j) {
+        a.e[j] = std::move(items[j - 1]);
+        a.e[j].ref = kids[j];
+      }
+      writenode(db, st, d, a);
+      return a.pos;
+    }
+    // Each node takes its entries and the one behind it (the last node's
+    // is counted but does not exist).
+    const size_t total = m + 1;
+    const size_t k = (total + nk) / (nk + 1);
+    std::vector<IxEntry> up;
+    std::vector<int32_t> upkids;
+    size_t idx = 0;
+    for (size_t g = 0; g < k; ++g) {
+      const size_t take = total / k + (g < total % k ? 1 : 0) - 1;
+      IxNode a = newnode(d);
+      a.pos = allocnode(db, st, nr);
+      a.m = static_cast<int>(take);
+      a.e[0].ref = kids[idx];
+      for (size_t j = 1; j <= take; ++j) {
+        a.e[j] = std::move(items[idx + j - 1]);
+        a.e[j].ref = kids[idx + j];
+      }
+      writenode(db, st, d, a);
+      upkids.push_back(a.pos);
+      idx += take;
+      if (g + 1 < k) up.push_back(std::move(items[idx++]));
+    }
+    items = std::move(up);
+    kids = std::move(upkids);
+  }
+}
+
 // Builds the whole .IX1 from the table and opens it. The file is written
 // beside the old one and renamed into place when complete.
 void build(dbrec& db, std::unique_ptr<IxState>& stp)
@@ -828,10 +880,14 @@ void build(dbrec& db, std::unique_ptr<IxState>& stp)
 
   db.indexopen = false;
   dbcallicp(r, 3);
+  // The keys are gathered, sorted and the trees built bottom-up.
+  std::vector<std::vector<std::pair<std::string, int32_t>>> keys(st.indizes + 1u);
+  for (auto& v : keys) v.reserve(static_cast<size_t>(std::max(0, db.hd.reccount)));
   auto add = [&] {
     r.percent = static_cast<uint8_t>(db.hd.recs > 0 ? int64_t{db.recno} * 100 / db.hd.recs : 100);
     dbcallicp(r, 4);
-    for (int i = 1; i <= st.indizes; ++i) insert_key(db, st, i, formkey(db, st.desc[i], db.recbuf), db.recno);
+    for (int i = 1; i <= st.indizes; ++i)
+      keys[i].emplace_back(formkey(db, st.desc[i], db.recbuf).substr(0, kMaxKey), db.recno);
   };
   if (dl) {
     // With the trace on, the walk shows every record read.
@@ -857,6 +913,17 @@ void build(dbrec& db, std::unique_ptr<IxState>& stp)
     db.recno = db.hd.recs + 1;
     db.dbof = false;
     db.deof = true;
+  }
+  for (int i = 1; i <= st.indizes; ++i) {
+    std::sort(keys[i].begin(), keys[i].end());
+    std::vector<IxEntry> items;
+    items.reserve(keys[i].size());
+    for (auto& [k, recno] : keys[i]) items.push_back(IxEntry{recno, 0, std::move(k)});
+    keys[i].clear();
+    keys[i].shrink_to_fit();
+    std::vector<int32_t> kids(items.size() + 1, 0);
+    st.desc[i].rootpos = bulkload(db, st, i, std::move(items), std::move(kids));
+    writedesc(db, st, i);
   }
   dbcallicp(r, 6);
 
@@ -984,6 +1051,7 @@ class BTreeEngine final : public DbIndexEngine {
       // match the table: it keeps its mark and is rebuilt.
       if (db.dbfile.failed() || db.ixfile.failed()) st->damaged = true;
       try {
+        if (!st->damaged) db_cache_flush(db);
         if (!st->damaged && (st->dirty || st->stamp != table_stamp(db))) {
           db.ixfile.sync();
           st->stamp = table_stamp(db);

@@ -37,8 +37,8 @@ std::string dblongstr(int32_t l);
 std::string dbintstr(int16_t i);
 
 // --- node cache ------------------------------------------------------------
-// Write-through: it never holds anything the files lack and only saves
-// reads. pages 0 means no cache.
+// Write-back while an index is open for changes; its images reach the
+// file at the index's close at the latest. pages 0 means no cache.
 void dbsetindexcache(uint16_t pages);
 void dbreleasecache();
 // Switched off around full index builds; enabling brings it back empty

@@ -110,6 +110,7 @@ struct IxState final : DbIndexState {
   bool dirty = false;              // the mark is on disk
   bool damaged = false;            // keep the mark: rebuild at the next open
   std::vector<uint8_t>* image = nullptr;  // the whole file while it is built
+  int64_t tail = 0;  // end of the file with the nodes still in the cache
 };
 
 // One entry of a node: record number, right child, key.
@@ -139,6 +140,11 @@ std::vector<std::pair<std::string, int32_t>> db_ix_entries(dbrec& db, int nr);
 // through these; 0 or an error code as DbFile::read.
 int db_cache_read(dbrec& db, size_t size, int32_t pos, uint8_t* buf);
 void db_cache_write(dbrec& db, size_t size, int32_t pos, const uint8_t* buf);
+// Writes the changed node images of the handle to its .IX1.
+void db_cache_flush(dbrec& db);
+// Bytes pos to pos + n of the .IX1 are written past the cache: images
+// that overlap them are dropped.
+void db_cache_discard(const dbrec& db, int64_t pos, size_t n);
 // The handle goes away: its slots become unused.
 void db_cache_forget(const dbrec& db);
 struct DbCacheSlot {
@@ -165,6 +171,17 @@ std::array<uint8_t, 256> db_encode_eheader(const DbDHeader& h);
 DbDHeader db_decode_eheader(const uint8_t* b);
 // Frees an external block (deferred frees of the record buffer included).
 void db_xfree(dbrec& db, int64_t a);
+// Sets the mark "open for changes" before the first change of a session.
+void db_touch(dbrec& db);
+// Writes back what is kept in memory while the table is open for changes
+// (the .EB1 header, then the table header without the mark).
+void db_writeback(dbrec& db);
+// Restores every invariant of a table left open for changes by a crash:
+// counts, free-slot chain, .EB1 block sequence and free lists.
+void db_recover(dbrec& db);
+// The structural check of an open table's .DB1, .EB1 and .IX1: "" when
+// sound, else one line per fault.
+std::string db_check(dbrec& db);
 // Directory part of a Linux path, "." when none.
 std::string db_dirof(const std::string& path);
 

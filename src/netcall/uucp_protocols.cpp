@@ -1,6 +1,8 @@
 #include "netcall/uucp_protocols.h"
 
 #include "netcall/uucp_proto_e.h"
+#include "netcall/uucp_proto_fz.h"
+#include "netcall/uucp_proto_g.h"
 #include "netcall/uucp_proto_t.h"
 
 namespace dunrik {
@@ -10,6 +12,11 @@ std::unique_ptr<TUUCProtocolSimple> createuucprotocol(char letter, TUUCPNetcall&
   switch (letter) {
     case 't': return std::make_unique<TUUCProtocolT>(netcall);
     case 'e': return std::make_unique<TUUCProtocolE>(netcall);
+    case 'g':
+    case 'G':
+    case 'v': return std::make_unique<TUUCProtocolG>(netcall);
+    case 'f': return std::make_unique<TUUCProtocolFZ>(netcall, true);
+    case 'z': return std::make_unique<TUUCProtocolFZ>(netcall, false);
     default: return nullptr;
   }
 }

@@ -291,3 +291,30 @@ TEST_F(Extern, MissingOrBadExternalFileFailsTheOpen)
 }
 
 }  // namespace dunrik
+
+namespace dunrik {
+
+TEST_F(Extern, AStaleHeadInsideAMergedBlockIsNotTakenAndReopenMends)
+{
+  add(10);                  // 256
+  add(10);                  // 288
+  const int32_t c = add(10);  // 320
+  clear(3);
+  clear(2);  // merges with the free block behind it: class 2 at 288
+  EXPECT_EQ(classbyte(288), 128 + 2);
+  // As after a crash before the header write: the class-0 list still
+  // starts at 320, whose head bytes look free but lie inside block 288.
+  db->ehd.freelist[0] = c;
+  const int32_t a = add(10, 'n');
+  // The class-2 block is split: 288 free, 320 handed out once.
+  EXPECT_EQ(a, 320);
+  EXPECT_EQ(classbyte(288), 128 + 0);
+  EXPECT_EQ(classbyte(320), 0);
+  dbclose(db);
+  dbopen(db, p, 0);
+  EXPECT_EQ(db_check(*db), "");
+  dbgo(db, 1);
+  EXPECT_EQ(dbreadxbytes(db, "TEXT"), std::string(10, 'a'));
+}
+
+}  // namespace dunrik

@@ -309,14 +309,16 @@ TEST_F(Repair, FreeChainHeads)
     const char* what;
     std::function<void()> damage;
     std::vector<int32_t> free_after;  // slots handed out by appends, in order
+    // The repair cuts the chain; the open after it gives every deleted slot
+    // back to the chain, in ascending order.
   };
   // Slot n of make()'s table (record size 14, header 192) begins here.
   auto slot = [](int n) { return 192 + (n - 1) * 14; };
   const Case cases[] = {
-      {"head behind the slots", [this] { patch32(12, 9); }, {6, 7}},
-      {"loop", [&] { patch32(slot(2) + 1, 4), patch32(42, 1); }, {4, 2, 6}},
-      {"live record", [&] { patch32(slot(4) + 1, 3), patch32(42, 1); }, {4, 6, 7}},
-      {"link behind", [&] { patch32(slot(4) + 1, 77), patch32(42, 1); }, {4, 6}},
+      {"head behind the slots", [this] { patch32(12, 9); }, {2, 4, 6}},
+      {"loop", [&] { patch32(slot(2) + 1, 4), patch32(42, 1); }, {2, 4, 6}},
+      {"live record", [&] { patch32(slot(4) + 1, 3), patch32(42, 1); }, {2, 4, 6}},
+      {"link behind", [&] { patch32(slot(4) + 1, 77), patch32(42, 1); }, {2, 4, 6}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -355,17 +357,40 @@ TEST_F(Repair, StaleHeaderAfterCrashWhileSuspended)
   dbappend(db);  // a new slot, number 6
   dbflush(db);
   // The process dies here: the file keeps a header that says 4 slots,
-  // chain head 2 and next number 4.
+  // chain head 2 and next number 4, and the mark "open for changes": the
+  // next open recovers the table from its slots and goes on.
   std::string image = slurp(p + ".DB1");
   dbclose(db);
   { std::ofstream(p + ".DB1", std::ios::binary) << image; }
-  expect_repair();
+  console.clear();
+  dbopen(db, p, 0);
+  EXPECT_EQ(console.find("ist fehlerhaft"), std::string::npos);
+  EXPECT_EQ(db_check(*db), "");
   EXPECT_EQ(dbphysrecs(db), 5);
   EXPECT_EQ(dbreccount(db), 5);
   dbappend(db);
   EXPECT_EQ(dbrecno(db), 6);  // slot 2 is live: the chain was cut
-  EXPECT_EQ(dbreadintn(db, 0), 7);
+  EXPECT_GT(dbreadintn(db, 0), 6);  // above the numbers reserved before the crash
   EXPECT_EQ(walk(), (std::vector<int32_t>{1, 50, 3, 4, 0, 0}));
+}
+
+TEST_F(Repair, NumbersOfRecordsGoneInACrashAreNotHandedOutAgain)
+{
+  make(2);
+  dbappend(db);
+  dbflush(db);
+  const int32_t three = dbreadintn(db, 0);
+  dbdelete(db);
+  // The process dies here: no live record holds number 3 any more.
+  std::string image = slurp(p + ".DB1");
+  dbclose(db);
+  { std::ofstream(p + ".DB1", std::ios::binary) << image; }
+  dbopen(db, p, 0);
+  EXPECT_EQ(db_check(*db), "");
+  EXPECT_EQ(dbreccount(db), 2);
+  dbappend(db);
+  EXPECT_EQ(dbrecno(db), 3);  // the slot comes back from the free chain
+  EXPECT_GT(dbreadintn(db, 0), three);
 }
 
 TEST_F(Repair, AppendCutsAChainThatLeavesTheSlots)

@@ -120,7 +120,14 @@ class BinkdPeer {
     std::string out = dir + "/" + name + ".out";
     posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&fa, 1, 2);
-    if (::posix_spawn(&pid_, binkdpath(), &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    // binkd forks a child per session: a process group of its own lets
+    // stop() end the children too, before the directory goes.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+    if (::posix_spawn(&pid_, binkdpath(), &fa, &attr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&fa);
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (pid_ > 0 && !listening(port) && std::chrono::steady_clock::now() < until)
@@ -129,7 +136,14 @@ class BinkdPeer {
   ~BinkdPeer()
   {
     stop();
-    if (!keep && !dir.empty()) std::filesystem::remove_all(dir);
+    if (keep || dir.empty()) return;
+    // A session child may still be closing its files; try again briefly.
+    std::error_code ec;
+    for (int i = 0; i < 50; ++i) {
+      std::filesystem::remove_all(dir, ec);
+      if (!ec) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
   }
   BinkdPeer(const BinkdPeer&) = delete;
   BinkdPeer& operator=(const BinkdPeer&) = delete;
@@ -138,17 +152,18 @@ class BinkdPeer {
   void stop()
   {
     if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
+    ::kill(-pid_, SIGTERM);
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     int st = 0;
     while (::waitpid(pid_, &st, WNOHANG) == 0) {
       if (std::chrono::steady_clock::now() >= until) {
-        ::kill(pid_, SIGKILL);
+        ::kill(-pid_, SIGKILL);
         ::waitpid(pid_, &st, 0);
         break;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    ::kill(-pid_, SIGKILL);  // session children left behind
     pid_ = -1;
   }
   std::string log() const { return slurp(dir + "/binkd.log"); }

@@ -74,7 +74,7 @@ class FidoIfcico : public ::testing::Test {
   }
   void TearDown() override
   {
-    if (!HasFailure()) fs::remove_all(root);
+    if (!HasFailure()) { std::error_code ec; fs::remove_all(root, ec); }
   }
 
   int32_t session(const std::string& password, bool useemsi = true)

@@ -39,7 +39,7 @@ class FidoPeer : public ::testing::Test {
   }
   void TearDown() override
   {
-    if (!HasFailure()) fs::remove_all(root);
+    if (!HasFailure()) { std::error_code ec; fs::remove_all(root, ec); }
   }
 
   // One session; the peer's report as key and value.

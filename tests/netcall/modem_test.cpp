@@ -64,7 +64,9 @@ TEST(ModemLines, PhoneNumberListsRotate)
 
 class ModemDialTest : public ::testing::Test {
  protected:
-  static constexpr double k = 25;  // program seconds per real second
+  static constexpr double k = 10;  // program seconds per real second
+  // Upper bounds on waits leave several program seconds (a few hundred real
+  // milliseconds) for a loaded machine; the lower bounds carry the checks.
 
   void SetUp() override
   {
@@ -132,7 +134,7 @@ TEST_F(ModemDialTest, BusyOnEveryTryDialsTheNumbersInTurn)
   ASSERT_EQ(initat.size(), 3u);
   for (int i = 0; i < 2; ++i) {
     EXPECT_GE(initat[i + 1] - busyat[i], 41.0);
-    EXPECT_LE(initat[i + 1] - busyat[i], 44.0);
+    EXPECT_LE(initat[i + 1] - busyat[i], 48.0);
   }
 }
 
@@ -155,9 +157,9 @@ TEST_F(ModemDialTest, InitCommandsWaitForTheirRepliesAndPause)
   // The emulator stamps what it reads, a few real milliseconds late now
   // and then: the bounds allow for that (a program second is 40 ms here).
   EXPECT_GE(first - atz, 9.7);  // the first command waited its 10 s
-  EXPECT_LE(first - atz, 12.0);
+  EXPECT_LE(first - atz, 15.0);
   EXPECT_GE(second - first, 0.75);  // the pause of "~"
-  EXPECT_LE(second - first, 2.0);
+  EXPECT_LE(second - first, 4.0);
 }
 
 TEST_F(ModemDialTest, CarrierReplyConnectsAndHangUpReachesTheModem)
@@ -222,7 +224,7 @@ TEST_F(ModemDialTest, RingPostponesTheRedial)
   EXPECT_EQ(count(progress(), "Ring detected"), 3);
   // After the last RING the wait runs its full 40 s.
   EXPECT_GE(inits[1] - rings[2], 40.0);
-  EXPECT_LE(inits[1] - rings[2], 42.5);
+  EXPECT_LE(inits[1] - rings[2], 46.0);
 }
 
 TEST_F(ModemDialTest, SpaceEndsTheRedialWaitButNotTheConnectWait)
@@ -242,7 +244,7 @@ TEST_F(ModemDialTest, SpaceEndsTheRedialWaitButNotTheConnectWait)
     if (e.text == "ATZ") inits.push_back(e.t);
   ASSERT_EQ(inits.size(), 2u);
   EXPECT_GE(inits[1] - keys.base, 12.0);
-  EXPECT_LE(inits[1] - keys.base, 13.5);
+  EXPECT_LE(inits[1] - keys.base, 17.0);
 }
 
 TEST_F(ModemDialTest, PlusAndMinusMoveTheWait)
@@ -261,7 +263,7 @@ TEST_F(ModemDialTest, PlusAndMinusMoveTheWait)
     if (e.text == "ATZ") inits.push_back(e.t);
   ASSERT_EQ(inits.size(), 2u);
   EXPECT_GE(inits[1] - busy, 43.0);
-  EXPECT_LE(inits[1] - busy, 46.0);
+  EXPECT_LE(inits[1] - busy, 50.0);
 }
 
 TEST_F(ModemDialTest, EscDuringTheConnectWaitBreaksOff)

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,15 @@ namespace dunrik::test {
 inline void writefile(const std::string& path, const std::string& data)
 {
   std::ofstream(path, std::ios::binary) << data;
+}
+
+// n bytes of noise, the same for the same seed.
+inline std::string randomdata(std::size_t n, unsigned seed)
+{
+  std::mt19937 r(seed);
+  std::string s(n, '\0');
+  for (char& c : s) c = static_cast<char>(r());
+  return s;
 }
 
 inline std::vector<std::string> listdir(const std::string& dir)

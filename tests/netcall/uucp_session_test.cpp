@@ -202,16 +202,16 @@ TEST_F(UUCPHandshake, Failures)
 
 TEST_F(UUCPHandshake, UnimplementedLetterIsAnnouncedThenRefused)
 {
-  n.nc.uuprotos = "gt";
+  n.nc.uuprotos = "xt";
   std::string after;
   std::thread peer([&] {
     peerreadstring();
-    line.peerwrite(lit("\x10ROK\0\x10Pg\0"));
+    line.peerwrite(lit("\x10ROK\0\x10Px\0"));
     after = line.peerread(4, std::chrono::milliseconds(100));
   });
   EXPECT_EQ(n.nc.performnetcall(), 4);
   peer.join();
-  EXPECT_EQ(after, lit("\x10Ug\0"));
+  EXPECT_EQ(after, lit("\x10Ux\0"));
   EXPECT_EQ(shown.back(), "Protocol unimplemented");
 }
 

@@ -35,7 +35,7 @@ class WaZOO : public ::testing::Test {
   }
   void TearDown() override
   {
-    if (!HasFailure()) fs::remove_all(root);
+    if (!HasFailure()) { std::error_code ec; fs::remove_all(root, ec); }
   }
   bool havelrzsz() { return ::access("/usr/bin/sz", X_OK) == 0 && ::access("/usr/bin/rz", X_OK) == 0; }
 

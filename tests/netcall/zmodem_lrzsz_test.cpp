@@ -122,7 +122,7 @@ class ZModemLrzsz : public ::testing::Test {
   }
   void TearDown() override
   {
-    if (!root.empty()) fs::remove_all(root);
+    if (!root.empty()) { std::error_code ec; fs::remove_all(root, ec); }
   }
 
   test::TestLine line;

@@ -1,0 +1,320 @@
+// The application screen: the main layout at its rows and columns on 80 × 25
+// and larger screens, the own address in the separator, the closing lines,
+// the saved screen, the console line input and the break test.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../ui/inout_fixture.h"
+#include "app/appscreen.h"
+#include "app/colours.h"
+#include "base/settings.h"
+#include "base/uihooks.h"
+#include "base/resource.h"
+#include "ui/lister.h"
+#include "ui/maske.h"
+#include "ui/menu.h"
+
+namespace dunrik {
+namespace {
+
+class AppScreen : public test::InoutUi {
+ protected:
+  void SetUp() override
+  {
+    InoutUi::SetUp();
+    savedlist = listcolors;
+    resetsettings();
+    resetmenus();
+    resetcolours();
+    resetappscreen();
+    resetbasehooks();
+    if (resisopen()) closeresource();
+    openresource(DUNRIK_BINARY_DIR "/TAMRIX-D.RES");
+    for (int i = 0; i <= 42; ++i) menu[i] = getres2(10, i);
+    freeres();
+    defaultcolors();
+    setcolors();
+    appscreenhooks.dispfunctionkeys = [this](bool b) { keybar.push_back(b); };
+  }
+  void TearDown() override
+  {
+    closeresource();
+    screenresizehook = nullptr;
+    listcolors = savedlist;
+    initmaskeunit();
+    resetsettings();
+    resetmenus();
+    resetcolours();
+    resetappscreen();
+    resetbasehooks();
+    InoutUi::TearDown();
+  }
+  // Row y as code page 437 bytes, and its attributes.
+  static std::string row(int y)
+  {
+    std::string s;
+    for (int x = 1; x <= pagecols(); ++x) s += static_cast<char>(pagecell(x, y).ch);
+    return s;
+  }
+  static std::vector<int> attrs(int y, int from, int to)
+  {
+    std::vector<int> a;
+    for (int x = from; x <= to; ++x) a.push_back(pagecell(x, y).attr);
+    return a;
+  }
+  std::vector<bool> keybar;
+  listcol savedlist;
+};
+
+TEST_F(AppScreen, MainLayoutAt80x25And100x40)
+{
+  struct Case {
+    int cols, lines;
+  };
+  for (const Case c : {Case{80, 25}, Case{100, 40}}) {
+    SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.lines));
+    screen.setdisplaysize(c.cols, c.lines);
+    screenwidth = c.cols;
+    screenlines = c.lines;
+    keybar.clear();
+    showscreen();
+    EXPECT_EQ(pagecols(), c.cols);
+    EXPECT_EQ(pagelines(), c.lines);
+    EXPECT_EQ(fnkeylines, 1);
+    EXPECT_EQ(gl, c.lines - 5);
+    // Row 1: the bar on blanks in the first menu colour, the clock at
+    // column 74 + (width - 80).
+    EXPECT_EQ(pagecell(1, 1).attr, 0x70);
+    EXPECT_EQ(row(1).substr(1, 9), " Dunrik  ");
+    EXPECT_EQ(pagecell(3, 1).attr, 0x74);  // hot letter D
+    const int clock = 74 + c.cols - 80;
+    EXPECT_EQ(row(1).substr(clock - 1, 3), " 12");  // the colon flashes
+    EXPECT_EQ(row(1).substr(clock + 3, 3), "00 ");
+    EXPECT_EQ(pagecell(clock + 1, 1).attr, 0x70);
+    EXPECT_LT(mainrange[main_n].last, clock);
+    // Row 2 free, row 3 the upper separator, the list area blank.
+    EXPECT_EQ(row(2), std::string(c.cols, ' '));
+    EXPECT_EQ(row(3), std::string(c.cols, '\xdf'));
+    EXPECT_EQ(attrs(3, 1, c.cols), std::vector<int>(c.cols, 0x04));
+    for (int y = 4; y <= c.lines - 2; ++y) EXPECT_EQ(row(y), std::string(c.cols, ' ')) << y;
+    // The lower separator above the one function-key line.
+    EXPECT_EQ(row(c.lines - 1), std::string(c.cols, '\xdc'));
+    EXPECT_EQ(attrs(c.lines - 1, 1, c.cols), std::vector<int>(c.cols, 0x04));
+    EXPECT_EQ(keybar, std::vector<bool>{false});
+    EXPECT_EQ(wherex, 1);
+    EXPECT_EQ(wherey, 4);
+    EXPECT_TRUE(backintensity());
+    // The screen-lines menu stands on the size in use.
+    EXPECT_EQ(menupos[11], c.lines == 25 ? 1 : 7);
+  }
+}
+
+TEST_F(AppScreen, ColoursComeFromTheColourSet)
+{
+  col.coltline = 0x1c;
+  col.colmenu[0] = 0x20;
+  col.colmenuhigh[0] = 0x2e;
+  setcolors();
+  showscreen();
+  EXPECT_EQ(pagecell(40, 3).attr, 0x1c);
+  EXPECT_EQ(pagecell(40, 24).attr, 0x1c);
+  EXPECT_EQ(pagecell(1, 1).attr, 0x20);
+  EXPECT_EQ(pagecell(3, 1).attr, 0x2e);
+  EXPECT_EQ(pagecell(76, 1).attr, 0x20);  // the clock on the bar's background
+}
+
+TEST_F(AppScreen, LinesAndListHeight)
+{
+  screenlines = 50;
+  lines(3);
+  EXPECT_EQ(gl, 43);
+  EXPECT_EQ(fnkeylines, 3);
+}
+
+TEST_F(AppScreen, OwnAddressInTheSeparator)
+{
+  struct Case {
+    bool show, start, found;
+    std::string address, name, want;  // want: the text of row 3 between its separator characters
+  };
+  const std::string a70(70, 'a');
+  const Case cases[] = {
+      {true, false, true, "me@point.example", "Pat Doe", " me@point.example (Pat Doe) "},
+      {true, false, true, "me@point.example", "", " me@point.example "},
+      // 70 + 4 > 73, 70 <= 70: the name is cut to nothing.
+      {true, false, true, a70, "Abcd", " " + a70 + " (...) "},
+      {true, false, true, std::string(60, 'b'), "A long full name here", " " + std::string(60, 'b') + " (A long ful...) "},
+      {true, false, true, std::string(72, 'c'), "Name", " " + std::string(72, 'c') + " "},
+      {true, false, false, "x", "y", ""},
+      {true, true, true, "x", "y", ""},
+      {false, false, true, "x", "y", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.want);
+    dispusername = c.show;
+    startup = c.start;
+    appscreenhooks.ownaddress = [&](std::string& a, std::string& n) {
+      a = c.address;
+      n = c.name;
+      return c.found;
+    };
+    showusername();
+    const std::string r = row(3);
+    if (c.want.empty()) {
+      EXPECT_EQ(r, std::string(80, '\xdf'));
+    } else {
+      // Ends in column 79, one separator character after it.
+      const int start = 80 - static_cast<int>(c.want.size());
+      EXPECT_EQ(r.substr(start - 1), c.want + "\xdf");
+      EXPECT_EQ(r.substr(0, start - 1), std::string(start - 1, '\xdf'));
+      EXPECT_EQ(pagecell(start, 3).attr, 0x04);
+    }
+  }
+}
+
+TEST_F(AppScreen, ClosingLines)
+{
+  deutsch = true;
+  exitscreen(1);
+  EXPECT_EQ(pagetext(1).substr(0, 12), "Vielen Dank.");
+  EXPECT_EQ(row(2), std::string(80, ' '));
+  EXPECT_EQ(row(3).substr(0, 15), getres2(221, 1).substr(0, 15));
+  exitscreen(0);
+  EXPECT_EQ(row(1), std::string(80, ' '));
+  EXPECT_EQ(row(2).substr(0, 15), getres2(221, 1).substr(0, 15));
+  // English: neither German line, only the closing lines.
+  closeresource();
+  openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
+  deutsch = false;
+  exitscreen(2);
+  EXPECT_EQ(row(1), std::string(80, ' '));
+  EXPECT_EQ(row(2).substr(0, 17), "Dunrik has ended.");
+}
+
+TEST_F(AppScreen, SavedScreenComesBack)
+{
+  showscreen();
+  fwrt(10, 10, "under the program");
+  const std::string before = pagedump();
+  std::unique_ptr<SavedScreen> p;
+  sichern(p);
+  ASSERT_TRUE(p);
+  clrscr();
+  fwrt(1, 5, "the program's output");
+  holen(p);
+  EXPECT_FALSE(p);
+  EXPECT_EQ(pagedump(), before);
+  holen(p);  // nothing saved: nothing happens
+}
+
+TEST_F(AppScreen, ConsoleLineInput)
+{
+  struct Case {
+    std::string keys, start, want;
+    bool brk;
+  };
+  const Case cases[] = {
+      {"abcdefg\r", "", "abcde", false},     // the sixth character is ignored
+      {"ab\b\bxy\r", "", "xy", false},       // Backspace
+      {" ab \x1b", "", "ab", true},          // Esc: what was typed, trimmed
+      {"\x18", "old", "old", true},          // Ctrl-X
+      {"\b\b\b\b\r", "abc", "", false},      // Backspace on an empty text
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    gotoxy(5, 10);
+    keyboard(c.keys);
+    std::string s = c.start;
+    bool brk = !c.brk;
+    cm_rl(s, 5, true, brk);
+    EXPECT_EQ(s, c.want);
+    EXPECT_EQ(brk, c.brk);
+    EXPECT_TRUE(forwardkeys.empty());
+  }
+  // The dots stand behind the text.
+  gotoxy(5, 12);
+  keyboard("ab\r");
+  std::string s;
+  bool brk;
+  cm_rl(s, 5, true, brk);
+  EXPECT_EQ(pagetext(12).substr(4, 5), "ab...");
+}
+
+TEST_F(AppScreen, BreakTestAsksBeforeItStops)
+{
+  std::vector<std::string> log;
+  bool answer = true;
+  appscreenhooks.pushhp = [&](int page) { log.push_back("push " + std::to_string(page)); };
+  appscreenhooks.pophp = [&] { log.push_back("pop"); };
+  appscreenhooks.readjn = [&](const std::string& text, bool yes) {
+    log.push_back(std::string("ask ") + (yes ? "J" : "N") + (text == getres(160) ? " 160" : " ?"));
+    return answer;
+  };
+  bool brk = true;
+  testbrkconfirm(brk);  // already set: nothing asked
+  EXPECT_TRUE(brk);
+  EXPECT_TRUE(log.empty());
+  brk = false;
+  testbrkconfirm(brk);  // no key: no break
+  EXPECT_FALSE(brk);
+  screen.pushinput("\x1b");
+  testbrkconfirm(brk);
+  EXPECT_TRUE(brk);
+  EXPECT_EQ(log, (std::vector<std::string>{"push 1504", "ask J 160", "pop"}));
+  answer = false;
+  brk = false;
+  screen.pushinput("\x1b");
+  testbrkconfirm(brk);
+  EXPECT_FALSE(brk);
+}
+
+TEST_F(AppScreen, MouseAroundProgramsAndEmulation)
+{
+  _maus = true;
+  dw_maus_an(620, 28);
+  EXPECT_TRUE(dw_mausshown());
+  dw_maus_aus();
+  EXPECT_FALSE(dw_mausshown());
+  _maus = false;
+  dw_maus_an(1, 1);
+  EXPECT_FALSE(dw_mausshown());
+  struct Case {
+    bool par, maus, emu;
+  };
+  for (const Case c : {Case{true, false, true}, Case{true, true, false}, Case{false, false, false}}) {
+    parmaus = c.par;
+    _maus = c.maus;
+    setmausemu();
+    EXPECT_EQ(iomaus, c.emu);
+  }
+}
+
+TEST_F(AppScreen, ResizeBuildsTheScreenAnew)
+{
+  showscreen();
+  installappscreenresize();
+  screen.setdisplaysize(100, 40);
+  EXPECT_EQ(screenwidth, 100);
+  EXPECT_EQ(screenlines, 40);
+  EXPECT_EQ(gl, 35);
+  EXPECT_EQ(row(39), std::string(100, '\xdc'));
+  EXPECT_EQ(row(1).substr(93, 3), " 12");
+  // With a window open only the size is taken; the next build uses it.
+  wpush(10, 30, 5, 10, "");
+  screen.setdisplaysize(90, 30);
+  EXPECT_EQ(pagecols(), 100);
+  wpop();
+  showscreen();
+  EXPECT_EQ(pagecols(), 90);
+  EXPECT_EQ(row(29), std::string(90, '\xdc'));
+  // Smaller than 80 × 25: the screen keeps the smallest size.
+  screen.setdisplaysize(60, 20);
+  EXPECT_EQ(pagecols(), 80);
+  EXPECT_EQ(pagelines(), 25);
+}
+
+}  // namespace
+}  // namespace dunrik
