@@ -367,7 +367,22 @@ def case_raw_utf8_header():
             check(bet == ["Grüße".encode("cp437")], "19 %s: %r" % (name, bet))
 
 
-CASES = [case_raw_utf8_header, case_nomime_binary, case_one_disposition, case_no_id_no_date, case_cc_quoted, case_long_references, case_multipart_not_decoded, case_esmtp_parameters, case_binary_exact, case_refused_argument, case_lone_lf, case_rnews_last_line, case_rnews_counts, case_ppp_one_file, case_client_dir]
+# 6: 8-bit text without a charset of its own never turns into "?".
+def case_8bit_without_charset():
+    body = "Grüße aus dem Süden\r\n".encode("cp437")
+    d = zu("eightbit", [zcmsg(["EMP: erna@example.org", "BET: t", "MID: e8@box.zer"] + BASE, body),
+                        zcmsg(["EMP: /DE/TEST", "BET: t", "MID: e9@box.zer"] + BASE, body)], "-smtp")
+    smtp = files(d, b"HELO")
+    news = files(d, b"#! rnews")
+    raws = [smtp[0].split(b"\nDATA\n", 1)[1].rsplit(b"\n.\n", 1)[0]] if smtp else []
+    raws += rnews_articles(news[0]) if news else []
+    check(len(raws) == 2, "6: %d messages" % len(raws))
+    for raw in raws:
+        text = parse(raw).get_content()
+        check(text.rstrip("\n") == "Grüße aus dem Süden", "6: %r" % raw[-200:])
+
+
+CASES = [case_8bit_without_charset, case_raw_utf8_header, case_nomime_binary, case_one_disposition, case_no_id_no_date, case_cc_quoted, case_long_references, case_multipart_not_decoded, case_esmtp_parameters, case_binary_exact, case_refused_argument, case_lone_lf, case_rnews_last_line, case_rnews_counts, case_ppp_one_file, case_client_dir]
 for c in CASES:
     try:
         c()

@@ -55,9 +55,10 @@ TEST(ZDates, LocalAndZConnectForms)
   resetdatetimeunit();
   EXPECT_EQ(zctozdatum("19991231230000W-5"), "9912311800");
   EXPECT_EQ(zctozdatum("19991231000000W+99"), "9912311400");
-  // +14 is a zone in use (Kiribati), read as it stands
-  EXPECT_EQ(zctozdatum("20240101120000W+14"), "2312312300");
-  EXPECT_EQ(zctozdatum("20240101120000W-12"), "2401020100");
+  // +14 is a zone in use (Kiribati), read as it stands: 12:00 universal
+  // time is 02:00 the next day there
+  EXPECT_EQ(zctozdatum("20240101120000W+14"), "2401020200");
+  EXPECT_EQ(zctozdatum("20240101120000W-12"), "2401010000");
   EXPECT_EQ(zctozdatum("20020305130733W+01"), "0203051407");
   EXPECT_EQ(zctozdatum(""), "");
   EXPECT_EQ(zctozdatum("x"), "");
