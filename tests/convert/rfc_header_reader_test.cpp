@@ -231,7 +231,7 @@ TEST(MimeIncoming, TypesTable)
   EXPECT_TRUE(has(bin.zc, "TYP: BIN"));
   EXPECT_TRUE(has(bin.zc, "FILE: a.zip"));
   EXPECT_TRUE(has(bin.zc, "U-Content-Type: application/octet-stream; name=a.zip; x-date=\"3 Jan 1999 10:15:00 +0000\""));
-  EXPECT_TRUE(has(bin.zc, "U-Content-Disposition: attachment"));
+  EXPECT_TRUE(has(bin.zc, "U-Content-Disposition: attachment; filename=a.zip"));  // the name goes with it
   EXPECT_TRUE(has(bin.zc, "U-Content-Transfer-Encoding: base64"));
   EXPECT_EQ(convertrfc("Content-Type: text/plain; x-filename=b.txt; name=\"\"\n\n").hd.datei, "b.txt");
 

@@ -325,16 +325,19 @@ def case_no_id_no_date():
 
 # 11: one "U-Content-Disposition" line, with the file name.
 def case_one_disposition():
-    mail = (b"From: a@example.org\nTo: b@example.org\nSubject: d\nMessage-ID: <d1@x>\n"
-            b"Date: Mon, 1 Jan 2024 12:00:00 +0000\nMIME-Version: 1.0\n"
-            b"Content-Type: application/octet-stream\nContent-Disposition: attachment; filename=\"report.pdf\"\n"
-            b"Content-Transfer-Encoding: base64\n\nAAECAw==\n")
-    code, out, buf, _ = uz("disp", {"m1.mail": mail})
-    msgs = zcmessages(buf)
-    check(code == 0 and len(msgs) == 1, "11: exit %d, %d messages" % (code, len(msgs)))
-    if msgs:
-        disp = [l for l in msgs[0][0] if l.upper().startswith(b"U-CONTENT-DISPOSITION:")]
-        check(len(disp) == 1 and b"report.pdf" in disp[0], "11: %r" % disp)
+    for name, fields in (("filename", b"Content-Type: application/octet-stream\n"
+                                      b"Content-Disposition: attachment; filename=\"report.pdf\"\n"),
+                         ("ctname", b"Content-Type: application/octet-stream; name=\"report.pdf\"\n"
+                                    b"Content-Disposition: attachment\n")):
+        mail = (b"From: a@example.org\nTo: b@example.org\nSubject: d\nMessage-ID: <d1@x>\n"
+                b"Date: Mon, 1 Jan 2024 12:00:00 +0000\nMIME-Version: 1.0\n" + fields +
+                b"Content-Transfer-Encoding: base64\n\nAAECAw==\n")
+        code, out, buf, _ = uz("disp_" + name, {"m1.mail": mail})
+        msgs = zcmessages(buf)
+        check(code == 0 and len(msgs) == 1, "11 %s: exit %d, %d messages" % (name, code, len(msgs)))
+        if msgs:
+            disp = [l for l in msgs[0][0] if l.upper().startswith(b"U-CONTENT-DISPOSITION:")]
+            check(len(disp) == 1 and b"report.pdf" in disp[0] and b"attachment" in disp[0], "11 %s: %r" % (name, disp))
 
 
 # 3: -noMIME keeps the fields a binary message needs.
