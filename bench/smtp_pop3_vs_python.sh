@@ -108,7 +108,7 @@ done
 so=$(printf '%s\n' "${smtpours[@]}" | best); sp=$(printf '%s\n' "${smtppy[@]}" | best)
 
 # ---- POP3 ----
-$py "$here/pop3_dovecot.py" "$work/pop" joe pa55word --lifetime 600 >"$work/port" &
+$py "$here/dovecot_peer.py" "$work/pop" joe pa55word --lifetime 600 >"$work/port" &
 peer=$!
 for _ in $(seq 150); do [ -s "$work/port" ] && break; sleep 0.1; done
 port=$(cat "$work/port")

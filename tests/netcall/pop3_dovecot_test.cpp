@@ -9,15 +9,13 @@
 #include <sstream>
 
 #include "netcall/pop3.h"
-#include "socketnetcall_peer.h"
+#include "dovecot_peer.h"
 
 namespace dunrik {
 namespace {
 
-using mailtest::PyPeer;
-using mailtest::TempDir;
-
-namespace fs = std::filesystem;
+using mailtest::DovecotMailbox;
+using mailtest::linesof;
 
 // A mail whose size on the POP3 line (lines ended by CR LF) is exactly size
 // bytes: the header, then body lines of x.
@@ -34,46 +32,18 @@ std::string mailofsize(const std::string& subject, std::size_t size)
   return head + body;
 }
 
-std::vector<std::string> linesof(const std::string& text)
-{
-  std::vector<std::string> r;
-  std::istringstream s(text);
-  for (std::string l; std::getline(s, l);) r.push_back(l);
-  return r;
-}
-
-std::size_t mailcount(const std::string& maildir)
-{
-  std::size_t n = 0;
-  for (const char* sub : {"new", "cur"})
-    for (auto& e : fs::directory_iterator(maildir + "/" + sub)) n += e.is_regular_file();
-  return n;
-}
-
 class Pop3Dovecot : public ::testing::Test {
  protected:
   void SetUp() override
   {
-    if (::access("/usr/sbin/dovecot", X_OK) != 0 || !fs::exists("/usr/lib/dovecot/pop3"))
-      GTEST_SKIP() << "dovecot not installed (scripts/packages.d/mailpeers.txt)";
-    for (const char* sub : {"new", "cur", "tmp"}) fs::create_directories(dir.file("Maildir/") + sub);
+    if (!box.installed()) GTEST_SKIP() << DovecotMailbox::missing();
   }
-  void addmail(const std::string& name, const std::string& text)
-  {
-    mailtest::spitfile(dir.file("Maildir/new/") + name, text);
-    if (::getuid() == 0 && ::chown(dir.file("Maildir/new/").append(name).c_str(), 65534, 65534) != 0) {
-    }
-  }
-  void start()
-  {
-    peer = std::make_unique<PyPeer>(
-        std::vector<std::string>{mailtest::netcalltestdir() + "pop3_dovecot.py", dir.path(), "joe", "pa55word"});
-    ASSERT_GT(peer->port(), 0) << "dovecot did not start";
-  }
+  void addmail(const std::string& name, const std::string& text) { box.addmail(name, text); }
+  void start() { ASSERT_GT(box.start("joe", "pa55word"), 0) << "dovecot did not start"; }
   std::unique_ptr<TPOP3> client(bool apop)
   {
     auto p = std::make_unique<TPOP3>("127.0.0.1", nullptr);
-    p->setport(peer->port());
+    p->setport(box.port());
     p->escapepressed = [] { return false; };
     p->settimeout(20);
     p->fuser = "joe";
@@ -81,8 +51,7 @@ class Pop3Dovecot : public ::testing::Test {
     p->fuseapop = apop;
     return p;
   }
-  TempDir dir;
-  std::unique_ptr<PyPeer> peer;
+  DovecotMailbox box{"pop3"};
 };
 
 TEST_F(Pop3Dovecot, FetchesNewMailsOnceWithinTheSizeLimitAndDeletes)
@@ -135,7 +104,7 @@ TEST_F(Pop3Dovecot, FetchesNewMailsOnceWithinTheSizeLimitAndDeletes)
     EXPECT_EQ(std::count(p->uidls.begin(), p->uidls.end(), "stale-id"), 0);
     p->disconnect();
   }
-  EXPECT_EQ(mailcount(dir.file("Maildir")), 3u);
+  EXPECT_EQ(box.mailcount(), 3u);
 
   // A wrong password.
   auto p = client(false);

@@ -215,9 +215,9 @@ TEST(Pop3, SizeLimitAtItsBound)
 
 TEST(Pop3, SecretsNeverReachTheLog)
 {
-  setloglevel("ncsocket", 5);
   for (bool apop : {true, false}) {
-    resetdebuglog();
+    resetdebuglog();  // forgets the levels too
+    setloglevel("ncsocket", 5);
     std::string script = apop ? std::string(apopgreeting) + apoplogin
                               : "< +OK hi\n> USER mrose\n< +OK\n> PASS tanstaaf\n< +OK in\nquit +OK bye\n";
     Session s = run(script, [&](TPOP3& p) { p.fuseapop = apop; });

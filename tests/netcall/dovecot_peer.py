@@ -1,13 +1,13 @@
 #!/usr/bin/python3
-# Runs dovecot as a POP3 server for the POP3 client's tests and benchmark,
-# in the foreground with its own configuration in DIR: no system service, no
+# Runs dovecot as a POP3 or IMAP server for the mail clients' tests and
+# benchmarks, in the foreground with its own configuration in DIR: no system service, no
 # file outside DIR. The mailbox is DIR/Maildir (the caller fills it); the one
 # account is USER with PASSWORD (plain text and APOP). Prints the port once
 # the server accepts connections; ends dovecot on SIGTERM, or by itself
 # after --lifetime seconds (default 300). As root, DIR's parents must be
 # open to dovecot's users (DIR itself is opened here).
 #
-#   pop3_dovecot.py DIR USER PASSWORD [--lifetime S]
+#   dovecot_peer.py DIR USER PASSWORD [--protocol pop3|imap] [--lifetime S]
 import argparse
 import os
 import pwd
@@ -21,6 +21,7 @@ ap = argparse.ArgumentParser()
 ap.add_argument("dir")
 ap.add_argument("user")
 ap.add_argument("password")
+ap.add_argument("--protocol", choices=("pop3", "imap"), default="pop3")
 ap.add_argument("--lifetime", type=float, default=300)
 args = ap.parse_args()
 d = os.path.abspath(args.dir)
@@ -64,7 +65,7 @@ with open(conf, "w") as f:
 base_dir = {d}/run
 state_dir = {d}/state
 log_path = {d}/dovecot.log
-protocols = pop3
+protocols = {args.protocol}
 listen = 127.0.0.1
 ssl = no
 disable_plaintext_auth = no
@@ -84,8 +85,8 @@ userdb {{
   driver = passwd-file
   args = {d}/passwd
 }}
-service pop3-login {{
-  inet_listener pop3 {{
+service {args.protocol}-login {{
+  inet_listener {args.protocol} {{
     address = 127.0.0.1
     port = {port}
   }}
