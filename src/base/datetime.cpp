@@ -121,6 +121,8 @@ const std::string& dwtimezone() { return zone(); }
 
 void setdwtimezone(std::string_view z) { zone() = std::string(z); }
 
+std::string& dwtimezonesetting() { return zone(); }
+
 void resetdatetimeunit() { zone() = kDefaultZone; }
 
 TimeZone decodetimezone(std::string_view z)

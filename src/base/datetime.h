@@ -37,6 +37,8 @@ bool validdatetime(const DateTime& dt);
 // This system's zone text; "W+0" until the configuration sets it.
 const std::string& dwtimezone();
 void setdwtimezone(std::string_view zone);
+// The zone text itself, for the settings table ("TimeZone").
+std::string& dwtimezonesetting();
 // Back to the start value, for tests.
 void resetdatetimeunit();
 

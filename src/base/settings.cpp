@@ -3,6 +3,8 @@
 #include <limits>
 #include <type_traits>
 
+#include "base/datetime.h"
+#include "base/hooks.h"
 #include "platform/path.h"
 
 namespace dunrik {
@@ -11,6 +13,9 @@ std::string ownpath;
 std::string temppath;
 std::string extractpath;
 std::string logpath;
+std::string sendpath;
+std::string filepath;
+std::string fidopath;
 std::string tamrixexepath;
 
 int32_t screenwidth;
@@ -94,6 +99,164 @@ bool termstatus;
 std::string _days_;
 int32_t _daylen_;
 
+bool enable_utf8;
+uint8_t defextrakttyp;
+uint8_t brettanzeige;
+bool showungelesen;
+bool showmsgdatum;
+bool listvollbild;
+bool listuhr;
+bool listendcr;
+bool listwrap;
+std::string viewer_save;
+std::string viewer_lister;
+std::string viewer_scanner;
+bool delviewtmp;
+bool autocpgd;
+uint8_t configscreenlines;
+uint8_t configscreenwidth;
+uint16_t scrsaver;
+bool softsaver;
+bool blacksaver;
+bool vesa_dpms;
+int32_t maxbinsave;
+int32_t maxnetmsgs;
+bool rehochn;
+bool showlogin;
+std::string archivbretter;
+bool archivloesch;
+bool archivtext;
+bool shell25;
+bool edit25;
+uint16_t minmb;
+bool askquit;
+int32_t drucklpt;
+std::string printername;
+std::string druckinit;
+std::string druckexit;
+uint8_t druckformlen;
+std::string druckff;
+uint8_t drucklira;
+bool dw_tearline;
+bool userslash;
+std::string editorbakext;
+std::string editcharset;
+bool keepedname;
+uint8_t sabsender;
+uint16_t envspace;
+int32_t defreadmode;
+bool aamsg, aabrett, aauser;
+bool scrolllock;
+bool hayescomm;
+bool haltown;
+bool haltownpm;
+bool saveuvs;
+std::string trennchar;
+bool autoarchiv;
+bool baumadresse;
+bool swapmauskeys;
+uint8_t mausdblclck;
+int32_t mauswheelstep;
+bool conviso;
+bool _usersortbox;
+bool komarrows;
+bool listautoscroll;
+std::string orga;
+bool ndelpuffer;
+bool soundflash;
+bool showrealnames;
+bool ss_passwort;
+bool leaveconfig;
+bool netcalllogfile;
+bool listhighlight;
+bool listfixedhead;
+std::string waehrung;
+int32_t gebnoconn;
+bool gebcfos;
+bool autofeier;
+bool shellshowpar;
+bool shellwaitkey;
+bool pgpbatchmode;
+std::string pgp_userid;
+bool pgp_waitkey;
+bool pgp_log;
+bool pgp_signall;
+std::string pgpversion;
+std::string pgp_gpgencodingoptions;
+bool pgp_mime;
+bool userautocreate;
+bool msgbeep;
+bool netcallunmark;
+bool defaultnokop;
+bool blind;
+bool quotecolors;
+uint8_t trennkomm;
+bool termbios;
+bool tonsignal;
+bool msgnewfirst;
+std::string msgfeldtausch;
+std::string usrfeldtausch;
+bool magics;
+uint8_t rtamode;
+bool rtastandard;
+std::string rtaownaddresses;
+std::string rtanoownaddresses;
+bool breaklogin;
+bool zc_iso;
+std::string postadresse;
+std::string telefonnr;
+std::string wwwhomepage;
+bool maxmaus;
+bool mauslesebest;
+bool mauspsa;
+bool mausmpbin;
+bool mimeqp;
+bool rfc1522;
+bool rfcappendoldsubject;
+bool newsgroupdisp;
+bool newsgroupdispall;
+bool multipartbin;
+bool autodiff;
+std::string brettalle;
+bool showfidoempf;
+bool fidodelempty;
+bool keepvia;
+bool autotic;
+bool keeprequests;
+uint8_t isdn_int;
+std::string isdn_eaz;
+uint8_t isdn_controller;
+std::string isdn_incoming;
+std::string isdn_outgoing;
+bool autoupload;
+bool autodownload;
+std::string unescape;
+bool editvollbild;
+bool showmsgpath;
+bool showmsgid;
+bool showmsgsize;
+bool askreplyto;
+bool pointlist4d;
+bool longnames;
+bool shrinkuheaders;
+std::string pointlistn;
+std::string pointdiffn;
+
+int32_t defaultfidonet;
+int32_t defaultfidonode;
+std::string mysection;
+bool usenewcfg;
+int32_t aktdispmode;
+int32_t shortkeys;
+bool kludges;
+bool clipboard;
+std::string gakas;
+std::string autocrash;
+
+std::array<ComRec, 5> comn;
+std::array<TFKey, 5> fkeys;
+TUnpacker unpacker;
+std::array<std::array<int32_t, 2>, 6> pmlimits;
 bool deutsch;
 bool languageopt;
 bool pardebug;
@@ -121,6 +284,13 @@ Def number(std::string_view key, T* var, int64_t def)
 Def flag(std::string_view key, bool* var, bool def) { return Def{key, var, def}; }
 
 Def text(std::string_view key, std::string* var, std::string_view def) { return Def{key, var, def}; }
+Def text(std::string_view key, std::string* var, SettingDef::TextFn def) { return Def{key, var, def}; }
+
+// Today, for the date-dependent defaults. While the program's static
+// objects are still being built the wallclock hook may not exist yet, so
+// the system clock answers then.
+constinit bool hooksready = false;
+std::time_t todaytime() { return hooksready ? wallclock() : std::time(nullptr); }
 
 }  // namespace
 
@@ -172,7 +342,7 @@ const std::vector<SettingDef>& settingstable()
       flag("uucp-pgp", &pgp_uucp, false),
       flag("fido-pgp", &pgp_fido, false),
 
-      number("ExtraktTyp", &extrakttyp, 1),
+      number("", &extrakttyp, 1),  // from "ExtraktTyp" after reading
       text("Quote", &quotechar, "> "),
       number("QuoteBreak", &quotebreak, 79),
       text("Lister", &varlister, ""),
@@ -191,7 +361,7 @@ const std::vector<SettingDef>& settingstable()
 
       number("DESTailByte", &destailbyte, 0xA5),
 
-      number("TermCOM", &termcom, 0),
+      number("TermPort", &termcom, 0),
       number("TermBaud", &termbaud, 0),
       text("TermInit", &terminit, "ATZ"),
       flag("TermStatus", &termstatus, true),
@@ -205,6 +375,188 @@ const std::vector<SettingDef>& settingstable()
       text("", &_days_, ""),
       number("", &_daylen_, 0),
 
+      // Directories, from the program directory.
+      text("TempDir", &temppath, [] { return ownpath + "TEMP\\"; }),
+      text("ExtractDir", &extractpath, [] { return ownpath + "FILES\\"; }),
+      text("SendfileDir", &sendpath, [] { return ownpath + "SEND\\"; }),
+      text("LogDir", &logpath, [] { return ownpath + "LOG\\"; }),
+      text("FileDir", &filepath, [] { return ownpath + "FILES\\"; }),
+      text("", &fidopath, [] { return ownpath + "FIDO\\"; }),
+
+      // General: display, lists, directories, archivers, printer, editor, mouse.
+      flag("Enable-UTF8", &enable_utf8, false),
+      number("ExtraktTyp", &defextrakttyp, 1),
+      number("Brettanzeige", &brettanzeige, 0),
+      flag("ShowUngelesen", &showungelesen, true),
+      flag("ShowMsgDatum", &showmsgdatum, true),
+      flag("ListVollbild", &listvollbild, true),
+      flag("ListUhr", &listuhr, true),
+      flag("ListEndCR", &listendcr, false),
+      flag("ListWrap", &listwrap, true),
+      text("ViewerSave", &viewer_save, ".BMP.GIF.JPG.PCX.IFF.PDF"),
+      text("ViewerLister", &viewer_lister, ".TXT.ASC"),
+      text("ViewerVirscan", &viewer_scanner, ""),
+      flag("DelViewTmp", &delviewtmp, false),
+      flag("AutoCPgDn", &autocpgd, true),
+      number("ScreenLines", &configscreenlines, 25),
+      number("ScreenCols", &configscreenwidth, 80),
+      number("ScreenSaver", &scrsaver, 300),
+      flag("SoftSaver", &softsaver, true),
+      flag("BlackSaver", &blacksaver, false),
+      flag("VESA-DPMS", &vesa_dpms, false),
+      number("MaxBinarySave", &maxbinsave, 20),
+      number("MaxNetMsgs", &maxnetmsgs, 20000),
+      flag("ReHochN", &rehochn, false),
+      flag("ShowLogin", &showlogin, true),
+      text("ArchivBretter", &archivbretter, ""),
+      flag("ArchivLoeschen", &archivloesch, false),
+      flag("ArchivVermerk", &archivtext, true),
+      flag("Shell25", &shell25, false),
+      flag("Edit25", &edit25, false),
+      number("MinMB", &minmb, 4),
+      flag("AskQuit", &askquit, false),
+      Def{"LPT", &drucklpt, 1, 1, 5},
+      text("PrinterName", &printername, "lp"),
+      text("DruckerInit", &druckinit, ""),
+      text("DruckerExit", &druckexit, "^L"),
+      number("Seitenlaenge", &druckformlen, 65),
+      text("FormFeed", &druckff, "^L"),
+      number("DruckRand", &drucklira, 0),
+      flag("Dunrik-Tearline", &dw_tearline, true),
+      flag("UserSlash", &userslash, true),
+      text("EditBackup", &editorbakext, "BAK"),
+      text("EditCharset", &editcharset, "IBM437"),
+      flag("KeepEdName", &keepedname, false),
+      number("AbsenderAnzeige", &sabsender, 0),
+      number("Environment", &envspace, 0),
+      number("ReadMode", &defreadmode, 2),
+      flag("", &aamsg, true),  // "AutoAdvance": three J/N letters
+      flag("", &aabrett, true),
+      flag("", &aauser, false),
+      flag("ScrollLock", &scrolllock, false),
+      flag("HayesBefehle", &hayescomm, true),
+      flag("EigeneMsgsHalten", &haltown, false),
+      flag("EigenePMsHalten", &haltownpm, false),
+      flag("SaveUnversandt", &saveuvs, false),
+      text("Trennzeichen", &trennchar, "-"),
+      flag("AutoArchiv", &autoarchiv, false),
+      flag("BezugsBaumAdr", &baumadresse, false),
+      flag("SwapMaus", &swapmauskeys, false),
+      Def{"Doppelklick", &mausdblclck, 7, 1, 50},
+      Def{"MausWheel", &mauswheelstep, 3, 1, 120},
+      flag("ISO2IBM", &conviso, false),
+      flag("UserSortBox", &_usersortbox, false),
+      flag("KommPfeile", &komarrows, true),
+      flag("ListAutoScroll", &listautoscroll, true),
+      text("Organisation", &orga, ""),
+      flag("PufferLoeschen", &ndelpuffer, false),
+      flag("SoundFlash", &soundflash, false),
+      flag("ShowRealnames", &showrealnames, true),
+      flag("ScrSaverPW", &ss_passwort, false),
+      flag("LeaveConfig", &leaveconfig, false),
+      flag("NetcallLogfile", &netcalllogfile, false),
+      flag("ListHighlight", &listhighlight, true),
+      flag("ListFixedHead", &listfixedhead, false),
+      text("TimeZone", &dwtimezonesetting(), [] { return defaulttimezone(todaytime()); }),
+      text("Waehrung", &waehrung, "DM"),
+      number("GebNoconn", &gebnoconn, 0),
+      flag("GebCfos", &gebcfos, false),
+      flag("Feiertage", &autofeier, true),
+      flag("Shell-Showpar", &shellshowpar, false),
+      flag("Shell-Waitkey", &shellwaitkey, false),
+      flag("PGP-Batchmode", &pgpbatchmode, true),
+      text("PGP-UserID", &pgp_userid, ""),
+      flag("PGP-WaitKey", &pgp_waitkey, false),
+      flag("PGP-Logfile", &pgp_log, false),
+      flag("PGP-SignAll", &pgp_signall, false),
+      text("PGP-Version", &pgpversion, "2.6.x"),
+      text("PGP-GPGEncodingOptions", &pgp_gpgencodingoptions, ""),
+      flag("PGP-MIME", &pgp_mime, true),
+      flag("UserAutoCreate", &userautocreate, false),
+      flag("MessageBeep", &msgbeep, false),
+      flag("NetcallUnmark", &netcallunmark, true),
+      flag("DefaultNokop", &defaultnokop, false),
+      flag("Blindensupport", &blind, false),
+      flag("QuoteColors", &quotecolors, true),
+      Def{"TrennKommentar", &trennkomm, 3, 1, 3},
+      flag("TerminalBIOS", &termbios, false),
+      flag("Tonsignal", &tonsignal, false),
+      flag("MsgNewFirst", &msgnewfirst, false),
+      text("MsgFeldTausch", &msgfeldtausch, "FGDAEB"),
+      text("UsrFeldTausch", &usrfeldtausch, "FHGBAK"),
+      flag("Magics", &magics, false),
+      number("RTA-Mode", &rtamode, 0x8D),
+      flag("RTA-Standard", &rtastandard, true),
+      text("RTA-OwnAddresses", &rtaownaddresses, ""),
+      text("RTA-NoOwnAddresses", &rtanoownaddresses, ""),
+
+      // ZConnect and address data.
+      flag("InterruptLogin", &breaklogin, false),
+      flag("ZC-ISO", &zc_iso, false),
+      text("Post", &postadresse, ""),
+      text("Telefon", &telefonnr, ""),
+      text("Homepage", &wwwhomepage, ""),
+
+      // MausNet.
+      flag("MausLimit", &maxmaus, true),
+      flag("LeseBestaetigung", &mauslesebest, false),
+      flag("MausStatus", &mauspsa, true),
+      flag("BinMIME", &mausmpbin, false),
+
+      // RFC mail and news.
+      flag("MIMEqp", &mimeqp, false),
+      flag("RFC1522", &rfc1522, true),
+      flag("RFCAppendOldSubject", &rfcappendoldsubject, false),
+      flag("NewsgroupAnzeige", &newsgroupdisp, false),
+      flag("NewsgroupAnzeigeAlle", &newsgroupdispall, false),
+      flag("BinMultipart", &multipartbin, true),
+
+      // Fido.
+      flag("AutoDiff", &autodiff, true),
+      text("BrettEmpfaenger", &brettalle, [] { return std::string(deutsch ? "Alle" : "All"); }),
+      flag("ShowFidoto", &showfidoempf, true),
+      flag("FidoDelEmpty", &fidodelempty, false),
+      flag("KeepVia", &keepvia, false),
+      flag("AutoTIC", &autotic, true),
+      flag("KeepRequests", &keeprequests, true),
+
+      // ISDN.
+      number("ISDN1-Int", &isdn_int, 0xF1),
+      text("ISDN1-EAZ", &isdn_eaz, "0"),
+      number("ISDN1-Controller", &isdn_controller, 0),
+      text("ISDN1-MSN-Incoming", &isdn_incoming, ""),
+      text("ISDN1-MSN-Outgoing", &isdn_outgoing, ""),
+
+      // Terminal uploads and downloads.
+      flag("AutoUpload", &autoupload, true),
+      flag("AutoDownload", &autodownload, true),
+
+      // The address completing incomplete Fido addresses (zone 2).
+      number("DefaultFidoNet", &defaultfidonet, 240),
+      number("DefaultFidoNode", &defaultfidonode, 0),
+
+      // Run-time state set at start.
+      text("", &mysection, "Linux"),
+      flag("", &usenewcfg, true),
+      number("", &aktdispmode, 0),
+      number("", &shortkeys, 0),
+      flag("", &kludges, true),
+      flag("", &clipboard, true),
+      text("", &gakas, ""),
+      text("", &autocrash, ""),
+
+      // Read but never written back.
+      text("UnEscape", &unescape, ""),
+      flag("EditVollbild", &editvollbild, false),
+      flag("ShowMsgPath", &showmsgpath, false),
+      flag("ShowMsgID", &showmsgid, false),
+      flag("ShowMsgSize", &showmsgsize, true),
+      flag("askreplyto", &askreplyto, false),
+      flag("4D-Pointlist", &pointlist4d, false),
+      flag("LongNames", &longnames, false),
+      flag("UShrinkHeader", &shrinkuheaders, false),
+      text("Pointliste", &pointlistn, ""),
+      text("Pointdiff", &pointdiffn, ""),
       flag("", &deutsch, true),
       flag("", &languageopt, false),
       flag("", &pardebug, false),
@@ -229,25 +581,43 @@ const SettingDef* findsetting(std::string_view key)
   return nullptr;
 }
 
+std::variant<bool, int64_t, std::string> settingdefault(const SettingDef& s)
+{
+  if (const auto* b = std::get_if<bool>(&s.def)) return *b;
+  if (const auto* n = std::get_if<int64_t>(&s.def)) return *n;
+  if (const auto* t = std::get_if<std::string_view>(&s.def)) return std::string(*t);
+  return std::get<SettingDef::TextFn>(s.def)();
+}
+
+std::string defaulttimezone(std::time_t now)
+{
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  const int month = tm.tm_mon + 1;
+  return month >= 4 && month <= 9 ? "S+2" : "W+1";
+}
+
 void resetsettings()
 {
-  for (const SettingDef& s : settingstable()) {
-    std::visit(
-        [&](auto* var) {
-          using T = std::remove_pointer_t<decltype(var)>;
-          if constexpr (std::is_same_v<T, std::string>)
-            *var = std::get<std::string_view>(s.def);
-          else if constexpr (std::is_same_v<T, bool>)
-            *var = std::get<bool>(s.def);
-          else
-            *var = static_cast<T>(std::get<int64_t>(s.def));
-        },
-        s.var);
+  // Fixed values first, so that the defaults that depend on other
+  // settings (the language) see theirs.
+  for (const bool dependent : {false, true}) {
+    for (const SettingDef& s : settingstable()) {
+      if (std::holds_alternative<SettingDef::TextFn>(s.def) != dependent) continue;
+      const auto def = settingdefault(s);
+      std::visit(
+          [&](auto* var) {
+            using T = std::remove_pointer_t<decltype(var)>;
+            if constexpr (std::is_same_v<T, std::string>)
+              *var = std::get<std::string>(def);
+            else if constexpr (std::is_same_v<T, bool>)
+              *var = std::get<bool>(def);
+            else
+              *var = static_cast<T>(std::get<int64_t>(def));
+          },
+          s.var);
+    }
   }
-
-  temppath = ownpath + "TEMP\\";
-  extractpath = ownpath + "FILES\\";
-  logpath = ownpath + "LOG\\";
 
   ntused.fill(0);
   domainlist.clear();
@@ -262,11 +632,42 @@ void resetsettings()
   extraktheader = {};
   extraktheader.anz = 0;
   comdevice = {"/dev/modem", "/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};  // "COMn-Device"
+
+  unpacker = {"pkxarc $ARCHIV $DATEI", "lha e $ARCHIV $DATEI", "zoo -e $ARCHIV $DATEI",
+              "pkunzip $ARCHIV $DATEI", "arj e $ARCHIV $DATEI", "pak e $ARCHIV $DATEI",
+              "dwc e $ARCHIV $DATEI", "hyper -x $ARCHIV $DATEI", "sqz e $ARCHIV $DATEI",
+              "rar e $ARCHIV $DATEI"};
+
+  fkeys = {};
+  for (TFKey& group : fkeys)
+    for (FKeyEntry& slot : group) slot.vollbild = true;
+
+  comn = {};
+  constexpr std::array<std::pair<uint16_t, uint8_t>, 5> bases = {
+      {{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}, {0, 0}}};
+  for (size_t i = 0; i < comn.size(); ++i) {
+    ComRec& c = comn[i];
+    c.cport = bases[i].first;
+    c.cirq = bases[i].second;
+    c.minit = "ATZ";
+    c.mdial = "ATDT";
+    c.mcomminit = "Serial Port:" + std::to_string(i + 1) + " Speed:115200";
+    c.warten = 5;
+    c.ring = true;
+    c.postsperre = true;
+    c.userts = true;
+    c.tlevel = 2;
+  }
+  comn[4].igcts = true;
+  comn[4].userts = true;
+  comn[4].ring = false;
+
+  pmlimits = {{{10000, 0}, {16384, 16384}, {0, 0}, {16384, 16384}, {20000, 20000}, {20000, 0}}};
 }
 
 namespace {
 // The globals hold their defaults from the start of the program.
-const bool initialised = (resetsettings(), true);
+const bool initialised = (resetsettings(), hooksready = true);
 }  // namespace
 
 }  // namespace dunrik

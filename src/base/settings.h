@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -26,6 +27,9 @@ extern std::string ownpath;        // program directory, with trailing "\"
 extern std::string temppath;       // temporary files, trailing "\"; default ownpath + "TEMP\"
 extern std::string extractpath;    // "ExtractDir=", default ownpath + "FILES\"
 extern std::string logpath;        // log directory, default ownpath + "LOG\"
+extern std::string sendpath;       // "SendfileDir", default ownpath + "SEND\"
+extern std::string filepath;       // "FileDir", default ownpath + "FILES\"
+extern std::string fidopath;       // Fido files, ownpath + "FIDO\" (no key)
 extern std::string tamrixexepath;  // the executable's path, recorded at start
 
 // --- Screen -------------------------------------------------------------------
@@ -82,7 +86,7 @@ extern bool pgp_uucp;     // "uucp-pgp" (N)
 extern bool pgp_fido;     // "fido-pgp" (N)
 
 // --- Extraction, quoting, viewers, editors, printer ----------------------------
-extern uint8_t extrakttyp;       // the form of saved messages ("ExtraktTyp", 1)
+extern uint8_t extrakttyp;       // the form of saved messages (from "ExtraktTyp", 1)
 extern std::string quotechar;    // "Quote" ("> ")
 extern uint8_t quotebreak;       // "QuoteBreak" (79)
 extern std::string varlister;    // "Lister" (empty: internal lister)
@@ -133,7 +137,7 @@ extern std::array<std::string, 5> comdevice;
 extern uint8_t destailbyte;
 
 // --- Terminal mode ------------------------------------------------------------
-extern uint8_t termcom;        // "TermCOM" (0: the default server's port)
+extern uint8_t termcom;        // "TermPort" (0: the default server's port)
 extern int32_t termbaud;       // "TermBaud" (0: the default server's speed)
 extern std::string terminit;   // "TermInit" ("ATZ"): modem commands sent at start
 extern bool termstatus;        // "TermStatus" (J): status line on
@@ -159,6 +163,226 @@ extern int32_t dwctldivisor;
 extern std::string _days_;  // seven names of _daylen_ characters each
 extern int32_t _daylen_;
 
+// --- Main configuration file: the remaining keys of "DUNRIK.CFG" ---------------
+// Named after their key unless the comment names another; flags default
+// to N unless marked (J).
+// General: display, lists, directories, archivers, printer, editor, mouse.
+extern bool enable_utf8;        // "Enable-UTF8"
+extern uint8_t defextrakttyp;   // "ExtraktTyp" (1), copied into extrakttyp after reading
+extern uint8_t brettanzeige;    // "Brettanzeige" (0)
+extern bool showungelesen;      // (J)
+extern bool showmsgdatum;       // (J)
+extern bool listvollbild;       // (J)
+extern bool listuhr;            // (J)
+extern bool listendcr;
+extern bool listwrap;           // (J)
+extern std::string viewer_save;     // "ViewerSave" (".BMP.GIF.JPG.PCX.IFF.PDF")
+extern std::string viewer_lister;   // "ViewerLister" (".TXT.ASC")
+extern std::string viewer_scanner;  // "ViewerVirscan" (empty)
+extern bool delviewtmp;
+extern bool autocpgd;           // "AutoCPgDn" (J)
+extern uint8_t configscreenlines;  // "ScreenLines" (25)
+extern uint8_t configscreenwidth;  // "ScreenCols" (80)
+extern uint16_t scrsaver;       // "ScreenSaver" (300 seconds)
+extern bool softsaver;          // (J)
+extern bool blacksaver;
+extern bool vesa_dpms;          // "VESA-DPMS"
+extern int32_t maxbinsave;      // "MaxBinarySave" (20)
+extern int32_t maxnetmsgs;      // "MaxNetMsgs" (20000)
+extern bool rehochn;            // "ReHochN"
+extern bool showlogin;          // (J)
+extern std::string archivbretter;  // "ArchivBretter" (empty)
+extern bool archivloesch;       // "ArchivLoeschen"
+extern bool archivtext;         // "ArchivVermerk" (J)
+extern bool shell25;
+extern bool edit25;
+extern uint16_t minmb;          // "MinMB" (4)
+extern bool askquit;
+extern int32_t drucklpt;        // "LPT" (1; 1..5)
+extern std::string printername; // "PrinterName" ("lp")
+extern std::string druckinit;   // "DruckerInit" (empty)
+extern std::string druckexit;   // "DruckerExit" ("^L")
+extern uint8_t druckformlen;    // "Seitenlaenge" (65)
+extern std::string druckff;     // "FormFeed" ("^L")
+extern uint8_t drucklira;       // "DruckRand" (0)
+extern bool dw_tearline;        // "Dunrik-Tearline" (J)
+extern bool userslash;          // (J)
+extern std::string editorbakext;  // "EditBackup" ("BAK")
+extern std::string editcharset;   // "EditCharset" ("IBM437")
+extern bool keepedname;
+extern uint8_t sabsender;       // "AbsenderAnzeige" (0)
+extern uint16_t envspace;       // "Environment" (0)
+extern int32_t defreadmode;     // "ReadMode" (2), the main window's first read mode
+extern bool aamsg, aabrett, aauser;  // "AutoAdvance" (J, J, N: three letters)
+extern bool scrolllock;
+extern bool hayescomm;          // "HayesBefehle" (J)
+extern bool haltown;            // "EigeneMsgsHalten"
+extern bool haltownpm;          // "EigenePMsHalten"
+extern bool saveuvs;            // "SaveUnversandt"
+extern std::string trennchar;   // "Trennzeichen" ("-")
+extern bool autoarchiv;
+extern bool baumadresse;        // "BezugsBaumAdr"
+extern bool swapmauskeys;       // "SwapMaus"
+extern uint8_t mausdblclck;     // "Doppelklick" (7; 1..50)
+extern int32_t mauswheelstep;   // "MausWheel" (3; 1..120)
+extern bool conviso;            // "ISO2IBM"
+extern bool _usersortbox;       // "UserSortBox"
+extern bool komarrows;          // "KommPfeile" (J)
+extern bool listautoscroll;     // (J)
+extern std::string orga;        // "Organisation" (empty)
+extern bool ndelpuffer;         // "PufferLoeschen"
+extern bool soundflash;
+extern bool showrealnames;      // (J)
+extern bool ss_passwort;        // "ScrSaverPW"
+extern bool leaveconfig;
+extern bool netcalllogfile;
+extern bool listhighlight;      // (J)
+extern bool listfixedhead;
+extern std::string waehrung;    // "Waehrung" ("DM")
+extern int32_t gebnoconn;       // "GebNoconn" (0)
+extern bool gebcfos;
+extern bool autofeier;          // "Feiertage" (J)
+extern bool shellshowpar;       // "Shell-Showpar"
+extern bool shellwaitkey;       // "Shell-Waitkey"
+extern bool pgpbatchmode;       // "PGP-Batchmode" (J)
+extern std::string pgp_userid;  // "PGP-UserID" (empty)
+extern bool pgp_waitkey;        // "PGP-WaitKey"
+extern bool pgp_log;            // "PGP-Logfile"
+extern bool pgp_signall;        // "PGP-SignAll"
+extern std::string pgpversion;  // "PGP-Version" ("2.6.x")
+extern std::string pgp_gpgencodingoptions;  // "PGP-GPGEncodingOptions" (empty)
+extern bool pgp_mime;           // "PGP-MIME" (J)
+extern bool userautocreate;
+extern bool msgbeep;            // "MessageBeep"
+extern bool netcallunmark;      // (J)
+extern bool defaultnokop;
+extern bool blind;              // "Blindensupport"
+extern bool quotecolors;        // (J)
+extern uint8_t trennkomm;       // "TrennKommentar" (3; 1..3)
+extern bool termbios;           // "TerminalBIOS"
+extern bool tonsignal;
+extern bool msgnewfirst;
+extern std::string msgfeldtausch;  // "MsgFeldTausch" ("FGDAEB")
+extern std::string usrfeldtausch;  // "UsrFeldTausch" ("FHGBAK")
+extern bool magics;
+extern uint8_t rtamode;         // "RTA-Mode" (0x8D); bit 1 is the old "askreplyto"
+extern bool rtastandard;        // "RTA-Standard" (J)
+extern std::string rtaownaddresses;    // "RTA-OwnAddresses" (empty)
+extern std::string rtanoownaddresses;  // "RTA-NoOwnAddresses" (empty)
+// ZConnect and address data.
+extern bool breaklogin;         // "InterruptLogin"
+extern bool zc_iso;             // "ZC-ISO"
+extern std::string postadresse; // "Post" (empty)
+extern std::string telefonnr;   // "Telefon" (empty)
+extern std::string wwwhomepage; // "Homepage" (empty)
+// MausNet.
+extern bool maxmaus;            // "MausLimit" (J)
+extern bool mauslesebest;       // "LeseBestaetigung"
+extern bool mauspsa;            // "MausStatus" (J)
+extern bool mausmpbin;          // "BinMIME"
+// RFC mail and news.
+extern bool mimeqp;             // "MIMEqp"
+extern bool rfc1522;            // (J)
+extern bool rfcappendoldsubject;  // "RFCAppendOldSubject", also "RFC_AddOldBetreff"
+extern bool newsgroupdisp;      // "NewsgroupAnzeige"
+extern bool newsgroupdispall;   // "NewsgroupAnzeigeAlle"
+extern bool multipartbin;       // "BinMultipart" (J)
+// Fido.
+extern bool autodiff;           // (J)
+extern std::string brettalle;   // "BrettEmpfaenger" ("Alle" with German texts, else "All")
+extern bool showfidoempf;       // "ShowFidoto" (J)
+extern bool fidodelempty;
+extern bool keepvia;
+extern bool autotic;            // (J)
+extern bool keeprequests;       // (J)
+// ISDN.
+extern uint8_t isdn_int;        // "ISDN1-Int" (0xF1, written "$F1")
+extern std::string isdn_eaz;    // "ISDN1-EAZ" ("0", one character)
+extern uint8_t isdn_controller; // "ISDN1-Controller" (0)
+extern std::string isdn_incoming;  // "ISDN1-MSN-Incoming" (empty)
+extern std::string isdn_outgoing;  // "ISDN1-MSN-Outgoing" (empty)
+// Uploads and downloads of the terminal.
+extern bool autoupload;         // (J)
+extern bool autodownload;       // (J)
+// Read but never written back.
+extern std::string unescape;    // "UnEscape" (empty; read upper-cased)
+extern bool editvollbild;       // "EditVollbild" (forced to N after reading)
+extern bool showmsgpath;        // "ShowMsgPath"
+extern bool showmsgid;          // "ShowMsgID"
+extern bool showmsgsize;        // "ShowMsgSize" (J)
+extern bool askreplyto;         // "askreplyto", folded into bit 1 of rtamode
+extern bool pointlist4d;        // "4D-Pointlist"
+extern bool longnames;          // "LongNames"
+extern bool shrinkuheaders;     // "UShrinkHeader"
+extern std::string pointlistn;  // "Pointliste"
+extern std::string pointdiffn;  // "Pointdiff"
+
+// The built-in default net and node of incomplete Fido addresses (zone 2):
+// "DefaultFidoNet" (240), "DefaultFidoNode" (0).
+extern int32_t defaultfidonet;
+extern int32_t defaultfidonode;
+
+// --- Run-time state set at start (initvar) -----------------------------------------
+extern std::string mysection;  // section of the directories file ("Linux")
+extern bool usenewcfg;         // the directories come from the sectioned file
+extern int32_t aktdispmode;    // display mode of the browser (0)
+extern int32_t shortkeys;      // short key help entries in use (0)
+extern bool kludges;           // (true)
+extern bool clipboard;         // the program's clipboard is offered (true)
+extern std::string gakas;      // (empty)
+extern std::string autocrash;  // (empty)
+
+// --- Structured settings -------------------------------------------------------
+// One serial port. Ports 1 to 4 (comn[0..3]) are configured by the
+// "COMn-..." keys; the fifth only has defaults.
+struct ComRec {
+  bool fossil = false;
+  uint16_t cport = 0;     // I/O base address
+  uint8_t cirq = 0;
+  std::string mcomminit;  // line-opening string of the serial layer
+  std::string minit;      // modem init command
+  std::string mexit;
+  std::string mdial;
+  uint8_t warten = 0;     // "Warten"
+  bool igcd = false;
+  bool igcts = false;
+  bool userts = false;
+  bool ring = false;
+  bool u16550 = false;
+  bool postsperre = false;  // "Waehlsperre": dial lock
+  uint8_t tlevel = 0;       // FIFO trigger level
+};
+extern std::array<ComRec, 5> comn;
+
+// One function-key slot; a group holds slots 1 to 10 ([0..9]).
+struct FKeyEntry {
+  std::string menue;       // menu text
+  std::string prog;        // command line
+  bool warten = false;
+  bool bname = false;
+  uint8_t ntyp = 0;        // 0..3: extract format of "$FILE"
+  bool listout = false;
+  uint16_t speicher = 0;   // memory, 50..700
+  bool vollbild = false;
+  bool autoexec = false;
+};
+using TFKey = std::array<FKeyEntry, 10>;
+// Groups "Z", "Shift", "Ctrl", "Alt" and "#Z" in this order.
+extern std::array<TFKey, 5> fkeys;
+
+// Unpack command lines with "$ARCHIV" and "$DATEI" ("UnARC" ... "UnRAR").
+struct TUnpacker {
+  std::string unarc, unlzh, unzoo, unzip, unarj, unpak, undwc, unhyp, unsqz, unrar;
+};
+extern TUnpacker unpacker;
+
+// Size limits in bytes per net family 1 to 6 ([0..5]): [0] private
+// messages ("MaxNetPM"), [1] local messages ("MaxLocalPM").
+extern std::array<std::array<int32_t, 2>, 6> pmlimits;
+
+// The time zone default by the month of the given local time: "S+2" in
+// April to September, else "W+1".
+std::string defaulttimezone(std::time_t now);
 // --- Screen, menus and program state of the application frame -------------------
 extern bool deutsch;         // the German interface is active (set by the language loader; true)
 extern bool languageopt;     // more than one language file exists (false)
@@ -176,9 +400,12 @@ extern bool startup;         // start-up running (true until the start-up checks
 // One setting: its configuration key (empty for run-time state that no file
 // holds), its variable, its default and, for numbers, the range a value
 // read from a file is clamped to.
+// A text whose default depends on other state (the program directory, the
+// language, today's date) has a function in place of a fixed value.
 struct SettingDef {
-  using Var = std::variant<bool*, uint8_t*, int16_t*, int32_t*, std::string*>;
-  using Value = std::variant<bool, int64_t, std::string_view>;
+  using Var = std::variant<bool*, uint8_t*, int16_t*, uint16_t*, int32_t*, std::string*>;
+  using TextFn = std::string (*)();
+  using Value = std::variant<bool, int64_t, std::string_view, TextFn>;
   std::string_view key;
   Var var;
   Value def;
@@ -187,15 +414,18 @@ struct SettingDef {
 };
 
 // Every scalar setting and run-time global above, in the order above. The
-// lists and records (ntused, domainlist, viewers, pmcrypt, extraktheader)
-// and the directories derived from ownpath are reset by resetsettings()
-// itself.
+// lists and records (ntused, domainlist, viewers, pmcrypt, extraktheader,
+// comn, fkeys, unpacker, pmlimits) are reset by resetsettings() itself.
 const std::vector<SettingDef>& settingstable();
 // The entry of a configuration key (case-insensitive); nullptr when none.
 const SettingDef* findsetting(std::string_view key);
 
 // Gives every global above its default. The directories are derived from
-// ownpath, which keeps its value (start-up sets it).
+// ownpath, which keeps its value (start-up sets it); the time zone of the
+// date services gets its default from today's date (the wallclock hook).
 void resetsettings();
+// The default of one entry, as resetsettings() gives it: a bool, an
+// int64_t or a std::string.
+std::variant<bool, int64_t, std::string> settingdefault(const SettingDef& s);
 
 }  // namespace dunrik

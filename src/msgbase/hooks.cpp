@@ -33,6 +33,11 @@ void MsgbaseHooks::reset()
   pophp.reset();
   boarddatesprogress.reset();
   progressdelay.reset();
+  importboxpar.reset();
+  iscancelmsg.reset();
+  pgp_importkey.reset();
+  pgp_decodemessage.reset();
+  logerror.reset();
   testcontrolmessage.reset();
   bearbeite_cancels_supersedes.reset();
   dosend.reset();

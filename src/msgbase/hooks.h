@@ -20,9 +20,17 @@ struct ExtractTemplateData;
 struct ReplyGlobals;
 struct nodeinfo;
 struct ControlContext;
+class THeader;
 struct DoSendArgs;
 struct SendGlobals;
 struct dbrec;
+
+// What the buffer import needs of a server's parameter file.
+struct ImportBoxPar {
+  bool replacedupes = false;  // a message id seen again replaces the stored copy
+  bool replaceown = false;    // an own message received back replaces the stored one
+  std::string chsysbetr;      // the "changesys" subject
+};
 
 // What the server functions need of a BOXEN row.
 struct BoxenNetRecord {
@@ -105,6 +113,19 @@ struct MsgbaseHooks {
   // progress boxes in milliseconds (empty: nothing shown, no wait).
   Hook<void(const std::string& text)> boarddatesprogress;
   Hook<void(int ms)> progressdelay;
+  // Buffer import (msgbase/import.h): the parameters of the server a
+  // buffer came from (empty: the default server; not installed: all off),
+  // the cancel test of a message (not installed: none is a cancel), and
+  // the PGP key import and decoding of a just-stored message (not
+  // installed: nothing happens). The import calls the control-message
+  // hooks below after each copy and after the walk.
+  Hook<ImportBoxPar(const std::string& box)> importboxpar;
+  Hook<bool(const THeader& hd)> iscancelmsg;
+  Hook<void(bool automatic)> pgp_importkey;
+  Hook<void(THeader& hd, bool ask)> pgp_decodemessage;
+  // A line for the error log of the application (not installed: the
+  // debug log only).
+  Hook<void(const std::string& text)> logerror;
 
   // Control messages (msgbase/control.h). The import calls the first two,
   // installmsgbasehooks installs the message base's own routines. Then the

@@ -30,15 +30,17 @@ TEST(Settings, ResetGivesEveryTableEntryItsDefault)
   }
   resetsettings();
   for (const SettingDef& s : settingstable()) {
+    const auto def = settingdefault(s);
     std::visit(
         [&](auto* var) {
           using T = std::remove_pointer_t<decltype(var)>;
-          if constexpr (std::is_same_v<T, std::string>)
-            EXPECT_EQ(*var, std::get<std::string_view>(s.def)) << s.key;
-          else if constexpr (std::is_same_v<T, bool>)
-            EXPECT_EQ(*var, std::get<bool>(s.def)) << s.key;
-          else
-            EXPECT_EQ(*var, std::get<int64_t>(s.def)) << s.key;
+          if constexpr (std::is_same_v<T, std::string>) {
+            EXPECT_EQ(*var, std::get<std::string>(def)) << s.key;
+          } else if constexpr (std::is_same_v<T, bool>) {
+            EXPECT_EQ(*var, std::get<bool>(def)) << s.key;
+          } else {
+            EXPECT_EQ(*var, std::get<int64_t>(def)) << s.key;
+          }
         },
         s.var);
   }
@@ -52,7 +54,9 @@ TEST(Settings, KeysAreUniqueAndDefaultsLieInTheirRange)
   std::set<std::string> keys;
   std::set<const void*> vars;
   for (const SettingDef& s : settingstable()) {
-    if (!s.key.empty()) EXPECT_TRUE(keys.insert(fnupper(s.key)).second) << s.key;
+    if (!s.key.empty()) {
+      EXPECT_TRUE(keys.insert(fnupper(s.key)).second) << s.key;
+    }
     std::visit([&](auto* var) { EXPECT_TRUE(vars.insert(var).second) << s.key; }, s.var);
     if (const int64_t* d = std::get_if<int64_t>(&s.def)) {
       EXPECT_LT(s.min, s.max) << s.key;

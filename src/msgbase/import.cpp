@@ -1,0 +1,848 @@
+#include "msgbase/import.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "base/appservices.h"
+#include "base/crc.h"
+#include "base/debug.h"
+#include "base/fileio.h"
+#include "base/resource.h"
+#include "base/settings.h"
+#include "base/strings.h"
+#include "base/uihooks.h"
+#include "database/database.h"
+#include "database/dbindex.h"
+#include "dwlib/filterstream.h"
+#include "dwlib/stream.h"
+#include "msgbase/addresses.h"
+#include "msgbase/boards.h"
+#include "msgbase/buffercheck.h"
+#include "msgbase/header.h"
+#include "msgbase/hooks.h"
+#include "msgbase/controlhooks.h"
+#include "msgbase/importrecipients.h"
+#include "msgbase/initdatabase.h"
+#include "msgbase/nettype.h"
+#include "msgbase/references.h"
+#include "msgbase/schema.h"
+#include "msgbase/spamfilter.h"
+#include "msgbase/store.h"
+#include "msgbase/zconnect_reader.h"
+#include "msgbase/zconnect_util.h"
+#include "platform/dosfile.h"
+#include "platform/fileenv.h"
+#include "platform/path.h"
+#include "platform/system.h"
+
+namespace dunrik {
+
+int32_t inmsgs = 0;
+std::string forcerecipient;
+bool pargelesen = false;
+
+namespace {
+
+constexpr const char* kJournal = "IMPORT.JNL";
+constexpr std::size_t kBufsize = 262144;
+
+struct Journal {
+  int ablage = 0;
+  int64_t padr = 0;
+};
+
+std::string journalpath() { return ownpath + kJournal; }
+
+bool writejournal(const Journal& j)
+{
+  DosFile f(journalpath());
+  if (!f.rewrite(1, 0600)) return ioresult(), false;
+  const std::string s = std::to_string(j.ablage) + " " + std::to_string(j.padr) + "\n";
+  const bool ok = f.blockwrite(s.data(), s.size()) == s.size() && ioresult() == 0;
+  f.close();
+  ioresult();
+  return ok;
+}
+
+std::optional<Journal> readjournal()
+{
+  if (!existf(journalpath())) return std::nullopt;
+  TextFile t(journalpath());
+  Journal j;
+  j.ablage = -1;
+  std::string line;
+  if (t.reset() && t.readln(line)) {
+    const size_t p = line.find(' ');
+    if (p != std::string::npos) {
+      j.ablage = std::atoi(line.substr(0, p).c_str());
+      j.padr = std::atoll(line.substr(p + 1).c_str());
+    }
+  }
+  t.close();
+  ioresult();
+  return j;
+}
+
+void removejournal()
+{
+  std::error_code ec;
+  std::filesystem::remove(dospath(journalpath()), ec);
+}
+
+// Removes every MSGS row (with its reference row) that points at or
+// behind offset padr of store ablage: what the interrupted import filed.
+void rollback(const Journal& j)
+{
+  if (j.ablage < 0 || j.ablage >= ablagen) return;
+  std::vector<int32_t> recs;
+  const uint16_t oldindex = dbgetindex(mbase);
+  dbsetindex(mbase, 0);
+  dbgotop(mbase);
+  while (!dbeof(mbase)) {
+    if (dbreadintn(mbase, mb_ablage) == j.ablage && dbreadintn(mbase, mb_adresse) >= j.padr)
+      recs.push_back(dbrecno(mbase));
+    dbnext(mbase);
+  }
+  for (int32_t r : recs) {
+    dbgo(mbase, r);
+    delbezug();
+    dbdelete(mbase);
+  }
+  dbflush(mbase);
+  dbflush(bezbase);
+  dbsetindex(mbase, oldindex);
+  if (!recs.empty()) debuglog("dw3o", "import rolled back: " + std::to_string(recs.size()) + " rows", 1);
+}
+
+struct TRefItem {
+  int32_t msgpos, msgid, msgref, datum;
+};
+
+int32_t freediskspace()
+{
+  const int64_t f = msgbasehooks.diskfree.installed() ? msgbasehooks.diskfree(ownpath) : diskfree(ownpath);
+  return static_cast<int32_t>(std::min<int64_t>(f, INT32_MAX));
+}
+
+void wrt(int x, int y, const std::string& s)
+{
+  if (msgbasehooks.progresswrt.installed()) msgbasehooks.progresswrt(x, y, s);
+}
+
+bool isowndomain(const std::string& dom)
+{
+  const size_t p = dom.find('@');
+  if (p == std::string::npos) return false;
+  std::string d = fnlower(dom.substr(p + 1));
+  if (!d.empty() && d.back() == '>') d.pop_back();
+  return std::binary_search(domainlist.begin(), domainlist.end(), d);
+}
+
+std::string dummyid(int32_t inr, const THeader& hd)
+{
+  static std::mt19937 rng{std::random_device{}()};
+  const std::string now = zdate();
+  int yy = std::atoi(now.substr(0, 2).c_str());
+  const int year = yy < 70 ? 2000 + yy : 1900 + yy;
+  const int month = std::atoi(now.substr(2, 2).c_str());
+  const int day = std::atoi(now.substr(4, 2).c_str());
+  const int32_t dat = (year % 165) * 384 + (month - 1) * 32 + (day - 1);
+  const int32_t count = inr & 0xFFFF;
+  const int32_t rnd = static_cast<int32_t>(rng() % 4096);
+  const int32_t csum = crc16strdw(hd.absender);
+  const std::string id = b30(crc32str(hd.GetFirstEmpfaenger())) + b30((dat << 14) + (count >> 2)) +
+                         b30(((count & 3) << 28) + (rnd << 16) + csum);
+  return formmsgid(id);
+}
+
+// Case-insensitive set of the message ids read from this buffer.
+struct NoCaseLess {
+  bool operator()(const std::string& a, const std::string& b) const { return fnupper(a) < fnupper(b); }
+};
+
+// Refuses a buffer that names a store file (in any directory or case).
+bool refusestore(const std::string& puffer)
+{
+  if (!isstorefile(puffer)) return false;
+  debuglog("dw3o", "refused to read in a message store: " + puffer, 1);
+  if (uihooks.fehler.installed()) uihooks.fehler(getres2(336, 8) + fnupper(puffer));
+  return true;
+}
+
+class Importer {
+ public:
+  Importer(const std::string& puffer, const std::string& pollbox, bool replace_ed, bool sendbuf, bool ebest,
+           uint16_t pflags)
+      : puffer_(puffer), replace_ed_(replace_ed), sendbuf_(sendbuf), ebest_(ebest), pflags_(pflags)
+  {
+    st_.pollbox = pollbox;
+    st_.sendbuf = sendbuf;
+    st_.pflags = pflags;
+    st_.forcerecipient = forcerecipient;
+    st_.hdp = &hd_;
+  }
+
+  bool run();
+
+ private:
+  void serverdata();
+  bool appendtostore();
+  void walk();
+  void copy();
+  void store(const std::string& code);
+  bool killsamemsgid();
+  void bezugsverkettung();
+  void pmcryptdecode();
+  void failure(bool diskok);
+
+  std::string puffer_;
+  bool replace_ed_, sendbuf_, ebest_;
+  uint16_t pflags_;
+  bool zconnect_ = true;
+  ImportState st_;
+  THeader hd_;
+  std::unique_ptr<TFileStream> buf_;
+  int64_t fs_ = 0;
+  int ablage_ = 0;
+  int64_t padr_ = 0, adr_ = 0, hdsize_ = 0;
+  int32_t groesse_ = 0;
+  int32_t msgcount_ = 0;
+  int x_ = 0, y_ = 0;
+  ImportBoxPar boxpar_;
+  std::string mapsname_;
+  std::set<std::string, NoCaseLess> msgidsread_;
+  std::vector<TRefItem> reflist_;
+  ControlContext ctl_;
+  std::string dat_;
+  int32_t today_ = 0, _datum_ = 0;
+  std::unique_ptr<TSpamicityCalculator> spam_;
+  // per message
+  int32_t empfnr_ = 1;
+  bool junk_ = false, spam_ok_ = false, is_ham_ = false;
+  std::string msgid3_, orgempf_;
+  bool ownmessagereplaced_ = false;
+  int replaceownholdflag_ = 255;
+  bool isgelesen_ = false;
+  std::string code_;
+  TextFile bretterlog_, userlog_;
+};
+
+void Importer::serverdata()
+{
+  mapsname_ = "MAPS";
+  if (st_.pollbox.empty()) return;
+  mapsname_.clear();
+  uint8_t nt = 0;
+  std::string av, pv;
+  bool found = false;
+  withtable("BOXEN", [&](DB d) {
+    dbseek(d, 1, fnupper(st_.pollbox));
+    if (!dbfound()) return;
+    found = true;
+    mapsname_ = dbreadstr(d, "NameOMaps");
+    av = dbreadstr(d, "AVertreter");
+    pv = dbreadstr(d, "PVertreter");
+    nt = static_cast<uint8_t>(dbreadint(d, "Netztyp"));
+    auto exists = [&](const std::string& b) {
+      if (b.empty()) return false;
+      dbseek(d, 1, fnupper(b));
+      return dbfound();
+    };
+    st_.amvertreter = exists(av) ? av : "";
+    st_.pmvertreter = exists(pv) ? pv : "";
+  });
+  if (found && (nt == 40 || nt == 41 || nt == 50 || nt == 51 || nt == 52))
+    ctl_.sysbetreff = fnlower(boxpar_.chsysbetr);
+}
+
+// Copies the whole buffer behind the end of the chosen store. A failed
+// write cuts the store back to where it ended.
+bool Importer::appendtostore()
+{
+  wrt(x_ + 2, y_ + 3, getres(335));
+  debuglog("dw3o", "appending buffer to mbuffer", 3);
+  closeablage();
+  const std::string sp = ownpath + afile(static_cast<uint8_t>(ablage_));
+  DosFile s(sp);
+  const bool exists = existf(sp);
+  if (!(exists ? s.reset(1) : s.rewrite(1, 0600))) return ioresult(), false;
+  padr_ = exists ? s.filesize() : 0;
+  bool ok = padr_ >= 0 && s.seek(padr_);
+  if (ok) ok = writejournal({ablage_, padr_});
+  std::string block(kBufsize, '\0');
+  buf_->setposition(0);
+  while (ok) {
+    const int32_t n = buf_->read(block.data(), static_cast<int32_t>(block.size()));
+    if (n <= 0) break;
+    if (s.blockwrite(block.data(), static_cast<std::size_t>(n)) != static_cast<std::size_t>(n) || ioresult() != 0)
+      ok = false;
+  }
+  if (!ok && padr_ >= 0 && s.seek(padr_)) s.truncate();
+  ioresult();
+  if (!s.close()) ok = false;
+  ioresult();
+  if (!ok) removejournal();
+  wrt(x_ + 2, y_ + 3, getres(335) + getres2(324, 7) + " ");
+  return ok;
+}
+
+bool Importer::killsamemsgid()
+{
+  const std::string key = dblongstr(msgidindex(hd_.msgid));
+  dbseek(bezbase, 1, key);
+  // Several ids can share a key: only a row whose stored message has the
+  // very same id is replaced.
+  while (dbfound() && !dbeof(bezbase) && dblongstr(dbreadintn(bezbase, bezb_msgid)) == key) {
+    const int32_t pos = dbreadintn(bezbase, bezb_msgpos);
+    const int32_t bezrec = dbrecno(bezbase);
+    if (pos > 0 && !dbdeleted(mbase, pos)) {
+      dbgo(mbase, pos);
+      if (dbbof(mbase) || dbeof(mbase)) {
+        debuglog("dw3o", "Error in KillSameMsgId: dbGo to bad message", 5);
+        return false;
+      }
+      THeader old;
+      int32_t hds = 0;
+      readheader(old, hds, false);
+      if (hds > 1 && old.msgid == hd_.msgid) {
+        const int32_t flags = dbreadintn(mbase, mb_flags);
+        if ((flags & 0x100) != 0 || boxpar_.replacedupes) {
+          debuglog("dw3o", "dupe (already in msgbase)", 5);
+          replaceownholdflag_ = dbreadintn(mbase, mb_halteflags);
+          wrkilled();
+          delbezug();
+          dbdelete(mbase);
+          return (flags & 0x100) != 0;
+        }
+        return false;
+      }
+    }
+    dbgo(bezbase, bezrec);
+    dbnext(bezbase);
+    if (dbeof(bezbase)) break;
+  }
+  return false;
+}
+
+void Importer::store(const std::string& code)
+{
+  THeader& hd = hd_;
+  if (code[0] != 'U') {
+    int32_t flags = dbreadintn(bbase, bb_flags);
+    if (!isgelesen_ && (flags & 2) == 0) dbwritenint(bbase, bb_flags, flags | 2);
+    if (smdl(dbreadintn(bbase, bb_ldatum), _datum_)) dbwritenint(bbase, bb_ldatum, _datum_);
+  }
+  const size_t nemp = hd.empfaenger.size();
+  int32_t nt = hd.netztyp;
+  if (!hd.references.empty()) nt |= 0x100;
+  if (hd.attrib & 0x10) nt |= 0x200;
+  if (hd.pm_reply) nt |= 0x400;
+  if (!hd.wab.empty() || !hd.xoem.empty()) nt |= 0x800;
+  if (nemp > 1) nt |= static_cast<int32_t>(static_cast<uint32_t>(empfnr_) << 24);
+  if ((code[0] == 'A' && ntdomainreply(hd.netztyp) && isowndomain(hd.GetLastReference())) ||
+      (hd.filterattr & 8))
+    nt |= 0x1000;
+  if (fnupper(hd.charset) == "ISO1") nt |= 0x2000;
+  if (hd.komlen > 0) nt |= 0x8000;
+
+  dbappend(mbase);
+  const int32_t recno = dbrecno(mbase);
+  dbwritenint(mbase, mb_netztyp, nt);
+  dbwritenstr(mbase, mb_betreff, hd.betreff);
+  dbwritenstr(mbase, mb_absender, hd.absender);
+  dbwritenint(mbase, mb_origdatum, ixdat(hd.datum));
+  dbwritenint(mbase, mb_empfdatum, ixdat(dat_));
+  dbwritenint(mbase, mb_groesse, hd.groesse);
+  char typ = hd.typ.empty() ? ' ' : hd.typ[0];
+  if (typ >= 'a' && typ <= 'z') typ = static_cast<char>(typ - 32);
+  if (static_cast<uint8_t>(typ) <= ' ' || static_cast<uint8_t>(typ) > '~') typ = '?';
+  if (typ == 'M') typ = 'T';
+  dbwritenint(mbase, mb_typ, static_cast<uint8_t>(typ));
+  const size_t sc = hd.mime.ctype.find(';');
+  dbwritenstr(mbase, mb_mimetyp, fnlower(trim(hd.mime.ctype.substr(0, sc))));
+  dbwritenstr(mbase, mb_brett, st_._brett);
+  dbwritenint(mbase, mb_ablage, ablage_);
+  dbwritenint(mbase, mb_adresse, static_cast<int32_t>(padr_));
+  dbwritenint(mbase, mb_msgsize, static_cast<int32_t>(hd.groesse + hdsize_));
+  if (hd.msgid.empty()) {
+    if (msgid3_.empty()) msgid3_ = dummyid(recno, hd);
+    dbwritenstr(mbase, mb_msgid, msgid3_);
+  } else {
+    dbwritenstr(mbase, mb_msgid, formmsgid(hd.msgid));
+  }
+  dbwritenstr(mbase, mb_name, nteditbrettempf(hd.netztyp) ? hd.fido_to : hd.realname);
+  if (isgelesen_) {
+    dbwritenint(mbase, mb_gelesen, 1);
+    if (sendbuf_) dbwritenint(mbase, mb_unversandt, 1);
+  }
+  int32_t halte = (hd.filterattr & 1) ? 1 : (hd.filterattr & 2) ? 2 : 0;
+  if (replaceownholdflag_ != 255) {
+    halte = replaceownholdflag_;
+    replaceownholdflag_ = 255;
+  }
+  dbwritenint(mbase, mb_halteflags, halte);
+  int32_t flags = 0;
+  if (code[0] == 'A' && (st_.uflags & 0xE0) != 0)
+    flags = (st_.uflags & 0xE0) >> 2;
+  else if (hd.priority == 5)
+    flags = 0x20;
+  else if (hd.priority == 4)
+    flags = 0x18;
+  else if (hd.priority == 2)
+    flags = 0x10;
+  else if (hd.priority == 1)
+    flags = 0x08;
+  else if (zconnect_ && hd.prio >= 1 && hd.prio <= 10)
+    flags = 0x10;
+  else if (zconnect_ && hd.prio > 10)
+    flags = 0x08;
+  if (fnupper(hd.dwmode) == "HDRONLY" && hd.groesse == 0) flags |= 0x40;
+  if (!hd.boundary.empty()) flags |= 0x4;
+  if (ownmessagereplaced_) flags |= 0x100;
+  if (spam_ok_ && !st_.is_spam && !is_ham_) flags |= 0x40;
+  dbwritenint(mbase, mb_flags, flags);
+  dbflush(mbase);
+
+  if (ntkomkette(hd.netztyp) && !hd.msgid.empty()) {
+    int32_t datum = ixdat(hd.datum) & ~0xF;
+    if (nemp > 1) datum += st_.msgsent ? 2 : 1;
+    const std::string ref = normalizebezug(hd.GetLastReference());
+    reflist_.push_back({recno, msgidindex(hd.msgid), ref.empty() ? 0 : msgidindex(ref), datum});
+  }
+  if (usepgp && (hd.pgpflags & fPGP_haskey) &&
+      ((pgp_autoam && code[0] == 'A') || (pgp_autopm && code[0] == '1')) &&
+      msgbasehooks.pgp_importkey.installed())
+    msgbasehooks.pgp_importkey(true);
+  if (code[0] == '1') {
+    if (usepgp && (hd.pgpflags & fPGP_encoded)) {
+      if (msgbasehooks.pgp_decodemessage.installed()) {
+        const std::string first = hd.GetFirstEmpfaenger();
+        hd.SetFistEmpfaenger(orgempf_);
+        msgbasehooks.pgp_decodemessage(hd, false);
+        hd.SetFistEmpfaenger(first);
+      }
+    } else if (hd.betreff.starts_with("*crypted*")) {
+      pmcryptdecode();
+    }
+  }
+}
+
+void Importer::pmcryptdecode()
+{
+  // The external cipher's decoding command, with every substituted value
+  // quoted for the shell; the password never reaches the log.
+  dbseek(ubase, 1, zcutil::upcase(hd_.absender.substr(0, 79)));
+  if (!dbfound()) return;
+  const std::string pw = dbreadxstr(ubase, "passwort");
+  const int32_t coder = dbreadintn(ubase, ub_codierer);
+  if (pw.empty() || coder < 3 || coder > 5) return;
+  if (!uihooks.shell.installed()) return;
+  const std::string tmp = basetemppath();
+  const int32_t msgsize = dbreadintn(mbase, mb_msgsize);
+  if (diskfree(tmp) < 2LL * msgsize) return;
+  THeader hd2;
+  int32_t hds = 0;
+  readheader(hd2, hds, false);
+  if (hds <= 1) return;
+  const std::string enc = tmp + "CRYPT.ENC", msg = tmp + "CRYPT.MSG";
+  {
+    DosFile f(enc);
+    if (!f.rewrite(1, 0600)) return void(ioresult());
+    xreadf(msgsize - dbreadintn(mbase, mb_groesse), f);
+    f.close();
+    ioresult();
+  }
+  std::string cmd = pmcrypt[static_cast<size_t>(coder - 3)].decode;
+  auto rps = [&cmd](const std::string& ph, const std::string& v) {
+    for (size_t p = 0; (p = cmd.find(ph, p)) != std::string::npos;) {
+      cmd.replace(p, ph.size(), v);
+      p += v.size();
+    }
+  };
+  rps("$KEY", shellquote(pw));
+  rps("$INFILE", shellquote(dospath(enc)));
+  rps("$OUTFILE", shellquote(dospath(msg)));
+  rps("$USER", shellquote(hd_.absender));
+  std::error_code ec;
+  std::filesystem::remove(dospath(msg), ec);
+  uihooks.shell(cmd, 600, 3);
+  std::filesystem::remove(dospath(enc), ec);
+  THeader dh;
+  bool ok = false;
+  int64_t dsize = 0;
+  if (existf(msg)) {
+    TFileStream ds(msg, fmOpenRead);
+    makeheader(false, ds, 0, dsize, dh, ok, false, false);
+  }
+  if (!ok) {
+    std::filesystem::remove(dospath(msg), ec);
+    if (uihooks.trfehler.installed()) uihooks.trfehler(306, 5);
+    return;
+  }
+  const int32_t oldgroesse = hd_.groesse;
+  const std::string first = hd_.GetFirstEmpfaenger();
+  hd_.betreff = dh.betreff;
+  hd_.typ = dh.typ;
+  hd_.empfaenger = dh.empfaenger;
+  const int64_t msgbytes = static_cast<int64_t>(std::filesystem::file_size(dospath(msg), ec));
+  hd_.groesse = static_cast<int32_t>(msgbytes - dsize);
+  const std::string out = tempfile(tmp);
+  bool written = false;
+  {
+    DosFile o(out);
+    if (o.rewrite(1, 0600)) {
+      clearpgpflags(hd_);
+      written = writeheader(hd_, o);
+      DosFile in(msg);
+      if (written && in.reset(1, fmRead) && in.seek(dsize)) {
+        std::string block(65536, '\0');
+        for (;;) {
+          const std::size_t n = in.blockread(block.data(), block.size());
+          if (n == 0) break;
+          if (o.blockwrite(block.data(), n) != n) {
+            written = false;
+            break;
+          }
+        }
+        in.close();
+      }
+      o.close();
+    }
+    ioresult();
+  }
+  std::filesystem::remove(dospath(msg), ec);
+  if (written && xwrite(out)) {
+    wrkilled();
+    dbwritenstr(mbase, mb_betreff, hd_.betreff);
+    dbwritenint(mbase, mb_typ, static_cast<uint8_t>(hd_.GetTypChar()));
+    dbwritenint(mbase, mb_groesse, hd_.groesse);
+    dbwritenint(mbase, mb_unversandt, dbreadintn(mbase, mb_unversandt) | 4);
+    dbflush(mbase);
+  }
+  std::filesystem::remove(dospath(out), ec);
+  hd_.groesse = oldgroesse;
+  hd_.SetFistEmpfaenger(first);
+}
+
+// One copy of the current message: recipient number empfnr_.
+void Importer::copy()
+{
+  THeader& hd = hd_;
+  buf_->setposition(adr_);
+  hd.Clear();
+  bool ok = false;
+  makeheader(zconnect_, *buf_, empfnr_, hdsize_, hd, ok, true, true);
+  // The check parsed this header already; if it no longer parses the
+  // buffer changed under the import.
+  if (!ok || hdsize_ <= 0) throw ImportError("buffer changed during the import: " + puffer_);
+  groesse_ = hd.groesse;
+  orgempf_ = hd.GetFirstEmpfaenger();
+  st_.brettkommentar.clear();
+  const size_t nemp = hd.empfaenger.size();
+  if (nemp > maxcrosspost && (orgempf_.find('@') == std::string::npos || maildelxpost)) {
+    empfnr_ = static_cast<int32_t>(nemp) + 1;
+    return;
+  }
+  if (!spam_ok_ && orgempf_.find('@') != std::string::npos) {
+    if (!spam_) spam_ = std::make_unique<TSpamicityCalculator>();
+    TPartialStream part(buf_.get(), adr_, adr_ + hdsize_ + groesse_);
+    part.seek(0, soFromBeginning);
+    spam_->calculatemessagespamicity(part);
+    st_.is_spam = spam_->getisspam();
+    is_ham_ = spam_->getisham();
+    spam_ok_ = true;
+  }
+  if (st_.is_spam) {
+    hd.empfaenger = {"/\xAFSpam"};
+    st_.brettkommentar = "SPAM, SPAM, wonderful SPAM!";
+  }
+  if (junk_) hd.empfaenger = {"/\xAFNix"};
+  if (grosswandeln && !zconnect_) {
+    hd.absender = zcutil::upcase(hd.absender);
+    hd.SetFistEmpfaenger(zcutil::upcase(hd.GetFirstEmpfaenger()));
+  }
+  st_.pm = false;
+  if (replace_ed_) dat_ = hd.datum;
+  _datum_ = ixdat(dat_);
+  if (replace_ed_ && smdl(today_, _datum_)) {
+    dat_ = zdate();
+    _datum_ = today_;
+  }
+  code_ = resolverecipient(st_);
+  hd.SetFistEmpfaenger(code_);
+  if (msgbasehooks.progressidle.installed()) msgbasehooks.progressidle();
+  debuglog("dw3o.inc", "point multi2", 4);
+  fileunder(st_, code_);
+
+  ownmessagereplaced_ = false;
+  if (st_.aufnehmen && !hd.msgid.empty() && (boxpar_.replaceown || boxpar_.replacedupes)) {
+    ownmessagereplaced_ = killsamemsgid();
+    if (boxpar_.replacedupes && msgidsread_.count(hd.msgid)) {
+      st_.aufnehmen = false;
+      st_.msgsent = true;
+      debuglog("dw3o", "dupe (multiple times in buffer)", 5);
+    }
+  }
+  isgelesen_ = pargelesen || sendbuf_ || (hd.netztyp == 20 && hd.pm_bstat.starts_with('G')) ||
+               (hd.filterattr & 4) || (pflags_ & pf_gelesen) || replaceownholdflag_ != 255;
+  debuglog("dw3o", std::string("vor aufnehmen=") + (st_.aufnehmen ? "true" : "false"), 4);
+  if (st_.aufnehmen) {
+    store(code_);
+    st_.msgsent = true;
+  }
+  ++empfnr_;
+  if (st_.msgsent && msgbasehooks.testcontrolmessage.installed()) {
+    ctl_.hdp = &hd;
+    ctl_.aufnehmen = st_.aufnehmen;
+    msgbasehooks.testcontrolmessage(ctl_);
+  }
+  if (nemp > 1 && empfnr_ > static_cast<int32_t>(nemp) && !st_.msgsent && !junk_ &&
+      !(msgbasehooks.iscancelmsg.installed() && msgbasehooks.iscancelmsg(hd))) {
+    junk_ = true;
+    empfnr_ = 1;
+  }
+}
+
+void Importer::walk()
+{
+  const std::string label = getres2(330, 6);
+  wrt(x_ + 2, y_ + 4, label + " 0%");
+  debuglog("dw3o", "adding messages to db index", 3);
+  adr_ = 0;
+  dat_ = zdate();
+  today_ = ixdat(dat_);
+  dbstophu(mbase);
+  const std::string savedcustom = mheadercustom[0];
+  mheadercustom[0] = "U-Sender";
+  struct Restore {
+    const std::string& saved;
+    ~Restore()
+    {
+      mheadercustom[0] = saved;
+      // After a failed write the table takes no more writes; the failure
+      // on its way up is the one that counts.
+      try {
+        dbrestarthu(mbase);
+      } catch (const std::exception&) {
+      }
+    }
+  } restore{savedcustom};
+  while (adr_ < fs_ - 3) {
+    empfnr_ = 1;
+    junk_ = st_.msgsent = spam_ok_ = st_.is_spam = is_ham_ = false;
+    msgid3_.clear();
+    do {
+      copy();
+    } while (static_cast<int32_t>(hd_.empfaenger.size()) >= empfnr_ && forcerecipient.empty());
+    debuglog("dw3o", "ok, next message", 4);
+    if (boxpar_.replacedupes && !hd_.msgid.empty()) msgidsread_.insert(hd_.msgid);
+    adr_ += groesse_ + hdsize_;
+    padr_ += groesse_ + hdsize_;
+    ++inmsgs;
+    if (inmsgs % 3 == 0 && msgcount_ > 0)
+      wrt(x_ + 3 + static_cast<int>(label.size()), y_ + 4, std::to_string(inmsgs * 100 / msgcount_) + "%");
+  }
+  spam_.reset();
+  debuglog("dw3o", "index built", 3);
+}
+
+void Importer::bezugsverkettung()
+{
+  debuglog("dw3o", "start Bezugsverkettung", 3);
+  const std::string label = getres(332);
+  wrt(x_ + 2, y_ + 5, label);
+  dbstophu(bezbase);
+  try {
+    for (size_t i = 0; i < reflist_.size(); ++i) {
+      const TRefItem& r = reflist_[i];
+      addnewbezug(r.msgpos, r.msgid, r.msgref, r.datum);
+      if (i % 10 == 0)
+        wrt(x_ + 3 + static_cast<int>(label.size()), y_ + 5,
+            std::to_string(i * 100 / reflist_.size()) + "%");
+    }
+  } catch (...) {
+    dbrestarthu(bezbase);
+    throw;
+  }
+  dbrestarthu(bezbase);
+  dbflush(bezbase);
+  debuglog("dw3o", "end Bezugsverkettung", 5);
+  wrt(x_ + 3 + static_cast<int>(label.size()), y_ + 5, getres2(324, 7));
+}
+
+void Importer::failure(bool diskok)
+{
+  if (uihooks.msgbox.installed()) uihooks.msgbox(78, 9, getres2(336, 1), x_, y_);
+  if (diskok) {
+    wrt(x_ + 2, y_ + 2, getres2(336, 2) + fnupper(puffer_));
+    debuglog("dw3o", "buffer corrupted: \"" + puffer_ + "\"", 1);
+  } else {
+    wrt(x_ + 2, y_ + 2, getres2(336, 3));
+    debuglog("dw3o", "insufficent disk space", 1);
+  }
+  wrt(x_ + 2, y_ + 3, getres2(336, 4));
+  if (diskok && (pflags_ & pf_movetobad)) {
+    movetobad(puffer_);
+    wrt(x_ + 2, y_ + 5, getres2(336, 5));
+    if (msgbasehooks.logerror.installed()) msgbasehooks.logerror(getres2(336, 6));
+  } else if (msgbasehooks.logerror.installed()) {
+    msgbasehooks.logerror(getres2(336, 8) + puffer_);
+  }
+  if (uihooks.errsound.installed()) uihooks.errsound();
+  wrt(x_ + 2, y_ + 7, getres(12));
+  if (uihooks.errsound.installed()) uihooks.errsound();
+  if (msgbasehooks.wkey.installed()) msgbasehooks.wkey(180);
+  if (uihooks.closebox.installed()) uihooks.closebox();
+}
+
+bool Importer::run()
+{
+  debuglog("dw3o", "sorting in messages", 3);
+  inmsgs = 0;
+  if (!recoverimport()) return false;
+  if (refusestore(puffer_)) return false;
+  zconnect_ = zc_puffer(puffer_);
+  st_.zconnect = zconnect_;
+  struct Box {
+    bool open = false;
+    ~Box()
+    {
+      if (open && uihooks.closebox.installed()) uihooks.closebox();
+    }
+  } box;
+  if (uihooks.msgbox.installed()) {
+    uihooks.msgbox(47, zconnect_ ? 10 : 11, getres(333), x_, y_);
+    box.open = true;
+  }
+  try {
+    buf_ = std::make_unique<TFileStream>(puffer_, fmOpenRead);
+  } catch (const std::exception& e) {
+    debuglog("dw3o", std::string("buffer not readable: ") + e.what(), 1);
+    return false;
+  }
+  fs_ = buf_->size();
+  if (fs_ < 16) {
+    buf_.reset();
+    debuglog("dw3o", "empty buffer", 3);
+    if (uihooks.rmessage.installed()) uihooks.rmessage(334);
+    if (msgbasehooks.progressdelay.installed()) msgbasehooks.progressdelay(1000);
+    if (uihooks.closebox.installed() && uihooks.rmessage.installed()) uihooks.closebox();
+    return true;
+  }
+  const int64_t free = freediskspace();
+  const bool diskok = free > static_cast<double>(fs_) * 1.3 && free != 0;
+  if (!diskok || !puffer_ok(*buf_, zconnect_, fs_, msgcount_, x_, y_)) {
+    buf_.reset();
+    box.open = false;
+    if (uihooks.closebox.installed() && uihooks.msgbox.installed()) uihooks.closebox();
+    failure(diskok);
+    return false;
+  }
+  const int base = zconnect_ ? 10 : 0;
+  ablage_ = base + 1;
+  for (int i = base + 2; i <= base + 9; ++i)
+    if (ablsize[static_cast<size_t>(i)] < ablsize[static_cast<size_t>(ablage_)]) ablage_ = i;
+
+  boxpar_ = msgbasehooks.importboxpar.installed() ? msgbasehooks.importboxpar(st_.pollbox) : ImportBoxPar{};
+  serverdata();
+  ctl_.pollbox = st_.pollbox;
+  ctl_.ebest = ebest_;
+  ctl_.mapsname = mapsname_;
+  ctl_.x = x_;
+  ctl_.y = y_;
+
+  if (!appendtostore()) {
+    buf_.reset();
+    debuglog("dw3o", "could not append the buffer to the store", 1);
+    if (uihooks.fehler.installed()) uihooks.fehler(getres2(336, 8) + fnupper(puffer_));
+    return false;
+  }
+  try {
+    bretterlog_.assign(logpath + "BRETTER.LOG");
+    userlog_.assign(logpath + "USER.LOG");
+    bretterlog_.append(0600);
+    userlog_.append(0600);
+    ioresult();
+    st_.bretterlog = &bretterlog_;
+    st_.userlog = &userlog_;
+    ctl_.listfile = tempfile(basetemppath());
+    { TextFile c(ctl_.listfile); c.rewrite(0600); c.close(); ioresult(); }
+    walk();
+    wrt(x_ + 3 + static_cast<int>(getres2(330, 6).size()), y_ + 4, getres2(324, 7));
+    dbflush(mbase);
+    buf_.reset();
+    ablsize[static_cast<size_t>(ablage_)] += static_cast<int32_t>(fs_);
+    debuglog("dw3o", "db flushed", 3);
+    if (zconnect_) bezugsverkettung();
+    if (!ignoresupcancel && msgbasehooks.bearbeite_cancels_supersedes.installed())
+      msgbasehooks.bearbeite_cancels_supersedes(ctl_);
+    std::error_code ec;
+    std::filesystem::remove(dospath(ctl_.listfile), ec);
+    debuglog("dw3o", "ctrl msgs done", 3);
+    if (!replace_ed_) write_lastcall(dat_);
+    dbflush(mbase);
+    dbflush(ubase);
+    dbflush(bbase);
+    dbflush(bezbase);
+    // Everything is in the tables: the journal goes last.
+    removejournal();
+  } catch (const std::exception& e) {
+    buf_.reset();
+    bretterlog_.close();
+    userlog_.close();
+    ioresult();
+    std::error_code ec;
+    if (!ctl_.listfile.empty()) std::filesystem::remove(dospath(ctl_.listfile), ec);
+    debuglog("dw3o", std::string("import failed: ") + e.what(), 1);
+    if (uihooks.fehler.installed()) uihooks.fehler(getres2(336, 8) + fnupper(puffer_) + ": " + e.what());
+    if (msgbasehooks.logerror.installed()) msgbasehooks.logerror(getres2(336, 8) + puffer_);
+    inmsgs = 0;
+    recoverimport();
+    return false;
+  }
+  bretterlog_.close();
+  userlog_.close();
+  ioresult();
+  debuglog("dw3o", "finished", 3);
+  aufbau = true;
+  debuglog("dw3o", "finished message import", 3);
+  return true;
+}
+
+}  // namespace
+
+bool recoverimport()
+{
+  const std::optional<Journal> j = readjournal();
+  if (!j) return true;
+  try {
+    rollback(*j);
+  } catch (const std::exception& e) {
+    debuglog("dw3o", std::string("rollback of an interrupted import failed: ") + e.what(), 1);
+    if (uihooks.fehler.installed()) uihooks.fehler(std::string("IMPORT.JNL: ") + e.what());
+    return false;
+  }
+  removejournal();
+  return true;
+}
+
+bool puffereinlesen(const std::string& puffer, const std::string& pollbox, bool replace_ed, bool sendbuf,
+                    bool ebest, uint16_t pflags)
+{
+  Importer imp(puffer, pollbox, replace_ed, sendbuf, ebest, pflags);
+  return imp.run();
+}
+
+void resetimport()
+{
+  inmsgs = 0;
+  forcerecipient.clear();
+  pargelesen = false;
+}
+
+}  // namespace dunrik

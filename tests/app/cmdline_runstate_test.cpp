@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/cmdline.h"
+#include "app/runstate.h"
+#include "base/resource.h"
+#include "base/settings.h"
+#include "msgbase/marks.h"
+#include "ui/keyloop.h"
+#include "ui/lineedit.h"
+
+namespace dunrik {
+namespace {
+
+class RunState : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    if (!resisopen()) openresource(DUNRIK_BINARY_DIR "/TAMRIX-D.RES");
+    resetsettings();
+  }
+  void TearDown() override
+  {
+    resetrunhooks();
+    resetcmdline();
+    resetsettings();
+    resetkeyloop();
+  }
+  std::vector<uint8_t> list() const
+  {
+    return {extraktheader.v.begin(), extraktheader.v.begin() + (extraktheader.anz + 1)};
+  }
+};
+
+TEST_F(RunState, HeaderListFromTokens)
+{
+  setheader(" EMP  KOP NIX ");
+  EXPECT_EQ(list(), (std::vector<uint8_t>{0, 1}));
+  setheader("");
+  EXPECT_EQ(extraktheader.anz, -1);
+
+  setdefaultheader();  // only ShowMsgSize set: no ROT, no MID
+  EXPECT_EQ(list(), (std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 14, 15, 16, 17, 18, 19, 20}));
+  showmsgpath = showmsgid = true;
+  showmsgsize = false;
+  setdefaultheader();
+  EXPECT_EQ(list(), (std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 18, 19, 20}));
+
+  // More known words than the list holds: the rest is ignored.
+  std::string many;
+  for (int i = 0; i < 60; ++i) many += "EMP ";
+  setheader(many);
+  EXPECT_EQ(extraktheader.anz, 40);
+}
+
+TEST_F(RunState, InitvarInstallsTheKeyProceduresThroughHooks)
+{
+  std::vector<std::string> calls;
+  const auto rec = [&](const char* name) { return [&calls, name] { calls.push_back(name); }; };
+  runhooks.hilfe.install(rec("hilfe"));
+  runhooks.hilfealt.install(rec("hilfealt"));
+  runhooks.dosshell.install(rec("dosshell"));
+  runhooks.kalender.install(rec("kalender"));
+  runhooks.scsaver.install(rec("scsaver"));
+  runhooks.cfgsave.install(rec("cfgsave"));
+  runhooks.edittext.install(rec("edittext"));
+  runhooks.nodelistseek.install(rec("nodelistseek"));
+  runhooks.screenshot.install(rec("screenshot"));
+  runhooks.notepad.install(rec("notepad"));
+  int helppage = 0;
+  runhooks.sethelppage.install([&](int p) { helppage = p; });
+  int zone = 0;
+  runhooks.fidodefaults.install([&](int z, int, int) { zone = z; });
+  parmaus = true;
+  kludges = false;
+  mysection = "";
+
+  initvar();
+  EXPECT_EQ(mysection, "Linux");
+  EXPECT_TRUE(usenewcfg && kludges && clipboard);
+  EXPECT_TRUE(iomaus);
+  EXPECT_EQ(mausfx, 8);
+  EXPECT_EQ(static_cast<unsigned char>(fchar), 250);
+  EXPECT_GE(marked.capacity(), kMaxMarks);
+  EXPECT_EQ(helppage, 1);
+  EXPECT_EQ(zone, 2);
+
+  fnproc[0][1]();
+  fnproc[3][1]();
+  fnproc[0][9]();
+  const std::string altscans = "\x25\x78\x1f\x12\x31\x17\x14";
+  for (int i = 1; i <= 7; ++i) {
+    EXPECT_EQ(altproc[i].schluessel, std::string(1, '\0') + altscans[i - 1]) << i;
+    altproc[i].funktion();
+  }
+  scsaveadr();
+  EXPECT_EQ(calls, (std::vector<std::string>{"hilfe", "hilfealt", "dosshell", "kalender",
+                                             "scsaver", "cfgsave", "edittext", "nodelistseek",
+                                             "screenshot", "notepad", "scsaver"}));
+
+  // A program on Alt+F1 takes the key from the alternative help.
+  fkeys[kAltGroup][0].prog = "prog.exe";
+  setaltfkeys();
+  EXPECT_FALSE(fnproc[3][1]);
+  EXPECT_FALSE(fnproc[3][10]);
+  fkeys[kAltGroup][0].prog.clear();
+  setaltfkeys();
+  ASSERT_TRUE(fnproc[3][1]);
+}
+
+}  // namespace
+}  // namespace dunrik
