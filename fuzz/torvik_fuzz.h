@@ -32,6 +32,8 @@ inline void setup(const std::string& target, std::string& inname, std::string& o
   setenv("ZCRFC", "0", 1);
   std::string dir = "/tmp/" + target + "_fuzz." + std::to_string(getpid());
   mkdir(dir.c_str(), 0700);
+  // Batches set aside ("BAD") land in the scratch directory.
+  if (chdir(dir.c_str()) != 0) fail();
   inname = dir + "/in";
   outname = dir + "/out";
 }

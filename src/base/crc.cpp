@@ -42,6 +42,19 @@ uint32_t owncrc32(const unsigned char* p, std::size_t size)
   return reg;
 }
 
+// Eight tables for slicing-by-8: slice[k][i] is the register after byte i
+// followed by k zero bytes.
+constexpr std::array<std::array<uint32_t, 256>, 8> makecrc32slices()
+{
+  std::array<std::array<uint32_t, 256>, 8> t{};
+  t[0] = makecrc32tab();
+  for (int k = 1; k < 8; ++k)
+    for (int i = 0; i < 256; ++i) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+  return t;
+}
+
+constexpr auto crc32slices = makecrc32slices();
+
 }  // namespace
 
 const std::array<uint16_t, 256> crctab = makecrctab();
@@ -78,6 +91,22 @@ uint16_t crc16str(std::string_view s) { return _crc16(s.data(), s.size()); }
 uint32_t updcrc32(uint8_t octet, uint32_t crc)
 {
   return crc_32_tab[(crc ^ octet) & 0xFF] ^ (crc >> 8);
+}
+
+uint32_t updcrc32block(const void* data, std::size_t size, uint32_t crc)
+{
+  const auto* p = static_cast<const unsigned char*>(data);
+  const auto& t = crc32slices;
+  while (size >= 8) {
+    const uint32_t lo = crc ^ (uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24);
+    const uint32_t hi = uint32_t{p[4]} | uint32_t{p[5]} << 8 | uint32_t{p[6]} << 16 | uint32_t{p[7]} << 24;
+    crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
+          t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
+    p += 8;
+    size -= 8;
+  }
+  while (size-- > 0) crc = t[0][(crc ^ *p++) & 0xFF] ^ (crc >> 8);
+  return crc;
 }
 
 int32_t crc32str(std::string_view s)

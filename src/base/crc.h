@@ -34,6 +34,9 @@ uint16_t crc16str(std::string_view s);
 // One step of the standard reflected CRC-32; the start value FFFFFFFFh and
 // the final inversion are the caller's.
 uint32_t updcrc32(uint8_t octet, uint32_t crc);
+// updcrc32 over a whole buffer, eight bytes per step (slicing-by-8); the
+// same result as the byte loop.
+uint32_t updcrc32block(const void* data, std::size_t size, uint32_t crc);
 // The program's own 32-bit checksum (register 0, each data bit shifted in
 // at bit 31, no inversions), as a signed number.
 int32_t crc32str(std::string_view s);

@@ -181,7 +181,7 @@ std::string zctozdatum(std::string_view zdatum)
     hours = hours.substr(0, colon);
   }
   int h = digitsval(hours);
-  h = h < -13 ? -13 : h > 13 ? 13 : h;
+  h = h < -14 ? -14 : h > 14 ? 14 : h;
   int m = digitsval(minutes);
   m = m < 0 ? 0 : m > 59 ? 59 : m;
   int offset = h * 60 + (h < 0 ? -m : m);

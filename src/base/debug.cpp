@@ -40,13 +40,18 @@ LogState& st()
   return s;
 }
 
+// The time stamp of a line; formatted once per second, not per line.
 std::string now()
 {
+  thread_local std::time_t last = -1;
+  thread_local char buf[32];
   std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  ::localtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+  if (t != last) {
+    std::tm tm{};
+    ::localtime_r(&t, &tm);
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+    last = t;
+  }
   return buf;
 }
 
@@ -147,7 +152,9 @@ void debuglog(std::string_view badge, std::string_view message, int level)
   if (!message.empty() && message.back() == '\n') message.remove_suffix(1);
   if (!message.empty() && message.back() == '\r') message.remove_suffix(1);
   bool towrite = badgelvl >= level;
-  std::string key = std::string(badge) + '\0' + std::string(message);
+  // The repeat key is only needed for a line that is written.
+  std::string key;
+  if (towrite) key.append(badge).append(1, '\0').append(message);
   bool repeat = false;
   if (towrite && key == s.loglast) {
     ++s.logcount;

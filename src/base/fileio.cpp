@@ -388,6 +388,13 @@ std::string tempfile(std::string path) { return tempextfile(std::move(path), "",
 
 std::int64_t _filesize(std::string_view fn)
 {
+  // A plain name is one stat of its mapped path; only a wildcard (or a name
+  // that maps to nothing, e.g. differing in case) needs the directory search.
+  if (fn.find_first_of("*?") == std::string_view::npos && !fn.empty() && !isdirsepa(fn.back())) {
+    struct stat st;
+    const std::string p = dospath(fn);
+    if (!p.empty() && ::stat(p.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : static_cast<std::int64_t>(st.st_size);
+  }
   auto found = dosfind(fn, faAnyFile);
   return found.empty() ? 0 : found.front().size;
 }

@@ -80,9 +80,38 @@ void removecontrolbytes(std::string& result) {
   }
 }
 
+// Whether s holds 8-bit bytes that are all well-formed UTF-8 (no overlong
+// forms, no surrogates, nothing above U+10FFFF). Such raw header text is
+// UTF-8 as today's mail writes it; other 8-bit text is read as windows-1252.
+bool israwutf8(std::string_view s) {
+  bool eightbit = false;
+  for (size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    eightbit = true;
+    size_t len = 0;
+    unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
+    if (b >= 0xC2 && b <= 0xDF) len = 2;
+    else if (b >= 0xE0 && b <= 0xEF) len = 3, lo = b == 0xE0 ? 0xA0 : 0x80, hi = b == 0xED ? 0x9F : 0xBF;
+    else if (b >= 0xF0 && b <= 0xF4) len = 4, lo = b == 0xF0 ? 0x90 : 0x80, hi = b == 0xF4 ? 0x8F : 0xBF;
+    else return false;
+    if (i + len > s.size()) return false;
+    for (size_t k = 1; k < len; ++k) {
+      const auto c = static_cast<unsigned char>(s[i + k]);
+      if (k == 1 ? c < lo || c > hi : (c & 0xC0) != 0x80) return false;
+    }
+    i += len;
+  }
+  return eightbit;
+}
+
 }  // namespace
 
 std::string rfc2047_decode(std::string_view ss, TMIMECharsets csto) {
+  const TMIMECharsets raw = israwutf8(ss) ? csUTF8 : csCP1252;
   std::string out;
   size_t n = ss.size();
   size_t p = 0;
@@ -101,15 +130,15 @@ std::string rfc2047_decode(std::string_view ss, TMIMECharsets csto) {
     }
     std::string_view plain = ss.substr(q, p - q);
     bool onlyspace = std::all_of(plain.begin(), plain.end(), isfoldingspace);
-    if (!(decoded && onlyspace)) out += recodecharset(plain, csCP1252, csto);
+    if (!(decoded && onlyspace)) out += recodecharset(plain, raw, csto);
     std::string bytes = (w.encoding == 'B' || w.encoding == 'b') ? decodebase64(w.text)
                                                                  : decodequotedprintable(w.text, true);
     out += recodecharset(bytes, mimegetcharsetfromname(w.charset), csto);
     decoded = true;
     p = q = w.end;
   }
-  if (!decoded) return recodecharset(ss, csCP1252, csto);
-  out += recodecharset(ss.substr(q), csCP1252, csto);
+  if (!decoded) return recodecharset(ss, raw, csto);
+  out += recodecharset(ss.substr(q), raw, csto);
   removecontrolbytes(out);
   return out;
 }

@@ -13,7 +13,8 @@
 namespace dunrik {
 
 // ss with every encoded word decoded, the whole result in charset csto.
-// Plain text is taken as windows-1252; white space (blanks, CR, LF) between
+// Plain text is taken as UTF-8 when its 8-bit bytes are all well-formed
+// UTF-8, else as windows-1252; white space (blanks, CR, LF) between
 // two encoded words is dropped, a tab kept. An encoded word is recognised
 // when its charset name holds no special character, its encoding is B or Q
 // (either case) and "?=" closes it; its text may hold no CR or LF. An

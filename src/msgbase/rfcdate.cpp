@@ -92,7 +92,7 @@ std::string rfc2zdate(std::string_view s0view)
     off = ivalor0(std::string_view(zone).substr(1, colon - 1));
     moff = ivalor0(std::string_view(zone).substr(colon + 1));
   }
-  off = std::clamp(off, -13, 13);
+  off = std::clamp(off, -14, 14);  // the zones in use reach from -12 to +14
   moff = std::clamp(moff, 0, 59);
   zone = zone.substr(0, 2) + digits(off < 0 ? -off : off, 2) + (moff != 0 ? ":" + digits(moff, 2) : "");
   min -= (off > 0 ? 1 : off < 0 ? -1 : 0) * moff;

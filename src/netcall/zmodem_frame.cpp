@@ -94,7 +94,7 @@ void putcrc(std::string& out, ZEscaper& esc, const uint8_t* data, std::size_t le
 {
   if (crc32) {
     uint32_t crc = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < len; ++i) crc = updcrc32(data[i], crc);
+    crc = updcrc32block(data, len, crc);
     if (extra >= 0) crc = updcrc32(static_cast<uint8_t>(extra), crc);
     crc = ~crc;
     for (int i = 0; i < 4; ++i) esc.put(out, static_cast<uint8_t>(crc >> (8 * i)));

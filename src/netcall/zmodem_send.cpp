@@ -74,7 +74,7 @@ uint32_t TZModemObj::z_filecrc32()
   std::vector<uint8_t> buf(zbufsize);
   for (;;) {
     int32_t n = readblock(infile_, buf.data(), static_cast<int32_t>(zbufsize), fname);
-    for (int32_t i = 0; i < n; ++i) crc = updcrc32(buf[static_cast<std::size_t>(i)], crc);
+    if (n > 0) crc = updcrc32block(buf.data(), static_cast<std::size_t>(n), crc);
     if (n < static_cast<int32_t>(zbufsize)) break;
   }
   ::lseek(infile_, 0, SEEK_SET);

@@ -87,6 +87,8 @@ std::vector<DosSearchRec> dosfind(std::string_view mask, int attr)
   std::string prefix = dir.empty() || dir.back() == '/' ? dir : dir + "/";
   while (const dirent* e = ::readdir(d)) {
     std::string name = e->d_name;
+    // Match the name first: a stat per directory entry is the costly part.
+    if (!dosmatch(pattern, fnupper(name))) continue;
     struct stat st;
     if (::stat((prefix + name).c_str(), &st) != 0 && ::lstat((prefix + name).c_str(), &st) != 0)
       continue;
@@ -98,7 +100,6 @@ std::vector<DosSearchRec> dosfind(std::string_view mask, int attr)
     if (name[0] == '.' && name != "." && name != "..") a |= faHidden;
     if (!(st.st_mode & S_IWUSR)) a |= faReadOnly;
     if ((a & (faDirectory | faHidden)) & ~attr) continue;
-    if (!dosmatch(pattern, fnupper(name))) continue;
     out.push_back({name, S_ISDIR(st.st_mode) ? 0 : static_cast<std::int64_t>(st.st_size), dospacktime(st.st_mtime), a});
   }
   ::closedir(d);

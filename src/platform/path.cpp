@@ -71,15 +71,29 @@ std::string dospath(std::string_view name)
   // ends in a separator.
   const bool absolute = isdirsepa(name.front());
   const bool trailing = isdirsepa(name.back());
+  // As DOS does: "." and ".." are resolved before any lookup (so a missing
+  // directory before ".." does not matter), and trailing dots of a name
+  // are dropped ("README." is "README").
   std::vector<std::string_view> parts;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= name.size(); ++i) {
     if (i == name.size() || isdirsepa(name[i])) {
-      if (i > start) parts.push_back(name.substr(start, i - start));
+      std::string_view part = name.substr(start, i - start);
       start = i + 1;
+      if (part.empty() || part == ".") continue;
+      if (part == "..") {
+        if (!parts.empty() && parts.back() != "..")
+          parts.pop_back();
+        else if (!absolute)
+          parts.push_back(part);
+        continue;
+      }
+      while (part.size() > 1 && part.back() == '.') part.remove_suffix(1);
+      parts.push_back(part);
     }
   }
 
+  if (parts.empty() && !absolute) return trailing ? "./" : ".";
   std::string out = absolute ? "/" : "";
   bool lookup = true;  // false once a part is missing: the rest is new
   for (std::size_t k = 0; k < parts.size(); ++k) {

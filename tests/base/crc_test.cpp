@@ -80,4 +80,19 @@ TEST(Crc, ShortStringTakesAtMost255Characters)
   EXPECT_EQ(crc16strdw(s), crc16strdw(s.substr(0, 255)));
 }
 
+// The block function agrees with the byte loop at every length and start
+// offset around its eight-byte steps, and continues a running register.
+TEST(Crc, BlockMatchesByteLoop)
+{
+  std::string data;
+  for (int i = 0; i < 300; ++i) data += static_cast<char>((i * 151 + 7) & 0xFF);
+  for (std::size_t off = 0; off < 9; ++off)
+    for (std::size_t len = 0; off + len <= data.size(); len += (len < 40 ? 1 : 37)) {
+      uint32_t bytewise = 0x12345678u;
+      for (std::size_t i = off; i < off + len; ++i) bytewise = updcrc32(static_cast<uint8_t>(data[i]), bytewise);
+      EXPECT_EQ(updcrc32block(data.data() + off, len, 0x12345678u), bytewise) << off << " " << len;
+    }
+  EXPECT_EQ(~updcrc32block("123456789", 9, 0xFFFFFFFFu), 0xCBF43926u);
+}
+
 }  // namespace dunrik

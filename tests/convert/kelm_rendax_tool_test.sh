@@ -17,10 +17,10 @@ mkdir orig sp
 python3 "$data/mkinput.py" spool orig
 cp orig/* sp/
 { echo '#! gunbatch'; gzip -c orig/news.batch; } >sp/newsg
-"$DUNRIK_BIN" Torvik -uz 'sp/*' out.zc my.site >uz.log || { cat uz.log; fail "Torvik -uz"; }
+"$DUNRIK_BIN" Torvik -uz 'sp/*' OUT.ZC my.site >uz.log || { cat uz.log; fail "Torvik -uz"; }
 mkdir sp2
 python3 "$data/mkinput.py" articles 200 sp2/news.batch 30
-"$DUNRIK_BIN" Torvik -uz 'sp2/*' news.zc >uz2.log || { cat uz2.log; fail "Torvik -uz news"; }
+"$DUNRIK_BIN" Torvik -uz 'sp2/*' NEWS.ZC >uz2.log || { cat uz2.log; fail "Torvik -uz news"; }
 
 for buf in OUT.ZC NEWS.ZC; do
   for sw in -w -h; do

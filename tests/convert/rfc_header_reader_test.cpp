@@ -208,8 +208,11 @@ TEST(MimeIncoming, TypesTable)
       {"Content-Type: application/octet-stream; name=a.zip\nContent-Transfer-Encoding: 8bit", "T", "", "", false, false},
       {"Content-Type: image/png", "B", "", "", false, false},
       {"Content-Type: message/rfc822\nContent-Transfer-Encoding: base64", "T", "", "", false, true},
+      // a multipart body is never decoded
       {"Content-Type: Multipart/Mixed; boundary=\"b1\"\nContent-Transfer-Encoding: quoted-printable", "M", "", "",
-       true, false},
+       false, false},
+      {"Content-Type: multipart/signed; boundary=\"b1\"\nContent-Transfer-Encoding: base64", "M", "", "", false,
+       false},
   };
   for (const Case& c : cases) {
     auto r = convertrfc(std::string("Subject: s\n") + c.headers + "\n\n");
@@ -228,7 +231,7 @@ TEST(MimeIncoming, TypesTable)
   EXPECT_TRUE(has(bin.zc, "TYP: BIN"));
   EXPECT_TRUE(has(bin.zc, "FILE: a.zip"));
   EXPECT_TRUE(has(bin.zc, "U-Content-Type: application/octet-stream; name=a.zip; x-date=\"3 Jan 1999 10:15:00 +0000\""));
-  EXPECT_TRUE(has(bin.zc, "U-Content-Disposition: attachment"));
+  EXPECT_TRUE(has(bin.zc, "U-Content-Disposition: attachment; filename=a.zip"));  // the name goes with it
   EXPECT_TRUE(has(bin.zc, "U-Content-Transfer-Encoding: base64"));
   EXPECT_EQ(convertrfc("Content-Type: text/plain; x-filename=b.txt; name=\"\"\n\n").hd.datei, "b.txt");
 
@@ -251,7 +254,7 @@ TEST(MimeIncoming, DecodeLineTable)
       {"soft=", true, false, "soft"},
       {"aGFsbG8=", false, true, "hallo"},
       {"aGFsbG8gd2VsdA==", false, true, "hallo welt"},
-      {"", false, true, "\r\n"},
+      {"", false, true, ""},  // binary data never grows by a line end
       {"ab", false, true, "ab"},
       {"abcde", false, true, "abcde"},
   };

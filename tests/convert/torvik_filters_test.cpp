@@ -50,7 +50,8 @@ TEST(TorvikFilters, DotEscapeTable)
   } cases[] = {
       {{"a\r\n", ".x\r\n"}, "a\r\n..x\r\n.\r\n"},
       {{"a\r\n.x\r\n"}, "a\r\n..x\r\n.\r\n"},
-      {{"a\n.x"}, "a\n.x\r\n.\r\n"},
+      {{"a\n.x"}, "a\n..x\r\n.\r\n"},
+      {{"a\n", ".\n", "MAIL FROM:<s@x>"}, "a\n..\nMAIL FROM:<s@x>\r\n.\r\n"},
       {{".first\r\n"}, ".first\r\n.\r\n"},
       {{"a\r", "\n", "."}, "a\r\n..\r\n.\r\n"},
       {{"a\r\n..\r\n.\r\n"}, "a\r\n...\r\n..\r\n.\r\n"},

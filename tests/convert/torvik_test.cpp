@@ -107,8 +107,9 @@ TEST(Torvik, IncomingCommandLine)
   t.getpar({"torvik", "-uz", "-graberec", "-R", "in/mail.*", "out.zc", "Own.Site.example", "extra", "-client",
             "-norecode", "-unknown"});
   EXPECT_TRUE(t.u2z);
-  EXPECT_EQ(t.source, "IN/MAIL.*");
-  EXPECT_EQ(t.dest, "OUT.ZC");
+  // File names are taken as typed.
+  EXPECT_EQ(t.source, "in/mail.*");
+  EXPECT_EQ(t.dest, "out.zc");
   EXPECT_EQ(t.ownsite, "Own.Site.example");
   EXPECT_TRUE(t.getrecenvemp);
   EXPECT_TRUE(t.shrinkheader);

@@ -54,6 +54,7 @@ std::vector<Msg> convert(Kind kind, const std::string& input, const std::string&
                          const std::string& ownsite = "")
 {
   Scratch dir;
+  test::CwdGuard cwd(dir.path());  // a damaged batch is kept in "BAD" here
   std::string in = dir.put("in", input);
   TorvikProbe t;
   t.ownsite = ownsite;
@@ -181,8 +182,9 @@ TEST(TorvikUz, BatchedSmtp)
   EXPECT_EQ(m[0].hd.empfaenger, TStringList{"two@x"});
   EXPECT_EQ(m[0].hd.oem, TStringList{"someone@else"});
   EXPECT_EQ(m[0].body, ".\r\n.x\r\n");
-  // After QUIT commands are still read; the address keeps the text after ">".
-  EXPECT_EQ(m[1].hd.absender, "k@gate> SIZE=1");
+  // After QUIT commands are still read; ESMTP parameters after ">" are
+  // no part of the address.
+  EXPECT_EQ(m[1].hd.absender, "k@gate");
   EXPECT_EQ(m[1].hd.empfaenger, TStringList{"three@x"});
   EXPECT_EQ(m[1].body, "body\r\n");
 }
@@ -213,23 +215,27 @@ TEST(TorvikUz, RnewsBatches)
   ASSERT_EQ(m.size(), 3u);
   EXPECT_EQ(m[1].body, "two\r\ntwo\r\n");
   EXPECT_EQ(m[2].body, "");
-  // Counts are taken with one byte per line end, whatever the file has.
+  // Counts are bytes as they stand in the file, CR LF line ends included.
   std::string crlf = a2;
   for (size_t p = 0; (p = crlf.find('\n', p)) != std::string::npos; p += 2) crlf.insert(p, "\r");
-  m = convert(kNews, "#! rnews " + std::to_string(a2.size()) + "\r\n" + crlf + article(a1));
+  m = convert(kNews, "#! rnews " + std::to_string(crlf.size()) + "\r\n" + crlf + article(a1));
   ASSERT_EQ(m.size(), 2u);
   EXPECT_EQ(m[0].body, "two\r\ntwo\r\n");
-  // A count too small: the rest of the body is skipped up to the next article.
-  m = convert(kNews, "#! rnews " + std::to_string(a2.size() - 4) + "\n" + a2 + article(a1));
-  ASSERT_EQ(m.size(), 2u);
-  EXPECT_EQ(m[0].body, "two\r\n");
-  EXPECT_EQ(m[1].hd.betreff, "1");
-  // An empty line where the next article was expected ends the batch.
-  EXPECT_EQ(convert(kNews, article(a1) + "\n" + article(a2)).size(), 1u);
-  // A count that is no number: the header only.
+  // A count that does not fit (one byte per line end, too small, too
+  // large): the article ends at the next batch line, nothing is lost.
+  const std::pair<size_t, std::string> misfits[] = {{a2.size(), crlf}, {a2.size() - 4, a2}, {999999, a2}};
+  for (const auto& [n, text] : misfits) {
+    m = convert(kNews, "#! rnews " + std::to_string(n) + "\n" + text + article(a1));
+    ASSERT_EQ(m.size(), 2u) << n;
+    EXPECT_EQ(m[0].body, "two\r\ntwo\r\n") << n;
+    EXPECT_EQ(m[1].hd.betreff, "1") << n;
+  }
+  // An empty line between articles is skipped.
+  EXPECT_EQ(convert(kNews, article(a1) + "\n" + article(a2)).size(), 2u);
+  // A count that is no number: the article runs to the end of the batch.
   m = convert(kNews, "#! rnews x\n" + a1);
   ASSERT_EQ(m.size(), 1u);
-  EXPECT_EQ(m[0].body, "");
+  EXPECT_EQ(m[0].body, "one\r\n");
   // Unknown formats and empty files give nothing.
   EXPECT_TRUE(convert(kNews, "HELLO\n" + a1).empty());
   EXPECT_TRUE(convert(kNews, "\n").empty());

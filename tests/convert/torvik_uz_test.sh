@@ -32,7 +32,8 @@ echo "#! rnews 5" >sp/D-0001.OUT
 "$DUNRIK_BIN" Torvik -uz 'sp/*' out.zc my.site >run.log || { cat run.log; fail "run"; }
 grep -q '^Mails:     5$' run.log || { cat run.log; fail "mail count"; }
 grep -q '^News :    60$' run.log || { cat run.log; fail "news count"; }
-python3 "$check" inputs orig OUT.ZC 3
+python3 "$check" inputs orig out.zc 3
+[ ! -e OUT.ZC ] || fail "the buffer name was upper-cased"
 [ -f BAD/X-0002 ] && [ -f BAD/D-C00090 ] || fail "forbidden command not set aside"
 [ -f BAD/X-0003 ] || fail "unsafe data file name not set aside"
 [ -f sp/OLD.BAK ] && [ -f sp/D-0001.OUT ] || fail "backups touched"
@@ -55,5 +56,5 @@ python3 "$data/mkzc.py" rt.zc
 "$DUNRIK_BIN" Torvik -zu -1522 rt.zc zu mypoint uucpserver >zu.log || { cat zu.log; fail "-zu"; }
 python3 "$check" stage zu back
 "$DUNRIK_BIN" Torvik -uz 'back/*' rt_back.zc >uz.log || { cat uz.log; fail "-uz back"; }
-python3 "$check" roundtrip rt.zc RT_BACK.ZC
+python3 "$check" roundtrip rt.zc rt_back.zc
 echo OK

@@ -89,6 +89,12 @@ TEST(CharsetCodec, RecodeCases) {
       {std::string("a\0b", 3), csUTF8, csISO8859_1, std::string("a\0b", 3)},
       {"\xC3\xA4\xC3", csUTF8, csISO8859_1, "\xE4?"},
       {"\xE2\x82", csUTF8, csCP858, "?"},
+      // Latin-1 labelled UTF-8: a lead byte without its continuation bytes
+      // is one "?", and the bytes after it are read again
+      {"Gr\xFC\xDF" "e und mehr", csUTF8, csISO8859_1, "Gr??e und mehr"},
+      {"Gr\xFC\xDF" "e und mehr", csUTF8, csCP437, "Gr??e und mehr"},
+      {"\xE2\x82" "a\xC3\xA4", csUTF8, csISO8859_1, "?a\xE4"},
+      {"\xF0\x9F" "abc", csUTF8, csCP1252, "?abc"},
       // ISO-8859-7 is the 1987 edition: no euro sign
       {euro, csUTF8, csISO8859_7, "?"},
       {"\xE4", csCP1252, csASCII, "?"},

@@ -25,7 +25,8 @@ TEST(RfcDate, Table)
       {"1 Jan 69 12:00 +0000", "20690101120000W+00"},
       {"Mar 5, 2002 10:00", "20020305100000W+00"},
       {"", "20000101000000W+00"},
-      {"1 Jan 2002 12:00 +1400", "20011231230000W+13"},
+      {"1 Jan 2002 12:00 +1400", "20011231220000W+14"},
+      {"1 Jan 2002 12:00 +1500", "20011231220000W+14"},
       {"31 Dec 2002 23:30:00 -0100", "20030101003000W-01"},
       {"Fri,\t1 Jan 2010 10:00 +02", "20100101080000W+02"},
       {"garbage", "20000101000000W+00"},
@@ -53,7 +54,11 @@ TEST(ZDates, LocalAndZConnectForms)
   EXPECT_EQ(ztozcdatum("0012312330"), "20001231213000S+2");
   resetdatetimeunit();
   EXPECT_EQ(zctozdatum("19991231230000W-5"), "9912311800");
-  EXPECT_EQ(zctozdatum("19991231000000W+99"), "9912311300");
+  EXPECT_EQ(zctozdatum("19991231000000W+99"), "9912311400");
+  // +14 is a zone in use (Kiribati), read as it stands: 12:00 universal
+  // time is 02:00 the next day there
+  EXPECT_EQ(zctozdatum("20240101120000W+14"), "2401020200");
+  EXPECT_EQ(zctozdatum("20240101120000W-12"), "2401010000");
   EXPECT_EQ(zctozdatum("20020305130733W+01"), "0203051407");
   EXPECT_EQ(zctozdatum(""), "");
   EXPECT_EQ(zctozdatum("x"), "");

@@ -34,7 +34,14 @@ TEST_F(CaseTree, ExistingNamesAreFoundWhateverTheirCase)
       {r + "MIXED\\SUB\\FILE.TXT", r + "Mixed/Sub/File.TXT"},
       {r + "AutoExec\\", r + "autoexec/"},
       {"C:" + r + "MPUFFER.0", r + "mpuffer.0"},             // drive letter read without failing
-      {"c:" + r + "Mixed\\.\\sub", r + "Mixed/./Sub"},
+      {"c:" + r + "Mixed\\.\\sub", r + "Mixed/Sub"},
+      // ".." is resolved before the lookup, as DOS does: a missing part
+      // before it does not matter
+      {r + "MIXED\\NEW\\..\\SUB\\FILE.TXT", r + "Mixed/Sub/File.TXT"},
+      {r + "NEW\\..\\..\\" + r.substr(r.rfind('/', r.size() - 2) + 1) + "MPUFFER.0", r + "mpuffer.0"},
+      // a trailing dot is dropped: "AUTOEXEC." is the existing directory
+      {r + "AUTOEXEC.\\X.OPT.", r + "autoexec/x.opt"},
+      {r + "MIXED\\SUB\\NEW.", r + "Mixed/Sub/NEW"},
       {r + "AUTOEXEC\\NEU.PAR", r + "autoexec/NEU.PAR"},      // new name keeps its spelling
       {r + "NEUDIR\\MPUFFER.0", r + "NEUDIR/MPUFFER.0"},      // nothing after a missing part is looked up
   };
@@ -48,6 +55,8 @@ TEST_F(CaseTree, RelativeNamesAreMappedFromTheCurrentDirectory)
   EXPECT_EQ(dospath("MPUFFER.0"), "mpuffer.0");
   EXPECT_EQ(dospath("AUTOEXEC\\X.OPT"), "autoexec/x.opt");
   EXPECT_EQ(dospath("..\\"), "../");
+  EXPECT_EQ(dospath(".\\"), "./");
+  EXPECT_EQ(dospath("NEW\\..\\AUTOEXEC\\X.OPT"), "autoexec/x.opt");
 }
 
 TEST_F(CaseTree, NewFileIsCreatedAsSpelled)

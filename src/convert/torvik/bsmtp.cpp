@@ -20,12 +20,16 @@ namespace {
 
 constexpr size_t npos = std::string::npos;
 
-// The text after the first "<" up to the line's last character, that
-// character excluded; empty without "<".
+// The text between the first "<" and the ">" after it; ESMTP parameters
+// behind the ">" ("SIZE=10") are no part of the address. Without a ">" the
+// text up to the line's last character, that character excluded; empty
+// without "<".
 std::string getadr(const std::string& s)
 {
   size_t lt = s.find('<');
   if (lt == npos || s.size() < lt + 2) return {};
+  const size_t gt = s.find('>', lt + 1);
+  if (gt != npos) return s.substr(lt + 1, gt - lt - 1);
   return s.substr(lt + 1, s.size() - lt - 2);
 }
 

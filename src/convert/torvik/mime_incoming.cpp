@@ -32,8 +32,12 @@ void mimeauswerten(THeader& hd, bool& qprint, bool& b64)
   qprint = enc == TMimeEncoding::MimeEncodingQuotedPrintable;
   b64 = enc == TMimeEncoding::MimeEncodingBase64;
   bool needcharset = mimecontenttypeneedcharset(hd.mime.ctype);
-  if (zcutil::upcase(hd.mime.ctype.substr(0, 10)) == "MULTIPART/")
+  if (zcutil::upcase(hd.mime.ctype.substr(0, 10)) == "MULTIPART/") {
+    // A multipart body is copied as it stands, whatever transfer encoding
+    // the top-level header names: only its parts can be encoded.
     hd.typ = "M";
+    qprint = b64 = false;
+  }
   else if (enc == TMimeEncoding::MimeEncoding7Bit || enc == TMimeEncoding::MimeEncoding8Bit ||
            !mimecontenttypeisencodeable(hd.mime.ctype) || needcharset)
     hd.typ = "T";
@@ -52,8 +56,8 @@ void decodeline(std::string& s, bool qprint, bool b64)
   if (qprint) {
     s = decodequotedprintable(s);
   } else if (b64) {
+    // Decoded data is exactly the encoded bytes: an empty line adds none.
     s = decodebase64(s);
-    if (s.empty()) s = "\r\n";
   } else {
     s += "\r\n";
   }

@@ -26,8 +26,8 @@ void mimeauswerten(THeader& hd, bool& qprint, bool& b64);
 
 // One body line (without its line end) into the bytes to write: decoded
 // quoted-printable (a soft break has no line end), decoded base64 (an empty
-// line gives CR LF; a line that is no base64 stays unchanged, without line
-// end), or the line with CR LF.
+// line gives nothing; a line that is no base64 stays unchanged, without
+// line end), or the line with CR LF.
 void decodeline(std::string& s, bool qprint, bool b64);
 
 }  // namespace dunrik::zcrfc

@@ -1,6 +1,9 @@
 #include "convert/torvik/rfc_field_parsers.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "base/debug.h"
 #include "base/strings.h"
@@ -106,6 +109,18 @@ void getadr(std::string value, std::string& address, std::string& name)
   if (!name.empty() && name[0] == '"') unquote(name);
 }
 
+// The first comma outside double quotes; list.size() when there is none.
+static size_t unquotedcomma(std::string_view list)
+{
+  bool quoted = false;
+  size_t comma = 0;
+  while (comma < list.size() && (quoted || list[comma] != ',')) {
+    if (list[comma] == '"') quoted = !quoted;
+    ++comma;
+  }
+  return comma;
+}
+
 void getempf(std::string_view value, bool mail, THeader& hd)
 {
   if (!mail) {
@@ -121,13 +136,7 @@ void getempf(std::string_view value, bool mail, THeader& hd)
   std::string list = trim(value);
   if (list.empty() || list.back() != ',') list += ',';
   while (!list.empty()) {
-    // The first comma outside double quotes.
-    bool quoted = false;
-    size_t comma = 0;
-    while (comma < list.size() && (quoted || list[comma] != ',')) {
-      if (list[comma] == '"') quoted = !quoted;
-      ++comma;
-    }
+    const size_t comma = unquotedcomma(list);
     std::string entry = trim(std::string_view(list).substr(0, comma));
     list = comma < list.size() ? trim(std::string_view(list).substr(comma + 1)) : "";
     // Two commas in a row name nobody.
@@ -152,9 +161,10 @@ void getempf(std::string_view value, bool mail, THeader& hd)
 
 void getkops(std::string_view value, THeader& hd)
 {
+  // Commas inside quoted names ("Doe, J" <j@x>) separate nobody.
   std::string list = trim(value) + ",";
   size_t comma;
-  while ((comma = list.find(',')) != npos) {
+  while ((comma = unquotedcomma(list)) < list.size()) {
     std::string entry = list.substr(0, comma);
     list = trim(std::string_view(list).substr(comma + 1));
     if (comma < 2) continue;
@@ -199,29 +209,34 @@ void getfollowup(std::string_view value, TStringList& list, bool& pm_reply)
 
 void getreferences(std::string_view value, THeader& hd)
 {
-  std::string v = rfcremovecomments(value);
+  const std::string v = rfcremovecomments(value);
+  std::vector<std::string> ids = std::move(hd.references);
   size_t start = 0;
   while (start < v.size()) {
     size_t sep = v.find_first_of(" \t", start);
     size_t end = sep == npos ? v.size() : v.find_first_not_of(" \t", sep);
     if (end == npos) end = v.size();
-    std::string piece = v.substr(start, end - start);
+    std::string_view piece = std::string_view(v).substr(start, end - start);
     start = end;
     // One piece may hold several ids ("<a@b><c@d>").
     while (!piece.empty() && piece[0] == '<') {
       size_t gt = piece.find('>');
-      std::string id = gt == npos || gt < 2 ? trim(std::string_view(piece).substr(1)) : piece.substr(1, gt - 1);
+      std::string id = gt == npos || gt < 2 ? trim(piece.substr(1)) : std::string(piece.substr(1, gt - 1));
       if (gt == 1) id.clear();  // "<>" names nothing
-      if (!id.empty()) {
-        auto old = std::find(hd.references.begin(), hd.references.end(), id);
-        if (old != hd.references.end()) hd.references.erase(old);
-        hd.references.push_back(id);
-      }
+      if (!id.empty()) ids.push_back(std::move(id));
       if (gt == npos) break;
       size_t next = piece.find_first_not_of(" \t", gt + 1);
-      piece = next == npos ? "" : piece.substr(next);
+      piece = next == npos ? std::string_view() : piece.substr(next);
     }
   }
+  // An id named twice keeps its last place; one pass from the end, so a
+  // long line takes linear time.
+  std::unordered_set<std::string_view> seen;
+  std::vector<bool> keep(ids.size());
+  for (size_t i = ids.size(); i-- > 0;) keep[i] = seen.insert(ids[i]).second;
+  hd.references.clear();
+  for (size_t i = 0; i < ids.size(); ++i)
+    if (keep[i]) hd.references.push_back(std::move(ids[i]));
 }
 
 void getinreplyto(std::string_view value, THeader& hd)

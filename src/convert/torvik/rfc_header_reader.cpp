@@ -22,6 +22,7 @@
 #include "dwlib/charsets/charset.h"
 #include "msgbase/mimeencodedword.h"
 #include "msgbase/mimeencoding.h"
+#include "msgbase/mimeheadervalue.h"
 #include "msgbase/zconnect_util.h"
 
 namespace dunrik {
@@ -153,6 +154,13 @@ class LineMapper {
       zcrfc::getcontenttype(nocomments(value), hd);
     else if (name == "content-transfer-encoding")
       hd.mime.encoding = mimegetencodingfromname(trim(nocomments(value)));
+    else if (name == "content-disposition") {
+      // Kept as one field: the writer of the buffer writes it once, with
+      // the file name it names.
+      hd.mime.disposition = trim(value);
+      std::string filename = TMimeDisposition(hd.mime.disposition).gparamvalue("filename");
+      if (!filename.empty()) hd.datei = filename;
+    }
     else if (name == "control")
       hd.control = nocomments(value);
     else if (name == "date") {

@@ -157,9 +157,22 @@ using namespace zcrfc;
 
 namespace {
 
+// One header line. Values come from the ZConnect buffer, where a lone CR
+// or LF may stand inside a value: every CR or LF that does not start a
+// folded continuation (CR LF followed by a blank) is written as a blank,
+// so no value can begin a header line of its own.
 void wrs(TStream& f, std::string_view s)
 {
-  writeln_s(f, s);
+  std::string line(s);
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] != '\r' && line[i] != '\n') continue;
+    if (line[i] == '\r' && i + 2 < line.size() && line[i + 1] == '\n' && (line[i + 2] == ' ' || line[i + 2] == '\t')) {
+      ++i;
+      continue;
+    }
+    line[i] = ' ';
+  }
+  writeln_s(f, line);
 }
 
 bool hasat(const std::string& s)
@@ -194,6 +207,19 @@ std::string conversiontime(const std::string& msgdate)
   std::string month = rfcmonth(tm.tm_mon + 1);
   return (tm.tm_mday < 10 ? "0" : "") + std::to_string(tm.tm_mday) + " " + month + std::to_string(tm.tm_year + 1900) +
          " " + buf + " " + zone;
+}
+
+// The current time as an RFC date in universal time, for a message that
+// has no date of its own.
+std::string nowrfcdate()
+{
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%02d %s%d %02d:%02d:%02d +0000", tm.tm_mday, rfcmonth(tm.tm_mon + 1).c_str(),
+                tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return buf;
 }
 
 }  // namespace
@@ -282,7 +308,8 @@ void TTORVIK::writerfcheader(TStream& f, bool mail, bool mpart)
     return;
   }
 
-  const std::string date = ztorfcdate(hd.zdatum);
+  std::string date = ztorfcdate(hd.zdatum);
+  if (date.empty()) date = nowrfcdate();  // never an empty "Date:"
   // Only addresses take part in the mail lines; board recipients of a
   // message that goes to both are served by the news article.
   // The peer's file server gets no mail either.
@@ -332,7 +359,7 @@ void TTORVIK::writerfcheader(TStream& f, bool mail, bool mpart)
   } else {
     wrs(f, "Newsgroups: " + newsgroupsline(hd.empfaenger, hd.netztyp));
   }
-  wrs(f, "Message-ID: <" + hd.msgid + ">");
+  if (!hd.msgid.empty()) wrs(f, "Message-ID: <" + hd.msgid + ">");  // no "<>": the server adds one
   // 8. - 11.
   if (!hd.references.empty()) {
     if (mail && !(hd.attrib & attrPmReply))
@@ -356,7 +383,9 @@ void TTORVIK::writerfcheader(TStream& f, bool mail, bool mpart)
   if (hd.priority != 0) wrs(f, "X-Priority: " + std::to_string(hd.priority));
   if (copyxlines)
     for (const std::string& l : hd.xline) wrs(f, l);
-  if (hd.typ == "M" || (!nomime && (mail || ztou_xcharset || hd.typ == "B"))) writemime(f, true);
+  // Without MIME only where it is not required: a binary message is
+  // encoded with parts and keeps the fields that make it readable.
+  if (hd.typ == "M" || hd.typ == "B" || (!nomime && (mail || ztou_xcharset))) writemime(f, true);
   // 19. - 21.
   if (!hd.summary.empty()) wrlongline(f, "Summary: ", hd.summary);
   if (!mail && !hd.distribution.empty()) wrs(f, "Distribution: " + hd.distribution);

@@ -1,11 +1,17 @@
 // rnews news batches: articles each behind a line "#! rnews " + byte
 // count, possibly compressed as a whole ("#! gunbatch" and its kin). The
-// header of an article is parsed once for its fields and skipped a second
-// time to reach the body, so only the current article's body is held.
-// Byte counts are measured with one byte per line end, whatever the file's
-// line ends are.
+// count gives the article's bytes as they stand in the file, header
+// included, and bounds the reading of the article: a header without an
+// empty line never runs on into the next article. Where the count and the
+// next "#! rnews" line disagree (a count too large, too small, or none),
+// the article ends at the next batch line; every article that can be read
+// is converted, and the batch as it came is kept in "BAD" with a message.
+// The header of an article is parsed once for its fields and skipped a
+// second time to reach the body, so only the current article's body is
+// held.
 #include <algorithm>
 #include <climits>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -15,6 +21,7 @@
 #include "base/resource.h"
 #include "base/strings.h"
 #include "convert/torvik/torvik.h"
+#include "platform/path.h"
 
 namespace dunrik {
 
@@ -58,50 +65,80 @@ void TTORVIK::convertnewsfile(const std::string& fn, int32_t& news)
     return;
   }
   if (commandline) std::cout << "       " << std::flush;
-  for (;;) {
-    debuglog("zcrfc", "TTorvik.ConvertNewsfile, bufpos: " + std::to_string(bufpos) + ", bufanz: " +
-                          std::to_string(bufanz) + ", s:<" + s + ">", 4);
-    // Garbage up to the next article is skipped.
-    while (!(s.size() >= 10 && s.find("#! rnews") != std::string::npos) && !inputusedup()) readstring();
-    if (inputusedup()) break;
-    int64_t size = s.rfind("#! rnews ", 0) == 0 ? articlesize(s) : 0;
-    debuglog("zcrfc", "TTorvik.ConvertNewsfile, New Msg, size: " + std::to_string(size), 4);
-    ++news;
-    ++count;
-    if (commandline) std::cout << "\b\b\b\b\b" << strsn(count, 5) << std::flush;
-    const int64_t start = inputpos();
-
-    clearheader();
-    hd.netztyp = 40;
-    debuglog("zcrfc", "TTorvik.ConvertNewsfile, reading header", 4);
-    readrfcheader(false, s);
-    decidecharset();
-    debuglog("zcrfc", "TTorvik.ConvertNewsfile, hd.charset:<" + hd.charset + ">, recode: " +
-                          (recodebody ? "True" : "False"), 4);
-
-    seekinput(start);
-    debuglog("zcrfc", "TTorvik.ConvertNewsfile, reread header, skipping", 4);
-    while (!inputusedup()) {
-      readstring();
-      size -= static_cast<int64_t>(s.size()) + 1;
-      if (s.empty()) break;
-    }
-    debuglog("zcrfc", "TTorvik.ConvertNewsfile, remaining Size after skipping Header:" + std::to_string(size), 4);
-
-    int64_t left = 0;
-    writemessage([&] { left = size; },
-                 [&] {
-                   if (left <= 0 || inputusedup()) return false;
-                   readstring();
-                   left -= static_cast<int64_t>(s.size()) + 1;
-                   return true;
-                 });
-
-    debuglog("zcrfc", "TTorvik.ConvertNewsfile, vor Schleifenende, s:<" + s + ">, bufpos: " +
-                          std::to_string(bufpos) + ", bufanz: " + std::to_string(bufanz), 4);
-    if (inputusedup()) break;
+  std::error_code ec;
+  const int64_t fsize = static_cast<int64_t>(std::filesystem::file_size(dospath(fn), ec));
+  if (ec) throw TORVIKException(fn + ": " + ec.message());
+  auto isbatchline = [&] { return s.rfind("#! rnews ", 0) == 0; };
+  // Whether a batch line starts at pos.
+  auto batchlineat = [&](int64_t pos) {
+    seekinput(pos);
     readstring();
-    if (inputusedup() || s.empty()) break;
+    return isbatchline();
+  };
+  // The offset of the next batch line after pos, or the end of the file.
+  auto nextbatchline = [&](int64_t pos) {
+    seekinput(pos);
+    while (!inputusedup()) {
+      const int64_t at = inputpos();
+      readstring();
+      if (isbatchline()) return at;
+    }
+    return fsize;
+  };
+  bool damaged = false;
+  for (;;) {
+    // What stands between articles is skipped (blank lines quietly).
+    if (!isbatchline()) {
+      if (!trim(s).empty()) damaged = true;
+      if (inputusedup()) break;
+      readstring();
+      continue;
+    }
+    const int64_t start = std::min(inputpos(), fsize);
+    const int64_t declared = articlesize(s);
+    int64_t end = start + declared;
+    if (declared <= 0 || end > fsize || (end < fsize && !batchlineat(end))) {
+      end = nextbatchline(start);
+      damaged = true;
+      debuglog("zcrfc", "TTorvik.ConvertNewsfile, count " + std::to_string(declared) + " does not fit, article ends at " +
+                            std::to_string(end), 3);
+    }
+    if (end > start) {
+      ++news;
+      ++count;
+      if (commandline) std::cout << "\b\b\b\b\b" << strsn(count, 5) << std::flush;
+      seekinput(start);
+      inputlimit = end;
+      clearheader();
+      hd.netztyp = 40;
+      readrfcheader(false, s);
+      decidecharset();
+      seekinput(start);
+      while (!inputusedup()) {
+        readstring();
+        if (s.empty()) break;
+      }
+      writemessage(nullptr, [&] {
+        if (inputusedup()) return false;
+        readstring();
+        return true;
+      });
+      inputlimit = -1;
+    }
+    seekinput(end);
+    if (end >= fsize || inputusedup()) break;
+    readstring();
+  }
+  inputlimit = -1;
+  if (damaged) {
+    // Nothing is lost: the batch as it came is kept for a look by hand.
+    std::filesystem::create_directories("BAD", ec);
+    const std::filesystem::path keep = std::filesystem::path("BAD") / std::filesystem::path(dospath(fn)).filename();
+    std::filesystem::copy_file(dospath(fn), keep, std::filesystem::copy_options::overwrite_existing, ec);
+    const std::string text = fn + ": fehlerhafte Bytezahlen im Newsbatch, Batch " +
+                             (ec ? "nicht gesichert (" + ec.message() + ")" : "in " + keep.string() + " gesichert");
+    debuglog("zcrfc", "TTorvik.ConvertNewsfile, " + text, 2);
+    if (commandline) std::cout << "\n" << text << std::flush;
   }
   debuglog("zcrfc", "TTorvik.ConvertNewsfile, Exit", 4);
   if (commandline) std::cout << (count > 0 ? " - ok" : "") << std::endl;

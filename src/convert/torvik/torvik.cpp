@@ -102,8 +102,9 @@ void TTORVIK::getpar(const std::vector<std::string>& args)
           else if (sw == "norecode") nocharsetrecode = true;
         },
         [&](int n, const std::string& a) {
-          if (n == 0) source = fnupper(a);
-          else if (n == 1) dest = fnupper(a);
+          // Names are taken as typed: the buffer is created as spelled.
+          if (n == 0) source = a;
+          else if (n == 1) dest = a;
           else if (n == 2) ownsite = a;
         });
   } else if (dir == "-zu") {
@@ -159,8 +160,9 @@ void TTORVIK::testfiles()
     throw TORVIKException("Quelldatei fehlt");
   if (u2z) {
     if (!validfilename(dest)) throw TORVIKException("ung\x81ltige Zieldatei: " + dest);
-  } else if (!ppp) {
-    // An empty name would make the root directory the spool directory.
+  } else if (!ppp || client) {
+    // A spool directory (also the client's) gets its separator. An empty
+    // name would make the root directory the spool directory.
     bool empty = dest.empty();
     if (empty || !isdirsepa(dest.back())) dest += '\\';
     if (empty || !ispath(dest)) throw TORVIKException("ung\x81ltiges Zielverzeichnis: " + dest);

@@ -130,6 +130,9 @@ struct TorvikRun {
   int32_t bufpos = 0;
   int32_t bufanz = 0;
   int64_t fpos = 0;
+  // When not negative, the input ends at this file offset: readstring stops
+  // there and inputusedup is true (one article of a news batch).
+  int64_t inputlimit = -1;
   // Output block of wrfs.
   std::vector<char> outbuf = std::vector<char>(kTorvikBlockSize);
   int32_t outbufpos = 0;

@@ -71,7 +71,8 @@ int32_t TDotEscapeStream::write(const void* buffer, int32_t count)
       FOtherStream->writebuffer(p + start, i - start + 1);
       start = i;
     }
-    FLastWasCRLF = c == '\n' && FLastWasCR;
+    // A lone LF ends a line too: the reader of the batch sees it as one.
+    FLastWasCRLF = c == '\n';
     FLastWasCR = c == '\r';
   }
   FOtherStream->writebuffer(p + start, count - start);

@@ -3,7 +3,7 @@
 //
 // TCRLFtoLFStream turns every CR LF into LF, also when the pair is split
 // between two writes; a lone CR passes. TDotEscapeStream does SMTP
-// dot-stuffing (a "." at the start of a CR LF line is doubled) and writes
+// dot-stuffing (a "." at the start of a line, after CR LF or a lone LF, is doubled) and writes
 // the end-of-data line "." when it is finished. Both pass their output to
 // an inner stream they do not own; freeing them (or finish()) writes what
 // is still due. They only answer position queries: a real seek, a read or

@@ -15,6 +15,7 @@ namespace dunrik {
 void TTORVIK::openfile(const std::string& fn)
 {
   f1.assign(fn);
+  inputlimit = -1;
   if (!f1.reset(1, fmRead)) ioexcept<TORVIKException>();
   readbuf();
 }
@@ -30,6 +31,7 @@ void TTORVIK::readbuf()
 
 bool TTORVIK::inputusedup()
 {
+  if (inputlimit >= 0 && inputpos() >= inputlimit) return true;
   return bufpos >= bufanz && f1.eof();
 }
 
@@ -38,7 +40,8 @@ void TTORVIK::readstring()
   eol = 1;
   s.clear();
   const size_t limit = static_cast<size_t>(std::max<int32_t>(maxlinelength, 1));
-  while (bufpos < bufanz && buffer[bufpos] != '\n') {
+  auto atlimit = [&] { return inputlimit >= 0 && inputpos() >= inputlimit; };
+  while (bufpos < bufanz && buffer[bufpos] != '\n' && !atlimit()) {
     char c = buffer[bufpos];
     if (c == '\r')
       ++eol;
@@ -50,6 +53,7 @@ void TTORVIK::readstring()
       throw TORVIKException(f1.name() + ": Zeile l\x84nger als " + std::to_string(limit) + " Bytes");
     if (++bufpos == bufanz && !f1.eof()) readbuf();
   }
+  if (atlimit()) return;  // a line cut by the limit; its rest is not ours
   if (++bufpos >= bufanz && !f1.eof()) readbuf();
 }
 

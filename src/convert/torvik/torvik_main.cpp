@@ -71,7 +71,9 @@ int starttorvik(const std::vector<std::string>& args)
   all.insert(all.end(), args.begin(), args.end());
   try {
     torvik->getpar(all);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    // The reason first (a bad job number, say), then the help page.
+    std::cout << e.what() << "\n\n";
     return helppage();
   }
   try {

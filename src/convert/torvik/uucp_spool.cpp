@@ -1,5 +1,6 @@
 #include "convert/torvik/uucp_spool.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "base/debug.h"
@@ -89,6 +90,13 @@ void TTORVIK::createnewfile(bool mail)
   ztou_fn = client ? (mail ? "M" : "N") + hex : "D-" + hex;
   const std::string path = ppp && !client ? dest : dest + ztou_fn + ".OUT";
   ztou_out.reset();
+  // In PPP mode (not client) every data file is DEST itself: a second one
+  // with content would replace the first. Such a run is refused (its files
+  // are removed, the buffer stays as it is) rather than losing output.
+  if (ppp && !client && std::find(ztou_created.begin(), ztou_created.end(), path) != ztou_created.end() &&
+      existf(path) && _filesize(path) > 0)
+    throw TORVIKException(path + ": PPP-Modus ohne Client-Modus schreibt nur eine Datei; News und Mail "
+                                 "oder mehrere Mails ohne SMTP gehen nur im Client-Modus");
   ztou_created.push_back(path);
   ztou_out = std::make_unique<TFileStream>(path, fmCreate);
 }

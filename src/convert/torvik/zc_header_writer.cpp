@@ -146,10 +146,9 @@ void TTORVIK::writeheader()
   if (!hd.datei.empty() || !hd.mime.disposition.empty()) {
     TMimeDisposition disp(hd.mime.disposition);
     if (hd.mime.disposition.empty()) disp.sverb(hd.typ == "B" ? "attachment" : "inline");
-    bool hasfilename = std::any_of(disp.params().begin(), disp.params().end(),
-                                   [](const auto& p) { return zcutil::locase(p.first) == "filename"; });
-    // A file name we do not know would empty the one the message names.
-    if (hasfilename && !hd.datei.empty()) disp.gparam("filename") = TMimeParam(hd.datei, "IBM437");
+    // The file name goes with it (also one the content type named); a file
+    // name we do not know would empty the one the message names.
+    if (!hd.datei.empty()) disp.gparam("filename") = TMimeParam(hd.datei, "IBM437");
     wrs("U-Content-Disposition: " + disp.gasstring());
   }
   if (hd.mime.encoding != unknown) wrs("U-Content-Transfer-Encoding: " + mimeencodingname(hd.mime.encoding));

@@ -7,10 +7,12 @@
 // CR LF to LF filter, for SMTP behind the dot-stuffing filter) and then
 // written to its file in one piece; the body is copied from the buffer in
 // blocks through the charset and transfer encoders it needs.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <stdexcept>
+#include <vector>
 
 #include "base/debug.h"
 #include "base/fileio.h"
@@ -37,6 +39,21 @@ const char* onoff(bool b)
 bool hasat(const std::string& s)
 {
   return s.find('@') != std::string::npos;
+}
+
+// Whether the count bytes of in from pos on hold a byte above 127.
+bool has8bit(TStream& in, int64_t pos, int64_t count)
+{
+  in.seek(pos, soFromBeginning);
+  std::vector<char> block(65536);
+  while (count > 0) {
+    const int32_t n = static_cast<int32_t>(std::min<int64_t>(count, static_cast<int64_t>(block.size())));
+    in.readbuffer(block.data(), n);
+    for (int32_t i = 0; i < n; ++i)
+      if (static_cast<unsigned char>(block[static_cast<size_t>(i)]) >= 0x80) return true;
+    count -= n;
+  }
+  return false;
 }
 
 void writeall(TStream& out, const std::string& s)
@@ -137,6 +154,10 @@ void TTORVIK::ztou()
     bool ok = false;
     makeheader(true, *ztou_in, 0, size, hd, ok, false, false);
     ztou_hds = size;
+    // Text that names no charset but holds 8-bit characters goes out in a
+    // charset that holds them all, never as US-ASCII with "?" for them.
+    if (ok && hd.typ != "B" && hd.typ != "M" && hd.x_charset.empty() && has8bit(*ztou_in, ztou_adr + size, hd.groesse))
+      hd.x_charset = "UTF-8";
     return ok;
   };
   auto logmessage = [&](const char* word, int32_t n) {
@@ -170,9 +191,13 @@ void TTORVIK::ztou()
       writerfcheader(h, false, false);
       h.finish();
     }
-    if (!ppp) writeall(*ztou_out, "#! rnews " + std::to_string(head.size() + body.size()) + "\n");
+    // The article's last line is ended, so the next batch line starts a
+    // line of its own; the count includes that line end.
+    std::string text = body.data();
+    if (text.empty() ? head.data().empty() || head.data().back() != '\n' : text.back() != '\n') text += '\n';
+    if (!ppp) writeall(*ztou_out, "#! rnews " + std::to_string(head.size() + static_cast<int64_t>(text.size())) + "\n");
     writeall(*ztou_out, head.data());
-    writeall(*ztou_out, body.data());
+    writeall(*ztou_out, text);
     if (client) ztou_out.reset();
   }
   if (!client) {

@@ -61,6 +61,24 @@ int utf8sequencelength(unsigned char first) {
   return 1;
 }
 
+// The length of the UTF-8 sequence at source[i] when it is whole and every
+// byte after the lead byte is a continuation byte; 0 otherwise, with skip
+// set to the bytes of the broken sequence: the lead byte and the
+// continuation bytes that follow it. Such a sequence stands for one
+// replacement character and decoding goes on at the first byte that is no
+// continuation byte, so no valid character is swallowed.
+static size_t wholeutf8length(std::string_view source, size_t i, size_t& skip) {
+  const int len = utf8sequencelength(static_cast<unsigned char>(source[i]));
+  skip = 1;
+  if (len == 1) return 1;
+  for (int k = 1; k < len; ++k) {
+    const size_t at = i + static_cast<size_t>(k);
+    if (at >= source.size() || (static_cast<unsigned char>(source[at]) & 0xC0) != 0x80) return 0;
+    ++skip;
+  }
+  return static_cast<size_t>(len);
+}
+
 // --- encoders --------------------------------------------------------------
 
 std::string T8BitUTF8Encoder::encode(std::string_view source) const {
@@ -86,17 +104,18 @@ std::string TAnsiUTF8Decoder::decode(std::string_view source) const {
   size_t i = 0;
   while (i < source.size()) {
     auto first = static_cast<unsigned char>(source[i]);
-    int len = utf8sequencelength(first);
-    if (len == 1) {
+    size_t skip = 1;
+    const size_t len = wholeutf8length(source, i, skip);
+    if (len == 1 && first < 0x80) {
       out += source[i];
-    } else if (len == 2 && first >= 0xC2 && first <= 0xC3 && i + 1 < source.size()) {
+    } else if (len == 2 && first >= 0xC2 && first <= 0xC3) {
       // U+0080-U+00FF. C0 and C1 would be overlong forms of ASCII (C0 80 a
       // hidden NUL); they give "?" like every other character.
       out += static_cast<char>(((first << 6) | (static_cast<unsigned char>(source[i + 1]) & 0x3F)) & 0xFF);
     } else {
       out += '?';
     }
-    i += static_cast<size_t>(len);
+    i += len == 0 ? skip : len;
   }
   return out;
 }
@@ -133,19 +152,20 @@ std::string T8BitUTF8Decoder::decode(std::string_view source) const {
   auto at = [&](size_t k) { return static_cast<unsigned char>(source[k]); };
   while (i < n) {
     unsigned char first = at(i);
-    int len = utf8sequencelength(first);
+    size_t skip = 1;
+    const size_t len = wholeutf8length(source, i, skip);
     char c = '?';
     if (first < 0x80) {
       c = rev[first];
-    } else if (len == 2 && i + 1 < n) {
+    } else if (len == 2) {
       TUnicodeChar cp = ((first & 0x1Fu) << 6) | (at(i + 1) & 0x3Fu);
       if (cp >= 0x80) c = rev[cp];  // shorter forms are overlong
-    } else if (len == 3 && i + 2 < n) {
+    } else if (len == 3) {
       TUnicodeChar cp = ((first & 0x0Fu) << 12) | ((at(i + 1) & 0x3Fu) << 6) | (at(i + 2) & 0x3Fu);
       if (cp >= 0x800) c = rev[cp];
     }
     out += c;
-    i += static_cast<size_t>(len);
+    i += len == 0 ? skip : len;
   }
   return out;
 }

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Times `dunrik Torvik -zu` on ZConnect buffers of 10,000, 20,000 and 100,000
+# mixed messages (three in ten are mails, the rest news) beside `cat` of the
+# same bytes, to show the time growing linearly with the number of messages.
+#   bench/torvik_zu_scale.sh [COUNT...]
+# Builds a release tree in build/rel; buffers and spool live in a temp dir.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="${DUNRIK_BENCH_BUILD:-$root/build/rel}"
+counts=("$@")
+[ ${#counts[@]} -gt 0 ] || counts=(10000 20000 100000)
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_TESTS=OFF -DDUNRIK_BENCH=ON >/dev/null
+cmake --build "$build" --target dunrik -j3 >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+mkbuf() {
+  python3 - "$1" "$2" <<'PY'
+import sys
+n, out = int(sys.argv[1]), sys.argv[2]
+body = b"".join(b"Zeile %d des Textes, etwas Inhalt zum Umsetzen.\r\n" % i for i in range(20))
+with open(out, "wb") as f:
+    for i in range(n):
+        emp = b"user%d@example.org" % i if i % 10 < 3 else b"/DE/TEST/GRUPPE%d" % (i % 7)
+        f.write(b"EMP: " + emp + b"\r\nABS: karl@box.zer (Karl Mueller)\r\nBET: Nachricht %d\r\n"
+                b"EDA: 20240101120000W+1\r\nMID: m%d@box.zer\r\nROT: box\r\nLEN: %d\r\n\r\n"
+                % (i, i, len(body)) + body)
+PY
+}
+
+best() {  # best of two runs of "$@", in seconds
+  local b=""
+  for _ in 1 2; do
+    rm -rf zu && mkdir zu
+    local t0 t1
+    t0=$(date +%s.%N); "$@" >/dev/null; t1=$(date +%s.%N)
+    b=$(python3 -c "import sys; t=$t1-$t0; b='$b'; print(t if not b else min(t, float(b)))")
+  done
+  echo "$b"
+}
+
+printf '%9s %9s %10s %10s %8s %12s\n' messages MB "-zu s" "cat s" ratio "us/message"
+for n in "${counts[@]}"; do
+  mkbuf "$n" buf.zc
+  mb=$(python3 -c "import os; print(f'{os.path.getsize(\"buf.zc\")/1e6:.1f}')")
+  tz=$(best "$build/dunrik" Torvik -zu -1522 buf.zc zu mypoint uucpserver)
+  tc=$(best sh -c 'cat buf.zc >cat.out')
+  python3 -c "n=$n; tz=$tz; tc=$tc; print(f'{n:9d} {\"$mb\":>9} {tz:10.3f} {tc:10.3f} {tz/tc:8.1f} {tz/n*1e6:12.1f}')"
+  rm -f buf.zc cat.out
+done

@@ -1,0 +1,396 @@
+#!/usr/bin/env python3
+"""Cases found in review, each run through the real `dunrik Torvik` and read
+back with Python's email package or with `-uz`.
+
+usage: torvik_review_check.py DUNRIK_BIN WORKDIR
+"""
+import email
+import email.policy
+import glob
+import os
+import re
+import subprocess
+import sys
+
+BIN, WORK = sys.argv[1], sys.argv[2]
+failures = []
+
+
+def check(cond, what):
+    if not cond:
+        failures.append(what)
+
+
+def zcmsg(lines, body):
+    head = "".join(l + "\r\n" for l in lines).encode("cp437")
+    return head + b"LEN: %d\r\n\r\n" % len(body) + body
+
+
+def zu(name, msgs, *switches):
+    """Runs -zu on msgs into a fresh spool directory; returns its path."""
+    d = os.path.join(WORK, name)
+    os.makedirs(d)
+    buf = d + ".zc"
+    with open(buf, "wb") as f:
+        f.write(b"".join(msgs))
+    r = subprocess.run([BIN, "Torvik", "-zu", *switches, buf, d, "mypoint", "uucpserver"],
+                       capture_output=True, cwd=WORK)
+    check(r.returncode == 0, "%s: -zu exit %d %r" % (name, r.returncode, r.stdout + r.stderr))
+    return d
+
+
+def files(d, start):
+    out = []
+    for p in sorted(glob.glob(os.path.join(d, "*"))):
+        with open(p, "rb") as f:
+            data = f.read()
+        if data.startswith(start):
+            out.append(data)
+    return out
+
+
+def uz(name, inputs):
+    """Runs -uz on the given file contents in a directory of its own;
+    returns (exit code, output, buffer, run directory)."""
+    run = os.path.join(WORK, name)
+    d = os.path.join(run, "sp")
+    os.makedirs(d)
+    named = inputs.items() if isinstance(inputs, dict) else (("in%d" % i, x) for i, x in enumerate(inputs))
+    for fname, data in named:
+        with open(os.path.join(d, fname), "wb") as f:
+            f.write(data)
+    r = subprocess.run([BIN, "Torvik", "-uz", "sp/*", "out.zc"], capture_output=True, cwd=run)
+    buf = b""
+    for cand in ("out.zc", "OUT.ZC"):
+        if os.path.exists(os.path.join(run, cand)):
+            with open(os.path.join(run, cand), "rb") as f:
+                buf = f.read()
+    return r.returncode, r.stdout + r.stderr, buf, run
+
+
+def zcmessages(buf):
+    """The header lines and bodies of a ZConnect buffer."""
+    out, pos = [], 0
+    while pos < len(buf):
+        end = buf.find(b"\r\n\r\n", pos)
+        if end < 0:
+            break
+        head = buf[pos:end].split(b"\r\n")
+        n = 0
+        for l in head:
+            if l.upper().startswith(b"LEN:"):
+                n = int(l[4:])
+        out.append((head, buf[end + 4:end + 4 + n]))
+        pos = end + 4 + n
+    return out
+
+
+def rnews_articles(batch):
+    arts, pos = [], 0
+    while pos < len(batch):
+        m = re.match(rb"#! rnews (\d+)\n", batch[pos:])
+        if not m:
+            failures.append("rnews line expected at byte %d" % pos)
+            break
+        pos += m.end()
+        n = int(m.group(1))
+        arts.append(batch[pos:pos + n])
+        pos += n
+    return arts
+
+
+def parse(raw):
+    return email.message_from_bytes(raw, policy=email.policy.default)
+
+
+BASE = ["ABS: karl@box.zer", "EDA: 20031224163000S+2", "ROT: box"]
+
+
+# 1: a lone LF in a header value or a body injects nothing.
+def case_lone_lf():
+    d = zu("lonelf", [zcmsg(["EMP: erna@example.org", "BET: hi\nBcc: evil@x", "MID: l1@box.zer"] + BASE,
+                            b"text\n.\nMAIL FROM:<spoof@x>\nRCPT TO:<v@x>\nDATA\nevil\n")], "-smtp")
+    smtp = files(d, b"HELO")
+    check(len(smtp) == 1, "1: one SMTP batch")
+    if not smtp:
+        return
+    code, out, buf, _ = uz("lonelf_back", smtp)
+    msgs = zcmessages(buf)
+    check(code == 0, "1: -uz exit %d" % code)
+    check(len(msgs) == 1, "1: %d messages read back from the batch" % len(msgs))
+    check(b"spoof@x" not in b"".join(b"\n".join(h) for h, _ in msgs), "1: spoofed sender")
+    check(not any(l.upper().startswith(b"BCC") or b"evil@x" in l and not l.startswith(b"BET")
+                  for h, _ in msgs for l in h), "1: injected header %r" % msgs)
+    d = zu("lonelf_mail", [zcmsg(["EMP: erna@example.org", "BET: hi\nBcc: evil@x", "MID: l2@box.zer"] + BASE,
+                                 b"x\r\n")])
+    for data in files(d, b"From ") + files(d, b"Received") + files(d, b"Date"):
+        msg = parse(data)
+        check(msg["Bcc"] is None, "1: Bcc header in rmail")
+
+
+# 2: an article without a final line end does not swallow the next one.
+def case_rnews_last_line():
+    d = zu("rnewsend", [zcmsg(["EMP: /DE/TEST", "BET: a", "MID: a1@box.zer"] + BASE, b"no line end"),
+                        zcmsg(["EMP: /DE/TEST", "BET: b", "MID: a2@box.zer"] + BASE, b"second\r\n")])
+    batches = files(d, b"#! rnews")
+    check(len(batches) == 1, "2: one batch")
+    if not batches:
+        return
+    arts = rnews_articles(batches[0])
+    check(len(arts) == 2, "2: %d articles" % len(arts))
+    if len(arts) == 2:
+        check(parse(arts[0]).get_content().rstrip("\n") == "no line end", "2: first body")
+        check(parse(arts[1])["Message-ID"] == "<a2@box.zer>", "2: second article")
+    code, out, buf, _ = uz("rnewsend_back", batches)
+    check(len(zcmessages(buf)) == 2, "2: -uz reads %d articles" % len(zcmessages(buf)))
+
+
+def article(mid, header_end=True, body=b"body\n", eol=b"\n"):
+    h = [b"From: a@example.org", b"Newsgroups: de.test", b"Subject: s " + mid.encode(),
+         b"Date: 5 Mar 2002 14:07:33 +0100", b"Message-ID: <" + mid.encode() + b">", b"Path: x"]
+    text = eol.join(h) + eol + (eol if header_end else b"") + body.replace(b"\n", eol)
+    return text
+
+
+def batch(arts, counts=None, eol=b"\n"):
+    out = b""
+    for i, a in enumerate(arts):
+        n = len(a) if counts is None or counts[i] is None else counts[i]
+        out += b"#! rnews %d" % n + eol + a
+    return out
+
+
+def mids(buf):
+    return [l[5:].strip() for h, _ in zcmessages(buf) for l in h if l.upper().startswith(b"MID:")]
+
+
+# 16: a header without its empty line, wrong counts and CR LF line ends
+# never lose an article; a batch whose counts do not fit is kept in BAD.
+def case_rnews_counts():
+    three = [b"n1@x", b"n2@x", b"n3@x"]
+    cases = [
+        ("nohdrend", batch([article("n1@x", header_end=False), article("n2@x", body=b"\nstarts empty\n"),
+                            article("n3@x")]), False),
+        ("toolarge", batch([article("n1@x"), article("n2@x"), article("n3@x")], [len(article("n1@x")) + 20, None, None]), True),
+        ("huge", batch([article("n1@x"), article("n2@x"), article("n3@x")], [None, 999999999, None]), True),
+        ("toosmall", batch([article("n1@x"), article("n2@x"), article("n3@x")], [10, None, None]), True),
+        ("crlf", batch([article(m.decode(), eol=b"\r\n") for m in three], eol=b"\r\n"), False),
+        ("lfcount", batch([article(m.decode(), eol=b"\r\n") for m in three],
+                          [len(article(m.decode())) for m in three], eol=b"\r\n"), True),
+    ]
+    for name, data, bad in cases:
+        code, out, buf, run = uz("rn_" + name, [data])
+        check(code == 0, "16 %s: exit %d %r" % (name, code, out))
+        check(mids(buf) == three, "16 %s: articles %r" % (name, mids(buf)))
+        check(os.path.exists(os.path.join(run, "BAD", "in0")) == bad, "16 %s: BAD copy %r" % (name, bad))
+        if name == "nohdrend":
+            bodies = [b for _, b in zcmessages(buf)]
+            check(len(bodies) == 3 and b"starts empty" in bodies[1], "16 nohdrend: bodies %r" % bodies)
+
+
+# 8: PPP mode without client mode never lets a later file replace an
+# earlier one: such a run is refused and says why.
+def case_ppp_one_file():
+    news = zcmsg(["EMP: /DE/TEST", "BET: n", "MID: p1@box.zer"] + BASE, b"news\r\n")
+    mail = zcmsg(["EMP: erna@example.org", "BET: m", "MID: p2@box.zer"] + BASE, b"mail\r\n")
+    mail2 = zcmsg(["EMP: otto@example.org", "BET: m2", "MID: p3@box.zer"] + BASE, b"mail\r\n")
+    for name, msgs, switches, ok in [("ppp_news_mail", [news, mail], ["-smtp"], False),
+                                     ("ppp_two_mails", [mail, mail2], [], False),
+                                     ("ppp_smtp_mails", [mail, mail2], ["-smtp"], True),
+                                     ("ppp_news", [news], [], True)]:
+        buf = os.path.join(WORK, name + ".zc")
+        with open(buf, "wb") as f:
+            f.write(b"".join(msgs))
+        out = os.path.join(WORK, name + ".out")
+        r = subprocess.run([BIN, "Torvik", "-zu", "-ppp", *switches, buf, out, "mypoint", "uucpserver"],
+                           capture_output=True, cwd=WORK)
+        check((r.returncode == 0) == ok, "8 %s: exit %d %r" % (name, r.returncode, r.stdout))
+        if not ok:
+            check(b"PPP-Modus" in r.stdout + r.stderr, "8 %s: no reason given %r" % (name, r.stdout))
+            continue
+        data = open(out, "rb").read() if os.path.exists(out) else b""
+        for mid in re.findall(rb"MID: (\S+)", b"".join(msgs)):
+            check(mid in data, "8 %s: %r missing from the output" % (name, mid))
+
+
+# 5: the client's spool directory is a directory, with or without separator.
+def case_client_dir():
+    d = os.path.join(WORK, "client_sp")
+    os.makedirs(d)
+    buf = os.path.join(WORK, "client.zc")
+    with open(buf, "wb") as f:
+        f.write(zcmsg(["EMP: erna@example.org", "BET: m", "MID: c1@box.zer"] + BASE, b"mail\r\n"))
+    r = subprocess.run([BIN, "Torvik", "-zu", "-client", "-smtp", buf, "client_sp", "mypoint", "uucpserver"],
+                       capture_output=True, cwd=WORK)
+    check(r.returncode == 0, "5: exit %d %r" % (r.returncode, r.stdout))
+    inside = os.listdir(d)
+    check(len(inside) == 1 and inside[0].startswith("M"), "5: client files %r" % inside)
+    check(not [f for f in os.listdir(WORK) if f.startswith("client_spM")], "5: files beside the directory")
+
+
+# 12: a refused argument is reported with its reason, then the help page.
+def case_refused_argument():
+    r = subprocess.run([BIN, "Torvik", "-zu", "a", "b", "c", "d", "123456"], capture_output=True, cwd=WORK)
+    check(r.returncode == 1, "12: exit %d" % r.returncode)
+    check(b"Jobnummer: 123456" in r.stdout and b"trv -zu" in r.stdout, "12: %r" % r.stdout)
+
+
+# 17: a decoded binary attachment is exactly the encoded bytes, also when an
+# empty line follows the base64 text.
+def case_binary_exact():
+    mail = (b"From: a@example.org\nTo: b@example.org\nSubject: bin\nMessage-ID: <b1@x>\n"
+            b"Date: Mon, 1 Jan 2024 12:00:00 +0000\nMIME-Version: 1.0\n"
+            b"Content-Type: application/octet-stream; name=\"x.bin\"\n"
+            b"Content-Transfer-Encoding: base64\n\nAAECAw==\n\n")
+    code, out, buf, _ = uz("binexact", {"m1.mail": mail})
+    msgs = zcmessages(buf)
+    check(code == 0 and len(msgs) == 1, "17: exit %d, %d messages %r" % (code, len(msgs), out))
+    if msgs:
+        check(msgs[0][1] == b"\x00\x01\x02\x03", "17: body %r" % msgs[0][1])
+
+
+# 10: ESMTP parameters after the address are no part of it.
+def case_esmtp_parameters():
+    smtp = (b"HELO x\nMAIL FROM:<s@x.example> SIZE=10 BODY=8BITMIME\nRCPT TO:<r@y.example> NOTIFY=NEVER\nDATA\n"
+            b"From: s@x.example\nTo: r@y.example\nSubject: e\nMessage-ID: <e1@x>\n"
+            b"Date: Mon, 1 Jan 2024 12:00:00 +0000\n\nbody\n.\nQUIT\n")
+    code, out, buf, _ = uz("esmtp", [smtp])
+    msgs = zcmessages(buf)
+    check(code == 0 and len(msgs) == 1, "10: exit %d, %d messages" % (code, len(msgs)))
+    heads = b"\n".join(b"\n".join(h) for h, _ in msgs)
+    check(b"SIZE" not in heads and b"NOTIFY" not in heads, "10: parameters in the header %r" % heads)
+    check(b"EMP: r@y.example" in heads, "10: recipient %r" % heads)
+
+
+# 4: a multipart body is never decoded, whatever the top-level header says.
+def case_multipart_not_decoded():
+    body = (b"--bb\nContent-Type: text/plain\n\nHallo\n--bb\nContent-Type: application/octet-stream\n"
+            b"Content-Transfer-Encoding: base64\n\nAAECAw==\n--bb--\n")
+    for enc in (b"base64", b"quoted-printable"):
+        mail = (b"From: a@example.org\nTo: b@example.org\nSubject: mp\nMessage-ID: <mp1@x>\n"
+                b"Date: Mon, 1 Jan 2024 12:00:00 +0000\nMIME-Version: 1.0\n"
+                b"Content-Type: multipart/mixed; boundary=\"bb\"\nContent-Transfer-Encoding: " + enc + b"\n\n" + body)
+        code, out, buf, _ = uz("mp_" + enc.decode(), {"m1.mail": mail})
+        msgs = zcmessages(buf)
+        check(code == 0 and len(msgs) == 1, "4 %s: exit %d, %d messages" % (enc, code, len(msgs)))
+        if msgs:
+            check(msgs[0][1] == body.replace(b"\n", b"\r\n"), "4 %s: body %r" % (enc, msgs[0][1]))
+
+
+# 20: duplicate references go, the order stays, and a long References
+# field (40,000 ids, folded) is read in linear time.
+def case_long_references():
+    ids = [b"<r%d@example.org>" % i for i in range(40000)] + [b"<r5@example.org>", b"<r7@example.org>"]
+    lines = [b" ".join(ids[i:i + 8]) for i in range(0, len(ids), 8)]
+    mail = (b"From: a@example.org\nTo: b@example.org\nSubject: refs\nMessage-ID: <ref1@x>\n"
+            b"Date: Mon, 1 Jan 2024 12:00:00 +0000\nReferences: " + b"\n\t".join(lines) + b"\n\nbody\n")
+    code, out, buf, _ = uz("refs", {"m1.mail": mail})
+    msgs = zcmessages(buf)
+    check(code == 0 and len(msgs) == 1, "20: exit %d, %d messages" % (code, len(msgs)))
+    if msgs:
+        bez = [l[5:] for l in msgs[0][0] if l.startswith(b"BEZ: ")]
+        want = [i[1:-1] for i in ids[:40000] if i not in (b"<r5@example.org>", b"<r7@example.org>")]
+        want += [b"r5@example.org", b"r7@example.org"]
+        check(bez == want, "20: %d references, first %r, last %r" % (len(bez), bez[:3], bez[-3:]))
+
+
+# 9: a comma inside a quoted name separates nobody.
+def case_cc_quoted():
+    mail = (b"From: a@example.org\nTo: b@example.org\nCc: \"Doe, J\" <j@x.example>, other@y.example\n"
+            b"Subject: cc\nMessage-ID: <cc1@x>\nDate: Mon, 1 Jan 2024 12:00:00 +0000\n\nbody\n")
+    code, out, buf, _ = uz("cc", {"m1.mail": mail})
+    msgs = zcmessages(buf)
+    check(code == 0 and len(msgs) == 1, "9: exit %d, %d messages" % (code, len(msgs)))
+    if msgs:
+        kop = [l for l in msgs[0][0] if l.startswith(b"KOP: ")]
+        check(len(kop) == 2 and kop[0].startswith(b"KOP: j@x.example") and kop[1] == b"KOP: other@y.example",
+              "9: %r" % kop)
+
+
+# 18: a message without id and date still gets a valid header.
+def case_no_id_no_date():
+    d = zu("noid", [zcmsg(["EMP: erna@example.org", "BET: ohne", "ABS: karl@box.zer", "ROT: box"], b"x\r\n"),
+                    zcmsg(["EMP: /DE/TEST", "BET: ohne", "ABS: karl@box.zer", "ROT: box"], b"y\r\n")], "-smtp")
+    smtp = files(d, b"HELO")
+    news = files(d, b"#! rnews")
+    check(len(smtp) == 1 and len(news) == 1, "18: files")
+    raws = [smtp[0].split(b"\nDATA\n", 1)[1].rsplit(b"\n.\n", 1)[0]] if smtp else []
+    raws += rnews_articles(news[0]) if news else []
+    for raw in raws:
+        check(b"Message-ID: <>" not in raw and b"\nDate: \n" not in raw, "18: empty fields %r" % raw[:300])
+        msg = parse(raw)
+        check(msg["Date"] is not None and msg["Date"].datetime is not None, "18: Date %r" % (msg["Date"],))
+        check(not msg["Date"].defects, "18: Date defects %r" % (msg["Date"].defects,))
+
+
+# 11: one "U-Content-Disposition" line, with the file name.
+def case_one_disposition():
+    for name, fields in (("filename", b"Content-Type: application/octet-stream\n"
+                                      b"Content-Disposition: attachment; filename=\"report.pdf\"\n"),
+                         ("ctname", b"Content-Type: application/octet-stream; name=\"report.pdf\"\n"
+                                    b"Content-Disposition: attachment\n")):
+        mail = (b"From: a@example.org\nTo: b@example.org\nSubject: d\nMessage-ID: <d1@x>\n"
+                b"Date: Mon, 1 Jan 2024 12:00:00 +0000\nMIME-Version: 1.0\n" + fields +
+                b"Content-Transfer-Encoding: base64\n\nAAECAw==\n")
+        code, out, buf, _ = uz("disp_" + name, {"m1.mail": mail})
+        msgs = zcmessages(buf)
+        check(code == 0 and len(msgs) == 1, "11 %s: exit %d, %d messages" % (name, code, len(msgs)))
+        if msgs:
+            disp = [l for l in msgs[0][0] if l.upper().startswith(b"U-CONTENT-DISPOSITION:")]
+            check(len(disp) == 1 and b"report.pdf" in disp[0] and b"attachment" in disp[0], "11 %s: %r" % (name, disp))
+
+
+# 3: -noMIME keeps the fields a binary message needs.
+def case_nomime_binary():
+    data = bytes(range(256)) * 3
+    d = zu("nomime", [zcmsg(["EMP: erna@example.org", "BET: bin", "MID: nm1@box.zer", "TYP: BIN", "FILE: data.bin"]
+                            + BASE, data)], "-noMIME", "-smtp")
+    smtp = files(d, b"HELO")
+    check(len(smtp) == 1, "3: one SMTP batch")
+    if not smtp:
+        return
+    raw = smtp[0].split(b"\nDATA\n", 1)[1].rsplit(b"\n.\n", 1)[0].replace(b"\n..", b"\n.")
+    msg = parse(raw)
+    check(msg["MIME-Version"] is not None, "3: no MIME-Version %r" % raw[:400])
+    got = [p.get_content() for p in msg.walk() if p.get_content_maintype() == "application"]
+    check(got == [data], "3: attachment not decodable (%d parts)" % len(got))
+
+
+# 19: a raw 8-bit header in valid UTF-8 is read as UTF-8, other 8-bit text
+# as windows-1252.
+def case_raw_utf8_header():
+    for name, subj in (("utf8", "Grüße".encode("utf-8")), ("cp1252", "Grüße".encode("cp1252"))):
+        mail = (b"From: a@example.org\nTo: b@example.org\nSubject: " + subj + b"\nMessage-ID: <u1@x>\n"
+                b"Date: Mon, 1 Jan 2024 12:00:00 +0000\n\nbody\n")
+        code, out, buf, _ = uz("raw_" + name, {"m1.mail": mail})
+        msgs = zcmessages(buf)
+        check(code == 0 and len(msgs) == 1, "19 %s: exit %d" % (name, code))
+        if msgs:
+            bet = [l[5:] for l in msgs[0][0] if l.startswith(b"BET: ")]
+            check(bet == ["Grüße".encode("cp437")], "19 %s: %r" % (name, bet))
+
+
+# 6: 8-bit text without a charset of its own never turns into "?".
+def case_8bit_without_charset():
+    body = "Grüße aus dem Süden\r\n".encode("cp437")
+    d = zu("eightbit", [zcmsg(["EMP: erna@example.org", "BET: t", "MID: e8@box.zer"] + BASE, body),
+                        zcmsg(["EMP: /DE/TEST", "BET: t", "MID: e9@box.zer"] + BASE, body)], "-smtp")
+    smtp = files(d, b"HELO")
+    news = files(d, b"#! rnews")
+    raws = [smtp[0].split(b"\nDATA\n", 1)[1].rsplit(b"\n.\n", 1)[0]] if smtp else []
+    raws += rnews_articles(news[0]) if news else []
+    check(len(raws) == 2, "6: %d messages" % len(raws))
+    for raw in raws:
+        text = parse(raw).get_content()
+        check(text.rstrip("\n") == "Grüße aus dem Süden", "6: %r" % raw[-200:])
+
+
+CASES = [case_8bit_without_charset, case_raw_utf8_header, case_nomime_binary, case_one_disposition, case_no_id_no_date, case_cc_quoted, case_long_references, case_multipart_not_decoded, case_esmtp_parameters, case_binary_exact, case_refused_argument, case_lone_lf, case_rnews_last_line, case_rnews_counts, case_ppp_one_file, case_client_dir]
+for c in CASES:
+    try:
+        c()
+    except Exception as e:  # a crash in one case is a failure of that case
+        failures.append("%s: %r" % (c.__name__, e))
+for f in failures:
+    print("FAIL:", f)
+sys.exit(1 if failures else 0)
