@@ -227,6 +227,16 @@ void wpop()
 
 int wpp() { return wpptop; }
 
+bool wslotrect(std::int32_t handle, std::int32_t& l, std::int32_t& r, std::int32_t& o, std::int32_t& u)
+{
+  if (handle < 1 || handle > kSlots || pullw[handle].free) return false;
+  l = pullw[handle].l;
+  r = pullw[handle].r;
+  o = pullw[handle].o;
+  u = pullw[handle].u;
+  return true;
+}
+
 int wslotsused()
 {
   int n = 0;

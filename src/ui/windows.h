@@ -60,6 +60,8 @@ void wpop();
 int wpp();
 // Slots in use.
 int wslotsused();
+// The frame rectangle of a slot in use (false for a free or unknown slot).
+bool wslotrect(std::int32_t handle, std::int32_t& l, std::int32_t& r, std::int32_t& o, std::int32_t& u);
 
 // Where the window stack reports misuse ("WPUSH error", "WPOP error"):
 // standard output, or only the debug log while the terminal shows the
