@@ -37,7 +37,7 @@ void checkdate(const std::string& d)
   if (d.size() == 21 && (d[18] != ':' || !digits(d.substr(19, 2)) || num(d.substr(19, 2)) > 59)) fail();
   int month = num(d.substr(4, 2)), day = num(d.substr(6, 2));
   if (month < 1 || month > 12 || day < 1 || day > 31) fail();
-  if (num(d.substr(8, 2)) > 23 || num(d.substr(10, 2)) > 59 || num(d.substr(16, 2)) > 13) fail();
+  if (num(d.substr(8, 2)) > 23 || num(d.substr(10, 2)) > 59 || num(d.substr(16, 2)) > 14) fail();
 }
 
 bool subsequence(std::string_view part, std::string_view whole)
