@@ -228,11 +228,28 @@ def case_client_dir():
     check(not [f for f in os.listdir(WORK) if f.startswith("client_spM")], "5: files beside the directory")
 
 
-# 12: a refused argument is reported with its reason, then the help page.
+# 12: a refused argument is reported with its reason, then the help page;
+# the console gets the locale's charset (code page 437 without a UTF-8
+# locale) and Linux paths.
 def case_refused_argument():
-    r = subprocess.run([BIN, "Torvik", "-zu", "a", "b", "c", "d", "123456"], capture_output=True, cwd=WORK)
-    check(r.returncode == 1, "12: exit %d" % r.returncode)
-    check(b"Jobnummer: 123456" in r.stdout and b"trv -zu" in r.stdout, "12: %r" % r.stdout)
+    for loc, text in (("C.UTF-8", "ungültige".encode()), ("C", b"ung\x81ltige"), ("POSIX", b"ung\x81ltige")):
+        env = dict(os.environ, LANG=loc, LC_ALL=loc)
+        r = subprocess.run([BIN, "Torvik", "-zu", "a", "b", "c", "d", "123456"], capture_output=True, cwd=WORK,
+                           env=env)
+        check(r.returncode == 1, "12 %s: exit %d" % (loc, r.returncode))
+        check(text + b" Jobnummer: 123456" in r.stdout and b"trv -zu" in r.stdout, "12 %s: %r" % (loc, r.stdout))
+        if loc == "C.UTF-8":
+            try:
+                r.stdout.decode("utf-8")
+            except UnicodeDecodeError:
+                check(False, "12: not UTF-8 %r" % r.stdout)
+    src = os.path.join(WORK, "refused.zc")
+    open(src, "wb").close()
+    env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+    r = subprocess.run([BIN, "Torvik", "-zu", src, "sub\\nospool", "own", "server"], capture_output=True,
+                       cwd=WORK, env=env)
+    check(r.returncode == 1 and "ungültiges Zielverzeichnis: sub/nospool/".encode() in r.stdout
+          and b"\\" not in r.stdout, "12 path: %r" % r.stdout)
 
 
 # 17: a decoded binary attachment is exactly the encoded bytes, also when an

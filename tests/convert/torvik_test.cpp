@@ -199,9 +199,9 @@ TEST(Torvik, TestFiles)
     EXPECT_EQ(testfileserror(t), "");
     EXPECT_EQ(t.dest, "spool\\");
     t.dest = "nospool";
-    EXPECT_EQ(testfileserror(t), "ung\x81ltiges Zielverzeichnis: nospool\\");
+    EXPECT_EQ(testfileserror(t), "ung\x81ltiges Zielverzeichnis: nospool/");
     t.dest = "";
-    EXPECT_EQ(testfileserror(t), "ung\x81ltiges Zielverzeichnis: \\") << "never the root directory";
+    EXPECT_EQ(testfileserror(t), "ung\x81ltiges Zielverzeichnis: /") << "never the root directory";
     t.ppp = true;
     t.dest = "nospool/file.out";
     EXPECT_EQ(testfileserror(t), "") << "in PPP mode dest is the output file";

@@ -1,6 +1,7 @@
 #include "convert/kelm/toolconsole.h"
 
 #include <cstdio>
+#include <streambuf>
 
 #include "base/strings.h"
 #include "dwlib/charsets/charset_codec.h"
@@ -41,6 +42,46 @@ void toolwrite(std::string_view cp437)
   const std::string s = consoletext(cp437, utf8);
   std::fwrite(s.data(), 1, s.size(), stdout);
   std::fflush(stdout);
+}
+
+namespace {
+
+// Collects the text and hands it to toolwrite on every flush; the bytes are
+// single-byte code page 437, so any cut between them is a clean one.
+class ToolBuf : public std::streambuf {
+ protected:
+  int_type overflow(int_type ch) override
+  {
+    if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
+    pending_ += traits_type::to_char_type(ch);
+    if (pending_.size() >= 4096) sync();
+    return ch;
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override
+  {
+    pending_.append(s, static_cast<size_t>(n));
+    if (pending_.size() >= 4096) sync();
+    return n;
+  }
+  int sync() override
+  {
+    if (!pending_.empty()) toolwrite(pending_);
+    pending_.clear();
+    return 0;
+  }
+
+ private:
+  std::string pending_;
+};
+
+}  // namespace
+
+std::ostream& toolout()
+{
+  static ToolBuf buf;
+  static std::ostream out(&buf);
+  out.setf(std::ios::unitbuf);
+  return out;
 }
 
 }  // namespace dunrik

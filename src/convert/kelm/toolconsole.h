@@ -3,6 +3,7 @@
 // the locale says the terminal speaks it, and unchanged otherwise.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,9 @@ std::string consoletext(std::string_view cp437, bool utf8);
 // Writes the text to standard output, recoded as above, and flushes it, so
 // that progress written without a line end shows at once.
 void toolwrite(std::string_view cp437);
+
+// A stream whose text goes out through toolwrite: for tools that print with
+// operator<<. Flushing the stream (std::flush, std::endl) writes at once.
+std::ostream& toolout();
 
 }  // namespace dunrik

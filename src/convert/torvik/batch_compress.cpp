@@ -8,6 +8,7 @@
 #include "base/debug.h"
 #include "base/fileio.h"
 #include "base/resource.h"
+#include "convert/kelm/toolconsole.h"
 #include "msgbase/zconnect_util.h"
 #include "platform/path.h"
 #include "platform/system.h"
@@ -60,7 +61,7 @@ bool renamefile(const std::string& from, const std::string& to)
 void report(bool commandline, const std::string& text)
 {
   debuglog("zcrfc", text, 2);
-  if (commandline) std::cout << "\n" << text << std::endl;
+  if (commandline) toolout() << "\n" << text << std::endl;
 }
 
 }  // namespace
@@ -223,7 +224,7 @@ void TTORVIK::decompress(const std::string& fn, bool batch)
       f.close();
       if (!renamefile(name, packed)) throw TORVIKException("Datei " + name + " kann nicht umbenannt werden");
     }
-    if (commandline) std::cout << kProgress[method] << std::flush;
+    if (commandline) toolout() << kProgress[method] << std::flush;
     runshell(torvikcommand(downarcers[method], "$DOWNFILE", packed));
     if (method == compress_freeze && !exists(name)) {
       if (exists(name + "X"))

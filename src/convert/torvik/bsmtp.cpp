@@ -10,9 +10,11 @@
 #include "base/fileio.h"
 #include "base/numfmt.h"
 #include "base/strings.h"
+#include "convert/kelm/toolconsole.h"
 #include "convert/torvik/rfc_field_parsers.h"
 #include "convert/torvik/torvik.h"
 #include "msgbase/zconnect_util.h"
+#include "platform/path.h"
 
 namespace dunrik {
 
@@ -53,10 +55,10 @@ void TTORVIK::convertsmtpfile(const std::string& fn, int32_t& mails)
 {
   debuglog("zcrfc", "TTorvik.ConvertSmtpFile, Datei:<" + fn + ">, CommandLine:" + (commandline ? "True" : "False"),
            4);
-  if (commandline) std::cout << "mail: " << fn << std::flush;
+  if (commandline) toolout() << "mail: " << dospath(fn) << std::flush;
   decompress(fn, false);
   if (!existf(fn)) throw TORVIKException("Puffer fehlt: " + fn);
-  if (commandline) std::cout << "       " << std::flush;
+  if (commandline) toolout() << "       " << std::flush;
   openfile(fn);
   int32_t count = 0;
   bool ended = false;
@@ -86,7 +88,7 @@ void TTORVIK::convertsmtpfile(const std::string& fn, int32_t& mails)
     hd.wab = debang(hd.wab);
     ++mails;
     ++count;
-    if (commandline) std::cout << "\b\b\b\b\b" << strsn(count, 5) << std::flush;
+    if (commandline) toolout() << "\b\b\b\b\b" << strsn(count, 5) << std::flush;
     readstring();
     while (!inputusedup() && (zcutil::locase(s.substr(0, 5)) == "from " || zcutil::locase(s.substr(0, 5)) == ">from"))
       readstring();
@@ -121,7 +123,7 @@ void TTORVIK::convertsmtpfile(const std::string& fn, int32_t& mails)
     });
   }
   f1.close();
-  if (commandline) std::cout << " - ok" << std::endl;
+  if (commandline) toolout() << " - ok" << std::endl;
 }
 
 }  // namespace dunrik

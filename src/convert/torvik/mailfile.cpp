@@ -8,9 +8,11 @@
 
 #include "base/debug.h"
 #include "base/strings.h"
+#include "convert/kelm/toolconsole.h"
 #include "convert/torvik/rfc_field_parsers.h"
 #include "convert/torvik/torvik.h"
 #include "msgbase/zconnect_util.h"
+#include "platform/path.h"
 
 namespace dunrik {
 
@@ -61,7 +63,7 @@ void TTORVIK::convertmailfile(const std::string& fn, std::string mailuser, int32
 {
   debuglog("zcrfc", "TTorvik.ConvertMailfile, Datei:<" + fn + ">, CommandLine:" + (commandline ? "True" : "False"),
            4);
-  if (commandline) std::cout << "mail: " << fn << std::flush;
+  if (commandline) toolout() << "mail: " << dospath(fn) << std::flush;
   openfile(fn);
   while (!inputusedup()) {
     debuglog("zcrfc", "TTorvik.ConvertMailfile, Start New Mail", 4);
@@ -84,7 +86,7 @@ void TTORVIK::convertmailfile(const std::string& fn, std::string mailuser, int32
       }
     }
     if (!header) break;
-    if (commandline && !hd.wab.empty()) std::cout << " from " << hd.wab << "\n";
+    if (commandline && !hd.wab.empty()) toolout() << " from " << hd.wab << "\n";
     hd.lines = -1;
     readrfcheader(true, s);
     ++mails;
@@ -116,7 +118,7 @@ void TTORVIK::convertmailfile(const std::string& fn, std::string mailuser, int32
       return true;
     });
   }
-  if (commandline) std::cout << std::endl;
+  if (commandline) toolout() << std::endl;
   f1.close();
   debuglog("zcrfc", "TTorvik.ConvertMailfile, Exit", 4);
 }

@@ -20,6 +20,7 @@
 #include "base/numfmt.h"
 #include "base/resource.h"
 #include "base/strings.h"
+#include "convert/kelm/toolconsole.h"
 #include "convert/torvik/torvik.h"
 #include "platform/path.h"
 
@@ -46,7 +47,7 @@ void TTORVIK::convertnewsfile(const std::string& fn, int32_t& news)
 {
   debuglog("zcrfc", "TTorvik.ConvertNewsfile, Datei:<" + fn + ">, CommandLine:" + (commandline ? "True" : "False"),
            4);
-  if (commandline) std::cout << "news: " << fn << std::flush;
+  if (commandline) toolout() << "news: " << dospath(fn) << std::flush;
   decompress(fn, true);
   if (!existf(fn)) throw TORVIKException(getreps2(10700, 15, fn));
   openfile(fn);
@@ -54,17 +55,17 @@ void TTORVIK::convertnewsfile(const std::string& fn, int32_t& news)
   int32_t count = 0;
   if (s.empty()) {
     debuglog("zcrfc", "TTorvik.ConvertNewsfile, empty file ignored", 3);
-    if (commandline) std::cout << " - empty file ignored" << std::endl;
+    if (commandline) toolout() << " - empty file ignored" << std::endl;
     f1.close();
     return;
   }
   if (s.rfind("#! rnews", 0) != 0) {
     debuglog("zcrfc", "TTorvik.ConvertNewsfile, unbekanntes Batchformat: <" + s + ">", 3);
-    if (commandline) std::cout << " - unbekanntes Batchformat" << std::endl;
+    if (commandline) toolout() << " - unbekanntes Batchformat" << std::endl;
     f1.close();
     return;
   }
-  if (commandline) std::cout << "       " << std::flush;
+  if (commandline) toolout() << "       " << std::flush;
   std::error_code ec;
   const int64_t fsize = static_cast<int64_t>(std::filesystem::file_size(dospath(fn), ec));
   if (ec) throw TORVIKException(fn + ": " + ec.message());
@@ -106,7 +107,7 @@ void TTORVIK::convertnewsfile(const std::string& fn, int32_t& news)
     if (end > start) {
       ++news;
       ++count;
-      if (commandline) std::cout << "\b\b\b\b\b" << strsn(count, 5) << std::flush;
+      if (commandline) toolout() << "\b\b\b\b\b" << strsn(count, 5) << std::flush;
       seekinput(start);
       inputlimit = end;
       clearheader();
@@ -138,10 +139,10 @@ void TTORVIK::convertnewsfile(const std::string& fn, int32_t& news)
     const std::string text = fn + ": fehlerhafte Bytezahlen im Newsbatch, Batch " +
                              (ec ? "nicht gesichert (" + ec.message() + ")" : "in " + keep.string() + " gesichert");
     debuglog("zcrfc", "TTorvik.ConvertNewsfile, " + text, 2);
-    if (commandline) std::cout << "\n" << text << std::flush;
+    if (commandline) toolout() << "\n" << text << std::flush;
   }
   debuglog("zcrfc", "TTorvik.ConvertNewsfile, Exit", 4);
-  if (commandline) std::cout << (count > 0 ? " - ok" : "") << std::endl;
+  if (commandline) toolout() << (count > 0 ? " - ok" : "") << std::endl;
   f1.close();
 }
 

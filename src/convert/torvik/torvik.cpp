@@ -159,13 +159,13 @@ void TTORVIK::testfiles()
   if (dosfind(source, faReadOnly | faHidden | faSysFile | faArchive).empty())
     throw TORVIKException("Quelldatei fehlt");
   if (u2z) {
-    if (!validfilename(dest)) throw TORVIKException("ung\x81ltige Zieldatei: " + dest);
+    if (!validfilename(dest)) throw TORVIKException("ung\x81ltige Zieldatei: " + dospath(dest));
   } else if (!ppp || client) {
     // A spool directory (also the client's) gets its separator. An empty
     // name would make the root directory the spool directory.
     bool empty = dest.empty();
     if (empty || !isdirsepa(dest.back())) dest += '\\';
-    if (empty || !ispath(dest)) throw TORVIKException("ung\x81ltiges Zielverzeichnis: " + dest);
+    if (empty || !ispath(dest)) throw TORVIKException("ung\x81ltiges Zielverzeichnis: " + dospath(dest));
   }
 }
 
@@ -190,7 +190,7 @@ void TTORVIK::flushoutbuf()
   outbufpos = 0;
   if (n > 0 && f2.blockwrite(outbuf.data(), n) != n) {
     const int code = ioresult();
-    throw TorvikWriteError(f2.name() + ": " + ioerror(code ? code : 101, "Schreibfehler"));
+    throw TorvikWriteError(dospath(f2.name()) + ": " + ioerror(code ? code : 101, "Schreibfehler"));
   }
 }
 

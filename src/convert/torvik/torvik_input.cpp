@@ -9,6 +9,7 @@
 #include "base/fileio.h"
 #include "base/settings.h"
 #include "convert/torvik/torvik.h"
+#include "platform/path.h"
 
 namespace dunrik {
 
@@ -50,7 +51,7 @@ void TTORVIK::readstring()
     // A line beyond the limit is damage of this input, never a reason to
     // take all memory.
     if (s.size() > limit)
-      throw TORVIKException(f1.name() + ": Zeile l\x84nger als " + std::to_string(limit) + " Bytes");
+      throw TORVIKException(dospath(f1.name()) + ": Zeile l\x84nger als " + std::to_string(limit) + " Bytes");
     if (++bufpos == bufanz && !f1.eof()) readbuf();
   }
   if (atlimit()) return;  // a line cut by the limit; its rest is not ours
@@ -66,7 +67,7 @@ void TTORVIK::writemessage(const std::function<void()>& begin, const std::functi
     decoderecode();
     size += static_cast<int64_t>(s.size());
   }
-  if (size > INT32_MAX) throw TORVIKException(f1.name() + ": Nachricht zu gro\xe1");
+  if (size > INT32_MAX) throw TORVIKException(dospath(f1.name()) + ": Nachricht zu gro\xe1");
   hd.groesse = static_cast<int32_t>(size);
   seekinput(start);
   writeheader();

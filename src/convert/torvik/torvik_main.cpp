@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "base/datetime.h"
+#include "convert/kelm/toolconsole.h"
 #include "convert/torvik/torvik.h"
 #include "convert/torvik/torvik_mime.h"
 
@@ -17,7 +18,7 @@ namespace {
 
 int helppage()
 {
-  std::cout << torvikusage() << std::flush;
+  toolout() << torvikusage() << std::flush;
   return 1;
 }
 
@@ -50,7 +51,7 @@ std::string torviktimezone(int month)
 
 int starttorvik(const std::vector<std::string>& args)
 {
-  std::cout << "Dunrik\n"
+  toolout() << "Dunrik\n"
             << "Torvik - Konverter ZConnect <-> RFC/UUCP/SMTP mit MIME\n"
             << "\n";
   const std::time_t now = std::time(nullptr);
@@ -63,7 +64,7 @@ int starttorvik(const std::vector<std::string>& args)
   try {
     torvik = std::make_unique<TTORVIK>();
   } catch (const std::exception& e) {
-    std::cout << e.what() << std::endl;
+    toolout() << e.what() << std::endl;
     return 1;
   }
   torvik->commandline = true;
@@ -73,7 +74,7 @@ int starttorvik(const std::vector<std::string>& args)
     torvik->getpar(all);
   } catch (const std::exception& e) {
     // The reason first (a bad job number, say), then the help page.
-    std::cout << e.what() << "\n\n";
+    toolout() << e.what() << "\n\n";
     return helppage();
   }
   try {
@@ -84,7 +85,7 @@ int starttorvik(const std::vector<std::string>& args)
       torvik->ztou();
   } catch (const std::exception& e) {
     // A failed run is reported as such, never as success.
-    std::cout << e.what() << std::endl;
+    toolout() << e.what() << std::endl;
     return 1;
   }
   return 0;

@@ -18,6 +18,7 @@
 #include "base/resource.h"
 #include "base/strings.h"
 #include "base/uihooks.h"
+#include "convert/kelm/toolconsole.h"
 #include "convert/torvik/mime_incoming.h"
 #include "convert/torvik/batch_compress.h"
 #include "convert/torvik/torvik.h"
@@ -126,7 +127,7 @@ void movetobad(const std::string& file, const std::string& name, bool commandlin
   if (ec) {
     std::string text = file + " -> " + kBadDir + "/" + name + ": " + ec.message();
     debuglog("zcrfc", "UtoZ, cannot move " + text, 1);
-    if (commandline) std::cout << text << std::endl;
+    if (commandline) toolout() << text << std::endl;
   }
 }
 
@@ -296,7 +297,7 @@ void TTORVIK::utoz()
       throw;
     } catch (const TORVIKException& err) {
       if (commandline)
-        std::cout << "\n" << err.what() << std::endl;
+        toolout() << "\n" << err.what() << std::endl;
       else
         tfehler(err.what(), 30);
       debuglog("zcrfc", std::string("UtoZ, error: ") + err.what(), 2);
@@ -315,8 +316,8 @@ void TTORVIK::utoz()
   cleanup.done = true;
   // The counts only for a buffer that is complete.
   if (commandline) {
-    if (files > 0) std::cout << "\n";
-    std::cout << "Mails:" << strsn(mails, 6) << "\n"
+    if (files > 0) toolout() << "\n";
+    toolout() << "Mails:" << strsn(mails, 6) << "\n"
               << "News :" << strsn(news, 6) << std::endl;
   }
   debuglog("zcrfc", "UtoZ: " + std::to_string(mails) + " mails, " + std::to_string(news) + " news, " +

@@ -7,6 +7,7 @@
 #include "base/fileio.h"
 #include "base/numfmt.h"
 #include "base/strings.h"
+#include "convert/kelm/toolconsole.h"
 #include "platform/path.h"
 #include "convert/torvik/rfc_header_writer.h"
 #include "convert/torvik/torvik.h"
@@ -165,13 +166,13 @@ void TTORVIK::wrfileserver()
   const bool transfer = !request && (hd.attrib & attrFile);
   if (!request && !transfer) {
     // Neither a request nor a file: nothing the file server could do.
-    if (commandline) std::cout << " warning: file-server mail without request or file skipped\n";
+    if (commandline) toolout() << " warning: file-server mail without request or file skipped\n";
     debuglog("zcrfc", "File-server mail without request or file skipped: <" + hd.msgid + ">", 2);
     return;
   }
   const std::string localfile = hd.betreff;
   if (transfer && !existf(localfile)) {
-    if (commandline) std::cout << " warning: " << localfile << " not found!\n";
+    if (commandline) toolout() << " warning: " << dospath(localfile) << " not found!\n";
     return;
   }
   // The body lines, straight from the buffer.

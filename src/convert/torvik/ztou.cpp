@@ -16,6 +16,7 @@
 
 #include "base/debug.h"
 #include "base/fileio.h"
+#include "convert/kelm/toolconsole.h"
 #include "convert/torvik/batch_compress.h"
 #include "convert/torvik/torvik.h"
 #include "msgbase/zconnect_util.h"
@@ -161,7 +162,7 @@ void TTORVIK::ztou()
     return ok;
   };
   auto logmessage = [&](const char* word, int32_t n) {
-    if (commandline) std::cout << "\r" << word << n << std::flush;
+    if (commandline) toolout() << "\r" << word << n << std::flush;
     debuglog("zcrfc", "Message #" + std::to_string(n) + " - <" + hd.msgid + ">", 5);
   };
 
@@ -207,7 +208,7 @@ void TTORVIK::ztou()
     else if (!ppp)
       queuecompressfile(RNEWS);
   }
-  if (commandline && n > 0) std::cout << "\n";
+  if (commandline && n > 0) toolout() << "\n";
 
   // Pass 2: mail.
   debuglog("zcrfc", "Pass 2: Mail", 4);
@@ -263,7 +264,7 @@ void TTORVIK::ztou()
   }
 
   // End.
-  if (commandline && n > 0) std::cout << "\n";
+  if (commandline && n > 0) toolout() << "\n";
   if (batch) {
     if (n > 0) writeall(*ztou_out, "QUIT\n");
     ztou_out.reset();
@@ -275,7 +276,7 @@ void TTORVIK::ztou()
   if (cmdfile && !cmdfile->close()) ioexcept<TORVIKException>();
   remover.done = true;
   // The count only for a run whose files are all written.
-  if (commandline && ztou_files > 0) std::cout << "Files: " << ztou_files << "\n";
+  if (commandline && ztou_files > 0) toolout() << "Files: " << ztou_files << "\n";
 }
 
 }  // namespace dunrik
