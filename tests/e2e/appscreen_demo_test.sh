@@ -6,13 +6,8 @@
 # grows to 100x40 the screen is built anew at the new size.
 set -euo pipefail
 
-demo="$DUNRIK_BINARY_DIR/tests/appscreen_demo"
-[ -x "$demo" ] || { echo "no demo program at $demo"; exit 1; }
-work=$(mktemp -d)
-sock="dunrik-appscreen-$$-$RANDOM"
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
-cleanup() { tm kill-server 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
+. "$(dirname "$0")/../e2e/tmux_demo.sh"
+tmuxdemo appscreen
 
 # Separators bright red on blue, the bar black on green with yellow hot keys.
 printf 'Trennlinien=$1c\r\nMenue0=$20 $2e $17 $17 $28 $13\r\n' > "$work/DUNRIK.COL"
@@ -20,15 +15,6 @@ printf 'Trennlinien=$1c\r\nMenue0=$20 $2e $17 $17 $28 $13\r\n' > "$work/DUNRIK.C
 tm new-session -d -x 80 -y 25 -s demo "sleep 600"
 tm set -g remain-on-exit on
 tm set -g window-size manual
-
-waitfor() {
-  local text=$1 i
-  for i in $(seq 150); do
-    if tm capture-pane -p -t demo | grep -qF -- "$text"; then return 0; fi
-    sleep 0.1
-  done
-  echo "timed out waiting for: $text"; tm capture-pane -p -t demo; exit 1
-}
 
 tm respawn-pane -k -t demo "env TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 ESCDELAY=100 $demo $DUNRIK_BINARY_DIR/TAMRIX-D.RES $work; echo EXIT=\$?; sleep 600"
 waitfor "appscreen demo"

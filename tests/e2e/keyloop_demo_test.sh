@@ -7,26 +7,12 @@
 # long it waits (3 s here; bench/keywait_cpu.sh waits 10 s).
 set -euo pipefail
 
-demo="$DUNRIK_BINARY_DIR/tests/keyloop_demo"
-[ -x "$demo" ] || { echo "no demo program at $demo"; exit 1; }
+. "$(dirname "$0")/../e2e/tmux_demo.sh"
+tmuxdemo keyloop
 secs=${KEYWAIT_SECONDS:-3}
-work=$(mktemp -d)
-sock="dunrik-keyloop-$$-$RANDOM"
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
-cleanup() { tm kill-server 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
 
 tm new-session -d -x 80 -y 25 -s demo "sleep 600"
 tm set -g remain-on-exit on
-
-waitfor() {
-  local text=$1 i
-  for i in $(seq 150); do
-    if tm capture-pane -p -t demo | grep -qF -- "$text"; then return 0; fi
-    sleep 0.1
-  done
-  echo "timed out waiting for: $text"; tm capture-pane -p -t demo; exit 1
-}
 
 tm respawn-pane -k -t demo "env TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 ESCDELAY=100 $demo $work/usage; echo EXIT=\$?; sleep 600"
 waitfor "ready: F1 help"

@@ -4,25 +4,13 @@
 # down and brings its line onto the page, and Esc ends the viewer.
 set -euo pipefail
 
-demo="$DUNRIK_BINARY_DIR/tests/lister_demo"
+. "$(dirname "$0")/../e2e/tmux_demo.sh"
+tmuxdemo lister
 res="$DUNRIK_BINARY_DIR/TAMRIX-D.RES"
-[ -x "$demo" ] || { echo "no demo program at $demo"; exit 1; }
-sock="dunrik-lister-$$-$RANDOM"
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
-cleanup() { tm kill-server 2>/dev/null || true; }
-trap cleanup EXIT
 
 tm new-session -d -x 80 -y 25 -s demo "sleep 600"
 tm set -g remain-on-exit on
 
-waitfor() {
-  local text=$1 i
-  for i in $(seq 150); do
-    if tm capture-pane -p -t demo | grep -qF -- "$text"; then return 0; fi
-    sleep 0.1
-  done
-  echo "timed out waiting for: $text"; tm capture-pane -p -t demo; exit 1
-}
 row() { tm capture-pane -p -t demo | sed -n "${1}p"; }
 
 tm respawn-pane -k -t demo "env TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 ESCDELAY=100 $demo $res; echo EXIT=\$?; sleep 600"

@@ -6,28 +6,13 @@
 # be back in its own mode (icanon and echo on).
 set -euo pipefail
 
-demo="$DUNRIK_BINARY_DIR/tests/screen_demo"
-[ -x "$demo" ] || { echo "no demo program at $demo"; exit 1; }
-work=$(mktemp -d)
-sock="dunrik-screen-$$-$RANDOM"
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
-cleanup() { tm kill-server 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
+. "$(dirname "$0")/../e2e/tmux_demo.sh"
+tmuxdemo screen
 
 tm new-session -d -x 80 -y 25 -s demo "sleep 600"
 tm set -g extended-keys on
 tm set -g remain-on-exit on
 env_="env TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 ESCDELAY=100"
-
-# Waits (at most 15 s) until the pane shows the text.
-waitfor() {
-  local text=$1 i
-  for i in $(seq 150); do
-    if tm capture-pane -p -t demo | grep -qF -- "$text"; then return 0; fi
-    sleep 0.1
-  done
-  echo "timed out waiting for: $text"; tm capture-pane -p -t demo; exit 1
-}
 
 # Runs the demo in a fresh pane; after it ends the pane reports the exit
 # code and the terminal's mode flags on one line.

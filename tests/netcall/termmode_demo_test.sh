@@ -7,27 +7,13 @@
 # the host, whose answers are shown; Alt-X ends terminal mode.
 set -euo pipefail
 
-demo="$DUNRIK_BINARY_DIR/tests/termmode_demo"
+. "$(dirname "$0")/../e2e/tmux_demo.sh"
+tmuxdemo termmode
 res="$DUNRIK_BINARY_DIR/TAMRIX-E.RES"
-[ -x "$demo" ] || { echo "no demo program at $demo"; exit 1; }
-sock="dunrik-termmode-$$-$RANDOM"
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
-work=$(mktemp -d)
-cleanup() { tm kill-server 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
 
 tm new-session -d -x 80 -y 25 -s demo "sleep 600"
 tm set -g remain-on-exit on
 tm select-pane -t demo -T "original title"
-
-waitfor() {
-  local text=$1 i
-  for i in $(seq 150); do
-    if tm capture-pane -p -t demo | grep -qF -- "$text"; then return 0; fi
-    sleep 0.1
-  done
-  echo "timed out waiting for: $text"; tm capture-pane -p -t demo; exit 1
-}
 
 tm respawn-pane -k -t demo "cd $work && env TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 ESCDELAY=100 $demo $res; echo EXIT=\$?; sleep 600"
 waitfor "ready>"
