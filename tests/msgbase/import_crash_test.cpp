@@ -16,15 +16,12 @@
 #include "base/hooks.h"
 #include "database/dberror.h"
 #include "msgbase/import.h"
+#include "import_testutil.h"
 #include "msgbase_testutil.h"
 
 namespace dunrik {
 
 namespace {
-
-struct DbExit {
-  int code;
-};
 
 // 2,000 messages in 40 boards, every third a reply to the one before,
 // every seventh private mail.
@@ -50,35 +47,12 @@ class ImportCrash : public MsgbaseTest {
   void SetUp() override
   {
     MsgbaseTest::SetUp();
-    db_exit_hook.install([](int code) { throw DbExit{code}; });
+    db_exit_hook.install([](int code) { throw test::DbExit{code}; });
     db_console_hook.install([](std::string_view) {});
     wallclock.install([] { return std::time_t(1796904000); });
   }
-  void closeall()
-  {
-    closeablage();
-    for (DB* d : {&mbase, &ubase, &bbase, &bezbase, &mimebase}) try {
-        if (*d) dbclose(*d);
-      } catch (const std::exception&) {
-      }
-  }
-  void openall()
-  {
-    resetmsgbaseschema();
-    resetstore();
-    installmsgbasehooks();
-    for (int tries = 0;; ++tries) {
-      try {
-        opendatabases();
-        break;
-      } catch (const DbExit&) {
-        closeall();
-        ASSERT_LT(tries, 12);
-      }
-    }
-    getfieldnumbers();
-    getablsizes();
-  }
+  void closeall() { test::closemainbases(); }
+  void openall() { test::reopenmainbases(); }
   void freshbase()
   {
     closeall();

@@ -9,16 +9,13 @@
 #include "base/hooks.h"
 #include "database/dberror.h"
 #include "msgbase/import.h"
+#include "import_testutil.h"
 #include "msgbase_testutil.h"
 #include "platform/fileenv.h"
 
 namespace dunrik {
 
 namespace {
-
-struct DbExit {
-  int code;
-};
 
 std::string zc(const std::string& emp, const std::string& id, const std::string& extra = "")
 {
@@ -38,7 +35,7 @@ class ImportFaults : public MsgbaseTest {
   void SetUp() override
   {
     MsgbaseTest::SetUp();
-    db_exit_hook.install([](int code) { throw DbExit{code}; });
+    db_exit_hook.install([](int code) { throw test::DbExit{code}; });
     db_console_hook.install([](std::string_view) {});
     wallclock.install([] { return std::time_t(1796904000); });
     fresh();
@@ -50,14 +47,7 @@ class ImportFaults : public MsgbaseTest {
     MsgbaseTest::TearDown();
   }
   // Closes every table; one that took a failed write raises on closing.
-  void closeall()
-  {
-    closeablage();
-    for (DB* d : {&mbase, &ubase, &bbase, &bezbase, &mimebase}) try {
-        if (*d) dbclose(*d);
-      } catch (const std::exception&) {
-      }
-  }
+  void closeall() { test::closemainbases(); }
   // A new base holding the messages of buffer A.
   void fresh()
   {
@@ -80,21 +70,7 @@ class ImportFaults : public MsgbaseTest {
   void restart()
   {
     closeall();
-    resetmsgbaseschema();
-    resetstore();
-    installmsgbasehooks();
-    // Each table that needs a repair ends one start.
-    for (int tries = 0;; ++tries) {
-      try {
-        opendatabases();
-        break;
-      } catch (const DbExit&) {
-        closeall();
-        ASSERT_LT(tries, 12);
-      }
-    }
-    getfieldnumbers();
-    getablsizes();
+    test::reopenmainbases();
     ASSERT_TRUE(recoverimport());
   }
   // Message id -> (subject, stored bytes) of every row.
