@@ -1,0 +1,21 @@
+#include "main/install.h"
+
+#include "app/appscreen.h"
+#include "app/infoboxes.h"
+#include "app/startpassword.h"
+#include "app/startup.h"
+#include "msgbase/hooks.h"
+#include "msgbase/schema.h"
+#include "ui/keyhelp.h"
+
+namespace dunrik {
+
+void installprogramhooks()
+{
+  installmsgbasehooks();
+  msgbasehooks.initpwsystem.install([] { initpwsystem(); });
+  msgbasehooks.dw32welcome.install([] { dw32welcome(); });
+  appscreenhooks.dispfunctionkeys = [](bool editor) { dispfunctionkeys(editor); };
+}
+
+}  // namespace dunrik
