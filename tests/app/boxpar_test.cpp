@@ -16,6 +16,7 @@
 #include "../msgbase/msgbase_testutil.h"
 #include "../platform/scratch.h"
 #include "app/hooks.h"
+#include "msgbase/hooks.h"
 #include "base/debug.h"
 #include "base/hooks.h"
 #include "base/settings.h"
@@ -358,6 +359,25 @@ TEST_F(BoxParBase, ReadByServerName)
   readboxpar(2, "nobox");  // no such server: the defaults
   EXPECT_EQ(boxpar->username, "");
   EXPECT_EQ(boxpar->magicbrett, "/MAGIC/");
+}
+
+// The message base reaches the parameter files through its hooks.
+TEST_F(BoxParBase, MessageBaseHooks)
+{
+  installappmsgbasehooks();
+  DB b = nullptr;
+  dbopen(b, msgbasefile("BOXEN"), dbFlagIndexed);
+  dbappend(b);
+  dbwritestr(b, "boxname", "UUBOX");
+  dbwritestr(b, "dateiname", "uubox");
+  dbwritenint(b, dbgetfeldnr(b, "netztyp"), 40);
+  dbclose(b);
+  spit(path("UUBOX.BFG"), "Boxname=UUBOX\r\nPointname=pt\r\nReplaceOwn=N\r\n");
+  EXPECT_EQ(msgbasehooks.readpointname("UUBOX"), "pt");
+  const ImportBoxPar p = msgbasehooks.importboxpar("UUBOX");
+  EXPECT_FALSE(p.replaceown);
+  EXPECT_TRUE(p.replacedupes);
+  EXPECT_EQ(p.chsysbetr, "your latest sys file entry");  // the RFC/UUCP default
 }
 
 }  // namespace
