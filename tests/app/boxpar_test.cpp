@@ -25,16 +25,7 @@
 namespace dunrik {
 namespace {
 
-std::string slurp(const std::string& p)
-{
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-void spit(const std::string& p, const std::string& data)
-{
-  std::ofstream f(p, std::ios::binary | std::ios::trunc);
-  f << data;
-}
+using test::slurp;
 std::string replaceall(std::string s, const std::string& a, const std::string& b)
 {
   for (auto p = s.find(a); p != std::string::npos; p = s.find(a, p + b.size())) s.replace(p, a.size(), b);
@@ -71,7 +62,7 @@ class BoxPar : public ::testing::Test {
   std::string file(const std::string& name) { return dir.path() + name + ".BFG"; }
   BoxRec readtext(uint8_t nt, const std::string& text)
   {
-    spit(file("T"), text);
+    dir.put("T.BFG", text);
     BoxRec b;
     readbox(nt, "T", &b);
     return b;
@@ -93,7 +84,7 @@ TEST_F(BoxPar, GoldenDefaults)
     ASSERT_TRUE(writebox("TESTBOX", &b));
     const std::string got = replaceall(slurp(file("TESTBOX")), dir.path(), "@OWNPATH@");
     const std::string golden = std::string(DUNRIK_SOURCE_DIR) + "/tests/data/app/boxpar_nt" + std::to_string(nt) + ".bfg";
-    if (std::getenv("DUNRIK_UPDATE_GOLDEN")) spit(golden, got);
+    if (std::getenv("DUNRIK_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << got;
     EXPECT_EQ(got, slurp(golden)) << "net type " << nt;
     struct stat st{};
     ASSERT_EQ(::stat(file("TESTBOX").c_str(), &st), 0);
@@ -307,7 +298,7 @@ TEST_F(BoxPar, OldDialCommandMovesToThePorts)
   int saves = 0;
   apphooks.saveconfig.install([&] { ++saves; });
   defaultbox = "Home";
-  spit(file("HOME"), "Boxname=home\r\nWaehlbef=ATDP\r\n");
+  dir.put("HOME.BFG", "Boxname=home\r\nWaehlbef=ATDP\r\n");
   BoxRec b;
   readbox(2, "HOME", &b);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(comn[i].mdial, "ATDP");
@@ -318,7 +309,7 @@ TEST_F(BoxPar, OldDialCommandMovesToThePorts)
 
   // Another server's old key is dropped at its next write only.
   resetsettings();
-  spit(file("OTHER"), "Boxname=Other\r\nWaehlbef=ATDP\r\n");
+  dir.put("OTHER.BFG", "Boxname=Other\r\nWaehlbef=ATDP\r\n");
   readbox(2, "OTHER", &b);
   EXPECT_EQ(comn[0].mdial, "ATDT");
   EXPECT_NE(slurp(file("OTHER")).find("Waehlbef"), std::string::npos);
@@ -343,17 +334,24 @@ TEST_F(BoxPar, FailedWriteKeepsTheOldFile)
   EXPECT_EQ(dir.entries(), 2);  // the file and the spool directory, no temporary left
 }
 
-class BoxParBase : public MsgbaseTest {};
+class BoxParBase : public MsgbaseTest {
+ protected:
+  void addbox(const std::string& name, const std::string& file, int32_t nt)
+  {
+    DB b = nullptr;
+    dbopen(b, msgbasefile("BOXEN"), dbFlagIndexed);
+    dbappend(b);
+    dbwritestr(b, "boxname", name);
+    dbwritestr(b, "dateiname", file);
+    dbwritenint(b, dbgetfeldnr(b, "netztyp"), nt);
+    dbclose(b);
+  }
+};
 
 TEST_F(BoxParBase, ReadByServerName)
 {
-  DB b = nullptr;
-  dbopen(b, msgbasefile("BOXEN"), dbFlagIndexed);
-  dbappend(b);
-  dbwritestr(b, "boxname", "FidoBox");
-  dbwritestr(b, "dateiname", "fidobox");
-  dbclose(b);
-  spit(path("FIDOBOX.BFG"), "Boxname=FidoBox\r\nUsername=Me\r\n");
+  addbox("FidoBox", "fidobox", 30);
+  MsgbaseTest::spit(path("FIDOBOX.BFG"), "Boxname=FidoBox\r\nUsername=Me\r\n");
   EXPECT_EQ(boxbrettebene("FidoBox"), "/FIDO/");
   EXPECT_EQ(boxpar->username, "Me");
   readboxpar(2, "nobox");  // no such server: the defaults
@@ -365,14 +363,8 @@ TEST_F(BoxParBase, ReadByServerName)
 TEST_F(BoxParBase, MessageBaseHooks)
 {
   installappmsgbasehooks();
-  DB b = nullptr;
-  dbopen(b, msgbasefile("BOXEN"), dbFlagIndexed);
-  dbappend(b);
-  dbwritestr(b, "boxname", "UUBOX");
-  dbwritestr(b, "dateiname", "uubox");
-  dbwritenint(b, dbgetfeldnr(b, "netztyp"), 40);
-  dbclose(b);
-  spit(path("UUBOX.BFG"), "Boxname=UUBOX\r\nPointname=pt\r\nReplaceOwn=N\r\n");
+  addbox("UUBOX", "uubox", 40);
+  MsgbaseTest::spit(path("UUBOX.BFG"), "Boxname=UUBOX\r\nPointname=pt\r\nReplaceOwn=N\r\n");
   EXPECT_EQ(msgbasehooks.readpointname("UUBOX"), "pt");
   const ImportBoxPar p = msgbasehooks.importboxpar("UUBOX");
   EXPECT_FALSE(p.replaceown);

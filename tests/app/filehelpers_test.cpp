@@ -36,16 +36,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const std::string& p)
-{
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-void spit(const std::string& p, const std::string& data)
-{
-  std::ofstream f(p, std::ios::binary | std::ios::trunc);
-  f << data;
-}
+using test::slurp;
 
 class FileHelpers : public test::InoutUi {
  protected:
@@ -175,7 +166,7 @@ TEST_F(FileHelpers, Overwrite)
     return button;
   });
   bool brk = false;
-  spit(f, "old");
+  dir.put("exists.txt", "old");
   button = 1;  // append
   EXPECT_FALSE(overwrite(f, true, brk));
   EXPECT_FALSE(brk);
@@ -195,7 +186,7 @@ TEST_F(FileHelpers, Overwrite)
   EXPECT_TRUE(errors.empty());
 
   // A read-only file: error 9 and no question.
-  spit(f, "old");
+  dir.put("exists.txt", "old");
   ::chmod(f.c_str(), 0444);
   EXPECT_FALSE(overwrite(f, true, brk));
   EXPECT_TRUE(brk);
@@ -206,7 +197,7 @@ TEST_F(FileHelpers, Overwrite)
 TEST_F(FileHelpers, FileCopy)
 {
   const std::string a = dir.path() + "a.txt", b = dir.path() + "b.txt";
-  spit(a, "content");
+  dir.put("a.txt", "content");
   struct timespec t[2] = {{1000000000, 0}, {1000000000, 0}};
   ::utimensat(AT_FDCWD, a.c_str(), t, 0);
   EXPECT_TRUE(filecopy(a, b));
@@ -222,8 +213,8 @@ TEST_F(FileHelpers, FileCopy)
   EXPECT_TRUE(filecopy(a, dir.path() + "./a.txt"));
   EXPECT_EQ(slurp(a), "content");
   // Names equal only after upper-casing are two files here.
-  spit(dir.path() + "C.txt", "upper");
-  spit(dir.path() + "c.txt", "lower");
+  dir.put("C.txt", "upper");
+  dir.put("c.txt", "lower");
   EXPECT_TRUE(filecopy(dir.path() + "c.txt", dir.path() + "C.txt"));
   EXPECT_EQ(slurp(dir.path() + "C.txt"), "lower");
   EXPECT_TRUE(errors.empty());
@@ -244,7 +235,7 @@ TEST_F(FileHelpers, ZConnectFileTimes)
   EXPECT_EQ(zcfiletime(f), "");
   setzcftime(f, "20240509140507");  // missing: nothing
   EXPECT_FALSE(fs::exists(f));
-  spit(f, "x");
+  dir.put("t.txt", "x");
   setzcftime(f, "20240509140507W+0");
   EXPECT_EQ(zcfiletime(f), "20240509140507");
   setzcftime(f, "20241399000000");  // no date: unchanged
@@ -263,7 +254,7 @@ TEST_F(FileHelpers, ExpandTabsLikeExpand)
     text += '\n';
   }
   const std::string in = dir.path() + "in.txt", out = dir.path() + "out.txt", want = dir.path() + "want.txt";
-  spit(in, text);
+  dir.put("in.txt", text);
   ASSERT_EQ(std::system(("sed -e 's/[[:space:]]*$//' " + in + " | expand -t 8 > " + want).c_str()), 0);
   ASSERT_TRUE(expandtabs(in, out));
   std::string got = slurp(out);

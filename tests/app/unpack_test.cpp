@@ -25,17 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const std::string& p)
-{
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-void spit(const std::string& p, const std::string& data)
-{
-  fs::create_directories(fs::path(p).parent_path());
-  std::ofstream f(p, std::ios::binary | std::ios::trunc);
-  f << data;
-}
+using test::slurp;
 int sh(const std::string& cmd) { return std::system(("(" + cmd + ") >/dev/null 2>&1").c_str()); }
 bool have(const char* prog) { return sh(std::string("command -v ") + prog) == 0; }
 void replacebytes(std::string& d, const std::string& a, const std::string& b)
@@ -110,8 +100,8 @@ class Unpack : public ::testing::Test {
     unpacker.unzip = "touch RAN; unzip -o $ARCHIV $DATEI";
     unpacker.unarj = "touch RAN; arj e -y $ARCHIV $DATEI";
     unpacker.unlzh = "touch RAN; lhasa e $ARCHIV $DATEI";
-    spit(dir.path() + "src/NODE.TXT", "nodelist data\n");
-    spit(dir.path() + "src/zz/x", "payload\n");
+    dir.put("src/NODE.TXT", "nodelist data\n");
+    dir.put("src/zz/x", "payload\n");
   }
   void TearDown() override
   {
@@ -147,7 +137,7 @@ TEST_F(Unpack, RealArchiversUnpackIntoTheTarget)
   const std::string s = dir.path() + "src";
   ASSERT_EQ(sh("cd " + s + " && zip -q ../a.zip NODE.TXT && arj a -y ../a.arj NODE.TXT && tar -cf ../a.tar NODE.TXT"), 0);
   // lhasa gives the names of DOS archives in lower case.
-  spit(dir.path() + "a.lzh", lzh({{"node.txt", "nodelist data\n"}}));
+  dir.put("a.lzh", lzh({{"node.txt", "nodelist data\n"}}));
   ASSERT_EQ(sh("lhasa t " + dir.path() + "a.lzh"), 0);
 
   struct Case {
@@ -174,27 +164,27 @@ TEST_F(Unpack, MembersLeadingOutsideAreRefused)
 {
   if (!have("zip") || !have("arj") || !have("tar")) GTEST_SKIP() << "archivers missing";
   const std::string s = dir.path() + "src";
-  spit(s + "/Qx", "payload\n");
-  spit(s + "/zzzx", "payload\n");
-  spit(s + "/" + longname(), "payload\n");
-  spit(dir.path() + "outside/x", "payload\n");
+  dir.put("src/Qx", "payload\n");
+  dir.put("src/zzzx", "payload\n");
+  dir.put("src/" + longname(), "payload\n");
+  dir.put("outside/x", "payload\n");
 
   // zip: "../x" and an absolute name, patched into archives zip made.
   ASSERT_EQ(sh("cd " + s + " && zip -q -0 ../up.zip zz/x && zip -q -0 ../abs.zip " + longname()), 0);
   std::string z = slurp(dir.path() + "up.zip");
   replacebytes(z, "zz/x", "../x");
-  spit(dir.path() + "up.zip", z);
+  dir.put("up.zip", z);
   z = slurp(dir.path() + "abs.zip");
   replacebytes(z, longname(), abspath());
-  spit(dir.path() + "abs.zip", z);
+  dir.put("abs.zip", z);
   // arj, the same.
   ASSERT_EQ(sh("cd " + s + " && arj a -y ../up.arj zzzx && arj a -y ../abs.arj " + longname()), 0);
   std::string j = slurp(dir.path() + "up.arj");
   arjrename(j, "zzzx", "../x");
-  spit(dir.path() + "up.arj", j);
+  dir.put("up.arj", j);
   j = slurp(dir.path() + "abs.arj");
   arjrename(j, longname(), abspath());
-  spit(dir.path() + "abs.arj", j);
+  dir.put("abs.arj", j);
   ASSERT_EQ(sh("arj t " + dir.path() + "up.arj"), 0);
   // tar keeps both kinds of names with -P.
   fs::create_directories(s + "/sub");
@@ -202,9 +192,9 @@ TEST_F(Unpack, MembersLeadingOutsideAreRefused)
   ASSERT_EQ(sh("cd " + s + " && ln -s /etc link && tar -cf ../link.tar link"), 0);
   fs::remove(dir.path() + "outside/x");
   // LZH.
-  spit(dir.path() + "up.lzh", lzh({{"ok", "1"}, {"..\\x", "payload\n"}}));
-  spit(dir.path() + "abs.lzh", lzh({{abspath(), "payload\n"}}));
-  spit(dir.path() + "link.lzh", lzh({{"link|/etc", ""}}));
+  dir.put("up.lzh", lzh({{"ok", "1"}, {"..\\x", "payload\n"}}));
+  dir.put("abs.lzh", lzh({{abspath(), "payload\n"}}));
+  dir.put("link.lzh", lzh({{"link|/etc", ""}}));
 
   for (const char* a : {"up.zip", "abs.zip", "up.arj", "abs.arj", "up.tar", "abs.tar", "link.tar", "up.lzh", "abs.lzh",
                         "link.lzh"})
@@ -213,10 +203,10 @@ TEST_F(Unpack, MembersLeadingOutsideAreRefused)
   // Damaged headers: refused as well.
   std::string t = slurp(dir.path() + "up.tar");
   t[0] ^= 0x55;
-  spit(dir.path() + "bad.tar", t);
+  dir.put("bad.tar", t);
   std::string zz = slurp(dir.path() + "up.zip");
   zz.resize(zz.size() - 30);
-  spit(dir.path() + "bad.zip", zz + std::string(30, 'x'));
+  dir.put("bad.zip", zz + std::string(30, 'x'));
   checkrefused(dir.path() + "bad.zip", "bad.zip");
 
   // A file name argument leading outside, and one with shell syntax.
@@ -251,7 +241,7 @@ TEST_F(Unpack, CommandsByKind)
   EXPECT_EQ(errors, (std::vector<std::string>{"8 ZIP", "8 RAR"}));
 
   // No archive: nothing runs.
-  spit(dir.path() + "plain.txt", std::string(600, 'x'));
+  dir.put("plain.txt", std::string(600, 'x'));
   EXPECT_FALSE(uniextract(dir.path() + "plain.txt", target, "*"));
   EXPECT_FALSE(ran());
   // The kind test of the archive viewer decides when it is installed.
