@@ -207,6 +207,7 @@ TEST_F(Unpack, MembersLeadingOutsideAreRefused)
   std::string zz = slurp(dir.path() + "up.zip");
   zz.resize(zz.size() - 30);
   dir.put("bad.zip", zz + std::string(30, 'x'));
+  checkrefused(dir.path() + "bad.tar", "bad.tar");
   checkrefused(dir.path() + "bad.zip", "bad.zip");
 
   // A file name argument leading outside, and one with shell syntax.
