@@ -201,9 +201,8 @@ TEST_F(Unpack, MembersLeadingOutsideAreRefused)
     checkrefused(dir.path() + a, a);
 
   // Damaged headers: refused as well.
-  std::string t = slurp(dir.path() + "up.tar");
-  t[0] ^= 0x55;
-  dir.put("bad.tar", t);
+  ASSERT_EQ(sh("cd " + s + " && tar -cf ../good.tar NODE.TXT"), 0);
+  dir.put("bad.tar", slurp(dir.path() + "good.tar").substr(0, 700));  // cut inside the data
   std::string zz = slurp(dir.path() + "up.zip");
   zz.resize(zz.size() - 30);
   dir.put("bad.zip", zz + std::string(30, 'x'));
