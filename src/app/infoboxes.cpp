@@ -1,7 +1,7 @@
 #include "app/infoboxes.h"
 
 #include "app/colours.h"
-#include "app/framehooks.h"
+#include "app/hooks.h"
 #include "app/startup.h"
 #include "base/numfmt.h"
 #include "base/resource.h"
@@ -40,13 +40,10 @@ void headerrows(int x, int y)
   fwrt(x + 3, y + 2, std::string(kCredit1) + " - " + kCredit2);
 }
 
+// A row of buttons with the boxes' help page, the first one preselected.
 int buttonrow(int x, int y, const std::string& buttons)
 {
-  taste retkey;
-  framehooks.pushhp(kHelpPage);
-  const int r = framehooks.readbutton(x, y, 1, buttons, 1, false, retkey);
-  framehooks.pophp();
-  return r;
+  return apphooks.readbutton(x, y, buttons, 1, kHelpPage);
 }
 
 }  // namespace
@@ -120,7 +117,7 @@ void showaboutdialog()
   const std::string v = dw_dw + " " + verstr + " beta";
   const AboutLayout l = aboutlayout(v);
   int x = 0, y = 0;
-  framehooks.diabox(l.width, 18, "", x, y);
+  apphooks.diabox(l.width, 18, "", x, y);
   mausaus();
   attrtxt(col.colmboxhigh);
   for (int i = 0; i < 2; ++i) fwrt(x + 3 + l.shift, y + 2 + i, kLogo[i]);
@@ -132,8 +129,7 @@ void showaboutdialog()
   fwrt(x + 3, y + 9, kCredit2);
   fwrt(x + 3, y + 12, kContact);
   mausan();
-  taste retkey;
-  framehooks.readbutton(x + 12 + l.shift, y + 15, 1, "*   ^OK   ", 1, false, retkey);
+  apphooks.readbutton(x + 12 + l.shift, y + 15, "*   ^OK   ", 1, kHelpPage);
   closebox();
   freeres();
 }
@@ -150,7 +146,7 @@ void dw32welcome()
   for (int i = 2; i <= n; ++i) fwrt(x + 3, y + 2 + i, getres2(511, i));
   fwrt(x + 3, y + n + 4, getres(12));
   mausan();
-  framehooks.wait();
+  apphooks.wait();
   closebox();
   freeres();
 }

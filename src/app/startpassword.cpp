@@ -4,7 +4,7 @@
 #include <random>
 
 #include "app/colours.h"
-#include "app/framehooks.h"
+#include "app/hooks.h"
 #include "app/startup.h"
 #include "base/hooks.h"
 #include "base/numfmt.h"
@@ -51,14 +51,14 @@ struct CheckGuard {
   CheckGuard()
   {
     pw_active = true;
-    framehooks.dosallowed(false);
+    apphooks.dosallowed(false);
   }
   ~CheckGuard() { end(); }
   void end()
   {
     if (!active) return;
     active = false;
-    framehooks.dosallowed(true);
+    apphooks.dosallowed(true);
     pw_active = false;
   }
   bool active = true;
@@ -106,7 +106,7 @@ std::uint32_t enterpassword(const std::string& prompt, bool& cancelled)
   const int len = static_cast<int>(prompt.size());
   const int width = len + 27, height = 5;
   int x = 0, y = 0;
-  framehooks.diabox(width, height, "", x, y);
+  apphooks.diabox(width, height, "", x, y);
   mausaus();
   fwrt(x + 3, y + 2, prompt + ":");
   attrtxt(col.coldiainp);
@@ -225,11 +225,11 @@ void editpassword()
     for (int i = 1; i <= n; ++i) fwrt(x + 3, y + 2 + i, getres2(510, 21 + i));
     fwrt(x + 3, y + 4 + n, getres(12));
     mausan();
-    framehooks.wait();
+    apphooks.wait();
     closebox();
   }
   bool brk = false;
-  const int which = framehooks.readit(42, getres2(510, 1), getres2(510, 2), 1, brk);
+  const int which = apphooks.readit(42, getres2(510, 1), getres2(510, 2), 1, brk);
   if (brk || which == 0) {
     menurestart = true;
     freeres();
@@ -247,7 +247,7 @@ void editpassword()
     if (p == 0) {
       if (readpassword(main) == 0)
         writepassword(main, 0);
-      else if (framehooks.readjn(reps(getres2(510, 4), name), true))
+      else if (apphooks.readjn(reps(getres2(510, 4), name), true))
         writepassword(main, 0);
     } else {
       const std::uint32_t q = enterpassword(reps(getres2(510, 5), name), cancelled);

@@ -9,7 +9,7 @@
 
 #include "../ui/inout_fixture.h"
 #include "app/colours.h"
-#include "app/framehooks.h"
+#include "app/hooks.h"
 #include "app/startup.h"
 #include "base/hooks.h"
 #include "base/numfmt.h"
@@ -28,7 +28,7 @@ class InfoBoxes : public test::InoutUi {
     InoutUi::SetUp();
     resetbasehooks();
     resetstartup();
-    framehooks.reset();
+    apphooks.reset();
     if (resisopen()) closeresource();
     openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
     defaultcolors();
@@ -36,25 +36,24 @@ class InfoBoxes : public test::InoutUi {
       x = 3, y = 2;
       opened.push_back({w, h});
     });
-    framehooks.diabox.install([this](int w, int h, const std::string&, int& x, int& y) {
+    apphooks.diabox.install([this](int w, int h, const std::string&, int& x, int& y) {
       x = 3, y = 2;
       opened.push_back({w, h});
     });
     uihooks.closebox.install([this] { ++closed; });
-    framehooks.readbutton.install([this](int x, int y, int, const std::string& b, int def, bool, taste&) {
+    apphooks.readbutton.install([this](int x, int y, const std::string& b, int def, int page) {
       buttons.push_back({x, y, b, def});
+      help.push_back(page);
       return answer;
     });
-    framehooks.pushhp.install([this](int p) { help.push_back(p); });
-    framehooks.pophp.install([this] { help.push_back(-1); });
-    framehooks.wait.install([this] { ++waits; });
+    apphooks.wait.install([this] { ++waits; });
   }
   void TearDown() override
   {
     closeresource();
     resetbasehooks();
     resetstartup();
-    framehooks.reset();
+    apphooks.reset();
     resetcolours();
     quit = false;
     InoutUi::TearDown();
@@ -156,7 +155,7 @@ TEST_F(InfoBoxes, InformationBox)
   EXPECT_EQ(buttons[0].x, 3 + 3);
   EXPECT_EQ(buttons[0].y, 2 + n + 6);
   EXPECT_EQ(buttons[0].buttons, "*" + getres2(520, 30));
-  EXPECT_EQ(help, (std::vector<int>{1550, -1}));
+  EXPECT_EQ(help, (std::vector<int>{1550}));
   EXPECT_EQ(closed, 1);
 }
 

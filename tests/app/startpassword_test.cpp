@@ -12,7 +12,7 @@
 #include "../ui/inout_fixture.h"
 #include "app/cmdline.h"
 #include "app/colours.h"
-#include "app/framehooks.h"
+#include "app/hooks.h"
 #include "app/startup.h"
 #include "base/debug.h"
 #include "base/hooks.h"
@@ -47,7 +47,7 @@ class StartPassword : public test::InoutUi {
     resetmsgbasehooks();
     resetmsgbaseschema();
     resetstartup();
-    framehooks.reset();
+    apphooks.reset();
     installmsgbasehooks();
     for (const MsgbaseTable& t : msgbasetables()) createmsgbasetable(t.name);
     opendatabases();
@@ -61,7 +61,7 @@ class StartPassword : public test::InoutUi {
     uihooks.closebox.install([] {});
     uihooks.errsound.install([this] { ++beeps; });
     uihooks.fehler.install([this](const std::string& t) { boxes.push_back("error: " + t); });
-    framehooks.dosallowed.install([this](bool on) { dos.push_back(on); });
+    apphooks.dosallowed.install([this](bool on) { dos.push_back(on); });
     startsteps.exitscreen.install([this](std::int8_t k) { boxes.push_back("exitscreen " + std::to_string(k)); });
     endprocess.install([](int code) { throw Ended{code}; });
     wallclock.install([this] { return now; });
@@ -75,7 +75,7 @@ class StartPassword : public test::InoutUi {
     resetbasehooks();
     resetcmdline();
     resetstartup();
-    framehooks.reset();
+    apphooks.reset();
     resetcolours();
     ownpath = savedown;
     resetsettings();
@@ -282,7 +282,7 @@ TEST_F(StartPassword, NoSecondPromptWhileOneRuns)
   set(false, "open");
   bool inner = false;
   // The screen-saver lock fires while the start prompt waits.
-  framehooks.dosallowed.install([&](bool on) {
+  apphooks.dosallowed.install([&](bool on) {
     if (!on) inner = password();
   });
   type("open");
@@ -292,14 +292,14 @@ TEST_F(StartPassword, NoSecondPromptWhileOneRuns)
 
 TEST_F(StartPassword, DialogSetsChangesAndRemoves)
 {
-  framehooks.wait.install([] {});
+  apphooks.wait.install([] {});
   int which = 2;
-  framehooks.readit.install([&](int, const std::string&, const std::string&, int, bool& brk) {
+  apphooks.readit.install([&](int, const std::string&, const std::string&, int, bool& brk) {
     brk = which == 0;
     return which;
   });
   bool answer = false;
-  framehooks.readjn.install([&](const std::string&, bool) { return answer; });
+  apphooks.readjn.install([&](const std::string&, bool) { return answer; });
 
   // A new start password: entered twice.
   type("open");
