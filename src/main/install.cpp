@@ -1,6 +1,7 @@
 #include "main/install.h"
 
 #include "app/appscreen.h"
+#include "app/hooks.h"
 #include "app/infoboxes.h"
 #include "app/startpassword.h"
 #include "app/startup.h"
@@ -13,6 +14,7 @@ namespace dunrik {
 void installprogramhooks()
 {
   installmsgbasehooks();
+  installappmsgbasehooks();
   msgbasehooks.initpwsystem.install([] { initpwsystem(); });
   msgbasehooks.dw32welcome.install([] { dw32welcome(); });
   appscreenhooks.dispfunctionkeys = [](bool editor) { dispfunctionkeys(editor); };

@@ -191,6 +191,23 @@ TEST_F(StartOrder, CrashReport)
   EXPECT_NE(lines.back().find("std::runtime_error: boom in mainwindow"), std::string::npos);
 }
 
+// The steps whose routine is not there yet are the ones the fallbacks fake;
+// installing a routine takes a step off the list.
+TEST(StartSteps, FakedStepsAreNamed)
+{
+  resetstartup();
+  const std::vector<std::string> faked = stepsnotbuilt();
+  auto has = [&](const std::string& n) { return std::find(faked.begin(), faked.end(), n) != faked.end(); };
+  EXPECT_TRUE(has("askrta"));
+  EXPECT_FALSE(has("initvar"));
+  EXPECT_FALSE(has("initdatabase"));
+  startsteps.askrta.install([] {});
+  const std::vector<std::string> after = stepsnotbuilt();
+  EXPECT_EQ(std::find(after.begin(), after.end(), "askrta"), after.end());
+  EXPECT_EQ(after.size() + 1, faked.size());
+  resetstartup();
+}
+
 TEST(ExitHandler, ReportsOnlyAbnormalEnds)
 {
   struct Case {
