@@ -127,7 +127,7 @@ TEST_F(DirSelect, PagingALongTree)
   EXPECT_EQ(run({keypgdn, keypgdn, keypgup, keycr}).path, "\\C\\N05\\");
   EXPECT_EQ(run({keyend, keycr}).path, "\\C\\N29\\");
   // End shows the last page: its first row is line 25.
-  EXPECT_EQ(cells(3, 2, 9), pa[24]);
+  EXPECT_EQ(cells(3, 2, 10), pa[24]);
   EXPECT_EQ(run({keyend, keyup, keyup, keycr}).path, "\\C\\N27\\");
 }
 
