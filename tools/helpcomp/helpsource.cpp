@@ -1,5 +1,6 @@
 #include "helpsource.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -138,27 +139,38 @@ void wrapline(const std::string& src, int width, Page& page, std::vector<std::st
     out.push_back("");
     return;
   }
-  // Words, each a list of pieces (text and references glued together).
+  // Words, each a list of pieces (text and references glued together),
+  // with the blanks that stood before each.
   std::vector<std::vector<Piece>> ws(1);
+  std::vector<std::size_t> gaps(1, 0);
   for (std::size_t i = indent; i < src.size();) {
     std::size_t end;
     std::string text;
     int target;
+    if (src[i] == ' ') {
+      if (!ws.back().empty()) {
+        ws.emplace_back();
+        gaps.push_back(0);
+      }
+      ++gaps.back();
+      ++i;
+      continue;
+    }
     if (refat(src, i, end, text, target)) {
       ws.back().push_back({text, true, target});
       i = end;
     } else if (src.compare(i, 2, "[[") == 0 && src.find("]]", i) != std::string::npos) {
       errors.push_back(place + ": malformed cross reference (write [[words|page]])");
       return;
-    } else if (src[i] == ' ') {
-      if (!ws.back().empty()) ws.emplace_back();
-      ++i;
     } else {
       if (ws.back().empty() || ws.back().back().ref) ws.back().push_back({});
       ws.back().back().text += src[i++];
     }
   }
-  if (ws.back().empty()) ws.pop_back();
+  if (ws.back().empty()) {
+    ws.pop_back();
+    gaps.pop_back();
+  }
 
   auto wordtext = [](const std::vector<Piece>& w) {
     std::string s;
@@ -179,13 +191,15 @@ void wrapline(const std::string& src, int width, Page& page, std::vector<std::st
     if (open) line += "<<";
   };
   bool empty = true;
-  for (const auto& w : ws) {
+  for (std::size_t wi = 0; wi < ws.size(); ++wi) {
+    const auto& w = ws[wi];
     const std::string t = wordtext(w);
-    if (!empty && shownwidth(line + " " + t) > width) {
+    const std::string blanks(std::max<std::size_t>(gaps[wi], 1), ' ');
+    if (!empty && shownwidth(line + blanks + t) > width) {
       flush();
       empty = true;
     }
-    if (!empty) line += ' ';
+    if (!empty) line += blanks;
     for (const auto& p : w) {
       if (p.ref)
         linerefs.push_back({0, static_cast<int>(line.size()) + 1, static_cast<int>(p.text.size()), p.target});
