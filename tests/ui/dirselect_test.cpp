@@ -159,6 +159,14 @@ TEST_F(DirSelect, CreatingDirectories)
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("Anlegen nicht m\x94glich - Taste"), std::string::npos);
   EXPECT_FALSE(fs::exists(root / "x"));
+  // A full tree takes no further line, and the directory is not made.
+  while (pnum() < kMaxTreeLines) pa.push_back(" \xc0\xc4\xc4ZZ");
+  errors.clear();
+  run(std::vector<taste>{keyins} + chars("full") + std::vector<taste>{keycr, "k", keyesc}, true);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_FALSE(fs::exists(root / "full"));
+  EXPECT_EQ(pnum(), kMaxTreeLines);
+  pa.resize(static_cast<std::size_t>(before));
   // Esc in the name leaves everything as it was.
   run({keyins, "z", keyesc, keyesc}, true);
   EXPECT_EQ(pnum(), before);

@@ -15,6 +15,7 @@
 #include "base/settings.h"
 #include "help_fixture.h"
 #include "ui/keys.h"
+#include "ui/mouse.h"
 
 namespace dunrik {
 namespace {
@@ -352,6 +353,23 @@ TEST_F(HelpView, MissingDefaultPageAndAliasCircles)
   view(8);
   EXPECT_EQ(helpcurrentpage(), 1);
   EXPECT_EQ(helplines(), std::vector<std::string>{"one"});
+}
+
+TEST_F(HelpView, MouseAndClosedFile)
+{
+  // Nothing happens without an open file: the key stays for the program.
+  pushkey("x");
+  ihs(1);
+  taste t;
+  get(t, curoff);
+  EXPECT_EQ(t, "x");
+  // Releasing the right button leaves the viewer like Esc.
+  ASSERT_TRUE(openraw(refpages(), 1));
+  for (const taste& k : {mausrup, taste("x")}) pushkey(k);
+  ihs(1);
+  get(t, curoff);
+  EXPECT_EQ(t, "x");
+  EXPECT_EQ(helpcurrentpage(), 1);
 }
 
 TEST_F(HelpView, TableMode)

@@ -197,6 +197,23 @@ TEST_F(MultiField, MovesAndEndings)
   EXPECT_EQ(editmsp, 5);
 }
 
+TEST_F(MultiField, CursorRulesOnEnteringAField)
+{
+  feld[0].width = 8;
+  feld[0].text = "abcdef";
+  feld[0].curpos = 1;  // where it was left
+  feld[2].width = 8;
+  feld[2].text = "uvwxyz";
+  feld[2].curpos = 2;  // where the last field was left
+  feld[2].test = nullptr;
+  bool brk = true;
+  run(std::vector<taste>{keyrght, keyrght, keyrght, keydown} + chars("Z") +
+          std::vector<taste>{keyleft, keyup} + chars("Q") + std::vector<taste>{keypgdn},
+      brk);
+  EXPECT_EQ(feld[2].text, "uvwZyz");
+  EXPECT_EQ(feld[0].text, "abcQef");
+}
+
 TEST_F(MultiField, CustomFieldsDrawAndEditThemselves)
 {
   std::vector<int> calls;  // the cursor positions the editor was called with
