@@ -30,13 +30,6 @@ namespace {
 
 constexpr char kMark = '\x10';
 
-std::string upper(const std::string& s)
-{
-  std::string r = s;
-  for (char& c : r) c = upcase437(c);
-  return r;
-}
-
 // The Linux path of a tree directory ("\A\B\" below the drive's root).
 std::string treepath(const std::string& name)
 {
@@ -77,7 +70,9 @@ void insertchild(std::int32_t p, const std::string& name)
   const std::string& cur = pa[static_cast<std::size_t>(p - 1)];
   const std::int32_t d = pdepth(cur);
   const bool sibling = p < pnum() && pdepth(pa[static_cast<std::size_t>(p)]) == d + 1;
-  const std::string line = " " + childcolumns(cur) + (sibling ? '\xc3' : '\xc0') + "\xc4\xc4" + upper(name);
+  std::string shown = name;
+  upstring(shown);
+  const std::string line = " " + childcolumns(cur) + (sibling ? '\xc3' : '\xc0') + "\xc4\xc4" + shown;
   pa.insert(pa.begin() + p, line);
 }
 
@@ -133,7 +128,9 @@ void pslct(std::int32_t x1, std::int32_t x2, std::int32_t y1, std::int32_t y2, c
   }
   std::int32_t p = 1, ps = 0;
   if (pvorg) {
-    const std::string want = upper(path.size() > 2 ? path.substr(2) : std::string()) + "\\";
+    std::string want = path.size() > 2 ? path.substr(2) : std::string();
+    upstring(want);
+    want += "\\";
     for (std::int32_t i = 1; i <= pnum(); ++i)
       if (pname(i) == want) {
         p = i;

@@ -19,11 +19,10 @@ char saveddrive = ' ';
 
 constexpr char kMark = '\x10';
 
-std::string upper(const std::string& s)
+std::string upper(std::string s)
 {
-  std::string r = s;
-  for (char& c : r) c = upcase437(c);
-  return r;
+  upstring(s);
+  return s;
 }
 
 std::string namepart(const std::string& line)

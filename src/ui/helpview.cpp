@@ -590,7 +590,7 @@ void viewerloop()
 
 bool inithelp(std::string name, std::int32_t xh, std::int32_t yh, bool invers, bool blocksatz, bool headline)
 {
-  if (h.init) releasehelp();
+  releasehelp();
   const std::size_t sep = name.find_last_of("\\/:");
   if (name.find('.', sep == std::string::npos ? 0 : sep + 1) == std::string::npos) name += ".HLP";
   h.f.assign(name);
@@ -627,11 +627,7 @@ bool inithelp(std::string name, std::int32_t xh, std::int32_t yh, bool invers, b
   h.y = yh;
   h.blocksatz = blocksatz;
   h.headhigh = headline;
-  h.ap = 0;
-  h.pstp = 0;
-  h.z.clear();
-  h.qvw.clear();
-  h.lines = h._lines = h._a = 0;
+  h._a = 0;
   if (!h.colset) {
     h.normcolor = invers ? invattr : normattr;
     h.highcolor = static_cast<std::uint8_t>(

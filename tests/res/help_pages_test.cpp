@@ -4,13 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "source_scan.h"
 #include "ui/helpview.h"
 
 namespace dunrik {
@@ -56,13 +54,8 @@ TEST(HelpPages, ScannerFindsLiteralCitations)
 TEST(HelpPages, EveryCitedPageExistsInBothLanguages)
 {
   std::vector<Cite> cites;
-  namespace fs = std::filesystem;
-  for (const auto& e : fs::recursive_directory_iterator(DUNRIK_SOURCE_DIR "/src")) {
-    const auto ext = e.path().extension();
-    if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
-    std::ifstream in(e.path(), std::ios::binary);
-    const std::string code((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto found = scan(fs::relative(e.path(), DUNRIK_SOURCE_DIR).string(), code);
+  for (const auto& [file, code] : test::programsources()) {
+    const auto found = scan(file, code);
     cites.insert(cites.end(), found.begin(), found.end());
   }
   ASSERT_GT(cites.size(), 10u);

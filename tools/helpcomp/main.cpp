@@ -9,11 +9,11 @@
 // concerns); the exit code is 1 when there was any, and no file is
 // written then.
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "helpsource.h"
+#include "outfile.h"
 
 namespace {
 
@@ -57,19 +57,6 @@ int main(int argc, char** argv)
     return 0;
   }
   const std::string bytes = helpcomp::buildfile(help);
-  // Write through a temporary file, so a failed run leaves no half file.
-  const std::string tmp = output + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) {
-      std::remove(tmp.c_str());
-      return report({output + ": cannot write the file"});
-    }
-  }
-  if (std::rename(tmp.c_str(), output.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return report({output + ": cannot write the file"});
-  }
+  if (!rescomp::writeoutput(output, bytes)) return report({output + ": cannot write the file"});
   return 0;
 }
