@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -25,18 +25,43 @@ struct Cite {
 const char* const kPageCallers[] = {"pushhp", "sethelppage", "mhnr", "mselhnr", "do_help", "ihs"};
 const char* const kErrorCallers[] = {"rfehler", "rfehler1", "trfehler", "trfehler1", "arfehler", "arfehler1"};
 
+// The literal first argument of every call of name in code (a plain
+// regex over all sources is slow in the sanitized build).
+std::vector<std::pair<std::size_t, int>> literalcalls(const std::string& code, const std::string& name)
+{
+  auto ident = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  std::vector<std::pair<std::size_t, int>> out;
+  for (std::size_t at = code.find(name); at != std::string::npos; at = code.find(name, at + 1)) {
+    if ((at > 0 && ident(code[at - 1])) || (at + name.size() < code.size() && ident(code[at + name.size()])))
+      continue;
+    std::size_t i = at + name.size();
+    while (i < code.size() && std::isspace(static_cast<unsigned char>(code[i]))) ++i;
+    if (i >= code.size() || code[i] != '(') continue;
+    ++i;
+    while (i < code.size() && std::isspace(static_cast<unsigned char>(code[i]))) ++i;
+    const std::size_t digits = i;
+    while (i < code.size() && std::isdigit(static_cast<unsigned char>(code[i]))) ++i;
+    if (i == digits || i - digits > 6) continue;
+    const std::size_t d = i;
+    while (i < code.size() && std::isspace(static_cast<unsigned char>(code[i]))) ++i;
+    if (i >= code.size() || (code[i] != ',' && code[i] != ')')) continue;
+    out.emplace_back(at, std::stoi(code.substr(digits, d - digits)));
+  }
+  return out;
+}
+
 std::vector<Cite> scan(const std::string& file, const std::string& code)
 {
-  std::string pages, errors;
-  for (const char* c : kPageCallers) pages += std::string(pages.empty() ? "" : "|") + c;
-  for (const char* c : kErrorCallers) errors += std::string(errors.empty() ? "" : "|") + c;
-  static const std::regex pagecall("\\b(" + pages + ")\\s*\\(\\s*(\\d+)\\s*[,)]");
-  static const std::regex errorcall("\\b(" + errors + ")\\s*\\(\\s*(\\d+)\\s*[,)]");
+  std::vector<std::pair<std::size_t, Cite>> found;
+  for (const char* c : kPageCallers)
+    for (const auto& [at, n] : literalcalls(code, c))
+      if (n > 0) found.push_back({at, {file + ": " + c + "(" + std::to_string(n) + ")", n}});
+  for (const char* c : kErrorCallers)
+    for (const auto& [at, n] : literalcalls(code, c))
+      found.push_back({at, {file + ": " + c + "(" + std::to_string(n) + ")", 20000 + n}});
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<Cite> out;
-  for (std::sregex_iterator it(code.begin(), code.end(), pagecall), end; it != end; ++it)
-    if (const int n = std::stoi((*it)[2]); n > 0) out.push_back({file + ": " + it->str(0), n});
-  for (std::sregex_iterator it(code.begin(), code.end(), errorcall), end; it != end; ++it)
-    out.push_back({file + ": " + it->str(0), 20000 + std::stoi((*it)[2])});
+  for (const auto& f : found) out.push_back(f.second);
   return out;
 }
 
@@ -46,8 +71,8 @@ TEST(HelpPages, ScannerFindsLiteralCitations)
                                "runhooks.sethelppage(1); ihs(0); trfehler(7, 30);");
   ASSERT_EQ(c.size(), 4u);
   EXPECT_EQ(c[0].page, 1504);
-  EXPECT_EQ(c[1].page, 1);
-  EXPECT_EQ(c[2].page, 22301);
+  EXPECT_EQ(c[1].page, 22301);
+  EXPECT_EQ(c[2].page, 1);
   EXPECT_EQ(c[3].page, 20007);
 }
 
