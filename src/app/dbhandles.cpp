@@ -1,8 +1,8 @@
 #include "app/dbhandles.h"
 
 #include <algorithm>
-#include <cstdlib>
 
+#include "base/hooks.h"
 #include "base/resource.h"
 #include "base/settings.h"
 #include "base/uihooks.h"
@@ -16,19 +16,31 @@ namespace dunrik {
 
 void initdw1unit()
 {
-  static const bool installed = [] {
-    std::atexit([] { exitdw1unit(); });
-    return true;
-  }();
-  (void)installed;
+  static bool armed = false;
+  if (armed) return;
+  armed = true;
+  // A fatal end closes the tables too, before the clean-up installed so far.
+  const auto previous = fatalcleanup.get();
+  fatalcleanup.install([previous] {
+    try {
+      exitdw1unit();
+    } catch (...) {
+      // The program ends anyway; the tables are left to their recovery.
+    }
+    if (previous) previous();
+  });
 }
 
 void exitdw1unit()
 {
+  static bool running = false;
+  if (running) return;
+  running = true;
   ioresult();
   if (!closed) closedatabases();
   syssetbackintensity();
   freemain();
+  running = false;
 }
 
 std::string aufnahme_string()

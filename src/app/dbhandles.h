@@ -7,12 +7,15 @@
 
 namespace dunrik {
 
-// Installs exitdw1unit() to run when the program ends (once; later calls
-// do nothing).
+// Chains exitdw1unit() in front of the fatal clean-up in force (base/hooks.h
+// fatalcleanup), so that a fatal end closes the tables as well; once, later
+// calls do nothing. Call it after the user interface installed its own
+// clean-up.
 void initdw1unit();
-// The end of the run: the pending I/O error cleared, the tables closed
-// unless their handles are released, bright backgrounds switched on and
-// the parsed main menu bar freed. Safe to call more than once.
+// The end of the run, for the orderly end and the fatal one: the pending
+// I/O error cleared, the tables closed unless their handles are released,
+// bright backgrounds switched on and the parsed main menu bar freed. Safe
+// to call more than once; not re-entered.
 void exitdw1unit();
 
 // The name of the current user-admission mode: line "useraufnahme" (0..3)

@@ -14,6 +14,7 @@
 #include "../platform/scratch.h"
 #include "app/cfgline.h"
 #include "app/config.h"
+#include "app/dbhandles.h"
 #include "app/runstate.h"
 #include "app/tamrixcfg.h"
 #include "base/debug.h"
@@ -22,6 +23,7 @@
 #include "base/settings.h"
 #include "base/uihooks.h"
 #include "platform/fileenv.h"
+#include "platform/screen.h"
 #include "ui/keyloop.h"
 #include "ui/menu.h"
 #include "ui/mouse.h"
@@ -251,6 +253,13 @@ TEST_F(Config, FixtureFilesSetTheirSettings)
       {"Useraufnahme word", "Useraufnahme=z-netz\n", [] { EXPECT_EQ(useraufnahme, 1); }, {"Useraufnahme=Z-Netz"}, {}},
       {"screen lines clamped up", "ScreenLines=10\n", [] { EXPECT_EQ(screenlines, 25); EXPECT_EQ(configscreenlines, 10); },
        {"ScreenLines=10"}, {}},
+      {"screen columns above the display's maximum", "ScreenCols=250\n",
+       [] {
+         int32_t l = 0, c = 0;
+         sysgetmaxscreensize(l, c);
+         EXPECT_EQ(screenwidth, std::min(250, c));
+       },
+       {"ScreenCols=250"}, {}},
       {"empty ViewerSave", "ViewerSave=\n", [] { EXPECT_EQ(viewer_save, "."); }, {"ViewerSave=."}, {}},
       {"port 5 and a key of the second file stay unrecognised", "COM5-Init=ATX\nCountDown=J\n",
        [] { EXPECT_FALSE(countdown); EXPECT_EQ(badconfiglineslist.size(), 2u); }, {"COM5-Init=ATX", "CountDown=J"}, {}},
@@ -319,8 +328,9 @@ TEST_F(Config, FixtureFilesSetTheirSettings)
     for (const std::string& l : c.dropped) EXPECT_LT(savedat(l), 0) << l;
     // Unrecognised lines come right after "RTA-NoOwnAddresses" and the
     // keys of the settings table no layout names.
-    if (!badconfiglineslist.empty())
+    if (!badconfiglineslist.empty()) {
       EXPECT_GT(savedat(badconfiglineslist.front()), savedat("RTA-NoOwnAddresses="));
+    }
   }
 }
 
@@ -433,6 +443,31 @@ TEST_F(Config, SavePolicy)
   confighooks.readjnesc.install([](const std::string&, bool&) { return true; });
   EXPECT_TRUE(asksave());
   EXPECT_FALSE(cfgmodified);
+}
+
+TEST_F(Config, SaveCommandAndSmallHelpers)
+{
+  readconfig();
+  std::vector<std::string> boxes;
+  uihooks.message.install([&](const std::string& t) { boxes.push_back(t); });
+  uihooks.closebox.install([&] { boxes.push_back("close"); });
+  std::filesystem::remove(dir / "DUNRIK.CFG");
+  cfgsave();
+  EXPECT_EQ(boxes, (std::vector<std::string>{getres(217), "close"}));
+  EXPECT_TRUE(std::filesystem::exists(dir / "DUNRIK.CFG"));
+
+  const char* names[] = {"Alle", "Z-Netz", "Keine", "PMs", "PMs"};
+  for (uint8_t u = 0; u <= 4; ++u) {
+    useraufnahme = u;
+    EXPECT_EQ(uaufnahme_string(), names[u]);
+    EXPECT_EQ(aufnahme_string(), getres2(108, std::min<int>(u, 3)));
+  }
+  int tones = 0;
+  uihooks.errsound.install([&] { ++tones; });
+  std::string blank = "   ", text = " x ";
+  EXPECT_FALSE(notempty(blank));
+  EXPECT_TRUE(notempty(text));
+  EXPECT_EQ(tones, 1);
 }
 
 TEST_F(Config, SecondFile)

@@ -107,7 +107,7 @@ TEST_F(Handles, LastCallFile)
 }
 
 // The keys agree with those Python's zlib gives (tests/data/msgid, made by
-// tools/gen_msgid_keys.py; msgid_oracle_test.sh checks the file).
+// tools/gen_msgid_keys.py; oracle_tables_test.sh checks the file).
 TEST(MsgidIndex, AgreesWithPythonOracle)
 {
   std::ifstream in(std::string(DUNRIK_TEST_DATA) + "/msgid/keys.txt", std::ios::binary);
