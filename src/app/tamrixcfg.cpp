@@ -187,10 +187,15 @@ void putcfg(std::string_view key, std::string_view value, TCfgSection section, i
       cfg.entries[i].value = value;
       return;
     }
-  // After the key lines that follow the header directly: before the first
-  // comment, empty line or next header.
+  // Behind the last key line of the section, so that keys keep the order
+  // they were added in and each stays below its own comment block; in a
+  // section without keys, behind the comment block under its header.
   std::size_t at = h + 1;
-  while (at < cfg.entries.size() && !cfg.entries[at].header && !cfg.entries[at].key.empty()) ++at;
+  while (at < cfg.entries.size() && !cfg.entries[at].header && !cfg.entries[at].keyline &&
+         !cfg.entries[at].value.empty())
+    ++at;
+  for (std::size_t i = h + 1; i < cfg.entries.size() && !cfg.entries[i].header; ++i)
+    if (cfg.entries[i].keyline) at = i + 1;
   std::vector<TCfgEntry> add;
   addcomments(add, resid, section);
   add.push_back(line);

@@ -47,7 +47,8 @@ bool opencfg(const std::string& fn);
 std::string getcfg(std::string_view key, TCfgSection section);
 // Stores value under key in section, adding the section (with its comment
 // block) and the key (with the comment block of resid; 0 for none) where
-// missing.
+// missing. A new key of an existing section goes behind the section's last
+// key line (with none, behind the comments under its header).
 void putcfg(std::string_view key, std::string_view value, TCfgSection section, int resid);
 // Writes the file when it changed and closes it. False when the write
 // failed (error 107 shown; the old file is kept).

@@ -86,6 +86,16 @@ TEST_F(TamrixCfg, NewFileAndMissingSection)
   want += "Foo=1\r\n";
   EXPECT_EQ(read(), want);
   EXPECT_EQ(cfgcommentblock(31000).size(), 2u);
+  // Keys added one by one keep their order, each below its comment.
+  ASSERT_TRUE(opencfg(fn));
+  putcfg("LogDir", "/l/", TCfgSection::csLinux, 31016);
+  putcfg("FileDir", "/f/", TCfgSection::csLinux, 31017);
+  ASSERT_TRUE(closecfg());
+  const std::string t = read();
+  EXPECT_NE(t.find("TempDir=/t/\r\n" + cfgcommentblock(31016)[0] + "\r\nLogDir=/l/\r\n" + cfgcommentblock(31017)[0] +
+                   "\r\nFileDir=/f/\r\n[Global]"),
+            std::string::npos)
+      << t;
   EXPECT_EQ(cfgcommentblock(31000)[0].substr(0, 2), "# ");
   // Unchanged: no rewrite.
   std::filesystem::last_write_time(fn, std::filesystem::file_time_type{});
