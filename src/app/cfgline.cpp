@@ -93,7 +93,8 @@ bool cfgnumber(std::string_view text, bool sign, int64_t lo, int64_t hi, int64_t
     if (n > kCap) n = kCap;
   }
   if (negative) n = -n;
-  value = n < lo ? lo : n > hi ? hi : n;
+  if (n < lo || n > hi) return false;
+  value = n;
   return true;
 }
 

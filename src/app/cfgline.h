@@ -8,8 +8,8 @@
 //
 // Numbers: the text after "=" without surrounding blanks, decimal or
 // hexadecimal after "$"; a sign only for the signed kinds. An empty or
-// malformed number sets the variable to 0 and gives false. A number
-// outside the range of its kind is clamped to that range.
+// malformed number, or one outside the range of its kind, sets the
+// variable to 0 and gives false (the line then counts as unrecognised).
 #pragma once
 
 #include <cstdint>
@@ -41,7 +41,7 @@ bool getx(const std::string& su, std::string_view v, bool& b);
 bool gets(const std::string& s, const std::string& su, std::string_view v, std::string& out);
 
 // A number as the getters read it (decimal, "$" hexadecimal, a sign when
-// signed); false when malformed. The value is clamped to lo..hi.
+// signed); false when malformed or outside lo..hi.
 bool cfgnumber(std::string_view text, bool sign, int64_t lo, int64_t hi, int64_t& value);
 
 // A line as it may reach a log or a box: when its key (the text before

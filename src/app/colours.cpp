@@ -10,7 +10,6 @@
 #include "base/uihooks.h"
 #include "base/fileio.h"
 #include "base/resource.h"
-#include "base/safewrite.h"
 #include "database/dberror.h"
 #include "platform/dosfile.h"
 #include "ui/menu.h"
@@ -314,7 +313,7 @@ bool savecolors()
     lines.push_back(hexline(kGroups[g].name, groupfields(col, g), kGroups[g].written));
   // Written whole beside the old file and switched over, so a failed write
   // keeps the old colours.
-  const bool ok = savelinesatomic(colorfilepath(), lines, 0644);
+  const bool ok = replacelines(colorfilepath(), lines, 0644);
   if (!ok) rfehler1(107, colorfilename);
   return ok;
 }

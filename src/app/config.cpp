@@ -16,7 +16,6 @@
 #include "base/fatal.h"
 #include "base/fileio.h"
 #include "base/resource.h"
-#include "base/safewrite.h"
 #include "base/settings.h"
 #include "base/strings.h"
 #include "base/uihooks.h"
@@ -671,7 +670,7 @@ std::vector<std::string> configlines()
 bool saveconfig()
 {
   dblog("-- Konfiguration sichern");
-  if (!savelinesatomic(ownpath + kConfigFile, configlines(), 0600)) {
+  if (!replacelines(ownpath + kConfigFile, configlines(), 0600)) {
     rfehler1(107, kConfigFile);
     return false;
   }
@@ -686,7 +685,7 @@ bool saveconfig2()
   std::vector<std::string> out = {"## " + getres2(214, 1), "## " + getres(216), ""};
   freeres();
   for (std::string_view key : kFile2Keys) out.push_back(std::string(key) + "=" + settingtext(setting(key)));
-  if (!savelinesatomic(ownpath + kConfigFile2, out, 0600)) {
+  if (!replacelines(ownpath + kConfigFile2, out, 0600)) {
     rfehler1(107, fileuppercase(kConfigFile2));
     return false;
   }

@@ -4,7 +4,6 @@
 #include "base/fileio.h"
 #include "base/strings.h"
 #include "base/resource.h"
-#include "base/safewrite.h"
 #include "base/uihooks.h"
 #include "platform/dosfile.h"
 
@@ -208,7 +207,7 @@ bool closecfg()
   if (cfg.isopen && cfg.modified) {
     std::vector<std::string> lines;
     for (const TCfgEntry& e : cfg.entries) lines.push_back(written(e));
-    ok = savelinesatomic(cfg.filename, lines, 0600);
+    ok = replacelines(cfg.filename, lines, 0600);
     if (ok) cfg.modified = false;
     else rfehler1(107, fileuppercase(kTamrixFile));
   }

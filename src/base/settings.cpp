@@ -268,6 +268,8 @@ bool mausshinit;
 bool parmaus;
 bool quit;
 bool startup;
+std::string defboxpasswort;
+std::string deffilescanpw;
 bool otherquotechars;
 bool otherqcback;
 bool listwrapback;
@@ -581,6 +583,8 @@ const std::vector<SettingDef>& settingstable()
       flag("", &parmaus, false),
       flag("", &quit, false),
       flag("", &startup, true),
+      text("DefaultBoxPasswort", &defboxpasswort, [] { return std::string(deutsch ? "PLOVAK" : "QAVIRN"); }),
+      text("DefaultFilescanPW", &deffilescanpw, "PLOVAK"),
 
       // Configuration files: further keys, derived values, the second file
       // and the directories file.

@@ -112,10 +112,13 @@ TEST(CfgLine, GettersMatchKeysAndParseValues)
   b = 9;
   EXPECT_FALSE(getb("X=-1", "x", b));  // no sign for unsigned kinds
   EXPECT_EQ(b, 0);
-  EXPECT_TRUE(getb("X=300", "x", b));  // out of range: clamped
-  EXPECT_EQ(b, 255);
-  int16_t i16;
-  EXPECT_TRUE(geti16("X=-40000", "x", i16));
+  b = 9;
+  EXPECT_FALSE(getb("X=300", "x", b));  // out of range: refused
+  EXPECT_EQ(b, 0);
+  int16_t i16 = 5;
+  EXPECT_FALSE(geti16("X=-40000", "x", i16));
+  EXPECT_EQ(i16, 0);
+  EXPECT_TRUE(geti16("X=-32768", "x", i16));
   EXPECT_EQ(i16, -32768);
   int32_t l;
   EXPECT_TRUE(geti("B=-17", "A|b", l));  // alternatives
@@ -290,12 +293,12 @@ TEST_F(Config, FixtureFilesSetTheirSettings)
          EXPECT_EQ(drucklpt, 5);
          EXPECT_EQ(mauswheelstep, 120);
          EXPECT_EQ(trennkomm, 1);
-         EXPECT_EQ(scrsaver, 65535);
-         EXPECT_EQ(scsavetime, 65535);
+         EXPECT_EQ(scrsaver, 0);  // out of its kind's range: refused
+         EXPECT_EQ(scsavetime, 0);
          EXPECT_EQ(mausdblclck, 99);  // the setting keeps its value
          EXPECT_EQ(dbcl, 50);         // the mouse gets it clamped
        },
-       {"LPT=5", "MausWheel=120", "TrennKommentar=1"}, {}},
+       {"LPT=5", "MausWheel=120", "TrennKommentar=1", "ScreenSaver=0", "ScreenSaver=70000"}, {}},
       {"askreplyto folds into RTA-Mode", "askreplyto=J\n", [] { EXPECT_EQ(rtamode, 0x8F); EXPECT_TRUE(askreplyto); },
        {"RTA-Mode=143"}, {"askreplyto=J"}},
       {"pmCrypt", "pmCrypt2=IDEA~idea -e $INFILE~idea -d $INFILE~n\n",
@@ -398,8 +401,8 @@ TEST_F(Config, AFailedSaveKeepsTheOldFileAndTheModifiedFlag)
   errors.clear();
   const auto entries = dir.entries();
   for (auto fault : {FaultyFileEnv::Fault::nospace, FaultyFileEnv::Fault::ioerror, FaultyFileEnv::Fault::shortwrite}) {
+    // The first write of the save is the one into the new DUNRIK.CFG.
     FaultyFileEnv env;
-    env.onlyfiles("DUNRIK.CFG");
     env.failwrite(1, fault);
     ScopedFileEnv scoped(env);
     EXPECT_FALSE(saveconfig());
