@@ -3,10 +3,13 @@
 # 200,000 generated messages (tools/gen_buffer.py) imported into a program
 # directory, and the same messages as an mbox for `mutt -f`. Each program
 # runs on a pseudo terminal of 80x25; the time is from exec until its first
-# full screen is ready for keys (ours: the start-up done and the beta notice
-# drawn; mutt: the index with its help line). The median of RUNS runs.
+# full screen is ready for keys (ours: the start-up done, the main window
+# reading keys and opening the first menu on the F10 and Down typed ahead;
+# mutt: the index with its help line). The median of RUNS runs.
 # Builds a release tree with the benchmarks in build/bench; everything else
-# lives in a temp dir. COUNT changes the number of messages.
+# lives in a temp dir. COUNT changes the number of messages; DATA names a
+# directory to keep the generated program directory and mbox in (home/,
+# base.mbox) and to take them from on the next run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
@@ -18,10 +21,14 @@ cmake --build "$build" --target dunrik dunrik_bench -j3 >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-python3 "$root/tools/gen_buffer.py" --count "$count" --seed 2 --prefix b --maxsize 65536 \
-  --out "$work/base.zer" --maildir "$work/md"
-# The Maildir as one mbox, in the order of the buffer.
-python3 - "$work/md" "$work/base.mbox" <<'PY'
+
+# The messages: a buffer imported into a program directory, and the same
+# messages as an mbox.
+generate() {
+  python3 "$root/tools/gen_buffer.py" --count "$count" --seed 2 --prefix b --maxsize 65536 \
+    --out "$work/base.zer" --maildir "$work/md"
+  # The Maildir as one mbox, in the order of the buffer.
+  python3 - "$work/md" "$work/base.mbox" <<'PY'
 import mailbox, sys
 src = mailbox.Maildir(sys.argv[1], factory=None, create=False)
 dst = mailbox.mbox(sys.argv[2])
@@ -31,25 +38,36 @@ for key in sorted(src.keys()):
 dst.flush()
 dst.unlock()
 PY
-rm -rf "$work/md"
-
-mkdir -p "$work/home"
-DUNRIK_FILL_HOME="$work/home" DUNRIK_FILL_BUFFER="$work/base.zer" \
-  "$build/bench/dunrik_bench" --benchmark_filter='BM_FillProgramDirectory' >/dev/null
-rm -f "$work/base.zer"
+  rm -rf "$work/md"
+  mkdir -p "$work/home"
+  DUNRIK_FILL_HOME="$work/home" DUNRIK_FILL_BUFFER="$work/base.zer" \
+    "$build/bench/dunrik_bench" --benchmark_filter='BM_FillProgramDirectory' >/dev/null
+  rm -f "$work/base.zer"
+}
+data=${DATA:-}
+if [ -n "$data" ] && [ -f "$data/base.mbox" ] && [ -d "$data/home" ]; then
+  cp -a "$data/home" "$data/base.mbox" "$work/"
+else
+  generate
+  if [ -n "$data" ]; then mkdir -p "$data" && cp -a "$work/home" "$work/base.mbox" "$data/"; fi
+fi
 echo "$build/TAMRIX-E.RES" > "$work/home/tamrix.rsp"
+mkdir -p "$work/Mail"  # mutt's folder, so that it asks nothing
 
-# Runs a program on a pty and prints the seconds until the screen shows the
-# marker; then ends it.
+# Runs a program on a pty, types KEYS ahead (may be empty) and prints the
+# seconds until the screen shows the marker; then ends it.
 cat > "$work/firstscreen.py" <<'PY'
 import os, pty, select, signal, struct, sys, time, fcntl, termios
 marker = sys.argv[1].encode()
-argv = sys.argv[2:]
+keys = sys.argv[2].encode()
+argv = sys.argv[3:]
 t0 = time.perf_counter()
 pid, fd = pty.fork()
 if pid == 0:
     os.execvp(argv[0], argv)
 fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+if keys:
+    os.write(fd, keys)
 seen = b""
 deadline = t0 + 600
 while True:
@@ -72,11 +90,11 @@ PY
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 ours=$(for i in $(seq "$runs"); do
   (cd "$work" && env DUNRIK_HOME="$work/home" DEBUG="*$work/debug.txt" TERM=xterm LANG=C.UTF-8 LC_ALL=C.UTF-8 \
-    python3 "$work/firstscreen.py" "test version" "$build/dunrik")
+    python3 "$work/firstscreen.py" "Info" $'\e[21~\e[B' "$build/dunrik" /nb)
 done | median)
 theirs=$(for i in $(seq "$runs"); do
   (cd "$work" && env TERM=xterm LANG=C.UTF-8 LC_ALL=C.UTF-8 HOME="$work" \
-    python3 "$work/firstscreen.py" "q:Quit" mutt -n -F /dev/null -R -f "$work/base.mbox")
+    python3 "$work/firstscreen.py" "q:Quit" "" mutt -n -F /dev/null -R -f "$work/base.mbox")
 done | median)
 python3 - "$ours" "$theirs" "$count" <<'PY'
 import sys

@@ -13,6 +13,8 @@
 #include "app/appscreen.h"
 #include "app/cmdline.h"
 #include "app/colours.h"
+#include "app/config.h"
+#include "app/dbhandles.h"
 #include "app/infoboxes.h"
 #include "app/menuframe.h"
 #include "app/runstate.h"
@@ -24,6 +26,7 @@
 #include "base/resource.h"
 #include "base/settings.h"
 #include "dwlib/console.h"
+#include "msgbase/handles.h"
 #include "msgbase/import.h"
 #include "msgbase/initdatabase.h"
 #include "msgbase/schema.h"
@@ -156,7 +159,13 @@ StartSteps::StartSteps()
       initmaskeunit([] { dunrik::initmaskeunit(); }),
       // The database engine keeps no process state to set up.
       initdatabaseunit([] {}),
-      initdw1unit(notbuilt("initdw1unit")),
+      initdw1unit([] {
+        dunrik::initdw1unit();
+        // The tables are closed whenever the process ends, an orderly end
+        // without the shutdown steps included.
+        static const bool chained = (std::atexit([] { exitdw1unit(); }), true);
+        (void)chained;
+      }),
       initdwxunit([] { dunrik::initdwxunit(); }),
       readpar([] {
         if (startargv)
@@ -175,7 +184,7 @@ StartSteps::StartSteps()
       openscreen([] { dunrik::openscreen(); }),
       defaultcolors([] { dunrik::defaultcolors(); }),
       setcolors([] { dunrik::setcolors(); }),
-      readconfig(notbuilt("readconfig")),
+      readconfig([] { dunrik::readconfig(); }),
       gtest(notbuilt("gtest")),
       test_pfade(notbuilt("test_pfade")),
       readkeydefs(notbuilt("readkeydefs")),
@@ -206,7 +215,7 @@ StartSteps::StartSteps()
       mainwindow([] { menuframe(); }),
       autostop(notbuilt("autostop")),
       delete_tempfiles(notbuilt("delete_tempfiles")),
-      set_checkdate(notbuilt("set_checkdate")),
+      set_checkdate([] { dunrik::set_checkdate(); }),
       closenodeindex(notbuilt("closenodeindex")),
       closeresource([] {
         if (resisopen()) dunrik::closeresource();
