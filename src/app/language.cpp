@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <iostream>
 #include <vector>
 
@@ -140,6 +141,13 @@ void getkeys(const std::string& line, int view)
     }
     p += 2;
   }
+}
+
+// Characters that never carry a hot key: blanks and ASCII punctuation.
+bool isblankorpunct(char c)
+{
+  const auto u = static_cast<unsigned char>(c);
+  return u < 0x80 && !std::isalnum(u);
 }
 
 std::string cut(std::string s, size_t n)
@@ -286,7 +294,7 @@ void setlanguage()
     std::string entry = name;
     const std::string taken = fnupper(text);
     for (size_t i = 0; i < name.size(); ++i)
-      if (taken.find(fnupper(std::string("^") + name[i])) == std::string::npos) {
+      if (!isblankorpunct(name[i]) && taken.find(fnupper(std::string("^") + name[i])) == std::string::npos) {
         entry.insert(i, "^");
         break;
       }

@@ -55,8 +55,6 @@ struct StartCheckHooks {
 };
 extern StartCheckHooks startcheckhooks;
 
-// The product name of banners and console notices.
-inline constexpr const char* kProductName = "Dunrik";
 // Below this many free bytes the program does not start.
 inline constexpr std::int64_t kMinFreeBytes = 200000;
 // The clock check accepts a last run up to this many days ago.

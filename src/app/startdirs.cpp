@@ -131,7 +131,7 @@ void testcd()
   }
   ioresult();
   conwrite("");
-  conwrite(std::string(kProductName) + " kann nicht von einem schreibgesch\x81tzten Laufwerk gestartet");
+  conwrite(dw_dw + " kann nicht von einem schreibgesch\x81tzten Laufwerk gestartet");
   conwrite("werden. Kopieren Sie das Programm bitte auf Festplatte.");
   fatalexit(1);
 }

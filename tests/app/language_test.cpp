@@ -125,6 +125,7 @@ TEST_F(Language, FirstStartAsksAndRemembers)
     EXPECT_EQ(parlanguage, en ? "e" : "d");
     EXPECT_EQ(deutsch, !en);
     EXPECT_EQ(languageopt, c.german && c.english);
+    EXPECT_EQ(menuhidden(0x1ca), !languageopt);  // the language switch of the menu
     EXPECT_EQ(getres(6), "13");
     EXPECT_EQ(_fehler_, en ? "Error" : "Fehler");
     EXPECT_EQ(_jn_, en ? "YN" : "JN");
@@ -160,6 +161,16 @@ TEST_F(Language, RememberedChoiceAndOption)
   EXPECT_TRUE(deutsch);
   EXPECT_EQ(rsp(), lib.path() + "TAMRIX-D.RES\r\n");
   EXPECT_TRUE(helpshown);
+}
+
+TEST_F(Language, ShellMessageLanguage)
+{
+  test::CwdGuard cwd(tmp.path());
+  EXPECT_FALSE(_deutsch());
+  tmp.put("dw.res", "tamrix-d.res\r\nmore\r\n");
+  EXPECT_TRUE(_deutsch());
+  tmp.put("dw.res", "TAMRIX-E.RES\n");
+  EXPECT_FALSE(_deutsch());
 }
 
 TEST_F(Language, CodeComesFromTheFileNameAlone)

@@ -30,6 +30,7 @@
 #include "platform/find.h"
 #include "platform/screen.h"
 #include "platform/system.h"
+#include "ui/keyhelp.h"
 #include "ui/keyloop.h"
 #include "ui/maske.h"
 
@@ -225,7 +226,7 @@ TEST_F(StartChecks, UnwritableProgramDirectoryEnds)
         testcd();
       },
       ::testing::ExitedWithCode(1),
-      "^\nDunrik kann nicht von einem schreibgesch\xc3\xbctzten Laufwerk gestartet\n"
+      "^\n" + dw_dw + " kann nicht von einem schreibgesch\xc3\xbctzten Laufwerk gestartet\n"
       "werden. Kopieren Sie das Programm bitte auf Festplatte.\n$");
   EXPECT_FALSE(fs::exists(ro + "dwtest.tmp"));
 
