@@ -143,6 +143,14 @@ TEST_F(StartChecks, DirectoriesAreMadeAndFilledIn)
   filepath = "";
   test_pfade();
   EXPECT_EQ(filepath, "");
+
+  dir.put("a.$$$");
+  dir.put("B.$$$");
+  dir.put("c.txt");
+  deltmpfiles(ownpath + "*.$$$");
+  EXPECT_FALSE(fs::exists(dir / "a.$$$"));
+  EXPECT_FALSE(fs::exists(dir / "B.$$$"));
+  EXPECT_TRUE(fs::exists(dir / "c.txt"));
 }
 
 TEST_F(StartChecks, DirectoryThatCannotBeMadeEnds)
