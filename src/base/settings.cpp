@@ -268,6 +268,8 @@ bool mausshinit;
 bool parmaus;
 bool quit;
 bool startup;
+std::string defboxpasswort;
+std::string deffilescanpw;
 
 namespace {
 
@@ -568,6 +570,8 @@ const std::vector<SettingDef>& settingstable()
       flag("", &parmaus, false),
       flag("", &quit, false),
       flag("", &startup, true),
+      text("DefaultBoxPasswort", &defboxpasswort, [] { return std::string(deutsch ? "PLOVAK" : "QAVIRN"); }),
+      text("DefaultFilescanPW", &deffilescanpw, "PLOVAK"),
   };
   return table;
 }
