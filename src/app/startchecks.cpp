@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/boxpar.h"
 #include "app/colours.h"
+#include "app/hooks.h"
 #include "base/appservices.h"
 #include "base/debug.h"
 #include "base/fileio.h"
@@ -16,6 +18,7 @@
 #include "base/uihooks.h"
 #include "database/dberror.h"
 #include "database/dbindex.h"
+#include "msgbase/addresses.h"
 #include "msgbase/nettype.h"
 #include "msgbase/schema.h"
 #include "platform/find.h"
@@ -111,17 +114,20 @@ void test_defaultbox()
       defaultbox = dbreadstr(d, "boxname");
       debuglog("DW2", "Default system: " + defaultbox, 4);
     }
-    startcheckhooks.saveconfig();
+    if (apphooks.saveconfig.installed()) apphooks.saveconfig();
   }
   fn = dbreadstr(d, "dateiname");
   debuglog("DW2", "Default system: " + sought + ", file: " + fn, 4);
-  if (!existf(ownpath + fn + ".BFG")) startcheckhooks.writedefaultbox(fn);
+  if (!existf(boxparfilename(fn))) {
+    defaultboxpar(0, boxpar);
+    writebox(fn, boxpar);
+  }
   if (!deffidobox.empty()) {
     if (!seekbox(d, deffidobox))
       deffidobox.clear();
     else
       highlightname = upper(dbreadstr(d, "username"));
-    if (!deffidobox.empty()) startcheckhooks.setdefzonenet(deffidobox);
+    if (!deffidobox.empty()) setdefzonenet();
   }
 }
 
@@ -250,9 +256,6 @@ void resetstartchecks()
   dzx = dzy = 0;
   startcheckhooks.diskfree.reset();
   startcheckhooks.get_first_box.reset();
-  startcheckhooks.saveconfig.reset();
-  startcheckhooks.writedefaultbox.reset();
-  startcheckhooks.setdefzonenet.reset();
   startcheckhooks.set_checkdate.reset();
 }
 

@@ -11,9 +11,9 @@
 // first start; the language and help files are found beside the program
 // (libdir, docdir). Every directory global keeps a trailing separator.
 //
-// Dialogs and files of units not built here (the first-server dialog, the
-// server parameter file, the configuration save, the Fido defaults) are
-// reached through startcheckhooks; tests install fakes.
+// The first-server dialog (a configuration dialog) is reached through
+// startcheckhooks, the configuration save through apphooks (app/hooks.h);
+// tests install fakes.
 #pragma once
 
 #include <cstdint>
@@ -42,13 +42,6 @@ struct StartCheckHooks {
   // leaves it the current record and makes it the default server. No
   // fallback.
   Hook<void(DB boxen)> get_first_box;
-  // Saves the configuration files. No fallback.
-  Hook<void()> saveconfig;
-  // Writes the parameter file fn (program directory, with ".BFG") with
-  // the defaults of net type 0. No fallback.
-  Hook<void(const std::string& fn)> writedefaultbox;
-  // Default Fido zone, net and node from the server box. No fallback.
-  Hook<void(const std::string& box)> setdefzonenet;
   // Stamps "NEUES.DAT" with the current time. Fallback: sets the file's
   // time to the wall clock.
   Hook<void()> set_checkdate;

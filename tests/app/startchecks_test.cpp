@@ -25,6 +25,8 @@
 #include "base/resource.h"
 #include "base/settings.h"
 #include "database/dbindex.h"
+#include "app/boxpar.h"
+#include "app/hooks.h"
 #include "msgbase/hooks.h"
 #include "msgbase/schema.h"
 #include "platform/find.h"
@@ -342,9 +344,15 @@ class StartTables : public ::testing::Test {
     resetmsgbaseschema();
     installmsgbasehooks();
     for (const char* t : {"BOXEN", "GRUPPEN", "SYSTEME"}) createmsgbasetable(t);
-    startcheckhooks.saveconfig.install([this] { calls.push_back("saveconfig " + defaultbox); });
-    startcheckhooks.writedefaultbox.install([this](const std::string& fn) { calls.push_back("writebox " + fn); });
-    startcheckhooks.setdefzonenet.install([this](const std::string& b) { calls.push_back("setdefzonenet " + b); });
+    apphooks.saveconfig.install([this] { calls.push_back("saveconfig " + defaultbox); });
+    msgbasehooks.splitfido.install([](const std::string& s, FidoAdr& fa, uint16_t) {
+      fa.zone = 2;
+      fa.net = static_cast<uint16_t>(s.size());
+      fa.node = 3;
+    });
+    msgbasehooks.setfidodefaults.install([this](uint16_t z, uint16_t n, uint16_t o) {
+      calls.push_back("setfidodefaults " + std::to_string(z) + ":" + std::to_string(n) + "/" + std::to_string(o));
+    });
     startcheckhooks.get_first_box.install([this](DB d) {
       calls.push_back("firstbox");
       dbappend(d);
@@ -359,6 +367,8 @@ class StartTables : public ::testing::Test {
     closeresource();
     resetstartchecks();
     resetmsgbaseschema();
+    resetmsgbasehooks();
+    resetapphooks();
     resetsettings();
   }
   void addbox(const std::string& name, const std::string& file, int nt, const std::string& user = "",
@@ -395,7 +405,15 @@ TEST_F(StartTables, DefaultServer)
   // the parameter file written.
   defaultbox = "NONE";
   test_defaultbox();
-  EXPECT_EQ(calls, (std::vector<std::string>{"firstbox", "saveconfig FIRST", "writebox FIRST"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"firstbox", "saveconfig FIRST"}));
+  // The parameter file with the defaults of net type 0.
+  ASSERT_TRUE(fs::exists(dir / "FIRST.BFG"));
+  BoxRec want;
+  defaultboxpar(0, &want);
+  const std::string written = test::slurp(dir / "FIRST.BFG");
+  ASSERT_TRUE(writebox("FIRST", &want));
+  EXPECT_EQ(written, test::slurp(dir / "FIRST.BFG"));
+  EXPECT_EQ(test::permsof(dir / "FIRST.BFG"), 0600u);
 
   // A default that is not there: the first server takes its place.
   calls.clear();
@@ -403,15 +421,22 @@ TEST_F(StartTables, DefaultServer)
   defaultbox = "Gone";
   test_defaultbox();
   EXPECT_EQ(defaultbox, "FIRST");
-  EXPECT_EQ(calls, (std::vector<std::string>{"saveconfig FIRST", "writebox FIRST"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"saveconfig FIRST"}));
 
-  // Found, any case, with its parameter file: nothing to do.
+  // Found, any case: its missing parameter file is written, the
+  // configuration is not saved.
   calls.clear();
+  defaultbox = "second";
+  test_defaultbox();
+  EXPECT_TRUE(fs::exists(dir / "SECOND.BFG"));
+  EXPECT_TRUE(calls.empty());
+  // With its parameter file: nothing to do.
   dir.put("SECOND.BFG", "");
   defaultbox = "second";
   test_defaultbox();
   EXPECT_EQ(defaultbox, "second");
   EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(test::slurp(dir / "SECOND.BFG"), "");
 
   // The default Fido server: missing is cleared silently, found sets the
   // highlighted name and the Fido defaults.
@@ -423,7 +448,7 @@ TEST_F(StartTables, DefaultServer)
   deffidobox = "Fido";
   test_defaultbox();
   EXPECT_EQ(highlightname, "HANNA HANSEN");
-  EXPECT_EQ(calls, (std::vector<std::string>{"setdefzonenet Fido"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"setfidodefaults 2:4/3"}));
 }
 
 TEST_F(StartTables, DomainList)
