@@ -299,7 +299,7 @@ void setlanguage()
         break;
       }
     text += (text.empty() ? "" : ",") + entry;
-    files.push_back(cut(fnupper(r.name), 12));
+    files.push_back(fnupper(r.name));
   }
   if (files.empty()) {
     fehler("No language files found !?");
@@ -318,7 +318,7 @@ void setlanguage()
     return;
   }
   const std::string& file = files[chosen - 1];
-  const std::string code = cut(languagecode(file), 4);
+  const std::string code = languagecode(file);
   if (code == lower(parlanguage)) return;
   const std::string oldcode = parlanguage;
   const std::string oldfile = activefile;
