@@ -48,12 +48,6 @@ std::string row(int y)
   for (int x = 1; x <= pagecols(); ++x) s += static_cast<char>(pagecell(x, y).ch);
   return s;
 }
-bool onscreen(const std::string& text)
-{
-  for (int y = 1; y <= pagelines(); ++y)
-    if (row(y).find(text) != std::string::npos) return true;
-  return false;
-}
 
 class StartChecks : public test::InoutUi {
  protected:
