@@ -7,6 +7,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -223,9 +224,19 @@ TEST_F(StartChecks, UnwritableProgramDirectoryEnds)
   ownpath = ro;
   const uid_t uid = nobody ? nobody->pw_uid : 0;
   const gid_t gid = nobody ? nobody->pw_gid : 0;
+  const auto drop = [&] { return setgroups(0, nullptr) == 0 && setgid(gid) == 0 && setuid(uid) == 0; };
+  if (geteuid() == 0) {
+    // A root without the right to change its user (a restricted container)
+    // cannot run this case.
+    const pid_t pid = fork();
+    if (pid == 0) std::_Exit(drop() ? 0 : 1);
+    int status = 1;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) GTEST_SKIP() << "root cannot drop to \"nobody\" here";
+  }
   EXPECT_EXIT(
       {
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)) std::_Exit(99);
+        if (geteuid() == 0 && !drop()) std::_Exit(99);
         cmdlinehooks.out.install([]() -> std::ostream& { return std::cerr; });
         testcd();
       },
