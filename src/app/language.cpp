@@ -26,6 +26,8 @@
 #include "platform/fileenv.h"
 #include "platform/find.h"
 #include "platform/path.h"
+#include "ui/helpkeys.h"
+#include "ui/helpview.h"
 #include "ui/keys.h"
 #include "ui/lister.h"
 #include "ui/maske.h"
@@ -33,7 +35,6 @@
 
 namespace dunrik {
 
-std::string helpfile;
 std::string keydeffile;
 std::string _fehler_;
 std::string _hinweis_;
@@ -46,7 +47,6 @@ std::string _wotag_;
 LanguageHooks languagehooks{
     Hook<char()>([] { return readkey(); }),
     Hook<int(int, int, const std::string&, const std::string&, int)>(),
-    Hook<void()>([] {}),
     Hook<void()>([] {}),
     Hook<void()>([] { dunrik::helpscreen(); }),
 };
@@ -264,7 +264,9 @@ bool _setlanguage(const std::string& code, const std::string& fn)
   rmessage(5);
   parlanguage = lower(code);
   deutsch = parlanguage == "d";
-  languagehooks.releasehelp();
+  // The help file is opened anew, in the new language, at the next request.
+  releasehelp();
+  inithlp = false;
   std::string why;
   const bool loaded = openlanguagefile(fn, why);
   if (loaded) {
@@ -330,7 +332,6 @@ void setlanguage()
 
 void resetlanguage()
 {
-  helpfile.clear();
   keydeffile.clear();
   _fehler_.clear();
   _hinweis_.clear();
@@ -343,7 +344,6 @@ void resetlanguage()
   resethotkeys();
   languagehooks.key.reset();
   languagehooks.minisel.reset();
-  languagehooks.releasehelp.reset();
   languagehooks.readkeydefs.reset();
   languagehooks.helpscreen.reset();
 }

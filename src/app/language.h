@@ -23,8 +23,8 @@
 
 namespace dunrik {
 
-// Values taken from the resource file (getresdata).
-extern std::string helpfile;    // name of the help file (text 1)
+// Values taken from the resource file (getresdata); the help file's name
+// goes to helpfile (ui/helpkeys.h).
 extern std::string keydeffile;  // name of the key-macro file (text 2)
 extern std::string _fehler_;    // title word of error boxes
 extern std::string _hinweis_;   // title word of notices
@@ -42,9 +42,6 @@ struct LanguageHooks {
   // The mini menu of the switch: entries separated by ","; the chosen
   // entry's number, its negative for Esc. No fallback.
   Hook<int(int x, int y, const std::string& title, const std::string& entries, int startpos)> minisel;
-  // Releases the help file, which the next help key opens anew (in the
-  // new language). Fallback: nothing (no help file is open).
-  Hook<void()> releasehelp;
   // Reloads the key macros from keydeffile. Fallback: nothing.
   Hook<void()> readkeydefs;
   // The help option: prints the help text and ends the program.

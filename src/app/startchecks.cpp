@@ -245,7 +245,6 @@ void showdatezaehler()
 void resetstartchecks()
 {
   libdir.clear();
-  docdir.clear();
   shellpath.clear();
   editname.clear();
   highlightname.clear();

@@ -25,8 +25,7 @@
 
 namespace dunrik {
 
-extern std::string libdir;         // the language files
-extern std::string docdir;         // the help file
+extern std::string libdir;         // the language files (the help file's docdir: settings)
 extern std::string shellpath;      // the directory current at start
 extern std::string editname;       // file mask offered for files to send: sendpath + "*.*"
 extern std::string highlightname;  // user name of the default Fido server, upper case

@@ -30,7 +30,6 @@
 namespace dunrik {
 
 std::string libdir;
-std::string docdir;
 std::string shellpath;
 std::string editname;
 std::string highlightname;

@@ -23,6 +23,7 @@
 #include "base/hooks.h"
 #include "base/resource.h"
 #include "base/settings.h"
+#include "ui/helpkeys.h"
 #include "ui/lister.h"
 #include "ui/maske.h"
 #include "ui/menu.h"
@@ -65,6 +66,7 @@ class Language : public ::testing::Test {
     resetmenus();
     resetbasehooks();
     resetcalendar();
+    resethelpkeys();
     deutsch = true;
     languageopt = false;
     initmaskeunit();
@@ -244,7 +246,6 @@ class LanguageSwitch : public Language {
       return answer;
     });
     languagehooks.readkeydefs.install([this] { calls.push_back("readkeydefs:" + keydeffile); });
-    languagehooks.releasehelp.install([this] { calls.push_back("releasehelp"); });
     uihooks.rmessage.install([this](int nr) { calls.push_back("rmessage:" + std::to_string(nr)); });
     uihooks.closebox.install([this] { calls.push_back("closebox"); });
     uihooks.fehler.install([this](const std::string& t) { calls.push_back("fehler:" + t); });
@@ -269,7 +270,9 @@ TEST_F(LanguageSwitch, SwitchesAndRebuilds)
   EXPECT_FALSE(deutsch);
   EXPECT_EQ(parlanguage, "e");
   EXPECT_EQ(rsp(), lib.path() + "TAMRIX-E.RES\r\n");
-  EXPECT_EQ(calls, (std::vector<std::string>{"rmessage:5", "releasehelp", "readkeydefs:KEYDEFE.CFG", "closebox"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"rmessage:5", "readkeydefs:KEYDEFE.CFG", "closebox"}));
+  EXPECT_FALSE(inithlp);  // the help file is opened anew in English
+  EXPECT_EQ(helpfile, "TAMRIX-E.HLP");
   EXPECT_EQ(menu[0].substr(0, 5), "Haupt");
   EXPECT_NE(menu[2].find("^Calendar"), std::string::npos);
   EXPECT_TRUE(aufbau);
