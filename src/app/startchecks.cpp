@@ -19,6 +19,7 @@
 #include "database/dberror.h"
 #include "database/dbindex.h"
 #include "msgbase/addresses.h"
+#include "msgbase/handles.h"
 #include "msgbase/nettype.h"
 #include "msgbase/schema.h"
 #include "platform/find.h"
@@ -225,7 +226,7 @@ void check_date()
     closemask();
     closebox();
   }
-  startcheckhooks.set_checkdate();
+  set_checkdate();
 }
 
 void showdatezaehler()
@@ -255,7 +256,6 @@ void resetstartchecks()
   dzx = dzy = 0;
   startcheckhooks.diskfree.reset();
   startcheckhooks.get_first_box.reset();
-  startcheckhooks.set_checkdate.reset();
 }
 
 }  // namespace dunrik

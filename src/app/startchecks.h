@@ -41,9 +41,6 @@ struct StartCheckHooks {
   // leaves it the current record and makes it the default server. No
   // fallback.
   Hook<void(DB boxen)> get_first_box;
-  // Stamps "NEUES.DAT" with the current time. Fallback: sets the file's
-  // time to the wall clock.
-  Hook<void()> set_checkdate;
 };
 extern StartCheckHooks startcheckhooks;
 

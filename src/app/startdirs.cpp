@@ -94,7 +94,6 @@ std::string windowtime(const std::string& s, const char* secs)
 StartCheckHooks startcheckhooks{
     Hook<std::int64_t()>([] { return dunrik::diskfree(dospath(ownpath)); }),
     Hook<void(DB)>(),
-    Hook<void()>([] { setfiletime(ownpath + "NEUES.DAT", dospacktime(wallclock())); }),
 };
 
 std::string programdirectory()

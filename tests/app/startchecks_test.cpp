@@ -280,9 +280,9 @@ TEST_F(StartChecks, ClockCheck)
     zaehlproc[1] = dummyfn;
     EXPECT_TRUE(hotkeys);
     EXPECT_FALSE(static_cast<bool>(multi3));
-    // The file carries the time of this run.
+    // The file carries the time of this run (the system's clock).
     EXPECT_NEAR(static_cast<double>(dosunpacktime(filetime(ownpath + "NEUES.DAT"))),
-                static_cast<double>(fake.wallnow().sec), 2);
+                static_cast<double>(std::time(nullptr)), 3);
     if (!c.shown) {
       EXPECT_TRUE(calls.empty());
       EXPECT_TRUE(seen.empty());
