@@ -16,8 +16,10 @@
 #include "app/config.h"
 #include "app/dbhandles.h"
 #include "app/infoboxes.h"
+#include "app/language.h"
 #include "app/menuframe.h"
 #include "app/runstate.h"
+#include "app/startchecks.h"
 #include "app/startpassword.h"
 #include "base/appservices.h"
 #include "base/debug.h"
@@ -75,31 +77,11 @@ void moduleinits()
   startsteps.initdwxunit();
 }
 
-// The directory the program started in, and the program directory
-// ($DUNRIK_HOME, else ~/.dunrik), created on first start. Stand-in for the
-// directory set-up of the start-up checks.
-std::string startdir;
-
-void fallbackinitdirs()
-{
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  startdir = fs::current_path(ec).string();
-  std::string home = getenv("DUNRIK_HOME");
-  if (home.empty()) home = (fs::path(getenv("HOME")) / ".dunrik").string();
-  fs::create_directories(home, ec);
-  fs::permissions(home, fs::perms::owner_all, fs::perm_options::replace, ec);
-  ownpath = includetrailingpathdelimiter(home);
-  fs::current_path(home, ec);
-  if (ec) stop("cannot change to the program directory " + home + ": " + ec.message());
-  resetsettings();  // the directories follow ownpath
-}
-
 void deletestartfiles()
 {
   safedeletefile("NETCALL.ALL");
   safedeletefile("NETCALL.END");
-  erase_mask("*.$$$");
+  deltmpfiles("*.$$$");
   if (delviewtmp) {
     erase_mask("TMP-????.*");
     std::error_code ec;
@@ -173,37 +155,32 @@ StartSteps::StartSteps()
         else
           dunrik::readpar(startargs);
       }),
-      loadresource([] {
-        openrememberedresource();
-        if (!resisopen()) return;
-        for (int i = 0; i <= 42; ++i) menu[i] = getres2(10, i);
-        freeres();
-      }),
+      loadresource([] { dunrik::loadresource(); }),
       initvar([] { dunrik::initvar(); }),
-      testautostart(notbuilt("testautostart")),
+      testautostart([] { dunrik::testautostart(); }),
       openscreen([] { dunrik::openscreen(); }),
       defaultcolors([] { dunrik::defaultcolors(); }),
       setcolors([] { dunrik::setcolors(); }),
       readconfig([] { dunrik::readconfig(); }),
       gtest(notbuilt("gtest")),
-      test_pfade(notbuilt("test_pfade")),
+      test_pfade([] { dunrik::test_pfade(); }),
       readkeydefs(notbuilt("readkeydefs")),
       readcolors([] { dunrik::readcolors(); }),
       showscreen([] { dunrik::showscreen(); }),
       deletestartfiles([] { dunrik::deletestartfiles(); }),
-      testdiskspace(notbuilt("testdiskspace")),
+      testdiskspace([] { dunrik::testdiskspace(); }),
       initdatabase([] { startdatabase(); }),
       password([] { return dunrik::password(); }),
       exitscreen([](std::int8_t kind) { closescreen(kind); }),
-      test_defaultbox(notbuilt("test_defaultbox")),
-      readdomainlist(notbuilt("readdomainlist")),
+      test_defaultbox([] { dunrik::test_defaultbox(); }),
+      readdomainlist([] { dunrik::readdomainlist(); }),
       closedatabases([] { dunrik::closedatabases(); }),
       betamessage([] { dunrik::betamessage(); }),
       askrta(notbuilt("askrta")),
-      test_defaultgruppen(notbuilt("test_defaultgruppen")),
-      test_systeme(notbuilt("test_systeme")),
+      test_defaultgruppen([] { dunrik::test_defaultgruppen(); }),
+      test_systeme([] { dunrik::test_systeme(); }),
       testtelefon([] { dunrik::testtelefon(telefonnr); }),
-      check_date(notbuilt("check_date")),
+      check_date([] { dunrik::check_date(); }),
       initnodelist(notbuilt("initnodelist")),
       showusername([] { dunrik::showusername(); }),
       autosend(notbuilt("autosend")),
@@ -388,22 +365,12 @@ std::string shellrefusal(const std::string& prompt, bool german)
 
 void initdwxunit()
 {
-  // The German refusal when "dw.res" names the German texts.
-  bool german = false;
-  {
-    std::ifstream f("dw.res");
-    std::string line;
-    if (f && std::getline(f, line)) {
-      while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-      german = fnupper(line) == "TAMRIX-D.RES";
-    }
-  }
-  const std::string refusal = shellrefusal(getenv("PROMPT"), german);
+  const std::string refusal = shellrefusal(getenv("PROMPT"), _deutsch());
   if (!refusal.empty()) stop(refusal);
   std::ostringstream banner;
   logo(banner);
   toolwrite(banner.str());
-  fallbackinitdirs();
+  initdirs();
   if (!exithandlerset) {
     exithandlerset = true;
     on_exit(onexit, nullptr);
@@ -419,8 +386,8 @@ void initdwxunit()
 void exitdwxunit(int status, std::ostream& out)
 {
   std::error_code ec;
-  if (!startdir.empty()) std::filesystem::current_path(startdir, ec);
-  if (startdir.empty() || ec) std::filesystem::current_path(dospath(ownpath), ec);
+  if (!shellpath.empty()) std::filesystem::current_path(dospath(shellpath), ec);
+  if (shellpath.empty() || ec) std::filesystem::current_path(dospath(ownpath), ec);
   if (!runerror) return;
   out << "\r\n" << exitreport(status) << "\r\n";
 }

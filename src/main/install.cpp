@@ -2,13 +2,18 @@
 
 #include "app/appscreen.h"
 #include "app/config.h"
+#include "app/extramenu.h"
+#include "app/language.h"
 #include "app/hooks.h"
 #include "app/infoboxes.h"
+#include "app/startchecks.h"
 #include "app/startpassword.h"
 #include "app/runstate.h"
 #include "app/startup.h"
+#include "base/debug.h"
 #include "msgbase/hooks.h"
 #include "msgbase/schema.h"
+#include "platform/conskey.h"
 #include "ui/keyhelp.h"
 
 namespace dunrik {
@@ -19,6 +24,16 @@ void installprogramhooks()
   installappmsgbasehooks();
   msgbasehooks.initpwsystem.install([] { initpwsystem(); });
   msgbasehooks.dw32welcome.install([] { dw32welcome(); });
+  confighooks.readmenus.install([] {
+    setmenus();
+    readmenudat();
+  });
+  // The first-server dialog belongs to the configuration dialogs, which
+  // are not built yet: a first start goes on without a server.
+  startcheckhooks.get_first_box.install(
+      [](DB) { debuglog("start", "get_first_box: the first-server dialog is not built yet", 2); });
+  // The language question comes before the full screen is open.
+  languagehooks.key.install([] { return rawconsolekey(); });
   runhooks.cfgsave.install([] { cfgsave(); });
   appscreenhooks.dispfunctionkeys = [](bool editor) { dispfunctionkeys(editor); };
 }

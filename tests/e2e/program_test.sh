@@ -27,18 +27,6 @@ waitfor() {
   done
   echo "timed out waiting for: $text"; pane; exit 1
 }
-# Waits for the first of two texts; prints which came.
-waiteither() {
-  local a=$1 b=$2 i out
-  for i in $(seq 150); do
-    out=$(pane)
-    if grep -qF -- "$a" <<<"$out"; then echo "$a"; return 0; fi
-    if grep -qF -- "$b" <<<"$out"; then echo "$b"; return 0; fi
-    sleep 0.1
-  done
-  echo "timed out waiting for: $a or $b" >&2; pane >&2; exit 1
-}
-
 tm new-session -d -x 80 -y 25 -s demo "sleep 600"
 tm set -g remain-on-exit on
 tm set -g window-size manual
@@ -69,11 +57,10 @@ run() {
   local lang=$1 letter=$2 beta=$3 info=$4 quitkey=$5
   local home="$work/home-$lang"
   start "$home"
-  # The language question of a first start (when the program has it).
-  if [ "$(waiteither "Deutsch" "$beta")" = "Deutsch" ]; then
-    tm send-keys -t demo "$letter"
-    waitfor "$beta"
-  fi
+  # The language question of a first start.
+  waitfor "<D>eutsch / <E>nglish ?"
+  tm send-keys -t demo "$letter"
+  waitfor "$beta"
   tm send-keys -t demo Enter
   # The beta notice is gone and the screen stands.
   for i in $(seq 50); do pane | grep -qF "$beta" || break; sleep 0.1; done
@@ -96,9 +83,6 @@ run() {
 }
 
 run de d "Testversion" "Info" e
-# English: chosen before the start, as a remembered choice.
-mkdir -p "$work/home-en"
-echo "$DUNRIK_BINARY_DIR/TAMRIX-E.RES" | tr a-z A-Z > "$work/home-en/tamrix.rsp"
 run en e "test version" "Info" q
 
 if grep -q "fehlt:" "$screens"; then
