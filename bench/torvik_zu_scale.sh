@@ -4,12 +4,14 @@
 # same bytes, to show the time growing linearly with the number of messages.
 #   bench/torvik_zu_scale.sh [COUNT...]
 # Builds a release tree in build/rel; buffers and spool live in a temp dir.
+# Wall and CPU time (user + system) are both shown: on a loaded machine the
+# CPU time is the steadier figure (time's resolution is 10 ms).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${DUNRIK_BENCH_BUILD:-$root/build/rel}"
 counts=("$@")
 [ ${#counts[@]} -gt 0 ] || counts=(10000 20000 100000)
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_TESTS=OFF -DDUNRIK_BENCH=ON >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${DUNRIK_BENCH_TYPE:-Release} -DDUNRIK_TESTS=OFF -DDUNRIK_BENCH=ON >/dev/null
 cmake --build "$build" --target dunrik -j3 >/dev/null
 
 work=$(mktemp -d)
@@ -30,23 +32,24 @@ with open(out, "wb") as f:
 PY
 }
 
-best() {  # best of two runs of "$@", in seconds
-  local b=""
-  for _ in 1 2; do
+best() {  # best of three runs of "$@": wall seconds and CPU seconds (user + system)
+  local b="" c=""
+  for _ in 1 2 3; do
     rm -rf zu && mkdir zu
-    local t0 t1
-    t0=$(date +%s.%N); "$@" >/dev/null; t1=$(date +%s.%N)
-    b=$(python3 -c "import sys; t=$t1-$t0; b='$b'; print(t if not b else min(t, float(b)))")
+    /usr/bin/time -f "%e %U %S" -o t.txt "$@" >/dev/null
+    read -r e u s <t.txt
+    b=$(python3 -c "b='$b'; print($e if not b else min($e, float(b)))")
+    c=$(python3 -c "c='$c'; t=$u+$s; print(t if not c else min(t, float(c)))")
   done
-  echo "$b"
+  echo "$b $c"
 }
 
-printf '%9s %9s %10s %10s %8s %12s\n' messages MB "-zu s" "cat s" ratio "us/message"
+printf '%9s %9s %10s %10s %8s %10s %10s %8s %12s\n' messages MB "-zu s" "cat s" ratio "-zu cpu" "cat cpu" "cpu ratio" "us/message"
 for n in "${counts[@]}"; do
   mkbuf "$n" buf.zc
   mb=$(python3 -c "import os; print(f'{os.path.getsize(\"buf.zc\")/1e6:.1f}')")
-  tz=$(best "$build/dunrik" Torvik -zu -1522 buf.zc zu mypoint uucpserver)
-  tc=$(best sh -c 'cat buf.zc >cat.out')
-  python3 -c "n=$n; tz=$tz; tc=$tc; print(f'{n:9d} {\"$mb\":>9} {tz:10.3f} {tc:10.3f} {tz/tc:8.1f} {tz/n*1e6:12.1f}')"
+  read -r tz cz < <(best "$build/dunrik" Torvik -zu -1522 buf.zc zu mypoint uucpserver)
+  read -r tc cc < <(best sh -c 'cat buf.zc >cat.out')
+  python3 -c "n=$n; tz=$tz; tc=$tc; cz=$cz; cc=max($cc, 0.01); print(f'{n:9d} {\"$mb\":>9} {tz:10.3f} {tc:10.3f} {tz/tc:8.1f} {cz:10.2f} {cc:10.2f} {cz/cc:8.1f} {tz/n*1e6:12.1f}')"
   rm -f buf.zc cat.out
 done
