@@ -17,6 +17,7 @@
 #include "dwlib/charsets/charset_stream.h"
 #include "dwlib/filterstream.h"
 #include "dwlib/stream.h"
+#include "dwlib/unicode/dwunicode_lbr.h"
 #include "msgbase/mimeencoding.h"
 
 namespace dunrik {
@@ -147,6 +148,34 @@ void BM_CodecCrc32(benchmark::State& state)
   for (auto _ : state) benchmark::DoNotOptimize(updcrc32block(s.data(), s.size(), 0xFFFFFFFFu) ^ 0xFFFFFFFFu);
 }
 BENCHMARK(BM_CodecCrc32)->Unit(benchmark::kMillisecond);
+
+// The line breaker over UTF-8 text of long paragraphs, 72 cells, file to
+// file (the peer is `fold -s -w 72`).
+void BM_CodecLineBreak(benchmark::State& state)
+{
+  NEEDFILES(state);
+  for (auto _ : state) {
+    const std::string text = slurp(codecfile("paragraphs.txt"));
+    TFileStream o(codecfile("ours.out"), fmCreate);
+    std::string out;
+    {
+      TUnicodeLineBreaker lb;
+      lb.setutf8();
+      lb.setmaxwidth(72);
+      lb.fsetsinkobj([&](std::string_view b) {
+        out.append(b);
+        if (out.size() >= 65536) {
+          o.writebuffer(out.data(), static_cast<int32_t>(out.size()));
+          out.clear();
+        }
+      });
+      lb.adddata(text);
+      lb.flushdata();
+    }
+    o.writebuffer(out.data(), static_cast<int32_t>(out.size()));
+  }
+}
+BENCHMARK(BM_CodecLineBreak)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace dunrik

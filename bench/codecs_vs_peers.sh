@@ -4,7 +4,7 @@
 # base64 beside coreutils `base64` / `base64 -d`, UTF-8 to ISO-8859-1 (in one
 # block and through the recoding stream) beside `iconv`, and CRC-32 beside
 # zlib's crc32 (through Python's zlib module, one call over the bytes in
-# memory, as ours). Every other run reads its input file and writes its
+# memory, as ours), and the line breaker beside `fold -s -w 72`. Every other run reads its input file and writes its
 # output file; best of five each.
 #   bench/codecs_vs_peers.sh
 # Builds a release tree with the benchmarks in build/bench (DUNRIK_BENCH_BUILD
@@ -28,6 +28,12 @@ open(f"{work}/text-crlf.txt", "wb").write(text.replace("\n", "\r\n").encode("lat
 open(f"{work}/qp.txt", "wb").write(quopri.encodestring(text.encode("latin-1")))
 open(f"{work}/utf8.txt", "wb").write(text.encode("utf-8"))
 open(f"{work}/cp437.txt", "wb").write(text.replace("\n", "\r\n").encode("cp437"))
+words = "Grüße aus München über die Straße, wo Ärger und Öl (nicht) fließen – sagt man; 1,5 km weit".split()
+r = random.Random(2)
+paras = []
+while sum(map(len, paras)) < size:
+    paras.append(" ".join(r.choice(words) for _ in range(r.randint(20, 200))) + "\n\n")
+open(f"{work}/paragraphs.txt", "wb").write("".join(paras).encode("utf-8")[:size].decode("utf-8", "ignore").encode("utf-8"))
 rnd = random.Random(1).randbytes(size)
 open(f"{work}/random.bin", "wb").write(rnd)
 open(f"{work}/b64.txt", "wb").write(base64.encodebytes(rnd))
@@ -74,6 +80,7 @@ rows = [
     ("UTF-8 -> ISO-8859-1, stream", "RecodeStream", "iconv", tool(["iconv", "-f", "UTF-8", "-t", "ISO-8859-1"], "utf8.txt")),
     ("CP437 -> UTF-8, stream", "RecodeCp437Stream", "iconv", tool(["iconv", "-f", "CP437", "-t", "UTF-8"], "cp437.txt")),
     ("CRC-32", "Crc32", "zlib crc32", crc),
+    ("line breaker, 72 cells", "LineBreak", "fold -s", tool(["fold", "-s", "-w", "72"], "paragraphs.txt")),
 ]
 print(f"{'work (10 MB)':32} {'ours s':>9} {'peer':>12} {'peer s':>9} {'ratio':>7}")
 for label, key, peer, fn in rows:

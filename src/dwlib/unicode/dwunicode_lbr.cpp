@@ -1,6 +1,8 @@
 #include "dwlib/unicode/dwunicode_lbr.h"
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 namespace dunrik {
 
@@ -88,7 +90,9 @@ const bool unicodelinebreakallowedtable[2][npair][npair] = {
 #undef ROW
 };
 
-TUnicodeLineBreakType unicodecharacterlinebreaktype(TUnicodeChar c) {
+namespace {
+
+TUnicodeLineBreakType searchclass(TUnicodeChar c) {
   const auto& t = unicodelinebreaktypes;
   auto it = std::upper_bound(
       t.begin(), t.end(), c,
@@ -96,6 +100,39 @@ TUnicodeLineBreakType unicodecharacterlinebreaktype(TUnicodeChar c) {
   if (it == t.begin()) return unicode_break_unknown;
   --it;
   return c <= it->last ? it->cls : unicode_break_unknown;
+}
+
+// The classes of the BMP in two stages: for each block of 256 code points
+// the number of its row, and one row per distinct block (most blocks are
+// one class throughout and share a row). Built from the ranges at first use.
+struct ClassTable {
+  std::array<std::uint16_t, 256> block{};
+  std::vector<std::array<TUnicodeLineBreakType, 256>> rows;
+
+  ClassTable() {
+    std::array<TUnicodeLineBreakType, 256> row{};
+    for (TUnicodeChar b = 0; b < 256; ++b) {
+      for (TUnicodeChar k = 0; k < 256; ++k) row[k] = searchclass(b * 256 + k);
+      auto same = std::find(rows.begin(), rows.end(), row);
+      block[b] = static_cast<std::uint16_t>(same - rows.begin());
+      if (same == rows.end()) rows.push_back(row);
+    }
+  }
+};
+
+const ClassTable& classtable() {
+  static const ClassTable t;
+  return t;
+}
+
+}  // namespace
+
+TUnicodeLineBreakType unicodecharacterlinebreaktype(TUnicodeChar c) {
+  if (c <= 0xFFFF) {
+    const ClassTable& t = classtable();
+    return t.rows[t.block[c >> 8]][c & 0xFF];
+  }
+  return searchclass(c);
 }
 
 bool unicodelinebreakallowed(TUnicodeLineBreakType before,
@@ -204,6 +241,7 @@ void TUnicodeLineBreaker::consume(std::string_view buffer, std::size_t& pos,
     }
     c.bytes = buffer.substr(from, pos - from);
     c.width = std::max<std::int32_t>(unicodecharacterwidth(c.code), 0);
+    c.cls = unicodecharacterlinebreaktype(c.code);
     feed(c);
     start_ = false;
   }
@@ -241,7 +279,7 @@ void TUnicodeLineBreaker::feed(const Char& c) {
     default:
       break;
   }
-  switch (unicodecharacterlinebreaktype(c.code)) {
+  switch (c.cls) {
     case unicode_break_cr:
       if (!ffseen_) emitwhole();
       crseen_ = true;
@@ -262,7 +300,7 @@ void TUnicodeLineBreaker::feed(const Char& c) {
 }
 
 void TUnicodeLineBreaker::putchar(const Char& c) {
-  const auto cls = unicodecharacterlinebreaktype(c.code);
+  const auto cls = c.cls;
   // A space never causes a break. The search repeats while the rest left by
   // a break still leaves no room for c; an empty line takes c whatever its
   // width (a single unit wider than the line).
