@@ -452,8 +452,8 @@ std::string decodebase64(std::string_view s) {
   }
   // Every byte the alphabet characters complete; bits left over (a short
   // group) are dropped, so missing or short padding loses nothing.
-  std::string out;
-  out.reserve(s.size() / 4 * 3 + 3);
+  std::string out(s.size() / 4 * 3 + 3, '\0');
+  char* o = out.data();
   uint32_t bits = 0;
   int nbits = 0;
   for (char c : s) {
@@ -463,9 +463,10 @@ std::string decodebase64(std::string_view s) {
     nbits += 6;
     if (nbits >= 8) {
       nbits -= 8;
-      out += static_cast<char>((bits >> nbits) & 0xFF);
+      *o++ = static_cast<char>((bits >> nbits) & 0xFF);
     }
   }
+  out.resize(static_cast<size_t>(o - out.data()));
   return out;
 }
 
@@ -479,13 +480,20 @@ std::string decodequotedprintable(std::string_view s, bool encodedword) {
   if (encodedword) std::replace(line.begin(), line.end(), '_', ' ');
   std::string out;
   out.reserve(line.size() + 2);
-  for (size_t i = 0; i < line.size(); ++i) {
-    int b = qpescape(line, i);
+  for (size_t i = 0; i < line.size();) {
+    const size_t eq = line.find('=', i);
+    if (eq == std::string::npos) {
+      out.append(line, i);
+      break;
+    }
+    out.append(line, i, eq - i);
+    const int b = qpescape(line, eq);
     if (b > 0) {  // =00 stays as it is: no NUL enters a decoded line
       out += static_cast<char>(b);
-      i += 2;
+      i = eq + 3;
     } else {
-      out += line[i];
+      out += '=';
+      i = eq + 1;
     }
   }
   if (!soft && !encodedword) out += "\r\n";
