@@ -13,7 +13,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
 [ -f /usr/include/sqlite3.h ] || { echo "libsqlite3-dev is missing (scripts/setup installs it)" >&2; exit 1; }
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${DUNRIK_BENCH_TYPE:-Release} -DDUNRIK_BENCH=ON >/dev/null
 cmake --build "$build" --target dunrik_bench -j3 >/dev/null
 
 work=$(mktemp -d)
@@ -22,7 +22,7 @@ c++ -O2 -std=c++20 -o "$work/sqlite_bench" "$root/bench/btree_vs_sqlite.cpp" -ls
 
 cd "$work"
 "$build/bench/dunrik_bench" --benchmark_filter='BM_Index' --benchmark_format=json >"$work/ours.json"
-DUNRIK_BENCH_CACHE=2000 "$build/bench/dunrik_bench" --benchmark_filter='BM_Index' --benchmark_format=json >"$work/ours2000.json"
+DUNRIK_BENCH_CACHE=100 "$build/bench/dunrik_bench" --benchmark_filter='BM_Index' --benchmark_format=json >"$work/ours2000.json"
 "$work/sqlite_bench" tx "$work/tx.db" >"$work/tx.out"
 "$work/sqlite_bench" wal "$work/wal.db" >"$work/wal.out"
 
@@ -30,8 +30,8 @@ python3 - "$work/ours.json" "$work/ours2000.json" "$work/tx.out" "$work/wal.out"
 import json, sys
 def load(f):
     return {b["name"].split("/")[0]: b["real_time"] for b in json.load(open(f))["benchmarks"]}
-runs = [("node cache 100 slots (the application's)", load(sys.argv[1])),
-        ("node cache 2000 slots (about SQLite's 2 MB page cache)", load(sys.argv[2]))]
+runs = [("node cache 2000 slots (the application's, at most about SQLite's 2 MB page cache)", load(sys.argv[1])),
+        ("node cache 100 slots", load(sys.argv[2]))]
 sys.argv = sys.argv[:1] + sys.argv[2:]
 def parse(f):
     return {l.split()[0]: float(l.split()[1]) for l in open(f) if l.strip()}

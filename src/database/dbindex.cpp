@@ -203,7 +203,9 @@ IxNode newnode(const IxDesc& d)
 IxNode readnode(dbrec& db, IxState& st, const IxDesc& d, int32_t pos, bool allow_empty = false)
 {
   if (pos < st.hdsize) damaged(db, st);
-  std::vector<uint8_t> b(d.irsize);
+  // One buffer for every read: a node is decoded from it at once.
+  thread_local std::vector<uint8_t> b;
+  b.resize(d.irsize);
   int rc = st.image ? rawread(db, st, pos, b.data(), b.size()) : db_cache_read(db, b.size(), pos, b.data());
   if (rc != 0) damaged(db, st);
   IxNode a = newnode(d);
