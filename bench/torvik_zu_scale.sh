@@ -6,7 +6,7 @@
 #   bench/torvik_zu_scale.sh [COUNT...]
 # Builds a release tree in build/rel; buffers and spool live in a temp dir.
 # Wall and CPU time (user + system) are both shown: on a loaded machine the
-# CPU time is the steadier figure (time's resolution is 10 ms).
+# CPU time is the steadier figure (its resolution is 10 ms).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${DUNRIK_BENCH_BUILD:-$root/build/rel}"
@@ -77,8 +77,12 @@ best() {  # best of three runs of "$@": wall seconds and CPU seconds (user + sys
   local b="" c=""
   for _ in 1 2 3; do
     rm -rf zu && mkdir zu
-    /usr/bin/time -f "%e %U %S" -o t.txt "$@" >/dev/null
-    read -r e u s <t.txt
+    local t0 t1
+    t0=$(date +%s.%N)
+    /usr/bin/time -f "%U %S" -o t.txt "$@" >/dev/null
+    t1=$(date +%s.%N)
+    read -r u s <t.txt
+    e=$(python3 -c "print($t1 - $t0)")
     b=$(python3 -c "b='$b'; print($e if not b else min($e, float(b)))")
     c=$(python3 -c "c='$c'; t=$u+$s; print(t if not c else min(t, float(c)))")
   done
