@@ -125,6 +125,19 @@ const ClassTable& classtable() {
   return t;
 }
 
+// Width (never negative) and class of the ASCII characters.
+struct AsciiTable {
+  std::array<std::int32_t, 128> width{};
+  std::array<TUnicodeLineBreakType, 128> cls{};
+
+  AsciiTable() {
+    for (TUnicodeChar c = 0; c < 128; ++c) {
+      width[c] = std::max<std::int32_t>(unicodecharacterwidth(c), 0);
+      cls[c] = searchclass(c);
+    }
+  }
+};
+
 }  // namespace
 
 TUnicodeLineBreakType unicodecharacterlinebreaktype(TUnicodeChar c) {
@@ -231,12 +244,25 @@ void TUnicodeLineBreaker::consume(std::string_view buffer, std::size_t& pos,
     }
     Char c;
     const std::size_t from = pos;
+    const auto first = static_cast<unsigned char>(buffer[pos]);
+    if (fcodepage_ == nullptr && first < 0x80) {
+      // ASCII, the common case: width and class from a table of its own.
+      static const AsciiTable ascii;
+      c.code = first;
+      c.width = ascii.width[first];
+      c.cls = ascii.cls[first];
+      c.bytes = buffer.substr(pos, 1);
+      ++pos;
+      feed(c);
+      start_ = false;
+      continue;
+    }
     if (fcodepage_ == nullptr) {
       auto p = static_cast<std::ptrdiff_t>(pos) + 1;
       c.code = utf8getcharnext(buffer, p);
       pos = static_cast<std::size_t>(p - 1);
     } else {
-      c.code = (*fcodepage_)[static_cast<unsigned char>(buffer[pos])];
+      c.code = (*fcodepage_)[first];
       ++pos;
     }
     c.bytes = buffer.substr(from, pos - from);
