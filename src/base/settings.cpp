@@ -245,6 +245,7 @@ std::string pointdiffn;
 int32_t defaultfidonet;
 int32_t defaultfidonode;
 std::string mysection;
+std::string swapfilename;
 bool usenewcfg;
 int32_t aktdispmode;
 int32_t shortkeys;
@@ -544,6 +545,7 @@ const std::vector<SettingDef>& settingstable()
       flag("", &clipboard, true),
       text("", &gakas, ""),
       text("", &autocrash, ""),
+      text("", &swapfilename, ""),
 
       // Read but never written back.
       text("UnEscape", &unescape, ""),

@@ -1,0 +1,115 @@
+// The headless screen with the application's boxes installed: colours at
+// their defaults, the English texts, a tone recorder, the error log in a
+// temporary directory, and keys handed out one at a time while a dialog
+// waits (onidle sees the screen before each).
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../ui/inout_fixture.h"
+#include "app/appscreen.h"
+#include "app/boxes.h"
+#include "app/cmdline.h"
+#include "app/colours.h"
+#include "base/hooks.h"
+#include "base/resource.h"
+#include "base/settings.h"
+#include "database/dberror.h"
+#include "msgbase/hooks.h"
+#include "ui/boxes.h"
+#include "ui/fileselector.h"
+#include "ui/helpstack.h"
+#include "ui/keyloop.h"
+#include "ui/maske.h"
+#include "ui/menu.h"
+#include "ui/screenoutput.h"
+
+namespace dunrik::test {
+
+class AppBoxUi : public InoutUi {
+ protected:
+  void SetUp() override
+  {
+    InoutUi::SetUp();
+    char tmpl[] = "/tmp/dunrik-boxes-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    resetall();
+    logpath = dir + "/";
+    defaultcolors();
+    installappboxes();
+    tone.install([this](unsigned f, unsigned ms) { tones.push_back({f, ms}); });
+    multi3 = [this] { idle(); };
+    openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
+  }
+  void TearDown() override
+  {
+    if (resisopen()) closeresource();
+    multi3 = nullptr;
+    resetall();
+    std::filesystem::remove_all(dir);
+    InoutUi::TearDown();
+  }
+  void resetall()
+  {
+    resetsettings();
+    resetbasehooks();
+    resetdatabasehooks();
+    resetmsgbasehooks();
+    resetappboxes();
+    resetboxes();
+    resethelpstack();
+    resetappscreen();
+    resetmenus();
+    resetcolours();
+    resetfileselector();
+    initmaskeunit();
+    parquiet = false;
+  }
+  void idle()
+  {
+    ++idles;
+    if (onidle) onidle();
+    if (keypressed()) return;
+    if (next < script.size())
+      pushkey(script[next++]);
+    else if (!patient)
+      throw std::logic_error("out of keys");
+  }
+  void play(std::vector<taste> keys, std::function<void()> f = {})
+  {
+    script = std::move(keys);
+    next = 0;
+    onidle = std::move(f);
+  }
+  static std::string cells(int x, int y, int n)
+  {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += copychr(x + i, y);
+    return s;
+  }
+  // The row of the screen that contains text, 0 for none.
+  static int findrow(const std::string& text)
+  {
+    for (int y = 1; y <= 25; ++y)
+      if (cells(1, y, 80).find(text) != std::string::npos) return y;
+    return 0;
+  }
+
+  std::string dir;
+  std::vector<std::pair<unsigned, unsigned>> tones;
+  std::vector<taste> script;
+  std::size_t next = 0;
+  std::function<void()> onidle;
+  bool patient = false;  // waits without keys are allowed
+  int idles = 0;
+};
+
+}  // namespace dunrik::test
