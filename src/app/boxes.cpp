@@ -402,7 +402,7 @@ void installappboxes()
   msgbasehooks.logerror.install(logerror);
   msgbasehooks.readjn.install(readjn);
   msgbasehooks.readjnesc.install(readjnesc);
-  msgbasehooks.wkey.install([](int sec) { wkey(secs(sec), true); });
+  msgbasehooks.wkey.install([](int sec) { wkey(secs(sec), false); });
   appscreenhooks.pushhp = [](int page) { pushhp(static_cast<std::uint16_t>(page)); };
   appscreenhooks.pophp = pophp;
   appscreenhooks.readjn = readjn;

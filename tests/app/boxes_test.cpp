@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "appbox_fixture.h"
+#include "base/clip.h"
 #include "base/fileio.h"
 #include "base/uihooks.h"
 #include "platform/dosfile.h"
@@ -329,6 +330,18 @@ TEST_F(AppBoxes, WaititRunsTheWorkAndWaits)
   EXPECT_EQ(boxesopen, 1);
   EXPECT_GE(elapsed() - start, 2.5);
   EXPECT_EQ(wpp(), 0);
+}
+
+TEST_F(AppBoxes, WriteclipfileMovesAFileIntoTheClipboard)
+{
+  temppathhook.install([this] { return dir + "/"; });
+  std::ofstream(dir + "/cut.txt") << "first line\nsecond\n";
+  writeclipfile(dir + "/cut.txt");
+  EXPECT_EQ(clip2string(), "first line");
+  EXPECT_FALSE(existf(dir + "/cut.txt"));
+  writeclipfile(dir + "/cut.txt");  // gone: nothing happens
+  EXPECT_EQ(clip2string(), "first line");
+  EXPECT_EQ(idles, 0);
 }
 
 TEST_F(AppBoxes, InstalledIntoTheLowerLayersHooks)
