@@ -1,5 +1,7 @@
 #include "ui/fileselector.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,15 +51,6 @@ bool isroot(const std::string& dir)
   return dir == "/" || dir == "\\" || (dir.size() <= 3 && dir.size() >= 2 && dir[1] == ':');
 }
 
-// Files, directories, drives, parent; each group without regard to case.
-bool before(const FsEntry& a, const FsEntry& b)
-{
-  if (a.kind != b.kind) return a.kind < b.kind;
-  const std::string ua = fnupper(a.name), ub = fnupper(b.name);
-  if (ua != ub) return ua < ub;
-  return a.name < b.name;
-}
-
 std::string fulldir(const std::string& path)
 {
   if (path.empty() || isdirsepa(path[0]) || (path.size() >= 2 && path[1] == ':')) return path;
@@ -97,13 +90,11 @@ void showentry(View& v, std::int32_t i)
 std::string infoline(const std::string& dir, const FsEntry& e)
 {
   if (e.kind != FsEntry::file) return " " + forms(e.shown(), 74);
-  const auto found = dosfind(dir + e.name, faAnyFile);
-  const auto it = std::find_if(found.begin(), found.end(), [&](const DosSearchRec& r) { return r.name == e.name; });
-  if (it == found.end()) return sp(69) + "#";
-  const std::string size = trim(strsrnp(static_cast<double>(it->size), 12, 0));
-  const std::time_t t = dosunpacktime(it->time);
+  struct stat st;
+  if (::stat(dospath(dir + e.name).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return sp(69) + "#";
+  const std::string size = trim(strsrnp(static_cast<double>(st.st_size), 12, 0));
   std::tm tm{};
-  localtime_r(&t, &tm);
+  localtime_r(&st.st_mtime, &tm);
   const std::string date = formi(tm.tm_mday, 2) + "." + formi(tm.tm_mon + 1, 2) + "." + formi(tm.tm_year + 1900, 4);
   return " " + forms(e.name, 60 - static_cast<int>(size.size())) + "  " + size + " " + date + " ";
 }
@@ -197,23 +188,47 @@ std::vector<FsEntry> fsboxentries(const std::string& mask, bool xdir)
 {
   std::string dir, name, ext;
   fsplit(mask, dir, name, ext);
-  std::vector<FsEntry> list;
-  if (xdir) {
-    bool parentfound = false;
-    for (const DosSearchRec& r : dosfind(dir + "*.*", faDirectory)) {
-      if (!(r.attr & faDirectory) || r.name == ".") continue;
-      if (r.name == "..") {
+  const std::string pattern = fnupper(name + ext);
+  const std::string path = dospath(dir);
+  const std::string prefix = path.empty() || path.back() == '/' ? path : path + "/";
+  // One pass over the directory; the kind comes from the directory entry,
+  // a stat only where the entry does not tell (links, some file systems).
+  std::vector<std::pair<std::string, FsEntry>> keyed;
+  bool parentfound = false;
+  if (DIR* d = ::opendir(path.empty() ? "." : path.c_str())) {
+    while (const dirent* e = ::readdir(d)) {
+      const std::string n = e->d_name;
+      if (n == ".") continue;
+      if (n == "..") {
         parentfound = true;
         continue;
       }
-      list.push_back({FsEntry::dir, r.name});
+      if (n[0] == '.') continue;  // hidden
+      bool isdir = e->d_type == DT_DIR;
+      if (e->d_type != DT_DIR && e->d_type != DT_REG) {
+        struct stat st;
+        if (::stat((prefix + n).c_str(), &st) != 0 && ::lstat((prefix + n).c_str(), &st) != 0) continue;
+        isdir = S_ISDIR(st.st_mode);
+      }
+      std::string key = fnupper(n);
+      if (isdir) {
+        if (xdir) keyed.push_back({std::move(key), {FsEntry::dir, n}});
+      } else if (dosmatch(pattern, key)) {
+        keyed.push_back({std::move(key), {FsEntry::file, n}});
+      }
     }
-    // The root has no parent to go to, whatever the directory says.
-    if ((parentfound || dir.size() > 3) && !isroot(dir)) list.push_back({FsEntry::parent, ".."});
+    ::closedir(d);
   }
-  for (const DosSearchRec& r : dosfind(mask, faReadOnly | faArchive))
-    if (!(r.attr & (faDirectory | faHidden | faSysFile))) list.push_back({FsEntry::file, r.name});
-  std::sort(list.begin(), list.end(), before);
+  // The root has no parent to go to, whatever the directory says.
+  if (xdir && (parentfound || dir.size() > 3) && !isroot(dir)) keyed.push_back({"..", {FsEntry::parent, ".."}});
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    if (a.second.kind != b.second.kind) return a.second.kind < b.second.kind;
+    if (a.first != b.first) return a.first < b.first;
+    return a.second.name < b.second.name;
+  });
+  std::vector<FsEntry> list;
+  list.reserve(keyed.size());
+  for (auto& k : keyed) list.push_back(std::move(k.second));
   return list;
 }
 
