@@ -269,6 +269,8 @@ bool mausshinit;
 bool parmaus;
 bool quit;
 bool startup;
+std::string defboxpasswort;
+std::string deffilescanpw;
 
 namespace {
 
@@ -570,6 +572,8 @@ const std::vector<SettingDef>& settingstable()
       flag("", &parmaus, false),
       flag("", &quit, false),
       flag("", &startup, true),
+      text("DefaultBoxPasswort", &defboxpasswort, [] { return std::string(deutsch ? "PLOVAK" : "QAVIRN"); }),
+      text("DefaultFilescanPW", &deffilescanpw, "PLOVAK"),
   };
   return table;
 }
