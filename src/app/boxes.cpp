@@ -3,6 +3,7 @@
 #include "app/appscreen.h"
 #include "app/cmdline.h"
 #include "app/colours.h"
+#include "app/hooks.h"
 #include "base/appservices.h"
 #include "base/clip.h"
 #include "base/debug.h"
@@ -372,6 +373,31 @@ void writeclipfile(const std::string& fn)
   _era(fn);
 }
 
+int buttonbox(const std::string& title, const std::vector<std::string>& lines, const std::string& buttons,
+              std::int32_t def)
+{
+  std::int32_t width = static_cast<std::int32_t>(title.size()) + 6;
+  for (const auto& l : lines) width = std::max(width, static_cast<std::int32_t>(l.size()) + 6);
+  std::int32_t row = 4;  // the button row: each text, its arrows and two blanks
+  std::string b = buttons;
+  if (!b.empty() && b[0] == '*') b.erase(0, 1);
+  for (std::size_t p = 0; p <= b.size();) {
+    std::size_t q = b.find(',', p);
+    if (q == std::string::npos) q = b.size();
+    row += static_cast<std::int32_t>(q - p) + 3;
+    p = q + 1;
+  }
+  width = std::max(width, row);
+  const auto n = static_cast<std::int32_t>(lines.size());
+  std::int32_t x = 0, y = 0;
+  boxes::msgbox(width, n + 4, title, x, y);
+  for (std::int32_t i = 0; i < n; ++i) mwrt(x + 3, y + 1 + i, lines[i]);
+  taste k;
+  const std::int32_t r = readbutton(x + 3, y + n + 2, 2, buttons, def, true, k);
+  boxes::closebox();
+  return std::max(r, 0);
+}
+
 // --- installing ------------------------------------------------------------------
 
 void installappboxes()
@@ -402,6 +428,22 @@ void installappboxes()
   msgbasehooks.logerror.install(logerror);
   msgbasehooks.readjn.install(readjn);
   msgbasehooks.readjnesc.install(readjnesc);
+  msgbasehooks.readbutton.install(
+      [](const std::string& title, const std::vector<std::string>& lines, const std::string& buttons) {
+        return buttonbox(title, lines, buttons, 1);
+      });
+  msgbasehooks.choose.install(
+      [](const std::string& title, const std::string& buttons, int def) { return buttonbox(title, {}, buttons, def); });
+  apphooks.file_box.install([](const std::string& mask, bool changedir) {
+    std::string name = mask;
+    file_box(name, changedir);
+    return name;
+  });
+  apphooks.readbutton.install([](int x, int y, const std::string& buttons, int def, int help) {
+    HelpPage page(static_cast<std::uint16_t>(help));
+    taste k;
+    return std::max(0, readbutton(x, y, 2, buttons, def, true, k));
+  });
   msgbasehooks.wkey.install([](int sec) { wkey(secs(sec), false); });
   appscreenhooks.pushhp = [](int page) { pushhp(static_cast<std::uint16_t>(page)); };
   appscreenhooks.pophp = pophp;

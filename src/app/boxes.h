@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/hook.h"
 #include "ui/boxes.h"
@@ -93,6 +94,11 @@ void condclearkeybuf();
 // name becomes the chosen file or empty. Other names stay as they are.
 void file_box(std::string& name, bool changedir);
 
+// A message box titled title with the lines and a row of buttons under
+// them ("^" before each hot key); the button chosen from 1, 0 on Esc.
+int buttonbox(const std::string& title, const std::vector<std::string>& lines, const std::string& buttons,
+              std::int32_t def);
+
 // When the file exists: into the clipboard, then deleted.
 void writeclipfile(const std::string& fn);
 
@@ -131,8 +137,11 @@ std::string ioerror(std::int32_t nr, const std::string& fallback);
 }  // namespace boxes
 
 // Installs the boxes above into the hooks of the base (uihooks), of the
-// database (dbinterrproc) and of the units that ask questions or push help
-// pages through hooks; also the colour source of the toolkit's boxes.
+// database (dbinterrproc), of the message base (questions, button boxes,
+// help pages, the error log, the wait for a key), of the application frame
+// (apphooks: file selector, button row) and of the screen and menus; also
+// the colour source of the toolkit's boxes and the file selector's frame
+// colour receiver.
 // Called once by the program start.
 void installappboxes();
 

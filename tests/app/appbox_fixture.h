@@ -15,6 +15,7 @@
 
 #include "../ui/inout_fixture.h"
 #include "app/appscreen.h"
+#include "app/hooks.h"
 #include "app/boxes.h"
 #include "app/cmdline.h"
 #include "app/colours.h"
@@ -63,6 +64,7 @@ class AppBoxUi : public InoutUi {
     resetbasehooks();
     resetdatabasehooks();
     resetmsgbasehooks();
+    resetapphooks();
     resetappboxes();
     resetboxes();
     resethelpstack();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/hooks.h"
 #include "appbox_fixture.h"
 #include "base/clip.h"
 #include "base/fileio.h"
@@ -361,6 +362,21 @@ TEST_F(AppBoxes, InstalledIntoTheLowerLayersHooks)
   moment();
   EXPECT_GT(findrow("One moment, please ..."), 0);
   closebox();
+  std::vector<std::string> shown;
+  play({"b"}, [&] { shown = {cells(1, 11, 80), cells(1, 12, 80), cells(1, 14, 80)}; });
+  EXPECT_EQ(msgbasehooks.readbutton("Lost", {"The user table is gone."}, "^Again,^Build"), 2);
+  EXPECT_NE(shown[0].find(" Lost "), std::string::npos);
+  EXPECT_NE(shown[1].find("The user table is gone."), std::string::npos);
+  EXPECT_NE(shown[2].find("Again"), std::string::npos);
+  play({keyesc});
+  EXPECT_EQ(msgbasehooks.choose("Which", "^User,^Board", 2), 0);
+  int help = 0;
+  play({keycr}, [&] { help = helppage(); });
+  EXPECT_EQ(apphooks.readbutton(5, 5, "^Append,^Overwrite,^Cancel", 2, 76), 2);
+  EXPECT_EQ(help, 76);
+  std::ofstream(dir + "/only.txt") << "1";
+  play({keycr});
+  EXPECT_EQ(apphooks.file_box(dir + "/*.txt", true), dir + "/only.txt");
   colourreceivers.fileselframe(0x1F);
   EXPECT_EQ(fsb_rcolor, 0x1F);
   EXPECT_EQ(wpp(), 0);
