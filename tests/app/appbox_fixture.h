@@ -1,7 +1,7 @@
 // The headless screen with the application's boxes installed: colours at
 // their defaults, the English texts, a tone recorder, the error log in a
 // temporary directory, and keys handed out one at a time while a dialog
-// waits (onidle sees the screen before each).
+// waits (test::KeyScript).
 #pragma once
 
 #include <stdlib.h>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../ui/inout_fixture.h"
+#include "../ui/key_script.h"
 #include "app/appscreen.h"
 #include "app/hooks.h"
 #include "app/boxes.h"
@@ -34,7 +35,7 @@
 
 namespace dunrik::test {
 
-class AppBoxUi : public InoutUi {
+class AppBoxUi : public InoutUi, public KeyScript {
  protected:
   void SetUp() override
   {
@@ -47,7 +48,7 @@ class AppBoxUi : public InoutUi {
     defaultcolors();
     installappboxes();
     tone.install([this](unsigned f, unsigned ms) { tones.push_back({f, ms}); });
-    multi3 = [this] { idle(); };
+    install();
     openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
   }
   void TearDown() override
@@ -75,28 +76,6 @@ class AppBoxUi : public InoutUi {
     initmaskeunit();
     parquiet = false;
   }
-  void idle()
-  {
-    ++idles;
-    if (onidle) onidle();
-    if (keypressed()) return;
-    if (next < script.size())
-      pushkey(script[next++]);
-    else if (!patient)
-      throw std::logic_error("out of keys");
-  }
-  void play(std::vector<taste> keys, std::function<void()> f = {})
-  {
-    script = std::move(keys);
-    next = 0;
-    onidle = std::move(f);
-  }
-  static std::string cells(int x, int y, int n)
-  {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += copychr(x + i, y);
-    return s;
-  }
   // The row of the screen that contains text, 0 for none.
   static int findrow(const std::string& text)
   {
@@ -107,11 +86,6 @@ class AppBoxUi : public InoutUi {
 
   std::string dir;
   std::vector<std::pair<unsigned, unsigned>> tones;
-  std::vector<taste> script;
-  std::size_t next = 0;
-  std::function<void()> onidle;
-  bool patient = false;  // waits without keys are allowed
-  int idles = 0;
 };
 
 }  // namespace dunrik::test

@@ -14,6 +14,7 @@
 #include "base/settings.h"
 #include "base/uihooks.h"
 #include "inout_fixture.h"
+#include "key_script.h"
 #include "ui/buttons.h"
 #include "ui/cursor.h"
 #include "ui/helpstack.h"
@@ -26,7 +27,7 @@
 namespace dunrik {
 namespace {
 
-class Boxes : public test::InoutUi {
+class Boxes : public test::InoutUi, public test::KeyScript {
  protected:
   void SetUp() override
   {
@@ -36,7 +37,7 @@ class Boxes : public test::InoutUi {
     initmaskeunit();
     blind = false;
     auswahlcursor = false;
-    multi3 = [this] { idle(); };
+    install();
     openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
   }
   void TearDown() override
@@ -50,12 +51,6 @@ class Boxes : public test::InoutUi {
     blind = false;
     InoutUi::TearDown();
   }
-  static std::string cells(int x, int y, int n)
-  {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += copychr(x + i, y);
-    return s;
-  }
   static std::uint16_t attrat(int x, int y)
   {
     char c;
@@ -67,26 +62,6 @@ class Boxes : public test::InoutUi {
   {
     for (const auto& k : ks) pushkey(k);
   }
-  // Keys handed out one at a time while the dialog waits, onidle run
-  // before each (so it sees the screen between keys).
-  void play(const std::vector<taste>& ks, std::function<void()> f)
-  {
-    script = ks;
-    next = 0;
-    onidle = std::move(f);
-  }
-  void idle()
-  {
-    if (onidle) onidle();
-    if (keypressed()) return;
-    if (next < script.size())
-      pushkey(script[next++]);
-    else
-      throw std::logic_error("out of keys");
-  }
-  std::vector<taste> script;
-  std::size_t next = 0;
-  std::function<void()> onidle;
   void fillscreen(char c)
   {
     textattr = 7;

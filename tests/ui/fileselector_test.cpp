@@ -16,6 +16,7 @@
 
 #include "base/uihooks.h"
 #include "inout_fixture.h"
+#include "key_script.h"
 #include "ui/cursor.h"
 #include "ui/keyloop.h"
 #include "ui/keys.h"
@@ -29,7 +30,7 @@ namespace fs = std::filesystem;
 
 constexpr int kY = 7;  // top row of the box; the grid is rows 8..16
 
-class FileSelector : public test::InoutUi {
+class FileSelector : public test::InoutUi, public test::KeyScript {
  protected:
   void SetUp() override
   {
@@ -38,7 +39,7 @@ class FileSelector : public test::InoutUi {
     char tmpl[] = "/tmp/dunrik-fsbox-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
-    multi3 = [this] { idle(); };
+    install();
     uihooks.errsound.install([this] { ++beeps; });
   }
   void TearDown() override
@@ -51,15 +52,6 @@ class FileSelector : public test::InoutUi {
   }
   void touch(const std::string& name) { std::ofstream(dir + "/" + name) << "x"; }
   void mkdir(const std::string& name) { fs::create_directory(dir + "/" + name); }
-  void idle()
-  {
-    if (onidle) onidle();
-    if (keypressed()) return;
-    if (next < script.size())
-      pushkey(script[next++]);
-    else
-      throw std::logic_error("out of keys");
-  }
   // Runs the selector on dir + sub + "/" + mask with the keys.
   std::string run(const std::vector<taste>& keys, bool xdir = false, const std::string& mask = "*.*",
                   const std::string& vorgabe = "", const std::string& sub = "")
@@ -67,12 +59,6 @@ class FileSelector : public test::InoutUi {
     script = keys;
     next = 0;
     return fsbox(kY, dir + sub + "/" + mask, "", vorgabe, xdir, false, false);
-  }
-  static std::string cells(int x, int y, int n)
-  {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += copychr(x + i, y);
-    return s;
   }
   // The names in the grid row (four cells of 16 characters, trimmed).
   static std::vector<std::string> row(int r)
@@ -106,9 +92,6 @@ class FileSelector : public test::InoutUi {
   }
 
   std::string dir;
-  std::vector<taste> script;
-  std::size_t next = 0;
-  std::function<void()> onidle;
   int beeps = 0;
 };
 
