@@ -6,6 +6,7 @@
 #include "base/datetime.h"
 #include "base/hooks.h"
 #include "platform/path.h"
+#include "platform/system.h"
 
 namespace dunrik {
 
@@ -16,6 +17,7 @@ std::string logpath;
 std::string sendpath;
 std::string filepath;
 std::string fidopath;
+std::string docdir;
 std::string tamrixexepath;
 
 int32_t screenwidth;
@@ -385,6 +387,7 @@ const std::vector<SettingDef>& settingstable()
       text("LogDir", &logpath, [] { return ownpath + "LOG\\"; }),
       text("FileDir", &filepath, [] { return ownpath + "FILES\\"; }),
       text("", &fidopath, [] { return ownpath + "FIDO\\"; }),
+      text("", &docdir, [] { return ownexedir(); }),
 
       // General: display, lists, directories, archivers, printer, editor, mouse.
       flag("Enable-UTF8", &enable_utf8, false),

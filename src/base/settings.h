@@ -30,6 +30,7 @@ extern std::string logpath;        // log directory, default ownpath + "LOG\"
 extern std::string sendpath;       // "SendfileDir", default ownpath + "SEND\"
 extern std::string filepath;       // "FileDir", default ownpath + "FILES\"
 extern std::string fidopath;       // Fido files, ownpath + "FIDO\" (no key)
+extern std::string docdir;         // help files, shipped beside the program (no key)
 extern std::string tamrixexepath;  // the executable's path, recorded at start
 
 // --- Screen -------------------------------------------------------------------
