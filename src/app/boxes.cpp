@@ -18,6 +18,7 @@
 #include "platform/system.h"
 #include "ui/buttons.h"
 #include "ui/fileselector.h"
+#include "ui/helpkeys.h"
 #include "ui/keyhelp.h"
 #include "ui/keyloop.h"
 #include "ui/keys.h"
@@ -451,6 +452,7 @@ void installappboxes()
   menuhooks.hlp = [](int page) { hlp(static_cast<std::uint16_t>(page)); };
   menuhooks.blindon = blindon;
   menuhooks.blindoff = blindoff;
+  helppagehook.install([] { return static_cast<std::int32_t>(helppage()); });
   colourreceivers.fileselframe = [](std::uint8_t frame) { fsb_rcolor = frame; };
 }
 

@@ -1,13 +1,13 @@
 #include "ui/helpstack.h"
 
 #include "base/appservices.h"
+#include "ui/helpkeys.h"
+#include "ui/helpview.h"
 
 namespace dunrik {
 
 std::array<std::uint16_t, kHelpStackSize + 1> helpst{};
 std::int8_t helpstp = 1;
-bool inithlp = false;
-Hook<void()> releasehelp;
 
 std::uint16_t helppage() { return helpst[helpstp]; }
 
@@ -28,7 +28,7 @@ void hlp(std::uint16_t nr) { helpst[helpstp] = nr; }
 
 void freehelp()
 {
-  if (inithlp && releasehelp.installed()) releasehelp();
+  if (inithlp) releasehelp();
   inithlp = false;
 }
 
@@ -36,8 +36,6 @@ void resethelpstack()
 {
   helpst.fill(0);
   helpstp = 1;
-  inithlp = false;
-  releasehelp.reset();
 }
 
 }  // namespace dunrik

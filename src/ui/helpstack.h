@@ -8,7 +8,6 @@
 #include <array>
 #include <cstdint>
 
-#include "base/hook.h"
 
 namespace dunrik {
 
@@ -17,8 +16,6 @@ inline constexpr int kHelpStackSize = 20;
 extern std::array<std::uint16_t, kHelpStackSize + 1> helpst;
 // The top position, 1 at start.
 extern std::int8_t helpstp;
-// The help file is loaded (set by the help viewer).
-extern bool inithlp;
 
 // The page shown by the help key now: helpst[helpstp].
 std::uint16_t helppage();
@@ -29,10 +26,8 @@ void pophp();
 // Replaces the top entry.
 void hlp(std::uint16_t nr);
 
-// Releases the loaded help file; the help viewer installs it (empty:
-// nothing to release).
-extern Hook<void()> releasehelp;
-// releasehelp when inithlp is set, then inithlp := false.
+// Closes the help file when it is open (inithlp of ui/helpkeys.h), then
+// inithlp := false.
 void freehelp();
 
 // Pushes a page for the life of the object (pops on every way out).
@@ -44,7 +39,7 @@ class HelpPage {
   HelpPage& operator=(const HelpPage&) = delete;
 };
 
-// Base page 0 alone, help file not loaded, no release hook (for tests).
+// Base page 0 alone (for tests).
 void resethelpstack();
 
 }  // namespace dunrik

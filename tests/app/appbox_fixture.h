@@ -27,6 +27,7 @@
 #include "msgbase/hooks.h"
 #include "ui/boxes.h"
 #include "ui/fileselector.h"
+#include "ui/helpkeys.h"
 #include "ui/helpstack.h"
 #include "ui/keyloop.h"
 #include "ui/maske.h"
@@ -49,6 +50,7 @@ class AppBoxUi : public InoutUi, public KeyScript {
     installappboxes();
     tone.install([this](unsigned f, unsigned ms) { tones.push_back({f, ms}); });
     install();
+    if (resisopen()) closeresource();
     openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
   }
   void TearDown() override
@@ -69,6 +71,7 @@ class AppBoxUi : public InoutUi, public KeyScript {
     resetappboxes();
     resetboxes();
     resethelpstack();
+    resethelpkeys();
     resetappscreen();
     resetmenus();
     resetcolours();

@@ -19,6 +19,7 @@
 #include "base/clip.h"
 #include "base/fileio.h"
 #include "base/uihooks.h"
+#include "ui/helpkeys.h"
 #include "platform/dosfile.h"
 #include "ui/buttons.h"
 #include "ui/lister.h"
@@ -352,6 +353,7 @@ TEST_F(AppBoxes, InstalledIntoTheLowerLayersHooks)
   EXPECT_TRUE(msgbasehooks.readjn("Really", false));
   msgbasehooks.pushhp(1504);
   EXPECT_EQ(helppage(), 1504);
+  EXPECT_EQ(helppagehook(), 1504);  // what the help key shows
   msgbasehooks.pophp();
   msgbasehooks.logerror("from the import");
   EXPECT_NE(readlog().find(" from the import\r\n"), std::string::npos);

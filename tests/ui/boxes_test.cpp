@@ -17,6 +17,7 @@
 #include "key_script.h"
 #include "ui/buttons.h"
 #include "ui/cursor.h"
+#include "ui/helpkeys.h"
 #include "ui/helpstack.h"
 #include "ui/keyloop.h"
 #include "ui/keys.h"
@@ -38,6 +39,7 @@ class Boxes : public test::InoutUi, public test::KeyScript {
     blind = false;
     auswahlcursor = false;
     install();
+    if (resisopen()) closeresource();
     openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
   }
   void TearDown() override
@@ -159,13 +161,8 @@ TEST_F(Boxes, HelpStackPushPopReplace)
   }
   pophp();
   EXPECT_EQ(helppage(), 7);
-  bool released = false;
-  releasehelp.install([&] { released = true; });
-  freehelp();
-  EXPECT_FALSE(released);
   inithlp = true;
   freehelp();
-  EXPECT_TRUE(released);
   EXPECT_FALSE(inithlp);
 }
 
