@@ -8,12 +8,14 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "../ui/inout_fixture.h"
+#include "../ui/english_texts.h"
 #include "../ui/key_script.h"
 #include "app/appscreen.h"
 #include "app/hooks.h"
@@ -50,12 +52,11 @@ class AppBoxUi : public InoutUi, public KeyScript {
     installappboxes();
     tone.install([this](unsigned f, unsigned ms) { tones.push_back({f, ms}); });
     install();
-    if (resisopen()) closeresource();
-    openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
+    texts = std::make_unique<EnglishTexts>();
   }
   void TearDown() override
   {
-    if (resisopen()) closeresource();
+    texts.reset();
     multi3 = nullptr;
     resetall();
     std::filesystem::remove_all(dir);
@@ -89,6 +90,7 @@ class AppBoxUi : public InoutUi, public KeyScript {
 
   std::string dir;
   std::vector<std::pair<unsigned, unsigned>> tones;
+  std::unique_ptr<EnglishTexts> texts;
 };
 
 }  // namespace dunrik::test

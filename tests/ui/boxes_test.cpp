@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "base/settings.h"
 #include "base/uihooks.h"
 #include "inout_fixture.h"
+#include "english_texts.h"
 #include "key_script.h"
 #include "ui/buttons.h"
 #include "ui/cursor.h"
@@ -39,12 +41,11 @@ class Boxes : public test::InoutUi, public test::KeyScript {
     blind = false;
     auswahlcursor = false;
     install();
-    if (resisopen()) closeresource();
-    openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
+    texts = std::make_unique<test::EnglishTexts>();
   }
   void TearDown() override
   {
-    if (resisopen()) closeresource();
+    texts.reset();
     multi3 = nullptr;
     resetboxes();
     resethelpstack();
@@ -64,6 +65,7 @@ class Boxes : public test::InoutUi, public test::KeyScript {
   {
     for (const auto& k : ks) pushkey(k);
   }
+  std::unique_ptr<test::EnglishTexts> texts;
   void fillscreen(char c)
   {
     textattr = 7;
