@@ -247,7 +247,6 @@ std::string pointdiffn;
 int32_t defaultfidonet;
 int32_t defaultfidonode;
 std::string mysection;
-std::string swapfilename;
 bool usenewcfg;
 int32_t aktdispmode;
 int32_t shortkeys;
@@ -563,7 +562,6 @@ const std::vector<SettingDef>& settingstable()
       flag("", &clipboard, true),
       text("", &gakas, ""),
       text("", &autocrash, ""),
-      text("", &swapfilename, ""),
 
       // Read but never written back.
       text("UnEscape", &unescape, ""),

@@ -332,7 +332,6 @@ extern bool kludges;           // (true)
 extern bool clipboard;         // the program's clipboard is offered (true)
 extern std::string gakas;      // (empty)
 extern std::string autocrash;  // (empty)
-extern std::string swapfilename;  // swap file in the temporary directory (empty: none)
 
 // --- Structured settings -------------------------------------------------------
 // One serial port. Ports 1 to 4 (comn[0..3]) are configured by the
