@@ -3,6 +3,7 @@
 #include "app/appscreen.h"
 #include "app/cmdline.h"
 #include "app/colours.h"
+#include "app/config.h"
 #include "app/hooks.h"
 #include "base/appservices.h"
 #include "base/clip.h"
@@ -452,6 +453,8 @@ void installappboxes()
   menuhooks.hlp = [](int page) { hlp(static_cast<std::uint16_t>(page)); };
   menuhooks.blindon = blindon;
   menuhooks.blindoff = blindoff;
+  confighooks.setwinselcursor.install([](bool on) { setwinselcursor(on ? curon : curoff); });
+  confighooks.readjnesc.install([](const std::string& text, bool& esc) { return readjnesc(text, true, esc); });
   helppagehook.install([] { return static_cast<std::int32_t>(helppage()); });
   colourreceivers.fileselframe = [](std::uint8_t frame) { fsb_rcolor = frame; };
 }

@@ -139,7 +139,8 @@ std::string ioerror(std::int32_t nr, const std::string& fallback);
 // Installs the boxes above into the hooks of the base (uihooks), of the
 // database (dbinterrproc), of the message base (questions, button boxes,
 // help pages, the error log, the wait for a key), of the application frame
-// (apphooks: file selector, button row) and of the screen and menus; also
+// (apphooks: file selector, button row; confighooks: the save question and
+// the selection cursor) and of the screen and menus; also
 // the colour source of the toolkit's boxes and the file selector's frame
 // colour receiver.
 // Called once by the program start.

@@ -22,6 +22,7 @@
 #include "app/boxes.h"
 #include "app/cmdline.h"
 #include "app/colours.h"
+#include "app/config.h"
 #include "base/hooks.h"
 #include "base/resource.h"
 #include "base/settings.h"
@@ -69,6 +70,7 @@ class AppBoxUi : public InoutUi, public KeyScript {
     resetdatabasehooks();
     resetmsgbasehooks();
     resetapphooks();
+    resetconfighooks();
     resetappboxes();
     resetboxes();
     resethelpstack();

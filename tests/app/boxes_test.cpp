@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/config.h"
 #include "app/hooks.h"
 #include "appbox_fixture.h"
 #include "base/clip.h"
@@ -379,6 +380,12 @@ TEST_F(AppBoxes, InstalledIntoTheLowerLayersHooks)
   std::ofstream(dir + "/only.txt") << "1";
   play({keycr});
   EXPECT_EQ(apphooks.file_box(dir + "/*.txt", true), dir + "/only.txt");
+  bool esc = true;
+  play({keycr});
+  EXPECT_TRUE(confighooks.readjnesc("Save the settings", esc));
+  EXPECT_FALSE(esc);
+  confighooks.setwinselcursor(true);
+  EXPECT_TRUE(wcursor);
   colourreceivers.fileselframe(0x1F);
   EXPECT_EQ(fsb_rcolor, 0x1F);
   EXPECT_EQ(wpp(), 0);
