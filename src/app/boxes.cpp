@@ -5,6 +5,7 @@
 #include "app/colours.h"
 #include "app/config.h"
 #include "app/hooks.h"
+#include "app/language.h"
 #include "base/appservices.h"
 #include "base/clip.h"
 #include "base/debug.h"
@@ -69,8 +70,6 @@ BoxColours colourset()
 
 }  // namespace
 
-std::string _fehler_ = "Fehler";
-std::string _hinweis_ = "Hinweis";
 Hook<void(unsigned, unsigned)> tone([](unsigned freq, unsigned ms) { sysbeep(freq, ms); });
 
 // --- boxes -------------------------------------------------------------------
@@ -459,11 +458,6 @@ void installappboxes()
   colourreceivers.fileselframe = [](std::uint8_t frame) { fsb_rcolor = frame; };
 }
 
-void resetappboxes()
-{
-  _fehler_ = "Fehler";
-  _hinweis_ = "Hinweis";
-  tone.reset();
-}
+void resetappboxes() { tone.reset(); }
 
 }  // namespace dunrik

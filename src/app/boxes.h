@@ -32,11 +32,6 @@ namespace dunrik {
 
 class TLister;
 
-// Titles of the error and note boxes (resource page 11, lines 1 and 2;
-// the language loader sets them).
-extern std::string _fehler_;
-extern std::string _hinweis_;
-
 // Every tone the program makes: frequency in Hz, length in ms. The
 // fallback sounds the terminal bell (sysbeep); tests install a recorder.
 extern Hook<void(unsigned freq, unsigned ms)> tone;
@@ -146,8 +141,9 @@ std::string ioerror(std::int32_t nr, const std::string& fallback);
 // Called once by the program start.
 void installappboxes();
 
-// Titles and tone back to their start (for tests); the hooks are reset by
-// their own units' resets.
+// The tone back to its start (for tests); the hooks are reset by their own
+// units' resets. The box titles _fehler_ and _hinweis_ are the language
+// unit's (app/language.h).
 void resetappboxes();
 
 }  // namespace dunrik

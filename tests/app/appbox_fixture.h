@@ -19,6 +19,7 @@
 #include "../ui/key_script.h"
 #include "app/appscreen.h"
 #include "app/hooks.h"
+#include "app/language.h"
 #include "app/boxes.h"
 #include "app/cmdline.h"
 #include "app/colours.h"
@@ -50,6 +51,8 @@ class AppBoxUi : public InoutUi, public KeyScript {
     resetall();
     logpath = dir + "/";
     defaultcolors();
+    _fehler_ = "Fehler";  // the language unit's titles, as German texts set them
+    _hinweis_ = "Hinweis";
     installappboxes();
     tone.install([this](unsigned f, unsigned ms) { tones.push_back({f, ms}); });
     install();
@@ -72,6 +75,7 @@ class AppBoxUi : public InoutUi, public KeyScript {
     resetapphooks();
     resetconfighooks();
     resetappboxes();
+    resetlanguage();
     resetboxes();
     resethelpstack();
     resethelpkeys();
