@@ -110,6 +110,18 @@ void closescreen(std::int8_t kind)
 void startdatabase()
 {
   initdatabase();
+  // The tables are closed whenever the process ends, also an end that
+  // skips the shutdown steps. Chained after the engine's own state exists,
+  // so that this runs before that state is torn down.
+  static const bool chained = (std::atexit([] {
+                                 try {
+                                   exitdw1unit();
+                                 } catch (const std::exception& e) {
+                                   debuglogexception(e);
+                                 }
+                               }),
+                               true);
+  (void)chained;
   recoverimport();
 }
 
@@ -141,13 +153,7 @@ StartSteps::StartSteps()
       initmaskeunit([] { dunrik::initmaskeunit(); }),
       // The database engine keeps no process state to set up.
       initdatabaseunit([] {}),
-      initdw1unit([] {
-        dunrik::initdw1unit();
-        // The tables are closed whenever the process ends, an orderly end
-        // without the shutdown steps included.
-        static const bool chained = (std::atexit([] { exitdw1unit(); }), true);
-        (void)chained;
-      }),
+      initdw1unit([] { dunrik::initdw1unit(); }),
       initdwxunit([] { dunrik::initdwxunit(); }),
       readpar([] {
         if (startargv)

@@ -1,6 +1,7 @@
 #include "main/install.h"
 
 #include "app/appscreen.h"
+#include "app/boxes.h"
 #include "app/config.h"
 #include "app/extramenu.h"
 #include "app/language.h"
@@ -14,6 +15,9 @@
 #include "msgbase/hooks.h"
 #include "msgbase/schema.h"
 #include "platform/conskey.h"
+#include "ui/boxes.h"
+#include "ui/buttons.h"
+#include "ui/cursor.h"
 #include "ui/keyhelp.h"
 
 namespace dunrik {
@@ -22,6 +26,15 @@ void installprogramhooks()
 {
   installmsgbasehooks();
   installappmsgbasehooks();
+  installappboxes();
+  apphooks.readjn.install([](const std::string& text, bool def) { return readjn(text, def); });
+  apphooks.readit.install([](int width, const std::string& text, const std::string& buttons, int def, bool& brk) {
+    return readit(width, text, buttons, def, brk);
+  });
+  apphooks.diabox.install([](int width, int height, const std::string& title, int& x, int& y) {
+    diabox(width, height, title, x, y);
+  });
+  apphooks.wait.install([] { dunrik::wait(curon); });
   msgbasehooks.initpwsystem.install([] { initpwsystem(); });
   msgbasehooks.dw32welcome.install([] { dw32welcome(); });
   confighooks.readmenus.install([] {
