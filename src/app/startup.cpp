@@ -15,6 +15,7 @@
 #include "app/colours.h"
 #include "app/config.h"
 #include "app/dbhandles.h"
+#include "app/files.h"
 #include "app/infoboxes.h"
 #include "app/language.h"
 #include "app/menuframe.h"
@@ -197,7 +198,7 @@ StartSteps::StartSteps()
       }),
       mainwindow([] { menuframe(); }),
       autostop(notbuilt("autostop")),
-      delete_tempfiles(notbuilt("delete_tempfiles")),
+      delete_tempfiles([] { dunrik::delete_tempfiles(); }),
       set_checkdate([] { dunrik::set_checkdate(); }),
       closenodeindex(notbuilt("closenodeindex")),
       closeresource([] {
