@@ -25,8 +25,13 @@ struct CachePage {
   int32_t ofs = 0;
   uint16_t size = 0;
   double lasttick = 0;
-  std::array<uint8_t, 1067> page{};
+  // The node image, sized to the node: the nodes of an index are all of
+  // one size, so a slot reused for a node of the same index keeps its room.
+  std::vector<uint8_t> page;
 };
+
+// Nodes up to this size are cached (the largest node of any key size).
+constexpr size_t kMaxImage = 2048;
 
 struct KeyHash {
   size_t operator()(const std::pair<const dbrec*, int32_t>& k) const
@@ -125,7 +130,7 @@ void fill(size_t slot, dbrec& db, int32_t pos, const uint8_t* buf, size_t size, 
   p.dbp = &db;
   p.ofs = pos;
   p.size = static_cast<uint16_t>(size);
-  std::memcpy(p.page.data(), buf, std::min(size, p.page.size()));
+  p.page.assign(buf, buf + size);
   where[{&db, pos}] = slot;
 }
 
@@ -167,8 +172,15 @@ void dbenableindexcache()
 
 int db_cache_read(dbrec& db, size_t size, int32_t pos, uint8_t* buf)
 {
-  if (cache.empty() || size > CachePage{}.page.size()) return db.ixfile.read(pos, buf, size);
-  if (CachePage* p = lookup(db, pos)) {
+  if (cache.empty() || size > kMaxImage) return db.ixfile.read(pos, buf, size);
+  CachePage* p = lookup(db, pos);
+  if (p && p->page.size() < size) {
+    // An image shorter than asked for: the file holds the rest.
+    writeback(*p);
+    drop(*p);
+    p = nullptr;
+  }
+  if (p) {
     std::memcpy(buf, p->page.data(), size);
     p->lasttick = now();
     const auto i = static_cast<size_t>(p - cache.data());
@@ -184,7 +196,7 @@ int db_cache_read(dbrec& db, size_t size, int32_t pos, uint8_t* buf)
 
 void db_cache_write(dbrec& db, size_t size, int32_t pos, const uint8_t* buf)
 {
-  if (cache.empty() || size > CachePage{}.page.size()) {
+  if (cache.empty() || size > kMaxImage) {
     if (CachePage* p = lookup(db, pos)) drop(*p);
     db.ixfile.write(pos, buf, size);
     return;
@@ -192,7 +204,7 @@ void db_cache_write(dbrec& db, size_t size, int32_t pos, const uint8_t* buf)
   // A hit is updated without growing younger; otherwise the last unused
   // slot, else the oldest (the lower one among equal times).
   if (CachePage* p = lookup(db, pos)) {
-    std::memcpy(p->page.data(), buf, size);
+    p->page.assign(buf, buf + size);
     p->size = static_cast<uint16_t>(size);
     p->dirty = true;
     return;

@@ -203,7 +203,9 @@ IxNode newnode(const IxDesc& d)
 IxNode readnode(dbrec& db, IxState& st, const IxDesc& d, int32_t pos, bool allow_empty = false)
 {
   if (pos < st.hdsize) damaged(db, st);
-  std::vector<uint8_t> b(d.irsize);
+  // One buffer for every node read (the engine runs in one thread).
+  static std::vector<uint8_t> b;
+  b.resize(d.irsize);
   int rc = st.image ? rawread(db, st, pos, b.data(), b.size()) : db_cache_read(db, b.size(), pos, b.data());
   if (rc != 0) damaged(db, st);
   IxNode a = newnode(d);
@@ -225,7 +227,8 @@ IxNode readnode(dbrec& db, IxState& st, const IxDesc& d, int32_t pos, bool allow
 
 void writenode(dbrec& db, IxState& st, const IxDesc& d, const IxNode& a)
 {
-  std::vector<uint8_t> b(d.irsize, 0);
+  static std::vector<uint8_t> b;
+  b.assign(d.irsize, 0);
   db_put16(b.data(), static_cast<uint16_t>(a.m));
   db_put32(&b[6], a.e[0].ref);
   const size_t esize = d.keysize + 9u;
@@ -880,14 +883,35 @@ void build(dbrec& db, std::unique_ptr<IxState>& stp)
 
   db.indexopen = false;
   dbcallicp(r, 3);
-  // The keys are gathered, sorted and the trees built bottom-up.
-  std::vector<std::vector<std::pair<std::string, int32_t>>> keys(st.indizes + 1u);
-  for (auto& v : keys) v.reserve(static_cast<size_t>(std::max(0, db.hd.reccount)));
+  // The keys are gathered, sorted and the trees built bottom-up. The sort
+  // moves small records: the first eight key bytes as a number (in the
+  // order of the bytes), the record number and where the whole key is;
+  // whole keys are compared only where the first eight bytes agree.
+  struct Sortkey {
+    uint64_t prefix;
+    int32_t recno;
+    uint32_t at;
+  };
+  auto prefix_of = [](const std::string& k) {
+    uint64_t v = 0;
+    for (size_t j = 0; j < 8; ++j) v = (v << 8) | (j < k.size() ? static_cast<uint8_t>(k[j]) : 0u);
+    return v;
+  };
+  std::vector<std::vector<std::string>> keytext(st.indizes + 1u);
+  std::vector<std::vector<Sortkey>> keys(st.indizes + 1u);
+  for (int i = 1; i <= st.indizes; ++i) {
+    keytext[i].reserve(static_cast<size_t>(std::max(0, db.hd.reccount)));
+    keys[i].reserve(static_cast<size_t>(std::max(0, db.hd.reccount)));
+  }
   auto add = [&] {
     r.percent = static_cast<uint8_t>(db.hd.recs > 0 ? int64_t{db.recno} * 100 / db.hd.recs : 100);
     dbcallicp(r, 4);
-    for (int i = 1; i <= st.indizes; ++i)
-      keys[i].emplace_back(formkey(db, st.desc[i], db.recbuf).substr(0, kMaxKey), db.recno);
+    for (int i = 1; i <= st.indizes; ++i) {
+      std::string k = formkey(db, st.desc[i], db.recbuf);
+      if (k.size() > kMaxKey) k.resize(kMaxKey);
+      keys[i].push_back({prefix_of(k), db.recno, static_cast<uint32_t>(keytext[i].size())});
+      keytext[i].push_back(std::move(k));
+    }
   };
   if (dl) {
     // With the trace on, the walk shows every record read.
@@ -915,12 +939,20 @@ void build(dbrec& db, std::unique_ptr<IxState>& stp)
     db.deof = true;
   }
   for (int i = 1; i <= st.indizes; ++i) {
-    std::sort(keys[i].begin(), keys[i].end());
+    const std::vector<std::string>& text = keytext[i];
+    std::sort(keys[i].begin(), keys[i].end(), [&text](const Sortkey& a, const Sortkey& b) {
+      if (a.prefix != b.prefix) return a.prefix < b.prefix;
+      if (a.at != b.at) {
+        const int c = text[a.at].compare(text[b.at]);
+        if (c != 0) return c < 0;
+      }
+      return a.recno < b.recno;
+    });
     std::vector<IxEntry> items;
     items.reserve(keys[i].size());
-    for (auto& [k, recno] : keys[i]) items.push_back(IxEntry{recno, 0, std::move(k)});
-    keys[i].clear();
-    keys[i].shrink_to_fit();
+    for (const Sortkey& k : keys[i]) items.push_back(IxEntry{k.recno, 0, std::move(keytext[i][k.at])});
+    keys[i] = {};
+    keytext[i] = {};
     std::vector<int32_t> kids(items.size() + 1, 0);
     st.desc[i].rootpos = bulkload(db, st, i, std::move(items), std::move(kids));
     writedesc(db, st, i);

@@ -365,7 +365,8 @@ void initdatabase()
   dblog("-- Datenbank initialisieren");
   installmsgbasehooks();
   dbsetindexversion(3);
-  dbsetindexcache(100);
+  // Slots hold a node each, sized to it: 8,000 take 2 to 4 MB.
+  dbsetindexcache(8000);
   try {
     for (const MsgbaseTable& t : msgbasetables()) {
       if (!existf(tablefile(std::string(t.name) + ".DB1"))) {
