@@ -981,6 +981,15 @@ void build(dbrec& db, std::unique_ptr<IxState>& stp)
     db.dbof = false;
     db.deof = true;
   }
+  // The file's final size is known: its memory is taken at once.
+  size_t total = image.size();
+  for (int i = 1; i <= st.indizes; ++i) {
+    size_t m = keys[i].size(), nodes = 0;
+    const size_t nk = st.desc[i].nk;
+    for (; m > nk; m = (m + 1 + nk) / (nk + 1) - 1) nodes += (m + 1 + nk) / (nk + 1);
+    total += (nodes + (m > 0 ? 1 : 0)) * st.desc[i].irsize;
+  }
+  image.reserve(total);
   for (int i = 1; i <= st.indizes; ++i) {
     const std::vector<std::string>& text = keytext[i];
     sortkeys(keys[i], text);
