@@ -64,7 +64,9 @@ int rawread(dbrec& db, IxState& st, int64_t pos, void* buf, size_t n)
 void rawwrite(dbrec& db, IxState& st, int64_t pos, const void* buf, size_t n)
 {
   if (!st.image) {
-    db_cache_discard(db, pos, n);
+    // Nodes lie behind the header and descriptors: writes there (the
+    // descriptors) overlap no cached image.
+    if (pos + static_cast<int64_t>(n) > st.hdsize) db_cache_discard(db, pos, n);
     db.ixfile.write(pos, buf, n);
     return;
   }
