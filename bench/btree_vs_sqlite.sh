@@ -8,14 +8,15 @@
 # SQLite runs through its C API with prepared statements, one call per
 # row, in two modes: (a) all inserts in one transaction, (b) autocommit
 # with WAL and synchronous=OFF (as safe against a killed process as our
-# engine). Builds a release tree with the benchmarks in build/bench.
-# DUNRIK_BENCH_ROUNDS sets the number of rounds (5), DUNRIK_BENCH_CACHE
-# the node cache slots of ours.
+# engine). Wall and CPU time are both shown (on a loaded machine the CPU
+# time is the steadier figure). Builds a release tree with the benchmarks
+# in build/bench. DUNRIK_BENCH_ROUNDS sets the number of rounds (5),
+# DUNRIK_BENCH_CACHE the node cache slots of ours.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
 [ -f /usr/include/sqlite3.h ] || { echo "libsqlite3-dev is missing (scripts/setup installs it)" >&2; exit 1; }
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${DUNRIK_BENCH_TYPE:-Release} -DDUNRIK_BENCH=ON >/dev/null
 cmake --build "$build" --target dunrik_bench -j3 >/dev/null
 
 work=$(mktemp -d)
@@ -37,17 +38,20 @@ python3 - "$work" "$rounds" <<'PY'
 import json, sys
 work, rounds = sys.argv[1], int(sys.argv[2])
 def ours(f):
-    return {b["name"].split("/")[0]: b["real_time"] for b in json.load(open(f))["benchmarks"]}
+    return {b["name"].split("/")[0]: (b["real_time"], b["cpu_time"]) for b in json.load(open(f))["benchmarks"]}
 def sqlite(f):
-    return {l.split()[0]: float(l.split()[1]) for l in open(f) if l.strip()}
+    return {l.split()[0]: (float(l.split()[1]), float(l.split()[2])) for l in open(f) if l.strip()}
 def best(runs):
-    return {k: min(r[k] for r in runs) for k in runs[0]}
+    return {k: tuple(min(r[k][i] for r in runs) for i in (0, 1)) for k in runs[0]}
 o = best([ours(f"{work}/ours.{r}.json") for r in range(1, rounds + 1)])
 tx = best([sqlite(f"{work}/tx.{r}.out") for r in range(1, rounds + 1)])
 wal = best([sqlite(f"{work}/wal.{r}.out") for r in range(1, rounds + 1)])
-print(f"best of {rounds} interleaved rounds, 200,000 rows, node cache of the application (8,000 slots)")
-print(f"{'':16} {'ours ms':>9} {'(a) tx ms':>10} {'ratio':>6} {'(b) wal ms':>11} {'ratio':>6}")
-for label, ob, sq in [("insert 200,000", "BM_IndexInsert", "insert"), ("lookup 200,000", "BM_IndexLookup", "lookup"),
-                      ("rebuild index", "BM_IndexRebuild", "rebuild")]:
-    print(f"{label:16} {o[ob]:9.1f} {tx[sq]:10.1f} {o[ob] / tx[sq]:6.2f} {wal[sq]:11.1f} {o[ob] / wal[sq]:6.2f}")
+rows = [("insert 200,000", "BM_IndexInsert", "insert"), ("lookup 200,000", "BM_IndexLookup", "lookup"),
+        ("rebuild index", "BM_IndexRebuild", "rebuild")]
+for k, kind in ((0, "wall"), (1, "CPU")):
+    print(f"best of {rounds} interleaved rounds, 200,000 rows, {kind} time, node cache of the application (8,000 slots)")
+    print(f"{'':16} {'ours ms':>9} {'(a) tx ms':>10} {'ratio':>6} {'(b) wal ms':>11} {'ratio':>6}")
+    for label, ob, sq in rows:
+        x, a, b = o[ob][k], tx[sq][k], wal[sq][k]
+        print(f"{label:16} {x:9.1f} {a:10.1f} {x / a:6.2f} {b:11.1f} {x / b:6.2f}")
 PY

@@ -18,6 +18,11 @@ namespace dunrik {
 
 namespace {
 
+// The largest node a slot takes; larger ones go past the cache.
+constexpr size_t kMaxNode = 1067;
+
+// A slot holds one node image, sized to the node (the nodes of a small key
+// take a fifth of the largest), so the same memory holds more nodes.
 struct CachePage {
   bool used = false;
   bool dirty = false;
@@ -25,13 +30,8 @@ struct CachePage {
   int32_t ofs = 0;
   uint16_t size = 0;
   double lasttick = 0;
-  // The node image, sized to the node: the nodes of an index are all of
-  // one size, so a slot reused for a node of the same index keeps its room.
   std::vector<uint8_t> page;
 };
-
-// Nodes up to this size are cached (the largest node of any key size).
-constexpr size_t kMaxImage = 2048;
 
 struct KeyHash {
   size_t operator()(const std::pair<const dbrec*, int32_t>& k) const
@@ -172,7 +172,7 @@ void dbenableindexcache()
 
 int db_cache_read(dbrec& db, size_t size, int32_t pos, uint8_t* buf)
 {
-  if (cache.empty() || size > kMaxImage) return db.ixfile.read(pos, buf, size);
+  if (cache.empty() || size > kMaxNode) return db.ixfile.read(pos, buf, size);
   CachePage* p = lookup(db, pos);
   if (p && p->page.size() < size) {
     // An image shorter than asked for: the file holds the rest.
@@ -196,7 +196,7 @@ int db_cache_read(dbrec& db, size_t size, int32_t pos, uint8_t* buf)
 
 void db_cache_write(dbrec& db, size_t size, int32_t pos, const uint8_t* buf)
 {
-  if (cache.empty() || size > kMaxImage) {
+  if (cache.empty() || size > kMaxNode) {
     if (CachePage* p = lookup(db, pos)) drop(*p);
     db.ixfile.write(pos, buf, size);
     return;

@@ -202,15 +202,17 @@ IxNode newnode(const IxDesc& d)
   return a;
 }
 
-IxNode readnode(dbrec& db, IxState& st, const IxDesc& d, int32_t pos, bool allow_empty = false)
+// Reads the node at pos into a, reusing a's entries (a search reads one
+// node per level into the same object, without allocating).
+void readnodeinto(IxNode& a, dbrec& db, IxState& st, const IxDesc& d, int32_t pos, bool allow_empty = false)
 {
   if (pos < st.hdsize) damaged(db, st);
-  // One buffer for every node read (the engine runs in one thread).
-  static std::vector<uint8_t> b;
+  // One buffer for every read: a node is decoded from it at once.
+  thread_local std::vector<uint8_t> b;
   b.resize(d.irsize);
   int rc = st.image ? rawread(db, st, pos, b.data(), b.size()) : db_cache_read(db, b.size(), pos, b.data());
   if (rc != 0) damaged(db, st);
-  IxNode a = newnode(d);
+  if (a.e.size() != d.nk + 2u) a.e.resize(d.nk + 2u);
   a.pos = pos;
   a.m = static_cast<int16_t>(db_get16(b.data()));
   if (a.m > d.nk || a.m < (allow_empty ? 0 : 1)) damaged(db, st);
@@ -224,12 +226,20 @@ IxNode readnode(dbrec& db, IxState& st, const IxDesc& d, int32_t pos, bool allow
     if (p[8] > d.keysize) damaged(db, st);
     e.key.assign(reinterpret_cast<const char*>(p + 9), p[8]);
   }
+  // Entries beyond m are as a new node has them.
+  for (size_t i = static_cast<size_t>(a.m) + 1; i < a.e.size(); ++i) a.e[i] = IxEntry{};
+}
+
+IxNode readnode(dbrec& db, IxState& st, const IxDesc& d, int32_t pos, bool allow_empty = false)
+{
+  IxNode a = newnode(d);
+  readnodeinto(a, db, st, d, pos, allow_empty);
   return a;
 }
 
 void writenode(dbrec& db, IxState& st, const IxDesc& d, const IxNode& a)
 {
-  static std::vector<uint8_t> b;
+  thread_local std::vector<uint8_t> b;
   b.assign(d.irsize, 0);
   db_put16(b.data(), static_cast<uint16_t>(a.m));
   db_put32(&b[6], a.e[0].ref);
@@ -330,7 +340,7 @@ int32_t search_tree(dbrec& db, IxState& st, int nr, const std::string& key, int3
   int x = 0;
   while (pos != 0) {
     if (db.pathlevel >= kMaxLevels) damaged(db, st);
-    a = readnode(db, st, d, pos);
+    readnodeinto(a, db, st, d, pos);
     x = nodesearch(a, k, r, fnd);
     int lv = ++db.pathlevel;
     db.pathpos[lv] = pos;
@@ -364,7 +374,7 @@ int32_t search_tree(dbrec& db, IxState& st, int nr, const std::string& key, int3
         db.pathidx[lv] = static_cast<int8_t>(cur.m);
       }
       if (lv >= kMaxLevels) damaged(db, st);
-      cur = readnode(db, st, d, child);
+      readnodeinto(cur, db, st, d, child);
       bool f2 = false;
       cx = nodesearch(cur, k, 0, f2);
       ++lv;
@@ -794,10 +804,6 @@ IxDesc parse_expression(dbrec& db, dbIndexCRec& r)
   return d;
 }
 
-// Builds index nr bottom-up from its entries in key order: the nodes of a
-// level are filled evenly, as full as the order allows (every node but the
-// root keeps at least n entries), and the entries between them rise to the
-// level above. Returns the root's position, 0 for no entries.
 // A key of the build: its first eight bytes as a number (in the order of
 // the bytes, zeros after the end), its record and where the whole key is.
 struct Sortkey {
@@ -843,6 +849,10 @@ struct BulkItem {
   uint32_t at;  // the key in the build's key texts
 };
 
+// Builds index nr bottom-up from its entries in key order: the nodes of a
+// level are filled evenly, as full as the order allows (every node but the
+// root keeps at least n entries), and the entries between them rise to the
+// level above. Returns the root's position, 0 for no entries.
 int32_t bulkload(dbrec& db, IxState& st, int nr, const std::vector<std::string>& text, std::vector<BulkItem> items)
 {
   const IxDesc& d = st.desc[nr];

@@ -371,7 +371,8 @@ void initdatabase()
   dblog("-- Datenbank initialisieren");
   installmsgbasehooks();
   dbsetindexversion(3);
-  // Slots hold a node each, sized to it: 8,000 take 2 to 4 MB.
+  // Slots are sized to their node: 8,000 of them take 2 to 4 MB (the nodes
+  // of a 4-byte key 218 bytes) and hold most nodes of a large index.
   dbsetindexcache(8000);
   try {
     for (const MsgbaseTable& t : msgbasetables()) {
