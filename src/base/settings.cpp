@@ -68,6 +68,9 @@ bool pgp_fido;
 uint8_t extrakttyp;
 std::string quotechar;
 uint8_t quotebreak;
+bool otherquotechars;
+bool otherqcback;
+std::string quotecharset;
 std::string varlister;
 bool listscroller;
 uint8_t exteditor;
@@ -345,6 +348,9 @@ const std::vector<SettingDef>& settingstable()
       number("", &extrakttyp, 1),  // from "ExtraktTyp" after reading
       text("Quote", &quotechar, "> "),
       number("QuoteBreak", &quotebreak, 79),
+      flag("OtherQuoteChars", &otherquotechars, false),
+      flag("", &otherqcback, false),  // the configured OtherQuoteChars
+      text("", &quotecharset, ":|"),
       text("Lister", &varlister, ""),
       flag("ListScroller", &listscroller, false),
       number("ExtEditor", &exteditor, 1),
