@@ -119,7 +119,6 @@ bool clears(int m)
 
 void prepare(int m)
 {
-  const int a = m < 0 ? -m : m;
   if (clears(m)) {
     clrscr();
     m2t = false;
@@ -130,7 +129,7 @@ void prepare(int m)
         gotoxy(1, 2);
       }
     }
-  } else if (a == 3 && (m == 3 || m == -3)) {
+  } else if (m == 3 || m == -3) {
     debuglog("dw1s", "shell, calling clwin(1,ScreenWidth,4,screenlines-2)", 3);
     clwin(1, static_cast<std::uint16_t>(screenwidth), 4, static_cast<std::uint16_t>(screenlines - 2));
     gotoxy(1, 5);

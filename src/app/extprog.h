@@ -49,8 +49,15 @@ struct ExtProgHooks {
 };
 extern ExtProgHooks extproghooks;
 
-// The program runner (SHELL): runs command c with screen mode m (see
-// extprog.cpp); space has no effect. Sets and returns errorlevel.
+// The program runner: runs command c with screen mode m; space has no
+// effect. Sets and returns errorlevel. Modes: 0 the program writes over
+// the screen as it is; 1 the screen is cleared and the clock switched off;
+// 2 as 1, with "Shell25" a 25-line screen, and the line of text 113 on
+// top; 3 rows 4 to screenlines - 2 cleared, the cursor at row 5; 4 as 1
+// and 5 nothing, both without saving and restoring the screen; -1 as 1
+// with the 25-line switch; -2, -3, -4 as 1, 3 and 1. Every mode but 4 and
+// 5 gives the screen back as it was. A start failure other than DOS error
+// 4 shows an error box.
 long runshell(const std::string& c, int space, int m);
 // Installs runshell as the shell hook of the base services and dosshell
 // as the F9 procedure.

@@ -15,6 +15,7 @@
 #include "platform/path.h"
 #include "platform/shellsubst.h"
 #include "platform/system.h"
+#include "ui/maske.h"
 #include "ui/maske_edit.h"
 
 namespace dunrik {
@@ -37,7 +38,11 @@ bool askform(const std::string& title, int maxlen, std::string& answer)
   msgbox(w, 3, title, x, y);
   bool brk = false;
   answer.clear();
+  // Enter on the one field ends the question.
+  const wrapmodes oldwrap = amaskp->stat.wrapmode;
+  masksetwrapmode(endonlast);
   readstring(x + 3, y + 1, label, answer, 40, maxlen, "", brk);
+  masksetwrapmode(oldwrap);
   closebox();
   return !brk;
 }

@@ -116,12 +116,22 @@ TEST_F(FKeyProg, PlaceholdersInOrder)
   entry(1, 2).prog = args + " $CLIP $ASK";
   prog_call(1, 2);
   EXPECT_EQ(argsout(), (std::vector<std::string>{"a.txt", "b.txt"}));
+  // The question itself: a one-line box on the screen, the answer typed;
+  // the program's release step runs once, right before it.
+  fkeyhooks.askparam.reset();
+  int released = 0;
+  preextproc = [&] { ++released; };
+  screen.pushinput("c d\r");
+  prog_call(1, 2);
+  EXPECT_EQ(argsout(), (std::vector<std::string>{"a.txt", "b.txt", "a.txt", "c", "d"}));
+  EXPECT_EQ(released, 1);
+  EXPECT_FALSE(preextproc);
   // Esc in the question: nothing runs.
   fkeyhooks.askparam.install([](const std::string&, int, std::string&) { return false; });
   entry(1, 3).prog = args + " $ASK";
   entry(1, 3).autoexec = true;
   prog_call(1, 3);
-  EXPECT_EQ(argsout().size(), 2u);
+  EXPECT_EQ(argsout().size(), 5u);
   EXPECT_TRUE(calls.empty());
 }
 
