@@ -318,6 +318,25 @@ bool copyfile(const std::string& srcfn, const std::string& destfn)
   return ok;
 }
 
+bool replacefile(const std::string& path, std::string_view text, mode_t perms)
+{
+  std::string tmp = path + ".XXXXXX";
+  int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ::fchmod(fd, perms) == 0;
+  for (std::size_t done = 0; ok && done < text.size();) {
+    ssize_t w = fileenv().write(fd, text.data() + done, text.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) ok = false;
+    else done += static_cast<std::size_t>(w);
+  }
+  if (ok) ok = fileenv().sync(fd) == 0;
+  if (fileenv().close(fd) != 0) ok = false;
+  if (ok) ok = fileenv().rename(tmp, path) == 0;
+  if (!ok) ::unlink(tmp.c_str());
+  return ok;
+}
+
 void erase_mask(std::string_view s)
 {
   std::string d, n, e;

@@ -91,6 +91,10 @@ bool executableexists(std::string_view fn);
 // failed copy leaves an existing destination untouched. A new destination
 // gets the source's rights, an existing one keeps its own.
 bool copyfile(const std::string& srcfn, const std::string& destfn);
+// Writes text into a new file beside path (mode perms, created
+// exclusively), forces it to the disk and renames it over path: the old
+// file stays whole when anything fails. path is a Linux path.
+bool replacefile(const std::string& path, std::string_view text, mode_t perms);
 void erase_mask(std::string_view s);
 bool makebak(const std::string& n, std::string_view newext);
 // Creates each ";"-separated directory (one level, mode 0700); returns the

@@ -271,6 +271,8 @@ bool mausshinit;
 bool parmaus;
 bool quit;
 bool startup;
+std::string defboxpasswort;
+std::string deffilescanpw;
 
 namespace {
 
@@ -574,6 +576,8 @@ const std::vector<SettingDef>& settingstable()
       flag("", &parmaus, false),
       flag("", &quit, false),
       flag("", &startup, true),
+      text("DefaultBoxPasswort", &defboxpasswort, [] { return std::string(deutsch ? "PLOVAK" : "QAVIRN"); }),
+      text("DefaultFilescanPW", &deffilescanpw, "PLOVAK"),
   };
   return table;
 }

@@ -399,6 +399,13 @@ extern bool parmaus;         // command-line option "/maus" (false)
 extern bool quit;            // a step asks to end the program (false)
 extern bool startup;         // start-up running (true until the start-up checks end)
 
+// --- Built-in default passwords of a new server's parameter file ---------------
+// "DefaultBoxPasswort" ("PLOVAK" with German texts, else "QAVIRN"): the
+// login, online and area-manager passwords; "DefaultFilescanPW" ("PLOVAK"):
+// the file scanner's password.
+extern std::string defboxpasswort;
+extern std::string deffilescanpw;
+
 // --- The table ------------------------------------------------------------------
 // One setting: its configuration key (empty for run-time state that no file
 // holds), its variable, its default and, for numbers, the range a value

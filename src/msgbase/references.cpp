@@ -121,18 +121,21 @@ std::string getserverfilename(const std::string& boxname, const std::string& ext
   return r;
 }
 
+void seekboxname(DB d, std::string& box)
+{
+  const std::string up = fnupper(box);
+  dbseek(d, 1, up);
+  if (dbfound()) {
+    box = dbreadstr(d, "boxname");
+  } else if (!dbeof(d)) {
+    const std::string name = dbreadstr(d, "boxname");
+    if (fnupper(name).compare(0, up.size(), up) == 0) box = name;
+  }
+}
+
 void getservername(std::string& box)
 {
-  withtable("BOXEN", [&](DB d) {
-    const std::string up = fnupper(box);
-    dbseek(d, 1, up);
-    if (dbfound()) {
-      box = dbreadstr(d, "boxname");
-    } else if (!dbeof(d)) {
-      const std::string name = dbreadstr(d, "boxname");
-      if (fnupper(name).compare(0, up.size(), up) == 0) box = name;
-    }
-  });
+  withtable("BOXEN", [&](DB d) { seekboxname(d, box); });
 }
 
 }  // namespace dunrik

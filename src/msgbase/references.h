@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "database/database.h"
 #include "msgbase/header.h"
 
 namespace dunrik {
@@ -43,5 +44,7 @@ std::string getserverfilename(const std::string& boxname, const std::string& ext
 // Completes box to a server's stored name (exact, or the one server name
 // the search stops at that begins with it).
 void getservername(std::string& box);
+// The same on the open BOXEN table d, which stands on the server found.
+void seekboxname(DB d, std::string& box);
 
 }  // namespace dunrik

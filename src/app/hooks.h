@@ -1,0 +1,49 @@
+// The hooks of the application frame (see base/hook.h for the pattern):
+// services that the server parameter files and the file helpers need of
+// units that sit beside or above them and are installed at start-up (the
+// configuration writer, the file selector, the button row of the forms,
+// the archive-kind test of the archive viewer). resetapphooks() puts every
+// one back to its fallback.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "base/hook.h"
+
+namespace dunrik {
+
+struct AppHooks {
+  AppHooks();
+  void reset();
+
+  // Writes the main configuration file ("DUNRIK.CFG"). No fallback: a
+  // caller asks installed() first and leaves the file alone without it.
+  Hook<void()> saveconfig;
+  // The file selector on a mask such as "C:\DATA\*.*": the chosen file's
+  // name, empty on Escape; changedir lets the user change directories.
+  // Fallback: empty (nothing chosen).
+  Hook<std::string(const std::string& mask, bool changedir)> file_box;
+  // A row of buttons at x, y ("^" before each hot key, comma-separated);
+  // the chosen button from 1, 0 on Escape. def is the preselected button,
+  // help the help page. Fallback: 0 (Escape).
+  Hook<int(int x, int y, const std::string& buttons, int def, int help)> readbutton;
+  // The archive kind of a file by its contents: 1 ARC, 2 LZH, 3 ZOO, 4 ZIP,
+  // 5 ARJ, 6 PAK, 7 DWC, 8 HYP, 9 SQZ, 10 tar, 11 RAR, 12 UC2, 0 none,
+  // negative for a self-extracting archive. Fallback: archivekind()
+  // (app/unpack.h), which knows ZIP, LZH, ARJ and tar by their headers.
+  Hook<int8_t(const std::string& fn)> arctype;
+};
+
+extern AppHooks apphooks;
+
+// Every hook of the application frame back to its fallback.
+void resetapphooks();
+
+// Installs the answers of the application frame to the message base's
+// hooks (msgbase/hooks.h): the point name and import parameters of a
+// server's parameter file, the file-name dialog, the overwrite question,
+// file times and print jobs.
+void installappmsgbasehooks();
+
+}  // namespace dunrik

@@ -1,0 +1,262 @@
+// Unpacking with the real unzip, arj, lhasa and tar: named files land in the
+// target directory, and archives whose members lead outside it ("../x",
+// absolute names, links) are not unpacked at all, whatever the configured
+// unpacker would do with them.
+#include "app/unpack.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "../platform/scratch.h"
+#include "app/hooks.h"
+#include "base/crc.h"
+#include "base/hooks.h"
+#include "base/settings.h"
+
+namespace dunrik {
+namespace {
+
+namespace fs = std::filesystem;
+
+using test::slurp;
+int sh(const std::string& cmd) { return std::system(("(" + cmd + ") >/dev/null 2>&1").c_str()); }
+bool have(const char* prog) { return sh(std::string("command -v ") + prog) == 0; }
+void replacebytes(std::string& d, const std::string& a, const std::string& b)
+{
+  ASSERT_EQ(a.size(), b.size());
+  bool any = false;
+  for (auto p = d.find(a); p != std::string::npos; p = d.find(a, p + 1)) {
+    d.replace(p, a.size(), b);
+    any = true;
+  }
+  ASSERT_TRUE(any) << a;
+}
+
+uint16_t crc16(const std::string& s)
+{
+  uint16_t crc = 0;
+  for (unsigned char c : s) {
+    crc ^= c;
+    for (int i = 0; i < 8; ++i) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+  }
+  return crc;
+}
+std::string le(uint32_t v, int n)
+{
+  std::string s;
+  for (int i = 0; i < n; ++i) s += static_cast<char>(v >> (8 * i));
+  return s;
+}
+// An LZH archive with stored members (method -lh0-, level 0 headers), as
+// the lister and lhasa read it.
+std::string lzh(const std::vector<std::pair<std::string, std::string>>& members)
+{
+  std::string a;
+  for (const auto& [name, data] : members) {
+    std::string h = "-lh0-" + le(static_cast<uint32_t>(data.size()), 4) + le(static_cast<uint32_t>(data.size()), 4) +
+                    le(0x58A16000, 4) + '\x20' + '\0' + static_cast<char>(name.size()) + name + le(crc16(data), 2);
+    uint8_t sum = 0;
+    for (unsigned char c : h) sum = static_cast<uint8_t>(sum + c);
+    a += static_cast<char>(h.size()) + std::string(1, static_cast<char>(sum)) + h + data;
+  }
+  return a + '\0';
+}
+
+// ARJ local header of the first member: renames it and fixes the header CRC.
+void arjrename(std::string& d, const std::string& from, const std::string& to)
+{
+  std::size_t main = 4 + (static_cast<uint8_t>(d[2]) | static_cast<uint8_t>(d[3]) << 8);
+  std::size_t pos = main + 4 + 2;  // the main header's CRC and its empty extended header
+  std::size_t size = static_cast<uint8_t>(d[pos + 2]) | static_cast<uint8_t>(d[pos + 3]) << 8;
+  std::string h = d.substr(pos + 4, size);
+  replacebytes(h, from, to);
+  d.replace(pos + 4, size, h);
+  d.replace(pos + 4 + size, 4, le(~updcrc32block(h.data(), h.size(), 0xFFFFFFFFu), 4));
+}
+
+class Unpack : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    saved = ownpath;
+    ownpath = dir.path() + "prog/";
+    fs::create_directories(ownpath);
+    resetsettings();
+    resetbasehooks();
+    resetapphooks();
+    target = dir.path() + "prog/target/";
+    fs::create_directories(target);
+    outside = dir.path() + "prog/x";
+    uihooks.tfehler.install([this](const std::string& t, int) { errors.push_back(t); });
+    uihooks.rfehler1.install([this](int nr, const std::string& s) { errors.push_back(std::to_string(nr) + " " + s); });
+    // Every unpacker first leaves a marker, so a test sees whether it ran.
+    unpacker.unzip = "touch RAN; unzip -o $ARCHIV $DATEI";
+    unpacker.unarj = "touch RAN; arj e -y $ARCHIV $DATEI";
+    unpacker.unlzh = "touch RAN; lhasa e $ARCHIV $DATEI";
+    dir.put("src/NODE.TXT", "nodelist data\n");
+    dir.put("src/zz/x", "payload\n");
+  }
+  void TearDown() override
+  {
+    resetbasehooks();
+    resetapphooks();
+    ownpath = saved;
+    resetsettings();
+    ::chdir("/");
+  }
+  bool ran() { return fs::exists(target + "RAN"); }
+  void checkrefused(const std::string& archive, const std::string& what)
+  {
+    fs::remove(target + "RAN");
+    errors.clear();
+    EXPECT_FALSE(uniextract(archive, target, "*")) << what;
+    EXPECT_FALSE(ran()) << what;
+    EXPECT_FALSE(fs::exists(outside)) << what;
+    EXPECT_FALSE(fs::exists(dir.path() + "outside/x")) << what;
+    EXPECT_EQ(errors.size(), 1u) << what;
+  }
+  // A name as long as the absolute path it becomes in the patched archive.
+  std::string abspath() { return dir.path() + "outside/x"; }
+  std::string longname() { return std::string(abspath().size(), 'a'); }
+
+  test::Scratch dir;
+  std::string saved, target, outside;
+  std::vector<std::string> errors;
+};
+
+TEST_F(Unpack, RealArchiversUnpackIntoTheTarget)
+{
+  if (!have("zip") || !have("unzip") || !have("arj") || !have("lhasa") || !have("tar")) GTEST_SKIP() << "archivers missing";
+  const std::string s = dir.path() + "src";
+  ASSERT_EQ(sh("cd " + s + " && zip -q ../a.zip NODE.TXT && arj a -y ../a.arj NODE.TXT && tar -cf ../a.tar NODE.TXT"), 0);
+  // lhasa gives the names of DOS archives in lower case.
+  dir.put("a.lzh", lzh({{"node.txt", "nodelist data\n"}}));
+  ASSERT_EQ(sh("lhasa t " + dir.path() + "a.lzh"), 0);
+
+  struct Case {
+    const char* file;
+    int8_t kind;
+    const char* member;
+  };
+  for (const Case& c : {Case{"a.zip", arcZIP, "NODE.TXT"}, Case{"a.arj", arcARJ, "NODE.TXT"},
+                        Case{"a.lzh", arcLZH, "node.txt"}, Case{"a.tar", arcTAR, "NODE.TXT"}}) {
+    const std::string a = dir.path() + c.file;
+    EXPECT_EQ(archivekind(a), c.kind) << c.file;
+    fs::remove(target + c.member);
+    EXPECT_TRUE(uniextract(a, target, c.member)) << c.file;
+    EXPECT_EQ(slurp(target + c.member), "nodelist data\n") << c.file;
+    EXPECT_EQ(fs::current_path().string() + "/", ownpath) << c.file;
+  }
+  EXPECT_TRUE(errors.empty());
+  // A file the archive does not hold: the unpacker runs, the file is missing.
+  EXPECT_FALSE(uniextract(dir.path() + "a.zip", target, "OTHER.TXT"));
+  EXPECT_EQ(errors, std::vector<std::string>{"Datei(en) wurde(n) nicht korrekt entpackt!"});
+}
+
+TEST_F(Unpack, MembersLeadingOutsideAreRefused)
+{
+  if (!have("zip") || !have("arj") || !have("tar")) GTEST_SKIP() << "archivers missing";
+  const std::string s = dir.path() + "src";
+  dir.put("src/Qx", "payload\n");
+  dir.put("src/zzzx", "payload\n");
+  dir.put("src/" + longname(), "payload\n");
+  dir.put("outside/x", "payload\n");
+
+  // zip: "../x" and an absolute name, patched into archives zip made.
+  ASSERT_EQ(sh("cd " + s + " && zip -q -0 ../up.zip zz/x && zip -q -0 ../abs.zip " + longname()), 0);
+  std::string z = slurp(dir.path() + "up.zip");
+  replacebytes(z, "zz/x", "../x");
+  dir.put("up.zip", z);
+  z = slurp(dir.path() + "abs.zip");
+  replacebytes(z, longname(), abspath());
+  dir.put("abs.zip", z);
+  // arj, the same.
+  ASSERT_EQ(sh("cd " + s + " && arj a -y ../up.arj zzzx && arj a -y ../abs.arj " + longname()), 0);
+  std::string j = slurp(dir.path() + "up.arj");
+  arjrename(j, "zzzx", "../x");
+  dir.put("up.arj", j);
+  j = slurp(dir.path() + "abs.arj");
+  arjrename(j, longname(), abspath());
+  dir.put("abs.arj", j);
+  ASSERT_EQ(sh("arj t " + dir.path() + "up.arj"), 0);
+  // tar keeps both kinds of names with -P.
+  fs::create_directories(s + "/sub");
+  ASSERT_EQ(sh("cd " + s + "/sub && tar -P -cf ../../up.tar ../zz/x && tar -P -cf ../../abs.tar " + abspath()), 0);
+  ASSERT_EQ(sh("cd " + s + " && ln -s /etc link && tar -cf ../link.tar link"), 0);
+  fs::remove(dir.path() + "outside/x");
+  // LZH.
+  dir.put("up.lzh", lzh({{"ok", "1"}, {"..\\x", "payload\n"}}));
+  dir.put("abs.lzh", lzh({{abspath(), "payload\n"}}));
+  dir.put("link.lzh", lzh({{"link|/etc", ""}}));
+
+  for (const char* a : {"up.zip", "abs.zip", "up.arj", "abs.arj", "up.tar", "abs.tar", "link.tar", "up.lzh", "abs.lzh",
+                        "link.lzh"})
+    checkrefused(dir.path() + a, a);
+
+  // Damaged headers: refused as well.
+  ASSERT_EQ(sh("cd " + s + " && tar -cf ../good.tar NODE.TXT"), 0);
+  dir.put("bad.tar", slurp(dir.path() + "good.tar").substr(0, 700));  // cut inside the data
+  std::string zz = slurp(dir.path() + "up.zip");
+  zz.resize(zz.size() - 30);
+  dir.put("bad.zip", zz + std::string(30, 'x'));
+  checkrefused(dir.path() + "bad.tar", "bad.tar");
+  checkrefused(dir.path() + "bad.zip", "bad.zip");
+
+  // A file name argument leading outside, and one with shell syntax.
+  ASSERT_EQ(sh("cd " + s + " && zip -q ../a.zip NODE.TXT"), 0);
+  fs::remove(target + "RAN");
+  EXPECT_FALSE(uniextract(dir.path() + "a.zip", target, "../NODE.TXT"));
+  EXPECT_FALSE(ran());
+  EXPECT_FALSE(uniextract(dir.path() + "a.zip", target, "NODE.TXT;touch PWNED"));
+  EXPECT_TRUE(ran());
+  EXPECT_FALSE(fs::exists(target + "PWNED"));
+}
+
+TEST_F(Unpack, CommandsByKind)
+{
+  std::string cmd;
+  unpacker.unzip = "junk";
+  EXPECT_TRUE(getdecomp(arcTAR, cmd));
+  EXPECT_EQ(cmd, "tar -xvf $ARCHIV $DATEI");
+  EXPECT_TRUE(getdecomp(arcUC2, cmd));
+  EXPECT_EQ(cmd, "uc e $ARCHIV $DATEI");
+  EXPECT_TRUE(getdecomp(arcARJ, cmd));
+  for (int8_t t : {0, -4, 13}) {
+    EXPECT_FALSE(getdecomp(t, cmd));
+    EXPECT_EQ(cmd, "");
+  }
+  EXPECT_TRUE(errors.empty());
+  EXPECT_FALSE(getdecomp(arcZIP, cmd));
+  unpacker.unrar = "unrar x $archiv";
+  EXPECT_FALSE(getdecomp(arcRAR, cmd));
+  unpacker.unlzh = "lha e $archiv $datei";  // letter case does not matter
+  EXPECT_TRUE(getdecomp(arcLZH, cmd));
+  EXPECT_EQ(errors, (std::vector<std::string>{"8 ZIP", "8 RAR"}));
+
+  // No archive: nothing runs.
+  dir.put("plain.txt", std::string(600, 'x'));
+  EXPECT_FALSE(uniextract(dir.path() + "plain.txt", target, "*"));
+  EXPECT_FALSE(ran());
+  // The kind test of the archive viewer decides when it is installed.
+  int calls = 0;
+  apphooks.arctype.install([&](const std::string&) { ++calls; return int8_t{-4}; });
+  EXPECT_FALSE(uniextract(dir.path() + "plain.txt", target, "*"));
+  EXPECT_EQ(calls, 1);
+}
+
+TEST(UnpackNames, SafeMemberNames)
+{
+  for (const char* ok : {"x", "a/b", "a\\b", "..x", "x..", "a/..b/c", "./x"}) EXPECT_TRUE(safemembername(ok)) << ok;
+  for (const char* bad : {"", "/x", "\\x", "../x", "a/../../x", "..\\x", "C:x", "c:\\x", "a/..", "..", "a\xFF..\xFFx"})
+    EXPECT_FALSE(safemembername(bad)) << bad;
+}
+
+}  // namespace
+}  // namespace dunrik
