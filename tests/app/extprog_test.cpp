@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "app/cmdline.h"
+#include "app/unpack.h"
 #include "base/uihooks.h"
 #include "extprog_fixture.h"
 #include "platform/screen.h"
@@ -138,6 +139,26 @@ TEST_F(ExtProg, HostileFileNameCannotRunACommand)
   EXPECT_EQ(runshell(repfile(args + " $FILE", name), 0, 0), 0);
   EXPECT_EQ(lines(dir / "args.out"), std::vector<std::string>{name});
   EXPECT_FALSE(std::filesystem::exists(dir / "PWNED"));
+}
+
+// The same name as an archive given to the unpacker, with the archive
+// placeholder bare and quoted by the template: one argument, nothing run.
+TEST_F(ExtProg, HostileArchiveNameThroughTheUnpacker)
+{
+  if (sysshell("command -v zip >/dev/null") != 0) GTEST_SKIP() << "zip not installed";
+  const std::string name = dir / "a b;touch PWNED;'$(id)'.zip";
+  std::ofstream(dir / "NODE.TXT") << "x";
+  ASSERT_EQ(sysshell("cd " + shellquote(dir.path()) + " && zip -q " + shellquote(name) + " NODE.TXT"), 0);
+  std::filesystem::create_directory(dir / "to");
+  const std::string args = script("args", "for a; do printf '%s\\n' \"$a\"; done >> " + shellquote(dir / "args.out"));
+  for (const std::string templ : {" $ARCHIV $DATEI", " \"$ARCHIV\" '$DATEI'"}) {
+    std::filesystem::remove(dir / "args.out");
+    unpacker.unzip = args + templ;
+    uniextract(name, dir / "to/", "NODE.TXT");
+    EXPECT_EQ(lines(dir / "args.out"), (std::vector<std::string>{name, "NODE.TXT"})) << templ;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "PWNED"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "to/PWNED"));
 }
 
 TEST_F(ExtProg, CommandLineDisplay)
