@@ -1,6 +1,7 @@
 #include "platform/shellsubst.h"
 
 #include <cstring>
+#include <functional>
 
 #include "platform/path.h"
 #include "platform/system.h"
@@ -16,6 +17,29 @@ std::vector<std::pair<std::string, std::string>>& extras()
 {
   static std::vector<std::pair<std::string, std::string>> v;
   return v;
+}
+
+}  // namespace
+
+namespace {
+
+// Replaces every occurrence of placeholder (letter case ignored) by what
+// text gives for its place; the number replaced.
+int replaceeach(std::string& cmd, std::string_view placeholder,
+                const std::function<std::string(ShellQuote)>& text)
+{
+  int n = 0;
+  std::size_t from = 0;
+  const std::string ph = fnupper(placeholder);
+  while (!ph.empty()) {
+    const std::size_t p = fnupper(cmd).find(ph, from);
+    if (p == std::string::npos) break;
+    const std::string v = text(shellquoteat(cmd, p));
+    cmd.replace(p, ph.size(), v);
+    from = p + v.size();
+    ++n;
+  }
+  return n;
 }
 
 }  // namespace
@@ -88,18 +112,7 @@ bool replaceplaceholder(std::string& cmd, std::string_view placeholder, std::str
 
 int replaceallplaceholders(std::string& cmd, std::string_view placeholder, std::string_view value)
 {
-  int n = 0;
-  std::size_t from = 0;
-  const std::string ph = fnupper(placeholder);
-  while (!ph.empty()) {
-    const std::size_t p = fnupper(cmd).find(ph, from);
-    if (p == std::string::npos) break;
-    const std::string v = shellquotefor(shellquoteat(cmd, p), value);
-    cmd.replace(p, ph.size(), v);
-    from = p + v.size();
-    ++n;
-  }
-  return n;
+  return replaceeach(cmd, placeholder, [value](ShellQuote q) { return shellquotefor(q, value); });
 }
 
 std::string shellenvref(ShellQuote q, std::string_view name)
@@ -115,18 +128,7 @@ std::string shellenvref(ShellQuote q, std::string_view name)
 
 int replaceplaceholderbyenv(std::string& cmd, std::string_view placeholder, std::string_view name)
 {
-  int n = 0;
-  std::size_t from = 0;
-  const std::string ph = fnupper(placeholder);
-  while (!ph.empty()) {
-    const std::size_t p = fnupper(cmd).find(ph, from);
-    if (p == std::string::npos) break;
-    const std::string v = shellenvref(shellquoteat(cmd, p), name);
-    cmd.replace(p, ph.size(), v);
-    from = p + v.size();
-    ++n;
-  }
-  return n;
+  return replaceeach(cmd, placeholder, [name](ShellQuote q) { return shellenvref(q, name); });
 }
 
 ChildEnvironment::ChildEnvironment(std::vector<std::pair<std::string, std::string>> vars)

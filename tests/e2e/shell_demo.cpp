@@ -16,6 +16,7 @@
 #include "ui/screenoutput.h"
 #include "ui/terminal_session.h"
 #include "ui/windows.h"
+#include "demo_start.h"
 
 using namespace dunrik;
 
@@ -23,17 +24,7 @@ int main(int argc, char** argv)
 {
   if (argc < 3) return 2;
   openresource(argv[1]);
-  std::string error;
-  if (!startterminalscreen(error)) {
-    std::fprintf(stderr, "shell_demo: %s\n", error.c_str());
-    return 2;
-  }
-  syssetscreensize(25, 80);
-  screenwidth = 80;
-  screenlines = 25;
-  initinoutunit();
-  initkeysunit();
-  initwindwunit();
+  if (!test::startdemoscreen("shell_demo")) return 2;
   m2t = false;
   _maus = false;
   ownpath = std::filesystem::current_path().string() + "/";
