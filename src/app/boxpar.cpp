@@ -1,7 +1,6 @@
 #include "app/boxpar.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -9,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/cfgline.h"
 #include "app/hooks.h"
 #include "base/debug.h"
 #include "base/fileio.h"
@@ -115,48 +115,6 @@ const Ignored kIgnored[] = {
     {"GebuehrProEinheit", uint16_t{}}, {"Waehrung", std::string{}}, {"AreaListe", std::string{}},
 };
 
-// The line's key (the upper-cased line up to its first "=") equals one of
-// the "|"-separated alternatives of keys, each upper-cased and without
-// blanks; eq receives the position of the "=".
-bool keymatch(std::string_view su, std::string_view keys, std::size_t& eq)
-{
-  eq = su.find('=');
-  if (eq == std::string_view::npos) return false;
-  std::string_view key = su.substr(0, eq);
-  while (!keys.empty()) {
-    std::size_t bar = keys.find('|');
-    std::string alt = fnupper(trim(keys.substr(0, bar)));
-    if (alt == key) return true;
-    keys = bar == std::string_view::npos ? std::string_view() : keys.substr(bar + 1);
-  }
-  return false;
-}
-
-// A whole number: optional sign, decimal digits or "$" and hex digits.
-bool parseint(std::string_view v, int64_t lo, int64_t hi, int64_t& out)
-{
-  std::string t = trim(v);
-  std::string_view s = t;
-  bool neg = false;
-  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-    neg = s[0] == '-';
-    s.remove_prefix(1);
-  }
-  int base = 10;
-  if (!s.empty() && s[0] == '$') {
-    base = 16;
-    s.remove_prefix(1);
-  }
-  if (s.empty()) return false;
-  uint64_t u = 0;
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), u, base);
-  if (ec != std::errc() || p != s.data() + s.size() || u > (uint64_t{1} << 40)) return false;
-  int64_t n = neg ? -static_cast<int64_t>(u) : static_cast<int64_t>(u);
-  if (n < lo || n > hi) return false;
-  out = n;
-  return true;
-}
-
 bool parsereal(std::string_view v, double& out)
 {
   std::string t = trim(v);
@@ -173,7 +131,8 @@ template <class T>
 bool getnumber(std::string_view value, T& var)
 {
   int64_t n = 0;
-  if (!parseint(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), n)) {
+  if (!cfgnumber(value, std::numeric_limits<T>::is_signed, std::numeric_limits<T>::min(),
+                 std::numeric_limits<T>::max(), n)) {
     var = 0;  // a malformed number clears the field, as the configuration reader does
     return false;
   }
@@ -218,11 +177,11 @@ bool readline(BoxRec& b, const std::string& s)
   }
   std::size_t p;
   for (const Field& f : fields()) {
-    if (!keymatch(su, f.key, p)) continue;
+    if (!scomp(su, f.key, p)) continue;
     if (std::visit([&](auto m) { return store(b.*m, s, su, eq); }, f.m)) return true;
   }
   for (const Ignored& ig : kIgnored) {
-    if (!keymatch(su, ig.key, p)) continue;
+    if (!scomp(su, ig.key, p)) continue;
     auto type = ig.type;
     if (std::visit([&](auto& v) { return store(v, s, su, eq); }, type)) return true;
   }

@@ -1,9 +1,5 @@
 #include "app/colours.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -16,8 +12,6 @@
 #include "base/resource.h"
 #include "database/dberror.h"
 #include "platform/dosfile.h"
-#include "platform/fileenv.h"
-#include "platform/path.h"
 #include "ui/menu.h"
 
 namespace dunrik {
@@ -312,33 +306,14 @@ void readcolors()
 
 bool savecolors()
 {
-  const std::string target = dospath(colorfilepath());
-  const auto slash = target.rfind('/');
-  const std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
-  std::string tmpl = dir + "/.DUNRIK.COL.XXXXXX";
-  const int fd = ::mkstemp(tmpl.data());
-  bool ok = fd >= 0;
-  if (ok) {
-    ::fchmod(fd, 0644);
-    ::close(fd);
-    TextFile f(tmpl);
-    ok = f.rewrite(0644);
-    ok = ok && f.writeln("## " + getres(241)) && f.writeln();
-    for (int level = 0; level <= 3 && ok; ++level)
-      ok = f.writeln(hexline("Menue" + std::to_string(level), menufields(col, level), -1));
-    for (int g = 0; g < static_cast<int>(std::size(kGroups)) && ok; ++g)
-      ok = f.writeln(hexline(kGroups[g].name, groupfields(col, g), kGroups[g].written));
-    ok = f.close() && ok;
-    ioresult();
-    if (ok) {
-      // The data reach the disk before the name moves over the old file.
-      const int sfd = fileenv().open(tmpl, O_RDONLY);
-      ok = sfd >= 0 && fileenv().sync(sfd) == 0;
-      if (sfd >= 0) fileenv().close(sfd);
-    }
-    ok = ok && fileenv().rename(tmpl, target) == 0;
-    if (!ok) ::unlink(tmpl.c_str());
-  }
+  std::vector<std::string> lines = {"## " + getres(241), ""};
+  for (int level = 0; level <= 3; ++level)
+    lines.push_back(hexline("Menue" + std::to_string(level), menufields(col, level), -1));
+  for (int g = 0; g < static_cast<int>(std::size(kGroups)); ++g)
+    lines.push_back(hexline(kGroups[g].name, groupfields(col, g), kGroups[g].written));
+  // Written whole beside the old file and switched over, so a failed write
+  // keeps the old colours.
+  const bool ok = replacelines(colorfilepath(), lines, 0644);
   if (!ok) rfehler1(107, colorfilename);
   return ok;
 }

@@ -11,6 +11,7 @@
 #include "app/colours.h"
 #include "msgbase/marks.h"
 #include "platform/path.h"
+#include "ui/helpkeys.h"
 #include "ui/keyloop.h"
 #include "ui/lineedit.h"
 #include "ui/maske.h"
@@ -72,6 +73,9 @@ void initvar()
   marked.reserve(kMaxMarks);
   aktdispmode = 0;
 
+  // F1 and Alt+F1 reach the help keys of the user interface unless replaced.
+  if (!runhooks.hilfe.installed()) runhooks.hilfe.install(hilfe);
+  if (!runhooks.hilfealt.installed()) runhooks.hilfealt.install(hilfealt);
   fnproc[0][1] = call(runhooks.hilfe);
   fnproc[3][1] = call(runhooks.hilfealt);
   fnproc[0][9] = call(runhooks.dosshell);

@@ -337,6 +337,13 @@ bool replacefile(const std::string& path, std::string_view text, mode_t perms)
   return ok;
 }
 
+bool replacelines(const std::string& fn, const std::vector<std::string>& lines, mode_t perms)
+{
+  std::string text;
+  for (const std::string& l : lines) text += l + "\r\n";
+  return replacefile(dospath(fn), text, perms);
+}
+
 void erase_mask(std::string_view s)
 {
   std::string d, n, e;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/hooks.h"
 #include "platform/dosfile.h"
@@ -95,6 +96,8 @@ bool copyfile(const std::string& srcfn, const std::string& destfn);
 // exclusively), forces it to the disk and renames it over path: the old
 // file stays whole when anything fails. path is a Linux path.
 bool replacefile(const std::string& path, std::string_view text, mode_t perms);
+// replacefile for lines, each ended by CR LF; fn in the program's spelling.
+bool replacelines(const std::string& fn, const std::vector<std::string>& lines, mode_t perms);
 void erase_mask(std::string_view s);
 bool makebak(const std::string& n, std::string_view newext);
 // Creates each ";"-separated directory (one level, mode 0700); returns the

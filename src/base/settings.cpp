@@ -6,6 +6,7 @@
 #include "base/datetime.h"
 #include "base/hooks.h"
 #include "platform/path.h"
+#include "platform/system.h"
 
 namespace dunrik {
 
@@ -16,6 +17,7 @@ std::string logpath;
 std::string sendpath;
 std::string filepath;
 std::string fidopath;
+std::string docdir;
 std::string tamrixexepath;
 
 int32_t screenwidth;
@@ -273,6 +275,19 @@ bool quit;
 bool startup;
 std::string defboxpasswort;
 std::string deffilescanpw;
+bool otherquotechars;
+bool otherqcback;
+bool listwrapback;
+bool usersortbox;
+std::string swapfilename;
+int32_t wpz;
+std::string shrinknodes;
+int32_t ns_minflags;
+int32_t largestnets;
+bool countdown;
+std::string fidolastseek;
+bool xsa_netalle;
+std::string termdevice;
 
 namespace {
 
@@ -305,8 +320,8 @@ const std::vector<SettingDef>& settingstable()
       number("", &screenwidth, 80),
       number("", &screenlines, 25),
 
-      text("", &defaultbox, ""),
-      text("", &deffidobox, ""),
+      text("DefaultBox", &defaultbox, ""),
+      text("DefaultFidoBox", &deffidobox, ""),
       text("", &fidoto, ""),
       number("", &netzgruppe, 0),
       number("", &intgruppe, 0),
@@ -390,6 +405,7 @@ const std::vector<SettingDef>& settingstable()
       text("LogDir", &logpath, [] { return ownpath + "LOG\\"; }),
       text("FileDir", &filepath, [] { return ownpath + "FILES\\"; }),
       text("", &fidopath, [] { return ownpath + "FIDO\\"; }),
+      text("", &docdir, [] { return ownexedir(); }),
 
       // General: display, lists, directories, archivers, printer, editor, mouse.
       flag("Enable-UTF8", &enable_utf8, false),
@@ -578,6 +594,32 @@ const std::vector<SettingDef>& settingstable()
       flag("", &startup, true),
       text("DefaultBoxPasswort", &defboxpasswort, [] { return std::string(deutsch ? "PLOVAK" : "QAVIRN"); }),
       text("DefaultFilescanPW", &deffilescanpw, "PLOVAK"),
+
+      // Configuration files: further keys, derived values, the second file
+      // and the directories file.
+      flag("OtherQuoteChars", &otherquotechars, false),
+      text("UnARC", &unpacker.unarc, "pkxarc $ARCHIV $DATEI"),
+      text("UnLZH", &unpacker.unlzh, "lha e $ARCHIV $DATEI"),
+      text("UnZOO", &unpacker.unzoo, "zoo -e $ARCHIV $DATEI"),
+      text("UnZIP", &unpacker.unzip, "pkunzip $ARCHIV $DATEI"),
+      text("UnARJ", &unpacker.unarj, "arj e $ARCHIV $DATEI"),
+      text("UnPAK", &unpacker.unpak, "pak e $ARCHIV $DATEI"),
+      text("UnDWC", &unpacker.undwc, "dwc e $ARCHIV $DATEI"),
+      text("UnHYP", &unpacker.unhyp, "hyper -x $ARCHIV $DATEI"),
+      text("UnSQZ", &unpacker.unsqz, "sqz e $ARCHIV $DATEI"),
+      text("UnRAR", &unpacker.unrar, "rar e $ARCHIV $DATEI"),
+      flag("", &otherqcback, false),
+      flag("", &listwrapback, true),
+      flag("", &usersortbox, false),
+      text("", &swapfilename, ""),
+      number("BetragProZeile", &wpz, 120),
+      text("ShrinkNodelist", &shrinknodes, ""),
+      number("Nstat-MinFlags", &ns_minflags, 2),
+      number("Nstat-AnzahlNetze", &largestnets, 10),
+      flag("CountDown", &countdown, false),
+      text("FileSuche", &fidolastseek, ""),
+      flag("TL-NetcallAlle", &xsa_netalle, true),
+      text("TermDevice", &termdevice, ""),
   };
   return table;
 }
@@ -607,13 +649,31 @@ std::string defaulttimezone(std::time_t now)
   return month >= 4 && month <= 9 ? "S+2" : "W+1";
 }
 
-void resetsettings()
+namespace {
+
+// Settings without a key that belong to the configuration all the same:
+// they are derived from a key or written in a form of their own.
+bool configderived(const SettingDef::Var& var)
+{
+  const void* p = std::visit([](auto* v) -> const void* { return v; }, var);
+  for (const void* d : {static_cast<const void*>(&screenwidth), static_cast<const void*>(&screenlines),
+                        static_cast<const void*>(&extrakttyp), static_cast<const void*>(&aamsg),
+                        static_cast<const void*>(&aabrett), static_cast<const void*>(&aauser),
+                        static_cast<const void*>(&fidopath), static_cast<const void*>(&zc_xposts)})
+    if (p == d) return true;
+  return false;
+}
+
+// Gives the entries of the table their defaults; with configonly only
+// those a configuration file holds or derives.
+void resetentries(bool configonly)
 {
   // Fixed values first, so that the defaults that depend on other
   // settings (the language) see theirs.
   for (const bool dependent : {false, true}) {
     for (const SettingDef& s : settingstable()) {
       if (std::holds_alternative<SettingDef::TextFn>(s.def) != dependent) continue;
+      if (configonly && s.key.empty() && !configderived(s.var)) continue;
       const auto def = settingdefault(s);
       std::visit(
           [&](auto* var) {
@@ -628,9 +688,11 @@ void resetsettings()
           s.var);
     }
   }
+}
 
-  ntused.fill(0);
-  domainlist.clear();
+// The lists and records of the configuration.
+void resetrecords()
+{
   viewers = {};
   viewers[0] = {"GIF", "VPIC.EXE $FILE"};
   viewers[1] = {"LBM", "VPIC.EXE $FILE"};
@@ -642,11 +704,6 @@ void resetsettings()
   extraktheader = {};
   extraktheader.anz = 0;
   comdevice = {"/dev/modem", "/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};  // "COMn-Device"
-
-  unpacker = {"pkxarc $ARCHIV $DATEI", "lha e $ARCHIV $DATEI", "zoo -e $ARCHIV $DATEI",
-              "pkunzip $ARCHIV $DATEI", "arj e $ARCHIV $DATEI", "pak e $ARCHIV $DATEI",
-              "dwc e $ARCHIV $DATEI", "hyper -x $ARCHIV $DATEI", "sqz e $ARCHIV $DATEI",
-              "rar e $ARCHIV $DATEI"};
 
   fkeys = {};
   for (TFKey& group : fkeys)
@@ -673,6 +730,22 @@ void resetsettings()
   comn[4].ring = false;
 
   pmlimits = {{{10000, 0}, {16384, 16384}, {0, 0}, {16384, 16384}, {20000, 20000}, {20000, 0}}};
+}
+
+}  // namespace
+
+void resetsettings()
+{
+  resetentries(false);
+  ntused.fill(0);
+  domainlist.clear();
+  resetrecords();
+}
+
+void resetconfigsettings()
+{
+  resetentries(true);
+  resetrecords();
 }
 
 namespace {

@@ -30,6 +30,7 @@ extern std::string logpath;        // log directory, default ownpath + "LOG\"
 extern std::string sendpath;       // "SendfileDir", default ownpath + "SEND\"
 extern std::string filepath;       // "FileDir", default ownpath + "FILES\"
 extern std::string fidopath;       // Fido files, ownpath + "FIDO\" (no key)
+extern std::string docdir;         // help files, shipped beside the program (no key)
 extern std::string tamrixexepath;  // the executable's path, recorded at start
 
 // --- Screen -------------------------------------------------------------------
@@ -406,6 +407,27 @@ extern bool startup;         // start-up running (true until the start-up checks
 extern std::string defboxpasswort;
 extern std::string deffilescanpw;
 
+// --- Configuration files: further keys and the values derived while reading ------
+extern bool otherquotechars;   // "OtherQuoteChars" (N)
+// Working copies the configuration reader and writer keep: the values as
+// last saved, which dialogs use to undo temporary changes, and the user
+// list's sort order in use.
+extern bool otherqcback;       // otherquotechars as last read or saved
+extern bool listwrapback;      // listwrap as last read or saved
+extern bool usersortbox;       // from "UserSortBox" after reading
+extern std::string swapfilename;  // name of the swap file ("NNNN.SWP"), set after reading
+// The second configuration file "DUNRIK2.CFG" (besides "DefaultBox",
+// "DefaultFidoBox" and "EmpfBestKennung" above).
+extern int32_t wpz;            // "BetragProZeile" (120): call charges per line
+extern std::string shrinknodes;   // "ShrinkNodelist" (empty): nets kept when the nodelist shrinks
+extern int32_t ns_minflags;    // "Nstat-MinFlags" (2)
+extern int32_t largestnets;    // "Nstat-AnzahlNetze" (10)
+extern bool countdown;         // "CountDown" (N)
+extern std::string fidolastseek;  // "FileSuche" (empty): last search in the Fido file lists
+extern bool xsa_netalle;       // "TL-NetcallAlle" (J): call statistics over all servers
+// The sectioned directories file "TAMRIX.CFG", section "Linux".
+extern std::string termdevice;  // "TermDevice" (empty: the device of the terminal's port)
+
 // --- The table ------------------------------------------------------------------
 // One setting: its configuration key (empty for run-time state that no file
 // holds), its variable, its default and, for numbers, the range a value
@@ -425,7 +447,7 @@ struct SettingDef {
 
 // Every scalar setting and run-time global above, in the order above. The
 // lists and records (ntused, domainlist, viewers, pmcrypt, extraktheader,
-// comn, fkeys, unpacker, pmlimits) are reset by resetsettings() itself.
+// comn, fkeys, pmlimits) are reset by resetsettings() itself.
 const std::vector<SettingDef>& settingstable();
 // The entry of a configuration key (case-insensitive); nullptr when none.
 const SettingDef* findsetting(std::string_view key);
@@ -434,6 +456,10 @@ const SettingDef* findsetting(std::string_view key);
 // ownpath, which keeps its value (start-up sets it); the time zone of the
 // date services gets its default from today's date (the wallclock hook).
 void resetsettings();
+// Gives only the settings of the configuration files their defaults (the
+// entries with a key, the values derived from keys, the lists and records
+// the files hold); run-time state and command-line flags keep theirs.
+void resetconfigsettings();
 // The default of one entry, as resetsettings() gives it: a bool, an
 // int64_t or a std::string.
 std::variant<bool, int64_t, std::string> settingdefault(const SettingDef& s);

@@ -339,7 +339,13 @@ void setlayoutversion()
 
 }  // namespace
 
-void write_lastcall(const std::string& date) { writelines(ownpath + "NEUES.DAT", {date}); }
+void write_lastcall(const std::string& date)
+{
+  const std::string fn = ownpath + "NEUES.DAT";
+  debuglog("dw1", "Writeing " + fdat(date) + " " + ftime(date) + " as Lastcall-Date in " + fn, 4);
+  writelines(fn, {date});
+  if (readmode == 2) readdate = ixdat(date);
+}
 
 void fixwiedervorlage()
 {

@@ -29,7 +29,8 @@ namespace dunrik {
 void initdatabase();
 
 // Records date (yymmddhhnn) as the date since which messages count as
-// new: the first line of "NEUES.DAT" in the program directory.
+// new: the first line of "NEUES.DAT" in the program directory. With read
+// mode 2 it also becomes the browser's read-since date readdate.
 void write_lastcall(const std::string& date);
 
 // Gives every message marked for resubmission (unversandt bit 8) the

@@ -12,9 +12,11 @@
 #include "database/dbindex.h"
 #include "msgbase/controlhooks.h"
 #include "msgbase/extract.h"
+#include "msgbase/handles.h"
 #include "msgbase/hooks.h"
 #include "msgbase/nettype.h"
 #include "msgbase/templates.h"
+#include "platform/dosfile.h"
 
 namespace dunrik {
 
@@ -209,17 +211,24 @@ void withtable(const std::string& name, const std::function<void(DB)>& f)
 
 void opendatabases()
 {
-  dbopen(mbase, msgbasefile("MSGS"), dbFlagIndexed);
-  dbopen(ubase, msgbasefile("USER"), dbFlagIndexed);
-  dbopen(bbase, msgbasefile("BRETTER"), dbFlagIndexed);
-  dbopen(bezbase, msgbasefile("BEZUEGE"), dbFlagIndexed);
-  dbopen(mimebase, msgbasefile("MIMETYP"), dbFlagIndexed);
+  // A second call while they are open opens nothing.
+  if (!mbase) {
+    dbopen(mbase, msgbasefile("MSGS"), dbFlagIndexed);
+    dbopen(ubase, msgbasefile("USER"), dbFlagIndexed);
+    dbopen(bbase, msgbasefile("BRETTER"), dbFlagIndexed);
+    dbopen(bezbase, msgbasefile("BEZUEGE"), dbFlagIndexed);
+    dbopen(mimebase, msgbasefile("MIMETYP"), dbFlagIndexed);
+  }
+  opendb = true;
 }
 
 void closedatabases()
 {
+  ioresult();
   for (DB* d : {&mbase, &ubase, &bbase, &bezbase, &mimebase})
     if (*d) dbclose(*d);
+  opendb = false;
+  closed = false;
 }
 
 void getfieldnumbers()
@@ -322,11 +331,13 @@ void installmsgbasehooks()
   msgbasehooks.msgsnetztyp.install([] { return mbase ? dbreadintn(mbase, mb_netztyp) : 0; });
   msgbasehooks.expandtemplateline.install(expandtemplateline);
   installcontrolhooks();
+  msgbasehooks.computeuseraddress.install(computeuseraddress);
 }
 
 void resetmsgbaseschema()
 {
   mbase = ubase = bbase = bezbase = mimebase = nullptr;
+  resethandles();
   for (int* f : {&bb_brettname, &bb_kommentar, &bb_ldatum, &bb_flags, &bb_pollbox, &bb_haltezeit, &bb_gruppe,
                  &bb_index, &bb_adresse, &ub_username, &ub_adresse, &ub_kommentar, &ub_adrbuch, &ub_pollbox,
                  &ub_haltezeit, &ub_userflags, &ub_codierer, &mb_brett, &mb_absender, &mb_betreff, &mb_origdatum,

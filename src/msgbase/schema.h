@@ -72,9 +72,10 @@ extern int bezb_msgpos, bezb_msgid, bezb_ref, bezb_datum;
 extern int mimeb_typ, mimeb_extension, mimeb_programm;
 
 // Opens MSGS, USER, BRETTER, BEZUEGE and MIMETYP from the program directory
-// with their indexes into the handles above.
+// with their indexes into the handles above, unless they are open; sets
+// opendb (handles.h).
 void opendatabases();
-// Closes whichever of them are open.
+// Closes whichever of them are open; clears opendb and closed.
 void closedatabases();
 // Fills the field-number variables from the open handles.
 void getfieldnumbers();

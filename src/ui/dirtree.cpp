@@ -19,25 +19,15 @@ char saveddrive = ' ';
 
 constexpr char kMark = '\x10';
 
-std::string upper(const std::string& s)
+std::string upper(std::string s)
 {
-  std::string r = s;
-  for (char& c : r) c = upcase437(c);
-  return r;
-}
-
-// Depth of a line: the root is 0; each level adds three prefix columns.
-std::int32_t depth(const std::string& line)
-{
-  if (line.size() >= 2 && line[1] == '\\') return 0;
-  std::size_t i = 1;
-  while (i + 2 < line.size() && !(line[i + 1] == '\xc4' && line[i + 2] == '\xc4')) i += 3;
-  return static_cast<std::int32_t>((i - 1) / 3 + 1);
+  upstring(s);
+  return s;
 }
 
 std::string namepart(const std::string& line)
 {
-  const std::int32_t d = depth(line);
+  const std::int32_t d = pdepth(line);
   return d == 0 ? std::string() : line.substr(1 + 3 * static_cast<std::size_t>(d));
 }
 
@@ -74,6 +64,14 @@ bool scan(const std::filesystem::path& dir, const std::string& columns, DISKSTAT
 
 }  // namespace
 
+std::int32_t pdepth(const std::string& line)
+{
+  if (line.size() >= 2 && line[1] == '\\') return 0;
+  std::size_t i = 1;
+  while (i + 2 < line.size() && !(line[i + 1] == '\xc4' && line[i + 2] == '\xc4')) i += 3;
+  return static_cast<std::int32_t>((i - 1) / 3 + 1);
+}
+
 bool pscan(const std::string& root, DISKSTAT& st)
 {
   pa.clear();
@@ -85,9 +83,9 @@ std::string pname(std::int32_t p)
 {
   if (p < 1 || p > pnum()) return {};
   std::string path;
-  std::int32_t d = depth(pa[p - 1]);
+  std::int32_t d = pdepth(pa[p - 1]);
   for (std::int32_t i = p; i >= 1 && d > 0; --i) {
-    if (depth(pa[i - 1]) == d) {
+    if (pdepth(pa[i - 1]) == d) {
       path = namepart(pa[i - 1]) + "\\" + path;
       --d;
     }

@@ -25,6 +25,10 @@ extern char pdrive;                  // drive of the tree, blank when none
 // cannot run round a loop. False when the line limit cut the scan short.
 bool pscan(const std::string& root, DISKSTAT& st);
 
+// The level of a tree line: the root 0, each level three prefix columns
+// more, the connector ("├" or "└") at column 3 × level - 1 (0-based).
+std::int32_t pdepth(const std::string& line);
+
 // The full path of tree line p (1-based), "\" separated, ending with "\".
 std::string pname(std::int32_t p);
 std::int32_t pnum();

@@ -77,7 +77,7 @@ TEST(SettingsDefaults, EveryKeyHasItsDefault)
       {"ISDN1-MSN-Incoming", ""}, {"ISDN1-MSN-Outgoing", ""}, {"TermPort", "0"}, {"TermBaud", "0"},
       {"TermInit", "ATZ"}, {"UnEscape", ""}, {"Pointliste", ""}, {"Pointdiff", ""},
       {"DefaultFidoNet", "240"}, {"DefaultFidoNode", "0"},
-      {"defaultbox", "<no key>"},  // the second file's key, not this one's
+      {"DefaultBox", ""},  // the second file's key, read by the main file too
   };
   for (const Row& r : rows) EXPECT_EQ(deftext(r.key), r.def) << r.key;
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/resource.h"
+#include "source_scan.h"
 
 namespace dunrik {
 namespace {
@@ -103,13 +104,8 @@ TEST(ResourceNumbers, ScannerFindsLiteralCalls)
 TEST(ResourceNumbers, EveryNumberTheCodeAsksForExists)
 {
   std::vector<Need> needs;
-  namespace fs = std::filesystem;
-  for (const auto& e : fs::recursive_directory_iterator(DUNRIK_SOURCE_DIR "/src")) {
-    const auto ext = e.path().extension();
-    if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
-    std::ifstream in(e.path(), std::ios::binary);
-    const std::string code((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto found = scan(fs::relative(e.path(), DUNRIK_SOURCE_DIR).string(), code);
+  for (const auto& [file, code] : test::programsources()) {
+    const auto found = scan(file, code);
     needs.insert(needs.end(), found.begin(), found.end());
   }
   for (const char* name : {"TAMRIX-D.RES", "TAMRIX-E.RES"}) {

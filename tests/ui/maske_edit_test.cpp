@@ -19,6 +19,7 @@
 #include "base/debug.h"
 #include "base/hooks.h"
 #include "inout_fixture.h"
+#include "keyscript.h"
 #include "ui/cursor.h"
 #include "ui/keyloop.h"
 #include "ui/maske.h"
@@ -30,23 +31,13 @@
 namespace dunrik {
 namespace {
 
+using test::chars;
+using test::operator+;
+
 const taste kCtrlEnter = "\n";
 const taste kProbe{"\0\xE0", 2};  // a key no one uses: the test looks at the screen
 
 taste ext(int sc) { return taste{'\0', static_cast<char>(sc)}; }
-
-std::vector<taste> chars(const std::string& s)
-{
-  std::vector<taste> v;
-  for (char c : s) v.emplace_back(1, c);
-  return v;
-}
-
-std::vector<taste> operator+(std::vector<taste> a, const std::vector<taste>& b)
-{
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 class MaskeEdit : public test::InoutUi {
  protected:

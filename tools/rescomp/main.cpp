@@ -9,10 +9,10 @@
 // Every problem is reported as "FILE:LINE: message"; the exit code is 1
 // when there was any, and no output file is written then.
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "outfile.h"
 #include "source.h"
 
 namespace {
@@ -77,19 +77,6 @@ int main(int argc, char** argv)
   if (errors.empty()) bytes = rescomp::buildfile(src, lines, errors);
   if (!errors.empty()) return report(errors);
 
-  // Write through a temporary file, so a failed run leaves no half file.
-  const std::string tmp = output + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) {
-      std::remove(tmp.c_str());
-      return report({output + ": cannot write the file"});
-    }
-  }
-  if (std::rename(tmp.c_str(), output.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return report({output + ": cannot write the file"});
-  }
+  if (!rescomp::writeoutput(output, bytes)) return report({output + ": cannot write the file"});
   return 0;
 }

@@ -1,0 +1,90 @@
+// The help keys and the help box.
+#include "ui/helpkeys.h"
+
+#include "base/debug.h"
+#include "base/printer.h"
+#include "base/resource.h"
+#include "base/settings.h"
+#include "base/uihooks.h"
+#include "platform/dosfile.h"
+#include "ui/cursor.h"
+#include "ui/helpview.h"
+#include "ui/keyloop.h"
+#include "ui/maske.h"
+#include "ui/windows.h"
+
+namespace dunrik {
+
+bool inithlp = false;
+std::string helpfile;
+std::uint8_t colhelp = 0x70;
+Hook<std::int32_t()> helppagehook{[] { return std::int32_t{0}; }};
+
+namespace {
+
+constexpr std::int32_t kBoxWidth = 58;
+
+// The help viewer prints with Ctrl+D, framed by the printer's sequences.
+void printsetup() { help_printable("\x04", printstring(druckinit), printstring(druckexit)); }
+
+}  // namespace
+
+void do_help(std::uint16_t n)
+{
+  if (!inithlp) {
+    const std::string path = docdir + (helpfile.empty() ? getres(1) : helpfile);
+    if (inithelp(path, 1, 1, false, true, true)) {
+      inithlp = true;
+    } else if (!helpopen()) {
+      // A damaged file has shown its own box already.
+      rfehler1(1, path);
+      debuglog("dw1help", "Internal error: Die Datei " + path + " fehlt", 1);
+      ioresult();
+      return;
+    }
+  }
+  const std::int32_t height = (screenlines - 25) / 2 + 18;
+  const std::int32_t x = (screenwidth - kBoxWidth) / 2 + 1;
+  const std::int32_t y = (screenlines - height) / 2 + 1;
+  setrahmen(2);
+  attrtxt(colhelp);
+  wpushs(x, x + kBoxWidth - 1, y, y + height - 1, "");
+  setrahmen(1);
+  sethelppos(static_cast<std::uint16_t>(x + 3), static_cast<std::uint16_t>(y + 1),
+             static_cast<std::uint16_t>((screenlines - 25) / 2 + 16));
+  const bool hk = hotkeys;
+  hotkeys = false;
+  ihs(n);
+  hotkeys = hk;
+  wpop();
+  // A damaged file was closed by the viewer: open it again next time.
+  if (!helpopen()) inithlp = false;
+}
+
+void hilfe()
+{
+  savecursor();
+  printsetup();
+  if (readmask_active() && mask_helpnr() > 0)
+    do_help(static_cast<std::uint16_t>(mask_helpnr()));
+  else
+    do_help(static_cast<std::uint16_t>(helppagehook()));
+  restcursor();
+}
+
+void hilfealt()
+{
+  printsetup();
+  do_help(0);
+}
+
+void resethelpkeys()
+{
+  resethelp();
+  inithlp = false;
+  helpfile.clear();
+  colhelp = 0x70;
+  helppagehook.reset();
+}
+
+}  // namespace dunrik
