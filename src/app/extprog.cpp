@@ -18,6 +18,7 @@
 #include "base/strings.h"
 #include "base/uihooks.h"
 #include "dwlib/charsets/charset_codec.h"
+#include "msgbase/handles.h"
 #include "platform/conswait.h"
 #include "platform/path.h"
 #include "platform/screen.h"
@@ -40,7 +41,9 @@ bool disabledos = false;
 std::string shellpath;
 
 ExtProgHooks::ExtProgHooks()
-    : random([] {
+    : tempclose([] { dunrik::tempclose(); }),
+      tempopen([] { dunrik::tempopen(); }),
+      random([] {
         static std::mt19937 gen{std::random_device{}()};
         return std::uniform_real_distribution<double>(0.0, 1.0)(gen);
       })

@@ -33,8 +33,8 @@ extern std::string shellpath;  // where the user last left the shell
 struct ExtProgHooks {
   ExtProgHooks();
   void reset();
-  // Release and reopen the message-base tables around a program (the
-  // message-base handles own them).
+  // Release and reopen the message-base tables around a program.
+  // Fallback: the message base's own tempclose() and tempopen().
   Hook<void()> tempclose;
   Hook<void()> tempopen;
   // Release the help file.

@@ -70,8 +70,6 @@ bool pgp_fido;
 uint8_t extrakttyp;
 std::string quotechar;
 uint8_t quotebreak;
-bool otherquotechars;
-bool otherqcback;
 std::string quotecharset;
 std::string varlister;
 bool listscroller;
@@ -365,8 +363,6 @@ const std::vector<SettingDef>& settingstable()
       number("", &extrakttyp, 1),  // from "ExtraktTyp" after reading
       text("Quote", &quotechar, "> "),
       number("QuoteBreak", &quotebreak, 79),
-      flag("OtherQuoteChars", &otherquotechars, false),
-      flag("", &otherqcback, false),  // the configured OtherQuoteChars
       text("", &quotecharset, ":|"),
       text("Lister", &varlister, ""),
       flag("ListScroller", &listscroller, false),

@@ -10,6 +10,10 @@
 
 #include "app/cmdline.h"
 #include "app/unpack.h"
+#include "database/dberror.h"
+#include "msgbase/handles.h"
+#include "msgbase/hooks.h"
+#include "msgbase/schema.h"
 #include "base/uihooks.h"
 #include "extprog_fixture.h"
 #include "platform/screen.h"
@@ -81,6 +85,39 @@ TEST_F(ExtProg, TablesReleasedAndProgramDirectoryRestored)
   calls.clear();
   runshell("", 0, 0);
   EXPECT_EQ(calls.size(), 2u);
+}
+
+// With a real message base: while the program runs, the process holds no
+// file of the tables; afterwards they are open again.
+TEST_F(ExtProg, MessageBaseFilesClosedWhileTheProgramRuns)
+{
+  resetdatabasehooks();
+  resetmsgbasehooks();
+  resetmsgbaseschema();
+  installmsgbasehooks();
+  for (const MsgbaseTable& t : msgbasetables()) createmsgbasetable(t.name);
+  opendatabases();
+  auto heldfiles = [](const std::string& listing) {
+    return listing.find("MSGS.") != std::string::npos || listing.find("msgs.") != std::string::npos;
+  };
+  std::string own;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    own += std::filesystem::read_symlink(e.path(), ec).string() + "\n";
+  }
+  EXPECT_TRUE(heldfiles(own));
+  runshell("ls -l /proc/$PPID/fd > " + shellquote(dir / "fds"), 0, 0);
+  EXPECT_FALSE(heldfiles(slurp(dir / "fds"))) << slurp(dir / "fds");
+  EXPECT_TRUE(opendb);
+  EXPECT_FALSE(closed);
+  // The listing does show them when they are not released.
+  extproghooks.tempclose.install([] {});
+  runshell("ls -l /proc/$PPID/fd > " + shellquote(dir / "fds"), 0, 0);
+  EXPECT_TRUE(heldfiles(slurp(dir / "fds")));
+  closedatabases();
+  resetmsgbaseschema();
+  resetmsgbasehooks();
+  resetdatabasehooks();
 }
 
 TEST_F(ExtProg, NewFilesOfTheWorkingDirectory)
