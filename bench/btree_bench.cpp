@@ -17,13 +17,13 @@ namespace {
 
 constexpr int kRows = 200000;
 
-// Slots of the node cache: the application's 100 unless DUNRIK_BENCH_CACHE
-// says otherwise (2000 slots take about the memory of SQLite's default
-// page cache).
+// Slots of the node cache: the application's 2000 (at most about the
+// memory of SQLite's default page cache) unless DUNRIK_BENCH_CACHE says
+// otherwise.
 uint16_t cache_pages()
 {
   const char* s = std::getenv("DUNRIK_BENCH_CACHE");
-  return static_cast<uint16_t>(s && std::atoi(s) > 0 ? std::atoi(s) : 100);
+  return static_cast<uint16_t>(s && std::atoi(s) > 0 ? std::atoi(s) : 2000);
 }
 
 int32_t key_of(int i)

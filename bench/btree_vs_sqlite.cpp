@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +43,15 @@ double ms_since(std::chrono::steady_clock::time_point t)
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
 }
 
+// CPU time of the process (user and system) in milliseconds: on a loaded
+// machine the steadier figure.
+double cpums()
+{
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -63,6 +73,7 @@ int main(int argc, char** argv)
   sqlite3_stmt* ins = nullptr;
   check(sqlite3_prepare_v2(db, "INSERT INTO t(k, name) VALUES(?, ?)", -1, &ins, nullptr), db, "prepare");
   auto t0 = std::chrono::steady_clock::now();
+  double c0 = cpums();
   if (!wal) exec(db, "BEGIN");
   std::string name;
   for (int i = 1; i <= kRows; ++i) {
@@ -73,12 +84,13 @@ int main(int argc, char** argv)
     sqlite3_reset(ins);
   }
   if (!wal) exec(db, "COMMIT");
-  std::printf("insert %.1f\n", ms_since(t0));
+  std::printf("insert %.1f %.1f\n", ms_since(t0), cpums() - c0);
   sqlite3_finalize(ins);
 
   sqlite3_stmt* sel = nullptr;
   check(sqlite3_prepare_v2(db, "SELECT rowid FROM t WHERE k = ?", -1, &sel, nullptr), db, "prepare");
   t0 = std::chrono::steady_clock::now();
+  c0 = cpums();
   long long sum = 0;
   for (int i = 1; i <= kRows; ++i) {
     sqlite3_bind_int64(sel, 1, key_of(i));
@@ -89,14 +101,15 @@ int main(int argc, char** argv)
     sum += sqlite3_column_int64(sel, 0);
     sqlite3_reset(sel);
   }
-  std::printf("lookup %.1f\n", ms_since(t0));
+  std::printf("lookup %.1f %.1f\n", ms_since(t0), cpums() - c0);
   sqlite3_finalize(sel);
   if (sum == 0) return 1;
 
   exec(db, "DROP INDEX ik");
   t0 = std::chrono::steady_clock::now();
+  c0 = cpums();
   exec(db, "CREATE INDEX ik ON t(k)");
-  std::printf("rebuild %.1f\n", ms_since(t0));
+  std::printf("rebuild %.1f %.1f\n", ms_since(t0), cpums() - c0);
   sqlite3_close(db);
   return 0;
 }

@@ -8,12 +8,14 @@
 # SQLite runs through its C API with prepared statements, one call per
 # row, in two modes: (a) all inserts in one transaction, (b) autocommit
 # with WAL and synchronous=OFF (as safe against a killed process as our
-# engine). Builds a release tree with the benchmarks in build/bench.
+# engine). Wall and CPU time are both shown (on a loaded machine the CPU
+# time is the steadier figure). Builds a release tree with the benchmarks
+# in build/bench.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
 [ -f /usr/include/sqlite3.h ] || { echo "libsqlite3-dev is missing (scripts/setup installs it)" >&2; exit 1; }
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${DUNRIK_BENCH_TYPE:-Release} -DDUNRIK_BENCH=ON >/dev/null
 cmake --build "$build" --target dunrik_bench -j3 >/dev/null
 
 work=$(mktemp -d)
@@ -22,26 +24,27 @@ c++ -O2 -std=c++20 -o "$work/sqlite_bench" "$root/bench/btree_vs_sqlite.cpp" -ls
 
 cd "$work"
 "$build/bench/dunrik_bench" --benchmark_filter='BM_Index' --benchmark_format=json >"$work/ours.json"
-DUNRIK_BENCH_CACHE=2000 "$build/bench/dunrik_bench" --benchmark_filter='BM_Index' --benchmark_format=json >"$work/ours2000.json"
+DUNRIK_BENCH_CACHE=100 "$build/bench/dunrik_bench" --benchmark_filter='BM_Index' --benchmark_format=json >"$work/ours2000.json"
 "$work/sqlite_bench" tx "$work/tx.db" >"$work/tx.out"
 "$work/sqlite_bench" wal "$work/wal.db" >"$work/wal.out"
 
 python3 - "$work/ours.json" "$work/ours2000.json" "$work/tx.out" "$work/wal.out" <<'PY'
 import json, sys
 def load(f):
-    return {b["name"].split("/")[0]: b["real_time"] for b in json.load(open(f))["benchmarks"]}
-runs = [("node cache 100 slots (the application's)", load(sys.argv[1])),
-        ("node cache 2000 slots (about SQLite's 2 MB page cache)", load(sys.argv[2]))]
-sys.argv = sys.argv[:1] + sys.argv[2:]
+    return {b["name"].split("/")[0]: (b["real_time"], b["cpu_time"]) for b in json.load(open(f))["benchmarks"]}
+runs = [("node cache 2000 slots (the application's, at most about SQLite's 2 MB page cache)", load(sys.argv[1])),
+        ("node cache 100 slots", load(sys.argv[2]))]
 def parse(f):
-    return {l.split()[0]: float(l.split()[1]) for l in open(f) if l.strip()}
-tx, wal = parse(sys.argv[2]), parse(sys.argv[3])
+    return {l.split()[0]: (float(l.split()[1]), float(l.split()[2])) for l in open(f) if l.strip()}
+tx, wal = parse(sys.argv[3]), parse(sys.argv[4])
 rows = [("insert 200,000", "BM_IndexInsert", "insert"), ("lookup 200,000", "BM_IndexLookup", "lookup"),
         ("rebuild index", "BM_IndexRebuild", "rebuild")]
 for title, ours in runs:
-    print(title)
-    print(f"{'':16} {'ours ms':>9} {'(a) tx ms':>10} {'ratio':>6} {'(b) wal ms':>11} {'ratio':>6}")
-    for label, ob, sq in rows:
-        o = ours[ob]
-        print(f"{label:16} {o:9.1f} {tx[sq]:10.1f} {o / tx[sq]:6.2f} {wal[sq]:11.1f} {o / wal[sq]:6.2f}")
+    for k, kind in ((0, "wall"), (1, "CPU")):
+        print(f"{title}, {kind} time")
+        print(f"{'':16} {'ours ms':>9} {'(a) tx ms':>10} {'ratio':>6} {'(b) wal ms':>11} {'ratio':>6}")
+        for label, ob, sq in rows:
+            o = ours[ob][k]
+            a, b = tx[sq][k], wal[sq][k]
+            print(f"{label:16} {o:9.1f} {a:10.1f} {o / a:6.2f} {b:11.1f} {o / b:6.2f}")
 PY

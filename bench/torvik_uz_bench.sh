@@ -10,8 +10,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
 articles=${1:-100000}
 bodylines=${2:-55}
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target dunrik >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${DUNRIK_BENCH_TYPE:-Release} >/dev/null
+cmake --build "$build" --target dunrik -j3 >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

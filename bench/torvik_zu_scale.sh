@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Times `dunrik Torvik -zu` on ZConnect buffers of 10,000, 20,000 and 100,000
 # mixed messages (three in ten are mails, the rest news) beside `cat` of the
-# same bytes, to show the time growing linearly with the number of messages.
+# same bytes and beside Python's email package doing the same job, to show
+# the time growing linearly with the number of messages.
 #   bench/torvik_zu_scale.sh [COUNT...]
 # Builds a release tree in build/rel; buffers and spool live in a temp dir.
+# Wall and CPU time (user + system) are both shown: on a loaded machine the
+# CPU time is the steadier figure (its resolution is 10 ms).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${DUNRIK_BENCH_BUILD:-$root/build/rel}"
 counts=("$@")
 [ ${#counts[@]} -gt 0 ] || counts=(10000 20000 100000)
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_TESTS=OFF -DDUNRIK_BENCH=ON >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${DUNRIK_BENCH_TYPE:-Release} -DDUNRIK_TESTS=OFF -DDUNRIK_BENCH=ON >/dev/null
 cmake --build "$build" --target dunrik -j3 >/dev/null
 
 work=$(mktemp -d)
@@ -30,23 +33,69 @@ with open(out, "wb") as f:
 PY
 }
 
-best() {  # best of two runs of "$@", in seconds
-  local b=""
-  for _ in 1 2; do
+# The peer: Python's email package doing the same job: read the buffer
+# message by message, build each as an email.message.Message (compat32),
+# write the news into one rnews batch and every mail into a data file and an
+# execute file of its own.
+cat >pyzu.py <<'PY'
+import email.message, email.policy, os, sys
+buf, out = sys.argv[1], sys.argv[2]
+data = open(buf, "rb").read()
+pos, job = 0, 0
+news = open(os.path.join(out, "news.batch"), "wb")
+while pos < len(data):
+    end = data.index(b"\r\n\r\n", pos)
+    head = dict(l.split(b": ", 1) for l in data[pos:end].split(b"\r\n"))
+    n = int(head[b"LEN"])
+    body = data[end + 4:end + 4 + n].decode("cp437")
+    pos = end + 4 + n
+    m = email.message.Message(policy=email.policy.compat32)
+    emp = head[b"EMP"].decode()
+    mail = "@" in emp
+    m["From"] = head[b"ABS"].decode()
+    if mail:
+        m["To"] = emp
+    else:
+        m["Newsgroups"] = emp.strip("/").replace("/", ".").lower()
+    m["Subject"] = head[b"BET"].decode()
+    m["Message-ID"] = "<" + head[b"MID"].decode() + ">"
+    m["Date"] = "Mon, 01 Jan 2024 12:00:00 +0100"
+    m.set_payload(body.replace("\r\n", "\n"), "utf-8")
+    raw = m.as_bytes()
+    if mail:
+        job += 1
+        with open(os.path.join(out, "D-%04X.OUT" % job), "wb") as f:
+            f.write(raw)
+        with open(os.path.join(out, "X-%04X.OUT" % job), "wb") as f:
+            f.write(b"U news box\nC rmail " + emp.encode() + b"\n")
+    else:
+        news.write(b"#! rnews %d\n" % len(raw) + raw)
+news.close()
+PY
+
+best() {  # best of three runs of "$@": wall seconds and CPU seconds (user + system)
+  local b="" c=""
+  for _ in 1 2 3; do
     rm -rf zu && mkdir zu
     local t0 t1
-    t0=$(date +%s.%N); "$@" >/dev/null; t1=$(date +%s.%N)
-    b=$(python3 -c "import sys; t=$t1-$t0; b='$b'; print(t if not b else min(t, float(b)))")
+    t0=$(date +%s.%N)
+    /usr/bin/time -f "%U %S" -o t.txt "$@" >/dev/null
+    t1=$(date +%s.%N)
+    read -r u s <t.txt
+    e=$(python3 -c "print($t1 - $t0)")
+    b=$(python3 -c "b='$b'; print($e if not b else min($e, float(b)))")
+    c=$(python3 -c "c='$c'; t=$u+$s; print(t if not c else min(t, float(c)))")
   done
-  echo "$b"
+  echo "$b $c"
 }
 
-printf '%9s %9s %10s %10s %8s %12s\n' messages MB "-zu s" "cat s" ratio "us/message"
+printf '%9s %9s %10s %10s %8s %10s %10s %8s %10s %8s %12s\n' messages MB "-zu s" "cat s" ratio "-zu cpu" "cat cpu" "cpu ratio" "python s" "ours/py" "us/message"
 for n in "${counts[@]}"; do
   mkbuf "$n" buf.zc
   mb=$(python3 -c "import os; print(f'{os.path.getsize(\"buf.zc\")/1e6:.1f}')")
-  tz=$(best "$build/dunrik" Torvik -zu -1522 buf.zc zu mypoint uucpserver)
-  tc=$(best sh -c 'cat buf.zc >cat.out')
-  python3 -c "n=$n; tz=$tz; tc=$tc; print(f'{n:9d} {\"$mb\":>9} {tz:10.3f} {tc:10.3f} {tz/tc:8.1f} {tz/n*1e6:12.1f}')"
+  read -r tz cz < <(best "$build/dunrik" Torvik -zu -1522 buf.zc zu mypoint uucpserver)
+  read -r tc cc < <(best sh -c 'cat buf.zc >cat.out')
+  read -r tp cp < <(best python3 pyzu.py buf.zc zu)
+  python3 -c "n=$n; tz=$tz; tc=$tc; cz=$cz; cc=max($cc, 0.01); tp=$tp; print(f'{n:9d} {\"$mb\":>9} {tz:10.3f} {tc:10.3f} {tz/tc:8.1f} {cz:10.2f} {cc:10.2f} {cz/cc:8.1f} {tp:10.3f} {tz/tp:8.2f} {tz/n*1e6:12.1f}')"
   rm -f buf.zc cat.out
 done

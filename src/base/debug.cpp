@@ -2,9 +2,12 @@
 
 #include <cxxabi.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <climits>
+#include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <ctime>
 #include <map>
@@ -66,19 +69,80 @@ int levelval(std::string_view s)
   return isnum(digits) && digits.size() <= 9 ? ival(s) : 0;
 }
 
-void writefile(const std::string& line)
+// Written lines wait in a buffer and reach the file in large writes: when
+// it is full, with a line of level 1 or below, at close, at exit and when a
+// signal ends the program. A fixed array and a descriptor the signal
+// handler can write with nothing but write().
+constexpr std::size_t kLogBuffer = 64 * 1024;
+char logbuf[kLogBuffer];
+volatile std::size_t loglen = 0;
+volatile sig_atomic_t logfd = -1;
+
+void writeraw(const char* p, std::size_t n)
 {
-  LogState& s = st();
-  if (s.fd < 0) return;
-  std::string l = line + "\n";
-  const char* p = l.data();
-  std::size_t n = l.size();
-  while (n > 0) {
-    ssize_t w = ::write(s.fd, p, n);
+  const int fd = logfd;
+  while (n > 0 && fd >= 0) {
+    ssize_t w = ::write(fd, p, n);
     if (w <= 0) return;  // a log error is swallowed
     p += w;
     n -= static_cast<std::size_t>(w);
   }
+}
+
+void flushbuf()
+{
+  const std::size_t n = loglen;
+  loglen = 0;
+  writeraw(logbuf, n);
+}
+
+void writefile(const std::string& line, bool now)
+{
+  if (logfd < 0) return;
+  const std::size_t n = line.size() + 1;
+  if (loglen + n > kLogBuffer) flushbuf();
+  if (n > kLogBuffer) {
+    writeraw(line.data(), line.size());
+    writeraw("\n", 1);
+  } else {
+    std::size_t at = loglen;
+    std::memcpy(logbuf + at, line.data(), line.size());
+    logbuf[at + line.size()] = '\n';
+    loglen = at + n;
+  }
+  if (now) flushbuf();
+}
+
+// Signals that end the program: the buffered lines are written, then the
+// signal takes its earlier course.
+constexpr int kLogSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+struct sigaction oldlogactions[sizeof kLogSignals / sizeof kLogSignals[0]];
+
+void onlogsignal(int sig)
+{
+  flushbuf();
+  for (std::size_t i = 0; i < sizeof kLogSignals / sizeof kLogSignals[0]; ++i)
+    if (kLogSignals[i] == sig) ::sigaction(sig, &oldlogactions[i], nullptr);
+  ::raise(sig);
+}
+
+void installflush()
+{
+  static bool done = false;
+  if (done) return;
+  done = true;
+  for (std::size_t i = 0; i < sizeof kLogSignals / sizeof kLogSignals[0]; ++i) {
+    struct sigaction now{};
+    ::sigaction(kLogSignals[i], nullptr, &oldlogactions[i]);
+    if (oldlogactions[i].sa_handler == SIG_IGN) continue;  // ignored by whoever started us
+    now.sa_handler = onlogsignal;
+    sigemptyset(&now.sa_mask);
+    ::sigaction(kLogSignals[i], &now, nullptr);
+  }
+  std::atexit([] { flushbuf(); });
+  // A child process starts with an empty buffer: the lines waiting belong
+  // to the parent, which writes them itself.
+  ::pthread_atfork(nullptr, nullptr, [] { loglen = 0; });
 }
 
 void pushring(std::string line)
@@ -162,13 +226,13 @@ void debuglog(std::string_view badge, std::string_view message, int level)
   }
   if (towrite && !repeat) {
     if (s.logcount > 0) {
-      writefile(repeatline(s.logcount));
+      writefile(repeatline(s.logcount), false);
       s.logcount = 0;
     }
     s.loglast = std::move(key);
   }
   std::string line = now() + " " + std::string(badge) + ": " + std::string(message);
-  if (towrite && !repeat) writefile(line);
+  if (towrite && !repeat) writefile(line, level <= 1);
   pushring(std::move(line));
 }
 
@@ -219,6 +283,8 @@ void openlogfile(bool app, std::string filename)
   s.logfilename = path;
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_APPEND | (fresh && !app ? O_TRUNC : 0);
   s.fd = ::open(path.c_str(), flags, 0600);
+  logfd = s.fd;
+  if (s.fd >= 0) installflush();
   debuglog("tamrix", buildline(), 0);
 }
 
@@ -228,11 +294,13 @@ void closelogfile()
   if (s.fd < 0) return;
   if (s.logcount > 0) {
     std::string line = repeatline(s.logcount);
-    writefile(line);
+    writefile(line, false);
     pushring(std::move(line));
   }
   s.logcount = 0;
   s.loglast.clear();
+  flushbuf();
+  logfd = -1;
   ::close(s.fd);
   s.fd = -1;
 }
@@ -246,6 +314,8 @@ void tempcloselog(bool reactivate)
 }
 
 bool logging() { return st().fd >= 0; }
+
+void flushdebuglog() { flushbuf(); }
 
 const std::string& logfilename() { return st().logfilename; }
 

@@ -10,6 +10,9 @@
 // names it (a leading "*" starts it anew), without it "DEBUGLOG.TXT" in
 // the current directory is started anew. New log files are created 0600.
 // Logging never fails: file errors switch file output off quietly.
+// Lines are buffered and written in large blocks; a line of level 1 or
+// below is written at once with all before it, and the rest reaches the
+// file at close, at exit and when a signal ends the program.
 //
 // Never pass passwords or keys: they would reach the file and the crash
 // report.
@@ -56,6 +59,8 @@ void closelogfile();
 // file for appending.
 void tempcloselog(bool reactivate);
 bool logging();
+// Writes the buffered lines to the file now.
+void flushdebuglog();
 const std::string& logfilename();  // absolute path of the log file
 
 // The last lines logged, oldest first (at most 200).

@@ -18,6 +18,11 @@ namespace dunrik {
 
 namespace {
 
+// The largest node a slot takes; larger ones go past the cache.
+constexpr size_t kMaxNode = 1067;
+
+// A slot holds one node image, sized to the node (the nodes of a small key
+// take a fifth of the largest), so the same memory holds more nodes.
 struct CachePage {
   bool used = false;
   bool dirty = false;
@@ -25,7 +30,7 @@ struct CachePage {
   int32_t ofs = 0;
   uint16_t size = 0;
   double lasttick = 0;
-  std::array<uint8_t, 1067> page{};
+  std::vector<uint8_t> page;
 };
 
 struct KeyHash {
@@ -125,7 +130,7 @@ void fill(size_t slot, dbrec& db, int32_t pos, const uint8_t* buf, size_t size, 
   p.dbp = &db;
   p.ofs = pos;
   p.size = static_cast<uint16_t>(size);
-  std::memcpy(p.page.data(), buf, std::min(size, p.page.size()));
+  p.page.assign(buf, buf + size);
   where[{&db, pos}] = slot;
 }
 
@@ -167,8 +172,9 @@ void dbenableindexcache()
 
 int db_cache_read(dbrec& db, size_t size, int32_t pos, uint8_t* buf)
 {
-  if (cache.empty() || size > CachePage{}.page.size()) return db.ixfile.read(pos, buf, size);
+  if (cache.empty() || size > kMaxNode) return db.ixfile.read(pos, buf, size);
   if (CachePage* p = lookup(db, pos)) {
+    if (p->page.size() < size) p->page.resize(size);
     std::memcpy(buf, p->page.data(), size);
     p->lasttick = now();
     const auto i = static_cast<size_t>(p - cache.data());
@@ -184,7 +190,7 @@ int db_cache_read(dbrec& db, size_t size, int32_t pos, uint8_t* buf)
 
 void db_cache_write(dbrec& db, size_t size, int32_t pos, const uint8_t* buf)
 {
-  if (cache.empty() || size > CachePage{}.page.size()) {
+  if (cache.empty() || size > kMaxNode) {
     if (CachePage* p = lookup(db, pos)) drop(*p);
     db.ixfile.write(pos, buf, size);
     return;
@@ -192,7 +198,7 @@ void db_cache_write(dbrec& db, size_t size, int32_t pos, const uint8_t* buf)
   // A hit is updated without growing younger; otherwise the last unused
   // slot, else the oldest (the lower one among equal times).
   if (CachePage* p = lookup(db, pos)) {
-    std::memcpy(p->page.data(), buf, size);
+    p->page.assign(buf, buf + size);
     p->size = static_cast<uint16_t>(size);
     p->dirty = true;
     return;

@@ -200,13 +200,17 @@ IxNode newnode(const IxDesc& d)
   return a;
 }
 
-IxNode readnode(dbrec& db, IxState& st, const IxDesc& d, int32_t pos, bool allow_empty = false)
+// Reads the node at pos into a, reusing a's entries (a search reads one
+// node per level into the same object, without allocating).
+void readnodeinto(IxNode& a, dbrec& db, IxState& st, const IxDesc& d, int32_t pos, bool allow_empty = false)
 {
   if (pos < st.hdsize) damaged(db, st);
-  std::vector<uint8_t> b(d.irsize);
+  // One buffer for every read: a node is decoded from it at once.
+  thread_local std::vector<uint8_t> b;
+  b.resize(d.irsize);
   int rc = st.image ? rawread(db, st, pos, b.data(), b.size()) : db_cache_read(db, b.size(), pos, b.data());
   if (rc != 0) damaged(db, st);
-  IxNode a = newnode(d);
+  if (a.e.size() != d.nk + 2u) a.e.resize(d.nk + 2u);
   a.pos = pos;
   a.m = static_cast<int16_t>(db_get16(b.data()));
   if (a.m > d.nk || a.m < (allow_empty ? 0 : 1)) damaged(db, st);
@@ -220,6 +224,14 @@ IxNode readnode(dbrec& db, IxState& st, const IxDesc& d, int32_t pos, bool allow
     if (p[8] > d.keysize) damaged(db, st);
     e.key.assign(reinterpret_cast<const char*>(p + 9), p[8]);
   }
+  // Entries beyond m are as a new node has them.
+  for (size_t i = static_cast<size_t>(a.m) + 1; i < a.e.size(); ++i) a.e[i] = IxEntry{};
+}
+
+IxNode readnode(dbrec& db, IxState& st, const IxDesc& d, int32_t pos, bool allow_empty = false)
+{
+  IxNode a = newnode(d);
+  readnodeinto(a, db, st, d, pos, allow_empty);
   return a;
 }
 
@@ -325,7 +337,7 @@ int32_t search_tree(dbrec& db, IxState& st, int nr, const std::string& key, int3
   int x = 0;
   while (pos != 0) {
     if (db.pathlevel >= kMaxLevels) damaged(db, st);
-    a = readnode(db, st, d, pos);
+    readnodeinto(a, db, st, d, pos);
     x = nodesearch(a, k, r, fnd);
     int lv = ++db.pathlevel;
     db.pathpos[lv] = pos;
@@ -359,7 +371,7 @@ int32_t search_tree(dbrec& db, IxState& st, int nr, const std::string& key, int3
         db.pathidx[lv] = static_cast<int8_t>(cur.m);
       }
       if (lv >= kMaxLevels) damaged(db, st);
-      cur = readnode(db, st, d, child);
+      readnodeinto(cur, db, st, d, child);
       bool f2 = false;
       cx = nodesearch(cur, k, 0, f2);
       ++lv;

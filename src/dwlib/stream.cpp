@@ -151,9 +151,9 @@ void THandleStream::setsize(int64_t newsize) {
 namespace {
 
 int openfile(const std::string& filename, unsigned mode) {
-  std::string path = dospath(filename);
+  std::string path = mode == fmCreateNew ? dospathnew(filename) : dospath(filename);
   int fd;
-  if (mode == fmCreate) {
+  if (mode == fmCreate || mode == fmCreateNew) {
     fd = fileenv().open(path, O_RDWR | O_CREAT | O_TRUNC, 0600);
     if (fd < 0) throw EFCreateError(errnotext(("Cannot create file " + filename).c_str(), errno));
     return fd;

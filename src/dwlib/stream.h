@@ -123,12 +123,15 @@ class THandleStream : public TStream {
 };
 
 // Open modes of TFileStream: one access mode, or fmCreate (create or
-// truncate, then read and write).
+// truncate, then read and write). fmCreateNew is fmCreate for a name the
+// caller made up as new: it is mapped by dospathnew() (not looked for in
+// another case).
 enum FileMode : unsigned {
   fmOpenRead = 0x0000,
   fmOpenWrite = 0x0001,
   fmOpenReadWrite = 0x0002,
   fmCreate = 0xFF00,
+  fmCreateNew = 0xFE00,
 };
 
 // A file opened by name; the name is the program's own spelling and goes

@@ -371,7 +371,9 @@ void initdatabase()
   dblog("-- Datenbank initialisieren");
   installmsgbasehooks();
   dbsetindexversion(3);
-  dbsetindexcache(100);
+  // Slots are sized to their node: 2,000 of them hold the upper levels of
+  // every index of the base in at most about 2 MB.
+  dbsetindexcache(2000);
   try {
     for (const MsgbaseTable& t : msgbasetables()) {
       if (!existf(tablefile(std::string(t.name) + ".DB1"))) {

@@ -88,19 +88,32 @@ TBase64EncoderStream::~TBase64EncoderStream() { finishquietly(); }
 int32_t TBase64EncoderStream::write(const void* buffer, int32_t count) {
   if (count <= 0) return 0;
   const auto* p = static_cast<const uint8_t*>(buffer);
-  std::string out;
-  out.reserve(static_cast<size_t>(count) / 3 * 4 + count / 57 * 2 + 8);
-  for (int32_t i = 0; i < count; ++i) {
-    BUF[BUFSIZE++] = p[i];
-    if (BUFSIZE < 3) continue;
-    appendbase64group(out, BUF, 3);
-    BUFSIZE = 0;
+  const auto* end = p + count;
+  std::string out(static_cast<size_t>(count) / 3 * 4 + static_cast<size_t>(count) / 57 * 2 + 16, '\0');
+  char* o = out.data();
+  // Completes a group begun by the last write.
+  while (BUFSIZE > 0 && BUFSIZE < 3 && p < end) BUF[BUFSIZE++] = *p++;
+  auto group = [&](uint32_t v) {
+    o[0] = kBase64Alphabet[(v >> 18) & 63];
+    o[1] = kBase64Alphabet[(v >> 12) & 63];
+    o[2] = kBase64Alphabet[(v >> 6) & 63];
+    o[3] = kBase64Alphabet[v & 63];
+    o += 4;
     LINELENGTH += 4;
     if (LINELENGTH >= 76) {
-      out += "\r\n";
+      o[0] = '\r';
+      o[1] = '\n';
+      o += 2;
       LINELENGTH = 0;
     }
+  };
+  if (BUFSIZE == 3) {
+    group((uint32_t{BUF[0]} << 16) | (uint32_t{BUF[1]} << 8) | BUF[2]);
+    BUFSIZE = 0;
   }
+  for (; end - p >= 3; p += 3) group((uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2]);
+  while (p < end) BUF[BUFSIZE++] = *p++;
+  out.resize(static_cast<size_t>(o - out.data()));
   write_s(*FOtherStream, out);
   FPosition += count;
   return count;
@@ -160,9 +173,16 @@ void TBase64DecoderStream::setsize(int64_t newsize) {
 
 TQuotedPrintableEncoderStream::~TQuotedPrintableEncoderStream() { finishquietly(); }
 
+// Finished lines collect in OUT, which goes to the inner stream in one
+// write at the end of every write() and at finish().
 void TQuotedPrintableEncoderStream::writeline() {
-  write_s(*FOtherStream, LINE);
+  OUT += LINE;
   LINE.clear();
+}
+
+void TQuotedPrintableEncoderStream::flushout() {
+  write_s(*FOtherStream, OUT);
+  OUT.clear();
 }
 
 // Soft line break: the line ends in "=" within 76 characters; what has to
@@ -240,6 +260,7 @@ int32_t TQuotedPrintableEncoderStream::write(const void* buffer, int32_t count) 
       putencoded(c);
     }
   }
+  flushout();
   if (count > 0) FPosition += count;
   return std::max(count, 0);
 }
@@ -250,9 +271,11 @@ void TQuotedPrintableEncoderStream::finish() {
     CRPENDING = false;
     putencoded('\r');
   }
-  if (LINE.empty()) return;
-  protecttrailingspace();
-  writeline();
+  if (!LINE.empty()) {
+    protecttrailingspace();
+    writeline();
+  }
+  flushout();
 }
 
 void TQuotedPrintableEncoderStream::setsize(int64_t newsize) {
@@ -262,32 +285,49 @@ void TQuotedPrintableEncoderStream::setsize(int64_t newsize) {
 
 // --- quoted-printable decoder ----------------------------------------------------
 
+// The input is read in blocks; one line (up to and with its LF, or the rest
+// at the end of the data) is decoded at a time.
 void TQuotedPrintableDecoderStream::decodenextline() {
-  std::string raw;
-  char c;
+  size_t lf;
   for (;;) {
-    if (FOtherStream->read(&c, 1) != 1) {
-      INPUTEOF = true;
-      break;
+    lf = INBUF.find('\n', INPOS);
+    if (lf != std::string::npos || INPUTEOF) break;
+    if (INPOS > 0) {
+      INBUF.erase(0, INPOS);
+      INPOS = 0;
     }
-    raw += c;
-    if (c == '\n') break;
+    const size_t have = INBUF.size();
+    const int32_t block = INNERSEEKS ? 16384 : 1;
+    INBUF.resize(have + static_cast<size_t>(block));
+    const int32_t got = FOtherStream->read(INBUF.data() + have, block);
+    INBUF.resize(have + static_cast<size_t>(std::max(got, 0)));
+    if (got <= 0) INPUTEOF = true;
   }
+  const size_t end = lf == std::string::npos ? INBUF.size() : lf + 1;
+  std::string_view raw(INBUF.data() + INPOS, end - INPOS);
+  INPOS = end;
   bool hard = !raw.empty() && (raw.back() == '\r' || raw.back() == '\n');
-  while (!raw.empty() && (iswhite(raw.back()) || raw.back() == '\r' || raw.back() == '\n')) raw.pop_back();
+  while (!raw.empty() && (iswhite(raw.back()) || raw.back() == '\r' || raw.back() == '\n')) raw.remove_suffix(1);
   if (!raw.empty() && raw.back() == '=') {
-    raw.pop_back();
+    raw.remove_suffix(1);
     hard = false;
   }
   LINE.clear();
   LINEPOS = 0;
-  for (size_t i = 0; i < raw.size(); ++i) {
-    int b = qpescape(raw, i);
+  for (size_t i = 0; i < raw.size();) {
+    const size_t eq = raw.find('=', i);
+    if (eq == std::string_view::npos) {
+      LINE.append(raw.substr(i));
+      break;
+    }
+    LINE.append(raw.substr(i, eq - i));
+    const int b = qpescape(raw, eq);
     if (b >= 0) {
       LINE += static_cast<char>(b);
-      i += 2;
+      i = eq + 3;
     } else {
-      LINE += raw[i];
+      LINE += '=';
+      i = eq + 1;
     }
   }
   if (hard) LINE += "\r\n";
@@ -298,7 +338,7 @@ int32_t TQuotedPrintableDecoderStream::read(void* buffer, int32_t count) {
   int32_t delivered = 0;
   while (delivered < count) {
     if (LINEPOS >= LINE.size()) {
-      if (INPUTEOF) break;
+      if (INPUTEOF && INPOS >= INBUF.size()) break;
       decodenextline();
       continue;
     }
@@ -307,14 +347,40 @@ int32_t TQuotedPrintableDecoderStream::read(void* buffer, int32_t count) {
     LINEPOS += n;
     delivered += static_cast<int32_t>(n);
   }
+  giveback();
   FPosition += delivered;
   return delivered;
+}
+
+// The inner stream is left behind the last line decoded, as if it had been
+// read line by line: the bytes read ahead go back by a seek. An inner stream
+// that cannot seek keeps them here, and is read a byte at a time from then
+// on, so that it never stands further ahead.
+void TQuotedPrintableDecoderStream::giveback() {
+  if (INPOS >= INBUF.size()) {
+    INBUF.clear();
+    INPOS = 0;
+    return;
+  }
+  if (!INNERSEEKS) return;
+  const int64_t ahead = static_cast<int64_t>(INBUF.size() - INPOS);
+  try {
+    FOtherStream->seek(-ahead, soFromCurrent);
+  } catch (const EStreamError&) {
+    INNERSEEKS = false;
+    return;
+  }
+  INBUF.clear();
+  INPOS = 0;
+  INPUTEOF = false;
 }
 
 void TQuotedPrintableDecoderStream::setsize(int64_t newsize) {
   TCoDecStream::setsize(newsize);
   LINE.clear();
   LINEPOS = 0;
+  INBUF.clear();
+  INPOS = 0;
   INPUTEOF = false;
 }
 
@@ -386,8 +452,8 @@ std::string decodebase64(std::string_view s) {
   }
   // Every byte the alphabet characters complete; bits left over (a short
   // group) are dropped, so missing or short padding loses nothing.
-  std::string out;
-  out.reserve(s.size() / 4 * 3 + 3);
+  std::string out(s.size() / 4 * 3 + 3, '\0');
+  char* o = out.data();
   uint32_t bits = 0;
   int nbits = 0;
   for (char c : s) {
@@ -397,9 +463,10 @@ std::string decodebase64(std::string_view s) {
     nbits += 6;
     if (nbits >= 8) {
       nbits -= 8;
-      out += static_cast<char>((bits >> nbits) & 0xFF);
+      *o++ = static_cast<char>((bits >> nbits) & 0xFF);
     }
   }
+  out.resize(static_cast<size_t>(o - out.data()));
   return out;
 }
 
@@ -413,13 +480,20 @@ std::string decodequotedprintable(std::string_view s, bool encodedword) {
   if (encodedword) std::replace(line.begin(), line.end(), '_', ' ');
   std::string out;
   out.reserve(line.size() + 2);
-  for (size_t i = 0; i < line.size(); ++i) {
-    int b = qpescape(line, i);
+  for (size_t i = 0; i < line.size();) {
+    const size_t eq = line.find('=', i);
+    if (eq == std::string::npos) {
+      out.append(line, i);
+      break;
+    }
+    out.append(line, i, eq - i);
+    const int b = qpescape(line, eq);
     if (b > 0) {  // =00 stays as it is: no NUL enters a decoded line
       out += static_cast<char>(b);
-      i += 2;
+      i = eq + 3;
     } else {
-      out += line[i];
+      out += '=';
+      i = eq + 1;
     }
   }
   if (!soft && !encodedword) out += "\r\n";

@@ -110,14 +110,18 @@ class TQuotedPrintableEncoderStream : public TMimeTransferEncoderStream {
   void protecttrailingspace();
   void hardbreak();
   void writeline();
+  void flushout();
 
   bool ISTEXT;
   std::string LINE;
+  std::string OUT;  // finished lines not yet written
   bool CRPENDING = false;
 };
 
 // Decodes line by line; a hard line break gives CR LF, a soft one ("=" at
-// the end of the line, blanks behind it allowed) nothing.
+// the end of the line, blanks behind it allowed) nothing. The inner stream
+// is read in blocks; after each read it stands behind the last line
+// decoded (what was read ahead goes back by a seek).
 class TQuotedPrintableDecoderStream : public TMimeTransferDecoderStream {
  public:
   int32_t read(void* buffer, int32_t count) override;
@@ -125,10 +129,14 @@ class TQuotedPrintableDecoderStream : public TMimeTransferDecoderStream {
 
  private:
   void decodenextline();
+  void giveback();
 
   std::string LINE;  // decoded bytes not yet delivered
   size_t LINEPOS = 0;
+  std::string INBUF;  // input read ahead, from INPOS on not yet decoded
+  size_t INPOS = 0;
   bool INPUTEOF = false;
+  bool INNERSEEKS = true;  // false once the inner stream refused a seek
 };
 
 // --- line-end converters ------------------------------------------------------

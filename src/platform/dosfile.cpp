@@ -32,14 +32,14 @@ int openerror(const std::string& path, int err)
   return doserror(err);
 }
 
-int openmapped(const std::string& name, int flags, mode_t perms, int& code)
+int openmapped(const std::string& name, int flags, mode_t perms, int& code, bool newname = false)
 {
   code = 0;
   if (name.empty()) {
     code = ioNoName;
     return -1;
   }
-  std::string path = dospath(name);
+  std::string path = newname ? dospathnew(name) : dospath(name);
   int fd;
   fd = fileenv().open(path, flags, perms);
   if (fd < 0) code = openerror(path, errno);
@@ -284,26 +284,30 @@ bool TextFile::reset()
   return true;
 }
 
-bool TextFile::rewrite(mode_t perms)
+bool TextFile::create(int flags, mode_t perms, bool newname)
 {
   if (fd_ >= 0) close();
   int code;
-  fd_ = openmapped(name_, O_WRONLY | O_CREAT | O_TRUNC, perms, code);
+  fd_ = openmapped(name_, flags, perms, code, newname);
   if (fd_ < 0) return fail(code);
   writing_ = true;
   buf_.clear();
   return true;
 }
 
+bool TextFile::rewrite(mode_t perms)
+{
+  return create(O_WRONLY | O_CREAT | O_TRUNC, perms, false);
+}
+
+bool TextFile::rewritenew(mode_t perms)
+{
+  return create(O_WRONLY | O_CREAT | O_TRUNC, perms, true);
+}
+
 bool TextFile::append(mode_t perms)
 {
-  if (fd_ >= 0) close();
-  int code;
-  fd_ = openmapped(name_, O_WRONLY | O_CREAT | O_APPEND, perms, code);
-  if (fd_ < 0) return fail(code);
-  writing_ = true;
-  buf_.clear();
-  return true;
+  return create(O_WRONLY | O_CREAT | O_APPEND, perms, false);
 }
 
 void TextFile::attachwriter(int fd, std::string name, std::function<int()> onclose)

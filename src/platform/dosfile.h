@@ -103,6 +103,8 @@ class TextFile {
 
   bool reset();                    // open for reading
   bool rewrite(mode_t perms = 0666);  // create or truncate, for writing
+  // The same for a name the caller made up as new (mapped by dospathnew()).
+  bool rewritenew(mode_t perms = 0666);
   bool append(mode_t perms = 0666);   // open for writing at the end, create when missing
   // Takes an open descriptor for writing (a pipe to a program, a device);
   // onclose runs after the descriptor is closed and may report an error
@@ -126,6 +128,7 @@ class TextFile {
 
  private:
   bool fill();
+  bool create(int flags, mode_t perms, bool newname);
   std::string name_;
   int fd_ = -1;
   bool writing_ = false;

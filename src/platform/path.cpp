@@ -60,7 +60,9 @@ std::string fnlower(std::string_view s)
   return r;
 }
 
-std::string dospath(std::string_view name)
+namespace {
+
+std::string mappath(std::string_view name, bool lastasspelled)
 {
   if (name.size() >= 2 && name[1] == ':' &&
       ((name[0] | 0x20) >= 'a' && (name[0] | 0x20) <= 'z'))
@@ -100,7 +102,8 @@ std::string dospath(std::string_view name)
     std::string_view part = parts[k];
     std::string dir = out;  // "" (current directory), "/" or "x/"
     std::string candidate = dir + std::string(part);
-    if (lookup && part != "." && part != ".." && !exists(candidate)) {
+    const bool last = k + 1 == parts.size();
+    if (lookup && !(last && lastasspelled) && part != "." && part != ".." && !exists(candidate)) {
       std::string found = findcased(dir, part);
       if (found.empty())
         lookup = false;
@@ -112,6 +115,18 @@ std::string dospath(std::string_view name)
   }
   if (trailing && !parts.empty()) out += '/';
   return out;
+}
+
+}  // namespace
+
+std::string dospath(std::string_view name)
+{
+  return mappath(name, false);
+}
+
+std::string dospathnew(std::string_view name)
+{
+  return mappath(name, true);
 }
 
 }  // namespace dunrik

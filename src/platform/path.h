@@ -21,6 +21,13 @@ namespace dunrik {
 // A trailing separator is kept; an empty name stays empty.
 std::string dospath(std::string_view name);
 
+// The Linux path for a file the caller is about to create under a name it
+// made up as new (a spool job's number): the directories are mapped as by
+// dospath(), the last part is taken as spelled. A file of exactly that
+// spelling is the same file; one that differs only in case is not looked
+// for, which spares reading the whole directory for every new file.
+std::string dospathnew(std::string_view name);
+
 // True for '\\' and '/': the program accepts both in names it splits.
 inline bool isdirsepa(char c) { return c == '\\' || c == '/'; }
 

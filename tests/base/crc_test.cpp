@@ -93,6 +93,18 @@ TEST(Crc, BlockMatchesByteLoop)
       EXPECT_EQ(updcrc32block(data.data() + off, len, 0x12345678u), bytewise) << off << " " << len;
     }
   EXPECT_EQ(~updcrc32block("123456789", 9, 0xFFFFFFFFu), 0xCBF43926u);
+  // Longer blocks (the folding path takes 64 bytes and more, in steps of
+  // 16 and 64), at every length around those steps.
+  std::string big;
+  for (int i = 0; i < 5000; ++i) big += static_cast<char>((i * 2654435761u) >> 13);
+  for (std::size_t off : {0, 1, 7}) {
+    uint32_t bytewise = 0xFFFFFFFFu;
+    std::size_t done = off;
+    for (std::size_t len = 0; off + len <= big.size(); len += (len < 300 ? 1 : 97)) {
+      for (; done < off + len; ++done) bytewise = updcrc32(static_cast<uint8_t>(big[done]), bytewise);
+      EXPECT_EQ(updcrc32block(big.data() + off, len, 0xFFFFFFFFu), bytewise) << off << " " << len;
+    }
+  }
 }
 
 }  // namespace dunrik

@@ -22,6 +22,7 @@ const bool logaside = [] {
 // The lines of a log file without their date and time.
 std::vector<std::string> loglines(const std::string& path)
 {
+  flushdebuglog();
   std::ifstream f(path);
   std::vector<std::string> r;
   std::regex stamp("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d ");

@@ -402,7 +402,47 @@ def case_8bit_without_charset():
         check(text.rstrip("\n") == "Grüße aus dem Süden", "6: %r" % raw[-200:])
 
 
-CASES = [case_8bit_without_charset, case_raw_utf8_header, case_nomime_binary, case_one_disposition, case_no_id_no_date, case_cc_quoted, case_long_references, case_multipart_not_decoded, case_esmtp_parameters, case_binary_exact, case_refused_argument, case_lone_lf, case_rnews_last_line, case_rnews_counts, case_ppp_one_file, case_client_dir]
+# 7: a file name beyond US-ASCII goes out in RFC 2231 form (UTF-8) and is
+# read back from that form, also continued in sections and in another
+# charset.
+def case_rfc2231_filename():
+    data = bytes(range(256))
+    d = zu("fn2231", [zcmsg(["EMP: erna@example.org", "BET: bin", "MID: fn1@box.zer", "TYP: BIN", "FILE: Grüße résumé.bin"]
+                            + BASE, data)], "-1522", "-smtp")
+    smtp = files(d, b"HELO")
+    check(len(smtp) == 1, "7: one SMTP batch")
+    if smtp:
+        raw = smtp[0].split(b"\nDATA\n", 1)[1].rsplit(b"\n.\n", 1)[0].replace(b"\n..", b"\n.")
+        check(all(b < 0x80 for b in raw.split(b"\n\n", 1)[0]), "7: 8-bit bytes in the header %r" % raw[:600])
+        msg = parse(raw)
+        parts = [p for p in msg.walk() if p.get_content_maintype() == "application"]
+        names = [p.get_filename() for p in parts]
+        check(names == ["Grüße résumé.bin"], "7: file names %r" % names)
+        check([p.get_content() for p in parts] == [data], "7: attachment not decodable")
+        # And back in: the name arrives in code page 437.
+        code, out, buf, _ = uz("fn2231_back", smtp)
+        msgs = zcmessages(buf)
+        check(code == 0 and len(msgs) == 1, "7 back: exit %d, %d messages" % (code, len(msgs)))
+        if msgs:
+            fil = [l[6:] for l in msgs[0][0] if l.upper().startswith(b"FILE: ")]
+            check(fil == ["Grüße résumé.bin".encode("cp437")], "7 back: %r" % fil)
+    for name, disp, want in (
+            ("sections", b"attachment; filename*0*=UTF-8''Gr%C3%BC; filename*1*=%C3%9Fe; filename*2=.txt", "Grüße.txt"),
+            ("latin1", b"attachment; filename*=iso-8859-1'de'%E4rger.txt", "ärger.txt"),
+            ("plain", b"attachment; filename=\"plain.txt\"", "plain.txt")):
+        mail = (b"From: a@example.org\nTo: b@example.org\nSubject: d\nMessage-ID: <f" + name.encode() + b"@x>\n"
+                b"Date: Mon, 1 Jan 2024 12:00:00 +0000\nMIME-Version: 1.0\nContent-Type: application/octet-stream\n"
+                b"Content-Disposition: " + disp + b"\nContent-Transfer-Encoding: base64\n\nAAECAw==\n")
+        check(parse(mail).get_filename() == want, "7 %s: Python reads %r" % (name, parse(mail).get_filename()))
+        code, out, buf, _ = uz("fn2231_" + name, {"m1.mail": mail})
+        msgs = zcmessages(buf)
+        check(code == 0 and len(msgs) == 1, "7 %s: exit %d" % (name, code))
+        if msgs:
+            fil = [l[6:] for l in msgs[0][0] if l.upper().startswith(b"FILE: ")]
+            check(fil == [want.encode("cp437")], "7 %s: %r" % (name, fil))
+
+
+CASES = [case_rfc2231_filename, case_8bit_without_charset, case_raw_utf8_header, case_nomime_binary, case_one_disposition, case_no_id_no_date, case_cc_quoted, case_long_references, case_multipart_not_decoded, case_esmtp_parameters, case_binary_exact, case_refused_argument, case_lone_lf, case_rnews_last_line, case_rnews_counts, case_ppp_one_file, case_client_dir]
 for c in CASES:
     try:
         c()

@@ -69,6 +69,7 @@ class DebugLogCapture {
   DebugLogCapture& operator=(const DebugLogCapture&) = delete;
   std::string text() const
   {
+    flushdebuglog();
     std::ifstream in(fn_, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();

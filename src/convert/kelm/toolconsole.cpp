@@ -84,4 +84,17 @@ std::ostream& toolout()
   return out;
 }
 
+bool ProgressPace::due()
+{
+  const MonoTime now = monotonicnow();
+  if (started_ && now - last_ < std::chrono::milliseconds(100)) {
+    behind_ = true;
+    return false;
+  }
+  started_ = true;
+  behind_ = false;
+  last_ = now;
+  return true;
+}
+
 }  // namespace dunrik

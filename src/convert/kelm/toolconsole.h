@@ -4,6 +4,8 @@
 #pragma once
 
 #include <ostream>
+
+#include "platform/clock.h"
 #include <string>
 #include <string_view>
 
@@ -24,5 +26,21 @@ void toolwrite(std::string_view cp437);
 // A stream whose text goes out through toolwrite: for tools that print with
 // operator<<. Flushing the stream (std::flush, std::endl) writes at once.
 std::ostream& toolout();
+
+// Progress counts at most every 100 ms: a loop over thousands of items a
+// second writes a few updates, not one per item. due() says whether an
+// update may be written now (the first always may); when it says no, the
+// item is remembered as not shown, and final() says whether the last count
+// still has to be written at the end.
+class ProgressPace {
+ public:
+  bool due();
+  bool final() const { return behind_; }
+
+ private:
+  MonoTime last_{};
+  bool started_ = false;
+  bool behind_ = false;
+};
 
 }  // namespace dunrik

@@ -59,6 +59,7 @@ void TTORVIK::convertsmtpfile(const std::string& fn, int32_t& mails)
   decompress(fn, false);
   if (!existf(fn)) throw TORVIKException("Puffer fehlt: " + fn);
   if (commandline) toolout() << "       " << std::flush;
+  ProgressPace pace;
   openfile(fn);
   int32_t count = 0;
   bool ended = false;
@@ -88,7 +89,7 @@ void TTORVIK::convertsmtpfile(const std::string& fn, int32_t& mails)
     hd.wab = debang(hd.wab);
     ++mails;
     ++count;
-    if (commandline) toolout() << "\b\b\b\b\b" << strsn(count, 5) << std::flush;
+    if (commandline && pace.due()) toolout() << "\b\b\b\b\b" << strsn(count, 5) << std::flush;
     readstring();
     while (!inputusedup() && (zcutil::locase(s.substr(0, 5)) == "from " || zcutil::locase(s.substr(0, 5)) == ">from"))
       readstring();
@@ -123,6 +124,7 @@ void TTORVIK::convertsmtpfile(const std::string& fn, int32_t& mails)
     });
   }
   f1.close();
+  if (commandline && pace.final()) toolout() << "\b\b\b\b\b" << strsn(count, 5);
   if (commandline) toolout() << " - ok" << std::endl;
 }
 

@@ -16,6 +16,7 @@
 #include "convert/rfccomment.h"
 #include "convert/rfcdatez.h"
 #include "convert/torvik/mime_incoming.h"
+#include "convert/torvik/rfc2231.h"
 #include "convert/torvik/rfc_field_parsers.h"
 #include "convert/torvik/torvik.h"
 #include "base/datetime.h"
@@ -158,7 +159,10 @@ class LineMapper {
       // Kept as one field: the writer of the buffer writes it once, with
       // the file name it names.
       hd.mime.disposition = trim(value);
-      std::string filename = TMimeDisposition(hd.mime.disposition).gparamvalue("filename");
+      const TMimeDisposition disp(hd.mime.disposition);
+      // A name in extended form (RFC 2231) wins over the plain one.
+      std::string filename = zcrfc::rfc2231param(disp, "filename");
+      if (filename.empty()) filename = disp.gparamvalue("filename");
       if (!filename.empty()) hd.datei = filename;
     }
     else if (name == "control")

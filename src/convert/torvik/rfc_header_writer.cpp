@@ -6,10 +6,12 @@
 
 #include "base/datetime.h"
 #include "base/strings.h"
+#include "convert/torvik/rfc2231.h"
 #include "convert/torvik/torvik.h"
 #include "msgbase/zconnect_util.h"
 #include "convert/torvik/torvik_mime.h"
 #include "dwlib/charsets/charset.h"
+#include "dwlib/charsets/charset_codec.h"
 #include "msgbase/mimeheadervalue.h"
 #include "platform/path.h"
 
@@ -258,7 +260,11 @@ void TTORVIK::writemime(TStream& f, bool ismain)
   if (ismain && !hd.mime.mversion.empty()) wrs(f, "MIME-Version: " + hd.mime.mversion);
   const std::string datei = trim(hd.datei);
   if (ct.gneedcharset()) ct.scharset(mimecharsetcanonicalname(hd.x_charset));
-  if (!datei.empty()) disp.gparam("filename") = TMimeParam(datei, "IBM437");
+  // A name beyond US-ASCII goes in extended form, as UTF-8 (RFC 2231).
+  if (!datei.empty() && has8bitbytes(datei))
+    disp.gparam("filename*") = TMimeParam(rfc2231encode(recodecharset(datei, csCP437, csUTF8)));
+  else if (!datei.empty())
+    disp.gparam("filename") = TMimeParam(datei, "IBM437");
   if (!hd.ddatum.empty()) disp.sparamvalue("modification-date", ztorfcdate(hd.ddatum.substr(0, 14) + "W+0"));
   const TMimeEncoding e = hd.mime.encoding;
 

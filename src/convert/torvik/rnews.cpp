@@ -66,6 +66,7 @@ void TTORVIK::convertnewsfile(const std::string& fn, int32_t& news)
     return;
   }
   if (commandline) toolout() << "       " << std::flush;
+  ProgressPace pace;
   std::error_code ec;
   const int64_t fsize = static_cast<int64_t>(std::filesystem::file_size(dospath(fn), ec));
   if (ec) throw TORVIKException(fn + ": " + ec.message());
@@ -107,7 +108,7 @@ void TTORVIK::convertnewsfile(const std::string& fn, int32_t& news)
     if (end > start) {
       ++news;
       ++count;
-      if (commandline) toolout() << "\b\b\b\b\b" << strsn(count, 5) << std::flush;
+      if (commandline && pace.due()) toolout() << "\b\b\b\b\b" << strsn(count, 5) << std::flush;
       seekinput(start);
       inputlimit = end;
       clearheader();
@@ -131,6 +132,7 @@ void TTORVIK::convertnewsfile(const std::string& fn, int32_t& news)
     readstring();
   }
   inputlimit = -1;
+  if (commandline && pace.final()) toolout() << "\b\b\b\b\b" << strsn(count, 5) << std::flush;
   if (damaged) {
     // Nothing is lost: the batch as it came is kept for a look by hand.
     std::filesystem::create_directories("BAD", ec);

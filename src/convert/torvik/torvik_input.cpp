@@ -4,6 +4,7 @@
 // (eol) and the file offset (inputpos) to cut messages of known length.
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <string>
 
 #include "base/fileio.h"
@@ -42,17 +43,38 @@ void TTORVIK::readstring()
   s.clear();
   const size_t limit = static_cast<size_t>(std::max<int32_t>(maxlinelength, 1));
   auto atlimit = [&] { return inputlimit >= 0 && inputpos() >= inputlimit; };
-  while (bufpos < bufanz && buffer[bufpos] != '\n' && !atlimit()) {
-    char c = buffer[bufpos];
-    if (c == '\r')
-      ++eol;
-    else
-      s += c == 26 ? '?' : c;
+  // The line is taken a block at a time: up to its LF, the end of the block
+  // or the input limit, whichever comes first.
+  while (bufpos < bufanz && !atlimit()) {
+    int64_t stop = bufanz;
+    if (inputlimit >= 0) stop = std::min<int64_t>(stop, inputlimit - fpos);
+    const char* from = buffer.data() + bufpos;
+    const size_t n = static_cast<size_t>(stop - bufpos);
+    const char* lf = static_cast<const char*>(std::memchr(from, '\n', n));
+    const size_t take = lf ? static_cast<size_t>(lf - from) : n;
+    const size_t old = s.size();
+    s.append(from, take);
+    // CRs only count towards the line end; a ^Z becomes "?".
+    if (std::memchr(s.data() + old, '\r', take) || std::memchr(s.data() + old, 26, take)) {
+      char* w = s.data() + old;
+      for (const char* r = w; r < s.data() + s.size(); ++r) {
+        if (*r == '\r')
+          ++eol;
+        else
+          *w++ = *r == 26 ? '?' : *r;
+      }
+      s.resize(static_cast<size_t>(w - s.data()));
+    }
     // A line beyond the limit is damage of this input, never a reason to
     // take all memory.
     if (s.size() > limit)
       throw TORVIKException(dospath(f1.name()) + ": Zeile l\x84nger als " + std::to_string(limit) + " Bytes");
-    if (++bufpos == bufanz && !f1.eof()) readbuf();
+    bufpos += static_cast<int32_t>(take);
+    if (lf) break;
+    if (bufpos == bufanz) {
+      if (f1.eof()) break;
+      readbuf();
+    }
   }
   if (atlimit()) return;  // a line cut by the limit; its rest is not ours
   if (++bufpos >= bufanz && !f1.eof()) readbuf();

@@ -99,7 +99,8 @@ void TTORVIK::createnewfile(bool mail)
     throw TORVIKException(path + ": PPP-Modus ohne Client-Modus schreibt nur eine Datei; News und Mail "
                                  "oder mehrere Mails ohne SMTP gehen nur im Client-Modus");
   ztou_created.push_back(path);
-  ztou_out = std::make_unique<TFileStream>(path, fmCreate);
+  // A job number names a new file: no need to look for it in another case.
+  ztou_out = std::make_unique<TFileStream>(path, ppp && !client ? fmCreate : fmCreateNew);
 }
 
 void TTORVIK::writecmdline(const std::string& line)
@@ -148,7 +149,7 @@ void TTORVIK::queuecompressfile(RCOMMAND command)
   {
     TextFile xf(xname);
     ztou_created.push_back(xname);
-    bool ok = xf.rewrite() && xf.writeln("U " + user + " " + _from) &&
+    bool ok = xf.rewritenew() && xf.writeln("U " + user + " " + _from) &&
               xf.writeln("F " + remotedataname(_from, grade, n)) &&
               xf.writeln("I " + remotedataname(_from, grade, n)) && xf.writeln("C " + rcmd);
     ok = xf.close() && ok;

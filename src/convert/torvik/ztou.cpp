@@ -24,6 +24,7 @@
 #include "convert/torvik/uucp_spool.h"
 #include "dwlib/charsets/charset.h"
 #include "dwlib/charsets/charset_stream.h"
+#include "dwlib/readbufferstream.h"
 #include "msgbase/mimeheadervalue.h"
 #include "msgbase/zconnect_reader.h"
 #include "platform/path.h"
@@ -46,7 +47,7 @@ bool hasat(const std::string& s)
 bool has8bit(TStream& in, int64_t pos, int64_t count)
 {
   in.seek(pos, soFromBeginning);
-  std::vector<char> block(65536);
+  std::vector<char> block(static_cast<size_t>(std::clamp<int64_t>(count, 1, 65536)));
   while (count > 0) {
     const int32_t n = static_cast<int32_t>(std::min<int64_t>(count, static_cast<int64_t>(block.size())));
     in.readbuffer(block.data(), n);
@@ -81,7 +82,7 @@ void TTORVIK::copyencodemail(TStream& out, int64_t count)
         connectstream(chain, std::make_unique<TCharsetEncoderStream>(from, to));
     }
   }
-  std::vector<char> block(65536);
+  std::vector<char> block(static_cast<size_t>(std::clamp<int64_t>(count, 1, 65536)));
   while (count > 0) {
     const int32_t n = static_cast<int32_t>(std::min<int64_t>(count, static_cast<int64_t>(block.size())));
     ztou_in->readbuffer(block.data(), n);
@@ -129,7 +130,8 @@ void TTORVIK::ztou()
     }
   } closer{*this};
 
-  ztou_in = std::make_unique<TFileStream>(source, fmOpenRead);
+  // The buffer is read header by header and twice over: in large blocks.
+  ztou_in = std::make_unique<TReadBufferStream>(std::make_unique<TFileStream>(source, fmOpenRead));
   smtpfirst = true;
   if (!ppp) {
     commandfile = dest + fnupper("C-" + zcrfc::uuhex(nextuunumber()) + ".OUT");
@@ -161,14 +163,28 @@ void TTORVIK::ztou()
       hd.x_charset = "UTF-8";
     return ok;
   };
+  ProgressPace pace;
   auto logmessage = [&](const char* word, int32_t n) {
-    if (commandline) toolout() << "\r" << word << n << std::flush;
+    if (commandline && pace.due()) toolout() << "\r" << word << n << std::flush;
     debuglog("zcrfc", "Message #" + std::to_string(n) + " - <" + hd.msgid + ">", 5);
+  };
+  // The last count, when the pace held it back, and the line end.
+  auto endcount = [&](const char* word, int32_t n) {
+    if (!commandline || n == 0) return;
+    if (pace.final()) toolout() << "\r" << word << n;
+    toolout() << "\n";
+    pace = ProgressPace();
   };
 
   // Pass 1: news.
   debuglog("zcrfc", "Pass 1: News", 4);
   if (!client) createnewfile(false);
+  // Articles of one batch file go out in large writes.
+  std::string pending;
+  auto flushnews = [&]() {
+    writeall(*ztou_out, pending);
+    pending.clear();
+  };
   int32_t n = 0;
   for (ztou_adr = 0; ztou_adr <= fs - 10; ztou_adr += ztou_hds + hd.groesse) {
     if (!readheader() || ztou_hds <= 0) throw TORVIKException("fehlerhafter Eingabepuffer!");
@@ -196,19 +212,25 @@ void TTORVIK::ztou()
     // line of its own; the count includes that line end.
     std::string text = body.data();
     if (text.empty() ? head.data().empty() || head.data().back() != '\n' : text.back() != '\n') text += '\n';
-    if (!ppp) writeall(*ztou_out, "#! rnews " + std::to_string(head.size() + static_cast<int64_t>(text.size())) + "\n");
-    writeall(*ztou_out, head.data());
-    writeall(*ztou_out, text);
-    if (client) ztou_out.reset();
+    if (!ppp) pending += "#! rnews " + std::to_string(head.size() + static_cast<int64_t>(text.size())) + "\n";
+    pending += head.data();
+    pending += text;
+    if (client) {
+      flushnews();
+      ztou_out.reset();
+    } else if (pending.size() >= 256 * 1024) {
+      flushnews();
+    }
   }
   if (!client) {
+    flushnews();
     ztou_out.reset();
     if (n == 0)
       torvikdelete(ppp ? dest : dest + ztou_fn + ".OUT");
     else if (!ppp)
       queuecompressfile(RNEWS);
   }
-  if (commandline && n > 0) toolout() << "\n";
+  endcount("News: ", n);
 
   // Pass 2: mail.
   debuglog("zcrfc", "Pass 2: Mail", 4);
@@ -264,7 +286,7 @@ void TTORVIK::ztou()
   }
 
   // End.
-  if (commandline && n > 0) toolout() << "\n";
+  endcount("Mails: ", n);
   if (batch) {
     if (n > 0) writeall(*ztou_out, "QUIT\n");
     ztou_out.reset();

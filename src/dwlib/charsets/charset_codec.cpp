@@ -81,16 +81,30 @@ static size_t wholeutf8length(std::string_view source, size_t i, size_t& skip) {
 
 // --- encoders --------------------------------------------------------------
 
-std::string T8BitUTF8Encoder::encode(std::string_view source) const {
-  std::string out;
-  out.reserve(source.size() * 3);
-  for (char ch : source) {
-    auto b = static_cast<unsigned char>(ch);
-    TUnicodeChar cp = FTable[b];
+T8BitUTF8Encoder::T8BitUTF8Encoder(const T8BitTable& table) : FTable(table) {
+  for (int b = 0; b < 256; ++b) {
+    TUnicodeChar cp = table[static_cast<size_t>(b)];
     // An unassigned byte must not turn into a NUL in the text.
     if (cp == 0 && b != 0) cp = kReplacementChar;
-    appendutf8(out, cp);
+    std::string u;
+    appendutf8(u, cp);
+    Utf8Form& f = FUtf8[static_cast<size_t>(b)];
+    f.len = static_cast<uint8_t>(u.size());
+    for (size_t k = 0; k < u.size(); ++k) f.bytes[k] = u[k];
   }
+}
+
+std::string T8BitUTF8Encoder::encode(std::string_view source) const {
+  std::string out(source.size() * 3, '\0');
+  char* o = out.data();
+  for (char ch : source) {
+    const Utf8Form& f = FUtf8[static_cast<unsigned char>(ch)];
+    o[0] = f.bytes[0];
+    o[1] = f.bytes[1];
+    o[2] = f.bytes[2];
+    o += f.len;
+  }
+  out.resize(static_cast<size_t>(o - out.data()));
   return out;
 }
 
@@ -99,24 +113,28 @@ TWindowsUTF8Encoder::TWindowsUTF8Encoder() : T8BitUTF8Encoder(gett8bittable(csCP
 // --- decoders --------------------------------------------------------------
 
 std::string TAnsiUTF8Decoder::decode(std::string_view source) const {
-  std::string out;
-  out.reserve(source.size());
+  std::string out(source.size(), '\0');
+  char* o = out.data();
   size_t i = 0;
-  while (i < source.size()) {
+  const size_t n = source.size();
+  while (i < n) {
     auto first = static_cast<unsigned char>(source[i]);
+    if (first < 0x80) {  // the common case: a run of ASCII
+      *o++ = source[i++];
+      continue;
+    }
     size_t skip = 1;
     const size_t len = wholeutf8length(source, i, skip);
-    if (len == 1 && first < 0x80) {
-      out += source[i];
-    } else if (len == 2 && first >= 0xC2 && first <= 0xC3) {
+    if (len == 2 && first >= 0xC2 && first <= 0xC3) {
       // U+0080-U+00FF. C0 and C1 would be overlong forms of ASCII (C0 80 a
       // hidden NUL); they give "?" like every other character.
-      out += static_cast<char>(((first << 6) | (static_cast<unsigned char>(source[i + 1]) & 0x3F)) & 0xFF);
+      *o++ = static_cast<char>(((first << 6) | (static_cast<unsigned char>(source[i + 1]) & 0x3F)) & 0xFF);
     } else {
-      out += '?';
+      *o++ = '?';
     }
     i += len == 0 ? skip : len;
   }
+  out.resize(static_cast<size_t>(o - out.data()));
   return out;
 }
 
@@ -219,6 +237,9 @@ std::string recodecharset(std::string_view s, TMIMECharsets cs_from, TMIMECharse
   if (!decoder) decoder = createutf8decoder(cs_to);
   auto& encoder = cache.encoders[cs_from];
   if (!encoder) encoder = createutf8encoder(cs_from);
+  // UTF-8 on one side: one pass, no copy through the null codec.
+  if (cs_from == csUTF8 || cs_from == csUnknown) return decoder->decode(s);
+  if (cs_to == csUTF8 || cs_to == csUnknown) return encoder->encode(s);
   return decoder->decode(encoder->encode(s));
 }
 

@@ -45,16 +45,25 @@ class TUTF8Encoder {
   TUTF8Encoder& operator=(const TUTF8Encoder&) = delete;
   virtual ~TUTF8Encoder() = default;
   virtual std::string encode(std::string_view source) const = 0;
+  // True when encode() returns its input unchanged (UTF-8 itself).
+  virtual bool passthrough() const { return false; }
 };
 
 // Through a code-page table; unassigned bytes give U+FFFD.
 class T8BitUTF8Encoder : public TUTF8Encoder {
  public:
-  explicit T8BitUTF8Encoder(const T8BitTable& table) : FTable(table) {}
+  explicit T8BitUTF8Encoder(const T8BitTable& table);
   std::string encode(std::string_view source) const override;
 
  private:
+  // The UTF-8 form of each byte (at most three bytes: the tables hold BMP
+  // code points), so that encoding is a copy per byte.
+  struct Utf8Form {
+    char bytes[3] = {0, 0, 0};
+    uint8_t len = 0;
+  };
   T8BitTable FTable;
+  std::array<Utf8Form, 256> FUtf8{};
 };
 
 // windows-1252 to UTF-8.
@@ -66,6 +75,7 @@ class TWindowsUTF8Encoder : public T8BitUTF8Encoder {
 class TUTF8NullEncoder : public TUTF8Encoder {
  public:
   std::string encode(std::string_view source) const override { return std::string(source); }
+  bool passthrough() const override { return true; }
 };
 
 // --- decoders: UTF-8 to one charset -----------------------------------------

@@ -18,16 +18,19 @@ TCharsetEncoderStream::~TCharsetEncoderStream() { finishquietly(); }
 
 namespace {
 
-// Length of the part of utf8 that ends on a sequence boundary, stepping
-// through it the way the decoders do.
-size_t completeprefix(const std::string& utf8) {
-  size_t i = 0;
-  while (i < utf8.size()) {
-    size_t len = static_cast<size_t>(utf8sequencelength(static_cast<unsigned char>(utf8[i])));
-    if (i + len > utf8.size()) break;
-    i += len;
+// Length of the part of utf8 that the decoders can take now: all of it
+// unless it ends in the lead byte of a sequence whose continuation bytes
+// have not all come yet. Only the last bytes can be such a start.
+size_t completeprefix(std::string_view utf8) {
+  const size_t n = utf8.size();
+  const size_t stop = n > 6 ? n - 6 : 0;
+  for (size_t i = n; i > stop; --i) {
+    const auto b = static_cast<unsigned char>(utf8[i - 1]);
+    if ((b & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    const size_t len = static_cast<size_t>(utf8sequencelength(b));
+    return i - 1 + len > n ? i - 1 : n;
   }
-  return i;
+  return n;
 }
 
 }  // namespace
@@ -35,12 +38,18 @@ size_t completeprefix(const std::string& utf8) {
 int32_t TCharsetEncoderStream::write(const void* buffer, int32_t count) {
   if (count <= 0) return 0;
   if (FOtherStream == nullptr) throw EWriteError("Stream is not connected");
-  std::string utf8 = FPending;
-  utf8 += Encoder->encode(std::string_view(static_cast<const char*>(buffer), static_cast<size_t>(count)));
-  size_t whole = completeprefix(utf8);
-  std::string out = Decoder->decode(std::string_view(utf8).substr(0, whole));
-  write_s(*FOtherStream, out);
-  FPending = utf8.substr(whole);
+  const std::string_view in(static_cast<const char*>(buffer), static_cast<size_t>(count));
+  // UTF-8 input with nothing held back is decoded where it stands.
+  std::string utf8;
+  std::string_view text = in;
+  if (!Encoder->passthrough() || !FPending.empty()) {
+    utf8 = Encoder->passthrough() ? std::string(in) : Encoder->encode(in);
+    if (!FPending.empty()) utf8.insert(0, FPending);
+    text = utf8;
+  }
+  const size_t whole = completeprefix(text);
+  write_s(*FOtherStream, Decoder->decode(text.substr(0, whole)));
+  FPending.assign(text.substr(whole));
   FPosition += count;
   return count;
 }

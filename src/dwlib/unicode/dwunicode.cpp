@@ -1,6 +1,8 @@
 #include "dwlib/unicode/dwunicode.h"
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 namespace dunrik {
 
@@ -62,12 +64,46 @@ bool is_continuation(unsigned char b) { return b >= 0x80 && b <= 0xBF; }
 
 }  // namespace
 
-std::int32_t unicodecharacterwidth(TUnicodeChar c) {
+namespace {
+
+std::int32_t computewidth(TUnicodeChar c) {
   if (c == 0) return 0;
   if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return -1;
   if (in_zero_width(c)) return 0;
   if (is_wide(c)) return 2;
   return 1;
+}
+
+// The widths of the BMP in two stages (see the line-break classes): a row
+// number per block of 256 code points, one row per distinct block.
+struct WidthTable {
+  std::array<std::uint8_t, 256> block{};
+  std::vector<std::array<std::int8_t, 256>> rows;
+
+  WidthTable() {
+    std::array<std::int8_t, 256> row{};
+    for (TUnicodeChar b = 0; b < 256; ++b) {
+      for (TUnicodeChar k = 0; k < 256; ++k) row[k] = static_cast<std::int8_t>(computewidth(b * 256 + k));
+      auto same = std::find(rows.begin(), rows.end(), row);
+      block[b] = static_cast<std::uint8_t>(same - rows.begin());
+      if (same == rows.end()) rows.push_back(row);
+    }
+  }
+};
+
+const WidthTable& widthtable() {
+  static const WidthTable t;
+  return t;
+}
+
+}  // namespace
+
+std::int32_t unicodecharacterwidth(TUnicodeChar c) {
+  if (c <= 0xFFFF) {
+    const WidthTable& t = widthtable();
+    return t.rows[t.block[c >> 8]][c & 0xFF];
+  }
+  return computewidth(c);
 }
 
 std::int32_t utf8stringwidth(std::string_view s) {

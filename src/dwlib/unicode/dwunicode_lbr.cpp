@@ -1,6 +1,8 @@
 #include "dwlib/unicode/dwunicode_lbr.h"
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 namespace dunrik {
 
@@ -88,7 +90,9 @@ const bool unicodelinebreakallowedtable[2][npair][npair] = {
 #undef ROW
 };
 
-TUnicodeLineBreakType unicodecharacterlinebreaktype(TUnicodeChar c) {
+namespace {
+
+TUnicodeLineBreakType searchclass(TUnicodeChar c) {
   const auto& t = unicodelinebreaktypes;
   auto it = std::upper_bound(
       t.begin(), t.end(), c,
@@ -96,6 +100,52 @@ TUnicodeLineBreakType unicodecharacterlinebreaktype(TUnicodeChar c) {
   if (it == t.begin()) return unicode_break_unknown;
   --it;
   return c <= it->last ? it->cls : unicode_break_unknown;
+}
+
+// The classes of the BMP in two stages: for each block of 256 code points
+// the number of its row, and one row per distinct block (most blocks are
+// one class throughout and share a row). Built from the ranges at first use.
+struct ClassTable {
+  std::array<std::uint16_t, 256> block{};
+  std::vector<std::array<TUnicodeLineBreakType, 256>> rows;
+
+  ClassTable() {
+    std::array<TUnicodeLineBreakType, 256> row{};
+    for (TUnicodeChar b = 0; b < 256; ++b) {
+      for (TUnicodeChar k = 0; k < 256; ++k) row[k] = searchclass(b * 256 + k);
+      auto same = std::find(rows.begin(), rows.end(), row);
+      block[b] = static_cast<std::uint16_t>(same - rows.begin());
+      if (same == rows.end()) rows.push_back(row);
+    }
+  }
+};
+
+const ClassTable& classtable() {
+  static const ClassTable t;
+  return t;
+}
+
+// Width (never negative) and class of the ASCII characters.
+struct AsciiTable {
+  std::array<std::int32_t, 128> width{};
+  std::array<TUnicodeLineBreakType, 128> cls{};
+
+  AsciiTable() {
+    for (TUnicodeChar c = 0; c < 128; ++c) {
+      width[c] = std::max<std::int32_t>(unicodecharacterwidth(c), 0);
+      cls[c] = searchclass(c);
+    }
+  }
+};
+
+}  // namespace
+
+TUnicodeLineBreakType unicodecharacterlinebreaktype(TUnicodeChar c) {
+  if (c <= 0xFFFF) {
+    const ClassTable& t = classtable();
+    return t.rows[t.block[c >> 8]][c & 0xFF];
+  }
+  return searchclass(c);
 }
 
 bool unicodelinebreakallowed(TUnicodeLineBreakType before,
@@ -194,16 +244,30 @@ void TUnicodeLineBreaker::consume(std::string_view buffer, std::size_t& pos,
     }
     Char c;
     const std::size_t from = pos;
+    const auto first = static_cast<unsigned char>(buffer[pos]);
+    if (fcodepage_ == nullptr && first < 0x80) {
+      // ASCII, the common case: width and class from a table of its own.
+      static const AsciiTable ascii;
+      c.code = first;
+      c.width = ascii.width[first];
+      c.cls = ascii.cls[first];
+      c.bytes = buffer.substr(pos, 1);
+      ++pos;
+      feed(c);
+      start_ = false;
+      continue;
+    }
     if (fcodepage_ == nullptr) {
       auto p = static_cast<std::ptrdiff_t>(pos) + 1;
       c.code = utf8getcharnext(buffer, p);
       pos = static_cast<std::size_t>(p - 1);
     } else {
-      c.code = (*fcodepage_)[static_cast<unsigned char>(buffer[pos])];
+      c.code = (*fcodepage_)[first];
       ++pos;
     }
     c.bytes = buffer.substr(from, pos - from);
     c.width = std::max<std::int32_t>(unicodecharacterwidth(c.code), 0);
+    c.cls = unicodecharacterlinebreaktype(c.code);
     feed(c);
     start_ = false;
   }
@@ -241,7 +305,7 @@ void TUnicodeLineBreaker::feed(const Char& c) {
     default:
       break;
   }
-  switch (unicodecharacterlinebreaktype(c.code)) {
+  switch (c.cls) {
     case unicode_break_cr:
       if (!ffseen_) emitwhole();
       crseen_ = true;
@@ -262,7 +326,7 @@ void TUnicodeLineBreaker::feed(const Char& c) {
 }
 
 void TUnicodeLineBreaker::putchar(const Char& c) {
-  const auto cls = unicodecharacterlinebreaktype(c.code);
+  const auto cls = c.cls;
   // A space never causes a break. The search repeats while the rest left by
   // a break still leaves no room for c; an empty line takes c whatever its
   // width (a single unit wider than the line).

@@ -106,6 +106,7 @@ class TUnicodeLineBreaker {
     TUnicodeChar code;
     std::string_view bytes;
     std::int32_t width;  // never negative
+    TUnicodeLineBreakType cls;
   };
 
   void consume(std::string_view buffer, std::size_t& pos, bool at_end);

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Times the codecs on 10 MB files beside the tool a user would pick, in one
+# run: quoted-printable decoding and encoding beside `qprint -d` / `qprint -e`,
+# base64 beside coreutils `base64` / `base64 -d`, UTF-8 to ISO-8859-1 (in one
+# block and through the recoding stream) beside `iconv`, and CRC-32 beside
+# zlib's crc32 (through Python's zlib module, one call over the bytes in
+# memory, as ours), and the line breaker beside `fold -s -w 72`. Every other run reads its input file and writes its
+# output file; best of five each.
+#   bench/codecs_vs_peers.sh
+# Builds a release tree with the benchmarks in build/bench (DUNRIK_BENCH_BUILD
+# overrides); the files live in a temp dir.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${DUNRIK_BENCH_TYPE:-Release} -DDUNRIK_BENCH=ON >/dev/null
+cmake --build "$build" --target dunrik_bench -j3 >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+python3 - "$work" <<'PY'
+import base64, os, quopri, random, sys
+work = sys.argv[1]
+size = 10 << 20
+line = "Grüße aus München, Straße Nr. %d: Ärger über Öl = 100 %% sicher.\n"
+text = "".join(line % i for i in range(size // 60))[:size]
+open(f"{work}/text-lf.txt", "wb").write(text.encode("latin-1"))
+open(f"{work}/text-crlf.txt", "wb").write(text.replace("\n", "\r\n").encode("latin-1"))
+open(f"{work}/qp.txt", "wb").write(quopri.encodestring(text.encode("latin-1")))
+open(f"{work}/utf8.txt", "wb").write(text.encode("utf-8"))
+open(f"{work}/cp437.txt", "wb").write(text.replace("\n", "\r\n").encode("cp437"))
+words = "Grüße aus München über die Straße, wo Ärger und Öl (nicht) fließen – sagt man; 1,5 km weit".split()
+r = random.Random(2)
+paras = []
+while sum(map(len, paras)) < size:
+    paras.append(" ".join(r.choice(words) for _ in range(r.randint(20, 200))) + "\n\n")
+open(f"{work}/paragraphs.txt", "wb").write("".join(paras).encode("utf-8")[:size].decode("utf-8", "ignore").encode("utf-8"))
+rnd = random.Random(1).randbytes(size)
+open(f"{work}/random.bin", "wb").write(rnd)
+open(f"{work}/b64.txt", "wb").write(base64.encodebytes(rnd))
+PY
+
+DUNRIK_CODEC_DIR="$work" "$build/bench/dunrik_bench" --benchmark_filter='BM_Codec' --benchmark_repetitions=5 \
+  --benchmark_report_aggregates_only=false --benchmark_format=json >"$work/ours.json" 2>/dev/null
+
+python3 - "$work" <<'PY'
+import json, subprocess, sys, time, zlib
+work = sys.argv[1]
+ours = {}
+for b in json.load(open(f"{work}/ours.json"))["benchmarks"]:
+    if b.get("run_type") == "iteration":
+        name = b["run_name"].replace("BM_Codec", "")
+        t = b["real_time"] / 1000.0  # ms to s
+        ours[name] = min(t, ours.get(name, t))
+
+def best(fn, runs=5):
+    b = None
+    for _ in range(runs):
+        t = time.perf_counter()
+        fn()
+        t = time.perf_counter() - t
+        b = t if b is None else min(b, t)
+    return b
+
+def tool(args, src):
+    def run():
+        with open(f"{work}/{src}", "rb") as i, open(f"{work}/peer.out", "wb") as o:
+            subprocess.run(args, stdin=i, stdout=o, check=True)
+    return run
+
+data = open(f"{work}/random.bin", "rb").read()
+def crc():
+    zlib.crc32(data)
+
+rows = [
+    ("quoted-printable decode", "QpDecode", "qprint -d", tool(["qprint", "-d"], "qp.txt")),
+    ("quoted-printable encode", "QpEncode", "qprint -e", tool(["qprint", "-e"], "text-lf.txt")),
+    ("base64 encode", "Base64Encode", "base64", tool(["base64"], "random.bin")),
+    ("base64 decode", "Base64Decode", "base64 -d", tool(["base64", "-d"], "b64.txt")),
+    ("UTF-8 -> ISO-8859-1, one block", "RecodeBlock", "iconv", tool(["iconv", "-f", "UTF-8", "-t", "ISO-8859-1"], "utf8.txt")),
+    ("UTF-8 -> ISO-8859-1, stream", "RecodeStream", "iconv", tool(["iconv", "-f", "UTF-8", "-t", "ISO-8859-1"], "utf8.txt")),
+    ("CP437 -> UTF-8, stream", "RecodeCp437Stream", "iconv", tool(["iconv", "-f", "CP437", "-t", "UTF-8"], "cp437.txt")),
+    ("CRC-32", "Crc32", "zlib crc32", crc),
+    ("line breaker, 72 cells", "LineBreak", "fold -s", tool(["fold", "-s", "-w", "72"], "paragraphs.txt")),
+]
+print(f"{'work (10 MB)':32} {'ours s':>9} {'peer':>12} {'peer s':>9} {'ratio':>7}")
+for label, key, peer, fn in rows:
+    p = best(fn)
+    o = ours[key]
+    print(f"{label:32} {o:9.4f} {peer:>12} {p:9.4f} {o / p:7.2f}")
+PY
