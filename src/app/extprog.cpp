@@ -8,6 +8,7 @@
 #include "app/appscreen.h"
 #include "app/cmdline.h"
 #include "app/runstate.h"
+#include "app/startchecks.h"
 #include "base/appservices.h"
 #include "base/debug.h"
 #include "base/fileio.h"
@@ -38,7 +39,6 @@ std::int32_t errorlevel = 0;
 bool shellkey = false;
 bool trackpath = false;
 bool disabledos = false;
-std::string shellpath;
 
 ExtProgHooks::ExtProgHooks()
     : tempclose([] { dunrik::tempclose(); }),

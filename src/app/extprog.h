@@ -27,7 +27,8 @@ extern std::int32_t errorlevel;
 extern bool shellkey;    // wait for a key after the next program (one shot)
 extern bool trackpath;   // remember where the program ended in shellpath
 extern bool disabledos;  // the user's shell is refused
-extern std::string shellpath;  // where the user last left the shell
+// Where the user last left the shell is shellpath (app/startchecks.h: the
+// directory current at start until the first shell).
 
 // What the runner needs of other units. Empty hooks are skipped.
 struct ExtProgHooks {

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "app/cmdline.h"
+#include "app/startchecks.h"
 #include "app/unpack.h"
 #include "database/dberror.h"
 #include "msgbase/handles.h"
