@@ -142,7 +142,7 @@ bool testtelefon(std::string& s)
 
 void interr(const std::string& text)
 {
-  debuglog("fatal", text, 1);
+  debuglog("dw1", "Internal error: " + text, 1);
   fatalerror(text);
 }
 

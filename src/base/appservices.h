@@ -53,8 +53,8 @@ void exchange(std::string& s, std::string_view r, std::string_view b);
 // list shows error 211 (one number) or 212 (several) and gives false.
 bool testtelefon(std::string& s);
 
-// Internal error: logs the text (badge "fatal"), writes it to the console
-// and ends the program with exit code 1.
+// Internal error: logs "Internal error: " + text (badge "dw1"), writes the
+// text to the console and ends the program with exit code 1.
 [[noreturn]] void interr(const std::string& text);
 
 // Deletes the file; a failure shows timed error 4 with the quoted name.

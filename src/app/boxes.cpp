@@ -1,0 +1,463 @@
+#include "app/boxes.h"
+
+#include "app/appscreen.h"
+#include "app/cmdline.h"
+#include "app/colours.h"
+#include "app/config.h"
+#include "app/hooks.h"
+#include "app/language.h"
+#include "base/appservices.h"
+#include "base/clip.h"
+#include "base/debug.h"
+#include "base/fileio.h"
+#include "base/numfmt.h"
+#include "base/resource.h"
+#include "base/settings.h"
+#include "base/uihooks.h"
+#include "database/dberror.h"
+#include "msgbase/hooks.h"
+#include "platform/dosfile.h"
+#include "platform/system.h"
+#include "ui/buttons.h"
+#include "ui/fileselector.h"
+#include "ui/helpkeys.h"
+#include "ui/keyhelp.h"
+#include "ui/keyloop.h"
+#include "ui/keys.h"
+#include "ui/lister.h"
+#include "ui/maske.h"
+#include "ui/menu.h"
+#include "ui/mouse.h"
+#include "ui/screenoutput.h"
+#include "ui/windows.h"
+
+namespace dunrik {
+
+namespace {
+
+// The text cut to at most n characters (nothing for n <= 0).
+std::string cut(const std::string& s, std::int32_t n)
+{
+  return s.substr(0, static_cast<std::size_t>(std::max<std::int32_t>(n, 0)));
+}
+
+std::uint16_t secs(std::int32_t seconds)
+{
+  return static_cast<std::uint16_t>(std::clamp<std::int32_t>(seconds, 0, 65535));
+}
+
+BoxColours colourset()
+{
+  BoxColours c;
+  c.mbox = col.colmbox;
+  c.mboxrahmen = col.colmboxrahmen;
+  c.mboxhigh = col.colmboxhigh;
+  c.dialog = col.coldialog;
+  c.diarahmen = col.coldiarahmen;
+  c.diahigh = col.coldiahigh;
+  c.selbox = col.colselbox;
+  c.selrahmen = col.colselrahmen;
+  c.selhigh = col.colselhigh;
+  c.selbar = col.colselbar;
+  c.sel2box = col.colsel2box;
+  c.sel2rahmen = col.colsel2rahmen;
+  c.utility = col.colutility;
+  c.button = col.colbutton;
+  c.buttonhigh = col.colbuttonhigh;
+  c.buttonarr = col.colbuttonarr;
+  return c;
+}
+
+}  // namespace
+
+Hook<void(unsigned, unsigned)> tone([](unsigned freq, unsigned ms) { sysbeep(freq, ms); });
+
+// --- boxes -------------------------------------------------------------------
+
+namespace boxes {
+
+void msgbox(std::int32_t width, std::int32_t height, const std::string& title, std::int32_t& x,
+            std::int32_t& y)
+{
+  const BoxColours c = boxcolours();
+  openbox(std::min(width, screenwidth), height, title, x, y, c.mboxrahmen, c.mbox);
+}
+
+void message(const std::string& text)
+{
+  std::int32_t x = 0, y = 0;
+  msgbox(static_cast<std::int32_t>(text.size()) + 6, 3, "", x, y);
+  mwrt(x + 3, y + 1, cut(text, screenwidth - 6));
+}
+
+void rmessage(int nr) { message(getres(nr)); }
+
+void moment() { rmessage(105); }
+
+void dialog(std::int32_t width, std::int32_t height, const std::string& title, std::int32_t& x,
+            std::int32_t& y)
+{
+  diabox(width + 2, height + 2, title, x, y);
+  ++x;
+  ++y;
+  openmask(x, x + width - 1, y, y + height - 1, false);
+  masksetfninfo(x + width - 7, y + height, " [F2] ", '\xC4');
+}
+
+}  // namespace boxes
+
+void selbox(std::int32_t width, std::int32_t height, const std::string& title, std::int32_t& x,
+            std::int32_t& y, bool bright)
+{
+  const BoxColours c = boxcolours();
+  if (bright)
+    openbox(width, height, title, x, y, c.selrahmen, c.selbox);
+  else
+    openbox(width, height, title, x, y, c.sel2rahmen, c.sel2box);
+}
+
+void utilbox(std::int32_t l, std::int32_t r, std::int32_t o, std::int32_t u, const std::string& title)
+{
+  blindon(true);
+  attrtxt(boxcolours().utility);
+  forcecolor = true;
+  wpushs(l, r, o, u, "");
+  forcecolor = false;
+  if (!title.empty()) mwrt(l + 2, o, " " + title + " ");
+}
+
+std::unique_ptr<TLister> listbox(std::int32_t width, std::int32_t height, const std::string& title)
+{
+  std::int32_t x = 0, y = 0;
+  selbox(width + 2, height + 2, title, x, y, true);
+  auto list = std::make_unique<TLister>(static_cast<std::uint8_t>(x + 1), static_cast<std::uint8_t>(x + width),
+                                        static_cast<std::uint8_t>(y + 1), static_cast<std::uint8_t>(y + height), 0,
+                                        "/NS/SB/NLR/DM/");
+  listboxcol(*list);
+  const std::uint8_t frame = boxcolours().selrahmen;
+  list->setarrows(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y + 1),
+                  static_cast<std::uint8_t>(y + height), frame, frame, '\xB3');
+  return list;
+}
+
+void listboxcol(TLister& list)
+{
+  const BoxColours c = boxcolours();
+  list.col.coltext = c.selbox;
+  list.col.colselbar = c.selbar;
+  list.col.colmarkline = c.selhigh;
+  list.col.colmarkbar = static_cast<std::uint8_t>((c.selbar & 0xF0) | (c.selhigh & 0x0F));
+}
+
+void selcol()
+{
+  const BoxColours c = boxcolours();
+  normattr = c.selbox;
+  highattr = c.selbox;
+  invattr = c.selbar;
+  normtxt();
+}
+
+void waitit(const std::string& text, const std::function<void()>& proc, std::uint16_t seconds)
+{
+  boxes::message(text);
+  if (proc) proc();
+  wkey(seconds, false);
+  boxes::closebox();
+}
+
+void enddialog()
+{
+  closemask();
+  boxes::closebox();
+}
+
+// --- sounds --------------------------------------------------------------------
+
+namespace boxes {
+
+void errsound()
+{
+  if (parquiet && !soundflash) return;
+  tone(1000, 25);
+  tone(780, 25);
+  if (soundflash) mdelay(60);
+}
+
+void signal()
+{
+  if (parquiet || !tonsignal) return;
+  mdelay(60);
+  tone(1205, 60);
+  tone(1000, 60);
+  tone(800, 60);
+}
+
+}  // namespace boxes
+
+bool _errsound()
+{
+  boxes::errsound();
+  return true;
+}
+
+// --- error boxes ---------------------------------------------------------------
+
+void _fehler(const std::string& text, bool note)
+{
+  debuglog("_fehler", text, 1);
+  const std::string s = cut(text, screenwidth - 6);
+  savecursor();
+  const std::uint8_t attr = textattr;
+  std::int32_t x = 0, y = 0;
+  boxes::msgbox(static_cast<std::int32_t>(s.size()) + 6, 5, note ? _hinweis_ : _fehler_, x, y);
+  mwrt(x + 3, y + 2, s);
+  boxes::errsound();
+  wait(curoff);
+  boxes::closebox();
+  restcursor();
+  textattr = attr;
+}
+
+namespace boxes {
+
+void fehler(const std::string& text) { _fehler(text, false); }
+void hinweis(const std::string& text) { _fehler(text, true); }
+
+void rfehler(std::uint16_t nr)
+{
+  if (!forwardkeys.empty() && forwardkeys.back() == '\r') forwardkeys.pop_back();
+  const std::string text = getres2(errorpage(nr), errorline(nr));
+  freeres();
+  HelpPage page(static_cast<std::uint16_t>(errorhelppage(nr)));
+  _fehler(text, false);
+}
+
+void rfehler1(std::uint16_t nr, const std::string& txt)
+{
+  const std::string text = getreps2(errorpage(nr), errorline(nr), txt);
+  freeres();
+  HelpPage page(static_cast<std::uint16_t>(errorhelppage(nr)));
+  _fehler(text, false);
+}
+
+void tfehler(const std::string& text, std::int32_t seconds)
+{
+  debuglog("_fehler", text, 1);
+  std::int32_t x = 0, y = 0;
+  msgbox(static_cast<std::int32_t>(text.size()) + 16, 5, _fehler_, x, y);
+  const std::uint16_t sec = secs(seconds);
+  moff();
+  wrt(x + 3, y + 2, cut(text, screenwidth - 16) + "  \x04  " + formi(sec / 60, 2) + ":" + formi(sec % 60, 2));
+  mon();
+  gotoxy(wherex - 5, wherey);
+  errsound();
+  logerror(text);
+  wkey(sec, true);
+  closebox();
+}
+
+void trfehler(std::uint16_t nr, std::int32_t seconds)
+{
+  const std::string text = getres2(errorpage(nr), errorline(nr));
+  freeres();
+  HelpPage page(static_cast<std::uint16_t>(errorhelppage(nr)));
+  tfehler(text, seconds);
+}
+
+void trfehler1(std::uint16_t nr, const std::string& txt, std::int32_t seconds)
+{
+  const std::string text = getreps2(errorpage(nr), errorline(nr), txt);
+  freeres();
+  HelpPage page(static_cast<std::uint16_t>(errorhelppage(nr)));
+  tfehler(text, seconds);
+}
+
+std::string ioerror(std::int32_t nr, const std::string& fallback)
+{
+  ioresult();
+  if (!resisopen()) return dunrik::ioerror(nr, fallback);
+  const std::string text = getres2(12800, nr);
+  freeres();
+  return text.rfind("fehlt", 0) == 0 ? fallback : text;
+}
+
+}  // namespace boxes
+
+bool fehlfunc(const std::string& text)
+{
+  boxes::fehler(text);
+  return true;
+}
+
+bool mfehler(bool cond, const std::string& text)
+{
+  if (!cond) _fehler(text, false);
+  return !cond;
+}
+
+void afehler(const std::string& text, bool automatic)
+{
+  if (automatic)
+    boxes::tfehler(text, 20);
+  else
+    boxes::fehler(text);
+}
+
+void arfehler(std::uint16_t nr, bool automatic)
+{
+  if (automatic)
+    boxes::trfehler(nr, 20);
+  else
+    boxes::rfehler(nr);
+}
+
+int errorpage(std::uint16_t nr) { return 10000 + nr / 100 * 100; }
+int errorline(std::uint16_t nr) { return nr % 100; }
+int errorhelppage(std::uint16_t nr) { return 20000 + nr; }
+
+// --- error log -----------------------------------------------------------------
+
+std::string errorlogname() { return logpath + "ERRORS.LOG"; }
+
+void logerror(const std::string& text)
+{
+  const std::tm tm = localnow();
+  const std::string line = formi(tm.tm_mday, 2) + "." + formi(tm.tm_mon + 1, 2) + "." +
+                           formi(tm.tm_year % 100, 2) + " " + formi(tm.tm_hour, 2) + ":" +
+                           formi(tm.tm_min, 2) + ":" + formi(tm.tm_sec, 2) + " " + text;
+  // Appended, never truncated: a log that cannot be opened stays as it is.
+  TextFile f(errorlogname());
+  f.setlineend("\r\n");
+  if (f.append(0600)) {
+    f.writeln(line);
+    f.close();
+  }
+  ioresult();
+}
+
+// --- keys ----------------------------------------------------------------------
+
+void wait(CurType cur)
+{
+  taste t;
+  for (;;) {
+    get(t, cur);
+    if (t == mauslup || t == mausrup || t == mausmoved || t == mauslmoved || t == mausrmoved ||
+        t == mauswheelup || t == mauswheeldn)
+      continue;
+    if (t == mausleft || t == mausright) {
+      do get(t, cur);
+      while (t != mauslup && t != mausrup);
+    }
+    return;
+  }
+}
+
+void condclearkeybuf()
+{
+  if (forwardkeys.empty()) clearkeybuf();
+}
+
+void file_box(std::string& name, bool changedir)
+{
+  if (name.find_first_of("*?") == std::string::npos) return;
+  selcol();
+  HelpPage page(89);
+  name = fsbox(screenlines / 2 - 5, name, "", "", changedir, false, false);
+}
+
+void writeclipfile(const std::string& fn)
+{
+  if (!existf(fn)) return;
+  filetoclip(fn);
+  _era(fn);
+}
+
+int buttonbox(const std::string& title, const std::vector<std::string>& lines, const std::string& buttons,
+              std::int32_t def)
+{
+  std::int32_t width = static_cast<std::int32_t>(title.size()) + 6;
+  for (const auto& l : lines) width = std::max(width, static_cast<std::int32_t>(l.size()) + 6);
+  std::int32_t row = 4;  // the button row: each text, its arrows and two blanks
+  std::string b = buttons;
+  if (!b.empty() && b[0] == '*') b.erase(0, 1);
+  for (std::size_t p = 0; p <= b.size();) {
+    std::size_t q = b.find(',', p);
+    if (q == std::string::npos) q = b.size();
+    row += static_cast<std::int32_t>(q - p) + 3;
+    p = q + 1;
+  }
+  width = std::max(width, row);
+  const auto n = static_cast<std::int32_t>(lines.size());
+  std::int32_t x = 0, y = 0;
+  boxes::msgbox(width, n + 4, title, x, y);
+  for (std::int32_t i = 0; i < n; ++i) mwrt(x + 3, y + 1 + i, lines[i]);
+  taste k;
+  const std::int32_t r = readbutton(x + 3, y + n + 2, 2, buttons, def, true, k);
+  boxes::closebox();
+  return std::max(r, 0);
+}
+
+// --- installing ------------------------------------------------------------------
+
+void installappboxes()
+{
+  boxcolours.install(colourset);
+  uihooks.fehler.install(boxes::fehler);
+  uihooks.hinweis.install(boxes::hinweis);
+  uihooks.rfehler.install([](int nr) { boxes::rfehler(static_cast<std::uint16_t>(nr)); });
+  uihooks.rfehler1.install(
+      [](int nr, const std::string& s) { boxes::rfehler1(static_cast<std::uint16_t>(nr), s); });
+  uihooks.tfehler.install(boxes::tfehler);
+  uihooks.trfehler.install([](int nr, int sec) { boxes::trfehler(static_cast<std::uint16_t>(nr), sec); });
+  uihooks.trfehler1.install([](int nr, const std::string& s, int sec) {
+    boxes::trfehler1(static_cast<std::uint16_t>(nr), s, sec);
+  });
+  uihooks.msgbox.install(boxes::msgbox);
+  uihooks.dialog.install(boxes::dialog);
+  uihooks.message.install(boxes::message);
+  uihooks.rmessage.install(boxes::rmessage);
+  uihooks.moment.install(boxes::moment);
+  uihooks.closebox.install(boxes::closebox);
+  uihooks.errsound.install(boxes::errsound);
+  uihooks.signal.install(boxes::signal);
+  dbinterrproc.install(dw_db_error);
+
+  msgbasehooks.pushhp.install([](int page) { pushhp(static_cast<std::uint16_t>(page)); });
+  msgbasehooks.pophp.install(pophp);
+  msgbasehooks.logerror.install(logerror);
+  msgbasehooks.readjn.install(readjn);
+  msgbasehooks.readjnesc.install(readjnesc);
+  msgbasehooks.readbutton.install(
+      [](const std::string& title, const std::vector<std::string>& lines, const std::string& buttons) {
+        return buttonbox(title, lines, buttons, 1);
+      });
+  msgbasehooks.choose.install(
+      [](const std::string& title, const std::string& buttons, int def) { return buttonbox(title, {}, buttons, def); });
+  apphooks.file_box.install([](const std::string& mask, bool changedir) {
+    std::string name = mask;
+    file_box(name, changedir);
+    return name;
+  });
+  apphooks.readbutton.install([](int x, int y, const std::string& buttons, int def, int help) {
+    HelpPage page(static_cast<std::uint16_t>(help));
+    taste k;
+    return std::max(0, readbutton(x, y, 2, buttons, def, true, k));
+  });
+  msgbasehooks.wkey.install([](int sec) { wkey(secs(sec), false); });
+  appscreenhooks.pushhp = [](int page) { pushhp(static_cast<std::uint16_t>(page)); };
+  appscreenhooks.pophp = pophp;
+  appscreenhooks.readjn = readjn;
+  menuhooks.hlp = [](int page) { hlp(static_cast<std::uint16_t>(page)); };
+  menuhooks.blindon = blindon;
+  menuhooks.blindoff = blindoff;
+  confighooks.setwinselcursor.install([](bool on) { setwinselcursor(on ? curon : curoff); });
+  confighooks.readjnesc.install([](const std::string& text, bool& esc) { return readjnesc(text, true, esc); });
+  helppagehook.install([] { return static_cast<std::int32_t>(helppage()); });
+  colourreceivers.fileselframe = [](std::uint8_t frame) { fsb_rcolor = frame; };
+}
+
+void resetappboxes() { tone.reset(); }
+
+}  // namespace dunrik
