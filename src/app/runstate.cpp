@@ -31,7 +31,9 @@ std::vector<std::string> restokens()
 
 }  // namespace
 
-RunHooks runhooks{.headertokens = Hook<std::vector<std::string>()>(restokens)};
+RunHooks runhooks{.hilfe = {}, .hilfealt = {}, .dosshell = {}, .kalender = {}, .scsaver = {}, .cfgsave = {},
+                  .edittext = {}, .nodelistseek = {}, .screenshot = {}, .notepad = {}, .sethelppage = {},
+                  .fidodefaults = {}, .headertokens = Hook<std::vector<std::string>()>(restokens)};
 
 void resetrunhooks()
 {

@@ -14,6 +14,7 @@
 #include "base/resource.h"
 #include "ui/helpview.h"
 #include "ui/menu.h"
+#include "ui/menu_entries.h"
 
 namespace dunrik {
 namespace {
@@ -91,6 +92,37 @@ TEST_P(MenuHelpPagesOf, EveryMenuEntryHasItsPage)
     EXPECT_TRUE(std::binary_search(pages.begin(), pages.end(), menuhelppage(e.nr)))
         << e.where << ": help page " << menuhelppage(e.nr) << " is missing";
   }
+}
+
+// The Help menu and its Special menu open fixed topic pages (keys, menus,
+// usage; nets, addresses, Fido, licence): the dispatcher's table names them
+// as "help pages a, b, ..." with one page per item.
+TEST_P(MenuHelpPagesOf, TheHelpMenusTopicPagesExist)
+{
+  std::vector<Entry> topics;
+  for (const MenuCommand& c : kMenuCommands) {
+    const std::string command = c.command;
+    const std::string prefix = "help pages ";
+    if (command.rfind(prefix, 0) != 0) continue;
+    std::size_t items = 0;
+    for (std::size_t at = prefix.size(); at < command.size();) {
+      std::size_t end = command.find(',', at);
+      if (end == std::string::npos) end = command.size();
+      topics.push_back({"menu " + std::to_string(c.menu) + " item " + std::to_string(c.from + items),
+                        std::stoi(command.substr(at, end - at))});
+      ++items;
+      at = end + 1;
+    }
+    EXPECT_EQ(items, std::size_t(c.to - c.from + 1)) << command;
+  }
+  ASSERT_EQ(topics.size(), 7u);
+
+  ASSERT_TRUE(inithelp(std::string(DUNRIK_BINARY_DIR "/TAMRIX-") + GetParam() + ".HLP", 1, 1, false, false, false));
+  const auto pages = helppages();
+  releasehelp();
+  for (const Entry& e : topics)
+    EXPECT_TRUE(std::binary_search(pages.begin(), pages.end(), e.nr)) << e.where << ": help page " << e.nr
+                                                                      << " is missing";
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, MenuHelpPagesOf, ::testing::Values('D', 'E'));

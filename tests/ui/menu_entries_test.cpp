@@ -66,7 +66,9 @@ TEST_P(MenuTexts, DispatchedEntriesStandInTheirMenusAndNoOthersReturnNumbers)
       if (e.chain > 0 || e.mstr == "-") continue;
       EXPECT_EQ(e.mpnr >> 4, m) << "entry number of another menu";
       present.insert(e.mpnr);
-      if (!handledelsewhere(m)) EXPECT_TRUE(dispatched.count(e.mpnr)) << std::hex << e.mpnr << " is not dispatched";
+      if (!handledelsewhere(m)) {
+        EXPECT_TRUE(dispatched.count(e.mpnr)) << std::hex << e.mpnr << " is not dispatched";
+      }
     }
   // Entries the engine always hides stand in the texts all the same.
   for (int m = 1; m <= 42; ++m) {
@@ -104,7 +106,9 @@ TEST_P(MenuTexts, TreeLimitsAndHotKeys)
     std::set<char> keys;
     for (const mprec& e : entries) {
       EXPECT_LE(e.mstr.size(), 30u);
-      if (e.hkey != '\xff') EXPECT_TRUE(keys.insert(e.hkey).second) << "hot key twice: " << e.mstr;
+      if (e.hkey != '\xff') {
+        EXPECT_TRUE(keys.insert(e.hkey).second) << "hot key twice: " << e.mstr;
+      }
     }
   }
   // The bar: at most ten entries, clear of the clock in column 74.
