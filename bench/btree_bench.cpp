@@ -17,13 +17,13 @@ namespace {
 
 constexpr int kRows = 200000;
 
-// Slots of the node cache: the application's 2000 (at most about the
-// memory of SQLite's default page cache) unless DUNRIK_BENCH_CACHE says
-// otherwise.
+// Slots of the node cache: the application's 8,000 unless
+// DUNRIK_BENCH_CACHE says otherwise (a slot holds one node of 218 bytes
+// here, so 8,000 take about the memory of SQLite's default page cache).
 uint16_t cache_pages()
 {
   const char* s = std::getenv("DUNRIK_BENCH_CACHE");
-  return static_cast<uint16_t>(s && std::atoi(s) > 0 ? std::atoi(s) : 2000);
+  return static_cast<uint16_t>(s && std::atoi(s) > 0 ? std::atoi(s) : 8000);
 }
 
 int32_t key_of(int i)

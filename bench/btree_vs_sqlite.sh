@@ -10,7 +10,8 @@
 # with WAL and synchronous=OFF (as safe against a killed process as our
 # engine). Wall and CPU time are both shown (on a loaded machine the CPU
 # time is the steadier figure). Builds a release tree with the benchmarks
-# in build/bench.
+# in build/bench. DUNRIK_BENCH_ROUNDS sets the number of rounds (5),
+# DUNRIK_BENCH_CACHE the node cache slots of ours.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
@@ -23,28 +24,34 @@ trap 'rm -rf "$work"' EXIT
 c++ -O2 -std=c++20 -o "$work/sqlite_bench" "$root/bench/btree_vs_sqlite.cpp" -lsqlite3
 
 cd "$work"
-"$build/bench/dunrik_bench" --benchmark_filter='BM_Index' --benchmark_format=json >"$work/ours.json"
-DUNRIK_BENCH_CACHE=100 "$build/bench/dunrik_bench" --benchmark_filter='BM_Index' --benchmark_format=json >"$work/ours2000.json"
-"$work/sqlite_bench" tx "$work/tx.db" >"$work/tx.out"
-"$work/sqlite_bench" wal "$work/wal.db" >"$work/wal.out"
+# The machine may be busy: each round runs ours and both SQLite modes one
+# after the other, and the best time of each over all rounds counts.
+rounds="${DUNRIK_BENCH_ROUNDS:-5}"
+for r in $(seq 1 "$rounds"); do
+  "$build/bench/dunrik_bench" --benchmark_filter='BM_Index' --benchmark_format=json >"$work/ours.$r.json"
+  rm -f "$work"/tx.db* "$work"/wal.db*
+  "$work/sqlite_bench" tx "$work/tx.db" >"$work/tx.$r.out"
+  "$work/sqlite_bench" wal "$work/wal.db" >"$work/wal.$r.out"
+done
 
-python3 - "$work/ours.json" "$work/ours2000.json" "$work/tx.out" "$work/wal.out" <<'PY'
+python3 - "$work" "$rounds" <<'PY'
 import json, sys
-def load(f):
+work, rounds = sys.argv[1], int(sys.argv[2])
+def ours(f):
     return {b["name"].split("/")[0]: (b["real_time"], b["cpu_time"]) for b in json.load(open(f))["benchmarks"]}
-runs = [("node cache 2000 slots (the application's, at most about SQLite's 2 MB page cache)", load(sys.argv[1])),
-        ("node cache 100 slots", load(sys.argv[2]))]
-def parse(f):
+def sqlite(f):
     return {l.split()[0]: (float(l.split()[1]), float(l.split()[2])) for l in open(f) if l.strip()}
-tx, wal = parse(sys.argv[3]), parse(sys.argv[4])
+def best(runs):
+    return {k: tuple(min(r[k][i] for r in runs) for i in (0, 1)) for k in runs[0]}
+o = best([ours(f"{work}/ours.{r}.json") for r in range(1, rounds + 1)])
+tx = best([sqlite(f"{work}/tx.{r}.out") for r in range(1, rounds + 1)])
+wal = best([sqlite(f"{work}/wal.{r}.out") for r in range(1, rounds + 1)])
 rows = [("insert 200,000", "BM_IndexInsert", "insert"), ("lookup 200,000", "BM_IndexLookup", "lookup"),
         ("rebuild index", "BM_IndexRebuild", "rebuild")]
-for title, ours in runs:
-    for k, kind in ((0, "wall"), (1, "CPU")):
-        print(f"{title}, {kind} time")
-        print(f"{'':16} {'ours ms':>9} {'(a) tx ms':>10} {'ratio':>6} {'(b) wal ms':>11} {'ratio':>6}")
-        for label, ob, sq in rows:
-            o = ours[ob][k]
-            a, b = tx[sq][k], wal[sq][k]
-            print(f"{label:16} {o:9.1f} {a:10.1f} {o / a:6.2f} {b:11.1f} {o / b:6.2f}")
+for k, kind in ((0, "wall"), (1, "CPU")):
+    print(f"best of {rounds} interleaved rounds, 200,000 rows, {kind} time, node cache of the application (8,000 slots)")
+    print(f"{'':16} {'ours ms':>9} {'(a) tx ms':>10} {'ratio':>6} {'(b) wal ms':>11} {'ratio':>6}")
+    for label, ob, sq in rows:
+        x, a, b = o[ob][k], tx[sq][k], wal[sq][k]
+        print(f"{label:16} {x:9.1f} {a:10.1f} {x / a:6.2f} {b:11.1f} {x / b:6.2f}")
 PY

@@ -173,8 +173,14 @@ void dbenableindexcache()
 int db_cache_read(dbrec& db, size_t size, int32_t pos, uint8_t* buf)
 {
   if (cache.empty() || size > kMaxNode) return db.ixfile.read(pos, buf, size);
-  if (CachePage* p = lookup(db, pos)) {
-    if (p->page.size() < size) p->page.resize(size);
+  CachePage* p = lookup(db, pos);
+  if (p && p->page.size() < size) {
+    // An image shorter than asked for: the file holds the rest.
+    writeback(*p);
+    drop(*p);
+    p = nullptr;
+  }
+  if (p) {
     std::memcpy(buf, p->page.data(), size);
     p->lasttick = now();
     const auto i = static_cast<size_t>(p - cache.data());

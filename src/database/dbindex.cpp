@@ -64,7 +64,9 @@ int rawread(dbrec& db, IxState& st, int64_t pos, void* buf, size_t n)
 void rawwrite(dbrec& db, IxState& st, int64_t pos, const void* buf, size_t n)
 {
   if (!st.image) {
-    db_cache_discard(db, pos, n);
+    // Nodes lie behind the header and descriptors: writes there (the
+    // descriptors) overlap no cached image.
+    if (pos + static_cast<int64_t>(n) > st.hdsize) db_cache_discard(db, pos, n);
     db.ixfile.write(pos, buf, n);
     return;
   }
@@ -237,7 +239,8 @@ IxNode readnode(dbrec& db, IxState& st, const IxDesc& d, int32_t pos, bool allow
 
 void writenode(dbrec& db, IxState& st, const IxDesc& d, const IxNode& a)
 {
-  std::vector<uint8_t> b(d.irsize, 0);
+  thread_local std::vector<uint8_t> b;
+  b.assign(d.irsize, 0);
   db_put16(b.data(), static_cast<uint16_t>(a.m));
   db_put32(&b[6], a.e[0].ref);
   const size_t esize = d.keysize + 9u;
@@ -801,50 +804,98 @@ IxDesc parse_expression(dbrec& db, dbIndexCRec& r)
   return d;
 }
 
+// A key of the build: its first eight bytes as a number (in the order of
+// the bytes, zeros after the end), its record and where the whole key is.
+struct Sortkey {
+  uint64_t prefix;
+  int32_t recno;
+  uint32_t at;
+};
+
+// Sorts by key, then record number: a radix sort on the prefixes (passes
+// over a byte that is the same in all keys are left out), then each run of
+// equal prefixes by the whole keys.
+void sortkeys(std::vector<Sortkey>& v, const std::vector<std::string>& text)
+{
+  std::vector<std::array<size_t, 256>> count(8);
+  for (auto& c : count) c.fill(0);
+  for (const Sortkey& k : v)
+    for (int b = 0; b < 8; ++b) ++count[b][(k.prefix >> (8 * b)) & 0xff];
+  std::vector<Sortkey> tmp(v.size());
+  for (int b = 0; b < 8; ++b) {
+    if (std::find(count[b].begin(), count[b].end(), v.size()) != count[b].end()) continue;
+    size_t sum = 0;
+    for (size_t& c : count[b]) sum += std::exchange(c, sum);
+    for (const Sortkey& k : v) tmp[count[b][(k.prefix >> (8 * b)) & 0xff]++] = k;
+    v.swap(tmp);
+  }
+  auto less = [&text](const Sortkey& a, const Sortkey& b) {
+    if (a.at != b.at) {
+      const int c = text[a.at].compare(text[b.at]);
+      if (c != 0) return c < 0;
+    }
+    return a.recno < b.recno;
+  };
+  for (size_t i = 0; i < v.size();) {
+    size_t j = i + 1;
+    while (j < v.size() && v[j].prefix == v[i].prefix) ++j;
+    if (j - i > 1) std::sort(v.begin() + static_cast<ptrdiff_t>(i), v.begin() + static_cast<ptrdiff_t>(j), less);
+    i = j;
+  }
+}
+
+struct BulkItem {
+  int32_t recno;
+  uint32_t at;  // the key in the build's key texts
+};
+
 // Builds index nr bottom-up from its entries in key order: the nodes of a
 // level are filled evenly, as full as the order allows (every node but the
 // root keeps at least n entries), and the entries between them rise to the
 // level above. Returns the root's position, 0 for no entries.
-int32_t bulkload(dbrec& db, IxState& st, int nr, std::vector<IxEntry> items, std::vector<int32_t> kids)
+int32_t bulkload(dbrec& db, IxState& st, int nr, const std::vector<std::string>& text, std::vector<BulkItem> items)
 {
   const IxDesc& d = st.desc[nr];
   const size_t nk = d.nk;
+  const size_t esize = d.keysize + 9u;
+  std::vector<int32_t> kids(items.size() + 1, 0);
+  std::vector<uint8_t> b(d.irsize);
+  // One node of count entries from items[from], with their children.
+  auto put = [&](size_t from, size_t count) {
+    std::fill(b.begin(), b.end(), 0);
+    const int32_t pos = allocnode(db, st, nr);
+    db_put16(b.data(), static_cast<uint16_t>(count));
+    db_put32(&b[6], kids[from]);
+    for (size_t j = 0; j < count; ++j) {
+      uint8_t* p = &b[10 + j * esize];
+      const std::string& k = text[items[from + j].at];
+      db_put32(p, items[from + j].recno);
+      db_put32(p + 4, kids[from + j + 1]);
+      const size_t len = std::min<size_t>(k.size(), d.keysize);
+      p[8] = static_cast<uint8_t>(len);
+      std::memcpy(p + 9, k.data(), len);
+    }
+    rawwrite(db, st, pos, b.data(), b.size());
+    return pos;
+  };
   for (;;) {
     const size_t m = items.size();
-    if (m == 0) return kids.empty() ? 0 : kids[0];
-    if (m <= nk) {
-      IxNode a = newnode(d);
-      a.pos = allocnode(db, st, nr);
-      a.m = static_cast<int>(m);
-      a.e[0].ref = kids[0];
-      for (size_t j = 1; j <= m; ++j) {
-        a.e[j] = std::move(items[j - 1]);
-        a.e[j].ref = kids[j];
-      }
-      writenode(db, st, d, a);
-      return a.pos;
-    }
+    if (m == 0) return kids[0];
+    if (m <= nk) return put(0, m);
     // Each node takes its entries and the one behind it (the last node's
     // is counted but does not exist).
     const size_t total = m + 1;
     const size_t k = (total + nk) / (nk + 1);
-    std::vector<IxEntry> up;
+    std::vector<BulkItem> up;
     std::vector<int32_t> upkids;
+    up.reserve(k);
+    upkids.reserve(k + 1);
     size_t idx = 0;
     for (size_t g = 0; g < k; ++g) {
       const size_t take = total / k + (g < total % k ? 1 : 0) - 1;
-      IxNode a = newnode(d);
-      a.pos = allocnode(db, st, nr);
-      a.m = static_cast<int>(take);
-      a.e[0].ref = kids[idx];
-      for (size_t j = 1; j <= take; ++j) {
-        a.e[j] = std::move(items[idx + j - 1]);
-        a.e[j].ref = kids[idx + j];
-      }
-      writenode(db, st, d, a);
-      upkids.push_back(a.pos);
+      upkids.push_back(put(idx, take));
       idx += take;
-      if (g + 1 < k) up.push_back(std::move(items[idx++]));
+      if (g + 1 < k) up.push_back(items[idx++]);
     }
     items = std::move(up);
     kids = std::move(upkids);
@@ -892,14 +943,30 @@ void build(dbrec& db, std::unique_ptr<IxState>& stp)
 
   db.indexopen = false;
   dbcallicp(r, 3);
-  // The keys are gathered, sorted and the trees built bottom-up.
-  std::vector<std::vector<std::pair<std::string, int32_t>>> keys(st.indizes + 1u);
-  for (auto& v : keys) v.reserve(static_cast<size_t>(std::max(0, db.hd.reccount)));
+  // The keys are gathered, sorted and the trees built bottom-up. The sort
+  // moves small records: the first eight key bytes as a number (in the
+  // order of the bytes), the record number and where the whole key is;
+  // whole keys are compared only where the first eight bytes agree.
+  auto prefix_of = [](const std::string& k) {
+    uint64_t v = 0;
+    for (size_t j = 0; j < 8; ++j) v = (v << 8) | (j < k.size() ? static_cast<uint8_t>(k[j]) : 0u);
+    return v;
+  };
+  std::vector<std::vector<std::string>> keytext(st.indizes + 1u);
+  std::vector<std::vector<Sortkey>> keys(st.indizes + 1u);
+  for (int i = 1; i <= st.indizes; ++i) {
+    keytext[i].reserve(static_cast<size_t>(std::max(0, db.hd.reccount)));
+    keys[i].reserve(static_cast<size_t>(std::max(0, db.hd.reccount)));
+  }
   auto add = [&] {
     r.percent = static_cast<uint8_t>(db.hd.recs > 0 ? int64_t{db.recno} * 100 / db.hd.recs : 100);
     dbcallicp(r, 4);
-    for (int i = 1; i <= st.indizes; ++i)
-      keys[i].emplace_back(formkey(db, st.desc[i], db.recbuf).substr(0, kMaxKey), db.recno);
+    for (int i = 1; i <= st.indizes; ++i) {
+      std::string k = formkey(db, st.desc[i], db.recbuf);
+      if (k.size() > kMaxKey) k.resize(kMaxKey);
+      keys[i].push_back({prefix_of(k), db.recno, static_cast<uint32_t>(keytext[i].size())});
+      keytext[i].push_back(std::move(k));
+    }
   };
   if (dl) {
     // With the trace on, the walk shows every record read.
@@ -926,15 +993,24 @@ void build(dbrec& db, std::unique_ptr<IxState>& stp)
     db.dbof = false;
     db.deof = true;
   }
+  // The file's final size is known: its memory is taken at once.
+  size_t total = image.size();
   for (int i = 1; i <= st.indizes; ++i) {
-    std::sort(keys[i].begin(), keys[i].end());
-    std::vector<IxEntry> items;
+    size_t m = keys[i].size(), nodes = 0;
+    const size_t nk = st.desc[i].nk;
+    for (; m > nk; m = (m + 1 + nk) / (nk + 1) - 1) nodes += (m + 1 + nk) / (nk + 1);
+    total += (nodes + (m > 0 ? 1 : 0)) * st.desc[i].irsize;
+  }
+  image.reserve(total);
+  for (int i = 1; i <= st.indizes; ++i) {
+    const std::vector<std::string>& text = keytext[i];
+    sortkeys(keys[i], text);
+    std::vector<BulkItem> items;
     items.reserve(keys[i].size());
-    for (auto& [k, recno] : keys[i]) items.push_back(IxEntry{recno, 0, std::move(k)});
-    keys[i].clear();
-    keys[i].shrink_to_fit();
-    std::vector<int32_t> kids(items.size() + 1, 0);
-    st.desc[i].rootpos = bulkload(db, st, i, std::move(items), std::move(kids));
+    for (const Sortkey& k : keys[i]) items.push_back({k.recno, k.at});
+    keys[i] = {};
+    st.desc[i].rootpos = bulkload(db, st, i, text, std::move(items));
+    keytext[i] = {};
     writedesc(db, st, i);
   }
   dbcallicp(r, 6);

@@ -371,9 +371,9 @@ void initdatabase()
   dblog("-- Datenbank initialisieren");
   installmsgbasehooks();
   dbsetindexversion(3);
-  // Slots are sized to their node: 2,000 of them hold the upper levels of
-  // every index of the base in at most about 2 MB.
-  dbsetindexcache(2000);
+  // Slots are sized to their node: 8,000 of them take 2 to 4 MB (the nodes
+  // of a 4-byte key 218 bytes) and hold most nodes of a large index.
+  dbsetindexcache(8000);
   try {
     for (const MsgbaseTable& t : msgbasetables()) {
       if (!existf(tablefile(std::string(t.name) + ".DB1"))) {
