@@ -6,9 +6,8 @@
 // next "#! rnews" line disagree (a count too large, too small, or none),
 // the article ends at the next batch line; every article that can be read
 // is converted, and the batch as it came is kept in "BAD" with a message.
-// The header of an article is parsed once for its fields and skipped a
-// second time to reach the body, so only the current article's body is
-// held.
+// The header of an article is parsed once for its fields; the body is read
+// from where the header ends.
 #include <algorithm>
 #include <climits>
 #include <filesystem>
@@ -113,13 +112,10 @@ void TTORVIK::convertnewsfile(const std::string& fn, int32_t& news)
       inputlimit = end;
       clearheader();
       hd.netztyp = 40;
+      // The header reader stops behind the empty line that ends the header
+      // (or at the article's end): the body follows.
       readrfcheader(false, s);
       decidecharset();
-      seekinput(start);
-      while (!inputusedup()) {
-        readstring();
-        if (s.empty()) break;
-      }
       writemessage(nullptr, [&] {
         if (inputusedup()) return false;
         readstring();

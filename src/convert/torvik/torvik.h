@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "dwlib/charsets/charset.h"
 #include "dwlib/stream.h"
 #include "msgbase/header.h"
 #include "platform/dosfile.h"
@@ -79,6 +80,8 @@ struct TAddHeaderLine {
 
 // Size of one input block, of the output buffer and of the copy blocks.
 inline constexpr int32_t kTorvikBlockSize = 65535;
+// Largest decoded body held in memory while a message is written.
+inline constexpr size_t kTorvikBodyHold = 8 << 20;
 
 // The switches of a run: set by the callers (or getpar) between
 // construction and the conversion call, and only read by the conversion.
@@ -136,6 +139,9 @@ struct TorvikRun {
   // Output block of wrfs.
   std::vector<char> outbuf = std::vector<char>(kTorvikBlockSize);
   int32_t outbufpos = 0;
+  // The decoded body of the message being written, while it fits in
+  // kTorvikBodyHold bytes (kept between messages for its capacity).
+  std::string bodyhold;
   TStringList fdeletefiles;      // incoming: converted source files to delete
   bool smtpfirst = false;        // the next SMTP envelope is the first of the run
   // Outgoing (ztou):
@@ -156,6 +162,7 @@ struct TorvikMessage {
   int32_t eol = 0;                   // length of the line end last read
   bool qprint = false, b64 = false;  // body of the incoming message is QP / base64
   bool recodebody = false;           // incoming body recoded to IBM437
+  TMIMECharsets bodycharset = csUnknown;  // the charset recoded from
   // Set while reading a batched SMTP mail: a line "." also ends the header
   // (and the mail), so a mail without an empty line after its header never
   // runs on into the next mail's commands; s is then ".".
@@ -311,12 +318,12 @@ class TTORVIK : public TorvikOptions, public TorvikMessage, protected TorvikRun 
   void decidecharset();
   void decoderecode();
   // Writes the message in hd with its body: the body lines (decoded and
-  // recoded) are read twice from the input, once to measure the body for
-  // the header's size, then, behind the header, to write them, so that a
-  // body is never held in memory. begin() is called before each pass;
-  // nextline() reads the next body line into s and says whether there was
-  // one. A body beyond the 32-bit size of the header is an error of the
-  // input (TORVIKException).
+  // recoded) are read once and held while they fit in kTorvikBodyHold
+  // bytes, then written behind the header with the body's size. A larger
+  // body is read a second time behind the header, so that memory stays
+  // bounded. begin() is called before each pass; nextline() reads the next
+  // body line into s and says whether there was one. A body beyond the
+  // 32-bit size of the header is an error of the input (TORVIKException).
   void writemessage(const std::function<void()>& begin, const std::function<bool()>& nextline);
 };
 

@@ -84,13 +84,27 @@ void TTORVIK::writemessage(const std::function<void()>& begin, const std::functi
 {
   const int64_t start = inputpos();
   int64_t size = 0;
+  bodyhold.clear();
+  bool held = true;
   if (begin) begin();
   while (nextline()) {
     decoderecode();
     size += static_cast<int64_t>(s.size());
+    if (held && bodyhold.size() + s.size() <= kTorvikBodyHold)
+      bodyhold.append(s);
+    else
+      held = false;
   }
   if (size > INT32_MAX) throw TORVIKException(dospath(f1.name()) + ": Nachricht zu gro\xe1");
   hd.groesse = static_cast<int32_t>(size);
+  if (held) {
+    writeheader();
+    wrfs(bodyhold);
+    // A large body once held gives its memory back.
+    if (bodyhold.capacity() > (1u << 20)) std::string().swap(bodyhold);
+    return;
+  }
+  std::string().swap(bodyhold);
   seekinput(start);
   writeheader();
   if (begin) begin();

@@ -189,12 +189,14 @@ void TTORVIK::decidecharset()
 {
   recodebody = !nocharsetrecode && hd.typ != "B" && hd.typ != "M" && isknowncharset(hd.x_charset);
   hd.charset = recodebody ? "IBM437" : mimecharsettozc(hd.x_charset);
+  bodycharset = recodebody ? mimegetcharsetfromname(hd.x_charset) : csUnknown;
 }
 
 void TTORVIK::decoderecode()
 {
   decodeline();
-  if (recodebody) s = recodecharset(s, mimegetcharsetfromname(hd.x_charset), csCP437);
+  // Assigned, not moved: s keeps its capacity for the next line read.
+  if (recodebody) s.assign(recodecharset(s, bodycharset, csCP437));
 }
 
 void TTORVIK::utoz()
