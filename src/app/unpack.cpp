@@ -16,6 +16,7 @@
 #include "base/uihooks.h"
 #include "platform/find.h"
 #include "platform/path.h"
+#include "platform/shellsubst.h"
 #include "platform/system.h"
 
 namespace dunrik {
@@ -379,8 +380,12 @@ bool uniextract(const std::string& name, const std::string& todir, const std::st
     return false;
   }
 
-  exchange(decomp, "$ARCHIV", shellquote(absolutepath(name)));
-  exchange(decomp, "$DATEI", quotedwords(datei));
+  // Quoted for their place: a template may quote the placeholders itself.
+  replaceplaceholder(decomp, "$ARCHIV", absolutepath(name));
+  if (const std::size_t p = findplaceholder(decomp, "$DATEI"); p != std::string::npos) {
+    const ShellQuote q = shellquoteat(decomp, p);
+    decomp.replace(p, 6, q == ShellQuote::none ? quotedwords(datei) : shellquotefor(q, datei));
+  }
 
   char cwd[PATH_MAX];
   std::string back = ownpath.empty() ? (::getcwd(cwd, sizeof cwd) ? std::string(cwd) : std::string()) : dospath(ownpath);

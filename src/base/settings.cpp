@@ -70,6 +70,7 @@ bool pgp_fido;
 uint8_t extrakttyp;
 std::string quotechar;
 uint8_t quotebreak;
+std::string quotecharset;
 std::string varlister;
 bool listscroller;
 uint8_t exteditor;
@@ -362,6 +363,7 @@ const std::vector<SettingDef>& settingstable()
       number("", &extrakttyp, 1),  // from "ExtraktTyp" after reading
       text("Quote", &quotechar, "> "),
       number("QuoteBreak", &quotebreak, 79),
+      text("", &quotecharset, ":|"),
       text("Lister", &varlister, ""),
       flag("ListScroller", &listscroller, false),
       number("ExtEditor", &exteditor, 1),

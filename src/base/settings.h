@@ -90,6 +90,7 @@ extern bool pgp_fido;     // "fido-pgp" (N)
 extern uint8_t extrakttyp;       // the form of saved messages (from "ExtraktTyp", 1)
 extern std::string quotechar;    // "Quote" ("> ")
 extern uint8_t quotebreak;       // "QuoteBreak" (79)
+extern std::string quotecharset; // further quote marks (":|"), counted with "OtherQuoteChars"
 extern std::string varlister;    // "Lister" (empty: internal lister)
 extern bool listscroller;        // "ListScroller" (N)
 extern uint8_t exteditor;        // "ExtEditor" (1; 2 and 3 select an external one)

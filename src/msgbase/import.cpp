@@ -38,6 +38,7 @@
 #include "platform/dosfile.h"
 #include "platform/fileenv.h"
 #include "platform/path.h"
+#include "platform/shellsubst.h"
 #include "platform/system.h"
 
 namespace dunrik {
@@ -458,19 +459,18 @@ void Importer::pmcryptdecode()
     ioresult();
   }
   std::string cmd = pmcrypt[static_cast<size_t>(coder - 3)].decode;
-  auto rps = [&cmd](const std::string& ph, const std::string& v) {
-    for (size_t p = 0; (p = cmd.find(ph, p)) != std::string::npos;) {
-      cmd.replace(p, ph.size(), v);
-      p += v.size();
-    }
-  };
-  rps("$KEY", shellquote(pw));
-  rps("$INFILE", shellquote(dospath(enc)));
-  rps("$OUTFILE", shellquote(dospath(msg)));
-  rps("$USER", shellquote(hd_.absender));
+  // The key travels in the program's environment: the command line, which
+  // the runner logs and may show, only names the variable.
+  replaceplaceholderbyenv(cmd, "$KEY", "DUNRIK_KEY");
+  replaceallplaceholders(cmd, "$INFILE", dospath(enc));
+  replaceallplaceholders(cmd, "$OUTFILE", dospath(msg));
+  replaceallplaceholders(cmd, "$USER", hd_.absender);
   std::error_code ec;
   std::filesystem::remove(dospath(msg), ec);
-  uihooks.shell(cmd, 600, 3);
+  {
+    ChildEnvironment env(std::vector<std::pair<std::string, std::string>>{{"DUNRIK_KEY", pw}});
+    uihooks.shell(cmd, 600, 3);
+  }
   std::filesystem::remove(dospath(enc), ec);
   THeader dh;
   bool ok = false;

@@ -18,6 +18,7 @@
 
 #include "platform/dosfile.h"
 #include "platform/path.h"
+#include "platform/shellsubst.h"
 
 extern char** environ;
 
@@ -122,7 +123,7 @@ int spawnshell(std::string_view command, int stdinfd, pid_t& pid)
   ::posix_spawnattr_setsigdefault(&attr, &deflt);
   ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
   if (stdinfd >= 0) ::posix_spawn_file_actions_adddup2(&actions, stdinfd, STDIN_FILENO);
-  int err = ::posix_spawn(&pid, "/bin/sh", &actions, &attr, argv, environ);
+  int err = ::posix_spawn(&pid, "/bin/sh", &actions, &attr, argv, childenvironment());
   ::posix_spawn_file_actions_destroy(&actions);
   ::posix_spawnattr_destroy(&attr);
   return err;
@@ -136,6 +137,29 @@ long sysshell(std::string_view command)
   int err = spawnshell(command, -1, pid);
   if (err != 0) return -doserror(err);
   return waitfor(pid);
+}
+
+long sysshelltrackcwd(std::string_view command, std::string& finalcwd)
+{
+  finalcwd.clear();
+  pid_t pid;
+  int err = spawnshell(command, -1, pid);
+  if (err != 0) return -doserror(err);
+  const std::string link = "/proc/" + std::to_string(pid) + "/cwd";
+  for (;;) {
+    std::error_code ec;
+    const auto cwd = std::filesystem::read_symlink(link, ec);
+    if (!ec && !cwd.empty()) finalcwd = cwd.string();
+    int status;
+    const pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == pid) {
+      if (WIFEXITED(status)) return WEXITSTATUS(status);
+      if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+      return -162;
+    }
+    if (r < 0 && errno != EINTR) return -doserror(errno);
+    sysdelay(20);
+  }
 }
 
 int syspipeto(std::string_view command, long& pid)

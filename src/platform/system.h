@@ -25,6 +25,11 @@ long sysexec(std::string_view path, std::string_view cmdline);
 // Runs a complete shell command through /bin/sh -c; exit code as above,
 // minus the DOS error code when the shell cannot be started.
 long sysshell(std::string_view command);
+// The same, and finalcwd receives the working directory the program was
+// in when last seen (read every 20 ms while it runs; a command that execs
+// its program, such as "exec \"$SHELL\"", is seen as that program). Empty
+// when it was never seen.
+long sysshelltrackcwd(std::string_view command, std::string& finalcwd);
 // Starts a shell command with a pipe on its standard input and returns the
 // pipe's write end (close-on-exec); pid receives the process for
 // syswait(). Returns minus the DOS error code when it cannot be started.

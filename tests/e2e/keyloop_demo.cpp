@@ -17,6 +17,7 @@
 #include "ui/screenoutput.h"
 #include "ui/terminal_session.h"
 #include "ui/windows.h"
+#include "demo_start.h"
 
 using namespace dunrik;
 
@@ -43,17 +44,7 @@ void help()
 
 int main(int argc, char** argv)
 {
-  std::string error;
-  if (!startterminalscreen(error)) {
-    std::fprintf(stderr, "keyloop_demo: %s\n", error.c_str());
-    return 2;
-  }
-  syssetscreensize(25, 80);
-  screenwidth = 80;
-  screenlines = 25;
-  initinoutunit();
-  initkeysunit();
-  initwindwunit();
+  if (!test::startdemoscreen("keyloop_demo")) return 2;
   textattr = 0x07;
   clrscr();
   m2t = true;

@@ -20,6 +20,7 @@
 #include "ui/screenoutput.h"
 #include "ui/terminal_session.h"
 #include "ui/windows.h"
+#include "demo_start.h"
 
 using namespace dunrik;
 
@@ -27,17 +28,7 @@ int main(int argc, char** argv)
 {
   if (argc < 2) return 2;
   openresource(argv[1]);
-  std::string error;
-  if (!startterminalscreen(error)) {
-    std::fprintf(stderr, "lister_demo: %s\n", error.c_str());
-    return 2;
-  }
-  syssetscreensize(25, 80);
-  screenwidth = 80;
-  screenlines = 25;
-  initinoutunit();
-  initkeysunit();
-  initwindwunit();
+  if (!test::startdemoscreen("lister_demo")) return 2;
   initlisterunit();
   textattr = 0x07;
   clrscr();

@@ -21,6 +21,7 @@
 #include "ui/keyloop.h"
 #include "ui/screenoutput.h"
 #include "ui/terminal_session.h"
+#include "../e2e/demo_start.h"
 
 using namespace dunrik;
 
@@ -57,16 +58,7 @@ int main(int argc, char** argv)
     return 2;
   }
   openresource(argv[1]);
-  std::string error;
-  if (!startterminalscreen(error)) {
-    std::fprintf(stderr, "termmode_demo: %s\n", error.c_str());
-    return 2;
-  }
-  syssetscreensize(25, 80);
-  screenwidth = 80;
-  screenlines = 25;
-  initinoutunit();
-  initkeysunit();
+  if (!test::startdemoscreen("termmode_demo")) return 2;
   int sv[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return 2;
   std::thread peer(host, sv[0]);

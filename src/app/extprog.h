@@ -1,0 +1,94 @@
+// Running external programs: the one program runner of the application
+// (installed as the shell hook every unit calls, base/uihooks.h), the
+// runner that also reports the files a program left behind, the user's own
+// interactive shell, editing a file in the configured editor, and putting
+// a file name into a command line.
+//
+// Every command runs through /bin/sh -c. Around it the runner hands the
+// terminal to the program and takes it back, saves and restores the screen
+// (all modes but 4 and 5), releases and reopens the message-base tables
+// and the debug log, and changes back to the program directory. Values put
+// into command lines are quoted for the shell (platform/shellsubst.h);
+// secrets travel in the child's environment, never in the command line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/hook.h"
+
+namespace dunrik {
+
+// Result of the last program: its exit code, 128 + the signal number for
+// a program killed by a signal, minus the DOS error code when it could
+// not be started, -100 for an empty command.
+extern std::int32_t errorlevel;
+extern bool shellkey;    // wait for a key after the next program (one shot)
+extern bool trackpath;   // remember where the program ended in shellpath
+extern bool disabledos;  // the user's shell is refused
+// Where the user last left the shell is shellpath (app/startchecks.h: the
+// directory current at start until the first shell).
+
+// What the runner needs of other units. Empty hooks are skipped.
+struct ExtProgHooks {
+  ExtProgHooks();
+  void reset();
+  // Release and reopen the message-base tables around a program.
+  // Fallback: the message base's own tempclose() and tempopen().
+  Hook<void()> tempclose;
+  Hook<void()> tempopen;
+  // Release the help file.
+  Hook<void()> freehelp;
+  // The internal editor on a file: re-edit, keep lines, convert umlauts,
+  // message, send.
+  Hook<void(const std::string& name, bool reedit, std::uint8_t keeplines, bool convert, bool message,
+            bool send)>
+      ted;
+  // A number in [0, 1) for the rare German key prompt.
+  Hook<double()> random;
+};
+extern ExtProgHooks extproghooks;
+
+// The program runner: runs command c with screen mode m; space has no
+// effect. Sets and returns errorlevel. Modes: 0 the program writes over
+// the screen as it is; 1 the screen is cleared and the clock switched off;
+// 2 as 1, with "Shell25" a 25-line screen, and the line of text 113 on
+// top; 3 rows 4 to screenlines - 2 cleared, the cursor at row 5; 4 as 1
+// and 5 nothing, both without saving and restoring the screen; -1 as 1
+// with the 25-line switch; -2, -3, -4 as 1, 3 and 1. Every mode but 4 and
+// 5 gives the screen back as it was. A start failure other than DOS error
+// 4 shows an error box.
+long runshell(const std::string& c, int space, int m);
+// Installs runshell as the shell hook of the base services and dosshell
+// as the F9 procedure.
+void installextprog();
+
+// runshell, then adds the full names of files that appeared in the
+// working directory to newfiles; returns errorlevel.
+long shellntracknewfiles(const std::string& c, int space, int m, std::vector<std::string>& newfiles);
+
+// The user's shell ($SHELL, else /bin/sh), started where the user left the
+// last one.
+void dosshell();
+
+// Edits a file in the configured external editor or the internal one.
+void editfile(const std::string& name, bool message, bool reedit, bool send, std::uint8_t keeplines,
+              bool convert);
+
+// Command line c with file name n (as a Linux path) put in place of its
+// first "$FILE" (letter case ignored), quoted for its place; without a
+// placeholder the quoted name is appended after a blank.
+std::string repfile(const std::string& c, const std::string& n);
+
+// The lines the command-line display shows: one for a command of up to 74
+// characters, else two (the second indented under the parameters).
+std::vector<std::string> showparlines(const std::string& c);
+
+// Removes one trailing Ctrl-Z from the file; a missing file is left alone.
+void removeeof(const std::string& fn);
+
+// Globals and hooks to their start values (tests).
+void resetextprog();
+
+}  // namespace dunrik

@@ -1,0 +1,70 @@
+// Showing a file: a text file, a message, a header view, a statistics
+// page. listfile() shows it in the configured external viewer or in the
+// list viewer (TLister) with the program's viewer settings, the message's
+// header lines fixed above the text, quote colours (listcolor) and a line
+// painter (listdisplay) that highlights the first web address of a line and
+// words marked with "*", "/" or "_".
+//
+// The view's state (listexit, llh, listmakros, the lister's status values)
+// is set for one call and cleared or restored when it ends. The key
+// handling inside the viewer belongs to the browser; it is reached through
+// listfilehooks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "base/hook.h"
+#include "ui/keys.h"
+
+namespace dunrik {
+
+class TLister;
+
+extern std::int8_t listexit;      // exit code of the last view
+extern taste listkey;             // key passed on by the view
+extern bool no_listwraptoggle;    // the view may not toggle wrapping
+extern bool listkommentar;        // the message is shown in the reply tree
+extern bool listxhighlight;       // highlighting active in this view
+extern bool llh;                  // a message (not a plain file) is shown
+extern std::uint8_t listmakros;   // key-macro context of the viewer
+// The highlight colour of the line being painted (set by listcolor).
+extern std::uint8_t listhighcol;
+
+struct ListFileHooks {
+  ListFileHooks();
+  void reset();
+  // The browser's key handler of the viewer.
+  Hook<void(TLister& lister, taste& key)> listext;
+  // Turns an exit code 100 to 110 of the external viewer into the exit of
+  // the view, as the internal viewer's keys would set it. Fallback:
+  // listexit = code - 100.
+  Hook<void(int code)> extlistkeys;
+  // The current message is a reply to one of the user's own (bit 1000h of
+  // its net-type field). Fallback: no.
+  Hook<bool()> replytoown;
+  // Hold flags, unsent flag and flags of the current message row.
+  Hook<void(std::uint8_t& halten, std::uint8_t& unvers, std::int32_t& flags)> msgstatus;
+};
+extern ListFileHooks listfilehooks;
+
+// Shows the file; returns listexit. painter: 0 the lister's own colours,
+// else listcolor, and with bit value 2 also listdisplay (highlighting as
+// the "ListHighlight" setting says).
+std::int8_t listfile(const std::string& name, const std::string& header, bool savescr, bool message,
+                     bool utf8, std::int8_t painter);
+
+// Colour of a line of the view (0: the lister's text colour, FFh: hidden).
+std::uint8_t listcolor(const std::string& s, std::int32_t n);
+// Quote level of a line: the number of quote marks, each within six
+// positions of the one before; 0 for none.
+int quotelevel(const std::string& s);
+// Paints one line of utf8 (or code page 437) text: display columns sc ..
+// sc + w - 1 at x, y.
+void listdisplay(std::int32_t x, std::int32_t y, std::int32_t sc, std::int32_t w, std::string& s, bool utf8);
+std::uint8_t listheadercol();
+
+// State and hooks to their start values (tests).
+void resetlistfile();
+
+}  // namespace dunrik

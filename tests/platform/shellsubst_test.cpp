@@ -1,0 +1,120 @@
+// Values put into shell command lines: a hostile file name, put in at any
+// kind of place of a template, reaches the program as exactly one argument
+// and runs nothing; secrets reach the child only through its environment;
+// the directory a program ends in is seen.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/shellsubst.h"
+#include "platform/system.h"
+#include "scratch.h"
+
+namespace dunrik {
+namespace {
+
+using Vars = std::vector<std::pair<std::string, std::string>>;
+const std::string hostile = "a b;touch PWNED;'$(id)'.txt";
+
+std::vector<std::string> readlines(const std::string& fn)
+{
+  std::ifstream f(fn);
+  std::vector<std::string> v;
+  for (std::string l; std::getline(f, l);) v.push_back(l);
+  return v;
+}
+
+TEST(ShellSubst, QuotingContextOfAPosition)
+{
+  struct Case {
+    const char* cmd;
+    ShellQuote q;
+  };
+  for (const Case& c : {Case{"x X", ShellQuote::none}, Case{"x 'X'", ShellQuote::single},
+                        Case{"x \"X\"", ShellQuote::dbl}, Case{"x \"a'b X\"", ShellQuote::dbl},
+                        Case{"x 'a\"b X'", ShellQuote::single}, Case{"x \\' X", ShellQuote::none},
+                        Case{"x \"a\\\" X\"", ShellQuote::dbl}, Case{"x 'a' X", ShellQuote::none}}) {
+    const std::string s = c.cmd;
+    EXPECT_EQ(shellquoteat(s, s.find('X')), c.q) << s;
+  }
+}
+
+// Every kind of place a template can hold the placeholder: the program gets
+// the name as one argument (possibly with the template's own text around
+// it) and nothing else runs.
+TEST(ShellSubst, HostileValueIsOneArgumentAtEveryKindOfPlace)
+{
+  struct Case {
+    const char* templ;
+    std::string expect;
+  };
+  const std::string odd = "q\"uo\\te $HOME `id` \\\" x";
+  for (const std::string& value : {hostile, odd, std::string(), std::string("it's")}) {
+    for (const Case& c : {Case{"printf '%s\\n' $file > out", value}, Case{"printf '%s\\n' '$FILE' > out", value},
+                          Case{"printf '%s\\n' \"$FILE\" > out", value},
+                          Case{"printf '%s\\n' pre$FILE.bak > out", "pre" + value + ".bak"},
+                          Case{"printf '%s\\n' \"<$FILE>\" > out", "<" + value + ">"},
+                          Case{"printf '%s\\n' '<$FILE>' > out", "<" + value + ">"}}) {
+      test::Scratch dir;
+      std::string cmd = c.templ;
+      ASSERT_TRUE(replaceplaceholder(cmd, "$FILE", value));
+      EXPECT_EQ(sysshell("cd " + shellquote(dir.path()) + " && " + cmd), 0) << cmd;
+      EXPECT_EQ(readlines(dir / "out"), std::vector<std::string>{c.expect}) << cmd;
+      EXPECT_FALSE(std::filesystem::exists(dir / "PWNED")) << cmd;
+    }
+  }
+}
+
+TEST(ShellSubst, FirstOrEveryPlaceholderAndRawText)
+{
+  std::string cmd = "x $ASK $ask";
+  EXPECT_TRUE(replaceplaceholder(cmd, "$ASK", "a; b", true));
+  EXPECT_EQ(cmd, "x a; b $ask");
+  EXPECT_FALSE(replaceplaceholder(cmd, "$CLIP", "v"));
+  std::string all = "unzip $ARCHIV -d \"$ARCHIV\"";
+  EXPECT_EQ(replaceallplaceholders(all, "$archiv", "a'b"), 2);
+  EXPECT_EQ(all, "unzip 'a'\\''b' -d \"a'b\"");
+}
+
+TEST(ShellSubst, SecretTravelsInTheEnvironmentOnly)
+{
+  const std::string secret = "s3cr'et $(touch PWNED) \"x\"";
+  test::Scratch dir;
+  for (const char* templ : {"printf '%s' $KEY > out", "printf '%s' '$KEY' > out", "printf '%s' \"$KEY\" > out"}) {
+    std::string cmd = templ;
+    EXPECT_EQ(replaceplaceholderbyenv(cmd, "$KEY", "DUNRIK_KEY"), 1);
+    EXPECT_EQ(cmd.find("s3cr"), std::string::npos);
+    {
+      ChildEnvironment env(Vars{{"DUNRIK_KEY", secret}});
+      EXPECT_EQ(sysshell("cd " + shellquote(dir.path()) + " && " + cmd), 0) << cmd;
+    }
+    std::ifstream f(dir / "out");
+    std::stringstream got;
+    got << f.rdbuf();
+    EXPECT_EQ(got.str(), secret) << cmd;
+    EXPECT_FALSE(std::filesystem::exists(dir / "PWNED"));
+  }
+  // Gone once the object ends; the process's own environment never had it.
+  EXPECT_EQ(sysshell("test -z \"$DUNRIK_KEY\""), 0);
+  EXPECT_EQ(getenv("DUNRIK_KEY"), "");
+  {
+    ChildEnvironment outer(Vars{{"A1", "outer"}, {"PATH", "/bin:/usr/bin"}});
+    ChildEnvironment inner(Vars{{"A1", "inner"}});
+    EXPECT_EQ(sysshell("test \"$A1\" = inner"), 0);
+  }
+}
+
+TEST(ShellSubst, DirectoryWhereTheProgramEnded)
+{
+  test::Scratch dir;
+  std::filesystem::create_directory(dir / "sub");
+  std::string cwd;
+  EXPECT_EQ(sysshelltrackcwd("cd " + shellquote(dir / "sub") + " && exec sleep 0.1", cwd), 0);
+  EXPECT_EQ(cwd, dir / "sub");
+  EXPECT_EQ(sysshelltrackcwd("exit 4", cwd), 4);
+}
+
+}  // namespace
+}  // namespace dunrik
