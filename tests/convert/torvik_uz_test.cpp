@@ -3,6 +3,8 @@
 // buffer holds afterwards (read back by the ZConnect reader).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "../platform/scratch.h"
 #include "convert/torvik/torvik.h"
 #include "dwlib/stream.h"
+#include "msgbase/mimeencoding.h"
 #include "msgbase/zconnect_reader.h"
 #include "torvik_test.h"
 
@@ -50,14 +53,16 @@ std::vector<Msg> readbuffer(const std::string& fn)
 enum Kind { kMail, kSmtp, kNews };
 
 // Converts one input file with a fresh converter; returns the messages.
+// With recode, text bodies in a known charset are recoded to IBM437.
 std::vector<Msg> convert(Kind kind, const std::string& input, const std::string& mailuser = "",
-                         const std::string& ownsite = "")
+                         const std::string& ownsite = "", bool recode = false)
 {
   Scratch dir;
   test::CwdGuard cwd(dir.path());  // a damaged batch is kept in "BAD" here
   std::string in = dir.put("in", input);
   TorvikProbe t;
   t.ownsite = ownsite;
+  t.nocharsetrecode = !recode;
   t.f2.assign(dir / "out");
   t.f2.rewrite(1);
   int32_t count = 0;
@@ -239,6 +244,58 @@ TEST(TorvikUz, RnewsBatches)
   // Unknown formats and empty files give nothing.
   EXPECT_TRUE(convert(kNews, "HELLO\n" + a1).empty());
   EXPECT_TRUE(convert(kNews, "\n").empty());
+}
+
+// Where two large bodies first differ, instead of printing megabytes.
+std::string firstdiff(const std::string& got, const std::string& want)
+{
+  if (got == want) return "";
+  size_t i = 0;
+  while (i < got.size() && i < want.size() && got[i] == want[i]) ++i;
+  return "sizes " + std::to_string(got.size()) + "/" + std::to_string(want.size()) + ", first difference at " +
+         std::to_string(i);
+}
+
+// A body beyond the memory hold is read twice (measured, then written
+// behind the header): its bytes and size come out as from a held one, and
+// the message after it is untouched.
+TEST(TorvikUz, BodiesBeyondTheHoldAreReadTwice)
+{
+  // A Latin-1 text just over the hold, base64 in 76-character lines; the
+  // body arrives decoded and recoded to IBM437.
+  std::string latin;
+  for (int n = 0; latin.size() <= kTorvikBodyHold; ++n) {
+    char line[48];
+    std::snprintf(line, sizeof line, "Gr\xfc\xdf" "e aus K\xf6ln, Zeile %07d\r\n", n);
+    latin += line;
+  }
+  std::string want = latin;
+  for (char& c : want) c = c == '\xfc' ? '\x81' : c == '\xdf' ? '\xe1' : c == '\xf6' ? '\x94' : c;
+  std::string mail =
+      "From: a@b\nSubject: big\nMIME-Version: 1.0\nContent-Type: text/plain; charset=ISO-8859-1\n"
+      "Content-Transfer-Encoding: base64\n\n";
+  for (size_t p = 0; p < latin.size(); p += 57)
+    mail += encodebase64(latin.data() + p, static_cast<uint16_t>(std::min<size_t>(57, latin.size() - p))) + "\n";
+  auto m = convert(kMail, mail, "", "", true);
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(m[0].hd.groesse, static_cast<int32_t>(want.size()));
+  EXPECT_EQ(firstdiff(m[0].body, want), "");
+
+  // An rnews article just over the hold, then a small one.
+  std::string text, body;
+  for (int n = 0; body.size() <= kTorvikBodyHold; ++n) {
+    const std::string line = "Zeile " + std::to_string(n) + std::string(60, 'x');
+    text += line + "\n";
+    body += line + "\r\n";
+  }
+  m = convert(kNews, article("From: a@b\nNewsgroups: de.test\nSubject: big\n\n" + text) +
+                         article("From: c@d\nNewsgroups: de.test\nSubject: small\n\nafter\n"));
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m[0].hd.groesse, static_cast<int32_t>(body.size()));
+  EXPECT_EQ(firstdiff(m[0].body, body), "");
+  EXPECT_EQ(m[1].hd.betreff, "small");
+  EXPECT_EQ(m[1].hd.absender, "c@d");
+  EXPECT_EQ(m[1].body, "after\r\n");
 }
 
 }  // namespace
