@@ -40,8 +40,9 @@ dst.unlock()
 PY
   rm -rf "$work/md"
   mkdir -p "$work/home"
-  DUNRIK_FILL_HOME="$work/home" DUNRIK_FILL_BUFFER="$work/base.zer" \
-    "$build/bench/dunrik_bench" --benchmark_filter='BM_FillProgramDirectory' >/dev/null
+  # From the scratch directory, so that the debug log lands there.
+  (cd "$work" && DUNRIK_FILL_HOME="$work/home" DUNRIK_FILL_BUFFER="$work/base.zer" \
+    "$build/bench/dunrik_bench" --benchmark_filter='BM_FillProgramDirectory' >/dev/null)
   rm -f "$work/base.zer"
 }
 data=${DATA:-}
