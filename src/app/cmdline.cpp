@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "base/debug.h"
+#include "base/fatal.h"
 #include "base/numfmt.h"
 #include "base/resource.h"
 #include "base/settings.h"
@@ -361,7 +362,7 @@ void helpscreen()
     while (keypressed()) readkey();
   });
   closeresource();
-  std::exit(0);
+  fatalexit(0);  // an orderly end: no error line after the help
 }
 
 void resetcmdline()

@@ -33,6 +33,20 @@ struct AppHooks {
   // negative for a self-extracting archive. Fallback: archivekind()
   // (app/unpack.h), which knows ZIP, LZH, ARJ and tar by their headers.
   Hook<int8_t(const std::string& fn)> arctype;
+  // What the start-up, the start password and the information boxes need
+  // of the dialog toolkit. The fallbacks keep a start going without it
+  // and say so in the debug log: the yes/no question answers its default,
+  // the question box with buttons its default button, the dialog box is a
+  // message box, the wait reads one key, the shell lock does nothing.
+  Hook<bool(const std::string& text, bool def)> readjn;
+  // A box of width with the text and a row of buttons; brk on Escape.
+  Hook<int(int width, const std::string& text, const std::string& buttons, int def, bool& brk)> readit;
+  // A box in the dialog colours; x, y its top-left corner.
+  Hook<void(int width, int height, const std::string& title, int& x, int& y)> diabox;
+  // Waits for a key.
+  Hook<void()> wait;
+  // false: the shell key is refused until true comes.
+  Hook<void(bool allowed)> dosallowed;
 };
 
 extern AppHooks apphooks;

@@ -169,6 +169,7 @@ bool ndelpuffer;
 bool soundflash;
 bool showrealnames;
 bool ss_passwort;
+uint16_t pwresetkey;
 bool leaveconfig;
 bool netcalllogfile;
 bool listhighlight;
@@ -473,6 +474,7 @@ const std::vector<SettingDef>& settingstable()
       flag("SoundFlash", &soundflash, false),
       flag("ShowRealnames", &showrealnames, true),
       flag("ScrSaverPW", &ss_passwort, false),
+      Def{"PWResetKey", &pwresetkey, int64_t{27947}, 1, 65535},
       flag("LeaveConfig", &leaveconfig, false),
       flag("NetcallLogfile", &netcalllogfile, false),
       flag("ListHighlight", &listhighlight, true),

@@ -236,6 +236,7 @@ extern bool ndelpuffer;         // "PufferLoeschen"
 extern bool soundflash;
 extern bool showrealnames;      // (J)
 extern bool ss_passwort;        // "ScrSaverPW"
+extern uint16_t pwresetkey;     // "PWResetKey" (27947): constant of the start password's reset code
 extern bool leaveconfig;
 extern bool netcalllogfile;
 extern bool listhighlight;      // (J)

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "base/resource.h"
+#include "app/startup.h"
 #include "convert/kelm/kelm.h"
 #include "convert/ombrel/ombrel_main.h"
 #include "convert/rendax/rendax.h"
@@ -33,29 +33,6 @@ const Tool kTools[] = {
     {"OMBREL", "Ombrel", startombrel},
 };
 
-// The tools print numbered texts too, so they get the resource file the user
-// chose ("tamrix.rsp" in the program directory names it), or the German one
-// beside the executable. Without either, texts show as missing.
-void opentoolresource()
-{
-  if (resisopen()) return;
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  std::string chosen;
-  const std::string home = getenv("DUNRIK_HOME");
-  const fs::path dir = home.empty() ? fs::path(getenv("HOME")) / ".dunrik" : fs::path(home);
-  std::ifstream rsp(dospath((dir / "tamrix.rsp").string()));
-  if (rsp && std::getline(rsp, chosen)) {
-    while (!chosen.empty() && (chosen.back() == '\r' || chosen.back() == ' ')) chosen.pop_back();
-    chosen = dospath(chosen);
-  }
-  if (chosen.empty() || !fs::is_regular_file(chosen, ec)) {
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    chosen = ec ? std::string() : dospath((exe.parent_path() / "TAMRIX-D.RES").string());
-  }
-  if (!chosen.empty() && fs::is_regular_file(chosen, ec)) openresource(chosen);
-}
-
 }  // namespace
 
 std::optional<int> startinternaltools(const std::vector<std::string>& args)
@@ -68,7 +45,8 @@ std::optional<int> startinternaltools(const std::vector<std::string>& args)
       std::fprintf(stderr, "dunrik: the %s tool is not built yet.\n", t.label);
       return 1;
     }
-    opentoolresource();
+    // The tools print numbered texts too.
+    openrememberedresource();
     return t.entry(std::vector<std::string>(args.begin() + 1, args.end()));
   }
   return std::nullopt;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "base/settings.h"
+#include "dwlib/console.h"
 #include "platform/screen.h"
 #include "ui/keyloop.h"
 #include "ui/mouse.h"
@@ -114,8 +115,7 @@ void disphard(std::int32_t x, std::int32_t y, std::string_view s)
 void textout(std::string_view s)
 {
   if (tostdout) {
-    std::fwrite(s.data(), 1, s.size(), stdout);
-    std::fflush(stdout);
+    toolwrite(s);
     return;
   }
   std::size_t start = 0;

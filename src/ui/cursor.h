@@ -68,7 +68,7 @@ void disphard(std::int32_t x, std::int32_t y, std::string_view s);
 // The console text output at the cursor, as the run-time's text file
 // wrote: text goes to the screen at the cursor (backspace moves the cursor
 // left, CR to column 1, LF a row down, BEL is passed over); after
-// dosoutput() it goes to standard output instead.
+// dosoutput() it goes to standard output instead, recoded for the console.
 void textout(std::string_view s);
 // From now on textout() writes to standard output (for the command-line
 // help, which may be redirected).

@@ -11,7 +11,13 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 
 fail() { echo "FAIL: $*"; exit 1; }
-run() { rc=0; "$DUNRIK_BIN" "$@" >out.log 2>&1 || rc=$?; }
+# The tool's output without the program's build line, which every run
+# writes first.
+run() {
+  rc=0
+  "$DUNRIK_BIN" "$@" >out.raw 2>&1 || rc=$?
+  grep -v '^Compiled at .* with Compiler ' out.raw >out.log || true
+}
 
 mkdir orig sp
 python3 "$data/mkinput.py" spool orig

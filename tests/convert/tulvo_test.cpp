@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/uihooks.h"
-#include "convert/kelm/toolconsole.h"
+#include "dwlib/console.h"
 #include "convert/tulvo/tulvo.h"
 #include "../platform/scratch.h"
 #include "tulvo_test.h"

@@ -18,7 +18,7 @@
 #include "base/numfmt.h"
 #include "base/strings.h"
 #include "convert/kelm/kelm_internal.h"
-#include "convert/kelm/toolconsole.h"
+#include "dwlib/console.h"
 #include "platform/path.h"
 #include "platform/system.h"
 

@@ -10,7 +10,7 @@
 #include "base/fileio.h"
 #include "base/numfmt.h"
 #include "base/strings.h"
-#include "convert/kelm/toolconsole.h"
+#include "dwlib/console.h"
 #include "dwlib/stream.h"
 #include "msgbase/header.h"
 #include "msgbase/zconnect_reader.h"

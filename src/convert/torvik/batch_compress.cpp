@@ -8,7 +8,7 @@
 #include "base/debug.h"
 #include "base/fileio.h"
 #include "base/resource.h"
-#include "convert/kelm/toolconsole.h"
+#include "dwlib/console.h"
 #include "msgbase/zconnect_util.h"
 #include "platform/path.h"
 #include "platform/system.h"

@@ -10,7 +10,7 @@
 #include "base/fileio.h"
 #include "base/numfmt.h"
 #include "base/strings.h"
-#include "convert/kelm/toolconsole.h"
+#include "dwlib/console.h"
 #include "convert/torvik/rfc_field_parsers.h"
 #include "convert/torvik/torvik.h"
 #include "msgbase/zconnect_util.h"

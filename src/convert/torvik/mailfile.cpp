@@ -8,7 +8,7 @@
 
 #include "base/debug.h"
 #include "base/strings.h"
-#include "convert/kelm/toolconsole.h"
+#include "dwlib/console.h"
 #include "convert/torvik/rfc_field_parsers.h"
 #include "convert/torvik/torvik.h"
 #include "msgbase/zconnect_util.h"

@@ -19,7 +19,7 @@
 #include "base/numfmt.h"
 #include "base/resource.h"
 #include "base/strings.h"
-#include "convert/kelm/toolconsole.h"
+#include "dwlib/console.h"
 #include "convert/torvik/torvik.h"
 #include "platform/path.h"
 

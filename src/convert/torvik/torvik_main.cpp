@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "base/datetime.h"
-#include "convert/kelm/toolconsole.h"
+#include "dwlib/console.h"
 #include "convert/torvik/torvik.h"
 #include "convert/torvik/torvik_mime.h"
 

@@ -18,7 +18,7 @@
 #include "base/resource.h"
 #include "base/strings.h"
 #include "base/uihooks.h"
-#include "convert/kelm/toolconsole.h"
+#include "dwlib/console.h"
 #include "convert/torvik/mime_incoming.h"
 #include "convert/torvik/batch_compress.h"
 #include "convert/torvik/torvik.h"

@@ -7,7 +7,7 @@
 #include "base/fileio.h"
 #include "base/numfmt.h"
 #include "base/strings.h"
-#include "convert/kelm/toolconsole.h"
+#include "dwlib/console.h"
 #include "platform/path.h"
 #include "convert/torvik/rfc_header_writer.h"
 #include "convert/torvik/torvik.h"

@@ -16,7 +16,7 @@
 
 #include "base/debug.h"
 #include "base/fileio.h"
-#include "convert/kelm/toolconsole.h"
+#include "dwlib/console.h"
 #include "convert/torvik/batch_compress.h"
 #include "convert/torvik/torvik.h"
 #include "msgbase/zconnect_util.h"

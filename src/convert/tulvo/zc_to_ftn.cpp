@@ -8,7 +8,7 @@
 #include "base/numfmt.h"
 #include "base/resource.h"
 #include "base/strings.h"
-#include "convert/kelm/toolconsole.h"
+#include "dwlib/console.h"
 #include "convert/tulvo/tulvo.h"
 #include "convert/tulvo/tulvo_header.h"
 #include "convert/tulvo/tulvo_io.h"

@@ -1,4 +1,4 @@
-#include "convert/kelm/toolconsole.h"
+#include "dwlib/console.h"
 
 #include <cstdio>
 #include <streambuf>

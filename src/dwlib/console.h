@@ -1,6 +1,7 @@
-// Console output of the command-line tools. Their texts are code page 437,
-// as everywhere in the program; the console gets them recoded to UTF-8 when
-// the locale says the terminal speaks it, and unchanged otherwise.
+// Console output of the program and its command-line tools. Their texts are
+// code page 437, as everywhere in the program; the console gets them
+// recoded to UTF-8 when the locale says the terminal speaks it, and
+// unchanged otherwise.
 #pragma once
 
 #include <ostream>

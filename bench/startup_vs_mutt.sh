@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Times the program's start beside mutt's on the same messages: a base of
+# 200,000 generated messages (tools/gen_buffer.py) imported into a program
+# directory, and the same messages as an mbox for `mutt -f`. Each program
+# runs on a pseudo terminal of 80x25; the time is from exec until its first
+# full screen is ready for keys (ours: the start-up done, the main window
+# reading keys and opening the first menu on the F10 and Down typed ahead;
+# mutt: the index with its help line). The median of RUNS runs.
+# Builds a release tree with the benchmarks in build/bench; everything else
+# lives in a temp dir. COUNT changes the number of messages; DATA names a
+# directory to keep the generated program directory and mbox in (home/,
+# base.mbox) and to take them from on the next run.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
+count=${COUNT:-200000}
+runs=${RUNS:-5}
+command -v mutt >/dev/null || { echo "mutt is not installed (scripts/setup)"; exit 1; }
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
+cmake --build "$build" --target dunrik dunrik_bench -j3 >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The messages: a buffer imported into a program directory, and the same
+# messages as an mbox.
+generate() {
+  python3 "$root/tools/gen_buffer.py" --count "$count" --seed 2 --prefix b --maxsize 65536 \
+    --out "$work/base.zer" --maildir "$work/md"
+  # The Maildir as one mbox, in the order of the buffer.
+  python3 - "$work/md" "$work/base.mbox" <<'PY'
+import mailbox, sys
+src = mailbox.Maildir(sys.argv[1], factory=None, create=False)
+dst = mailbox.mbox(sys.argv[2])
+dst.lock()
+for key in sorted(src.keys()):
+    dst.add(src.get_message(key))
+dst.flush()
+dst.unlock()
+PY
+  rm -rf "$work/md"
+  mkdir -p "$work/home"
+  # From the scratch directory, so that the debug log lands there.
+  (cd "$work" && DUNRIK_FILL_HOME="$work/home" DUNRIK_FILL_BUFFER="$work/base.zer" \
+    "$build/bench/dunrik_bench" --benchmark_filter='BM_FillProgramDirectory' >/dev/null)
+  rm -f "$work/base.zer"
+}
+data=${DATA:-}
+if [ -n "$data" ] && [ -f "$data/base.mbox" ] && [ -d "$data/home" ]; then
+  cp -a "$data/home" "$data/base.mbox" "$work/"
+else
+  generate
+  if [ -n "$data" ]; then mkdir -p "$data" && cp -a "$work/home" "$work/base.mbox" "$data/"; fi
+fi
+echo "$build/TAMRIX-E.RES" > "$work/home/tamrix.rsp"
+mkdir -p "$work/Mail"  # mutt's folder, so that it asks nothing
+
+# Runs a program on a pty, types KEYS ahead (may be empty) and prints the
+# seconds until the screen shows the marker; then ends it.
+cat > "$work/firstscreen.py" <<'PY'
+import os, pty, select, signal, struct, sys, time, fcntl, termios
+marker = sys.argv[1].encode()
+keys = sys.argv[2].encode()
+argv = sys.argv[3:]
+t0 = time.perf_counter()
+pid, fd = pty.fork()
+if pid == 0:
+    os.execvp(argv[0], argv)
+fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+if keys:
+    os.write(fd, keys)
+seen = b""
+deadline = t0 + 600
+while True:
+    r, _, _ = select.select([fd], [], [], max(0.0, deadline - time.perf_counter()))
+    if not r:
+        print("timeout", file=sys.stderr); os.kill(pid, signal.SIGKILL); sys.exit(1)
+    try:
+        data = os.read(fd, 65536)
+    except OSError:
+        print("ended before the marker", file=sys.stderr); sys.exit(1)
+    seen = (seen + data)[-4096:]
+    if marker in seen:
+        t = time.perf_counter() - t0
+        break
+os.kill(pid, signal.SIGTERM)
+os.waitpid(pid, 0)
+print(f"{t:.3f}")
+PY
+
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+ours=$(for i in $(seq "$runs"); do
+  (cd "$work" && env DUNRIK_HOME="$work/home" DEBUG="*$work/debug.txt" TERM=xterm LANG=C.UTF-8 LC_ALL=C.UTF-8 \
+    python3 "$work/firstscreen.py" "Info" $'\e[21~\e[B' "$build/dunrik" /nb)
+done | median)
+theirs=$(for i in $(seq "$runs"); do
+  (cd "$work" && env TERM=xterm LANG=C.UTF-8 LC_ALL=C.UTF-8 HOME="$work" \
+    python3 "$work/firstscreen.py" "q:Quit" "" mutt -n -F /dev/null -R -f "$work/base.mbox")
+done | median)
+python3 - "$ours" "$theirs" "$count" <<'PY'
+import sys
+ours, theirs, count = float(sys.argv[1]), float(sys.argv[2]), sys.argv[3]
+print(f"start to first screen, {count} messages: ours {ours:.3f} s, mutt -f {theirs:.3f} s, ours/mutt {ours / theirs:.3f}")
+PY

@@ -1,0 +1,491 @@
+#include "app/startup.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+
+#include "app/appscreen.h"
+#include "app/cmdline.h"
+#include "app/colours.h"
+#include "app/config.h"
+#include "app/dbhandles.h"
+#include "app/files.h"
+#include "app/infoboxes.h"
+#include "app/language.h"
+#include "app/menuframe.h"
+#include "app/runstate.h"
+#include "app/startchecks.h"
+#include "app/startpassword.h"
+#include "base/appservices.h"
+#include "base/debug.h"
+#include "base/fatal.h"
+#include "base/fileio.h"
+#include "base/resource.h"
+#include "base/settings.h"
+#include "dwlib/console.h"
+#include "msgbase/handles.h"
+#include "msgbase/import.h"
+#include "msgbase/initdatabase.h"
+#include "msgbase/schema.h"
+#include "platform/path.h"
+#include "platform/system.h"
+#include "ui/cursor.h"
+#include "ui/keyhelp.h"
+#include "ui/keys.h"
+#include "ui/maske.h"
+#include "ui/menu.h"
+#include "ui/terminal_session.h"
+#include "ui/windows.h"
+
+namespace dunrik {
+
+bool runerror = true;
+std::uint8_t errlevel = 0;
+std::string verstr;
+std::string supportaddress = "support@dunrik.invalid";
+std::vector<std::string> startargs;
+int startargc = 0;
+char** startargv = nullptr;
+
+namespace {
+
+constexpr const char* kRelease = "0.1";
+constexpr int kBuild = 0;
+
+// The fallback of a step whose routine is not built yet: it says so in the
+// debug log. Its own type lets stepsnotbuilt() find the steps still faked.
+struct NotBuilt {
+  const char* name;
+  void operator()() const { debuglog("start", std::string(name) + ": not built yet", 2); }
+};
+Step::Function notbuilt(const char* name) { return NotBuilt{name}; }
+
+void moduleinits()
+{
+  startsteps.initinoutunit();
+  startsteps.initkeysunit();
+  startsteps.initresourceunit();
+  startsteps.initwindwunit();
+  startsteps.initmaskeunit();
+  startsteps.initdatabaseunit();
+  startsteps.initdw1unit();
+  startsteps.initdwxunit();
+}
+
+void deletestartfiles()
+{
+  safedeletefile("NETCALL.ALL");
+  safedeletefile("NETCALL.END");
+  deltmpfiles("*.$$$");
+  if (delviewtmp) {
+    erase_mask("TMP-????.*");
+    std::error_code ec;
+    std::filesystem::current_path(dospath(temppath), ec);
+    if (!ec) erase_mask("TMP-????.*");
+    std::filesystem::current_path(dospath(ownpath), ec);
+  }
+}
+
+void openscreen()
+{
+  std::string error;
+  if (!startterminalscreen(error)) stop("no terminal: " + error);
+  cursor(curoff);
+}
+
+void closescreen(std::int8_t kind)
+{
+  // The closing lines belong on the user's terminal, after the full
+  // screen is gone.
+  stopterminalscreen();
+  dosoutput();
+  exitscreen(kind);
+}
+
+void startdatabase()
+{
+  initdatabase();
+  // The tables are closed whenever the process ends, also an end that
+  // skips the shutdown steps. Chained after the engine's own state exists,
+  // so that this runs before that state is torn down.
+  static const bool chained = (std::atexit([] {
+                                 try {
+                                   exitdw1unit();
+                                 } catch (const std::exception& e) {
+                                   debuglogexception(e);
+                                 }
+                               }),
+                               true);
+  (void)chained;
+  recoverimport();
+}
+
+std::string exitreport(int status)
+{
+  const std::string text = ioerror(status, "");
+  return "Fehler: " + (text.empty() ? std::string("<interner Fehler>") : text);
+}
+
+// The exit handler as the C library calls it.
+void onexit(int status, void*)
+{
+  std::ostringstream out;
+  exitdwxunit(status, out);
+  if (!out.str().empty()) toolwrite(out.str());
+}
+
+bool exithandlerset = false;
+
+}  // namespace
+
+StartSteps startsteps;
+
+StartSteps::StartSteps()
+    : initinoutunit([] { dunrik::initinoutunit(); }),
+      initkeysunit([] { dunrik::initkeysunit(); }),
+      initresourceunit([] { dunrik::initresourceunit(); }),
+      initwindwunit([] { dunrik::initwindwunit(); }),
+      initmaskeunit([] { dunrik::initmaskeunit(); }),
+      // The database engine keeps no process state to set up.
+      initdatabaseunit([] {}),
+      initdw1unit([] { dunrik::initdw1unit(); }),
+      initdwxunit([] { dunrik::initdwxunit(); }),
+      readpar([] {
+        if (startargv)
+          dunrik::readpar(startargc, startargv);
+        else
+          dunrik::readpar(startargs);
+      }),
+      loadresource([] { dunrik::loadresource(); }),
+      initvar([] { dunrik::initvar(); }),
+      testautostart([] { dunrik::testautostart(); }),
+      openscreen([] { dunrik::openscreen(); }),
+      defaultcolors([] { dunrik::defaultcolors(); }),
+      setcolors([] { dunrik::setcolors(); }),
+      readconfig([] { dunrik::readconfig(); }),
+      gtest(notbuilt("gtest")),
+      test_pfade([] { dunrik::test_pfade(); }),
+      readkeydefs(notbuilt("readkeydefs")),
+      readcolors([] { dunrik::readcolors(); }),
+      showscreen([] { dunrik::showscreen(); }),
+      deletestartfiles([] { dunrik::deletestartfiles(); }),
+      testdiskspace([] { dunrik::testdiskspace(); }),
+      initdatabase([] { startdatabase(); }),
+      password([] { return dunrik::password(); }),
+      exitscreen([](std::int8_t kind) { closescreen(kind); }),
+      test_defaultbox([] { dunrik::test_defaultbox(); }),
+      readdomainlist([] { dunrik::readdomainlist(); }),
+      closedatabases([] { dunrik::closedatabases(); }),
+      betamessage([] { dunrik::betamessage(); }),
+      askrta(notbuilt("askrta")),
+      test_defaultgruppen([] { dunrik::test_defaultgruppen(); }),
+      test_systeme([] { dunrik::test_systeme(); }),
+      testtelefon([] { dunrik::testtelefon(telefonnr); }),
+      check_date([] { dunrik::check_date(); }),
+      initnodelist(notbuilt("initnodelist")),
+      showusername([] { dunrik::showusername(); }),
+      autosend(notbuilt("autosend")),
+      autoexec([](bool) { debuglog("start", "autoexec: not built yet", 2); }),
+      automode([] {
+        debuglog("start", "automode: not built yet", 2);
+        return false;
+      }),
+      mainwindow([] { menuframe(); }),
+      autostop(notbuilt("autostop")),
+      delete_tempfiles([] { dunrik::delete_tempfiles(); }),
+      set_checkdate([] { dunrik::set_checkdate(); }),
+      closenodeindex(notbuilt("closenodeindex")),
+      closeresource([] {
+        if (resisopen()) dunrik::closeresource();
+      })
+{
+}
+
+void StartSteps::reset()
+{
+  for (const NamedStep& s : steplist()) s.step->reset();
+  password.reset();
+  exitscreen.reset();
+  autoexec.reset();
+  automode.reset();
+}
+
+std::vector<NamedStep> steplist()
+{
+  StartSteps& s = startsteps;
+  return {
+      {"initinoutunit", &s.initinoutunit}, {"initkeysunit", &s.initkeysunit},
+      {"initresourceunit", &s.initresourceunit}, {"initwindwunit", &s.initwindwunit},
+      {"initmaskeunit", &s.initmaskeunit}, {"initdatabaseunit", &s.initdatabaseunit},
+      {"initdw1unit", &s.initdw1unit}, {"initdwxunit", &s.initdwxunit},
+      {"readpar", &s.readpar}, {"loadresource", &s.loadresource},
+      {"initvar", &s.initvar}, {"testautostart", &s.testautostart},
+      {"openscreen", &s.openscreen}, {"defaultcolors", &s.defaultcolors},
+      {"setcolors", &s.setcolors}, {"readconfig", &s.readconfig},
+      {"gtest", &s.gtest}, {"test_pfade", &s.test_pfade},
+      {"readkeydefs", &s.readkeydefs}, {"readcolors", &s.readcolors},
+      {"showscreen", &s.showscreen}, {"deletestartfiles", &s.deletestartfiles},
+      {"testdiskspace", &s.testdiskspace}, {"initdatabase", &s.initdatabase},
+      {"test_defaultbox", &s.test_defaultbox}, {"readdomainlist", &s.readdomainlist},
+      {"closedatabases", &s.closedatabases}, {"betamessage", &s.betamessage},
+      {"askrta", &s.askrta}, {"test_defaultgruppen", &s.test_defaultgruppen},
+      {"test_systeme", &s.test_systeme}, {"testtelefon", &s.testtelefon},
+      {"check_date", &s.check_date}, {"initnodelist", &s.initnodelist},
+      {"showusername", &s.showusername}, {"autosend", &s.autosend},
+      {"mainwindow", &s.mainwindow}, {"autostop", &s.autostop},
+      {"delete_tempfiles", &s.delete_tempfiles}, {"set_checkdate", &s.set_checkdate},
+      {"closenodeindex", &s.closenodeindex}, {"closeresource", &s.closeresource},
+  };
+}
+
+std::vector<std::string> stepsnotbuilt()
+{
+  std::vector<std::string> names;
+  for (const NamedStep& s : steplist())
+    if (s.step->get().target<NotBuilt>()) names.push_back(s.name);
+  return names;
+}
+
+// --- the resource file -------------------------------------------------------
+
+void openrememberedresource()
+{
+  if (resisopen()) return;
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  std::string chosen;
+  std::string home = getenv("DUNRIK_HOME");
+  if (home.empty()) home = (fs::path(getenv("HOME")) / ".dunrik").string();
+  std::ifstream rsp(dospath((fs::path(home) / "tamrix.rsp").string()));
+  if (rsp && std::getline(rsp, chosen)) {
+    while (!chosen.empty() && (chosen.back() == '\r' || chosen.back() == ' ')) chosen.pop_back();
+    chosen = dospath(chosen);
+  }
+  if (chosen.empty() || !fs::is_regular_file(chosen, ec)) {
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    chosen = ec ? std::string() : dospath((exe.parent_path() / "TAMRIX-D.RES").string());
+  }
+  if (chosen.empty() || !fs::is_regular_file(chosen, ec)) return;
+  openresource(chosen);
+  // The third line of the file names its language.
+  std::ifstream f(chosen, std::ios::binary);
+  std::string line;
+  for (int i = 0; i < 3 && std::getline(f, line); ++i) {
+  }
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+  for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  deutsch = line == "deutsch";
+}
+
+// --- the run ---------------------------------------------------------------
+
+int starttamrix()
+{
+  StartSteps& s = startsteps;
+  auto commonend = [&] {
+    s.closeresource();
+    runerror = false;
+    return static_cast<int>(errlevel);
+  };
+  try {
+    moduleinits();
+    s.readpar();
+    s.loadresource();
+    s.initvar();
+    s.testautostart();
+    if (quit) return commonend();
+    s.openscreen();
+    s.defaultcolors();
+    s.setcolors();
+    s.readconfig();
+    if (parg1 || parg2) {
+      s.gtest();
+      return commonend();
+    }
+    s.test_pfade();
+    s.readkeydefs();
+    s.readcolors();
+    s.setcolors();
+    s.showscreen();
+    s.deletestartfiles();
+    s.testdiskspace();
+    s.initdatabase();
+    bool ok = false;
+    for (int i = 0; i < 3 && !ok; ++i) ok = s.password();
+    if (!ok) {
+      // The message base is closed by the exit handler of the handles.
+      s.exitscreen(2);
+      return commonend();
+    }
+    s.test_defaultbox();
+    s.readdomainlist();
+    if (quit) {
+      s.closedatabases();
+      s.exitscreen(0);
+      return commonend();
+    }
+    if (!parnobeta && partiming == 0) {
+      s.betamessage();
+      if (quit) {
+        s.closedatabases();
+        s.exitscreen(0);
+        return commonend();
+      }
+    }
+    if (partiming == 0) s.askrta();
+    s.test_defaultgruppen();
+    s.test_systeme();
+    s.testtelefon();
+    s.check_date();
+    s.initnodelist();
+    startup = false;
+    s.showusername();
+    s.autosend();
+    s.autoexec(true);
+    if (!s.automode()) s.mainwindow();
+    s.autostop();
+    s.closedatabases();
+    s.exitscreen(parnojoke ? 0 : 1);
+    s.delete_tempfiles();
+    s.set_checkdate();
+    s.closenodeindex();
+    return commonend();
+  } catch (const std::exception& e) {
+    writecrashreport(e);
+    throw;
+  }
+}
+
+// --- module start and exit handler -------------------------------------------
+
+std::string shellrefusal(const std::string& prompt, bool german)
+{
+  if (prompt.compare(0, 4, "[DW]") != 0) return {};
+  return german ? "Zur\x81" "ck zu " + dw_dw + " mit EXIT." : "Type EXIT to return to " + dw_dw + ".";
+}
+
+void initdwxunit()
+{
+  const std::string refusal = shellrefusal(getenv("PROMPT"), _deutsch());
+  if (!refusal.empty()) stop(refusal);
+  std::ostringstream banner;
+  logo(banner);
+  toolwrite(banner.str());
+  initdirs();
+  if (!exithandlerset) {
+    exithandlerset = true;
+    on_exit(onexit, nullptr);
+    // A fatal end is an orderly stop: no "Fehler:" line after its own.
+    auto before = fatalcleanup.get();
+    fatalcleanup.install([before] {
+      runerror = false;
+      if (before) before();
+    });
+  }
+}
+
+void exitdwxunit(int status, std::ostream& out)
+{
+  std::error_code ec;
+  if (!shellpath.empty()) std::filesystem::current_path(dospath(shellpath), ec);
+  if (shellpath.empty() || ec) std::filesystem::current_path(dospath(ownpath), ec);
+  if (!runerror) return;
+  out << "\r\n" << exitreport(status) << "\r\n";
+}
+
+Hook<void(int code)> endprocess([](int code) { fatalexit(code); });
+
+void orderlyexit(int code)
+{
+  runerror = false;
+  endprocess(code);
+  std::exit(code);  // only when a test's catcher returns
+}
+
+void stop(const std::string& text)
+{
+  stopterminalscreen();
+  toolwrite("\r\n" + text + "\r\n");
+  orderlyexit(1);
+}
+
+std::string buildline()
+{
+  const char* d = __DATE__;  // "Mmm dd yyyy"
+  static const char months[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  const int mon = static_cast<int>(std::string_view(months).find(std::string_view(d, 3)) / 3 + 1);
+  char date[16];
+  std::snprintf(date, sizeof date, "%.4s/%02d/%02d", d + 7, mon, std::atoi(d + 4));
+#if defined(__x86_64__)
+  const char* target = "x86_64";
+#elif defined(__aarch64__)
+  const char* target = "aarch64";
+#else
+  const char* target = "unknown";
+#endif
+  return std::string("Compiled at ") + __TIME__ + " on " + date + " with Compiler g++ " + __VERSION__ +
+         " for " + target;
+}
+
+void logo(std::ostream& out)
+{
+  out << "\r\n"
+      << dw_dw << ' ' << verstr << " (Linux) beta\r\n"
+      << "Mail and news point program for the text console\r\n"
+      << "Free software; no warranty\r\n"
+      << "\r\n";
+}
+
+// --- crash report ----------------------------------------------------------
+
+std::vector<std::string> crashheader()
+{
+  return {
+      "Last debug logs recorded before crash with " + verstr + " beta" + " Snapshot",
+      "If failure is reproduceable, email this file to " + supportaddress + ".",
+      "Be sure to delete all passwords that may be contained herein before.",
+      std::string(70, '-'),
+  };
+}
+
+std::vector<std::string> writecrashreport(const std::exception& e)
+{
+  debuglogexception(e);
+  std::vector<std::string> lines = crashheader();
+  for (const std::string& l : lastlogmessages()) lines.push_back(l);
+  TextFile f("ERROR.TXT");
+  if (dwrewrite(f, cmUser)) {
+    for (const std::string& l : lines) f.writeln(l);
+    f.close();
+  }
+  ioresult();
+  return lines;
+}
+
+void resetstartup()
+{
+  runerror = true;
+  errlevel = 0;
+  verstr = std::string(kRelease) + "." + std::to_string(kBuild);
+  startargs.clear();
+  startargc = 0;
+  startargv = nullptr;
+  startsteps.reset();
+  endprocess.reset();
+}
+
+namespace {
+// The version string is set before every other module starts.
+const bool versionset = [] {
+  verstr = std::string(kRelease) + "." + std::to_string(kBuild);
+  return true;
+}();
+}  // namespace
+
+}  // namespace dunrik

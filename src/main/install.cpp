@@ -1,0 +1,74 @@
+#include "main/install.h"
+
+#include "app/appscreen.h"
+#include "app/boxes.h"
+#include "app/config.h"
+#include "app/extprog.h"
+#include "app/extramenu.h"
+#include "app/language.h"
+#include "app/menuframe.h"
+#include "app/hooks.h"
+#include "app/infoboxes.h"
+#include "app/startchecks.h"
+#include "app/startpassword.h"
+#include "app/runstate.h"
+#include "app/startup.h"
+#include "base/debug.h"
+#include "base/numfmt.h"
+#include "msgbase/hooks.h"
+#include "msgbase/schema.h"
+#include "platform/conskey.h"
+#include "ui/boxes.h"
+#include "ui/buttons.h"
+#include "ui/cursor.h"
+#include "ui/keyhelp.h"
+
+namespace dunrik {
+
+void installprogramhooks()
+{
+  installmsgbasehooks();
+  installappmsgbasehooks();
+  installappboxes();
+  apphooks.readjn.install([](const std::string& text, bool def) { return readjn(text, def); });
+  apphooks.readit.install([](int width, const std::string& text, const std::string& buttons, int def, bool& brk) {
+    return readit(width, text, buttons, def, brk);
+  });
+  apphooks.diabox.install([](int width, int height, const std::string& title, int& x, int& y) {
+    diabox(width, height, title, x, y);
+  });
+  apphooks.wait.install([] { dunrik::wait(curon); });
+  installextprog();
+  apphooks.dosallowed.install([](bool allowed) { disabledos = !allowed; });
+  msgbasehooks.initpwsystem.install([] { initpwsystem(); });
+  msgbasehooks.dw32welcome.install([] { dw32welcome(); });
+  confighooks.readmenus.install([] {
+    setmenus();
+    readmenudat();
+  });
+  // The first-server dialog belongs to the configuration dialogs, which
+  // are not built yet: a first start goes on without a server.
+  startcheckhooks.get_first_box.install(
+      [](DB) { debuglog("start", "get_first_box: the first-server dialog is not built yet", 2); });
+  // The language question comes before the full screen is open.
+  languagehooks.key.install([] { return rawconsolekey(); });
+  languagehooks.minisel.install([](int x, int y, const std::string& title, const std::string& entries, int startpos) {
+    return minisel(x, y, title, entries, startpos);
+  });
+  runhooks.cfgsave.install([] { cfgsave(); });
+  // The menu entries whose dialogs exist besides the frame's own.
+  menuentryhook.install([](std::int32_t entry) {
+    switch (entry) {
+      case 0x016: dosshell(); return true;    // Dunrik, Shell
+      case 0x069: cfgsave(); return true;     // Config, Save
+      case 0x1ca: setlanguage(); return true; // Config, Options, Language
+      case 0x291: runhooks.hilfe(); return true;  // Help, Contents
+      default:
+        debuglog("start", "menu entry " + hex(entry, 3) + ": no dialog yet", 2);
+        return false;
+    }
+  });
+  appscreenhooks.dispfunctionkeys = [](bool editor) { dispfunctionkeys(editor); };
+}
+
+}  // namespace dunrik
