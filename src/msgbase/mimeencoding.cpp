@@ -443,17 +443,24 @@ std::unique_ptr<TCoDecStream> mimecreateeolconverter(TMimeEOL eol) {
 // --- string routines -------------------------------------------------------------------
 
 std::string decodebase64(std::string_view s) {
-  if (s.size() < 3) return std::string(s);
+  std::string out(s);
+  decodebase64inplace(out);
+  return out;
+}
+
+void decodebase64inplace(std::string& s) {
+  if (s.size() < 3) return;
   if (s.back() != '=') {
     size_t first = s.find_first_not_of(' ');
     size_t last = s.find_last_not_of(' ');
-    size_t trimmed = first == std::string_view::npos ? 0 : last - first + 1;
-    if (trimmed % 4 != 0) return std::string(s);
+    size_t trimmed = first == std::string::npos ? 0 : last - first + 1;
+    if (trimmed % 4 != 0) return;
   }
   // Every byte the alphabet characters complete; bits left over (a short
-  // group) are dropped, so missing or short padding loses nothing.
-  std::string out(s.size() / 4 * 3 + 3, '\0');
-  char* o = out.data();
+  // group) are dropped, so missing or short padding loses nothing. Four
+  // characters give at most three bytes, so the writer never overtakes the
+  // reader.
+  char* o = s.data();
   uint32_t bits = 0;
   int nbits = 0;
   for (char c : s) {
@@ -466,38 +473,42 @@ std::string decodebase64(std::string_view s) {
       *o++ = static_cast<char>((bits >> nbits) & 0xFF);
     }
   }
-  out.resize(static_cast<size_t>(o - out.data()));
-  return out;
+  s.resize(static_cast<size_t>(o - s.data()));
 }
 
 std::string decodequotedprintable(std::string_view s, bool encodedword) {
-  std::string line(s);
+  std::string out(s);
+  decodequotedprintableinplace(out, encodedword);
+  return out;
+}
+
+void decodequotedprintableinplace(std::string& line, bool encodedword) {
   while (!line.empty() && static_cast<unsigned char>(line.back()) <= 32) line.pop_back();
   bool soft = !line.empty() && line.back() == '=';
   if (soft) line.pop_back();
   // Underscores become blanks only now: a blank written as "_" at the end
   // of an encoded word is text, not trailing white space.
   if (encodedword) std::replace(line.begin(), line.end(), '_', ' ');
-  std::string out;
-  out.reserve(line.size() + 2);
+  // An escape gives one byte for three, so the writer stays behind the
+  // bytes still to be read.
+  char* w = line.data();
   for (size_t i = 0; i < line.size();) {
     const size_t eq = line.find('=', i);
-    if (eq == std::string::npos) {
-      out.append(line, i);
-      break;
-    }
-    out.append(line, i, eq - i);
+    const size_t upto = eq == std::string::npos ? line.size() : eq;
+    if (line.data() + i != w) std::memmove(w, line.data() + i, upto - i);
+    w += upto - i;
+    if (eq == std::string::npos) break;
     const int b = qpescape(line, eq);
     if (b > 0) {  // =00 stays as it is: no NUL enters a decoded line
-      out += static_cast<char>(b);
+      *w++ = static_cast<char>(b);
       i = eq + 3;
     } else {
-      out += '=';
+      *w++ = '=';
       i = eq + 1;
     }
   }
-  if (!soft && !encodedword) out += "\r\n";
-  return out;
+  line.resize(static_cast<size_t>(w - line.data()));
+  if (!soft && !encodedword) line += "\r\n";
 }
 
 std::string encodebase64(const void* source, uint16_t len) {

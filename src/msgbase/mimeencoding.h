@@ -181,6 +181,8 @@ std::unique_ptr<TCoDecStream> mimecreateeolconverter(TMimeEOL eol);
 // decoded and the result holds every byte its characters complete, so a
 // value whose "=" padding is short or missing still gives all its bytes.
 std::string decodebase64(std::string_view s);
+// The same, decoding s in place (no string of its own).
+void decodebase64inplace(std::string& s);
 
 // One quoted-printable line: trailing blanks and control characters go; a
 // final "=" is a soft break; "=" and two hexadecimal digits give their byte
@@ -188,6 +190,8 @@ std::string decodebase64(std::string_view s);
 // the line ended in a soft break. With encodedword (RFC 2047 Q text) every
 // "_" is a blank (kept also at the end) and no CR LF is ever appended.
 std::string decodequotedprintable(std::string_view s, bool encodedword = false);
+// The same, decoding s in place (no string of its own).
+void decodequotedprintableinplace(std::string& s, bool encodedword = false);
 
 // Standard base64 with "=" padding, no line breaks, of the first len bytes
 // of source (len at most 64; more is cut).

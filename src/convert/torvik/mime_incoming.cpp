@@ -53,12 +53,12 @@ void mimeauswerten(THeader& hd, bool& qprint, bool& b64)
 
 void decodeline(std::string& s, bool qprint, bool b64)
 {
-  // Assigned, not moved: s keeps its capacity for the next line read.
+  // Decoded in place: s keeps its capacity for the next line read.
   if (qprint) {
-    s.assign(decodequotedprintable(s));
+    decodequotedprintableinplace(s);
   } else if (b64) {
     // Decoded data is exactly the encoded bytes: an empty line adds none.
-    s.assign(decodebase64(s));
+    decodebase64inplace(s);
   } else {
     s += "\r\n";
   }
