@@ -417,20 +417,8 @@ void stop(const std::string& text)
 
 std::string buildline()
 {
-  const char* d = __DATE__;  // "Mmm dd yyyy"
-  static const char months[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
-  const int mon = static_cast<int>(std::string_view(months).find(std::string_view(d, 3)) / 3 + 1);
-  char date[16];
-  std::snprintf(date, sizeof date, "%.4s/%02d/%02d", d + 7, mon, std::atoi(d + 4));
-#if defined(__x86_64__)
-  const char* target = "x86_64";
-#elif defined(__aarch64__)
-  const char* target = "aarch64";
-#else
-  const char* target = "unknown";
-#endif
-  return std::string("Compiled at ") + __TIME__ + " on " + date + " with Compiler g++ " + __VERSION__ +
-         " for " + target;
+  return std::string("Compiled at ") + __TIME__ + " on " + builddate() + " with Compiler g++ " + __VERSION__ +
+         " for " + buildtarget();
 }
 
 void logo(std::ostream& out)

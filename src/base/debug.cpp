@@ -159,21 +159,8 @@ std::string repeatline(long count)
 
 std::string buildline()
 {
-  const char* d = __DATE__;  // "Mmm dd yyyy"
-  static const char months[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
-  std::string m(d, 3);
-  int mon = static_cast<int>(std::string_view(months).find(m) / 3 + 1);
-  char date[16];
-  std::snprintf(date, sizeof date, "%.4s/%02d/%02d", d + 7, mon, std::atoi(d + 4));
-#if defined(__x86_64__)
-  const char* target = "x86_64";
-#elif defined(__aarch64__)
-  const char* target = "aarch64";
-#else
-  const char* target = "unknown";
-#endif
-  return std::string("Tamrix 0.1.0 beta Snapshot (Linux) Compiled at ") + __TIME__ + " " + date +
-         " with g++ " + __VERSION__ + " " + target;
+  return std::string("Tamrix 0.1.0 beta Snapshot (Linux) Compiled at ") + __TIME__ + " " + builddate() +
+         " with g++ " + __VERSION__ + " " + buildtarget();
 }
 
 int findbadge(std::string_view badge);
@@ -336,6 +323,27 @@ void resetdebuglog()
 {
   closelogfile();
   st() = LogState{};
+}
+
+std::string builddate()
+{
+  const char* d = __DATE__;  // "Mmm dd yyyy"
+  static const char months[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  const int mon = static_cast<int>(std::string_view(months).find(std::string_view(d, 3)) / 3 + 1);
+  char date[16];
+  std::snprintf(date, sizeof date, "%.4s/%02d/%02d", d + 7, mon, std::atoi(d + 4));
+  return date;
+}
+
+const char* buildtarget()
+{
+#if defined(__x86_64__)
+  return "x86_64";
+#elif defined(__aarch64__)
+  return "aarch64";
+#else
+  return "unknown";
+#endif
 }
 
 }  // namespace dunrik

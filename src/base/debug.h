@@ -61,6 +61,9 @@ void tempcloselog(bool reactivate);
 bool logging();
 // Writes the buffered lines to the file now.
 void flushdebuglog();
+// The build's date ("yyyy/mm/dd") and target processor, for build lines.
+std::string builddate();
+const char* buildtarget();
 const std::string& logfilename();  // absolute path of the log file
 
 // The last lines logged, oldest first (at most 200).
