@@ -54,13 +54,6 @@ class Boxes : public test::InoutUi, public test::KeyScript {
     blind = false;
     InoutUi::TearDown();
   }
-  static std::uint16_t attrat(int x, int y)
-  {
-    char c;
-    std::uint16_t a;
-    getscreenchar(x, y, c, a);
-    return a;
-  }
   static void keys(const std::vector<taste>& ks)
   {
     for (const auto& k : ks) pushkey(k);

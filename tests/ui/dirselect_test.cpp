@@ -62,12 +62,6 @@ class DirSelect : public test::InoutUi {
     clearkeybuf();
     return {path, brk};
   }
-  static std::string cells(std::int32_t x, std::int32_t y, int n)
-  {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += copychr(x + i, y);
-    return s;
-  }
   fs::path root;
   std::vector<std::string> created, errors;
   DISKSTAT stat;

@@ -11,6 +11,7 @@
 #include "ui/cursor.h"
 #include "ui/keyloop.h"
 #include "ui/mouse.h"
+#include "ui/screenoutput.h"
 #include "ui/windows.h"
 
 namespace dunrik::test {
@@ -37,6 +38,22 @@ class InoutUi : public HeadlessUi {
 
   // Seconds the fake clock has moved since the test began.
   double elapsed() { return toseconds(fake.now().time_since_epoch()); }
+
+  // The n characters on screen from (x, y) rightwards.
+  static std::string cells(std::int32_t x, std::int32_t y, int n)
+  {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += copychr(x + i, y);
+    return s;
+  }
+  // The attribute of the cell at (x, y).
+  static std::uint16_t attrat(std::int32_t x, std::int32_t y)
+  {
+    char c;
+    std::uint16_t a;
+    getscreenchar(x, y, c, a);
+    return a;
+  }
 
   // Whether the debug log's recent lines hold one ending in text.
   static bool logged(const std::string& text)

@@ -43,13 +43,6 @@ struct KeyScript {
     else if (!patient)
       throw std::logic_error("out of keys");
   }
-  // n characters of row y from column x.
-  static std::string cells(int x, int y, int n)
-  {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += copychr(x + i, y);
-    return s;
-  }
 };
 
 }  // namespace dunrik::test

@@ -28,19 +28,6 @@ class KeyHelp : public test::InoutUi {
     multi3 = nullptr;
     InoutUi::TearDown();
   }
-  static std::string cells(std::int32_t x, std::int32_t y, int n)
-  {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += copychr(x + i, y);
-    return s;
-  }
-  static std::uint16_t attrat(std::int32_t x, std::int32_t y)
-  {
-    char c;
-    std::uint16_t a;
-    getscreenchar(x, y, c, a);
-    return a;
-  }
 };
 
 TEST_F(KeyHelp, KeyDispOffLeavesEverything)

@@ -39,12 +39,6 @@ class LineEdit : public test::InoutUi {
   {
     for (const auto& k : ks) pushkey(k);
   }
-  static std::string cells(std::int32_t x, std::int32_t y, int n)
-  {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += copychr(x + i, y);
-    return s;
-  }
 };
 
 const taste kEnter = keycr;

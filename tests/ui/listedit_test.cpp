@@ -38,12 +38,6 @@ class ListEdit : public test::InoutUi {
   {
     for (const taste& k : ks) pushkey(k);
   }
-  static std::string cells(std::int32_t x, std::int32_t y, int n)
-  {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += copychr(x + i, y);
-    return s;
-  }
   static slcta three()
   {
     slcta l{};

@@ -39,19 +39,6 @@ class ListerShow : public test::InoutUi {
     InoutUi::TearDown();
   }
 
-  static std::string cells(std::int32_t x, std::int32_t y, int n)
-  {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += copychr(x + i, y);
-    return s;
-  }
-  static std::uint16_t attrat(std::int32_t x, std::int32_t y)
-  {
-    char c;
-    std::uint16_t a;
-    getscreenchar(x, y, c, a);
-    return a;
-  }
   // Pushes the keys and Esc (unless the keys end the viewer themselves)
   // and runs the viewer.
   static bool run(TLister& li, const std::vector<taste>& keys, bool addesc = true)

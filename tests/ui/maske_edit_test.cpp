@@ -71,12 +71,6 @@ class MaskeEdit : public test::InoutUi {
   {
     for (const auto& k : ks) pushkey(k);
   }
-  static std::string cells(std::int32_t x, std::int32_t y, int n)
-  {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += copychr(x + i, y);
-    return s;
-  }
   static std::uint8_t attrat(int x, int y)
   {
     char c;
