@@ -82,16 +82,8 @@ std::string choicename(const std::string& fn)
 // Writes the remembered choice: one line, through a temporary file.
 void wrlf(const std::string& fn)
 {
-  const std::string tmp = rspname() + ".$$$";
-  TextFile t(tmp);
-  bool ok = t.rewrite(0644) && t.writeln(choicename(fn));
-  ok = t.close() && ok;
-  ok = ok && fileenv().rename(dospath(tmp), dospath(rspname())) == 0;
-  if (!ok) {
-    ioresult();
-    ::unlink(dospath(tmp).c_str());
+  if (!replacelines(rspname(), {choicename(fn)}, 0644))
     debuglog("dw1", std::string("cannot write ") + kLanguageChoiceFile, 1);
-  }
 }
 
 // The first lines of a file as text (missing lines empty).
