@@ -59,12 +59,6 @@ void civilfromdays(int64_t z, int& y, int& m, int& d)
   y = static_cast<int>(yoe + era * 400 + (m <= 2));
 }
 
-std::string two(int v)
-{
-  std::string s = std::to_string(v);
-  return s.size() < 2 ? "0" + s : s;
-}
-
 }  // namespace
 
 std::string rfcmonth(int m)
@@ -88,9 +82,11 @@ std::string ztorfcdate(std::string_view zdate)
   int64_t inday = t - days * 1440;
   int y, m, d;
   civilfromdays(days, y, m, d);
-  return two(d) + " " + rfcmonth(m) + std::to_string(y) + " " + two(static_cast<int>(inday / 60)) + ":" +
-         two(static_cast<int>(inday % 60)) + ":" + two(utc.second) + " " + (tz.isnegative ? "-" : "+") +
-         two(hours) + two(minutes);
+  char buf[64];
+  const int n = std::snprintf(buf, sizeof buf, "%02d %s%d %02d:%02d:%02d %c%02d%02d", d, rfcmonth(m).c_str(), y,
+                              static_cast<int>(inday / 60), static_cast<int>(inday % 60), utc.second,
+                              tz.isnegative ? '-' : '+', hours, minutes);
+  return std::string(buf, static_cast<size_t>(std::clamp(n, 0, static_cast<int>(sizeof buf) - 1)));
 }
 
 std::string formnews(std::string_view board, uint8_t netztyp)
@@ -165,7 +161,9 @@ namespace {
 // so no value can begin a header line of its own.
 void wrs(TStream& f, std::string_view s)
 {
-  std::string line(s);
+  // One buffer for every line of the run; the line goes out in one write.
+  static thread_local std::string line;
+  line.assign(s);
   for (size_t i = 0; i < line.size(); ++i) {
     if (line[i] != '\r' && line[i] != '\n') continue;
     if (line[i] == '\r' && i + 2 < line.size() && line[i + 1] == '\n' && (line[i + 2] == ' ' || line[i + 2] == '\t')) {
@@ -174,7 +172,8 @@ void wrs(TStream& f, std::string_view s)
     }
     line[i] = ' ';
   }
-  writeln_s(f, line);
+  line += "\r\n";
+  f.writebuffer(line.data(), static_cast<int32_t>(line.size()));
 }
 
 bool hasat(const std::string& s)
