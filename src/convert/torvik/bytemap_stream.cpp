@@ -46,8 +46,13 @@ int32_t TByteMapStream::write(const void* buffer, int32_t count)
   const char* p = static_cast<const char*>(buffer);
   const size_t n = static_cast<size_t>(count);
   // Text the map leaves as it is goes on without a copy.
+  const auto* u = reinterpret_cast<const unsigned char*>(p);
   size_t i = 0;
-  while (i < n && FMap.same[static_cast<unsigned char>(p[i])]) ++i;
+  // Eight bytes a step without a branch per byte, then the exact place.
+  while (i + 8 <= n && (FMap.same[u[i]] & FMap.same[u[i + 1]] & FMap.same[u[i + 2]] & FMap.same[u[i + 3]] &
+                        FMap.same[u[i + 4]] & FMap.same[u[i + 5]] & FMap.same[u[i + 6]] & FMap.same[u[i + 7]]))
+    i += 8;
+  while (i < n && FMap.same[u[i]]) ++i;
   if (i == n) {
     FOtherStream->writebuffer(p, count);
   } else {
@@ -55,7 +60,7 @@ int32_t TByteMapStream::write(const void* buffer, int32_t count)
     std::memcpy(FOut.data(), p, i);
     char* o = FOut.data() + i;
     for (; i < n; ++i) {
-      const auto b = static_cast<unsigned char>(p[i]);
+      const unsigned char b = u[i];
       std::memcpy(o, FMap.text[b].data(), 4);
       o += FMap.len[b];
     }

@@ -1,6 +1,7 @@
 #include "convert/torvik/rfc_header_writer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <ctime>
 
@@ -82,11 +83,29 @@ std::string ztorfcdate(std::string_view zdate)
   int64_t inday = t - days * 1440;
   int y, m, d;
   civilfromdays(days, y, m, d);
-  char buf[64];
-  const int n = std::snprintf(buf, sizeof buf, "%02d %s%d %02d:%02d:%02d %c%02d%02d", d, rfcmonth(m).c_str(), y,
-                              static_cast<int>(inday / 60), static_cast<int>(inday % 60), utc.second,
-                              tz.isnegative ? '-' : '+', hours, minutes);
-  return std::string(buf, static_cast<size_t>(std::clamp(n, 0, static_cast<int>(sizeof buf) - 1)));
+  // "dd Mon yyyy hh:mm:ss +hhmm", numbers of one digit with a leading zero.
+  std::string r;
+  r.reserve(32);
+  auto number = [&r](int v) {
+    if (v >= 0 && v < 10) r += '0';
+    char digits[16];
+    r.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+  };
+  number(d);
+  r += ' ';
+  r += rfcmonth(m);
+  r.append(std::to_string(y));
+  r += ' ';
+  number(static_cast<int>(inday / 60));
+  r += ':';
+  number(static_cast<int>(inday % 60));
+  r += ':';
+  number(utc.second);
+  r += ' ';
+  r += tz.isnegative ? '-' : '+';
+  number(hours);
+  number(minutes);
+  return r;
 }
 
 std::string formnews(std::string_view board, uint8_t netztyp)
