@@ -11,8 +11,9 @@ const TByteMap* bytemapfor(TMIMECharsets from, TMIMECharsets to)
 {
   if (from >= kMIMECharsetCount) from = csUnknown;
   if (to >= kMIMECharsetCount) to = csUnknown;
-  static std::array<std::unique_ptr<TByteMap>, kMIMECharsetCount * kMIMECharsetCount> cache;
-  static std::array<bool, kMIMECharsetCount * kMIMECharsetCount> nomap{};
+  // Per thread: no lock on the way, and a map never changes once built.
+  static thread_local std::array<std::unique_ptr<TByteMap>, kMIMECharsetCount * kMIMECharsetCount> cache;
+  static thread_local std::array<bool, kMIMECharsetCount * kMIMECharsetCount> nomap{};
   const size_t k = static_cast<size_t>(from) * kMIMECharsetCount + to;
   if (cache[k]) return cache[k].get();
   if (nomap[k]) return nullptr;

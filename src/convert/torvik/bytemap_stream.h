@@ -28,7 +28,8 @@ struct TByteMap {
   std::array<bool, 256> same{};
 };
 
-// The map from charset from to charset to; nullptr when from is no 8-bit
+// The map from charset from to charset to, kept for the thread that asked
+// for it; nullptr when from is no 8-bit
 // charset (UTF-8 and unknown text is passed through by its encoder, and a
 // character may then be split between two writes).
 const TByteMap* bytemapfor(TMIMECharsets from, TMIMECharsets to);
