@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <vector>
 
 namespace dunrik {
@@ -102,49 +104,77 @@ TUnicodeLineBreakType searchclass(TUnicodeChar c) {
   return c <= it->last ? it->cls : unicode_break_unknown;
 }
 
-// The classes of the BMP in two stages: for each block of 256 code points
-// the number of its row, and one row per distinct block (most blocks are
-// one class throughout and share a row). Built from the ranges at first use.
-struct ClassTable {
-  std::array<std::uint16_t, 256> block{};
-  std::vector<std::array<TUnicodeLineBreakType, 256>> rows;
-
-  ClassTable() {
-    std::array<TUnicodeLineBreakType, 256> row{};
-    for (TUnicodeChar b = 0; b < 256; ++b) {
-      for (TUnicodeChar k = 0; k < 256; ++k) row[k] = searchclass(b * 256 + k);
-      auto same = std::find(rows.begin(), rows.end(), row);
-      block[b] = static_cast<std::uint16_t>(same - rows.begin());
-      if (same == rows.end()) rows.push_back(row);
+// The length of the run of printable ASCII (U+0020 to U+007E) at s, at
+// most max bytes; eight bytes at a time where the byte order allows.
+std::size_t printableprefix(const unsigned char* s, std::size_t max) {
+  std::size_t n = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    while (n + 8 <= max) {
+      std::uint64_t x;
+      std::memcpy(&x, s + n, 8);
+      // Per byte, high bit set when the low seven bits are 0x20 or more,
+      // below 0x7F, and the byte's own high bit is clear; no carries
+      // cross bytes.
+      const std::uint64_t low = x & ~highs;
+      const std::uint64_t printable = (low + 0x60 * ones) & ~(low + ones) & ~x & highs;
+      if (printable != highs)
+        return n + static_cast<std::size_t>(std::countr_zero(printable ^ highs) / 8);
+      n += 8;
     }
   }
-};
-
-const ClassTable& classtable() {
-  static const ClassTable t;
-  return t;
+  while (n < max && s[n] >= 0x20 && s[n] < 0x7F) ++n;
+  return n;
 }
 
-// Width (never negative) and class of the ASCII characters.
-struct AsciiTable {
-  std::array<std::int32_t, 128> width{};
-  std::array<TUnicodeLineBreakType, 128> cls{};
+constexpr unsigned props_class = 0x1F;
+constexpr unsigned props_width_shift = 5;
+constexpr unsigned props_special = 0x80;
 
-  AsciiTable() {
-    for (TUnicodeChar c = 0; c < 128; ++c) {
-      width[c] = std::max<std::int32_t>(unicodecharacterwidth(c), 0);
-      cls[c] = searchclass(c);
+// Class, width (controls take no cell) and whether feeding treats the
+// character apart: tab, form feed, the soft hyphens and the line ends.
+std::uint8_t makeprops(TUnicodeChar c) {
+  const TUnicodeLineBreakType cls = searchclass(c);
+  const auto width = static_cast<unsigned>(std::max<std::int32_t>(unicodecharacterwidth(c), 0));
+  const bool special = c == 0x0009 || c == 0x000C || c == 0x00AD || c == 0x1806 ||
+                       cls == unicode_break_cr || cls == unicode_break_lf || cls == unicode_break_bk;
+  return static_cast<std::uint8_t>(cls | (width << props_width_shift) | (special ? props_special : 0));
+}
+
+// The properties of the BMP in two stages: for each block of 256 code
+// points the offset of its row, and one row per distinct block (most blocks
+// are one class and width throughout and share a row). The first row is
+// that of the first block, so a code point below 256 is its own index.
+// Built from the ranges at first use.
+struct PropsTable {
+  std::array<std::uint32_t, 256> block{};
+  std::vector<std::uint8_t> rows;
+
+  PropsTable() {
+    std::array<std::uint8_t, 256> row{};
+    for (TUnicodeChar b = 0; b < 256; ++b) {
+      for (TUnicodeChar k = 0; k < 256; ++k) row[k] = makeprops(b * 256 + k);
+      std::size_t at = 0;
+      while (at < rows.size() && !std::equal(row.begin(), row.end(), rows.begin() + static_cast<std::ptrdiff_t>(at)))
+        at += 256;
+      if (at == rows.size()) rows.insert(rows.end(), row.begin(), row.end());
+      block[b] = static_cast<std::uint32_t>(at);
     }
   }
+
+  std::uint8_t operator()(TUnicodeChar c) const { return rows[block[c >> 8] + (c & 0xFF)]; }
 };
+
+const PropsTable& propstable() {
+  static const PropsTable t;
+  return t;
+}
 
 }  // namespace
 
 TUnicodeLineBreakType unicodecharacterlinebreaktype(TUnicodeChar c) {
-  if (c <= 0xFFFF) {
-    const ClassTable& t = classtable();
-    return t.rows[t.block[c >> 8]][c & 0xFF];
-  }
+  if (c <= 0xFFFF) return static_cast<TUnicodeLineBreakType>(propstable()(c) & props_class);
   return searchclass(c);
 }
 
@@ -156,7 +186,8 @@ bool unicodelinebreakallowed(TUnicodeLineBreakType before,
 
 // ---------------------------------------------------------------------------
 
-TUnicodeLineBreaker::TUnicodeLineBreaker() = default;
+TUnicodeLineBreaker::TUnicodeLineBreaker()
+    : bmp_(propstable().rows.data()), bmpblock_(propstable().block.data()) {}
 
 TUnicodeLineBreaker::~TUnicodeLineBreaker() {
   // A sink that throws must not escape the destructor; the line is lost
@@ -169,7 +200,16 @@ TUnicodeLineBreaker::~TUnicodeLineBreaker() {
 
 void TUnicodeLineBreaker::setutf8() { fcodepage_ = nullptr; }
 
-void TUnicodeLineBreaker::setcodepage(P8BitTable table) { fcodepage_ = table; }
+void TUnicodeLineBreaker::setcodepage(P8BitTable table) {
+  fcodepage_ = table;
+  if (table == nullptr) return;
+  codepageascii_ = true;
+  for (std::size_t b = 0; b < 256; ++b) {
+    const TUnicodeChar c = (*table)[b];
+    codepageprops_[b] = c <= 0xFFFF ? bmp_[bmpblock_[c >> 8] + (c & 0xFF)] : makeprops(c);
+    if (b >= 0x20 && b < 0x7F && c != b) codepageascii_ = false;
+  }
+}
 
 void TUnicodeLineBreaker::setmaxwidth(std::int32_t width) { fmaxwidth_ = width; }
 
@@ -231,46 +271,121 @@ void TUnicodeLineBreaker::flushdata() {
 // sequence might still be cut off by the end of the buffer.
 void TUnicodeLineBreaker::consume(std::string_view buffer, std::size_t& pos,
                                   bool at_end) {
-  while (pos < buffer.size() &&
-         (at_end || buffer.size() - pos > refill_threshold)) {
-    if (start_ && fcodepage_ != nullptr && buffer.size() - pos >= 3 &&
-        std::equal(std::begin(utf8_bom), std::end(utf8_bom),
-                   reinterpret_cast<const unsigned char*>(buffer.data() + pos))) {
-      // A UTF-8 byte-order mark at the very start: the text is UTF-8.
-      pos += 3;
-      fcodepage_ = nullptr;
-      start_ = false;
-      continue;
+  const std::size_t limit =
+      at_end ? buffer.size()
+             : (buffer.size() > refill_threshold ? buffer.size() - refill_threshold : 0);
+  while (pos < limit) {
+    if (!start_) {
+      consumeplain(buffer, pos, limit);
+      if (pos >= limit) break;
     }
-    Char c;
-    const std::size_t from = pos;
-    const auto first = static_cast<unsigned char>(buffer[pos]);
-    if (fcodepage_ == nullptr && first < 0x80) {
-      // ASCII, the common case: width and class from a table of its own.
-      static const AsciiTable ascii;
-      c.code = first;
-      c.width = ascii.width[first];
-      c.cls = ascii.cls[first];
-      c.bytes = buffer.substr(pos, 1);
-      ++pos;
-      feed(c);
-      start_ = false;
-      continue;
-    }
-    if (fcodepage_ == nullptr) {
-      auto p = static_cast<std::ptrdiff_t>(pos) + 1;
-      c.code = utf8getcharnext(buffer, p);
-      pos = static_cast<std::size_t>(p - 1);
-    } else {
-      c.code = (*fcodepage_)[first];
-      ++pos;
-    }
-    c.bytes = buffer.substr(from, pos - from);
-    c.width = std::max<std::int32_t>(unicodecharacterwidth(c.code), 0);
-    c.cls = unicodecharacterlinebreaktype(c.code);
-    feed(c);
-    start_ = false;
+    consumeone(buffer, pos);
   }
+}
+
+// Takes the run of ordinary characters starting at pos (and before limit)
+// that fit on the pending line as a whole: no tab, soft hyphen or line end,
+// and no character that would need a break. Stops on the first other
+// character (and on anything but a one-, two- or three-byte UTF-8 sequence),
+// which consumeone then feeds. Most text is such runs.
+void TUnicodeLineBreaker::consumeplain(std::string_view buffer, std::size_t& pos,
+                                       std::size_t limit) {
+  const auto* s = reinterpret_cast<const unsigned char*>(buffer.data());
+  const std::size_t size = buffer.size();
+  const std::size_t from = pos;
+  std::size_t i = pos;
+  std::int64_t width = linewidth_;
+  const std::int64_t max = fmaxwidth_;
+  bool empty = line_.empty();
+  // Whether c may join the line: a blank always, anything else while it
+  // fits or the line is empty.
+  const auto fits = [&](Props p) {
+    return (p & props_special) == 0 &&
+           ((p & props_class) == unicode_break_sp || empty ||
+            width + (p >> props_width_shift) <= max);
+  };
+  const bool utf8 = fcodepage_ == nullptr;
+  const bool ascii = utf8 || codepageascii_;
+  const Props* bmp = bmp_;
+  const std::uint32_t* block = bmpblock_;
+  while (i < limit) {
+    if (ascii) {
+      // Printable ASCII is one cell wide and joins while the line has room.
+      const std::int64_t room = max - width;
+      if (room > 0) {
+        const std::size_t n =
+            printableprefix(s + i, static_cast<std::size_t>(std::min<std::int64_t>(
+                                       room, static_cast<std::int64_t>(limit - i))));
+        if (n > 0) {
+          i += n;
+          width += static_cast<std::int64_t>(n);
+          empty = false;
+          if (i >= limit) break;
+        }
+      }
+    }
+    const unsigned b = s[i];
+    Props p;
+    std::size_t len = 1;
+    if (!utf8) {
+      p = codepageprops_[b];
+    } else if (b < 0x80) {
+      p = bmp[b];
+    } else if (b >= 0xC0 && b < 0xE0 && i + 1 < size && (s[i + 1] & 0xC0) == 0x80) {
+      const TUnicodeChar c = ((b & 0x1F) << 6) | (s[i + 1] & 0x3F);
+      p = bmp[block[c >> 8] + (c & 0xFF)];
+      len = 2;
+    } else if (b >= 0xE0 && b < 0xF0 && i + 2 < size && (s[i + 1] & 0xC0) == 0x80 &&
+               (s[i + 2] & 0xC0) == 0x80) {
+      const TUnicodeChar c = ((b & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
+      p = bmp[block[c >> 8] + (c & 0xFF)];
+      len = 3;
+    } else {
+      break;
+    }
+    if (!fits(p)) break;
+    width += p >> props_width_shift;
+    i += len;
+    empty = false;
+  }
+  if (i > from) {
+    line_.append(buffer.data() + from, i - from);
+    linewidth_ = static_cast<std::int32_t>(width);
+    crseen_ = ffseen_ = false;
+  }
+  pos = i;
+}
+
+// Feeds the one character at pos, whatever it is.
+void TUnicodeLineBreaker::consumeone(std::string_view buffer, std::size_t& pos) {
+  if (start_ && fcodepage_ != nullptr && buffer.size() - pos >= 3 &&
+      std::equal(std::begin(utf8_bom), std::end(utf8_bom),
+                 reinterpret_cast<const unsigned char*>(buffer.data() + pos))) {
+    // A UTF-8 byte-order mark at the very start: the text is UTF-8.
+    pos += 3;
+    fcodepage_ = nullptr;
+    start_ = false;
+    return;
+  }
+  Char c;
+  const std::size_t from = pos;
+  const auto first = static_cast<unsigned char>(buffer[pos]);
+  Props p;
+  if (fcodepage_ == nullptr) {
+    auto at = static_cast<std::ptrdiff_t>(pos) + 1;
+    c.code = utf8getcharnext(buffer, at);
+    pos = static_cast<std::size_t>(at - 1);
+    p = c.code <= 0xFFFF ? bmp_[bmpblock_[c.code >> 8] + (c.code & 0xFF)] : makeprops(c.code);
+  } else {
+    c.code = (*fcodepage_)[first];
+    p = codepageprops_[first];
+    ++pos;
+  }
+  c.bytes = buffer.substr(from, pos - from);
+  c.width = p >> props_width_shift & 3;
+  c.cls = static_cast<TUnicodeLineBreakType>(p & props_class);
+  feed(c);
+  start_ = false;
 }
 
 void TUnicodeLineBreaker::feed(const Char& c) {
@@ -349,7 +464,8 @@ bool TUnicodeLineBreaker::seekbreak(TUnicodeLineBreakType following) {
   bool spaces = false;
   auto p = static_cast<std::ptrdiff_t>(line.size()) + 1;
   for (;;) {
-    if (!stepback(line, p)) {
+    TUnicodeLineBreakType cls;
+    if (!stepbackclass(line, p, cls)) {
       forcedbreak();  // no opportunity
       return true;
     }
@@ -357,7 +473,6 @@ bool TUnicodeLineBreaker::seekbreak(TUnicodeLineBreakType following) {
       breakat(shypos_, true, false);
       return true;
     }
-    const auto cls = unicodecharacterlinebreaktype(decodeat(line, p));
     if (cls == unicode_break_sp) {
       if (p == 1) {
         emitwhole();
@@ -379,23 +494,22 @@ bool TUnicodeLineBreaker::seekbreak(TUnicodeLineBreakType following) {
 // Breaks the pending line after byte n: the part before is emitted, the
 // rest stays pending. n = 0 or n at the end emits the whole line.
 void TUnicodeLineBreaker::breakat(std::size_t n, bool soft, bool pairtable) {
-  std::string rest;
+  rest_.clear();
   if (n > 0 && n < line_.size()) {
-    if (soft) rest = shyafter_;
-    rest.append(line_, n);
+    if (soft) rest_ = shyafter_;
+    rest_.append(line_, n);
     line_.resize(n);
     if (soft) line_ += shybefore_;
   }
   // Invisible spaces at the end of the broken line go.
   for (;;) {
-    auto p = static_cast<std::ptrdiff_t>(line_.size()) + 1;
-    if (!stepback(line_, p) || !trimmed_at_break(decodeat(line_, p))) break;
+    std::ptrdiff_t p;
+    if (!trimmed_at_break(lastchar(line_, p))) break;
     line_.resize(static_cast<std::size_t>(p - 1));
   }
   if (pairtable && !line_.empty()) {
-    auto p = static_cast<std::ptrdiff_t>(line_.size()) + 1;
-    stepback(line_, p);
-    const TUnicodeChar last = decodeat(line_, p);
+    std::ptrdiff_t p;
+    const TUnicodeChar last = lastchar(line_, p);
     if (last == '|' || last == 0x2027) {
       line_.resize(static_cast<std::size_t>(p - 1));
       line_ += '-';
@@ -403,7 +517,7 @@ void TUnicodeLineBreaker::breakat(std::size_t n, bool soft, bool pairtable) {
   }
   faddline(line_);
   resetpending();
-  line_ = std::move(rest);
+  line_.swap(rest_);
   linewidth_ = measure(line_);
 }
 
@@ -439,11 +553,9 @@ void TUnicodeLineBreaker::faddline(std::string_view line) {
   if (sinkstrings_ != nullptr) {
     sinkstrings_->emplace_back(line);
   } else if (sinkstream_) {
-    std::string out;
-    out.reserve(line.size() + 2);
-    out.append(line);
-    out.append("\r\n");
-    sinkstream_(out);
+    outline_.assign(line);
+    outline_.append("\r\n");
+    sinkstream_(outline_);
   }
 }
 
@@ -462,6 +574,37 @@ bool TUnicodeLineBreaker::stepback(std::string_view s,
   return position > 0;
 }
 
+// Moves position back to the start of the previous character, as
+// stepback, and gives its class.
+bool TUnicodeLineBreaker::stepbackclass(std::string_view s, std::ptrdiff_t& position,
+                                        TUnicodeLineBreakType& cls) const {
+  if (fcodepage_ == nullptr) {
+    if (position >= 2 && static_cast<unsigned char>(s[position - 2]) < 0x80) {
+      --position;  // an ASCII character
+      cls = static_cast<TUnicodeLineBreakType>(bmp_[static_cast<unsigned char>(s[position - 1])] & props_class);
+      return true;
+    }
+    if (!utf8prevchar(s, position)) return false;
+    cls = unicodecharacterlinebreaktype(utf8getchar(s, position));
+    return true;
+  }
+  if (position > 0) --position;
+  if (position <= 0) return false;
+  cls = static_cast<TUnicodeLineBreakType>(codepageprops_[static_cast<unsigned char>(s[position - 1])] &
+                                           props_class);
+  return true;
+}
+
+// The last character of s (U+FFFD when there is none) and its position.
+TUnicodeChar TUnicodeLineBreaker::lastchar(std::string_view s, std::ptrdiff_t& position) const {
+  position = static_cast<std::ptrdiff_t>(s.size());
+  if (fcodepage_ == nullptr && !s.empty() && static_cast<unsigned char>(s.back()) < 0x80)
+    return static_cast<unsigned char>(s.back());
+  ++position;
+  if (!stepback(s, position)) return unicode_replacement_char;
+  return decodeat(s, position);
+}
+
 TUnicodeChar TUnicodeLineBreaker::nextchar(std::string_view s,
                                            std::ptrdiff_t& position) const {
   if (fcodepage_ == nullptr) return utf8getcharnext(s, position);
@@ -478,8 +621,19 @@ TUnicodeChar TUnicodeLineBreaker::decodeat(std::string_view s,
 std::int32_t TUnicodeLineBreaker::measure(std::string_view s) const {
   std::int32_t width = 0;
   std::ptrdiff_t p = 1;
-  while (p <= static_cast<std::ptrdiff_t>(s.size()))
-    width += std::max<std::int32_t>(unicodecharacterwidth(nextchar(s, p)), 0);
+  const auto size = static_cast<std::ptrdiff_t>(s.size());
+  while (p <= size) {
+    const auto b = static_cast<unsigned char>(s[p - 1]);
+    if (fcodepage_ != nullptr) {
+      width += codepageprops_[b] >> props_width_shift & 3;
+      ++p;
+    } else if (b < 0x80) {
+      width += bmp_[b] >> props_width_shift & 3;
+      ++p;
+    } else {
+      width += std::max<std::int32_t>(unicodecharacterwidth(utf8getcharnext(s, p)), 0);
+    }
+  }
   return width;
 }
 
