@@ -104,27 +104,57 @@ TUnicodeLineBreakType searchclass(TUnicodeChar c) {
   return c <= it->last ? it->cls : unicode_break_unknown;
 }
 
-// The length of the run of printable ASCII (U+0020 to U+007E) at s, at
-// most max bytes; eight bytes at a time where the byte order allows.
-std::size_t printableprefix(const unsigned char* s, std::size_t max) {
+// The length of the run of ordinary one-cell characters at s, within avail
+// bytes and taking at most room cells; their number goes to cells. Counts
+// printable ASCII (U+0020 to U+007E) and, when utf8 is set, the two-byte
+// UTF-8 sequences of U+00C0 to U+02FF (Latin letters and modifiers): all
+// one cell wide, none of them a tab, soft hyphen or line end. Looks at
+// eight bytes at a time and leaves the rest, and anything else, to the
+// caller.
+std::size_t ordinaryprefix(const unsigned char* s, std::size_t avail, std::int64_t room,
+                           bool utf8, std::int64_t& cells) {
   std::size_t n = 0;
+  cells = 0;
   if constexpr (std::endian::native == std::endian::little) {
     constexpr std::uint64_t ones = 0x0101010101010101u;
     constexpr std::uint64_t highs = 0x8080808080808080u;
-    while (n + 8 <= max) {
+    while (n + 8 <= avail) {
       std::uint64_t x;
       std::memcpy(&x, s + n, 8);
-      // Per byte, high bit set when the low seven bits are 0x20 or more,
-      // below 0x7F, and the byte's own high bit is clear; no carries
-      // cross bytes.
+      // Per byte, the high bit of a mask tells whether the byte is of the
+      // kind; the sums never carry into the next byte.
       const std::uint64_t low = x & ~highs;
       const std::uint64_t printable = (low + 0x60 * ones) & ~(low + ones) & ~x & highs;
-      if (printable != highs)
-        return n + static_cast<std::size_t>(std::countr_zero(printable ^ highs) / 8);
-      n += 8;
+      std::uint64_t starts = printable;
+      std::uint64_t good = printable;
+      bool leadlast = false;  // the last byte starts a pair cut by the window
+      if (utf8) {
+        const std::uint64_t high = x & highs;
+        const std::uint64_t cont = high & ~(x << 1);                            // 80..BF
+        const std::uint64_t lead = (low + 0x3D * ones) & ~(low + 0x34 * ones) & high;  // C3..CB
+        // A lead followed by a continuation byte, and that continuation.
+        const std::uint64_t pair = lead & (cont >> 8);
+        starts |= pair;
+        good |= pair | (pair << 8);
+        leadlast = (lead >> 63) != 0;
+      }
+      const std::uint64_t bad = ~good & highs;
+      int k = bad == 0 ? 8 : std::countr_zero(bad) / 8;
+      std::uint64_t taken = k == 8 ? starts : starts & ((std::uint64_t{1} << (8 * k)) - 1);
+      // The number of marked bytes: the multiplication sums them into the top byte.
+      auto c = static_cast<std::int64_t>(((taken >> 7) * ones) >> 56);
+      if (c > room) {
+        // Only the first room characters fit: up to the next one's start.
+        for (std::int64_t r = room; r > 0; --r) taken &= taken - 1;
+        k = std::countr_zero(taken) / 8;
+        c = room;
+      }
+      n += static_cast<std::size_t>(k);
+      cells += c;
+      room -= c;
+      if (k < 8 && !(k == 7 && leadlast)) break;
     }
   }
-  while (n < max && s[n] >= 0x20 && s[n] < 0x7F) ++n;
   return n;
 }
 
@@ -150,6 +180,8 @@ std::uint8_t makeprops(TUnicodeChar c) {
 struct PropsTable {
   std::array<std::uint32_t, 256> block{};
   std::vector<std::uint8_t> rows;
+  bool ascii = false;
+  bool latin = false;
 
   PropsTable() {
     std::array<std::uint8_t, 256> row{};
@@ -161,6 +193,15 @@ struct PropsTable {
       if (at == rows.size()) rows.insert(rows.end(), row.begin(), row.end());
       block[b] = static_cast<std::uint32_t>(at);
     }
+    // Whether the characters that ordinaryprefix counts are all ordinary
+    // and one cell wide.
+    const auto plain = [this](TUnicodeChar first, TUnicodeChar last) {
+      for (TUnicodeChar c = first; c <= last; ++c)
+        if (((*this)(c) & ~props_class) != 1u << props_width_shift) return false;
+      return true;
+    };
+    ascii = plain(0x20, 0x7E);
+    latin = ascii && plain(0xC0, 0x2FF);
   }
 
   std::uint8_t operator()(TUnicodeChar c) const { return rows[block[c >> 8] + (c & 0xFF)]; }
@@ -169,6 +210,11 @@ struct PropsTable {
 const PropsTable& propstable() {
   static const PropsTable t;
   return t;
+}
+
+bool pairallowed(TUnicodeLineBreakType before, TUnicodeLineBreakType after, bool spaces) {
+  if (before >= npair || after >= npair) return false;
+  return pair_table.allowed[spaces ? 1 : 0][before][after];
 }
 
 }  // namespace
@@ -180,14 +226,16 @@ TUnicodeLineBreakType unicodecharacterlinebreaktype(TUnicodeChar c) {
 
 bool unicodelinebreakallowed(TUnicodeLineBreakType before,
                              TUnicodeLineBreakType after, bool spaces) {
-  if (before >= npair || after >= npair) return false;
-  return unicodelinebreakallowedtable[spaces ? 1 : 0][before][after];
+  return pairallowed(before, after, spaces);
 }
 
 // ---------------------------------------------------------------------------
 
 TUnicodeLineBreaker::TUnicodeLineBreaker()
-    : bmp_(propstable().rows.data()), bmpblock_(propstable().block.data()) {}
+    : bmp_(propstable().rows.data()),
+      bmpblock_(propstable().block.data()),
+      ascii_(propstable().ascii),
+      latin_(propstable().latin) {}
 
 TUnicodeLineBreaker::~TUnicodeLineBreaker() {
   // A sink that throws must not escape the destructor; the line is lost
@@ -305,23 +353,19 @@ void TUnicodeLineBreaker::consumeplain(std::string_view buffer, std::size_t& pos
             width + (p >> props_width_shift) <= max);
   };
   const bool utf8 = fcodepage_ == nullptr;
-  const bool ascii = utf8 || codepageascii_;
+  const bool ascii = ascii_ && (utf8 || codepageascii_);
   const Props* bmp = bmp_;
   const std::uint32_t* block = bmpblock_;
   while (i < limit) {
-    if (ascii) {
-      // Printable ASCII is one cell wide and joins while the line has room.
-      const std::int64_t room = max - width;
-      if (room > 0) {
-        const std::size_t n =
-            printableprefix(s + i, static_cast<std::size_t>(std::min<std::int64_t>(
-                                       room, static_cast<std::int64_t>(limit - i))));
-        if (n > 0) {
-          i += n;
-          width += static_cast<std::int64_t>(n);
-          empty = false;
-          if (i >= limit) break;
-        }
+    if (ascii && max - width > 0) {
+      // Ordinary one-cell characters join while the line has room.
+      std::int64_t cells;
+      const std::size_t n = ordinaryprefix(s + i, limit - i, max - width, utf8 && latin_, cells);
+      if (n > 0) {
+        i += n;
+        width += cells;
+        empty = false;
+        if (i >= limit) break;
       }
     }
     const unsigned b = s[i];
@@ -371,7 +415,11 @@ void TUnicodeLineBreaker::consumeone(std::string_view buffer, std::size_t& pos) 
   const std::size_t from = pos;
   const auto first = static_cast<unsigned char>(buffer[pos]);
   Props p;
-  if (fcodepage_ == nullptr) {
+  if (fcodepage_ == nullptr && first < 0x80) {
+    c.code = first;
+    p = bmp_[first];
+    ++pos;
+  } else if (fcodepage_ == nullptr) {
     auto at = static_cast<std::ptrdiff_t>(pos) + 1;
     c.code = utf8getcharnext(buffer, at);
     pos = static_cast<std::size_t>(at - 1);
@@ -481,7 +529,7 @@ bool TUnicodeLineBreaker::seekbreak(TUnicodeLineBreakType following) {
       spaces = true;
       continue;
     }
-    if (unicodelinebreakallowed(cls, following, spaces)) {
+    if (pairallowed(cls, following, spaces)) {
       breakat(candidate, false, true);
       return true;
     }
