@@ -5,13 +5,16 @@
 # runs both (class and width of every code point, the benchmark paragraphs
 # at several widths, every case of the Unicode LineBreakTest.txt at every
 # width, random mixed texts and random bytes) and compares the output.
-#   bench/linebreak_compare.sh [REF [ROUNDS]]
-# REF is a git revision (default: the breaker before its ASCII fast path);
-# ROUNDS the number of random texts (default 300000). Not part of CI.
+#   bench/linebreak_compare.sh [REF [ROUNDS [SIZE]]]
+# REF is a git revision (default: the breaker before its fast paths);
+# ROUNDS the number of random texts (default 300000), SIZE that of the
+# paragraphs in bytes (default 2 MiB; the benchmark's are 10 MiB). Not
+# part of CI.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 ref=${1:-b41d392}
 rounds=${2:-300000}
+size=${3:-$((2 << 20))}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -33,7 +36,7 @@ b=$!
 wait $a
 wait $b
 
-python3 "$root/bench/gen_paragraphs.py" "$work/paragraphs.txt" $((2 << 20))
+python3 "$root/bench/gen_paragraphs.py" "$work/paragraphs.txt" "$size"
 lbt=/usr/share/unicode/auxiliary/LineBreakTest.txt
 [ -f "$lbt" ] || { echo "no $lbt (unicode-data): its cases are left out" >&2; lbt=/dev/null; }
 "$work/ref.bin" "$work/paragraphs.txt" "$lbt" "$rounds" >"$work/ref.out" &

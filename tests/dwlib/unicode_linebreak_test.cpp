@@ -220,6 +220,76 @@ TEST(UnicodeLineBreaker, StreamInputInAnyChunkSizeGivesTheSameLines) {
   }
 }
 
+// Runs of letters are taken in whole steps; they must break exactly where
+// character by character feeding breaks, also at the edges of a step.
+TEST(UnicodeLineBreaker, RunsOfLettersBreakAsSingleLetters) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::int32_t width;
+    Lines expect;
+  };
+  const Case cases[] = {
+      {"latin letters count one cell", "Gr\xC3\xBC\xC3\x9F" "e aus M\xC3\xBCnchen", 10,
+       {"Gr\xC3\xBC\xC3\x9F" "e aus ", "M\xC3\xBCnchen"}},
+      {"a letter cut by the step", "abcdefg\xC3\xA9hij", 9, {"abcdefg\xC3\xA9h", "ij"}},
+      {"full line of two-byte letters", "\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4" "b", 8,
+       {"\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4", "b"}},
+      {"stray continuation byte after a letter", "abcdefg\xC3\xA9\x80xyz", 9,
+       {"abcdefg\xC3\xA9\x80", "xyz"}},
+      {"lead byte without its continuation", "abcdefg\xC3" "abcdefgh", 9, {"abcdefg\xC3" "a", "bcdefgh"}},
+      {"lead byte at the end", "abc\xC3", 80, {"abc\xC3"}},
+      {"combining mark within a run", "abe\xCC\x81" "cdefghij", 9, {"abe\xCC\x81" "cdefgh", "ij"}},
+      {"spaces after a full run hang", "abcdefgh    ijk", 8, {"abcdefgh    ", "ijk"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(breaklines(c.text, c.width), c.expect) << c.name;
+
+  // A code page that does not keep ASCII: its letters are not one cell.
+  T8BitTable table{};
+  for (TUnicodeChar b = 0; b < 256; ++b) table[b] = b;
+  table['w'] = 0x6F22;  // wide
+  EXPECT_EQ(breaklines("wwww wwww", 5, &table), (Lines{"ww", "ww ", "ww", "ww"}));
+}
+
+// Whole input is taken in runs; input that arrives one byte at a time is
+// fed character by character. Both must give the same lines.
+TEST(UnicodeLineBreaker, WholeInputBreaksAsInputByteByByte) {
+  const T8BitTable& cp437 = gett8bittable(csCP437);
+  const std::vector<std::string> pieces = {
+      "a", "b", "Z", "7", " ", " ", "  ", "-", "(", ")", ",", "!", "|", "\t", "\n", "\r\n", "\f",
+      "\xC3\xA9", "\xC3\xBC", "\xC5\x82", "\xCB\x86", "\xCC\x81", "\xC2\xA0", "\xC2\xAD",
+      "\xE2\x80\x93", "\xE2\x80\x8B", "\xE6\xBC\xA2", "\xF0\x9F\x98\x80", "\xC3", "\x80"};
+  std::mt19937 rng(1214);
+  for (int round = 0; round < 3000; ++round) {
+    const P8BitTable table = round % 4 == 3 ? &cp437 : nullptr;
+    const std::int32_t width = 1 + static_cast<std::int32_t>(rng() % 40);
+    std::string text;
+    const int len = static_cast<int>(rng() % 150);
+    for (int i = 0; i < len; ++i) {
+      if (rng() % 2 == 0)
+        text += static_cast<char>('a' + rng() % 26);  // long runs of letters
+      else
+        text += pieces[rng() % pieces.size()];
+    }
+    Lines single;
+    {
+      TUnicodeLineBreaker b;
+      b.setcodepage(table);
+      b.setmaxwidth(width);
+      b.fsetsinkobj(&single);
+      std::size_t at = 0;
+      b.adddata([&](char* buffer, std::size_t size) {
+        const std::size_t n = std::min<std::size_t>(size, at < text.size() ? 1 : 0);
+        std::copy_n(text.data() + at, n, buffer);
+        at += n;
+        return n;
+      });
+      b.flushdata();
+    }
+    ASSERT_EQ(breaklines(text, width, table), single) << "round " << round << " width " << width << " [" << text << "]";
+  }
+}
+
 // Width of an emitted line as the breaker counts it.
 std::int32_t shown_width(std::string_view line, P8BitTable table) {
   std::int32_t w = 0;

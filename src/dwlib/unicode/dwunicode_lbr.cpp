@@ -139,8 +139,9 @@ std::size_t ordinaryprefix(const unsigned char* s, std::size_t avail, std::int64
         leadlast = (lead >> 63) != 0;
       }
       const std::uint64_t bad = ~good & highs;
-      int k = bad == 0 ? 8 : std::countr_zero(bad) / 8;
-      std::uint64_t taken = k == 8 ? starts : starts & ((std::uint64_t{1} << (8 * k)) - 1);
+      int k = std::countr_zero(bad) / 8;  // 8 when all are good
+      // The starts before the first bad byte (all when there is none).
+      std::uint64_t taken = starts & ((bad & (0 - bad)) - 1);
       // The number of marked bytes: the multiplication sums them into the top byte.
       auto c = static_cast<std::int64_t>(((taken >> 7) * ones) >> 56);
       if (c > room) {
@@ -254,7 +255,7 @@ void TUnicodeLineBreaker::setcodepage(P8BitTable table) {
   codepageascii_ = true;
   for (std::size_t b = 0; b < 256; ++b) {
     const TUnicodeChar c = (*table)[b];
-    codepageprops_[b] = c <= 0xFFFF ? bmp_[bmpblock_[c >> 8] + (c & 0xFF)] : makeprops(c);
+    codepageprops_[b] = props(c);
     if (b >= 0x20 && b < 0x7F && c != b) codepageascii_ = false;
   }
 }
@@ -315,8 +316,13 @@ void TUnicodeLineBreaker::flushdata() {
   if (!line_.empty()) adddata(std::string_view("\n"));
 }
 
+TUnicodeLineBreaker::Props TUnicodeLineBreaker::props(TUnicodeChar c) const {
+  return c <= 0xFFFF ? bmp_[bmpblock_[c >> 8] + (c & 0xFF)] : makeprops(c);
+}
+
 // Feeds the characters of buffer from pos on; unless at_end, stops while a
-// sequence might still be cut off by the end of the buffer.
+// sequence might still be cut off by the end of the buffer. The first
+// character goes singly: it may be a byte-order mark.
 void TUnicodeLineBreaker::consume(std::string_view buffer, std::size_t& pos,
                                   bool at_end) {
   const std::size_t limit =
@@ -345,17 +351,8 @@ void TUnicodeLineBreaker::consumeplain(std::string_view buffer, std::size_t& pos
   std::int64_t width = linewidth_;
   const std::int64_t max = fmaxwidth_;
   bool empty = line_.empty();
-  // Whether c may join the line: a blank always, anything else while it
-  // fits or the line is empty.
-  const auto fits = [&](Props p) {
-    return (p & props_special) == 0 &&
-           ((p & props_class) == unicode_break_sp || empty ||
-            width + (p >> props_width_shift) <= max);
-  };
   const bool utf8 = fcodepage_ == nullptr;
   const bool ascii = ascii_ && (utf8 || codepageascii_);
-  const Props* bmp = bmp_;
-  const std::uint32_t* block = bmpblock_;
   while (i < limit) {
     if (ascii && max - width > 0) {
       // Ordinary one-cell characters join while the line has room.
@@ -374,20 +371,22 @@ void TUnicodeLineBreaker::consumeplain(std::string_view buffer, std::size_t& pos
     if (!utf8) {
       p = codepageprops_[b];
     } else if (b < 0x80) {
-      p = bmp[b];
+      p = bmp_[b];
     } else if (b >= 0xC0 && b < 0xE0 && i + 1 < size && (s[i + 1] & 0xC0) == 0x80) {
-      const TUnicodeChar c = ((b & 0x1F) << 6) | (s[i + 1] & 0x3F);
-      p = bmp[block[c >> 8] + (c & 0xFF)];
+      p = props(((b & 0x1F) << 6) | (s[i + 1] & 0x3F));
       len = 2;
     } else if (b >= 0xE0 && b < 0xF0 && i + 2 < size && (s[i + 1] & 0xC0) == 0x80 &&
                (s[i + 2] & 0xC0) == 0x80) {
-      const TUnicodeChar c = ((b & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
-      p = bmp[block[c >> 8] + (c & 0xFF)];
+      p = props(((b & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F));
       len = 3;
     } else {
       break;
     }
-    if (!fits(p)) break;
+    // A blank always joins, anything else while it fits or the line is
+    // empty.
+    if ((p & props_special) != 0 ||
+        ((p & props_class) != unicode_break_sp && !empty && width + (p >> props_width_shift) > max))
+      break;
     width += p >> props_width_shift;
     i += len;
     empty = false;
@@ -423,7 +422,7 @@ void TUnicodeLineBreaker::consumeone(std::string_view buffer, std::size_t& pos) 
     auto at = static_cast<std::ptrdiff_t>(pos) + 1;
     c.code = utf8getcharnext(buffer, at);
     pos = static_cast<std::size_t>(at - 1);
-    p = c.code <= 0xFFFF ? bmp_[bmpblock_[c.code >> 8] + (c.code & 0xFF)] : makeprops(c.code);
+    p = props(c.code);
   } else {
     c.code = (*fcodepage_)[first];
     p = codepageprops_[first];

@@ -113,6 +113,7 @@ class TUnicodeLineBreaker {
   // whether feeding treats it apart from an ordinary character.
   using Props = std::uint8_t;
 
+  Props props(TUnicodeChar c) const;
   void consume(std::string_view buffer, std::size_t& pos, bool at_end);
   void consumeplain(std::string_view buffer, std::size_t& pos, std::size_t limit);
   void consumeone(std::string_view buffer, std::size_t& pos);
