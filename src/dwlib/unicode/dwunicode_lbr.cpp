@@ -562,7 +562,7 @@ void TUnicodeLineBreaker::breakat(std::size_t n, bool soft, bool pairtable) {
       line_ += '-';
     }
   }
-  faddline(line_);
+  faddline();
   resetpending();
   line_.swap(rest_);
   linewidth_ = measure(line_);
@@ -592,17 +592,23 @@ void TUnicodeLineBreaker::forcedbreak() {
 }
 
 void TUnicodeLineBreaker::emitwhole() {
-  faddline(line_);
+  faddline();
   resetpending();
 }
 
-void TUnicodeLineBreaker::faddline(std::string_view line) {
+// Emits the pending line; it stays pending.
+void TUnicodeLineBreaker::faddline() {
   if (sinkstrings_ != nullptr) {
-    sinkstrings_->emplace_back(line);
+    sinkstrings_->emplace_back(line_);
   } else if (sinkstream_) {
-    outline_.assign(line);
-    outline_.append("\r\n");
-    sinkstream_(outline_);
+    // The line end goes on for the call only, whatever the sink does.
+    struct Unterminate {
+      std::string& line;
+      std::size_t size;
+      ~Unterminate() { line.resize(size); }
+    } unterminate{line_, line_.size()};
+    line_.append("\r\n");
+    sinkstream_(line_);
   }
 }
 

@@ -123,7 +123,7 @@ class TUnicodeLineBreaker {
   void breakat(std::size_t n, bool soft, bool pairtable);
   void forcedbreak();
   void emitwhole();
-  void faddline(std::string_view line);
+  void faddline();
   void resetpending();
   bool stepback(std::string_view s, std::ptrdiff_t& position) const;
   bool stepbackclass(std::string_view s, std::ptrdiff_t& position,
@@ -154,8 +154,7 @@ class TUnicodeLineBreaker {
   bool fsinkobjiststrings_ = false;
   ByteWriter sinkstream_;
   std::vector<std::string>* sinkstrings_ = nullptr;
-  std::string rest_;     // scratch of breakat
-  std::string outline_;  // a line with its CR LF for the stream sink
+  std::string rest_;  // scratch of breakat
 };
 
 }  // namespace dunrik
