@@ -187,7 +187,7 @@ void randomtexts(int rounds)
       "}", "\"", "'", "!", "?", ",", ".", ";", ":", "/", "%", "$", "+", "#", "\\", "\x07", "\x0B", "\x1B", "\x7F",
       std::string(1, '\0'), "word", "Straße", "München", "1,5", "km/h", "e-mail", "(x)", "--", "...",
       // Latin, Greek, Cyrillic, Hebrew, Arabic, Devanagari, Thai
-      "\xC3\xA9", "\xC3\xBC", "\xCE\xB1\xCE\xB2", "\xD0\xB4\xD0\xB0", "\xD7\x90\xD7\x91", "\xD8\xA7\xD9\x84",
+      "\xC3\xA9", "\xC3\xBC", "\xCE\xB1\xCE\xB2", "\xD0\xB4\xD0\xB0", "\xD1\x8F", "\xD2\x83", "\xCD\xBE", "\xD3\x80", "\xD7\x90\xD7\x91", "\xD8\xA7\xD9\x84",
       "\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7", "\xE0\xB8\x81\xE0\xB8\x82",
       // combining marks, zero-width characters, joiners, variation selector
       "\xCC\x81", "\xCC\x88", "\xE2\x80\x8B", "\xE2\x80\x8C", "\xE2\x80\x8D", "\xE2\x81\xA0", "\xEF\xBB\xBF",
@@ -211,6 +211,10 @@ void randomtexts(int rounds)
       "\x80", "\xBF", "\x80\x80", "\xC3", "\xE2\x82", "\xF0\x9F\x98", "\xC0\x80", "\xE0\x80\xAF",
       "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xF8\x88\x80\x80\x80", "\xFC\x84\x80\x80\x80\x80", "\xFE", "\xFF",
       "\xC3\xA9\x80", "a\xBF"};
+  const std::vector<std::string> letters = {
+      "a", "q", "Z", "\xC3\xA4", "\xC3\x9F", "\xC5\x82", "\xC8\x98", "\xCA\xBC", "\xCB\x88", "\xCB\xBF",
+      "\xCE\xB1", "\xCF\x89", "\xD0\x96", "\xD0\xB4", "\xD1\x8F", "\xD1\xBF", "\xD3\x81", "\xD5\xA1",
+      "\xD7\x90", "\xD8\xA8", "\xCC\x81", "\xD2\x83", "\xE2\x80\x93", "\xE6\xBC\xA2"};
   std::mt19937 rng(20261214);
   for (int round = 0; round < rounds; ++round) {
     const unsigned kind = rng() % 10;
@@ -225,8 +229,10 @@ void randomtexts(int rounds)
       for (int i = 0; i < len; ++i) {
         if (bytes > 0 && rng() % bytes == 0)
           text += static_cast<char>(rng() % 256);
-        else if (kind < 3 && rng() % 3 != 0)
+        else if (kind == 1 && rng() % 3 != 0)
           text += "abcdefghijklmnopqrstuvwxyz"[rng() % 26];  // long runs of letters
+        else if (kind == 2 && rng() % 3 != 0)
+          text += letters[rng() % letters.size()];  // and of letters of many scripts
         else
           text += pieces[rng() % pieces.size()];
       }

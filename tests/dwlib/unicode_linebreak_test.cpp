@@ -232,6 +232,11 @@ TEST(UnicodeLineBreaker, RunsOfLettersBreakAsSingleLetters) {
   const Case cases[] = {
       {"latin letters count one cell", "Gr\xC3\xBC\xC3\x9F" "e aus M\xC3\xBCnchen", 10,
        {"Gr\xC3\xBC\xC3\x9F" "e aus ", "M\xC3\xBCnchen"}},
+      {"greek and cyrillic letters count one cell",
+       "\xCE\xB1\xCE\xB2\xCE\xB3 \xD0\xB4\xD0\xB0 \xD0\xBD\xD0\xB5\xD1\x82", 4,
+       {"\xCE\xB1\xCE\xB2\xCE\xB3 ", "\xD0\xB4\xD0\xB0 ", "\xD0\xBD\xD0\xB5\xD1\x82"}},
+      {"cyrillic combining mark within a run", "\xD0\xB4\xD2\x83" "abcdefghij", 9,
+       {"\xD0\xB4\xD2\x83" "abcdefgh", "ij"}},
       {"a letter cut by the step", "abcdefg\xC3\xA9hij", 9, {"abcdefg\xC3\xA9h", "ij"}},
       {"full line of two-byte letters", "\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4" "b", 8,
        {"\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4", "b"}},
@@ -258,6 +263,7 @@ TEST(UnicodeLineBreaker, WholeInputBreaksAsInputByteByByte) {
   const std::vector<std::string> pieces = {
       "a", "b", "Z", "7", " ", " ", "  ", "-", "(", ")", ",", "!", "|", "\t", "\n", "\r\n", "\f",
       "\xC3\xA9", "\xC3\xBC", "\xC5\x82", "\xCB\x86", "\xCC\x81", "\xC2\xA0", "\xC2\xAD",
+      "\xCE\xB1", "\xD0\xB4", "\xD1\x8F", "\xD2\x83", "\xCD\xBE",
       "\xE2\x80\x93", "\xE2\x80\x8B", "\xE6\xBC\xA2", "\xF0\x9F\x98\x80", "\xC3", "\x80"};
   std::mt19937 rng(1214);
   for (int round = 0; round < 3000; ++round) {

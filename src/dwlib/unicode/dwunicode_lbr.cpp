@@ -107,8 +107,9 @@ TUnicodeLineBreakType searchclass(TUnicodeChar c) {
 // The length of the run of ordinary one-cell characters at s, within avail
 // bytes and taking at most room cells; their number goes to cells. Counts
 // printable ASCII (U+0020 to U+007E) and, when utf8 is set, the two-byte
-// UTF-8 sequences of U+00C0 to U+02FF (Latin letters and modifiers): all
-// one cell wide, none of them a tab, soft hyphen or line end. Looks at
+// UTF-8 sequences of U+00C0 to U+02FF (Latin letters and modifiers) and
+// U+0380 to U+047F (Greek and Cyrillic letters): all one cell wide, none of
+// them a tab, soft hyphen or line end. Looks at
 // eight bytes at a time and leaves the rest, and anything else, to the
 // caller.
 std::size_t ordinaryprefix(const unsigned char* s, std::size_t avail, std::int64_t room,
@@ -131,7 +132,8 @@ std::size_t ordinaryprefix(const unsigned char* s, std::size_t avail, std::int64
       if (utf8) {
         const std::uint64_t high = x & highs;
         const std::uint64_t cont = high & ~(x << 1);                            // 80..BF
-        const std::uint64_t lead = (low + 0x3D * ones) & ~(low + 0x34 * ones) & high;  // C3..CB
+        const std::uint64_t lead = ((low + 0x3D * ones) & ~(low + 0x34 * ones) & high) |  // C3..CB
+                                   ((low + 0x32 * ones) & ~(low + 0x2E * ones) & high);   // CE..D1
         // A lead followed by a continuation byte, and that continuation.
         const std::uint64_t pair = lead & (cont >> 8);
         starts |= pair;
@@ -182,7 +184,7 @@ struct PropsTable {
   std::array<std::uint32_t, 256> block{};
   std::vector<std::uint8_t> rows;
   bool ascii = false;
-  bool latin = false;
+  bool letters = false;
 
   PropsTable() {
     std::array<std::uint8_t, 256> row{};
@@ -202,7 +204,7 @@ struct PropsTable {
       return true;
     };
     ascii = plain(0x20, 0x7E);
-    latin = ascii && plain(0xC0, 0x2FF);
+    letters = ascii && plain(0xC0, 0x2FF) && plain(0x380, 0x47F);
   }
 
   std::uint8_t operator()(TUnicodeChar c) const { return rows[block[c >> 8] + (c & 0xFF)]; }
@@ -236,7 +238,7 @@ TUnicodeLineBreaker::TUnicodeLineBreaker()
     : bmp_(propstable().rows.data()),
       bmpblock_(propstable().block.data()),
       ascii_(propstable().ascii),
-      latin_(propstable().latin) {}
+      letters_(propstable().letters) {}
 
 TUnicodeLineBreaker::~TUnicodeLineBreaker() {
   // A sink that throws must not escape the destructor; the line is lost
@@ -357,7 +359,7 @@ void TUnicodeLineBreaker::consumeplain(std::string_view buffer, std::size_t& pos
     if (ascii && max - width > 0) {
       // Ordinary one-cell characters join while the line has room.
       std::int64_t cells;
-      const std::size_t n = ordinaryprefix(s + i, limit - i, max - width, utf8 && latin_, cells);
+      const std::size_t n = ordinaryprefix(s + i, limit - i, max - width, utf8 && letters_, cells);
       if (n > 0) {
         i += n;
         width += cells;

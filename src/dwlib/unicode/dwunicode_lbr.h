@@ -137,7 +137,7 @@ class TUnicodeLineBreaker {
   const Props* bmp_;                        // every BMP code point
   const std::uint32_t* bmpblock_;           // offset in bmp_ per 256 code points
   bool ascii_;   // printable ASCII is ordinary and one cell wide
-  bool latin_;   // and so are U+00C0 to U+02FF
+  bool letters_; // and so are U+00C0 to U+02FF and U+0380 to U+047F
   std::array<Props, 256> codepageprops_{};  // of the bytes of fcodepage_
   bool codepageascii_ = false;              // it keeps printable ASCII
   std::int32_t fmaxwidth_ = no_wrap;
