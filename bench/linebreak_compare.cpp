@@ -2,10 +2,11 @@
 // set of inputs and prints every line it emits, so that two builds of the
 // breaker (an older reference and the working tree) can be compared byte
 // for byte. Uses only the breaker's long-standing interface.
-//   linebreak_compare TEXTFILE [LINEBREAKTEST]
+//   linebreak_compare TEXTFILE [CASES [ROUNDS]]
 // Prints the class and width of every code point, the lines of TEXTFILE at
-// several widths, the lines of each case of LINEBREAKTEST at every width up
-// to its length, and the lines of random texts: mixes of scripts, CJK,
+// several widths, the lines of each case of CASES (the cases of the Unicode
+// LineBreakTest.txt as the script writes them) at every width up to its
+// length, and the lines of random texts: mixes of scripts, CJK,
 // emoji, combining marks, zero-width characters, controls and broken UTF-8,
 // random bytes, in UTF-8 and through a code page, fed whole, in chunks of
 // a stream and as a list, into both kinds of sink.
@@ -46,27 +47,6 @@ void putline(std::string_view line)
   put(":");
   put(line);
   put("\n");
-}
-
-std::string utf8(TUnicodeChar c)
-{
-  std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (c >> 18));
-    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return s;
 }
 
 // A code page whose upper half reaches the characters the breaker treats
@@ -162,20 +142,16 @@ void textfile(const std::string& text)
   run(text, 72, 8, true, whole, true, 1);
 }
 
+// Each case: a line "BYTES CHARACTERS", then its UTF-8 bytes.
 void linebreaktest(const std::string& path)
 {
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream words(line.substr(0, line.find('#')));
-    std::string mark, hex, text;
-    words >> mark;
-    int n = 0;
-    while (words >> hex >> mark) {
-      text += utf8(static_cast<TUnicodeChar>(std::stoul(hex, nullptr, 16)));
-      ++n;
-    }
-    if (n == 0) continue;
+  std::ifstream in(path, std::ios::binary);
+  std::size_t bytes = 0;
+  int n = 0;
+  while (in >> bytes >> n) {
+    in.ignore(1);
+    std::string text(bytes, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(bytes));
     for (int w = 1; w <= 2 * n + 1; ++w) run(text, w, 8, false, whole, true, 1);
   }
 }
@@ -256,7 +232,7 @@ void randomtexts(int rounds)
 int main(int argc, char** argv)
 {
   if (argc < 2) {
-    std::cerr << "usage: linebreak_compare TEXTFILE [LINEBREAKTEST [ROUNDS]]\n";
+    std::cerr << "usage: linebreak_compare TEXTFILE [CASES [ROUNDS]]\n";
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);

@@ -39,6 +39,17 @@ wait $b
 python3 "$root/bench/gen_paragraphs.py" "$work/paragraphs.txt" "$size"
 lbt=/usr/share/unicode/auxiliary/LineBreakTest.txt
 [ -f "$lbt" ] || { echo "no $lbt (unicode-data): its cases are left out" >&2; lbt=/dev/null; }
+# Each case as a line "BYTES CHARACTERS" followed by its UTF-8 bytes.
+python3 - "$lbt" >"$work/cases.bin" <<'PY'
+import sys
+out = sys.stdout.buffer
+for line in open(sys.argv[1], encoding="utf-8"):
+    codes = [int(w, 16) for w in line.split("#")[0].split() if w not in ("\u00d7", "\u00f7")]
+    if codes:
+        text = "".join(map(chr, codes)).encode("utf-8", "surrogatepass")
+        out.write(b"%d %d\n" % (len(text), len(codes)) + text)
+PY
+lbt="$work/cases.bin"
 "$work/ref.bin" "$work/paragraphs.txt" "$lbt" "$rounds" >"$work/ref.out" &
 a=$!
 "$work/new.bin" "$work/paragraphs.txt" "$lbt" "$rounds" >"$work/new.out" &

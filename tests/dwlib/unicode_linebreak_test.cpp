@@ -13,19 +13,38 @@
 namespace dunrik {
 namespace {
 
+// The lines of text; fed whole, or with chunk set as a stream that hands
+// out at most chunk bytes per read.
 std::vector<std::string> breaklines(std::string_view text, std::int32_t width,
-                                    P8BitTable table = nullptr) {
+                                    P8BitTable table = nullptr, std::size_t chunk = 0) {
   std::vector<std::string> out;
   TUnicodeLineBreaker b;
   b.setcodepage(table);
   b.setmaxwidth(width);
   b.fsetsinkobj(&out);
-  b.adddata(text);
+  if (chunk == 0) {
+    b.adddata(text);
+  } else {
+    std::size_t at = 0;
+    b.adddata([&](char* buffer, std::size_t size) {
+      const std::size_t n = std::min({size, chunk, text.size() - at});
+      std::copy_n(text.data() + at, n, buffer);
+      at += n;
+      return n;
+    });
+  }
   b.flushdata();
   return out;
 }
 
 using Lines = std::vector<std::string>;
+
+struct BreakCase {
+  const char* name;
+  std::string text;
+  std::int32_t width;
+  Lines expect;
+};
 
 TEST(UnicodeLineBreakTable, ClassTableIsSortedAndHoldsKnownRows) {
   const auto& t = unicodelinebreaktypes;
@@ -87,13 +106,7 @@ TEST(UnicodeLineBreakTable, PairTable) {
 }
 
 TEST(UnicodeLineBreaker, BreaksAtOpportunities) {
-  struct Case {
-    const char* name;
-    std::string text;
-    std::int32_t width;
-    Lines expect;
-  };
-  const Case cases[] = {
+  const BreakCase cases[] = {
       {"blanks stay at line end", "hello world again", 10,
        {"hello ", "world ", "again"}},
       {"forced break", "abcdefgh", 5, {"abcde", "fgh"}},
@@ -203,33 +216,14 @@ TEST(UnicodeLineBreaker, StreamInputInAnyChunkSizeGivesTheSameLines) {
   for (int i = 0; i < 900; ++i)
     text += "Gr\xC3\xBC\xC3\x9F" "e \xE6\xBC\xA2\xE5\xAD\x97 (x) \xF0\x9F\x98\x80\r\n";
   const Lines expect = breaklines(text, 7);
-  for (std::size_t chunk : {1u, 2u, 3u, 7u, 4096u, 100000u}) {
-    Lines out;
-    TUnicodeLineBreaker b;
-    b.setmaxwidth(7);
-    b.fsetsinkobj(&out);
-    std::size_t at = 0;
-    b.adddata([&](char* buffer, std::size_t size) {
-      const std::size_t n = std::min({size, chunk, text.size() - at});
-      std::copy_n(text.data() + at, n, buffer);
-      at += n;
-      return n;
-    });
-    b.flushdata();
-    EXPECT_EQ(out, expect) << "chunk " << chunk;
-  }
+  for (std::size_t chunk : {1u, 2u, 3u, 7u, 4096u, 100000u})
+    EXPECT_EQ(breaklines(text, 7, nullptr, chunk), expect) << "chunk " << chunk;
 }
 
 // Runs of letters are taken in whole steps; they must break exactly where
 // character by character feeding breaks, also at the edges of a step.
 TEST(UnicodeLineBreaker, RunsOfLettersBreakAsSingleLetters) {
-  struct Case {
-    const char* name;
-    std::string text;
-    std::int32_t width;
-    Lines expect;
-  };
-  const Case cases[] = {
+  const BreakCase cases[] = {
       {"latin letters count one cell", "Gr\xC3\xBC\xC3\x9F" "e aus M\xC3\xBCnchen", 10,
        {"Gr\xC3\xBC\xC3\x9F" "e aus ", "M\xC3\xBCnchen"}},
       {"greek and cyrillic letters count one cell",
@@ -277,22 +271,8 @@ TEST(UnicodeLineBreaker, WholeInputBreaksAsInputByteByByte) {
       else
         text += pieces[rng() % pieces.size()];
     }
-    Lines single;
-    {
-      TUnicodeLineBreaker b;
-      b.setcodepage(table);
-      b.setmaxwidth(width);
-      b.fsetsinkobj(&single);
-      std::size_t at = 0;
-      b.adddata([&](char* buffer, std::size_t size) {
-        const std::size_t n = std::min<std::size_t>(size, at < text.size() ? 1 : 0);
-        std::copy_n(text.data() + at, n, buffer);
-        at += n;
-        return n;
-      });
-      b.flushdata();
-    }
-    ASSERT_EQ(breaklines(text, width, table), single) << "round " << round << " width " << width << " [" << text << "]";
+    ASSERT_EQ(breaklines(text, width, table), breaklines(text, width, table, 1))
+        << "round " << round << " width " << width << " [" << text << "]";
   }
 }
 

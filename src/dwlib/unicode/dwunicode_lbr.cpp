@@ -109,9 +109,8 @@ TUnicodeLineBreakType searchclass(TUnicodeChar c) {
 // printable ASCII (U+0020 to U+007E) and, when utf8 is set, the two-byte
 // UTF-8 sequences of U+00C0 to U+02FF (Latin letters and modifiers) and
 // U+0380 to U+047F (Greek and Cyrillic letters): all one cell wide, none of
-// them a tab, soft hyphen or line end. Looks at
-// eight bytes at a time and leaves the rest, and anything else, to the
-// caller.
+// them a tab, soft hyphen or line end. Looks at eight bytes at a time and
+// leaves the rest, and anything else, to the caller.
 std::size_t ordinaryprefix(const unsigned char* s, std::size_t avail, std::int64_t room,
                            bool utf8, std::int64_t& cells) {
   std::size_t n = 0;
