@@ -177,12 +177,15 @@ namespace {
 // One header line. Values come from the ZConnect buffer, where a lone CR
 // or LF may stand inside a value: every CR or LF that does not start a
 // folded continuation (CR LF followed by a blank) is written as a blank,
-// so no value can begin a header line of its own.
-void wrs(TStream& f, std::string_view s)
+// so no value can begin a header line of its own. The line is given in
+// parts (saving the joined string) and goes out with its CR LF in one write.
+template <class... Parts>
+void wrs(TStream& f, const Parts&... parts)
 {
-  // One buffer for every line of the run; the line goes out in one write.
+  // One buffer for every line of the run.
   static thread_local std::string line;
-  line.assign(s);
+  line.clear();
+  (line.append(parts), ...);
   for (size_t i = 0; i < line.size(); ++i) {
     if (line[i] != '\r' && line[i] != '\n') continue;
     if (line[i] == '\r' && i + 2 < line.size() && line[i + 1] == '\n' && (line[i + 2] == ' ' || line[i + 2] == '\t')) {
@@ -359,7 +362,7 @@ void TTORVIK::writerfcheader(TStream& f, bool mail, bool mpart)
       for (const std::string& r : addresses) wrs(f, "RCPT TO:<" + r + ">");
       wrs(f, "DATA");
     } else {
-      wrs(f, "From " + user + " " + date + " remote from " + host);
+      wrs(f, "From ", user, " ", date, " remote from ", host);
     }
     std::string received = "Received: by " + host;
     if (!hd.programm.empty()) received += " (" + hd.programm + ")";
@@ -368,22 +371,25 @@ void TTORVIK::writerfcheader(TStream& f, bool mail, bool mpart)
     else
       received += ";";
     wrs(f, received);
-    wrs(f, "\t  " + conversiontime(date));
+    wrs(f, "\t  ", conversiontime(date));
   }
   // 2. - 7.
-  if (!mail && !(addpath + hd.pfad).empty()) wrs(f, "Path: " + addpath + hd.pfad);
-  wrs(f, "Date: " + date);
-  wrs(f, "From: " + hd.absender + (hd.realname.empty() ? "" : " (" + enc1522(ibmtoiso(hd.realname)) + ")"));
+  if (!mail && !(addpath.empty() && hd.pfad.empty())) wrs(f, "Path: ", addpath, hd.pfad);
+  wrs(f, "Date: ", date);
+  if (hd.realname.empty())
+    wrs(f, "From: ", hd.absender);
+  else
+    wrs(f, "From: ", hd.absender, " (", enc1522(ibmtoiso(hd.realname)), ")");
   if (!hd.wab.empty()) wrs(f, "Sender: " + hd.wab + (hd.war.empty() ? "" : " (" + enc1522(ibmtoiso(hd.war)) + ")"));
   if (mail) {
-    wrs(f, "To: " + (forwarded ? hd.oem.front() : firstaddress));
+    wrs(f, "To: ", forwarded ? hd.oem.front() : firstaddress);
     if (!hd.nokop)
       for (const std::string& r : addresses)
         if (r != firstaddress) wrs(f, "Cc: " + r);
   } else {
-    wrs(f, "Newsgroups: " + newsgroupsline(hd.empfaenger, hd.netztyp));
+    wrs(f, "Newsgroups: ", newsgroupsline(hd.empfaenger, hd.netztyp));
   }
-  if (!hd.msgid.empty()) wrs(f, "Message-ID: <" + hd.msgid + ">");  // no "<>": the server adds one
+  if (!hd.msgid.empty()) wrs(f, "Message-ID: <", hd.msgid, ">");  // no "<>": the server adds one
   // 8. - 11.
   if (!hd.references.empty()) {
     if (mail && !(hd.attrib & attrPmReply))
@@ -399,7 +405,7 @@ void TTORVIK::writerfcheader(TStream& f, bool mail, bool mpart)
   if (mail && zcutil::locase(subject) == "<none>") subject.clear();
   std::string prefix, rest;
   splitsubject(subject, prefix, rest);
-  wrs(f, "Subject: " + prefix + enc1522(ibmtoiso(rest)));
+  wrs(f, "Subject: ", prefix, enc1522(ibmtoiso(rest)));
   // 13. - 18.
   if (!hd.keywords.empty()) wrs(f, "Keywords: " + enc1522(ibmtoiso(hd.keywords)));
   if (!nomailer && !hd.programm.empty()) wrs(f, "User-Agent: " + hd.programm);
