@@ -3,8 +3,14 @@
 # mixed messages (three in ten are mails, the rest news) beside `cat` of the
 # same bytes and beside Python's email package doing the same job, to show
 # the time growing linearly with the number of messages.
+# A last row does the same for a buffer of news only (one batch file, no
+# spool file per message), and the column "floor s" is what a C loop takes
+# to write the same spool files (one open, one write per 256 KiB, one close
+# each, the bytes already in memory): the least the file system lets any
+# converter need, here for 60,000 files per 100,000 messages.
 #   bench/torvik_zu_scale.sh [COUNT...]
-# Builds a release tree in build/rel; buffers and spool live in a temp dir.
+# Builds a release tree in build/rel (or takes DUNRIK_BIN); buffers and spool
+# live in a temp dir (TMPDIR).
 # Wall and CPU time (user + system) are both shown: on a loaded machine the
 # CPU time is the steadier figure (its resolution is 10 ms).
 set -euo pipefail
@@ -12,21 +18,27 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="${DUNRIK_BENCH_BUILD:-$root/build/rel}"
 counts=("$@")
 [ ${#counts[@]} -gt 0 ] || counts=(10000 20000 100000)
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${DUNRIK_BENCH_TYPE:-Release} -DDUNRIK_TESTS=OFF -DDUNRIK_BENCH=ON >/dev/null
-cmake --build "$build" --target dunrik -j3 >/dev/null
+# DUNRIK_BIN times a binary built elsewhere (an older one, to compare).
+bin=${DUNRIK_BIN:-}
+if [ -z "$bin" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${DUNRIK_BENCH_TYPE:-Release} -DDUNRIK_TESTS=OFF -DDUNRIK_BENCH=ON >/dev/null
+  cmake --build "$build" --target dunrik -j3 >/dev/null
+  bin="$build/dunrik"
+fi
+bin=$(realpath "$bin")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-mkbuf() {
-  python3 - "$1" "$2" <<'PY'
+mkbuf() {  # mkbuf COUNT FILE [news]
+  python3 - "$1" "$2" "${3:-}" <<'PY'
 import sys
-n, out = int(sys.argv[1]), sys.argv[2]
+n, out, newsonly = int(sys.argv[1]), sys.argv[2], sys.argv[3] == "news"
 body = b"".join(b"Zeile %d des Textes, etwas Inhalt zum Umsetzen.\r\n" % i for i in range(20))
 with open(out, "wb") as f:
     for i in range(n):
-        emp = b"user%d@example.org" % i if i % 10 < 3 else b"/DE/TEST/GRUPPE%d" % (i % 7)
+        emp = b"user%d@example.org" % i if i % 10 < 3 and not newsonly else b"/DE/TEST/GRUPPE%d" % (i % 7)
         f.write(b"EMP: " + emp + b"\r\nABS: karl@box.zer (Karl Mueller)\r\nBET: Nachricht %d\r\n"
                 b"EDA: 20240101120000W+1\r\nMID: m%d@box.zer\r\nROT: box\r\nLEN: %d\r\n\r\n"
                 % (i, i, len(body)) + body)
@@ -73,6 +85,61 @@ while pos < len(data):
 news.close()
 PY
 
+# The floor: every file of a spool directory written again into another.
+cat >floor.c <<'C'
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+int main(int argc, char** argv) {
+  struct dirent** e;
+  int n = scandir(argv[1], &e, NULL, alphasort), files = 0;
+  char** data = calloc(n, sizeof *data);
+  size_t* len = calloc(n, sizeof *len);
+  char p[4096];
+  for (int i = 0; i < n; i++) {
+    if (e[i]->d_name[0] == '.') continue;
+    snprintf(p, sizeof p, "%s/%s", argv[1], e[i]->d_name);
+    int fd = open(p, O_RDONLY);
+    struct stat st;
+    fstat(fd, &st);
+    len[i] = st.st_size;
+    data[i] = malloc(len[i] + 1);
+    if (read(fd, data[i], len[i]) != (ssize_t)len[i]) return 1;
+    close(fd);
+  }
+  struct timespec a, b;
+  clock_gettime(CLOCK_MONOTONIC, &a);
+  for (int i = 0; i < n; i++) {
+    if (!data[i]) continue;
+    snprintf(p, sizeof p, "%s/%s", argv[2], e[i]->d_name);
+    int fd = open(p, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    for (size_t o = 0; o < len[i]; o += 262144)
+      if (write(fd, data[i] + o, len[i] - o < 262144 ? len[i] - o : 262144) < 0) return 1;
+    close(fd);
+    files++;
+  }
+  clock_gettime(CLOCK_MONOTONIC, &b);
+  printf("%.4f %d\n", (b.tv_sec - a.tv_sec) + (b.tv_nsec - a.tv_nsec) / 1e9, files);
+  return 0;
+}
+C
+cc -O2 -o floor floor.c
+
+floor() {  # best of three: seconds to write the files of zu again
+  local b=""
+  for _ in 1 2 3; do
+    rm -rf fz && mkdir fz
+    read -r t _ < <(./floor zu fz)
+    b=$(python3 -c "b='$b'; print($t if not b else min($t, float(b)))")
+  done
+  rm -rf fz
+  echo "$b"
+}
+
 best() {  # best of three runs of "$@": wall seconds and CPU seconds (user + system)
   local b="" c=""
   for _ in 1 2 3; do
@@ -89,13 +156,18 @@ best() {  # best of three runs of "$@": wall seconds and CPU seconds (user + sys
   echo "$b $c"
 }
 
-printf '%9s %9s %10s %10s %8s %10s %10s %8s %10s %8s %12s\n' messages MB "-zu s" "cat s" ratio "-zu cpu" "cat cpu" "cpu ratio" "python s" "ours/py" "us/message"
-for n in "${counts[@]}"; do
-  mkbuf "$n" buf.zc
+echo "buffers and spool on: $(df -T "$work" | awk 'NR == 2 {print $2 " (" $1 ")"}')"
+printf '%9s %5s %9s %10s %10s %8s %10s %10s %8s %10s %8s %12s %10s %8s\n' messages kind MB "-zu s" "cat s" ratio "-zu cpu" "cat cpu" "cpu ratio" "python s" "ours/py" "us/message" "floor s" "floor/cat"
+row() {  # row COUNT KIND
+  local n=$1 kind=$2
+  mkbuf "$n" buf.zc "$kind"
   mb=$(python3 -c "import os; print(f'{os.path.getsize(\"buf.zc\")/1e6:.1f}')")
-  read -r tz cz < <(best "$build/dunrik" Torvik -zu -1522 buf.zc zu mypoint uucpserver)
+  read -r tz cz < <(best "$bin" Torvik -zu -1522 buf.zc zu mypoint uucpserver)
+  tf=$(floor)
   read -r tc cc < <(best sh -c 'cat buf.zc >cat.out')
   read -r tp cp < <(best python3 pyzu.py buf.zc zu)
-  python3 -c "n=$n; tz=$tz; tc=$tc; cz=$cz; cc=max($cc, 0.01); tp=$tp; print(f'{n:9d} {\"$mb\":>9} {tz:10.3f} {tc:10.3f} {tz/tc:8.1f} {cz:10.2f} {cc:10.2f} {cz/cc:8.1f} {tp:10.3f} {tz/tp:8.2f} {tz/n*1e6:12.1f}')"
+  python3 -c "n=$n; tz=$tz; tc=$tc; cz=$cz; cc=max($cc, 0.01); tp=$tp; tf=$tf; print(f'{n:9d} {\"$kind\":>5} {\"$mb\":>9} {tz:10.3f} {tc:10.3f} {tz/tc:8.1f} {cz:10.2f} {cc:10.2f} {cz/cc:8.1f} {tp:10.3f} {tz/tp:8.2f} {tz/n*1e6:12.1f} {tf:10.3f} {tf/tc:8.1f}')"
   rm -f buf.zc cat.out
-done
+}
+for n in "${counts[@]}"; do row "$n" mixed; done
+row "${counts[-1]}" news

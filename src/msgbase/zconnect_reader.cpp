@@ -74,7 +74,7 @@ class LineReader {
   }
 
   TStream& f_;
-  std::array<char, 2048> block_{};
+  std::array<char, 2048> block_;  // only the first len_ bytes are read
   size_t pos_ = 0, len_ = 0;
   bool eof_ = false;
   bool toolong_ = false;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,6 +109,37 @@ TEST(TorvikFilters, FinishWritesOnce)
     lf.finish();
   }
   EXPECT_EQ(out2.data(), "y\r");
+}
+
+// An inner stream that takes a few bytes a write: the caller, writing again
+// from what was taken, still gets every byte through once.
+TEST(TorvikFilters, CRLFtoLFShortInnerWrites)
+{
+  struct Trickle : TMemoryStream {
+    int32_t limit = 1;
+    int32_t write(const void* buffer, int32_t count) override
+    {
+      return TMemoryStream::write(buffer, std::min(count, limit));
+    }
+  };
+  for (int32_t limit : {1, 2, 3})
+    for (const std::string in : {"ab\r\ncd\r\n", "\r\n\r\nx\ry\r", "a\r\r\n.\r"}) {
+      Trickle out;
+      out.limit = limit;
+      {
+        TCRLFtoLFStream lf(&out);
+        const char* p = in.data();
+        auto left = static_cast<int32_t>(in.size());
+        while (left > 0) {
+          const int32_t n = lf.write(p, left);
+          ASSERT_GT(n, 0) << in;
+          p += n;
+          left -= n;
+        }
+        EXPECT_EQ(lf.byteswritten(), static_cast<int64_t>(in.size()));
+      }
+      EXPECT_EQ(out.data(), through<TCRLFtoLFStream>({in})) << limit << " " << in;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "convert/torvik/rfc_header_writer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <ctime>
 
@@ -59,12 +60,6 @@ void civilfromdays(int64_t z, int& y, int& m, int& d)
   y = static_cast<int>(yoe + era * 400 + (m <= 2));
 }
 
-std::string two(int v)
-{
-  std::string s = std::to_string(v);
-  return s.size() < 2 ? "0" + s : s;
-}
-
 }  // namespace
 
 std::string rfcmonth(int m)
@@ -88,9 +83,29 @@ std::string ztorfcdate(std::string_view zdate)
   int64_t inday = t - days * 1440;
   int y, m, d;
   civilfromdays(days, y, m, d);
-  return two(d) + " " + rfcmonth(m) + std::to_string(y) + " " + two(static_cast<int>(inday / 60)) + ":" +
-         two(static_cast<int>(inday % 60)) + ":" + two(utc.second) + " " + (tz.isnegative ? "-" : "+") +
-         two(hours) + two(minutes);
+  // "dd Mon yyyy hh:mm:ss +hhmm", numbers of one digit with a leading zero.
+  std::string r;
+  r.reserve(32);
+  auto number = [&r](int v) {
+    if (v >= 0 && v < 10) r += '0';
+    char digits[16];
+    r.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+  };
+  number(d);
+  r += ' ';
+  r += rfcmonth(m);
+  r.append(std::to_string(y));
+  r += ' ';
+  number(static_cast<int>(inday / 60));
+  r += ':';
+  number(static_cast<int>(inday % 60));
+  r += ':';
+  number(utc.second);
+  r += ' ';
+  r += tz.isnegative ? '-' : '+';
+  number(hours);
+  number(minutes);
+  return r;
 }
 
 std::string formnews(std::string_view board, uint8_t netztyp)
@@ -162,10 +177,15 @@ namespace {
 // One header line. Values come from the ZConnect buffer, where a lone CR
 // or LF may stand inside a value: every CR or LF that does not start a
 // folded continuation (CR LF followed by a blank) is written as a blank,
-// so no value can begin a header line of its own.
-void wrs(TStream& f, std::string_view s)
+// so no value can begin a header line of its own. The line is given in
+// parts (saving the joined string) and goes out with its CR LF in one write.
+template <class... Parts>
+void wrs(TStream& f, const Parts&... parts)
 {
-  std::string line(s);
+  // One buffer for every line of the run.
+  static thread_local std::string line;
+  line.clear();
+  (line.append(parts), ...);
   for (size_t i = 0; i < line.size(); ++i) {
     if (line[i] != '\r' && line[i] != '\n') continue;
     if (line[i] == '\r' && i + 2 < line.size() && line[i + 1] == '\n' && (line[i + 2] == ' ' || line[i + 2] == '\t')) {
@@ -174,7 +194,8 @@ void wrs(TStream& f, std::string_view s)
     }
     line[i] = ' ';
   }
-  writeln_s(f, line);
+  line += "\r\n";
+  f.writebuffer(line.data(), static_cast<int32_t>(line.size()));
 }
 
 bool hasat(const std::string& s)
@@ -341,7 +362,7 @@ void TTORVIK::writerfcheader(TStream& f, bool mail, bool mpart)
       for (const std::string& r : addresses) wrs(f, "RCPT TO:<" + r + ">");
       wrs(f, "DATA");
     } else {
-      wrs(f, "From " + user + " " + date + " remote from " + host);
+      wrs(f, "From ", user, " ", date, " remote from ", host);
     }
     std::string received = "Received: by " + host;
     if (!hd.programm.empty()) received += " (" + hd.programm + ")";
@@ -350,22 +371,25 @@ void TTORVIK::writerfcheader(TStream& f, bool mail, bool mpart)
     else
       received += ";";
     wrs(f, received);
-    wrs(f, "\t  " + conversiontime(date));
+    wrs(f, "\t  ", conversiontime(date));
   }
   // 2. - 7.
-  if (!mail && !(addpath + hd.pfad).empty()) wrs(f, "Path: " + addpath + hd.pfad);
-  wrs(f, "Date: " + date);
-  wrs(f, "From: " + hd.absender + (hd.realname.empty() ? "" : " (" + enc1522(ibmtoiso(hd.realname)) + ")"));
+  if (!mail && !(addpath.empty() && hd.pfad.empty())) wrs(f, "Path: ", addpath, hd.pfad);
+  wrs(f, "Date: ", date);
+  if (hd.realname.empty())
+    wrs(f, "From: ", hd.absender);
+  else
+    wrs(f, "From: ", hd.absender, " (", enc1522(ibmtoiso(hd.realname)), ")");
   if (!hd.wab.empty()) wrs(f, "Sender: " + hd.wab + (hd.war.empty() ? "" : " (" + enc1522(ibmtoiso(hd.war)) + ")"));
   if (mail) {
-    wrs(f, "To: " + (forwarded ? hd.oem.front() : firstaddress));
+    wrs(f, "To: ", forwarded ? hd.oem.front() : firstaddress);
     if (!hd.nokop)
       for (const std::string& r : addresses)
         if (r != firstaddress) wrs(f, "Cc: " + r);
   } else {
-    wrs(f, "Newsgroups: " + newsgroupsline(hd.empfaenger, hd.netztyp));
+    wrs(f, "Newsgroups: ", newsgroupsline(hd.empfaenger, hd.netztyp));
   }
-  if (!hd.msgid.empty()) wrs(f, "Message-ID: <" + hd.msgid + ">");  // no "<>": the server adds one
+  if (!hd.msgid.empty()) wrs(f, "Message-ID: <", hd.msgid, ">");  // no "<>": the server adds one
   // 8. - 11.
   if (!hd.references.empty()) {
     if (mail && !(hd.attrib & attrPmReply))
@@ -381,7 +405,7 @@ void TTORVIK::writerfcheader(TStream& f, bool mail, bool mpart)
   if (mail && zcutil::locase(subject) == "<none>") subject.clear();
   std::string prefix, rest;
   splitsubject(subject, prefix, rest);
-  wrs(f, "Subject: " + prefix + enc1522(ibmtoiso(rest)));
+  wrs(f, "Subject: ", prefix, enc1522(ibmtoiso(rest)));
   // 13. - 18.
   if (!hd.keywords.empty()) wrs(f, "Keywords: " + enc1522(ibmtoiso(hd.keywords)));
   if (!nomailer && !hd.programm.empty()) wrs(f, "User-Agent: " + hd.programm);

@@ -152,6 +152,8 @@ struct TorvikRun {
   std::string ztou_fn;                 // data file name, without directory and extension
   TStringList ztou_created;            // the files this run made (removed when it fails)
   int32_t ztou_files = 0;              // file-server lines written
+  std::string ztou_destdir;            // dest as found on disk: new spool files go there
+  int64_t ztou_size = -1;              // bytes of the data file just written (-1: ask the file)
 };
 
 // The message being converted: its header, the line last read and what the

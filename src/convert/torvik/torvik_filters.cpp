@@ -1,5 +1,7 @@
 #include "convert/torvik/torvik_filters.h"
 
+#include <cstring>
+
 namespace dunrik {
 
 int32_t TWriteOnlyFilterStream::read(void*, int32_t) { throw EStreamError("Illegal stream operation."); }
@@ -25,22 +27,41 @@ int32_t TCRLFtoLFStream::write(const void* buffer, int32_t count)
     FOtherStream->writebuffer("\r", 1);
     FLastCharWasCR = false;
   }
-  int32_t start = 0;
-  for (int32_t i = 0; i + 1 < count; ++i) {
-    if (p[i] == '\r' && p[i + 1] == '\n') {
-      int32_t n = i - start;
-      int32_t done = n > 0 ? FOtherStream->write(p + start, n) : 0;
-      if (done < n) {
-        FBytesWritten += start + done;
-        return start + done;
-      }
-      start = i + 1;  // the CR is dropped, the LF starts the next stretch
-    }
+  // Everything but the last byte, without the CR of every CR LF, goes out
+  // in one write; a CR as last byte waits for the next write.
+  const size_t body = static_cast<size_t>(count) - 1;
+  FOut.resize(static_cast<size_t>(count));
+  char* o = FOut.data();
+  size_t i = 0;
+  while (i < body) {
+    const void* cr = std::memchr(p + i, '\r', body - i);
+    const size_t k = cr ? static_cast<size_t>(static_cast<const char*>(cr) - p) : body;
+    const size_t keep = cr && p[k + 1] != '\n' ? k + 1 : k;  // a lone CR stays
+    std::memcpy(o, p + i, keep - i);
+    o += keep - i;
+    i = k + 1;
   }
-  FLastCharWasCR = p[count - 1] == '\r';
-  int32_t n = count - start - (FLastCharWasCR ? 1 : 0);
-  int32_t done = n > 0 ? FOtherStream->write(p + start, n) : 0;
-  int32_t taken = done < n ? start + done : count;
+  FLastCharWasCR = p[body] == '\r';
+  if (!FLastCharWasCR) *o++ = p[body];
+  const auto n = static_cast<int32_t>(o - FOut.data());
+  const int32_t done = n > 0 ? FOtherStream->write(FOut.data(), n) : 0;
+  if (done >= n) {
+    FBytesWritten += count;
+    return count;
+  }
+  // A short write: the caller's bytes behind the done output bytes, with
+  // the dropped CR of a CR LF right behind them.
+  FLastCharWasCR = false;
+  int32_t taken = 0, out = 0;
+  while (taken < count) {
+    if (p[taken] == '\r' && taken + 1 < count && p[taken + 1] == '\n') {
+      ++taken;
+      continue;
+    }
+    if (out == done) break;
+    ++out;
+    ++taken;
+  }
   FBytesWritten += taken;
   return taken;
 }

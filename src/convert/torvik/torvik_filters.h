@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "dwlib/filterstream.h"
 
@@ -47,6 +48,7 @@ class TCRLFtoLFStream : public TWriteOnlyFilterStream {
 
  private:
   bool FLastCharWasCR = false;
+  std::string FOut;  // the output of one write
 };
 
 class TDotEscapeStream : public TWriteOnlyFilterStream {

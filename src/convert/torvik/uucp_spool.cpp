@@ -1,5 +1,7 @@
 #include "convert/torvik/uucp_spool.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <iostream>
 
@@ -8,6 +10,7 @@
 #include "base/numfmt.h"
 #include "base/strings.h"
 #include "dwlib/console.h"
+#include "platform/fileenv.h"
 #include "platform/path.h"
 #include "convert/torvik/rfc_header_writer.h"
 #include "convert/torvik/torvik.h"
@@ -71,6 +74,21 @@ uint16_t numberofname(const std::string& name)
   return static_cast<uint16_t>(v < 0 ? 0 : v);
 }
 
+// A new spool file, its descriptor closed with the stream.
+class TSpoolFileStream : public THandleStream {
+ public:
+  using THandleStream::THandleStream;
+  ~TSpoolFileStream() override { fileenv().close(fd_); }
+};
+
+// Opens a new spool file by the name given, the directory already looked
+// up: -1 when that fails (the caller then takes the usual way, which looks
+// the directory up again and reports the error).
+int createspoolfile(const std::string& destdir, const std::string& name, int flags, mode_t perms)
+{
+  return fileenv().open(destdir + name, flags | O_CREAT | O_TRUNC, perms);
+}
+
 // The file name of a path, extension included.
 std::string plainname(const std::string& path)
 {
@@ -99,7 +117,15 @@ void TTORVIK::createnewfile(bool mail)
     throw TORVIKException(path + ": PPP-Modus ohne Client-Modus schreibt nur eine Datei; News und Mail "
                                  "oder mehrere Mails ohne SMTP gehen nur im Client-Modus");
   ztou_created.push_back(path);
+  ztou_size = -1;
   // A job number names a new file: no need to look for it in another case.
+  if (!(ppp && !client)) {
+    const int fd = createspoolfile(ztou_destdir, ztou_fn + ".OUT", O_RDWR, 0600);
+    if (fd >= 0) {
+      ztou_out = std::make_unique<TSpoolFileStream>(fd);
+      return;
+    }
+  }
   ztou_out = std::make_unique<TFileStream>(path, ppp && !client ? fmCreate : fmCreateNew);
 }
 
@@ -132,7 +158,7 @@ void TTORVIK::queuecompressfile(RCOMMAND command)
       grade = 'd';
       break;
   }
-  const int64_t size = _filesize(dest + ztou_fn + ".OUT");
+  const int64_t size = command == RMAIL && ztou_size >= 0 ? ztou_size : _filesize(dest + ztou_fn + ".OUT");
   const std::string local = localdataname(_to, n);
   std::string line = std::string(parecmd ? "E " : "S ") + local + " " + remotedataname(_from, grade, n) + " " +
                      user + " - " + local + " 0666";
@@ -144,12 +170,15 @@ void TTORVIK::queuecompressfile(RCOMMAND command)
   if (parecmd) return;
 
   const uint16_t x = nextuunumber();
-  const std::string xname = dest + "X-" + uuhex(x) + ".OUT";
+  const std::string xfn = "X-" + uuhex(x) + ".OUT";
+  const std::string xname = dest + xfn;
   debuglog("zcrfc", "Creating execution file: " + xname, 4);
   {
     TextFile xf(xname);
     ztou_created.push_back(xname);
-    bool ok = xf.rewritenew() && xf.writeln("U " + user + " " + _from) &&
+    const int fd = createspoolfile(ztou_destdir, xfn, O_WRONLY, 0666);
+    if (fd >= 0) xf.attachwriter(fd, xname);
+    bool ok = (fd >= 0 || xf.rewritenew()) && xf.writeln("U " + user + " " + _from) &&
               xf.writeln("F " + remotedataname(_from, grade, n)) &&
               xf.writeln("I " + remotedataname(_from, grade, n)) && xf.writeln("C " + rcmd);
     ok = xf.close() && ok;

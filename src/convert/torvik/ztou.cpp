@@ -9,6 +9,7 @@
 // blocks through the charset and transfer encoders it needs.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <stdexcept>
@@ -18,6 +19,7 @@
 #include "base/fileio.h"
 #include "dwlib/console.h"
 #include "convert/torvik/batch_compress.h"
+#include "convert/torvik/bytemap_stream.h"
 #include "convert/torvik/torvik.h"
 #include "msgbase/zconnect_util.h"
 #include "convert/torvik/torvik_filters.h"
@@ -47,12 +49,20 @@ bool hasat(const std::string& s)
 bool has8bit(TStream& in, int64_t pos, int64_t count)
 {
   in.seek(pos, soFromBeginning);
-  std::vector<char> block(static_cast<size_t>(std::clamp<int64_t>(count, 1, 65536)));
+  static thread_local std::vector<char> block;
+  block.resize(static_cast<size_t>(std::clamp<int64_t>(count, 1, 65536)));
   while (count > 0) {
     const int32_t n = static_cast<int32_t>(std::min<int64_t>(count, static_cast<int64_t>(block.size())));
     in.readbuffer(block.data(), n);
-    for (int32_t i = 0; i < n; ++i)
-      if (static_cast<unsigned char>(block[static_cast<size_t>(i)]) >= 0x80) return true;
+    const char* p = block.data();
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      if (w & 0x8080808080808080ULL) return true;
+    }
+    for (; i < n; ++i)
+      if (static_cast<unsigned char>(p[i]) >= 0x80) return true;
     count -= n;
   }
   return false;
@@ -76,13 +86,32 @@ void TTORVIK::copyencodemail(TStream& out, int64_t count)
     if (e == TMimeEncoding::MimeEncodingQuotedPrintable || e == TMimeEncoding::MimeEncodingBase64)
       connectstream(chain, mimecreateencoder(e, hd.typ != "B"));
     if (mimecontenttypeneedcharset(hd.mime.ctype)) {
-      const std::string from = mimecharsetcanonicalname(zccharsettomime(hd.charset));
-      const std::string to = mimecharsetcanonicalname(hd.x_charset);
-      if (!from.empty() && !to.empty() && zcutil::locase(from) != zcutil::locase(to))
-        connectstream(chain, std::make_unique<TCharsetEncoderStream>(from, to));
+      // The charsets of one message are mostly those of the one before.
+      struct Recoding {
+        std::string zccharset, xcharset;  // as the header names them
+        std::string from, to;             // canonical; empty: no recoding
+        const TByteMap* map = nullptr;    // for text from an 8-bit charset
+        bool known = false;
+      };
+      static thread_local Recoding last;
+      if (!last.known || last.zccharset != hd.charset || last.xcharset != hd.x_charset) {
+        Recoding r{hd.charset, hd.x_charset, mimecharsetcanonicalname(zccharsettomime(hd.charset)),
+                   mimecharsetcanonicalname(hd.x_charset), nullptr, true};
+        if (r.from.empty() || r.to.empty() || zcutil::locase(r.from) == zcutil::locase(r.to))
+          r.from.clear(), r.to.clear();
+        else
+          r.map = bytemapfor(mimegetcharsetfromname(r.from), mimegetcharsetfromname(r.to));
+        last = std::move(r);
+      }
+      if (last.map)
+        connectstream(chain, std::make_unique<TByteMapStream>(*last.map));
+      else if (!last.from.empty())
+        connectstream(chain, std::make_unique<TCharsetEncoderStream>(last.from, last.to));
     }
   }
-  std::vector<char> block(static_cast<size_t>(std::clamp<int64_t>(count, 1, 65536)));
+  // One block for every message of the run.
+  static thread_local std::vector<char> block;
+  block.resize(static_cast<size_t>(std::clamp<int64_t>(count, 1, 65536)));
   while (count > 0) {
     const int32_t n = static_cast<int32_t>(std::min<int64_t>(count, static_cast<int64_t>(block.size())));
     ztou_in->readbuffer(block.data(), n);
@@ -130,6 +159,9 @@ void TTORVIK::ztou()
     }
   } closer{*this};
 
+  // The spool directory is looked up once; every file made there is new.
+  ztou_destdir = ppp && !client ? "" : dospath(dest);
+  if (!ztou_destdir.empty() && ztou_destdir.back() != '/') ztou_destdir += '/';
   // The buffer is read header by header and twice over: in large blocks.
   ztou_in = std::make_unique<TReadBufferStream>(std::make_unique<TFileStream>(source, fmOpenRead));
   smtpfirst = true;
@@ -151,7 +183,7 @@ void TTORVIK::ztou()
   ztou_files = 0;
 
   auto readheader = [&]() {
-    clearheader();
+    // makeheader clears the header first.
     ztou_in->seek(ztou_adr, soFromBeginning);
     int64_t size = 0;
     bool ok = false;
@@ -186,18 +218,25 @@ void TTORVIK::ztou()
     pending.clear();
   };
   int32_t n = 0;
+  // Each article is assembled here, header and body apart.
+  TMemoryStream body, head;
+  // Where the messages with a mail recipient start: the mail pass reads
+  // only their headers again.
+  std::vector<int64_t> mailat;
   for (ztou_adr = 0; ztou_adr <= fs - 10; ztou_adr += ztou_hds + hd.groesse) {
     if (!readheader() || ztou_hds <= 0) throw TORVIKException("fehlerhafter Eingabepuffer!");
     // A message goes to the news when one of its recipients is a board.
-    bool news = false;
+    bool news = false, mail = false;
     for (const std::string& r : hd.empfaenger)
-      if (!hasat(r)) news = true;
+      (hasat(r) ? mail : news) = true;
+    if (mail) mailat.push_back(ztou_adr);
     if (!news) continue;
     logmessage("News: ", ++n);
     if (client) createnewfile(false);
     ztou_xcharset = !hd.x_charset.empty();
     setmimedata();
-    TMemoryStream body, head;
+    body.clear();
+    head.clear();
     {
       TCRLFtoLFStream b(&body);
       writerfcheader(b, false, true);
@@ -210,11 +249,17 @@ void TTORVIK::ztou()
     }
     // The article's last line is ended, so the next batch line starts a
     // line of its own; the count includes that line end.
-    std::string text = body.data();
-    if (text.empty() ? head.data().empty() || head.data().back() != '\n' : text.back() != '\n') text += '\n';
-    if (!ppp) pending += "#! rnews " + std::to_string(head.size() + static_cast<int64_t>(text.size())) + "\n";
+    const std::string& text = body.data();
+    const bool addnl = text.empty() ? head.data().empty() || head.data().back() != '\n' : text.back() != '\n';
+    if (!ppp) {
+      char count[40];
+      const int len = std::snprintf(count, sizeof count, "#! rnews %lld\n",
+                                    static_cast<long long>(head.size() + static_cast<int64_t>(text.size()) + addnl));
+      pending.append(count, static_cast<size_t>(len));
+    }
     pending += head.data();
     pending += text;
+    if (addnl) pending += '\n';
     if (client) {
       flushnews();
       ztou_out.reset();
@@ -237,7 +282,9 @@ void TTORVIK::ztou()
   n = 0;
   const bool batch = smtp && !client;  // one SMTP file for all mail
   if (batch) createnewfile(true);
-  for (ztou_adr = 0; ztou_adr <= fs - 10; ztou_adr += ztou_hds + hd.groesse) {
+  TMemoryStream msg;  // one mail at a time
+  for (const int64_t at : mailat) {
+    ztou_adr = at;
     if (!readheader() || ztou_hds <= 0) throw TORVIKException("fehlerhafter Eingabepuffer!");
     std::vector<std::string> rcpts;
     for (const std::string& r : hd.empfaenger) {
@@ -259,7 +306,7 @@ void TTORVIK::ztou()
       ztou_rcpt = r;
       logmessage("Mails: ", ++n);
       if (!batch) createnewfile(true);
-      TMemoryStream msg;
+      msg.clear();
       {
         TCRLFtoLFStream lf(&msg);
         std::unique_ptr<TDotEscapeStream> dot;
@@ -273,6 +320,7 @@ void TTORVIK::ztou()
         lf.finish();
       }
       writeall(*ztou_out, msg.data());
+      ztou_size = msg.size();
       if (smtp) {
         if (client) {
           writeall(*ztou_out, "QUIT\r\n");

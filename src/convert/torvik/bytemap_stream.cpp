@@ -1,0 +1,88 @@
+#include "convert/torvik/bytemap_stream.h"
+
+#include <cstring>
+#include <memory>
+
+#include "dwlib/charsets/charset_codec.h"
+
+namespace dunrik {
+
+const TByteMap* bytemapfor(TMIMECharsets from, TMIMECharsets to)
+{
+  if (from >= kMIMECharsetCount) from = csUnknown;
+  if (to >= kMIMECharsetCount) to = csUnknown;
+  // Per thread: no lock on the way, and a map never changes once built.
+  static thread_local std::array<std::unique_ptr<TByteMap>, kMIMECharsetCount * kMIMECharsetCount> cache;
+  static thread_local std::array<bool, kMIMECharsetCount * kMIMECharsetCount> nomap{};
+  const size_t k = static_cast<size_t>(from) * kMIMECharsetCount + to;
+  if (cache[k]) return cache[k].get();
+  if (nomap[k]) return nullptr;
+  const std::unique_ptr<TUTF8Encoder> encoder = createutf8encoder(from);
+  if (encoder->passthrough()) {
+    nomap[k] = true;
+    return nullptr;
+  }
+  const std::unique_ptr<TUTF8Decoder> decoder = createutf8decoder(to);
+  auto map = std::make_unique<TByteMap>();
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    const std::string t = decoder->decode(encoder->encode(std::string_view(&c, 1)));
+    if (t.size() > 3) {
+      // Not a short map after all: leave the text to the recoding stream.
+      nomap[k] = true;
+      return nullptr;
+    }
+    std::memcpy(map->text[static_cast<size_t>(b)].data(), t.data(), t.size());
+    map->len[static_cast<size_t>(b)] = static_cast<uint8_t>(t.size());
+    map->same[static_cast<size_t>(b)] = t.size() == 1 && t[0] == c;
+  }
+  cache[k] = std::move(map);
+  return cache[k].get();
+}
+
+int32_t TByteMapStream::write(const void* buffer, int32_t count)
+{
+  if (count <= 0) return 0;
+  if (FOtherStream == nullptr) throw EWriteError("Stream is not connected");
+  const char* p = static_cast<const char*>(buffer);
+  const size_t n = static_cast<size_t>(count);
+  // Text the map leaves as it is goes on without a copy.
+  const auto* u = reinterpret_cast<const unsigned char*>(p);
+  size_t i = 0;
+  // Eight bytes a step without a branch per byte, then the exact place.
+  while (i + 8 <= n && (FMap.same[u[i]] & FMap.same[u[i + 1]] & FMap.same[u[i + 2]] & FMap.same[u[i + 3]] &
+                        FMap.same[u[i + 4]] & FMap.same[u[i + 5]] & FMap.same[u[i + 6]] & FMap.same[u[i + 7]]))
+    i += 8;
+  while (i < n && FMap.same[u[i]]) ++i;
+  if (i == n) {
+    FOtherStream->writebuffer(p, count);
+  } else {
+    FOut.resize(n * 3 + 4);  // each byte copies four, keeps at most three
+    std::memcpy(FOut.data(), p, i);
+    char* o = FOut.data() + i;
+    for (; i < n; ++i) {
+      const unsigned char b = u[i];
+      std::memcpy(o, FMap.text[b].data(), 4);
+      o += FMap.len[b];
+    }
+    const size_t len = static_cast<size_t>(o - FOut.data());
+    if (len > 0) FOtherStream->writebuffer(FOut.data(), static_cast<int32_t>(len));
+  }
+  FPosition += count;
+  return count;
+}
+
+int32_t TByteMapStream::read(void*, int32_t)
+{
+  throw EReadError("Stream does not support reading.");
+}
+
+int64_t TByteMapStream::seek(int64_t offset, int origin)
+{
+  if ((offset == 0 && (origin == soFromCurrent || origin == soFromEnd)) ||
+      (offset == FPosition && origin == soFromBeginning))
+    return FPosition;
+  throw EStreamError("Stream does not support seeking.");
+}
+
+}  // namespace dunrik
