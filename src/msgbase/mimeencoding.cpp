@@ -448,23 +448,51 @@ std::string decodebase64(std::string_view s) {
   return out;
 }
 
-void decodebase64inplace(std::string& s) {
-  if (s.size() < 3) return;
+namespace {
+
+// Whether decodebase64 takes s as base64 at all (see there).
+bool isbase64value(std::string_view s) {
+  if (s.size() < 3) return false;
   if (s.back() != '=') {
     size_t first = s.find_first_not_of(' ');
     size_t last = s.find_last_not_of(' ');
-    size_t trimmed = first == std::string::npos ? 0 : last - first + 1;
-    if (trimmed % 4 != 0) return;
+    size_t trimmed = first == std::string_view::npos ? 0 : last - first + 1;
+    if (trimmed % 4 != 0) return false;
   }
-  // Every byte the alphabet characters complete; bits left over (a short
-  // group) are dropped, so missing or short padding loses nothing. Four
-  // characters give at most three bytes, so the writer never overtakes the
-  // reader.
-  char* o = s.data();
+  return true;
+}
+
+// Decodes the base64 characters of s to o and returns the number of bytes
+// written. Every byte the alphabet characters complete; bits left over (a
+// short group) are dropped, so missing or short padding loses nothing.
+// Four characters give at most three bytes, so o may be s.data(): the
+// writer never overtakes the reader.
+size_t base64decodeto(char* o, std::string_view s) {
+  char* const start = o;
+  const char* p = s.data();
+  const char* const e = p + s.size();
   uint32_t bits = 0;
   int nbits = 0;
-  for (char c : s) {
-    int v = kBase64Values[static_cast<unsigned char>(c)];
+  while (p < e) {
+    // Whole groups of four alphabet characters at once.
+    if (nbits == 0) {
+      while (e - p >= 4) {
+        const int a = kBase64Values[static_cast<unsigned char>(p[0])];
+        const int b = kBase64Values[static_cast<unsigned char>(p[1])];
+        const int c = kBase64Values[static_cast<unsigned char>(p[2])];
+        const int d = kBase64Values[static_cast<unsigned char>(p[3])];
+        if ((a | b | c | d) < 0) break;
+        const uint32_t v = (static_cast<uint32_t>(a) << 18) | (static_cast<uint32_t>(b) << 12) |
+                           (static_cast<uint32_t>(c) << 6) | static_cast<uint32_t>(d);
+        o[0] = static_cast<char>(v >> 16);
+        o[1] = static_cast<char>((v >> 8) & 0xFF);
+        o[2] = static_cast<char>(v & 0xFF);
+        o += 3;
+        p += 4;
+      }
+      if (p == e) break;
+    }
+    int v = kBase64Values[static_cast<unsigned char>(*p++)];
     if (v < 0) continue;
     bits = (bits << 6) | static_cast<uint32_t>(v);
     nbits += 6;
@@ -473,7 +501,24 @@ void decodebase64inplace(std::string& s) {
       *o++ = static_cast<char>((bits >> nbits) & 0xFF);
     }
   }
-  s.resize(static_cast<size_t>(o - s.data()));
+  return static_cast<size_t>(o - start);
+}
+
+}  // namespace
+
+void decodebase64inplace(std::string& s) {
+  if (!isbase64value(s)) return;
+  s.resize(base64decodeto(s.data(), s));
+}
+
+void decodebase64append(std::string& out, std::string_view s) {
+  if (!isbase64value(s)) {
+    out.append(s);
+    return;
+  }
+  const size_t old = out.size();
+  out.resize(old + s.size());
+  out.resize(old + base64decodeto(out.data() + old, s));
 }
 
 std::string decodequotedprintable(std::string_view s, bool encodedword) {
@@ -482,22 +527,30 @@ std::string decodequotedprintable(std::string_view s, bool encodedword) {
   return out;
 }
 
-void decodequotedprintableinplace(std::string& line, bool encodedword) {
-  while (!line.empty() && static_cast<unsigned char>(line.back()) <= 32) line.pop_back();
-  bool soft = !line.empty() && line.back() == '=';
-  if (soft) line.pop_back();
-  // Underscores become blanks only now: a blank written as "_" at the end
-  // of an encoded word is text, not trailing white space.
-  if (encodedword) std::replace(line.begin(), line.end(), '_', ' ');
-  // An escape gives one byte for three, so the writer stays behind the
-  // bytes still to be read.
-  char* w = line.data();
+namespace {
+
+// The quoted-printable line without its trailing blanks and control
+// characters and without a final "=" (soft is then set).
+std::string_view qpcontent(std::string_view line, bool& soft) {
+  while (!line.empty() && static_cast<unsigned char>(line.back()) <= 32) line.remove_suffix(1);
+  soft = !line.empty() && line.back() == '=';
+  if (soft) line.remove_suffix(1);
+  return line;
+}
+
+// Decodes the escapes of line to w and returns the number of bytes
+// written. An escape gives one byte for three, so w may be line.data():
+// the writer stays behind the bytes still to be read. In an encoded word
+// every "_" of the text is a blank; an escaped "_" (=5F) stays one.
+size_t qpdecodeto(char* w, std::string_view line, bool encodedword) {
+  char* const start = w;
   for (size_t i = 0; i < line.size();) {
     const size_t eq = line.find('=', i);
-    const size_t upto = eq == std::string::npos ? line.size() : eq;
+    const size_t upto = eq == std::string_view::npos ? line.size() : eq;
     if (line.data() + i != w) std::memmove(w, line.data() + i, upto - i);
+    if (encodedword) std::replace(w, w + (upto - i), '_', ' ');
     w += upto - i;
-    if (eq == std::string::npos) break;
+    if (eq == std::string_view::npos) break;
     const int b = qpescape(line, eq);
     if (b > 0) {  // =00 stays as it is: no NUL enters a decoded line
       *w++ = static_cast<char>(b);
@@ -507,8 +560,29 @@ void decodequotedprintableinplace(std::string& line, bool encodedword) {
       i = eq + 1;
     }
   }
-  line.resize(static_cast<size_t>(w - line.data()));
+  return static_cast<size_t>(w - start);
+}
+
+}  // namespace
+
+void decodequotedprintableinplace(std::string& line, bool encodedword) {
+  bool soft = false;
+  const size_t n = qpcontent(line, soft).size();
+  line.resize(qpdecodeto(line.data(), std::string_view(line.data(), n), encodedword));
   if (!soft && !encodedword) line += "\r\n";
+}
+
+void decodequotedprintableappend(std::string& out, std::string_view line, bool encodedword) {
+  bool soft = false;
+  line = qpcontent(line, soft);
+  const size_t old = out.size();
+  out.resize(old + line.size() + 2);
+  size_t n = qpdecodeto(out.data() + old, line, encodedword);
+  if (!soft && !encodedword) {
+    out[old + n++] = '\r';
+    out[old + n++] = '\n';
+  }
+  out.resize(old + n);
 }
 
 std::string encodebase64(const void* source, uint16_t len) {

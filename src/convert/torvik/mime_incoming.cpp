@@ -4,26 +4,51 @@
 #include "convert/rfcdatez.h"
 #include "convert/torvik/torvik.h"
 #include "dwlib/charsets/charset.h"
+#include "dwlib/charsets/charset_codec.h"
 #include "msgbase/mimeencoding.h"
 #include "msgbase/mimeheadervalue.h"
 #include "msgbase/zconnect_util.h"
 
 namespace dunrik::zcrfc {
 
+namespace {
+
+// What a "Content-Type:" value gives, parsed once. Feeds repeat the same
+// few values, so the last one parsed is kept.
+struct ContentTypeParts {
+  std::string value;
+  std::string ctype, boundary, name, xname, charset, xdate;
+  bool valid = false;
+};
+
+const ContentTypeParts& parsecontenttype(std::string_view s)
+{
+  thread_local ContentTypeParts last;
+  if (last.valid && last.value == s) return last;
+  last.valid = false;
+  TMimeContentType ct(s);
+  last.ctype = ct.gasstring();
+  last.boundary = ct.gboundary();
+  last.name = ct.gparamvalue("name");
+  last.xname = ct.gparamvalue("x-filename");
+  last.charset = ct.gcharset();
+  last.xdate = ct.gparamvalue("x-date");
+  last.value = s;
+  last.valid = true;
+  return last;
+}
+
+}  // namespace
+
 void getcontenttype(std::string_view s, THeader& hd)
 {
-  TMimeContentType ct(s);
-  hd.mime.ctype = ct.gasstring();
-  std::string boundary = ct.gboundary();
-  if (!boundary.empty()) hd.boundary = boundary;
-  std::string name = ct.gparamvalue("name");
-  if (!name.empty() && hd.datei.empty()) hd.datei = name;
-  std::string xname = ct.gparamvalue("x-filename");
-  if (!xname.empty() && hd.datei.empty()) hd.datei = xname;
-  std::string charset = ct.gcharset();
-  if (!charset.empty()) hd.x_charset = charset;
-  std::string xdate = ct.gparamvalue("x-date");
-  if (!xdate.empty()) hd.ddatum = rfc2zdate(xdate);
+  const ContentTypeParts& ct = parsecontenttype(s);
+  hd.mime.ctype = ct.ctype;
+  if (!ct.boundary.empty()) hd.boundary = ct.boundary;
+  if (!ct.name.empty() && hd.datei.empty()) hd.datei = ct.name;
+  if (!ct.xname.empty() && hd.datei.empty()) hd.datei = ct.xname;
+  if (!ct.charset.empty()) hd.x_charset = ct.charset;
+  if (!ct.xdate.empty()) hd.ddatum = rfc2zdate(ct.xdate);
 }
 
 void mimeauswerten(THeader& hd, bool& qprint, bool& b64)
@@ -53,14 +78,21 @@ void mimeauswerten(THeader& hd, bool& qprint, bool& b64)
 
 void decodeline(std::string& s, bool qprint, bool b64)
 {
-  // Decoded in place: s keeps its capacity for the next line read.
+  std::string out;
+  decodeappend(out, s, qprint, b64);
+  s.swap(out);
+}
+
+void decodeappend(std::string& out, std::string_view line, bool qprint, bool b64)
+{
   if (qprint) {
-    decodequotedprintableinplace(s);
+    decodequotedprintableappend(out, line);
   } else if (b64) {
     // Decoded data is exactly the encoded bytes: an empty line adds none.
-    decodebase64inplace(s);
+    decodebase64append(out, line);
   } else {
-    s += "\r\n";
+    out.append(line);
+    out.append("\r\n", 2);
   }
 }
 
@@ -70,6 +102,15 @@ namespace dunrik {
 
 void TTORVIK::mimeauswerten() { zcrfc::mimeauswerten(hd, qprint, b64); }
 
-void TTORVIK::decodeline() { zcrfc::decodeline(s, qprint, b64); }
+void TTORVIK::decodeappend(std::string_view line, std::string& out)
+{
+  if (!recodebody) {
+    zcrfc::decodeappend(out, line, qprint, b64);
+    return;
+  }
+  recodeline.clear();
+  zcrfc::decodeappend(recodeline, line, qprint, b64);
+  out += recodecharset(recodeline, bodycharset, csCP437);
+}
 
 }  // namespace dunrik

@@ -142,6 +142,8 @@ struct TorvikRun {
   // The decoded body of the message being written, while it fits in
   // kTorvikBodyHold bytes (kept between messages for its capacity).
   std::string bodyhold;
+  std::string bodyline;          // one decoded body line when not held
+  std::string recodeline;        // one decoded body line before recoding
   TStringList fdeletefiles;      // incoming: converted source files to delete
   bool smtpfirst = false;        // the next SMTP envelope is the first of the run
   // Outgoing (ztou):
@@ -291,9 +293,9 @@ class TTORVIK : public TorvikOptions, public TorvikMessage, protected TorvikRun 
   // (rfc_header_reader.cpp).
   void readrfcheader(bool mail, const std::string& s0);
   // The MIME evaluation of hd after the last header line, and the decoding
-  // of one body line in s (mime_incoming.cpp).
+  // (and recoding) of one body line, appended to out (mime_incoming.cpp).
   void mimeauswerten();
-  void decodeline();
+  void decodeappend(std::string_view line, std::string& out);
   // Writes hd as a ZConnect header through wrfs; hd.groesse is the body
   // length (zc_header_writer.cpp).
   void writeheader();
@@ -314,9 +316,8 @@ class TTORVIK : public TorvikOptions, public TorvikMessage, protected TorvikRun 
   // Moves the input to offset pos and loads the block there.
   void seekinput(int64_t pos);
   // Decides whether the body of the message in hd is recoded to IBM437 and
-  // sets hd.charset; decodes (and recodes) the line in s.
+  // sets hd.charset.
   void decidecharset();
-  void decoderecode();
   // Writes the message in hd with its body: the body lines (decoded and
   // recoded) are read once and held while they fit in kTorvikBodyHold
   // bytes, then written behind the header with the body's size. A larger
@@ -325,6 +326,18 @@ class TTORVIK : public TorvikOptions, public TorvikMessage, protected TorvikRun 
   // body line into s and says whether there was one. A body beyond the
   // 32-bit size of the header is an error of the input (TORVIKException).
   void writemessage(const std::function<void()>& begin, const std::function<bool()>& nextline);
+  // The same for a body that runs to the end of the input (or inputlimit):
+  // its lines are taken straight from the input block.
+  void writemessagetoend();
+
+ private:
+  // Hands each line up to the end of the input (or inputlimit) to fn, as
+  // readstring would read it.
+  template <class F>
+  void eachinputline(F&& fn);
+  // writemessage's work; lines(take) hands every body line to take.
+  template <class Lines>
+  void writebody(const std::function<void()>& begin, Lines&& lines);
 };
 
 // A first line that announces a compressed rnews batch: "#! cunbatch",

@@ -80,21 +80,86 @@ void TTORVIK::readstring()
   if (++bufpos >= bufanz && !f1.eof()) readbuf();
 }
 
-void TTORVIK::writemessage(const std::function<void()>& begin, const std::function<bool()>& nextline)
+template <class F>
+void TTORVIK::eachinputline(F&& fn)
+{
+  const auto limit = static_cast<ptrdiff_t>(std::max<int32_t>(maxlinelength, 1));
+  // The next CR and ^Z at or after bufpos in the block up to stop, as found
+  // by the last search (kept while the block and stop stay the same, so a
+  // block of many lines to clean is searched once).
+  int64_t blockat = -1, searchstop = -1, crat = 0, subat = 0;
+  while (!inputusedup()) {
+    int32_t stop = bufanz;
+    if (inputlimit >= 0) stop = static_cast<int32_t>(std::min<int64_t>(stop, inputlimit - fpos));
+    const char* const base = buffer.data();
+    const char* p = base + bufpos;
+    const char* const e = base + stop;
+    auto find = [&](char c) {
+      const void* at = std::memchr(p, c, static_cast<size_t>(e - p));
+      return at ? static_cast<int64_t>(static_cast<const char*>(at) - base) : stop;
+    };
+    if (blockat != fpos || searchstop != stop) {
+      blockat = fpos;
+      searchstop = stop;
+      crat = find('\r');
+      subat = find(26);
+    }
+    if (crat < bufpos) crat = find('\r');
+    if (subat < bufpos) subat = find(26);
+    // Lines that lie whole in the block and need no cleaning but a CR
+    // before their LF are handed over where they stand.
+    while (p < e) {
+      const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(e - p)));
+      if (!lf) break;  // runs on past the block, or ends at the input's end
+      const int64_t lfat = lf - base;
+      const char* end = lf;
+      if (crat < lfat) {
+        if (crat != lfat - 1) break;  // a CR inside the line
+        end = lf - 1;
+      }
+      if (subat < lfat || end - p > limit) break;
+      eol = end == lf ? 1 : 2;
+      bufpos = static_cast<int32_t>(lfat + 1);
+      fn(std::string_view(p, static_cast<size_t>(end - p)));
+      p = lf + 1;
+      if (crat < bufpos) crat = find('\r');
+    }
+    if (bufpos >= bufanz && !f1.eof()) {
+      readbuf();
+      continue;
+    }
+    if (p == e) continue;
+    // The line ahead is read as ever: across blocks, cleaned, checked.
+    readstring();
+    fn(std::string_view(s));
+  }
+}
+
+template <class Lines>
+void TTORVIK::writebody(const std::function<void()>& begin, Lines&& lines)
 {
   const int64_t start = inputpos();
   int64_t size = 0;
   bodyhold.clear();
   bool held = true;
   if (begin) begin();
-  while (nextline()) {
-    decoderecode();
-    size += static_cast<int64_t>(s.size());
-    if (held && bodyhold.size() + s.size() <= kTorvikBodyHold)
-      bodyhold.append(s);
-    else
-      held = false;
-  }
+  // Lines are decoded straight into the held body; once it grows beyond
+  // kTorvikBodyHold only their length counts.
+  lines([&](std::string_view line) {
+    if (held) {
+      const size_t before = bodyhold.size();
+      decodeappend(line, bodyhold);
+      size += static_cast<int64_t>(bodyhold.size() - before);
+      if (bodyhold.size() > kTorvikBodyHold) {
+        held = false;
+        std::string().swap(bodyhold);
+      }
+    } else {
+      bodyline.clear();
+      decodeappend(line, bodyline);
+      size += static_cast<int64_t>(bodyline.size());
+    }
+  });
   if (size > INT32_MAX) throw TORVIKException(dospath(f1.name()) + ": Nachricht zu gro\xe1");
   hd.groesse = static_cast<int32_t>(size);
   if (held) {
@@ -104,14 +169,27 @@ void TTORVIK::writemessage(const std::function<void()>& begin, const std::functi
     if (bodyhold.capacity() > (1u << 20)) std::string().swap(bodyhold);
     return;
   }
-  std::string().swap(bodyhold);
   seekinput(start);
   writeheader();
   if (begin) begin();
-  while (nextline()) {
-    decoderecode();
-    wrfs(s);
-  }
+  lines([&](std::string_view line) {
+    bodyline.clear();
+    decodeappend(line, bodyline);
+    wrfs(bodyline);
+  });
+  if (bodyline.capacity() > (1u << 20)) std::string().swap(bodyline);
+}
+
+void TTORVIK::writemessage(const std::function<void()>& begin, const std::function<bool()>& nextline)
+{
+  writebody(begin, [&](auto&& take) {
+    while (nextline()) take(std::string_view(s));
+  });
+}
+
+void TTORVIK::writemessagetoend()
+{
+  writebody(nullptr, [&](auto&& take) { eachinputline(take); });
 }
 
 }  // namespace dunrik

@@ -192,13 +192,6 @@ void TTORVIK::decidecharset()
   bodycharset = recodebody ? mimegetcharsetfromname(hd.x_charset) : csUnknown;
 }
 
-void TTORVIK::decoderecode()
-{
-  decodeline();
-  // Assigned, not moved: s keeps its capacity for the next line read.
-  if (recodebody) s.assign(recodecharset(s, bodycharset, csCP437));
-}
-
 void TTORVIK::utoz()
 {
   debuglog("zcrfc", "UtoZ: Source:" + source + " Dest:" + dest + " _From:" + _from + " _To:" + _to, 4);
