@@ -511,14 +511,16 @@ void decodebase64inplace(std::string& s) {
   s.resize(base64decodeto(s.data(), s));
 }
 
+size_t decodebase64to(char* out, std::string_view s) {
+  if (isbase64value(s)) return base64decodeto(out, s);
+  if (!s.empty()) std::memcpy(out, s.data(), s.size());
+  return s.size();
+}
+
 void decodebase64append(std::string& out, std::string_view s) {
-  if (!isbase64value(s)) {
-    out.append(s);
-    return;
-  }
   const size_t old = out.size();
   out.resize(old + s.size());
-  out.resize(old + base64decodeto(out.data() + old, s));
+  out.resize(old + decodebase64to(out.data() + old, s));
 }
 
 std::string decodequotedprintable(std::string_view s, bool encodedword) {
@@ -572,17 +574,21 @@ void decodequotedprintableinplace(std::string& line, bool encodedword) {
   if (!soft && !encodedword) line += "\r\n";
 }
 
-void decodequotedprintableappend(std::string& out, std::string_view line, bool encodedword) {
+size_t decodequotedprintableto(char* out, std::string_view line, bool encodedword) {
   bool soft = false;
   line = qpcontent(line, soft);
+  size_t n = qpdecodeto(out, line, encodedword);
+  if (!soft && !encodedword) {
+    out[n++] = '\r';
+    out[n++] = '\n';
+  }
+  return n;
+}
+
+void decodequotedprintableappend(std::string& out, std::string_view line, bool encodedword) {
   const size_t old = out.size();
   out.resize(old + line.size() + 2);
-  size_t n = qpdecodeto(out.data() + old, line, encodedword);
-  if (!soft && !encodedword) {
-    out[old + n++] = '\r';
-    out[old + n++] = '\n';
-  }
-  out.resize(old + n);
+  out.resize(old + decodequotedprintableto(out.data() + old, line, encodedword));
 }
 
 std::string encodebase64(const void* source, uint16_t len) {

@@ -1,5 +1,7 @@
 #include "convert/torvik/mime_incoming.h"
 
+#include <cstring>
+
 #include "base/strings.h"
 #include "convert/rfcdatez.h"
 #include "convert/torvik/torvik.h"
@@ -51,20 +53,45 @@ void getcontenttype(std::string_view s, THeader& hd)
   if (!ct.xdate.empty()) hd.ddatum = rfc2zdate(ct.xdate);
 }
 
+namespace {
+
+// What a media type says about its body; the last one asked is kept.
+struct MediaTypeTraits {
+  std::string ctype;
+  bool needcharset = false, encodeable = false, multipart = false;
+  bool valid = false;
+};
+
+const MediaTypeTraits& mediatypetraits(const std::string& ctype)
+{
+  thread_local MediaTypeTraits last;
+  if (last.valid && last.ctype == ctype) return last;
+  last.valid = false;
+  last.needcharset = mimecontenttypeneedcharset(ctype);
+  last.encodeable = mimecontenttypeisencodeable(ctype);
+  last.multipart = zcutil::upcase(std::string_view(ctype).substr(0, 10)) == "MULTIPART/";
+  last.ctype = ctype;
+  last.valid = true;
+  return last;
+}
+
+}  // namespace
+
 void mimeauswerten(THeader& hd, bool& qprint, bool& b64)
 {
   TMimeEncoding enc = hd.mime.encoding;
   qprint = enc == TMimeEncoding::MimeEncodingQuotedPrintable;
   b64 = enc == TMimeEncoding::MimeEncodingBase64;
-  bool needcharset = mimecontenttypeneedcharset(hd.mime.ctype);
-  if (zcutil::upcase(hd.mime.ctype.substr(0, 10)) == "MULTIPART/") {
+  const MediaTypeTraits& traits = mediatypetraits(hd.mime.ctype);
+  const bool needcharset = traits.needcharset;
+  if (traits.multipart) {
     // A multipart body is copied as it stands, whatever transfer encoding
     // the top-level header names: only its parts can be encoded.
     hd.typ = "M";
     qprint = b64 = false;
   }
   else if (enc == TMimeEncoding::MimeEncoding7Bit || enc == TMimeEncoding::MimeEncoding8Bit ||
-           !mimecontenttypeisencodeable(hd.mime.ctype) || needcharset)
+           !traits.encodeable || needcharset)
     hd.typ = "T";
   else
     hd.typ = "B";
@@ -83,17 +110,22 @@ void decodeline(std::string& s, bool qprint, bool b64)
   s.swap(out);
 }
 
+size_t decodeto(char* out, std::string_view line, bool qprint, bool b64)
+{
+  if (qprint) return decodequotedprintableto(out, line);
+  // Decoded data is exactly the encoded bytes: an empty line adds none.
+  if (b64) return decodebase64to(out, line);
+  if (!line.empty()) std::memcpy(out, line.data(), line.size());
+  out[line.size()] = '\r';
+  out[line.size() + 1] = '\n';
+  return line.size() + 2;
+}
+
 void decodeappend(std::string& out, std::string_view line, bool qprint, bool b64)
 {
-  if (qprint) {
-    decodequotedprintableappend(out, line);
-  } else if (b64) {
-    // Decoded data is exactly the encoded bytes: an empty line adds none.
-    decodebase64append(out, line);
-  } else {
-    out.append(line);
-    out.append("\r\n", 2);
-  }
+  const size_t old = out.size();
+  out.resize(old + line.size() + 2);
+  out.resize(old + decodeto(out.data() + old, line, qprint, b64));
 }
 
 }  // namespace dunrik::zcrfc

@@ -231,9 +231,15 @@ void getreferences(std::string_view value, THeader& hd)
   }
   // An id named twice keeps its last place; one pass from the end, so a
   // long line takes linear time.
-  std::unordered_set<std::string_view> seen;
   std::vector<bool> keep(ids.size());
-  for (size_t i = ids.size(); i-- > 0;) keep[i] = seen.insert(ids[i]).second;
+  if (ids.size() <= 16) {
+    // A few ids are compared with each other directly.
+    for (size_t i = ids.size(); i-- > 0;)
+      keep[i] = std::find(ids.begin() + static_cast<ptrdiff_t>(i) + 1, ids.end(), ids[i]) == ids.end();
+  } else {
+    std::unordered_set<std::string_view> seen;
+    for (size_t i = ids.size(); i-- > 0;) keep[i] = seen.insert(ids[i]).second;
+  }
   hd.references.clear();
   for (size_t i = 0; i < ids.size(); ++i)
     if (keep[i]) hd.references.push_back(std::move(ids[i]));

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "base/strings.h"
 #include "convert/rfccomment.h"
@@ -150,61 +150,76 @@ enum class Field : uint8_t {
 
 Field fieldof(std::string_view name)
 {
-  static const std::unordered_map<std::string_view, Field> kFields = {
-      {"cc", Field::cc},
-      {"content-type", Field::contenttype},
-      {"content-transfer-encoding", Field::contenttransferencoding},
-      {"content-disposition", Field::contentdisposition},
-      {"control", Field::control},
-      {"date", Field::date},
-      {"disposition-notification-to", Field::notificationto},
-      {"return-receipt-to", Field::notificationto},
-      {"distribution", Field::distribution},
-      {"references", Field::references},
-      {"received", Field::received},
-      {"reply-to", Field::replyto},
-      {"subject", Field::subject},
-      {"sender", Field::sender},
-      {"supersedes", Field::supersedes},
-      {"summary", Field::summary},
-      {"x-comment-to", Field::xcommentto},
-      {"x-gateway", Field::xgateway},
-      {"x-mailer", Field::program},
-      {"x-newsreader", Field::program},
-      {"x-news-reader", Field::program},
-      {"x-software", Field::program},
-      {"newsreader", Field::program},
-      {"user-agent", Field::program},
-      {"x-z-post", Field::xzpost},
-      {"x-zc-post", Field::xzpost},
-      {"x-z-telefon", Field::xztelefon},
-      {"x-zc-telefon", Field::xztelefon},
-      {"x-dw-ctl", Field::xdwctl},
-      {"x-dw-mode", Field::xdwmode},
-      {"x-no-archive", Field::xnoarchive},
-      {"x-priority", Field::priority},
-      {"priority", Field::priority},
-      {"x-envelope-to", Field::envelopeto},
-      {"envelope-to", Field::envelopeto},
-      {"x-homepage", Field::xhomepage},
-      {"from", Field::from},
-      {"to", Field::to},
-      {"message-id", Field::messageid},
-      {"organization", Field::organization},
-      {"newsgroups", Field::newsgroups},
-      {"path", Field::path},
-      {"mime-version", Field::mimeversion},
-      {"mail-copies-to", Field::mailcopiesto},
-      {"keywords", Field::keywords},
-      {"in-reply-to", Field::inreplyto},
-      {"followup-to", Field::followupto},
-      {"encrypted", Field::encrypted},
-      {"expires", Field::expires},
-      {"lines", Field::lines},
-      {"archive", Field::archive},
+  struct Name {
+    std::string_view name;
+    Field field;
   };
-  const auto it = kFields.find(name);
-  return it == kFields.end() ? Field::other : it->second;
+  // By length, so that a name is compared with few others.
+  static const std::vector<std::vector<Name>> kByLength = [] {
+    static const Name kNames[] = {
+        {"cc", Field::cc},
+        {"content-type", Field::contenttype},
+        {"content-transfer-encoding", Field::contenttransferencoding},
+        {"content-disposition", Field::contentdisposition},
+        {"control", Field::control},
+        {"date", Field::date},
+        {"disposition-notification-to", Field::notificationto},
+        {"return-receipt-to", Field::notificationto},
+        {"distribution", Field::distribution},
+        {"references", Field::references},
+        {"received", Field::received},
+        {"reply-to", Field::replyto},
+        {"subject", Field::subject},
+        {"sender", Field::sender},
+        {"supersedes", Field::supersedes},
+        {"summary", Field::summary},
+        {"x-comment-to", Field::xcommentto},
+        {"x-gateway", Field::xgateway},
+        {"x-mailer", Field::program},
+        {"x-newsreader", Field::program},
+        {"x-news-reader", Field::program},
+        {"x-software", Field::program},
+        {"newsreader", Field::program},
+        {"user-agent", Field::program},
+        {"x-z-post", Field::xzpost},
+        {"x-zc-post", Field::xzpost},
+        {"x-z-telefon", Field::xztelefon},
+        {"x-zc-telefon", Field::xztelefon},
+        {"x-dw-ctl", Field::xdwctl},
+        {"x-dw-mode", Field::xdwmode},
+        {"x-no-archive", Field::xnoarchive},
+        {"x-priority", Field::priority},
+        {"priority", Field::priority},
+        {"x-envelope-to", Field::envelopeto},
+        {"envelope-to", Field::envelopeto},
+        {"x-homepage", Field::xhomepage},
+        {"from", Field::from},
+        {"to", Field::to},
+        {"message-id", Field::messageid},
+        {"organization", Field::organization},
+        {"newsgroups", Field::newsgroups},
+        {"path", Field::path},
+        {"mime-version", Field::mimeversion},
+        {"mail-copies-to", Field::mailcopiesto},
+        {"keywords", Field::keywords},
+        {"in-reply-to", Field::inreplyto},
+        {"followup-to", Field::followupto},
+        {"encrypted", Field::encrypted},
+        {"expires", Field::expires},
+        {"lines", Field::lines},
+        {"archive", Field::archive},
+    };
+    std::vector<std::vector<Name>> t;
+    for (const Name& n : kNames) {
+      if (t.size() <= n.name.size()) t.resize(n.name.size() + 1);
+      t[n.name.size()].push_back(n);
+    }
+    return t;
+  }();
+  if (name.size() >= kByLength.size()) return Field::other;
+  for (const Name& n : kByLength[name.size()])
+    if (n.name == name) return n.field;
+  return Field::other;
 }
 
 // Maps complete header lines onto hd; the reader's nested routines share
@@ -364,18 +379,19 @@ void TTORVIK::readrfcheader(bool mail, const std::string& s0)
   LineMapper mapper(hd, mail, getrecenvemp);
   hd.mime.ctype = "text/plain";
   std::string pending = s0;
+  std::string_view line;
   for (;;) {
-    readstring();
-    if (headerendsatdot && s == ".") {
+    line = readline();
+    if (headerendsatdot && line == ".") {
       mapper.map(pending);
       break;
     }
-    if (!s.empty() && (s[0] == ' ' || s[0] == '\t')) {
+    if (!line.empty() && (line[0] == ' ' || line[0] == '\t')) {
       pending += ' ';
-      pending += trim(s);
+      pending += trim(line);
     } else {
       mapper.map(pending);
-      pending = s;
+      pending.assign(line);
     }
     if (pending.empty()) break;
     if (inputusedup()) {
@@ -383,6 +399,8 @@ void TTORVIK::readrfcheader(bool mail, const std::string& s0)
       break;
     }
   }
+  // s holds the last line read, as the callers expect.
+  if (line.data() != s.data()) s.assign(line);
 
   if (hd.absender.find('@') == npos && hd.sender.find('@') != npos) hd.absender = hd.sender;
   if (hd.absender.empty()) hd.absender = hd.wab.empty() ? "Unknown@Sender" : hd.wab;

@@ -139,8 +139,9 @@ struct TorvikRun {
   // Output block of wrfs.
   std::vector<char> outbuf = std::vector<char>(kTorvikBlockSize);
   int32_t outbufpos = 0;
-  // The decoded body of the message being written, while it fits in
-  // kTorvikBodyHold bytes (kept between messages for its capacity).
+  // The decoded body of the message being written, in its first bytes,
+  // while it fits in kTorvikBodyHold bytes (kept between messages for its
+  // room).
   std::string bodyhold;
   std::string bodyline;          // one decoded body line when not held
   std::string recodeline;        // one decoded body line before recoding
@@ -223,6 +224,10 @@ class TTORVIK : public TorvikOptions, public TorvikMessage, protected TorvikRun 
   // arrives as "?". eol becomes 1 plus the number of CRs dropped. A last
   // line without LF ends at the end of the input.
   void readstring();
+  // The same line as a view: into the input block when the line lies whole
+  // in it and needs no cleaning (valid until the next read), else into s,
+  // which is then set as by readstring.
+  std::string_view readline();
   // The input is used up: no byte left in the block and f1 at its end.
   bool inputusedup();
   // File offset of the next unread byte.

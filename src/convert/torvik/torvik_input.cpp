@@ -9,10 +9,38 @@
 
 #include "base/fileio.h"
 #include "base/settings.h"
+#include "convert/torvik/mime_incoming.h"
 #include "convert/torvik/torvik.h"
 #include "platform/path.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace dunrik {
+
+namespace {
+
+// The first LF in [p, e), or nullptr; lines are short, so the search is
+// done here rather than by a call per line.
+inline const char* findlf(const char* p, const char* e)
+{
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; e - p >= 16; p += 16) {
+    const auto m = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), lf)));
+    if (m != 0) return p + __builtin_ctz(m);
+  }
+  for (; p < e; ++p)
+    if (*p == '\n') return p;
+  return nullptr;
+#else
+  return static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(e - p)));
+#endif
+}
+
+}  // namespace
 
 void TTORVIK::openfile(const std::string& fn)
 {
@@ -80,6 +108,32 @@ void TTORVIK::readstring()
   if (++bufpos >= bufanz && !f1.eof()) readbuf();
 }
 
+std::string_view TTORVIK::readline()
+{
+  int64_t stop = bufanz;
+  if (inputlimit >= 0) stop = std::min<int64_t>(stop, inputlimit - fpos);
+  if (bufpos < stop) {
+    const char* p = buffer.data() + bufpos;
+    const size_t n = static_cast<size_t>(stop - bufpos);
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', n));
+    // A line whose LF is the block's last byte is read as ever: the next
+    // block is loaded behind it.
+    if (lf && lf - buffer.data() + 1 < bufanz) {
+      const auto len = static_cast<size_t>(lf - p);
+      size_t end = len;
+      if (end > 0 && p[end - 1] == '\r') --end;
+      if (end <= static_cast<size_t>(std::max<int32_t>(maxlinelength, 1)) && !std::memchr(p, '\r', end) &&
+          !std::memchr(p, 26, end)) {
+        eol = end == len ? 1 : 2;
+        bufpos += static_cast<int32_t>(len + 1);
+        return {p, end};
+      }
+    }
+  }
+  readstring();
+  return s;
+}
+
 template <class F>
 void TTORVIK::eachinputline(F&& fn)
 {
@@ -109,7 +163,7 @@ void TTORVIK::eachinputline(F&& fn)
     // Lines that lie whole in the block and need no cleaning but a CR
     // before their LF are handed over where they stand.
     while (p < e) {
-      const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(e - p)));
+      const char* lf = findlf(p, e);
       if (!lf) break;  // runs on past the block, or ends at the input's end
       const int64_t lfat = lf - base;
       const char* end = lf;
@@ -140,18 +194,29 @@ void TTORVIK::writebody(const std::function<void()>& begin, Lines&& lines)
 {
   const int64_t start = inputpos();
   int64_t size = 0;
-  bodyhold.clear();
-  bool held = true;
+  // The held body is bodyhold's first held bytes; bodyhold only grows (its
+  // bytes beyond are spare room), so that lines are decoded straight into
+  // it. Once the body grows beyond kTorvikBodyHold only its length counts.
+  size_t held = 0;
+  bool holding = true;
+  auto room = [&](size_t n) {
+    if (bodyhold.size() < held + n) bodyhold.resize(std::max(held + n, bodyhold.size() * 2));
+    return bodyhold.data() + held;
+  };
   if (begin) begin();
-  // Lines are decoded straight into the held body; once it grows beyond
-  // kTorvikBodyHold only their length counts.
   lines([&](std::string_view line) {
-    if (held) {
-      const size_t before = bodyhold.size();
-      decodeappend(line, bodyhold);
-      size += static_cast<int64_t>(bodyhold.size() - before);
-      if (bodyhold.size() > kTorvikBodyHold) {
-        held = false;
+    if (holding) {
+      if (recodebody) {
+        bodyline.clear();
+        decodeappend(line, bodyline);
+        std::memcpy(room(bodyline.size()), bodyline.data(), bodyline.size());
+        held += bodyline.size();
+      } else {
+        held += zcrfc::decodeto(room(line.size() + 2), line, qprint, b64);
+      }
+      size = static_cast<int64_t>(held);
+      if (held > kTorvikBodyHold) {
+        holding = false;
         std::string().swap(bodyhold);
       }
     } else {
@@ -162,9 +227,9 @@ void TTORVIK::writebody(const std::function<void()>& begin, Lines&& lines)
   });
   if (size > INT32_MAX) throw TORVIKException(dospath(f1.name()) + ": Nachricht zu gro\xe1");
   hd.groesse = static_cast<int32_t>(size);
-  if (held) {
+  if (holding) {
     writeheader();
-    wrfs(bodyhold);
+    wrfs(std::string_view(bodyhold.data(), held));
     // A large body once held gives its memory back.
     if (bodyhold.capacity() > (1u << 20)) std::string().swap(bodyhold);
     return;
