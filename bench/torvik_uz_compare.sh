@@ -149,6 +149,12 @@ case("article of 30 MB quoted-printable",
 refs = b"\n\t".join(b" ".join(b"<ref%d.%d@example.org>" % (i, rnd.randrange(10**9)) for i in range(k, k + 10))
                     for k in range(0, 70000, 10))
 case("References line of 2 MB", {"batch": rnews(article([b"References: " + refs], b"body\n"))}, True)
+def folded(name, items, per):
+    return name + b": " + b",\n\t".join(b",".join(items[k:k + per]) for k in range(0, len(items), per))
+case("Newsgroups line of 2 MB", {"batch": rnews(article([folded(b"Newsgroups", [b"de.test.g%d" % i for i in range(130000)], 10)], b"b\n"))}, True)
+case("Cc line of 2 MB", {"batch": rnews(article([folded(b"Cc", [b'"U, %d" <u%d@example.org>' % (i, i) for i in range(50000)], 5)], b"b\n"))}, True)
+case("To line of 2 MB in a mail", {"m.mail": b"From karl@example.org Tue Feb  2 11:00:00 2021\n" + article(
+    [folded(b"To", [b'"U, %d" <u%d@example.org>' % (i, i) for i in range(50000)], 5)], b"b\n")}, True)
 case("article of 50 MB", {"batch": rnews(article([], line * ((50 << 20) // len(line))))}, True)
 case("line of 3 MB", {"batch": rnews(article([], b"x" * (3 << 20) + b"\n"))}, True)
 

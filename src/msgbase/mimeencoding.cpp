@@ -4,6 +4,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/path.h"
 
 namespace dunrik {
@@ -524,8 +528,8 @@ void decodebase64append(std::string& out, std::string_view s) {
 }
 
 std::string decodequotedprintable(std::string_view s, bool encodedword) {
-  std::string out(s);
-  decodequotedprintableinplace(out, encodedword);
+  std::string out;
+  decodequotedprintableappend(out, s, encodedword);
   return out;
 }
 
@@ -540,26 +544,51 @@ std::string_view qpcontent(std::string_view line, bool& soft) {
   return line;
 }
 
-// Decodes the escapes of line to w and returns the number of bytes
-// written. An escape gives one byte for three, so w may be line.data():
-// the writer stays behind the bytes still to be read. In an encoded word
-// every "_" of the text is a blank; an escaped "_" (=5F) stays one.
+// Decodes the escapes of line to w, which has room for line.size() bytes
+// and lies apart from line, and returns the number of bytes written. In an
+// encoded word every "_" of the text is a blank; an escaped "_" (=5F)
+// stays one.
 size_t qpdecodeto(char* w, std::string_view line, bool encodedword) {
   char* const start = w;
-  for (size_t i = 0; i < line.size();) {
-    const size_t eq = line.find('=', i);
-    const size_t upto = eq == std::string_view::npos ? line.size() : eq;
-    if (line.data() + i != w) std::memmove(w, line.data() + i, upto - i);
-    if (encodedword) std::replace(w, w + (upto - i), '_', ' ');
-    w += upto - i;
-    if (eq == std::string_view::npos) break;
-    const int b = qpescape(line, eq);
+  const char* r = line.data();
+  const char* const e = r + line.size();
+#if defined(__SSE2__)
+  const __m128i eq = _mm_set1_epi8('=');
+  const __m128i us = _mm_set1_epi8('_');
+#endif
+  while (r < e) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time up to the next byte to change. The writer
+    // never gets ahead of the reader, so sixteen bytes always fit.
+    if (e - r >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r));
+      __m128i special = _mm_cmpeq_epi8(v, eq);
+      if (encodedword) special = _mm_or_si128(special, _mm_cmpeq_epi8(v, us));
+      const auto m = static_cast<unsigned>(_mm_movemask_epi8(special));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
+      if (m == 0) {
+        w += 16;
+        r += 16;
+        continue;
+      }
+      const int k = __builtin_ctz(m);
+      w += k;
+      r += k;
+    }
+#endif
+    const char c = *r;
+    if (c != '=') {
+      *w++ = encodedword && c == '_' ? ' ' : c;
+      ++r;
+      continue;
+    }
+    const int b = qpescape(line, static_cast<size_t>(r - line.data()));
     if (b > 0) {  // =00 stays as it is: no NUL enters a decoded line
       *w++ = static_cast<char>(b);
-      i = eq + 3;
+      r += 3;
     } else {
       *w++ = '=';
-      i = eq + 1;
+      ++r;
     }
   }
   return static_cast<size_t>(w - start);
@@ -568,10 +597,9 @@ size_t qpdecodeto(char* w, std::string_view line, bool encodedword) {
 }  // namespace
 
 void decodequotedprintableinplace(std::string& line, bool encodedword) {
-  bool soft = false;
-  const size_t n = qpcontent(line, soft).size();
-  line.resize(qpdecodeto(line.data(), std::string_view(line.data(), n), encodedword));
-  if (!soft && !encodedword) line += "\r\n";
+  std::string out;
+  decodequotedprintableappend(out, line, encodedword);
+  line.swap(out);
 }
 
 size_t decodequotedprintableto(char* out, std::string_view line, bool encodedword) {

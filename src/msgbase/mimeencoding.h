@@ -199,8 +199,8 @@ std::string decodequotedprintable(std::string_view s, bool encodedword = false);
 void decodequotedprintableinplace(std::string& s, bool encodedword = false);
 // The same, appending the result to out...
 void decodequotedprintableappend(std::string& out, std::string_view line, bool encodedword = false);
-// ...or writing it to out, which has room for line.size() + 2 bytes;
-// returns the number of bytes written.
+// ...or writing it to out, which has room for line.size() + 2 bytes and
+// lies apart from line; returns the number of bytes written.
 size_t decodequotedprintableto(char* out, std::string_view line, bool encodedword = false);
 
 // Standard base64 with "=" padding, no line breaks, of the first len bytes

@@ -22,22 +22,44 @@ namespace dunrik {
 namespace {
 
 // The first LF in [p, e), or nullptr; lines are short, so the search is
-// done here rather than by a call per line.
-inline const char* findlf(const char* p, const char* e)
+// done here rather than by a call per line. clean tells whether the bytes
+// before it hold no CR and no ^Z (the bytes readstring cleans).
+inline const char* findlf(const char* p, const char* e, bool& clean)
 {
+  clean = true;
 #if defined(__SSE2__)
   const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i sub = _mm_set1_epi8(26);
   for (; e - p >= 16; p += 16) {
-    const auto m = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), lf)));
-    if (m != 0) return p + __builtin_ctz(m);
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto mlf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+    const auto mbad =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, sub))));
+    if (mlf != 0) {
+      const int at = __builtin_ctz(mlf);
+      if (mbad & ((1u << at) - 1)) clean = false;
+      return p + at;
+    }
+    if (mbad != 0) clean = false;
   }
-  for (; p < e; ++p)
-    if (*p == '\n') return p;
-  return nullptr;
-#else
-  return static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(e - p)));
 #endif
+  for (; p < e; ++p) {
+    if (*p == '\n') return p;
+    if (*p == '\r' || *p == 26) clean = false;
+  }
+  return nullptr;
+}
+
+// The end of the line [p, lf) as readstring keeps it: lf, or the CR before
+// it; nullptr when the line needs cleaning.
+inline const char* lineend(const char* p, const char* lf, bool clean)
+{
+  if (clean) return lf;
+  if (lf > p && lf[-1] == '\r' && !std::memchr(p, '\r', static_cast<size_t>(lf - 1 - p)) &&
+      !std::memchr(p, 26, static_cast<size_t>(lf - 1 - p)))
+    return lf - 1;
+  return nullptr;
 }
 
 }  // namespace
@@ -114,19 +136,16 @@ std::string_view TTORVIK::readline()
   if (inputlimit >= 0) stop = std::min<int64_t>(stop, inputlimit - fpos);
   if (bufpos < stop) {
     const char* p = buffer.data() + bufpos;
-    const size_t n = static_cast<size_t>(stop - bufpos);
-    const char* lf = static_cast<const char*>(std::memchr(p, '\n', n));
+    bool clean = false;
+    const char* lf = findlf(p, buffer.data() + stop, clean);
     // A line whose LF is the block's last byte is read as ever: the next
     // block is loaded behind it.
     if (lf && lf - buffer.data() + 1 < bufanz) {
-      const auto len = static_cast<size_t>(lf - p);
-      size_t end = len;
-      if (end > 0 && p[end - 1] == '\r') --end;
-      if (end <= static_cast<size_t>(std::max<int32_t>(maxlinelength, 1)) && !std::memchr(p, '\r', end) &&
-          !std::memchr(p, 26, end)) {
-        eol = end == len ? 1 : 2;
-        bufpos += static_cast<int32_t>(len + 1);
-        return {p, end};
+      const char* end = lineend(p, lf, clean);
+      if (end && end - p <= static_cast<ptrdiff_t>(std::max<int32_t>(maxlinelength, 1))) {
+        eol = end == lf ? 1 : 2;
+        bufpos = static_cast<int32_t>(lf + 1 - buffer.data());
+        return {p, static_cast<size_t>(end - p)};
       }
     }
   }
@@ -138,45 +157,24 @@ template <class F>
 void TTORVIK::eachinputline(F&& fn)
 {
   const auto limit = static_cast<ptrdiff_t>(std::max<int32_t>(maxlinelength, 1));
-  // The next CR and ^Z at or after bufpos in the block up to stop, as found
-  // by the last search (kept while the block and stop stay the same, so a
-  // block of many lines to clean is searched once).
-  int64_t blockat = -1, searchstop = -1, crat = 0, subat = 0;
   while (!inputusedup()) {
     int32_t stop = bufanz;
     if (inputlimit >= 0) stop = static_cast<int32_t>(std::min<int64_t>(stop, inputlimit - fpos));
     const char* const base = buffer.data();
     const char* p = base + bufpos;
     const char* const e = base + stop;
-    auto find = [&](char c) {
-      const void* at = std::memchr(p, c, static_cast<size_t>(e - p));
-      return at ? static_cast<int64_t>(static_cast<const char*>(at) - base) : stop;
-    };
-    if (blockat != fpos || searchstop != stop) {
-      blockat = fpos;
-      searchstop = stop;
-      crat = find('\r');
-      subat = find(26);
-    }
-    if (crat < bufpos) crat = find('\r');
-    if (subat < bufpos) subat = find(26);
     // Lines that lie whole in the block and need no cleaning but a CR
     // before their LF are handed over where they stand.
     while (p < e) {
-      const char* lf = findlf(p, e);
+      bool clean = false;
+      const char* lf = findlf(p, e, clean);
       if (!lf) break;  // runs on past the block, or ends at the input's end
-      const int64_t lfat = lf - base;
-      const char* end = lf;
-      if (crat < lfat) {
-        if (crat != lfat - 1) break;  // a CR inside the line
-        end = lf - 1;
-      }
-      if (subat < lfat || end - p > limit) break;
+      const char* end = lineend(p, lf, clean);
+      if (!end || end - p > limit) break;
       eol = end == lf ? 1 : 2;
-      bufpos = static_cast<int32_t>(lfat + 1);
+      bufpos = static_cast<int32_t>(lf + 1 - base);
       fn(std::string_view(p, static_cast<size_t>(end - p)));
       p = lf + 1;
-      if (crat < bufpos) crat = find('\r');
     }
     if (bufpos >= bufanz && !f1.eof()) {
       readbuf();
