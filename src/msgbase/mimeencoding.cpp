@@ -466,6 +466,20 @@ bool isbase64value(std::string_view s) {
   return true;
 }
 
+// The value of a base64 character at each place of a group of four,
+// shifted to its place; kNoBase64 for a character outside the alphabet.
+constexpr uint32_t kNoBase64 = 0x80000000u;
+const std::array<std::array<uint32_t, 256>, 4> kBase64Group = [] {
+  std::array<std::array<uint32_t, 256>, 4> t{};
+  for (int place = 0; place < 4; ++place)
+    for (int c = 0; c < 256; ++c) {
+      const int v = kBase64Values[static_cast<size_t>(c)];
+      t[static_cast<size_t>(place)][static_cast<size_t>(c)] =
+          v < 0 ? kNoBase64 : static_cast<uint32_t>(v) << (18 - 6 * place);
+    }
+  return t;
+}();
+
 // Decodes the base64 characters of s to o and returns the number of bytes
 // written. Every byte the alphabet characters complete; bits left over (a
 // short group) are dropped, so missing or short padding loses nothing.
@@ -481,13 +495,11 @@ size_t base64decodeto(char* o, std::string_view s) {
     // Whole groups of four alphabet characters at once.
     if (nbits == 0) {
       while (e - p >= 4) {
-        const int a = kBase64Values[static_cast<unsigned char>(p[0])];
-        const int b = kBase64Values[static_cast<unsigned char>(p[1])];
-        const int c = kBase64Values[static_cast<unsigned char>(p[2])];
-        const int d = kBase64Values[static_cast<unsigned char>(p[3])];
-        if ((a | b | c | d) < 0) break;
-        const uint32_t v = (static_cast<uint32_t>(a) << 18) | (static_cast<uint32_t>(b) << 12) |
-                           (static_cast<uint32_t>(c) << 6) | static_cast<uint32_t>(d);
+        const uint32_t v = kBase64Group[0][static_cast<unsigned char>(p[0])] |
+                           kBase64Group[1][static_cast<unsigned char>(p[1])] |
+                           kBase64Group[2][static_cast<unsigned char>(p[2])] |
+                           kBase64Group[3][static_cast<unsigned char>(p[3])];
+        if (v & kNoBase64) break;
         o[0] = static_cast<char>(v >> 16);
         o[1] = static_cast<char>((v >> 8) & 0xFF);
         o[2] = static_cast<char>(v & 0xFF);

@@ -218,7 +218,7 @@ Field fieldof(std::string_view name)
   }();
   if (name.size() >= kByLength.size()) return Field::other;
   for (const Name& n : kByLength[name.size()])
-    if (n.name == name) return n.field;
+    if (n.name[0] == name[0] && n.name == name) return n.field;
   return Field::other;
 }
 

@@ -79,7 +79,7 @@ struct TAddHeaderLine {
 };
 
 // Size of one input block, of the output buffer and of the copy blocks.
-inline constexpr int32_t kTorvikBlockSize = 65535;
+inline constexpr int32_t kTorvikBlockSize = 256 << 10;
 // Largest decoded body held in memory while a message is written.
 inline constexpr size_t kTorvikBodyHold = 8 << 20;
 
@@ -133,6 +133,10 @@ struct TorvikRun {
   int32_t bufpos = 0;
   int32_t bufanz = 0;
   int64_t fpos = 0;
+  // The file offset the next block is read from, and the file's size when
+  // it was opened: the input is at its end when the one reaches the other.
+  int64_t fnext = 0;
+  int64_t fsize = 0;
   // When not negative, the input ends at this file offset: readstring stops
   // there and inputusedup is true (one article of a news batch).
   int64_t inputlimit = -1;
@@ -232,6 +236,8 @@ class TTORVIK : public TorvikOptions, public TorvikMessage, protected TorvikRun 
   bool inputusedup();
   // File offset of the next unread byte.
   int64_t inputpos() const { return fpos + bufpos; }
+  // The last block of the file is loaded.
+  bool inputateof() const { return fnext >= fsize; }
 
   // --- outgoing MIME, torvik_mime.cpp
   // Completes the MIME fields of hd (version, content type, transfer

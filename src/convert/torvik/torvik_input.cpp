@@ -69,14 +69,18 @@ void TTORVIK::openfile(const std::string& fn)
   f1.assign(fn);
   inputlimit = -1;
   if (!f1.reset(1, fmRead)) ioexcept<TORVIKException>();
+  fsize = f1.filesize();
+  ioexcept<TORVIKException>();
+  fnext = 0;
   readbuf();
 }
 
 void TTORVIK::readbuf()
 {
-  fpos = f1.filepos();
+  fpos = fnext;
   size_t n = f1.blockread(buffer.data(), kTorvikBlockSize);
   ioexcept<TORVIKException>();
+  fnext += static_cast<int64_t>(n);
   bufanz = static_cast<int32_t>(n);
   bufpos = 0;
 }
@@ -84,7 +88,7 @@ void TTORVIK::readbuf()
 bool TTORVIK::inputusedup()
 {
   if (inputlimit >= 0 && inputpos() >= inputlimit) return true;
-  return bufpos >= bufanz && f1.eof();
+  return bufpos >= bufanz && inputateof();
 }
 
 void TTORVIK::readstring()
@@ -122,12 +126,12 @@ void TTORVIK::readstring()
     bufpos += static_cast<int32_t>(take);
     if (lf) break;
     if (bufpos == bufanz) {
-      if (f1.eof()) break;
+      if (inputateof()) break;
       readbuf();
     }
   }
   if (atlimit()) return;  // a line cut by the limit; its rest is not ours
-  if (++bufpos >= bufanz && !f1.eof()) readbuf();
+  if (++bufpos >= bufanz && !inputateof()) readbuf();
 }
 
 std::string_view TTORVIK::readline()
@@ -176,7 +180,7 @@ void TTORVIK::eachinputline(F&& fn)
       fn(std::string_view(p, static_cast<size_t>(end - p)));
       p = lf + 1;
     }
-    if (bufpos >= bufanz && !f1.eof()) {
+    if (bufpos >= bufanz && !inputateof()) {
       readbuf();
       continue;
     }

@@ -182,6 +182,7 @@ void TTORVIK::seekinput(int64_t pos)
     return;
   }
   if (!f1.seek(pos)) ioexcept<TORVIKException>();
+  fnext = pos;
   readbuf();
 }
 

@@ -100,10 +100,21 @@ std::string mimecharsetcanonicalname(std::string_view name) {
 }
 
 TMIMECharsets mimegetcharsetfromname(std::string_view name) {
+  thread_local std::string lastname;
+  thread_local TMIMECharsets lastcs = csUnknown;
+  thread_local bool haslast = false;
+  if (haslast && name == lastname) return lastcs;
   std::string canonical = mimecharsetcanonicalname(name);
+  TMIMECharsets found = csUnknown;
   for (int cs = 0; cs < csUnknown; ++cs)
-    if (canonical == mimecharsetnames[cs]) return static_cast<TMIMECharsets>(cs);
-  return csUnknown;
+    if (canonical == mimecharsetnames[cs]) {
+      found = static_cast<TMIMECharsets>(cs);
+      break;
+    }
+  lastname.assign(name);
+  lastcs = found;
+  haslast = true;
+  return found;
 }
 
 std::string mimegetcharsetname(TMIMECharsets cs) {
