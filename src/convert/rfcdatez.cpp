@@ -4,7 +4,6 @@
 #include <array>
 #include <cctype>
 
-#include "base/calendar.h"
 #include "base/strings.h"
 #include "msgbase/rfcdate.h"
 #include "platform/path.h"
@@ -50,11 +49,6 @@ int twodigits(const char* p)
   return (p[0] - '0') * 10 + (p[1] - '0');
 }
 
-void putdigits(char*& o, int v, int width)
-{
-  for (int i = width - 1; i >= 0; --i, v /= 10) o[i] = static_cast<char>('0' + v % 10);
-  o += width;
-}
 
 // The date in the form nearly every message has, "Wed, 1 Jan 2020
 // 12:34:56 +0100" (weekday optional, day of one or two digits, month as
@@ -89,44 +83,7 @@ bool rfc2zdatequick(std::string_view s, std::string& r)
   if ((sign != '+' && sign != '-') || off < 0 || moff < 0) return false;
   off = std::min(off, 14);
   moff = std::min(moff, 59);
-  // Universal time: the zone's minutes count with its sign.
-  const int soff = sign == '-' ? -off : off;
-  min -= (soff > 0 ? 1 : soff < 0 ? -1 : 0) * moff;
-  h -= soff;
-  while (min < 0) min += 60, --h;
-  while (min > 59) min -= 60, ++h;
-  while (h < 0) h += 24, --t;
-  while (h > 23) h -= 24, ++t;
-  int dd = t, dm = m, dj = j;
-  if (t < 1) {
-    if (--dm == 0) {
-      dm = 12;
-      --dj;
-    }
-    dd = monthdays(static_cast<uint8_t>(dm), static_cast<uint16_t>(dj));
-  } else if (t > monthdays(static_cast<uint8_t>(m), static_cast<uint16_t>(j))) {
-    dd = 1;
-    if (++dm > 12) {
-      dm = 1;
-      ++dj;
-    }
-  }
-  char buf[24];
-  char* o = buf;
-  putdigits(o, dj, 4);
-  putdigits(o, dm, 2);
-  putdigits(o, dd, 2);
-  putdigits(o, h, 2);
-  putdigits(o, min, 2);
-  putdigits(o, sec, 2);
-  *o++ = 'W';
-  *o++ = sign;
-  putdigits(o, off, 2);
-  if (moff != 0) {
-    *o++ = ':';
-    putdigits(o, moff, 2);
-  }
-  r.assign(buf, static_cast<size_t>(o - buf));
+  r = zdatefromparts(t, m, j, h, min, sec, sign, sign == '-' ? -off : off, moff);
   return true;
 }
 
