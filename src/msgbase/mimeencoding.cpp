@@ -28,19 +28,24 @@ const std::array<int8_t, 256> kBase64Values = [] {
   return t;
 }();
 
-int hexdigitvalue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+// Value of each hexadecimal digit (either case), -1 for every other byte.
+const std::array<int8_t, 256> kHexValues = [] {
+  std::array<int8_t, 256> t{};
+  t.fill(-1);
+  for (int i = 0; i < 10; ++i) t[static_cast<size_t>('0' + i)] = static_cast<int8_t>(i);
+  for (int i = 0; i < 6; ++i) {
+    t[static_cast<size_t>('A' + i)] = static_cast<int8_t>(10 + i);
+    t[static_cast<size_t>('a' + i)] = static_cast<int8_t>(10 + i);
+  }
+  return t;
+}();
 
 // The byte of "=" and two hexadecimal digits at s[i], or -1.
 int qpescape(std::string_view s, size_t i) {
   if (i + 2 >= s.size() || s[i] != '=') return -1;
-  int hi = hexdigitvalue(s[i + 1]);
-  int lo = hexdigitvalue(s[i + 2]);
-  if (hi < 0 || lo < 0) return -1;
+  const int hi = kHexValues[static_cast<unsigned char>(s[i + 1])];
+  const int lo = kHexValues[static_cast<unsigned char>(s[i + 2])];
+  if ((hi | lo) < 0) return -1;
   return hi * 16 + lo;
 }
 

@@ -142,7 +142,7 @@ void TTORVIK::decodeappend(std::string_view line, std::string& out)
   }
   recodeline.clear();
   zcrfc::decodeappend(recodeline, line, qprint, b64);
-  out += recodecharset(recodeline, bodycharset, csCP437);
+  recodecharsetappend(out, recodeline, bodycharset, csCP437);
 }
 
 }  // namespace dunrik
