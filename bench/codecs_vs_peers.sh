@@ -28,16 +28,11 @@ open(f"{work}/text-crlf.txt", "wb").write(text.replace("\n", "\r\n").encode("lat
 open(f"{work}/qp.txt", "wb").write(quopri.encodestring(text.encode("latin-1")))
 open(f"{work}/utf8.txt", "wb").write(text.encode("utf-8"))
 open(f"{work}/cp437.txt", "wb").write(text.replace("\n", "\r\n").encode("cp437"))
-words = "Grüße aus München über die Straße, wo Ärger und Öl (nicht) fließen – sagt man; 1,5 km weit".split()
-r = random.Random(2)
-paras = []
-while sum(map(len, paras)) < size:
-    paras.append(" ".join(r.choice(words) for _ in range(r.randint(20, 200))) + "\n\n")
-open(f"{work}/paragraphs.txt", "wb").write("".join(paras).encode("utf-8")[:size].decode("utf-8", "ignore").encode("utf-8"))
 rnd = random.Random(1).randbytes(size)
 open(f"{work}/random.bin", "wb").write(rnd)
 open(f"{work}/b64.txt", "wb").write(base64.encodebytes(rnd))
 PY
+python3 "$root/bench/gen_paragraphs.py" "$work/paragraphs.txt"
 
 DUNRIK_CODEC_DIR="$work" "$build/bench/dunrik_bench" --benchmark_filter='BM_Codec' --benchmark_repetitions=5 \
   --benchmark_report_aggregates_only=false --benchmark_format=json >"$work/ours.json" 2>/dev/null

@@ -10,10 +10,13 @@
 #include <cstring>
 #include <cstdlib>
 #include <ctime>
+#include <array>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <memory>
 #include <typeinfo>
+#include <unordered_map>
 
 #include "base/numfmt.h"
 #include "platform/dosfile.h"
@@ -26,11 +29,32 @@ namespace {
 
 constexpr std::size_t qlastlogmessages = 200;
 
+// A badge exactly as a caller spelt it, looked up without building a key.
+struct BadgeHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// One line of the ring: its time and the text after the time stamp. The
+// ring keeps the pieces and formats them only when someone reads it, so a
+// line below its badge's level costs a copy into a reused slot.
+struct RingLine {
+  std::time_t t = 0;
+  std::string text;
+};
+
 struct LogState {
   bool initialised = false;
   std::map<std::string, int> logbadges;  // upper-case badge -> level
+  // Levels by the caller's spelling of a badge; emptied whenever a level
+  // changes.
+  std::unordered_map<std::string, int, BadgeHash, std::equal_to<>> spelt;
   int dldefault = 4;
-  std::deque<std::string> lastlogmessages;
+  std::array<RingLine, 200> ring;
+  std::size_t ringfirst = 0, ringcount = 0;
+  unsigned long ringversion = 0;
+  std::deque<std::string> lastlogmessages;  // the ring formatted, as of shownversion
+  unsigned long shownversion = ~0ul;
   std::string loglast;  // badge, zero byte, message of the last written line
   long logcount = 0;    // repeats of it not written
   int fd = -1;
@@ -44,11 +68,10 @@ LogState& st()
 }
 
 // The time stamp of a line; formatted once per second, not per line.
-std::string now()
+std::string_view stamp(std::time_t t)
 {
   thread_local std::time_t last = -1;
   thread_local char buf[32];
-  std::time_t t = std::time(nullptr);
   if (t != last) {
     std::tm tm{};
     ::localtime_r(&t, &tm);
@@ -57,6 +80,7 @@ std::string now()
   }
   return buf;
 }
+
 
 // Integer value of a text as the log reads levels: optional blanks and
 // sign, then at most nine digits; anything else is 0 (ival alone would also
@@ -96,19 +120,24 @@ void flushbuf()
   writeraw(logbuf, n);
 }
 
-void writefile(const std::string& line, bool now)
+// Writes the pieces of one line and its line end.
+void writefile(std::initializer_list<std::string_view> pieces, bool now)
 {
   if (logfd < 0) return;
-  const std::size_t n = line.size() + 1;
+  std::size_t n = 1;
+  for (std::string_view p : pieces) n += p.size();
   if (loglen + n > kLogBuffer) flushbuf();
   if (n > kLogBuffer) {
-    writeraw(line.data(), line.size());
+    for (std::string_view p : pieces) writeraw(p.data(), p.size());
     writeraw("\n", 1);
   } else {
     std::size_t at = loglen;
-    std::memcpy(logbuf + at, line.data(), line.size());
-    logbuf[at + line.size()] = '\n';
-    loglen = at + n;
+    for (std::string_view p : pieces) {
+      std::memcpy(logbuf + at, p.data(), p.size());
+      at += p.size();
+    }
+    logbuf[at++] = '\n';
+    loglen = at;
   }
   if (now) flushbuf();
 }
@@ -145,16 +174,34 @@ void installflush()
   ::pthread_atfork(nullptr, nullptr, [] { loglen = 0; });
 }
 
-void pushring(std::string line)
+// The next slot of the ring, the oldest one once the ring is full.
+std::string& nextring(std::time_t t)
 {
   LogState& s = st();
-  s.lastlogmessages.push_back(std::move(line));
-  while (s.lastlogmessages.size() > qlastlogmessages) s.lastlogmessages.pop_front();
+  std::size_t at;
+  if (s.ringcount < s.ring.size()) {
+    at = (s.ringfirst + s.ringcount++) % s.ring.size();
+  } else {
+    at = s.ringfirst;
+    s.ringfirst = (s.ringfirst + 1) % s.ring.size();
+  }
+  ++s.ringversion;
+  s.ring[at].t = t;
+  s.ring[at].text.clear();
+  return s.ring[at].text;
 }
 
-std::string repeatline(long count)
+std::string repeattext(long count)
 {
-  return now() + " --------> last message repeated " + std::to_string(count) + " times";
+  return "--------> last message repeated " + std::to_string(count) + " times";
+}
+
+// Writes the line for the repeats not written yet, and keeps it in the ring.
+void writerepeats(long count, std::time_t t, bool toring)
+{
+  const std::string text = repeattext(count);
+  writefile({stamp(t), " ", text}, false);
+  if (toring) nextring(t) = text;
 }
 
 std::string buildline()
@@ -164,6 +211,7 @@ std::string buildline()
 }
 
 int findbadge(std::string_view badge);
+int findbadgeupper(std::string_view badge);
 
 void ensureinit()
 {
@@ -175,6 +223,15 @@ void ensureinit()
 }
 
 int findbadge(std::string_view badge)
+{
+  LogState& s = st();
+  if (auto hit = s.spelt.find(badge); hit != s.spelt.end()) return hit->second;
+  const int level = findbadgeupper(badge);
+  s.spelt.emplace(std::string(badge), level);
+  return level;
+}
+
+int findbadgeupper(std::string_view badge)
 {
   LogState& s = st();
   std::string key = fnupper(badge);
@@ -203,24 +260,26 @@ void debuglog(std::string_view badge, std::string_view message, int level)
   if (!message.empty() && message.back() == '\n') message.remove_suffix(1);
   if (!message.empty() && message.back() == '\r') message.remove_suffix(1);
   bool towrite = badgelvl >= level;
-  // The repeat key is only needed for a line that is written.
-  std::string key;
-  if (towrite) key.append(badge).append(1, '\0').append(message);
-  bool repeat = false;
-  if (towrite && key == s.loglast) {
-    ++s.logcount;
-    repeat = true;
-  }
-  if (towrite && !repeat) {
-    if (s.logcount > 0) {
-      writefile(repeatline(s.logcount), false);
-      s.logcount = 0;
+  const std::time_t t = std::time(nullptr);
+  if (towrite) {
+    // A line equal to the last written one (same badge and text) is counted,
+    // not written.
+    const bool repeat = s.loglast.size() == badge.size() + 1 + message.size() &&
+                        std::string_view(s.loglast).substr(0, badge.size()) == badge &&
+                        s.loglast[badge.size()] == '\0' &&
+                        std::string_view(s.loglast).substr(badge.size() + 1) == message;
+    if (repeat) {
+      ++s.logcount;
+    } else {
+      if (s.logcount > 0) {
+        writerepeats(s.logcount, t, false);
+        s.logcount = 0;
+      }
+      s.loglast.assign(badge).append(1, '\0').append(message);
+      writefile({stamp(t), " ", badge, ": ", message}, level <= 1);
     }
-    s.loglast = std::move(key);
   }
-  std::string line = now() + " " + std::string(badge) + ": " + std::string(message);
-  if (towrite && !repeat) writefile(line, level <= 1);
-  pushring(std::move(line));
+  nextring(t).append(badge).append(": ").append(message);
 }
 
 void debuglogexception(const std::exception& e)
@@ -244,6 +303,7 @@ void setloglevel(std::string_view badge, int level)
   findbadge(badge);
   std::string key = fnupper(badge);
   s.logbadges[key] = level;
+  s.spelt.clear();
   if (key == "DEFAULT") s.dldefault = level;
   debuglog("debug", "debug level for " + std::string(badge) + " set to " + std::to_string(level), 0);
 }
@@ -279,11 +339,7 @@ void closelogfile()
 {
   LogState& s = st();
   if (s.fd < 0) return;
-  if (s.logcount > 0) {
-    std::string line = repeatline(s.logcount);
-    writefile(line, false);
-    pushring(std::move(line));
-  }
+  if (s.logcount > 0) writerepeats(s.logcount, std::time(nullptr), true);
   s.logcount = 0;
   s.loglast.clear();
   flushbuf();
@@ -306,7 +362,21 @@ void flushdebuglog() { flushbuf(); }
 
 const std::string& logfilename() { return st().logfilename; }
 
-const std::deque<std::string>& lastlogmessages() { return st().lastlogmessages; }
+const std::deque<std::string>& lastlogmessages()
+{
+  LogState& s = st();
+  if (s.shownversion != s.ringversion) {
+    s.lastlogmessages.clear();
+    for (std::size_t i = 0; i < s.ringcount; ++i) {
+      const RingLine& l = s.ring[(s.ringfirst + i) % s.ring.size()];
+      std::string line(stamp(l.t));
+      line.append(" ").append(l.text);
+      s.lastlogmessages.push_back(std::move(line));
+    }
+    s.shownversion = s.ringversion;
+  }
+  return s.lastlogmessages;
+}
 
 void logbacktraceline(std::string_view line)
 {

@@ -303,7 +303,9 @@ TEST_F(SeekLeftBox, Completion)
     std::string box = c.typed;
     seekleftbox(boxbase(), box);
     EXPECT_EQ(box, c.want) << c.typed;
-    if (c.want == "MYOTHER") EXPECT_EQ(dbreadstr(boxbase(), "boxname"), "MYOTHER");
+    if (c.want == "MYOTHER") {
+      EXPECT_EQ(dbreadstr(boxbase(), "boxname"), "MYOTHER");
+    }
   }
 }
 

@@ -132,7 +132,9 @@ TEST_F(RendaxTest, FailuresStopWithCodeOneAndLeaveTheBufferAlone)
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.out.starts_with(kBanner));
     EXPECT_TRUE(r.out.ends_with(c.tail)) << r.out;
-    if (!c.content.empty()) EXPECT_EQ(slurp(dir / "p.pp"), c.content);
+    if (!c.content.empty()) {
+      EXPECT_EQ(slurp(dir / "p.pp"), c.content);
+    }
     EXPECT_FALSE(std::filesystem::exists(dir / "p.BAK"));
   }
 

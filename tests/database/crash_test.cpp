@@ -195,7 +195,9 @@ TEST_F(Crash, KilledWriterLosesNothingAndLeavesSoundFiles)
     }
     for (auto [inr, v] : gone) EXPECT_EQ(found.count(inr), 0u) << "deleted record back " << inr;
     for (auto& [inr, row] : found)
-      if (done.count(inr) == 0) EXPECT_EQ(pending.count(inr), 1u) << "unknown record " << inr;
+      if (done.count(inr) == 0) {
+        EXPECT_EQ(pending.count(inr), 1u) << "unknown record " << inr;
+      }
     // Both indexes hold every record once, in key order.
     for (int nr = 1; nr <= 2; ++nr) {
       dbsetindex(db, static_cast<uint16_t>(nr));

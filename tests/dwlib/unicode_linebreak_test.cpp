@@ -13,19 +13,38 @@
 namespace dunrik {
 namespace {
 
+// The lines of text; fed whole, or with chunk set as a stream that hands
+// out at most chunk bytes per read.
 std::vector<std::string> breaklines(std::string_view text, std::int32_t width,
-                                    P8BitTable table = nullptr) {
+                                    P8BitTable table = nullptr, std::size_t chunk = 0) {
   std::vector<std::string> out;
   TUnicodeLineBreaker b;
   b.setcodepage(table);
   b.setmaxwidth(width);
   b.fsetsinkobj(&out);
-  b.adddata(text);
+  if (chunk == 0) {
+    b.adddata(text);
+  } else {
+    std::size_t at = 0;
+    b.adddata([&](char* buffer, std::size_t size) {
+      const std::size_t n = std::min({size, chunk, text.size() - at});
+      std::copy_n(text.data() + at, n, buffer);
+      at += n;
+      return n;
+    });
+  }
   b.flushdata();
   return out;
 }
 
 using Lines = std::vector<std::string>;
+
+struct BreakCase {
+  const char* name;
+  std::string text;
+  std::int32_t width;
+  Lines expect;
+};
 
 TEST(UnicodeLineBreakTable, ClassTableIsSortedAndHoldsKnownRows) {
   const auto& t = unicodelinebreaktypes;
@@ -87,13 +106,7 @@ TEST(UnicodeLineBreakTable, PairTable) {
 }
 
 TEST(UnicodeLineBreaker, BreaksAtOpportunities) {
-  struct Case {
-    const char* name;
-    std::string text;
-    std::int32_t width;
-    Lines expect;
-  };
-  const Case cases[] = {
+  const BreakCase cases[] = {
       {"blanks stay at line end", "hello world again", 10,
        {"hello ", "world ", "again"}},
       {"forced break", "abcdefgh", 5, {"abcde", "fgh"}},
@@ -203,20 +216,63 @@ TEST(UnicodeLineBreaker, StreamInputInAnyChunkSizeGivesTheSameLines) {
   for (int i = 0; i < 900; ++i)
     text += "Gr\xC3\xBC\xC3\x9F" "e \xE6\xBC\xA2\xE5\xAD\x97 (x) \xF0\x9F\x98\x80\r\n";
   const Lines expect = breaklines(text, 7);
-  for (std::size_t chunk : {1u, 2u, 3u, 7u, 4096u, 100000u}) {
-    Lines out;
-    TUnicodeLineBreaker b;
-    b.setmaxwidth(7);
-    b.fsetsinkobj(&out);
-    std::size_t at = 0;
-    b.adddata([&](char* buffer, std::size_t size) {
-      const std::size_t n = std::min({size, chunk, text.size() - at});
-      std::copy_n(text.data() + at, n, buffer);
-      at += n;
-      return n;
-    });
-    b.flushdata();
-    EXPECT_EQ(out, expect) << "chunk " << chunk;
+  for (std::size_t chunk : {1u, 2u, 3u, 7u, 4096u, 100000u})
+    EXPECT_EQ(breaklines(text, 7, nullptr, chunk), expect) << "chunk " << chunk;
+}
+
+// Runs of letters are taken in whole steps; they must break exactly where
+// character by character feeding breaks, also at the edges of a step.
+TEST(UnicodeLineBreaker, RunsOfLettersBreakAsSingleLetters) {
+  const BreakCase cases[] = {
+      {"latin letters count one cell", "Gr\xC3\xBC\xC3\x9F" "e aus M\xC3\xBCnchen", 10,
+       {"Gr\xC3\xBC\xC3\x9F" "e aus ", "M\xC3\xBCnchen"}},
+      {"greek and cyrillic letters count one cell",
+       "\xCE\xB1\xCE\xB2\xCE\xB3 \xD0\xB4\xD0\xB0 \xD0\xBD\xD0\xB5\xD1\x82", 4,
+       {"\xCE\xB1\xCE\xB2\xCE\xB3 ", "\xD0\xB4\xD0\xB0 ", "\xD0\xBD\xD0\xB5\xD1\x82"}},
+      {"cyrillic combining mark within a run", "\xD0\xB4\xD2\x83" "abcdefghij", 9,
+       {"\xD0\xB4\xD2\x83" "abcdefgh", "ij"}},
+      {"a letter cut by the step", "abcdefg\xC3\xA9hij", 9, {"abcdefg\xC3\xA9h", "ij"}},
+      {"full line of two-byte letters", "\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4" "b", 8,
+       {"\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4", "b"}},
+      {"stray continuation byte after a letter", "abcdefg\xC3\xA9\x80xyz", 9,
+       {"abcdefg\xC3\xA9\x80", "xyz"}},
+      {"lead byte without its continuation", "abcdefg\xC3" "abcdefgh", 9, {"abcdefg\xC3" "a", "bcdefgh"}},
+      {"lead byte at the end", "abc\xC3", 80, {"abc\xC3"}},
+      {"combining mark within a run", "abe\xCC\x81" "cdefghij", 9, {"abe\xCC\x81" "cdefgh", "ij"}},
+      {"spaces after a full run hang", "abcdefgh    ijk", 8, {"abcdefgh    ", "ijk"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(breaklines(c.text, c.width), c.expect) << c.name;
+
+  // A code page that does not keep ASCII: its letters are not one cell.
+  T8BitTable table{};
+  for (TUnicodeChar b = 0; b < 256; ++b) table[b] = b;
+  table['w'] = 0x6F22;  // wide
+  EXPECT_EQ(breaklines("wwww wwww", 5, &table), (Lines{"ww", "ww ", "ww", "ww"}));
+}
+
+// Whole input is taken in runs; input that arrives one byte at a time is
+// fed character by character. Both must give the same lines.
+TEST(UnicodeLineBreaker, WholeInputBreaksAsInputByteByByte) {
+  const T8BitTable& cp437 = gett8bittable(csCP437);
+  const std::vector<std::string> pieces = {
+      "a", "b", "Z", "7", " ", " ", "  ", "-", "(", ")", ",", "!", "|", "\t", "\n", "\r\n", "\f",
+      "\xC3\xA9", "\xC3\xBC", "\xC5\x82", "\xCB\x86", "\xCC\x81", "\xC2\xA0", "\xC2\xAD",
+      "\xCE\xB1", "\xD0\xB4", "\xD1\x8F", "\xD2\x83", "\xCD\xBE",
+      "\xE2\x80\x93", "\xE2\x80\x8B", "\xE6\xBC\xA2", "\xF0\x9F\x98\x80", "\xC3", "\x80"};
+  std::mt19937 rng(1214);
+  for (int round = 0; round < 3000; ++round) {
+    const P8BitTable table = round % 4 == 3 ? &cp437 : nullptr;
+    const std::int32_t width = 1 + static_cast<std::int32_t>(rng() % 40);
+    std::string text;
+    const int len = static_cast<int>(rng() % 150);
+    for (int i = 0; i < len; ++i) {
+      if (rng() % 2 == 0)
+        text += static_cast<char>('a' + rng() % 26);  // long runs of letters
+      else
+        text += pieces[rng() % pieces.size()];
+    }
+    ASSERT_EQ(breaklines(text, width, table), breaklines(text, width, table, 1))
+        << "round " << round << " width " << width << " [" << text << "]";
   }
 }
 

@@ -104,11 +104,11 @@ class Control : public MsgbaseTest {
 
 TEST_F(Control, CancelOfCrosspostMarksEveryCopyAndItself)
 {
-  const int32_t a = store({"t1@example.net", "joe@example.net"});
+  const int32_t a = store({"t1@example.net", "joe@example.net", ""});
   const int32_t b = store({"t1@example.net", "joe@example.net", "", std::string("A\0\0\0\2", 5)});
   const int32_t c = store({"t1@example.net", "joe@example.net", "", std::string("A\0\0\0\3", 5)});
-  const int32_t other = store({"t2@example.net", "joe@example.net"});
-  const int32_t cm = store({"c1@example.net", "joe@example.net"});
+  const int32_t other = store({"t2@example.net", "joe@example.net", ""});
+  const int32_t cm = store({"c1@example.net", "joe@example.net", ""});
   THeader hd = cancelheader("t1@example.net", "joe@example.net");
   control(cm, hd);
   EXPECT_EQ(ctx.count, 1);
@@ -148,7 +148,7 @@ TEST_F(Control, WhoMayCancel)
     ctx.count = 0;
     const std::string tid = k.id == "<t1>" ? "t1" : "t1@example.net";
     const int32_t t = store({tid, k.targetabs, k.targetextra});
-    const int32_t cm = store({"c@example.net", k.abs});
+    const int32_t cm = store({"c@example.net", k.abs, ""});
     THeader hd = cancelheader("", k.abs);
     hd.control = "Cancel " + k.id + " ";
     hd.cust1 = k.usender;
@@ -164,11 +164,11 @@ TEST_F(Control, WhoMayCancel)
 
 TEST_F(Control, IndexKeyTwinWithAnotherIdIsLeftAlone)
 {
-  const int32_t twin = store({"other@example.net", "joe@example.net"});
+  const int32_t twin = store({"other@example.net", "joe@example.net", ""});
   // A reference row with the key of the cancelled id that leads to a
   // message of another id.
   addnewbezug(twin, msgidindex("t1@example.net"), 0, 0);
-  const int32_t cm = store({"c1@example.net", "joe@example.net"});
+  const int32_t cm = store({"c1@example.net", "joe@example.net", ""});
   THeader hd = cancelheader("t1@example.net", "joe@example.net");
   control(cm, hd);
   EXPECT_FALSE(cancelled(twin));
@@ -177,9 +177,9 @@ TEST_F(Control, IndexKeyTwinWithAnotherIdIsLeftAlone)
 
 TEST_F(Control, Supersede)
 {
-  const int32_t t = store({"t1@example.net", "joe@example.net"});
+  const int32_t t = store({"t1@example.net", "joe@example.net", ""});
   const int32_t self = store({"s1@example.net", "joe@example.net", "ERSETZT: s1@example.net\r\n"});
-  const int32_t n = store({"t2@example.net", "joe@example.net"});
+  const int32_t n = store({"t2@example.net", "joe@example.net", ""});
   for (const char* target : {"t1@example.net", "s1@example.net"}) {
     THeader hd;
     hd.empfaenger = {"Agroup"};
@@ -195,8 +195,8 @@ TEST_F(Control, Supersede)
 TEST_F(Control, IgnoreSwitchKeepsEverything)
 {
   ignoresupcancel = true;
-  const int32_t t = store({"t1@example.net", "joe@example.net"});
-  const int32_t cm = store({"c1@example.net", "joe@example.net"});
+  const int32_t t = store({"t1@example.net", "joe@example.net", ""});
+  const int32_t cm = store({"c1@example.net", "joe@example.net", ""});
   THeader hd = cancelheader("t1@example.net", "joe@example.net");
   hd.ersetzt = "t1@example.net";
   control(cm, hd);
@@ -208,7 +208,7 @@ TEST_F(Control, IgnoreSwitchKeepsEverything)
 
 TEST_F(Control, DamagedListIsSkipped)
 {
-  const int32_t t = store({"t1@example.net", "joe@example.net"});
+  const int32_t t = store({"t1@example.net", "joe@example.net", ""});
   spit(ctx.listfile, "garbage\r\ncancel\r\n999999\r\n<t1@example.net>\r\njoe@example.net\r\n\r\nsupersedes\r\n");
   msgbasehooks.bearbeite_cancels_supersedes(ctx);
   EXPECT_TRUE(cancelled(t));
@@ -230,7 +230,7 @@ TEST_F(Control, BoardListFileListSysFileAndKeyRequest)
   msgbasehooks.pgp_sendkey.install([&](const std::string& to, const SendGlobals& g) {
     keyto.push_back(to + "|" + g.forcebox + "|" + g.bezug);
   });
-  const int32_t rec = store({"m@example.net", "x@example.net"});
+  const int32_t rec = store({"m@example.net", "x@example.net", ""});
   struct Case {
     const char* name;
     std::string abs, betreff, first;

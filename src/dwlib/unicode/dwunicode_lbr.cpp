@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <vector>
 
 namespace dunrik {
@@ -102,61 +104,140 @@ TUnicodeLineBreakType searchclass(TUnicodeChar c) {
   return c <= it->last ? it->cls : unicode_break_unknown;
 }
 
-// The classes of the BMP in two stages: for each block of 256 code points
-// the number of its row, and one row per distinct block (most blocks are
-// one class throughout and share a row). Built from the ranges at first use.
-struct ClassTable {
-  std::array<std::uint16_t, 256> block{};
-  std::vector<std::array<TUnicodeLineBreakType, 256>> rows;
-
-  ClassTable() {
-    std::array<TUnicodeLineBreakType, 256> row{};
-    for (TUnicodeChar b = 0; b < 256; ++b) {
-      for (TUnicodeChar k = 0; k < 256; ++k) row[k] = searchclass(b * 256 + k);
-      auto same = std::find(rows.begin(), rows.end(), row);
-      block[b] = static_cast<std::uint16_t>(same - rows.begin());
-      if (same == rows.end()) rows.push_back(row);
+// The length of the run of ordinary one-cell characters at s, within avail
+// bytes and taking at most room cells; their number goes to cells. Counts
+// printable ASCII (U+0020 to U+007E) and, when utf8 is set, the two-byte
+// UTF-8 sequences of U+00C0 to U+02FF (Latin letters and modifiers) and
+// U+0380 to U+047F (Greek and Cyrillic letters): all one cell wide, none of
+// them a tab, soft hyphen or line end. Looks at eight bytes at a time and
+// leaves the rest, and anything else, to the caller.
+std::size_t ordinaryprefix(const unsigned char* s, std::size_t avail, std::int64_t room,
+                           bool utf8, std::int64_t& cells) {
+  std::size_t n = 0;
+  cells = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    while (n + 8 <= avail) {
+      std::uint64_t x;
+      std::memcpy(&x, s + n, 8);
+      // Per byte, the high bit of a mask tells whether the byte is of the
+      // kind; the sums never carry into the next byte.
+      const std::uint64_t low = x & ~highs;
+      const std::uint64_t printable = (low + 0x60 * ones) & ~(low + ones) & ~x & highs;
+      std::uint64_t starts = printable;
+      std::uint64_t good = printable;
+      bool leadlast = false;  // the last byte starts a pair cut by the window
+      if (utf8) {
+        const std::uint64_t high = x & highs;
+        const std::uint64_t cont = high & ~(x << 1);                            // 80..BF
+        const std::uint64_t lead = ((low + 0x3D * ones) & ~(low + 0x34 * ones) & high) |  // C3..CB
+                                   ((low + 0x32 * ones) & ~(low + 0x2E * ones) & high);   // CE..D1
+        // A lead followed by a continuation byte, and that continuation.
+        const std::uint64_t pair = lead & (cont >> 8);
+        starts |= pair;
+        good |= pair | (pair << 8);
+        leadlast = (lead >> 63) != 0;
+      }
+      const std::uint64_t bad = ~good & highs;
+      int k = std::countr_zero(bad) / 8;  // 8 when all are good
+      // The starts before the first bad byte (all when there is none).
+      std::uint64_t taken = starts & ((bad & (0 - bad)) - 1);
+      // The number of marked bytes: the multiplication sums them into the top byte.
+      auto c = static_cast<std::int64_t>(((taken >> 7) * ones) >> 56);
+      if (c > room) {
+        // Only the first room characters fit: up to the next one's start.
+        for (std::int64_t r = room; r > 0; --r) taken &= taken - 1;
+        k = std::countr_zero(taken) / 8;
+        c = room;
+      }
+      n += static_cast<std::size_t>(k);
+      cells += c;
+      room -= c;
+      if (k < 8 && !(k == 7 && leadlast)) break;
     }
   }
+  return n;
+}
+
+constexpr unsigned props_class = 0x1F;
+constexpr unsigned props_width_shift = 5;
+constexpr unsigned props_special = 0x80;
+
+// Class, width (controls take no cell) and whether feeding treats the
+// character apart: tab, form feed, the soft hyphens and the line ends.
+std::uint8_t makeprops(TUnicodeChar c) {
+  const TUnicodeLineBreakType cls = searchclass(c);
+  const auto width = static_cast<unsigned>(std::max<std::int32_t>(unicodecharacterwidth(c), 0));
+  const bool special = c == 0x0009 || c == 0x000C || c == 0x00AD || c == 0x1806 ||
+                       cls == unicode_break_cr || cls == unicode_break_lf || cls == unicode_break_bk;
+  return static_cast<std::uint8_t>(cls | (width << props_width_shift) | (special ? props_special : 0));
+}
+
+// The properties of the BMP in two stages: for each block of 256 code
+// points the offset of its row, and one row per distinct block (most blocks
+// are one class and width throughout and share a row). The first row is
+// that of the first block, so a code point below 256 is its own index.
+// Built from the ranges at first use.
+struct PropsTable {
+  std::array<std::uint32_t, 256> block{};
+  std::vector<std::uint8_t> rows;
+  bool ascii = false;
+  bool letters = false;
+
+  PropsTable() {
+    std::array<std::uint8_t, 256> row{};
+    for (TUnicodeChar b = 0; b < 256; ++b) {
+      for (TUnicodeChar k = 0; k < 256; ++k) row[k] = makeprops(b * 256 + k);
+      std::size_t at = 0;
+      while (at < rows.size() && !std::equal(row.begin(), row.end(), rows.begin() + static_cast<std::ptrdiff_t>(at)))
+        at += 256;
+      if (at == rows.size()) rows.insert(rows.end(), row.begin(), row.end());
+      block[b] = static_cast<std::uint32_t>(at);
+    }
+    // Whether the characters that ordinaryprefix counts are all ordinary
+    // and one cell wide.
+    const auto plain = [this](TUnicodeChar first, TUnicodeChar last) {
+      for (TUnicodeChar c = first; c <= last; ++c)
+        if (((*this)(c) & ~props_class) != 1u << props_width_shift) return false;
+      return true;
+    };
+    ascii = plain(0x20, 0x7E);
+    letters = ascii && plain(0xC0, 0x2FF) && plain(0x380, 0x47F);
+  }
+
+  std::uint8_t operator()(TUnicodeChar c) const { return rows[block[c >> 8] + (c & 0xFF)]; }
 };
 
-const ClassTable& classtable() {
-  static const ClassTable t;
+const PropsTable& propstable() {
+  static const PropsTable t;
   return t;
 }
 
-// Width (never negative) and class of the ASCII characters.
-struct AsciiTable {
-  std::array<std::int32_t, 128> width{};
-  std::array<TUnicodeLineBreakType, 128> cls{};
-
-  AsciiTable() {
-    for (TUnicodeChar c = 0; c < 128; ++c) {
-      width[c] = std::max<std::int32_t>(unicodecharacterwidth(c), 0);
-      cls[c] = searchclass(c);
-    }
-  }
-};
+bool pairallowed(TUnicodeLineBreakType before, TUnicodeLineBreakType after, bool spaces) {
+  if (before >= npair || after >= npair) return false;
+  return pair_table.allowed[spaces ? 1 : 0][before][after];
+}
 
 }  // namespace
 
 TUnicodeLineBreakType unicodecharacterlinebreaktype(TUnicodeChar c) {
-  if (c <= 0xFFFF) {
-    const ClassTable& t = classtable();
-    return t.rows[t.block[c >> 8]][c & 0xFF];
-  }
+  if (c <= 0xFFFF) return static_cast<TUnicodeLineBreakType>(propstable()(c) & props_class);
   return searchclass(c);
 }
 
 bool unicodelinebreakallowed(TUnicodeLineBreakType before,
                              TUnicodeLineBreakType after, bool spaces) {
-  if (before >= npair || after >= npair) return false;
-  return unicodelinebreakallowedtable[spaces ? 1 : 0][before][after];
+  return pairallowed(before, after, spaces);
 }
 
 // ---------------------------------------------------------------------------
 
-TUnicodeLineBreaker::TUnicodeLineBreaker() = default;
+TUnicodeLineBreaker::TUnicodeLineBreaker()
+    : bmp_(propstable().rows.data()),
+      bmpblock_(propstable().block.data()),
+      ascii_(propstable().ascii),
+      letters_(propstable().letters) {}
 
 TUnicodeLineBreaker::~TUnicodeLineBreaker() {
   // A sink that throws must not escape the destructor; the line is lost
@@ -169,7 +250,16 @@ TUnicodeLineBreaker::~TUnicodeLineBreaker() {
 
 void TUnicodeLineBreaker::setutf8() { fcodepage_ = nullptr; }
 
-void TUnicodeLineBreaker::setcodepage(P8BitTable table) { fcodepage_ = table; }
+void TUnicodeLineBreaker::setcodepage(P8BitTable table) {
+  fcodepage_ = table;
+  if (table == nullptr) return;
+  codepageascii_ = true;
+  for (std::size_t b = 0; b < 256; ++b) {
+    const TUnicodeChar c = (*table)[b];
+    codepageprops_[b] = props(c);
+    if (b >= 0x20 && b < 0x7F && c != b) codepageascii_ = false;
+  }
+}
 
 void TUnicodeLineBreaker::setmaxwidth(std::int32_t width) { fmaxwidth_ = width; }
 
@@ -227,50 +317,123 @@ void TUnicodeLineBreaker::flushdata() {
   if (!line_.empty()) adddata(std::string_view("\n"));
 }
 
+TUnicodeLineBreaker::Props TUnicodeLineBreaker::props(TUnicodeChar c) const {
+  return c <= 0xFFFF ? bmp_[bmpblock_[c >> 8] + (c & 0xFF)] : makeprops(c);
+}
+
 // Feeds the characters of buffer from pos on; unless at_end, stops while a
-// sequence might still be cut off by the end of the buffer.
+// sequence might still be cut off by the end of the buffer. The first
+// character goes singly: it may be a byte-order mark.
 void TUnicodeLineBreaker::consume(std::string_view buffer, std::size_t& pos,
                                   bool at_end) {
-  while (pos < buffer.size() &&
-         (at_end || buffer.size() - pos > refill_threshold)) {
-    if (start_ && fcodepage_ != nullptr && buffer.size() - pos >= 3 &&
-        std::equal(std::begin(utf8_bom), std::end(utf8_bom),
-                   reinterpret_cast<const unsigned char*>(buffer.data() + pos))) {
-      // A UTF-8 byte-order mark at the very start: the text is UTF-8.
-      pos += 3;
-      fcodepage_ = nullptr;
-      start_ = false;
-      continue;
+  const std::size_t limit =
+      at_end ? buffer.size()
+             : (buffer.size() > refill_threshold ? buffer.size() - refill_threshold : 0);
+  while (pos < limit) {
+    if (!start_) {
+      consumeplain(buffer, pos, limit);
+      if (pos >= limit) break;
     }
-    Char c;
-    const std::size_t from = pos;
-    const auto first = static_cast<unsigned char>(buffer[pos]);
-    if (fcodepage_ == nullptr && first < 0x80) {
-      // ASCII, the common case: width and class from a table of its own.
-      static const AsciiTable ascii;
-      c.code = first;
-      c.width = ascii.width[first];
-      c.cls = ascii.cls[first];
-      c.bytes = buffer.substr(pos, 1);
-      ++pos;
-      feed(c);
-      start_ = false;
-      continue;
-    }
-    if (fcodepage_ == nullptr) {
-      auto p = static_cast<std::ptrdiff_t>(pos) + 1;
-      c.code = utf8getcharnext(buffer, p);
-      pos = static_cast<std::size_t>(p - 1);
-    } else {
-      c.code = (*fcodepage_)[first];
-      ++pos;
-    }
-    c.bytes = buffer.substr(from, pos - from);
-    c.width = std::max<std::int32_t>(unicodecharacterwidth(c.code), 0);
-    c.cls = unicodecharacterlinebreaktype(c.code);
-    feed(c);
-    start_ = false;
+    consumeone(buffer, pos);
   }
+}
+
+// Takes the run of ordinary characters starting at pos (and before limit)
+// that fit on the pending line as a whole: no tab, soft hyphen or line end,
+// and no character that would need a break. Stops on the first other
+// character (and on anything but a one-, two- or three-byte UTF-8 sequence),
+// which consumeone then feeds. Most text is such runs.
+void TUnicodeLineBreaker::consumeplain(std::string_view buffer, std::size_t& pos,
+                                       std::size_t limit) {
+  const auto* s = reinterpret_cast<const unsigned char*>(buffer.data());
+  const std::size_t size = buffer.size();
+  const std::size_t from = pos;
+  std::size_t i = pos;
+  std::int64_t width = linewidth_;
+  const std::int64_t max = fmaxwidth_;
+  bool empty = line_.empty();
+  const bool utf8 = fcodepage_ == nullptr;
+  const bool ascii = ascii_ && (utf8 || codepageascii_);
+  while (i < limit) {
+    if (ascii && max - width > 0) {
+      // Ordinary one-cell characters join while the line has room.
+      std::int64_t cells;
+      const std::size_t n = ordinaryprefix(s + i, limit - i, max - width, utf8 && letters_, cells);
+      if (n > 0) {
+        i += n;
+        width += cells;
+        empty = false;
+        if (i >= limit) break;
+      }
+    }
+    const unsigned b = s[i];
+    Props p;
+    std::size_t len = 1;
+    if (!utf8) {
+      p = codepageprops_[b];
+    } else if (b < 0x80) {
+      p = bmp_[b];
+    } else if (b >= 0xC0 && b < 0xE0 && i + 1 < size && (s[i + 1] & 0xC0) == 0x80) {
+      p = props(((b & 0x1F) << 6) | (s[i + 1] & 0x3F));
+      len = 2;
+    } else if (b >= 0xE0 && b < 0xF0 && i + 2 < size && (s[i + 1] & 0xC0) == 0x80 &&
+               (s[i + 2] & 0xC0) == 0x80) {
+      p = props(((b & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F));
+      len = 3;
+    } else {
+      break;
+    }
+    // A blank always joins, anything else while it fits or the line is
+    // empty.
+    if ((p & props_special) != 0 ||
+        ((p & props_class) != unicode_break_sp && !empty && width + (p >> props_width_shift) > max))
+      break;
+    width += p >> props_width_shift;
+    i += len;
+    empty = false;
+  }
+  if (i > from) {
+    line_.append(buffer.data() + from, i - from);
+    linewidth_ = static_cast<std::int32_t>(width);
+    crseen_ = ffseen_ = false;
+  }
+  pos = i;
+}
+
+// Feeds the one character at pos, whatever it is.
+void TUnicodeLineBreaker::consumeone(std::string_view buffer, std::size_t& pos) {
+  if (start_ && fcodepage_ != nullptr && buffer.size() - pos >= 3 &&
+      std::equal(std::begin(utf8_bom), std::end(utf8_bom),
+                 reinterpret_cast<const unsigned char*>(buffer.data() + pos))) {
+    // A UTF-8 byte-order mark at the very start: the text is UTF-8.
+    pos += 3;
+    fcodepage_ = nullptr;
+    start_ = false;
+    return;
+  }
+  Char c;
+  const std::size_t from = pos;
+  const auto first = static_cast<unsigned char>(buffer[pos]);
+  Props p;
+  if (fcodepage_ == nullptr && first < 0x80) {
+    c.code = first;
+    p = bmp_[first];
+    ++pos;
+  } else if (fcodepage_ == nullptr) {
+    auto at = static_cast<std::ptrdiff_t>(pos) + 1;
+    c.code = utf8getcharnext(buffer, at);
+    pos = static_cast<std::size_t>(at - 1);
+    p = props(c.code);
+  } else {
+    c.code = (*fcodepage_)[first];
+    p = codepageprops_[first];
+    ++pos;
+  }
+  c.bytes = buffer.substr(from, pos - from);
+  c.width = p >> props_width_shift & 3;
+  c.cls = static_cast<TUnicodeLineBreakType>(p & props_class);
+  feed(c);
+  start_ = false;
 }
 
 void TUnicodeLineBreaker::feed(const Char& c) {
@@ -349,7 +512,8 @@ bool TUnicodeLineBreaker::seekbreak(TUnicodeLineBreakType following) {
   bool spaces = false;
   auto p = static_cast<std::ptrdiff_t>(line.size()) + 1;
   for (;;) {
-    if (!stepback(line, p)) {
+    TUnicodeLineBreakType cls;
+    if (!stepbackclass(line, p, cls)) {
       forcedbreak();  // no opportunity
       return true;
     }
@@ -357,7 +521,6 @@ bool TUnicodeLineBreaker::seekbreak(TUnicodeLineBreakType following) {
       breakat(shypos_, true, false);
       return true;
     }
-    const auto cls = unicodecharacterlinebreaktype(decodeat(line, p));
     if (cls == unicode_break_sp) {
       if (p == 1) {
         emitwhole();
@@ -366,7 +529,7 @@ bool TUnicodeLineBreaker::seekbreak(TUnicodeLineBreakType following) {
       spaces = true;
       continue;
     }
-    if (unicodelinebreakallowed(cls, following, spaces)) {
+    if (pairallowed(cls, following, spaces)) {
       breakat(candidate, false, true);
       return true;
     }
@@ -379,31 +542,30 @@ bool TUnicodeLineBreaker::seekbreak(TUnicodeLineBreakType following) {
 // Breaks the pending line after byte n: the part before is emitted, the
 // rest stays pending. n = 0 or n at the end emits the whole line.
 void TUnicodeLineBreaker::breakat(std::size_t n, bool soft, bool pairtable) {
-  std::string rest;
+  rest_.clear();
   if (n > 0 && n < line_.size()) {
-    if (soft) rest = shyafter_;
-    rest.append(line_, n);
+    if (soft) rest_ = shyafter_;
+    rest_.append(line_, n);
     line_.resize(n);
     if (soft) line_ += shybefore_;
   }
   // Invisible spaces at the end of the broken line go.
   for (;;) {
-    auto p = static_cast<std::ptrdiff_t>(line_.size()) + 1;
-    if (!stepback(line_, p) || !trimmed_at_break(decodeat(line_, p))) break;
+    std::ptrdiff_t p;
+    if (!trimmed_at_break(lastchar(line_, p))) break;
     line_.resize(static_cast<std::size_t>(p - 1));
   }
   if (pairtable && !line_.empty()) {
-    auto p = static_cast<std::ptrdiff_t>(line_.size()) + 1;
-    stepback(line_, p);
-    const TUnicodeChar last = decodeat(line_, p);
+    std::ptrdiff_t p;
+    const TUnicodeChar last = lastchar(line_, p);
     if (last == '|' || last == 0x2027) {
       line_.resize(static_cast<std::size_t>(p - 1));
       line_ += '-';
     }
   }
-  faddline(line_);
+  faddline();
   resetpending();
-  line_ = std::move(rest);
+  line_.swap(rest_);
   linewidth_ = measure(line_);
 }
 
@@ -431,19 +593,23 @@ void TUnicodeLineBreaker::forcedbreak() {
 }
 
 void TUnicodeLineBreaker::emitwhole() {
-  faddline(line_);
+  faddline();
   resetpending();
 }
 
-void TUnicodeLineBreaker::faddline(std::string_view line) {
+// Emits the pending line; it stays pending.
+void TUnicodeLineBreaker::faddline() {
   if (sinkstrings_ != nullptr) {
-    sinkstrings_->emplace_back(line);
+    sinkstrings_->emplace_back(line_);
   } else if (sinkstream_) {
-    std::string out;
-    out.reserve(line.size() + 2);
-    out.append(line);
-    out.append("\r\n");
-    sinkstream_(out);
+    // The line end goes on for the call only, whatever the sink does.
+    struct Unterminate {
+      std::string& line;
+      std::size_t size;
+      ~Unterminate() { line.resize(size); }
+    } unterminate{line_, line_.size()};
+    line_.append("\r\n");
+    sinkstream_(line_);
   }
 }
 
@@ -462,6 +628,37 @@ bool TUnicodeLineBreaker::stepback(std::string_view s,
   return position > 0;
 }
 
+// Moves position back to the start of the previous character, as
+// stepback, and gives its class.
+bool TUnicodeLineBreaker::stepbackclass(std::string_view s, std::ptrdiff_t& position,
+                                        TUnicodeLineBreakType& cls) const {
+  if (fcodepage_ == nullptr) {
+    if (position >= 2 && static_cast<unsigned char>(s[position - 2]) < 0x80) {
+      --position;  // an ASCII character
+      cls = static_cast<TUnicodeLineBreakType>(bmp_[static_cast<unsigned char>(s[position - 1])] & props_class);
+      return true;
+    }
+    if (!utf8prevchar(s, position)) return false;
+    cls = unicodecharacterlinebreaktype(utf8getchar(s, position));
+    return true;
+  }
+  if (position > 0) --position;
+  if (position <= 0) return false;
+  cls = static_cast<TUnicodeLineBreakType>(codepageprops_[static_cast<unsigned char>(s[position - 1])] &
+                                           props_class);
+  return true;
+}
+
+// The last character of s (U+FFFD when there is none) and its position.
+TUnicodeChar TUnicodeLineBreaker::lastchar(std::string_view s, std::ptrdiff_t& position) const {
+  position = static_cast<std::ptrdiff_t>(s.size());
+  if (fcodepage_ == nullptr && !s.empty() && static_cast<unsigned char>(s.back()) < 0x80)
+    return static_cast<unsigned char>(s.back());
+  ++position;
+  if (!stepback(s, position)) return unicode_replacement_char;
+  return decodeat(s, position);
+}
+
 TUnicodeChar TUnicodeLineBreaker::nextchar(std::string_view s,
                                            std::ptrdiff_t& position) const {
   if (fcodepage_ == nullptr) return utf8getcharnext(s, position);
@@ -478,8 +675,19 @@ TUnicodeChar TUnicodeLineBreaker::decodeat(std::string_view s,
 std::int32_t TUnicodeLineBreaker::measure(std::string_view s) const {
   std::int32_t width = 0;
   std::ptrdiff_t p = 1;
-  while (p <= static_cast<std::ptrdiff_t>(s.size()))
-    width += std::max<std::int32_t>(unicodecharacterwidth(nextchar(s, p)), 0);
+  const auto size = static_cast<std::ptrdiff_t>(s.size());
+  while (p <= size) {
+    const auto b = static_cast<unsigned char>(s[p - 1]);
+    if (fcodepage_ != nullptr) {
+      width += codepageprops_[b] >> props_width_shift & 3;
+      ++p;
+    } else if (b < 0x80) {
+      width += bmp_[b] >> props_width_shift & 3;
+      ++p;
+    } else {
+      width += std::max<std::int32_t>(unicodecharacterwidth(utf8getcharnext(s, p)), 0);
+    }
+  }
   return width;
 }
 

@@ -109,21 +109,37 @@ class TUnicodeLineBreaker {
     TUnicodeLineBreakType cls;
   };
 
+  // Properties of a character packed in a byte: its class, its width and
+  // whether feeding treats it apart from an ordinary character.
+  using Props = std::uint8_t;
+
+  Props props(TUnicodeChar c) const;
   void consume(std::string_view buffer, std::size_t& pos, bool at_end);
+  void consumeplain(std::string_view buffer, std::size_t& pos, std::size_t limit);
+  void consumeone(std::string_view buffer, std::size_t& pos);
   void feed(const Char& c);
   void putchar(const Char& c);
   bool seekbreak(TUnicodeLineBreakType following);
   void breakat(std::size_t n, bool soft, bool pairtable);
   void forcedbreak();
   void emitwhole();
-  void faddline(std::string_view line);
+  void faddline();
   void resetpending();
   bool stepback(std::string_view s, std::ptrdiff_t& position) const;
+  bool stepbackclass(std::string_view s, std::ptrdiff_t& position,
+                     TUnicodeLineBreakType& cls) const;
+  TUnicodeChar lastchar(std::string_view s, std::ptrdiff_t& position) const;
   TUnicodeChar nextchar(std::string_view s, std::ptrdiff_t& position) const;
   TUnicodeChar decodeat(std::string_view s, std::ptrdiff_t position) const;
   std::int32_t measure(std::string_view s) const;
 
   P8BitTable fcodepage_ = nullptr;
+  const Props* bmp_;                        // every BMP code point
+  const std::uint32_t* bmpblock_;           // offset in bmp_ per 256 code points
+  bool ascii_;   // printable ASCII is ordinary and one cell wide
+  bool letters_; // and so are U+00C0 to U+02FF and U+0380 to U+047F
+  std::array<Props, 256> codepageprops_{};  // of the bytes of fcodepage_
+  bool codepageascii_ = false;              // it keeps printable ASCII
   std::int32_t fmaxwidth_ = no_wrap;
   std::int32_t ftabwidth_ = 8;
   std::string line_;
@@ -138,6 +154,7 @@ class TUnicodeLineBreaker {
   bool fsinkobjiststrings_ = false;
   ByteWriter sinkstream_;
   std::vector<std::string>* sinkstrings_ = nullptr;
+  std::string rest_;  // scratch of breakat
 };
 
 }  // namespace dunrik
