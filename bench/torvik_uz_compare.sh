@@ -155,6 +155,12 @@ case("Newsgroups line of 2 MB", {"batch": rnews(article([folded(b"Newsgroups", [
 case("Cc line of 2 MB", {"batch": rnews(article([folded(b"Cc", [b'"U, %d" <u%d@example.org>' % (i, i) for i in range(50000)], 5)], b"b\n"))}, True)
 case("To line of 2 MB in a mail", {"m.mail": b"From karl@example.org Tue Feb  2 11:00:00 2021\n" + article(
     [folded(b"To", [b'"U, %d" <u%d@example.org>' % (i, i) for i in range(50000)], 5)], b"b\n")}, True)
+names = [b'"Unclosed \\"name <a@b.c>', b'"Two \\\\" <a@b.c>', b'"Joe \\"Q\\" Public" <joe@x.org>',
+         b'"\\"lead" <a@b.c>', b'"a" <a@b.c> "b"', b'"' + b'\\"' * 5 + b'" <a@b.c>']
+case("quoted names", {"batch": rnews(*[article([b"From: " + n, b"Reply-To: " + n, b"Cc: " + n + b", " + n], b"b\n")
+                                       for n in names])})
+case("quoted name of 2 MB", {"batch": rnews(article([b"Reply-To: \"" + b"\n\t".join([b"\\\"x" * 1000] * 700) +
+                                                     b"\" <a@b.c>"], b"b\n"))}, True)
 case("article of 50 MB", {"batch": rnews(article([], line * ((50 << 20) // len(line))))}, True)
 case("line of 3 MB", {"batch": rnews(article([], b"x" * (3 << 20) + b"\n"))}, True)
 

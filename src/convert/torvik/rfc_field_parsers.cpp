@@ -68,17 +68,26 @@ void getadr(std::string value, std::string& address, std::string& name)
   // "Quoted name" <address>
   size_t lt = value.find('<');
   if (!value.empty() && value[0] == '"' && lt != npos && lt > 4) {
+    // The value is copied up to its closing quote, so that a name of many
+    // escaped quotes takes linear time.
+    std::string read(1, '"');
+    read.reserve(value.size());
+    bool closed = false;
     for (size_t i = 1; i < value.size(); ++i) {
-      if (value[i] != '"') continue;
-      if (value[i - 1] == '\\' && i - 1 > 0) {
-        value.erase(i - 1, 1);  // the escaped quote stays, its backslash goes
-        --i;
+      if (value[i] != '"') {
+        read += value[i];
         continue;
       }
-      name = value.substr(1, i - 1);
+      if (read.size() > 1 && read.back() == '\\') {
+        read.back() = '"';  // the escaped quote stays, its backslash goes
+        continue;
+      }
+      name = read.substr(1);
       value = trim(std::string_view(value).substr(i + 1));
+      closed = true;
       break;
     }
+    if (!closed) value = std::move(read);
   }
 
   // address (comment name)
