@@ -4,14 +4,21 @@ namespace dunrik {
 
 std::string rfcremovecomments(std::string_view source)
 {
-  std::string r(source);
+  // The result is written as the source is read: a comment, once closed,
+  // is cut from what was written (an unclosed one stays), so that a value
+  // of many comments takes linear time.
+  if (source.find('(') == std::string_view::npos) return std::string(source);
+  std::string r;
+  r.reserve(source.size());
   bool inquotes = false;
   int depth = 0;       // a stray ")" makes it negative
-  size_t start = 0;    // the "(" of the open outermost comment
+  size_t start = 0;    // where the "(" of the open outermost comment was written
   size_t i = 0;
-  while (i < r.size()) {
-    char c = r[i];
+  while (i < source.size()) {
+    char c = source[i];
     if (c == '\\') {
+      // The escaped character goes with its backslash.
+      r.append(source.substr(i, 2));
       i += 2;
       continue;
     }
@@ -20,19 +27,20 @@ std::string rfcremovecomments(std::string_view source)
     } else if (c == '(' && !inquotes) {
       if (depth <= 0) {
         depth = 1;
-        start = i;
+        start = r.size();
       } else {
         ++depth;
       }
     } else if (c == ')' && !inquotes) {
       if (depth == 1) {
-        r.erase(start, i - start + 1);
-        i = start;
+        r.resize(start);
+        ++i;
         depth = 0;
         continue;
       }
       --depth;
     }
+    r += c;
     ++i;
   }
   return r;

@@ -1,5 +1,6 @@
 #include "convert/rfcdatez.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 
@@ -41,6 +42,51 @@ std::string numericzone(const std::string& zone)
   return zone.substr(1, 1) + hours + minutes;
 }
 
+// Two digits at p, or -1.
+int twodigits(const char* p)
+{
+  if (p[0] < '0' || p[0] > '9' || p[1] < '0' || p[1] > '9') return -1;
+  return (p[0] - '0') * 10 + (p[1] - '0');
+}
+
+
+// The date in the form nearly every message has, "Wed, 1 Jan 2020
+// 12:34:56 +0100" (weekday optional, day of one or two digits, month as
+// its English abbreviation, year of four digits 1900 to 2099, numeric
+// zone, nothing more), read without taking it apart into strings; the same
+// result as the general reading. False for any other form.
+bool rfc2zdatequick(std::string_view s, std::string& r)
+{
+  auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  if (s.size() >= 5 && letter(s[0]) && letter(s[1]) && letter(s[2]) && s[3] == ',' && s[4] == ' ')
+    s.remove_prefix(5);
+  if (s.find(',') != std::string_view::npos) return false;
+  size_t i = 0;
+  int t = 0;
+  while (i < 2 && i < s.size() && s[i] >= '0' && s[i] <= '9') t = t * 10 + (s[i++] - '0');
+  // "d Mon yyyy hh:mm:ss +hhmm"
+  if (i == 0 || t < 1 || t > 31 || s.size() - i != 24 || s[i] != ' ') return false;
+  const char* p = s.data() + i + 1;
+  static constexpr std::string_view kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  const size_t mpos = kMonths.find(std::string_view(p, 3));
+  if (mpos == std::string_view::npos || mpos % 3 != 0 || p[3] != ' ') return false;
+  const int m = static_cast<int>(mpos / 3 + 1);
+  const int y1 = twodigits(p + 4), y2 = twodigits(p + 6);
+  if (y1 < 19 || y1 > 20 || y2 < 0 || p[8] != ' ') return false;
+  const int j = y1 * 100 + y2;
+  int h = twodigits(p + 9), min = twodigits(p + 12);
+  const int sec = twodigits(p + 15);
+  if (h < 0 || p[11] != ':' || min < 0 || p[14] != ':' || sec < 0 || p[17] != ' ') return false;
+  const char sign = p[18];
+  int off = twodigits(p + 19);
+  int moff = twodigits(p + 21);
+  if ((sign != '+' && sign != '-') || off < 0 || moff < 0) return false;
+  off = std::min(off, 14);
+  moff = std::min(moff, 59);
+  r = zdatefromparts(t, m, j, h, min, sec, sign, sign == '-' ? -off : off, moff);
+  return true;
+}
+
 }  // namespace
 
 std::string zonebyname(std::string_view name)
@@ -53,6 +99,8 @@ std::string zonebyname(std::string_view name)
 
 std::string rfc2zdate(std::string_view s0)
 {
+  std::string quick;
+  if (rfc2zdatequick(s0, quick)) return quick;
   // The same words the message base's conversion takes: weekday dropped,
   // American order ("Jan 3, 1999") turned round.
   std::string s = rfcdatewords(s0);

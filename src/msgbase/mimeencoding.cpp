@@ -4,6 +4,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/path.h"
 
 namespace dunrik {
@@ -24,19 +28,24 @@ const std::array<int8_t, 256> kBase64Values = [] {
   return t;
 }();
 
-int hexdigitvalue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+// Value of each hexadecimal digit (either case), -1 for every other byte.
+const std::array<int8_t, 256> kHexValues = [] {
+  std::array<int8_t, 256> t{};
+  t.fill(-1);
+  for (int i = 0; i < 10; ++i) t[static_cast<size_t>('0' + i)] = static_cast<int8_t>(i);
+  for (int i = 0; i < 6; ++i) {
+    t[static_cast<size_t>('A' + i)] = static_cast<int8_t>(10 + i);
+    t[static_cast<size_t>('a' + i)] = static_cast<int8_t>(10 + i);
+  }
+  return t;
+}();
 
 // The byte of "=" and two hexadecimal digits at s[i], or -1.
 int qpescape(std::string_view s, size_t i) {
   if (i + 2 >= s.size() || s[i] != '=') return -1;
-  int hi = hexdigitvalue(s[i + 1]);
-  int lo = hexdigitvalue(s[i + 2]);
-  if (hi < 0 || lo < 0) return -1;
+  const int hi = kHexValues[static_cast<unsigned char>(s[i + 1])];
+  const int lo = kHexValues[static_cast<unsigned char>(s[i + 2])];
+  if ((hi | lo) < 0) return -1;
   return hi * 16 + lo;
 }
 
@@ -448,23 +457,63 @@ std::string decodebase64(std::string_view s) {
   return out;
 }
 
-void decodebase64inplace(std::string& s) {
-  if (s.size() < 3) return;
+namespace {
+
+// Whether decodebase64 takes s as base64 at all (see there).
+bool isbase64value(std::string_view s) {
+  if (s.size() < 3) return false;
   if (s.back() != '=') {
     size_t first = s.find_first_not_of(' ');
     size_t last = s.find_last_not_of(' ');
-    size_t trimmed = first == std::string::npos ? 0 : last - first + 1;
-    if (trimmed % 4 != 0) return;
+    size_t trimmed = first == std::string_view::npos ? 0 : last - first + 1;
+    if (trimmed % 4 != 0) return false;
   }
-  // Every byte the alphabet characters complete; bits left over (a short
-  // group) are dropped, so missing or short padding loses nothing. Four
-  // characters give at most three bytes, so the writer never overtakes the
-  // reader.
-  char* o = s.data();
+  return true;
+}
+
+// The value of a base64 character at each place of a group of four,
+// shifted to its place; kNoBase64 for a character outside the alphabet.
+constexpr uint32_t kNoBase64 = 0x80000000u;
+const std::array<std::array<uint32_t, 256>, 4> kBase64Group = [] {
+  std::array<std::array<uint32_t, 256>, 4> t{};
+  for (int place = 0; place < 4; ++place)
+    for (int c = 0; c < 256; ++c) {
+      const int v = kBase64Values[static_cast<size_t>(c)];
+      t[static_cast<size_t>(place)][static_cast<size_t>(c)] =
+          v < 0 ? kNoBase64 : static_cast<uint32_t>(v) << (18 - 6 * place);
+    }
+  return t;
+}();
+
+// Decodes the base64 characters of s to o and returns the number of bytes
+// written. Every byte the alphabet characters complete; bits left over (a
+// short group) are dropped, so missing or short padding loses nothing.
+// Four characters give at most three bytes, so o may be s.data(): the
+// writer never overtakes the reader.
+size_t base64decodeto(char* o, std::string_view s) {
+  char* const start = o;
+  const char* p = s.data();
+  const char* const e = p + s.size();
   uint32_t bits = 0;
   int nbits = 0;
-  for (char c : s) {
-    int v = kBase64Values[static_cast<unsigned char>(c)];
+  while (p < e) {
+    // Whole groups of four alphabet characters at once.
+    if (nbits == 0) {
+      while (e - p >= 4) {
+        const uint32_t v = kBase64Group[0][static_cast<unsigned char>(p[0])] |
+                           kBase64Group[1][static_cast<unsigned char>(p[1])] |
+                           kBase64Group[2][static_cast<unsigned char>(p[2])] |
+                           kBase64Group[3][static_cast<unsigned char>(p[3])];
+        if (v & kNoBase64) break;
+        o[0] = static_cast<char>(v >> 16);
+        o[1] = static_cast<char>((v >> 8) & 0xFF);
+        o[2] = static_cast<char>(v & 0xFF);
+        o += 3;
+        p += 4;
+      }
+      if (p == e) break;
+    }
+    int v = kBase64Values[static_cast<unsigned char>(*p++)];
     if (v < 0) continue;
     bits = (bits << 6) | static_cast<uint32_t>(v);
     nbits += 6;
@@ -473,42 +522,118 @@ void decodebase64inplace(std::string& s) {
       *o++ = static_cast<char>((bits >> nbits) & 0xFF);
     }
   }
-  s.resize(static_cast<size_t>(o - s.data()));
+  return static_cast<size_t>(o - start);
+}
+
+}  // namespace
+
+void decodebase64inplace(std::string& s) {
+  if (!isbase64value(s)) return;
+  s.resize(base64decodeto(s.data(), s));
+}
+
+size_t decodebase64to(char* out, std::string_view s) {
+  if (isbase64value(s)) return base64decodeto(out, s);
+  if (!s.empty()) std::memcpy(out, s.data(), s.size());
+  return s.size();
+}
+
+void decodebase64append(std::string& out, std::string_view s) {
+  const size_t old = out.size();
+  out.resize(old + s.size());
+  out.resize(old + decodebase64to(out.data() + old, s));
 }
 
 std::string decodequotedprintable(std::string_view s, bool encodedword) {
-  std::string out(s);
-  decodequotedprintableinplace(out, encodedword);
+  std::string out;
+  decodequotedprintableappend(out, s, encodedword);
   return out;
 }
 
-void decodequotedprintableinplace(std::string& line, bool encodedword) {
-  while (!line.empty() && static_cast<unsigned char>(line.back()) <= 32) line.pop_back();
-  bool soft = !line.empty() && line.back() == '=';
-  if (soft) line.pop_back();
-  // Underscores become blanks only now: a blank written as "_" at the end
-  // of an encoded word is text, not trailing white space.
-  if (encodedword) std::replace(line.begin(), line.end(), '_', ' ');
-  // An escape gives one byte for three, so the writer stays behind the
-  // bytes still to be read.
-  char* w = line.data();
-  for (size_t i = 0; i < line.size();) {
-    const size_t eq = line.find('=', i);
-    const size_t upto = eq == std::string::npos ? line.size() : eq;
-    if (line.data() + i != w) std::memmove(w, line.data() + i, upto - i);
-    w += upto - i;
-    if (eq == std::string::npos) break;
-    const int b = qpescape(line, eq);
+namespace {
+
+// The quoted-printable line without its trailing blanks and control
+// characters and without a final "=" (soft is then set).
+std::string_view qpcontent(std::string_view line, bool& soft) {
+  while (!line.empty() && static_cast<unsigned char>(line.back()) <= 32) line.remove_suffix(1);
+  soft = !line.empty() && line.back() == '=';
+  if (soft) line.remove_suffix(1);
+  return line;
+}
+
+// Decodes the escapes of line to w, which has room for line.size() bytes
+// and lies apart from line, and returns the number of bytes written. In an
+// encoded word every "_" of the text is a blank; an escaped "_" (=5F)
+// stays one.
+size_t qpdecodeto(char* w, std::string_view line, bool encodedword) {
+  char* const start = w;
+  const char* r = line.data();
+  const char* const e = r + line.size();
+#if defined(__SSE2__)
+  const __m128i eq = _mm_set1_epi8('=');
+  const __m128i us = _mm_set1_epi8('_');
+#endif
+  while (r < e) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time up to the next byte to change. The writer
+    // never gets ahead of the reader, so sixteen bytes always fit.
+    if (e - r >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r));
+      __m128i special = _mm_cmpeq_epi8(v, eq);
+      if (encodedword) special = _mm_or_si128(special, _mm_cmpeq_epi8(v, us));
+      const auto m = static_cast<unsigned>(_mm_movemask_epi8(special));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
+      if (m == 0) {
+        w += 16;
+        r += 16;
+        continue;
+      }
+      const int k = __builtin_ctz(m);
+      w += k;
+      r += k;
+    }
+#endif
+    const char c = *r;
+    if (c != '=') {
+      *w++ = encodedword && c == '_' ? ' ' : c;
+      ++r;
+      continue;
+    }
+    const int b = qpescape(line, static_cast<size_t>(r - line.data()));
     if (b > 0) {  // =00 stays as it is: no NUL enters a decoded line
       *w++ = static_cast<char>(b);
-      i = eq + 3;
+      r += 3;
     } else {
       *w++ = '=';
-      i = eq + 1;
+      ++r;
     }
   }
-  line.resize(static_cast<size_t>(w - line.data()));
-  if (!soft && !encodedword) line += "\r\n";
+  return static_cast<size_t>(w - start);
+}
+
+}  // namespace
+
+void decodequotedprintableinplace(std::string& line, bool encodedword) {
+  std::string out;
+  decodequotedprintableappend(out, line, encodedword);
+  line.swap(out);
+}
+
+size_t decodequotedprintableto(char* out, std::string_view line, bool encodedword) {
+  bool soft = false;
+  line = qpcontent(line, soft);
+  size_t n = qpdecodeto(out, line, encodedword);
+  if (!soft && !encodedword) {
+    out[n++] = '\r';
+    out[n++] = '\n';
+  }
+  return n;
+}
+
+void decodequotedprintableappend(std::string& out, std::string_view line, bool encodedword) {
+  const size_t old = out.size();
+  out.resize(old + line.size() + 2);
+  out.resize(old + decodequotedprintableto(out.data() + old, line, encodedword));
 }
 
 std::string encodebase64(const void* source, uint16_t len) {

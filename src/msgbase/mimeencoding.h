@@ -183,6 +183,11 @@ std::unique_ptr<TCoDecStream> mimecreateeolconverter(TMimeEOL eol);
 std::string decodebase64(std::string_view s);
 // The same, decoding s in place (no string of its own).
 void decodebase64inplace(std::string& s);
+// The same, appending the result to out...
+void decodebase64append(std::string& out, std::string_view s);
+// ...or writing it to out, which has room for s.size() bytes; returns the
+// number of bytes written.
+size_t decodebase64to(char* out, std::string_view s);
 
 // One quoted-printable line: trailing blanks and control characters go; a
 // final "=" is a soft break; "=" and two hexadecimal digits give their byte
@@ -192,6 +197,11 @@ void decodebase64inplace(std::string& s);
 std::string decodequotedprintable(std::string_view s, bool encodedword = false);
 // The same, decoding s in place (no string of its own).
 void decodequotedprintableinplace(std::string& s, bool encodedword = false);
+// The same, appending the result to out...
+void decodequotedprintableappend(std::string& out, std::string_view line, bool encodedword = false);
+// ...or writing it to out, which has room for line.size() + 2 bytes and
+// lies apart from line; returns the number of bytes written.
+size_t decodequotedprintableto(char* out, std::string_view line, bool encodedword = false);
 
 // Standard base64 with "=" padding, no line breaks, of the first len bytes
 // of source (len at most 64; more is cut).

@@ -20,13 +20,6 @@ int32_t part(const std::string& s, size_t from, size_t len)
   return ivalor0(std::string_view(s).substr(from - 1, len));
 }
 
-std::string digits(int32_t v, int width)
-{
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%0*d", width, static_cast<int>(v));
-  return buf;
-}
-
 }  // namespace
 
 std::string rfcdatewords(std::string_view sv)
@@ -56,6 +49,62 @@ std::string rfcdateword(std::string& s)
   std::string word = s.substr(0, sep);
   s = sep == std::string::npos ? std::string() : trim(std::string_view(s).substr(sep + 1));
   return word;
+}
+
+std::string zdatefromparts(int32_t t, int32_t m, int32_t j, int32_t h, int32_t min, int32_t s, char sign, int32_t off,
+                           int32_t moff)
+{
+  // Universal time: the zone's minutes count with the sign of its hours.
+  min -= (off > 0 ? 1 : off < 0 ? -1 : 0) * moff;
+  h -= off;
+  while (min < 0) min += 60, --h;
+  while (min > 59) min -= 60, ++h;
+  while (h < 0) h += 24, --t;
+  while (h > 23) h -= 24, ++t;
+  // Day 0 is the last day of the month before; a day past the month's end
+  // (also one the month never had) is the first of the next. Worked out
+  // here from the calendar's pure month lengths: the shared month table
+  // stays untouched.
+  fdate d{static_cast<uint8_t>(t), static_cast<uint8_t>(m), static_cast<uint16_t>(j)};
+  if (t < 1) {
+    if (--d.m == 0) {
+      d.m = 12;
+      --d.j;
+    }
+    d.t = monthdays(d.m, d.j);
+  } else if (t > monthdays(d.m, d.j)) {
+    d.t = 1;
+    if (++d.m > 12) {
+      d.m = 1;
+      ++d.j;
+    }
+  }
+  char buf[64];
+  char* o = buf;
+  // Zero-padded to the width; a value that does not fit (seconds read as
+  // "-5") is written as the formatter writes it.
+  auto put = [&o](int32_t v, int width) {
+    if (v < 0 || v >= (width == 4 ? 10000 : 100)) {
+      o += std::snprintf(o, 12, "%0*d", width, static_cast<int>(v));
+      return;
+    }
+    for (int i = width - 1; i >= 0; --i, v /= 10) o[i] = static_cast<char>('0' + v % 10);
+    o += width;
+  };
+  put(d.j, 4);
+  put(d.m, 2);
+  put(d.t, 2);
+  put(h, 2);
+  put(min, 2);
+  put(s, 2);
+  *o++ = 'W';
+  *o++ = sign;
+  put(off < 0 ? -off : off, 2);
+  if (moff != 0) {
+    *o++ = ':';
+    put(moff, 2);
+  }
+  return std::string(buf, static_cast<size_t>(o - buf));
 }
 
 std::string rfc2zdate(std::string_view s0view)
@@ -94,32 +143,7 @@ std::string rfc2zdate(std::string_view s0view)
   }
   off = std::clamp(off, -14, 14);  // the zones in use reach from -12 to +14
   moff = std::clamp(moff, 0, 59);
-  zone = zone.substr(0, 2) + digits(off < 0 ? -off : off, 2) + (moff != 0 ? ":" + digits(moff, 2) : "");
-  min -= (off > 0 ? 1 : off < 0 ? -1 : 0) * moff;
-  h -= off;
-  while (min < 0) min += 60, --h;
-  while (min > 59) min -= 60, ++h;
-  while (h < 0) h += 24, --t;
-  while (h > 23) h -= 24, ++t;
-  // Day 0 is the last day of the month before; a day past the month's end
-  // (also one the month never had) is the first of the next. Worked out
-  // here from the calendar's pure month lengths: the shared month table
-  // stays untouched.
-  fdate d{static_cast<uint8_t>(t), static_cast<uint8_t>(m), static_cast<uint16_t>(j)};
-  if (t < 1) {
-    if (--d.m == 0) {
-      d.m = 12;
-      --d.j;
-    }
-    d.t = monthdays(d.m, d.j);
-  } else if (t > monthdays(d.m, d.j)) {
-    d.t = 1;
-    if (++d.m > 12) {
-      d.m = 1;
-      ++d.j;
-    }
-  }
-  return digits(d.j, 4) + digits(d.m, 2) + digits(d.t, 2) + digits(h, 2) + digits(min, 2) + digits(s, 2) + zone;
+  return zdatefromparts(t, m, j, h, min, s, zone[1], off, moff);
 }
 
 }  // namespace dunrik

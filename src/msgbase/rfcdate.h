@@ -2,6 +2,7 @@
 // the ZConnect form the program stores.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,12 @@ namespace dunrik {
 // taken as universal time. Never fails: missing parts count as their
 // smallest value.
 std::string rfc2zdate(std::string_view s0);
+
+// The ZConnect date of a date taken apart: day t (1..31), month m, year j,
+// the time as written (h, min, s) and the zone (sign '+' or '-', hours off
+// from -14 to 14, minutes moff from 0 to 59), turned into universal time.
+std::string zdatefromparts(int32_t t, int32_t m, int32_t j, int32_t h, int32_t min, int32_t s, char sign, int32_t off,
+                           int32_t moff);
 
 // The steps both date readers (this one and the converter's) share:
 // the value with the weekday dropped and the American order turned round

@@ -1,6 +1,8 @@
 // RFC 822 comment removal and the converter's RFC date conversion.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <string>
 
 #include "convert/rfccomment.h"
@@ -75,6 +77,37 @@ TEST(TorvikDate, Table)
       {", , ,", "20000101000000W+00"},
   };
   for (const Case& c : cases) EXPECT_EQ(zcrfc::rfc2zdate(c.in), c.want) << c.in;
+}
+
+// The common form is read on a short way; a blank behind the value or the
+// month in capitals takes the general way, which must agree, for every
+// day of a leap and a common year around the zones' extremes.
+TEST(TorvikDate, CommonFormAgreesWithGeneralReading)
+{
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  static const char* const kZones[] = {"+0000", "-0000", "+0100", "-0500", "+0530", "-0330", "+1400",
+                                       "-1200", "+1545", "-1799", "+0099", "+0030"};
+  static const char* const kTimes[] = {"00:00:00", "00:29:59", "12:34:56", "23:59:60", "23:30:00", "99:99:99"};
+  char buf[64];
+  int n = 0;
+  for (int year : {1999, 2000, 2099})
+    for (int m = 0; m < 12; ++m)
+      for (int day = 1; day <= 31; ++day)
+        for (int k = 0; k < 6; ++k) {
+          const char* zone = kZones[(day + m + k) % 12];
+          std::snprintf(buf, sizeof buf, "%s, %d %s %d %s %s", day % 2 ? "Sun" : "wed", day, kMonths[m], year,
+                        kTimes[k], zone);
+          const std::string quick = zcrfc::rfc2zdate(buf);
+          EXPECT_EQ(quick, zcrfc::rfc2zdate(std::string(buf) + " ")) << buf;
+          std::string upper = buf;
+          for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+          EXPECT_EQ(quick, zcrfc::rfc2zdate(upper)) << buf;
+          std::snprintf(buf, sizeof buf, "%02d %s %d %s %s", day, kMonths[m], year, kTimes[k], zone);
+          EXPECT_EQ(zcrfc::rfc2zdate(buf), zcrfc::rfc2zdate(std::string(buf).insert(2, " "))) << buf;
+          ++n;
+        }
+  EXPECT_EQ(n, 3 * 12 * 31 * 6);
 }
 
 TEST(TorvikDate, ZoneNames)

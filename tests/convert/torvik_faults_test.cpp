@@ -8,6 +8,7 @@
 #include <string>
 
 #include "../platform/scratch.h"
+#include "convert/torvik/torvik.h"
 #include "convert/torvik/torvik_main.h"
 #include "platform/fileenv.h"
 
@@ -19,8 +20,11 @@ using test::Scratch;
 
 std::string mailfile(int n)
 {
+  // Each mail larger than an output block, so that the run takes several
+  // writes.
   std::string body;
-  for (int i = 0; i < 3000; ++i) body += "line " + std::to_string(i) + " of mail " + std::to_string(n) + "\n";
+  for (int i = 0; body.size() < static_cast<size_t>(kTorvikBlockSize) + 10000; ++i)
+    body += "line " + std::to_string(i) + " of mail " + std::to_string(n) + "\n";
   return "From: a" + std::to_string(n) + "@x.example\nTo: b@y.example\nSubject: " + std::to_string(n) +
          "\nMessage-ID: <" + std::to_string(n) + "@x.example>\nDate: Mon, 1 Jan 2024 12:00:00 +0000\n\n" + body;
 }

@@ -58,13 +58,16 @@ TEST(TorvikInput, LinesTable)
 
 TEST(TorvikInput, LongLinesSpanBlocks)
 {
-  std::string big(200000, 'q');
+  // A line of three blocks and a bit.
+  std::string big(3 * kTorvikBlockSize + 4625, 'q');
   big[0] = 'A';
   big.back() = 'Z';
-  // A CR LF whose CR ends the first block and whose LF starts the second.
-  // big + CR LF and "short" LF take 200,008 bytes; the fourth block ends
-  // at 262,140.
-  std::string split(4 * 65535 - 1 - 200008, 's');
+  // A CR LF whose CR ends a block and whose LF starts the next: big + CR
+  // LF and "short" LF take big.size() + 8 bytes, followed by the line that
+  // runs up to the end of the next block but one byte.
+  const size_t before = big.size() + 8;
+  const size_t blockend = (before / kTorvikBlockSize + 1) * kTorvikBlockSize;
+  std::string split(blockend - 1 - before, 's');
   std::vector<Line> lines = readall(big + "\r\n" + "short\n" + split + "\r\nnext\n");
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0].s, big);
@@ -77,17 +80,17 @@ TEST(TorvikInput, LongLinesSpanBlocks)
 TEST(TorvikInput, PositionsAndBlocks)
 {
   Scratch dir;
-  std::string body(70000, 'b');
+  std::string body(kTorvikBlockSize + 4465, 'b');
   std::string fn = dir.put("in", "head\r\n" + body + "\nrest\n");
   TorvikProbe t;
   t.openfile(fn);
-  EXPECT_EQ(t.bufanz, 65535);
+  EXPECT_EQ(t.bufanz, kTorvikBlockSize);
   EXPECT_EQ(t.inputpos(), 0);
   t.readstring();
   EXPECT_EQ(t.inputpos(), 6);
   t.readstring();
-  EXPECT_EQ(t.inputpos(), 6 + 70001);
-  EXPECT_EQ(t.s.size(), 70000u);
+  EXPECT_EQ(t.inputpos(), static_cast<int64_t>(6 + body.size() + 1));
+  EXPECT_EQ(t.s.size(), body.size());
   t.readstring();
   EXPECT_EQ(t.s, "rest");
   EXPECT_TRUE(t.inputusedup());

@@ -214,19 +214,20 @@ TEST(Torvik, WrfsWritesFullBlocksInOrder)
   TorvikProbe t;
   t.f2.assign(dir / "out");
   ASSERT_TRUE(t.f2.rewrite(1));
-  std::string data(200000, 0);
+  const int64_t block = kTorvikBlockSize;
+  std::string data(static_cast<size_t>(3 * block + 3395), 0);
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 + i / 251);
   t.wrfs(data);
-  EXPECT_EQ(t.f2.filesize(), 3 * 65535);
+  EXPECT_EQ(t.f2.filesize(), 3 * block);
   EXPECT_EQ(t.outbufpos, 3395);
   t.wrfs("");
-  t.wrfs(std::string(65535 - 3395, 'x'));
+  t.wrfs(std::string(static_cast<size_t>(block - 3395), 'x'));
   EXPECT_EQ(t.outbufpos, 0) << "a buffer that is exactly full is written at once";
-  EXPECT_EQ(t.f2.filesize(), 4 * 65535);
+  EXPECT_EQ(t.f2.filesize(), 4 * block);
   t.wrfs("tail");
   t.flushoutbuf();
   t.f2.close();
-  EXPECT_EQ(test::slurp(dir / "out"), data + std::string(65535 - 3395, 'x') + "tail");
+  EXPECT_EQ(test::slurp(dir / "out"), data + std::string(static_cast<size_t>(block - 3395), 'x') + "tail");
 }
 
 TEST(Torvik, WriteErrorEndsTheRun)

@@ -138,6 +138,24 @@ TEST(CharsetCodec, IdentitiesAndNoNul) {
   EXPECT_EQ(recodecharset("\x84", csCP437, csISO8859_1), "\xE4");
 }
 
+TEST(CharsetCodec, ByteTablesAgreeWithTheCodecs) {
+  // Between 8-bit charsets recoding maps byte by byte: it must give what
+  // encoding to UTF-8 and decoding from it give, for every byte in every
+  // neighbourhood, and appending must leave what was there.
+  std::mt19937 rng(5);
+  std::string text = allbytes();
+  for (int i = 0; i < 2000; ++i) text += static_cast<char>(rng() % 256);
+  for (TMIMECharsets from : kAllCharsets)
+    for (TMIMECharsets to : kAllCharsets) {
+      const std::string want = createutf8decoder(to)->decode(createutf8encoder(from)->encode(text));
+      EXPECT_EQ(recodecharset(text, from, to), from == to ? text : want)
+          << mimegetcharsetname(from) << " -> " << mimegetcharsetname(to);
+      std::string out = "kept";
+      recodecharsetappend(out, text, from, to);
+      EXPECT_EQ(out, "kept" + recodecharset(text, from, to));
+    }
+}
+
 TEST(CharsetCodec, EveryAssignedByteRoundTrips) {
   // Through UTF-8 and back every assigned byte comes back as itself, except
   // where two bytes share a code point (then the higher byte wins), and the

@@ -1,45 +1,97 @@
 #include "convert/torvik/mime_incoming.h"
 
+#include <cstring>
+
 #include "base/strings.h"
 #include "convert/rfcdatez.h"
 #include "convert/torvik/torvik.h"
 #include "dwlib/charsets/charset.h"
+#include "dwlib/charsets/charset_codec.h"
 #include "msgbase/mimeencoding.h"
 #include "msgbase/mimeheadervalue.h"
 #include "msgbase/zconnect_util.h"
 
 namespace dunrik::zcrfc {
 
+namespace {
+
+// What a "Content-Type:" value gives, parsed once. Feeds repeat the same
+// few values, so the last one parsed is kept.
+struct ContentTypeParts {
+  std::string value;
+  std::string ctype, boundary, name, xname, charset, xdate;
+  bool valid = false;
+};
+
+const ContentTypeParts& parsecontenttype(std::string_view s)
+{
+  thread_local ContentTypeParts last;
+  if (last.valid && last.value == s) return last;
+  last.valid = false;
+  TMimeContentType ct(s);
+  last.ctype = ct.gasstring();
+  last.boundary = ct.gboundary();
+  last.name = ct.gparamvalue("name");
+  last.xname = ct.gparamvalue("x-filename");
+  last.charset = ct.gcharset();
+  last.xdate = ct.gparamvalue("x-date");
+  last.value = s;
+  last.valid = true;
+  return last;
+}
+
+}  // namespace
+
 void getcontenttype(std::string_view s, THeader& hd)
 {
-  TMimeContentType ct(s);
-  hd.mime.ctype = ct.gasstring();
-  std::string boundary = ct.gboundary();
-  if (!boundary.empty()) hd.boundary = boundary;
-  std::string name = ct.gparamvalue("name");
-  if (!name.empty() && hd.datei.empty()) hd.datei = name;
-  std::string xname = ct.gparamvalue("x-filename");
-  if (!xname.empty() && hd.datei.empty()) hd.datei = xname;
-  std::string charset = ct.gcharset();
-  if (!charset.empty()) hd.x_charset = charset;
-  std::string xdate = ct.gparamvalue("x-date");
-  if (!xdate.empty()) hd.ddatum = rfc2zdate(xdate);
+  const ContentTypeParts& ct = parsecontenttype(s);
+  hd.mime.ctype = ct.ctype;
+  if (!ct.boundary.empty()) hd.boundary = ct.boundary;
+  if (!ct.name.empty() && hd.datei.empty()) hd.datei = ct.name;
+  if (!ct.xname.empty() && hd.datei.empty()) hd.datei = ct.xname;
+  if (!ct.charset.empty()) hd.x_charset = ct.charset;
+  if (!ct.xdate.empty()) hd.ddatum = rfc2zdate(ct.xdate);
 }
+
+namespace {
+
+// What a media type says about its body; the last one asked is kept.
+struct MediaTypeTraits {
+  std::string ctype;
+  bool needcharset = false, encodeable = false, multipart = false;
+  bool valid = false;
+};
+
+const MediaTypeTraits& mediatypetraits(const std::string& ctype)
+{
+  thread_local MediaTypeTraits last;
+  if (last.valid && last.ctype == ctype) return last;
+  last.valid = false;
+  last.needcharset = mimecontenttypeneedcharset(ctype);
+  last.encodeable = mimecontenttypeisencodeable(ctype);
+  last.multipart = zcutil::upcase(std::string_view(ctype).substr(0, 10)) == "MULTIPART/";
+  last.ctype = ctype;
+  last.valid = true;
+  return last;
+}
+
+}  // namespace
 
 void mimeauswerten(THeader& hd, bool& qprint, bool& b64)
 {
   TMimeEncoding enc = hd.mime.encoding;
   qprint = enc == TMimeEncoding::MimeEncodingQuotedPrintable;
   b64 = enc == TMimeEncoding::MimeEncodingBase64;
-  bool needcharset = mimecontenttypeneedcharset(hd.mime.ctype);
-  if (zcutil::upcase(hd.mime.ctype.substr(0, 10)) == "MULTIPART/") {
+  const MediaTypeTraits& traits = mediatypetraits(hd.mime.ctype);
+  const bool needcharset = traits.needcharset;
+  if (traits.multipart) {
     // A multipart body is copied as it stands, whatever transfer encoding
     // the top-level header names: only its parts can be encoded.
     hd.typ = "M";
     qprint = b64 = false;
   }
   else if (enc == TMimeEncoding::MimeEncoding7Bit || enc == TMimeEncoding::MimeEncoding8Bit ||
-           !mimecontenttypeisencodeable(hd.mime.ctype) || needcharset)
+           !traits.encodeable || needcharset)
     hd.typ = "T";
   else
     hd.typ = "B";
@@ -53,15 +105,27 @@ void mimeauswerten(THeader& hd, bool& qprint, bool& b64)
 
 void decodeline(std::string& s, bool qprint, bool b64)
 {
-  // Decoded in place: s keeps its capacity for the next line read.
-  if (qprint) {
-    decodequotedprintableinplace(s);
-  } else if (b64) {
-    // Decoded data is exactly the encoded bytes: an empty line adds none.
-    decodebase64inplace(s);
-  } else {
-    s += "\r\n";
-  }
+  std::string out;
+  decodeappend(out, s, qprint, b64);
+  s.swap(out);
+}
+
+size_t decodeto(char* out, std::string_view line, bool qprint, bool b64)
+{
+  if (qprint) return decodequotedprintableto(out, line);
+  // Decoded data is exactly the encoded bytes: an empty line adds none.
+  if (b64) return decodebase64to(out, line);
+  if (!line.empty()) std::memcpy(out, line.data(), line.size());
+  out[line.size()] = '\r';
+  out[line.size() + 1] = '\n';
+  return line.size() + 2;
+}
+
+void decodeappend(std::string& out, std::string_view line, bool qprint, bool b64)
+{
+  const size_t old = out.size();
+  out.resize(old + line.size() + 2);
+  out.resize(old + decodeto(out.data() + old, line, qprint, b64));
 }
 
 }  // namespace dunrik::zcrfc
@@ -70,6 +134,15 @@ namespace dunrik {
 
 void TTORVIK::mimeauswerten() { zcrfc::mimeauswerten(hd, qprint, b64); }
 
-void TTORVIK::decodeline() { zcrfc::decodeline(s, qprint, b64); }
+void TTORVIK::decodeappend(std::string_view line, std::string& out)
+{
+  if (!recodebody) {
+    zcrfc::decodeappend(out, line, qprint, b64);
+    return;
+  }
+  recodeline.clear();
+  zcrfc::decodeappend(recodeline, line, qprint, b64);
+  recodecharsetappend(out, recodeline, bodycharset, csCP437);
+}
 
 }  // namespace dunrik

@@ -2,7 +2,7 @@
 // header, the message type and charset that follow from the MIME headers,
 // and the decoding of single-part quoted-printable and base64 bodies line
 // by line. Multipart bodies keep their structure and are copied as they
-// stand. TTORVIK::mimeauswerten and TTORVIK::decodeline apply these to the
+// stand. TTORVIK::mimeauswerten and TTORVIK::decodeappend apply these to the
 // converter's own state.
 #pragma once
 
@@ -29,5 +29,10 @@ void mimeauswerten(THeader& hd, bool& qprint, bool& b64);
 // line gives nothing; a line that is no base64 stays unchanged, without
 // line end), or the line with CR LF.
 void decodeline(std::string& s, bool qprint, bool b64);
+// The same for a line anywhere, appending the bytes to out...
+void decodeappend(std::string& out, std::string_view line, bool qprint, bool b64);
+// ...or writing them to out, which has room for line.size() + 2 bytes;
+// returns the number of bytes written.
+size_t decodeto(char* out, std::string_view line, bool qprint, bool b64);
 
 }  // namespace dunrik::zcrfc

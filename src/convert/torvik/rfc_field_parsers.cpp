@@ -41,8 +41,12 @@ void unquote(std::string& s)
   if (s.front() == '"') s.erase(0, 1);
   if (!s.empty() && s.back() == '"') s.pop_back();
   // The last character is never taken as an escape.
-  for (size_t i = 0; i + 1 < s.size(); ++i)
-    if (s[i] == '\\') s.erase(i, 1);
+  size_t w = 0;
+  for (size_t i = 0; i < s.size(); ++i, ++w) {
+    if (s[i] == '\\' && i + 1 < s.size()) ++i;
+    s[w] = s[i];
+  }
+  s.resize(w);
 }
 
 bool splitbang(std::string_view path, std::string& host, std::string& user)
@@ -64,17 +68,26 @@ void getadr(std::string value, std::string& address, std::string& name)
   // "Quoted name" <address>
   size_t lt = value.find('<');
   if (!value.empty() && value[0] == '"' && lt != npos && lt > 4) {
+    // The value is copied up to its closing quote, so that a name of many
+    // escaped quotes takes linear time.
+    std::string read(1, '"');
+    read.reserve(value.size());
+    bool closed = false;
     for (size_t i = 1; i < value.size(); ++i) {
-      if (value[i] != '"') continue;
-      if (value[i - 1] == '\\' && i - 1 > 0) {
-        value.erase(i - 1, 1);  // the escaped quote stays, its backslash goes
-        --i;
+      if (value[i] != '"') {
+        read += value[i];
         continue;
       }
-      name = value.substr(1, i - 1);
+      if (read.size() > 1 && read.back() == '\\') {
+        read.back() = '"';  // the escaped quote stays, its backslash goes
+        continue;
+      }
+      name = read.substr(1);
       value = trim(std::string_view(value).substr(i + 1));
+      closed = true;
       break;
     }
+    if (!closed) value = std::move(read);
   }
 
   // address (comment name)
@@ -109,16 +122,25 @@ void getadr(std::string value, std::string& address, std::string& name)
   if (!name.empty() && name[0] == '"') unquote(name);
 }
 
-// The first comma outside double quotes; list.size() when there is none.
-static size_t unquotedcomma(std::string_view list)
+// The first comma at or after from outside double quotes (none open at
+// from); list.size() when there is none.
+static size_t unquotedcomma(std::string_view list, size_t from = 0)
 {
   bool quoted = false;
-  size_t comma = 0;
+  size_t comma = from;
   while (comma < list.size() && (quoted || list[comma] != ',')) {
     if (list[comma] == '"') quoted = !quoted;
     ++comma;
   }
   return comma;
+}
+
+// The first position at or after from that holds no blank or control
+// character (where trim would let the rest begin).
+static size_t skipblanks(std::string_view s, size_t from)
+{
+  while (from < s.size() && static_cast<unsigned char>(s[from]) <= ' ') ++from;
+  return from;
 }
 
 void getempf(std::string_view value, bool mail, THeader& hd)
@@ -135,10 +157,12 @@ void getempf(std::string_view value, bool mail, THeader& hd)
   hd.xempf.clear();
   std::string list = trim(value);
   if (list.empty() || list.back() != ',') list += ',';
-  while (!list.empty()) {
-    const size_t comma = unquotedcomma(list);
-    std::string entry = trim(std::string_view(list).substr(0, comma));
-    list = comma < list.size() ? trim(std::string_view(list).substr(comma + 1)) : "";
+  // Entries are taken from the front of the list, which is never copied:
+  // a long list takes linear time.
+  for (size_t pos = 0; pos < list.size();) {
+    const size_t comma = unquotedcomma(list, pos);
+    std::string entry = trim(std::string_view(list).substr(pos, comma - pos));
+    pos = comma < list.size() ? skipblanks(list, comma + 1) : list.size();
     // Two commas in a row name nobody.
     if (entry.empty()) continue;
 
@@ -164,10 +188,11 @@ void getkops(std::string_view value, THeader& hd)
   // Commas inside quoted names ("Doe, J" <j@x>) separate nobody.
   std::string list = trim(value) + ",";
   size_t comma;
-  while ((comma = unquotedcomma(list)) < list.size()) {
-    std::string entry = list.substr(0, comma);
-    list = trim(std::string_view(list).substr(comma + 1));
-    if (comma < 2) continue;
+  for (size_t pos = 0; (comma = unquotedcomma(list, pos)) < list.size();) {
+    std::string entry = list.substr(pos, comma - pos);
+    const size_t start = pos;
+    pos = skipblanks(list, comma + 1);
+    if (comma - start < 2) continue;
     std::string address, name;
     getadr(entry, address, name);
     std::string line = "KOP: " + address;
@@ -190,11 +215,10 @@ void getnewsgroupsline(std::string_view value, TStringList& list)
   if (rest.empty()) return;
   if (rest.back() != ',') rest += ',';
   size_t comma;
-  while ((comma = rest.find(',')) != npos) {
+  for (size_t pos = 0; (comma = rest.find(',', pos)) != npos; pos = comma + 1) {
     // Blanks around a name and empty names between two commas are no
     // part of any board name.
-    std::string group = trim(std::string_view(rest).substr(0, comma));
-    rest = trim(std::string_view(rest).substr(comma + 1));
+    std::string group = trim(std::string_view(rest).substr(pos, comma - pos));
     if (!group.empty()) list.push_back(forumn_rfc2zc(group));
   }
 }
@@ -231,9 +255,15 @@ void getreferences(std::string_view value, THeader& hd)
   }
   // An id named twice keeps its last place; one pass from the end, so a
   // long line takes linear time.
-  std::unordered_set<std::string_view> seen;
   std::vector<bool> keep(ids.size());
-  for (size_t i = ids.size(); i-- > 0;) keep[i] = seen.insert(ids[i]).second;
+  if (ids.size() <= 16) {
+    // A few ids are compared with each other directly.
+    for (size_t i = ids.size(); i-- > 0;)
+      keep[i] = std::find(ids.begin() + static_cast<ptrdiff_t>(i) + 1, ids.end(), ids[i]) == ids.end();
+  } else {
+    std::unordered_set<std::string_view> seen;
+    for (size_t i = ids.size(); i-- > 0;) keep[i] = seen.insert(ids[i]).second;
+  }
   hd.references.clear();
   for (size_t i = 0; i < ids.size(); ++i)
     if (keep[i]) hd.references.push_back(std::move(ids[i]));

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <string>
+#include <vector>
 
 #include "base/strings.h"
 #include "convert/rfccomment.h"
@@ -37,8 +38,21 @@ constexpr size_t npos = std::string::npos;
 
 std::string nocomments(std::string_view v) { return rfcremovecomments(v); }
 
+// Printable ASCII without the start of an encoded word: a header text that
+// decoding into code page 437 leaves as it is.
+bool plainheadertext(std::string_view s)
+{
+  for (const char c : s)
+    if (c < ' ' || c > '~') return false;
+  return s.find("=?") == npos;
+}
+
 // Encoded words of a header text into code page 437.
-std::string decode437(std::string_view s) { return rfc2047_decode(s, csCP437); }
+std::string decode437(std::string_view s)
+{
+  if (plainheadertext(s)) return std::string(s);
+  return rfc2047_decode(s, csCP437);
+}
 
 // A message id: trimmed, without comments, one "<" in front and one ">"
 // behind removed.
@@ -119,9 +133,93 @@ bool structuralkeyword(std::string_view key)
 // keyword stays as it is.
 std::string decoderawline(const std::string& line)
 {
+  if (plainheadertext(line)) return line;
   size_t colon = line.find(':');
   if (colon == npos) return line;
   return line.substr(0, colon + 1) + decode437(std::string_view(line).substr(colon + 1));
+}
+
+// The header fields the reader knows by name (lower case).
+enum class Field : uint8_t {
+  cc, contenttype, contenttransferencoding, contentdisposition, control, date, notificationto, distribution,
+  references, received, replyto, subject, sender, supersedes, summary, xcommentto, xgateway, program, xzpost,
+  xztelefon, xdwctl, xdwmode, xnoarchive, priority, envelopeto, xhomepage, from, to, messageid, organization,
+  newsgroups, path, mimeversion, mailcopiesto, keywords, inreplyto, followupto, encrypted, expires, lines,
+  archive, other
+};
+
+Field fieldof(std::string_view name)
+{
+  struct Name {
+    std::string_view name;
+    Field field;
+  };
+  // By length, so that a name is compared with few others.
+  static const std::vector<std::vector<Name>> kByLength = [] {
+    static const Name kNames[] = {
+        {"cc", Field::cc},
+        {"content-type", Field::contenttype},
+        {"content-transfer-encoding", Field::contenttransferencoding},
+        {"content-disposition", Field::contentdisposition},
+        {"control", Field::control},
+        {"date", Field::date},
+        {"disposition-notification-to", Field::notificationto},
+        {"return-receipt-to", Field::notificationto},
+        {"distribution", Field::distribution},
+        {"references", Field::references},
+        {"received", Field::received},
+        {"reply-to", Field::replyto},
+        {"subject", Field::subject},
+        {"sender", Field::sender},
+        {"supersedes", Field::supersedes},
+        {"summary", Field::summary},
+        {"x-comment-to", Field::xcommentto},
+        {"x-gateway", Field::xgateway},
+        {"x-mailer", Field::program},
+        {"x-newsreader", Field::program},
+        {"x-news-reader", Field::program},
+        {"x-software", Field::program},
+        {"newsreader", Field::program},
+        {"user-agent", Field::program},
+        {"x-z-post", Field::xzpost},
+        {"x-zc-post", Field::xzpost},
+        {"x-z-telefon", Field::xztelefon},
+        {"x-zc-telefon", Field::xztelefon},
+        {"x-dw-ctl", Field::xdwctl},
+        {"x-dw-mode", Field::xdwmode},
+        {"x-no-archive", Field::xnoarchive},
+        {"x-priority", Field::priority},
+        {"priority", Field::priority},
+        {"x-envelope-to", Field::envelopeto},
+        {"envelope-to", Field::envelopeto},
+        {"x-homepage", Field::xhomepage},
+        {"from", Field::from},
+        {"to", Field::to},
+        {"message-id", Field::messageid},
+        {"organization", Field::organization},
+        {"newsgroups", Field::newsgroups},
+        {"path", Field::path},
+        {"mime-version", Field::mimeversion},
+        {"mail-copies-to", Field::mailcopiesto},
+        {"keywords", Field::keywords},
+        {"in-reply-to", Field::inreplyto},
+        {"followup-to", Field::followupto},
+        {"encrypted", Field::encrypted},
+        {"expires", Field::expires},
+        {"lines", Field::lines},
+        {"archive", Field::archive},
+    };
+    std::vector<std::vector<Name>> t;
+    for (const Name& n : kNames) {
+      if (t.size() <= n.name.size()) t.resize(n.name.size() + 1);
+      t[n.name.size()].push_back(n);
+    }
+    return t;
+  }();
+  if (name.size() >= kByLength.size()) return Field::other;
+  for (const Name& n : kByLength[name.size()])
+    if (n.name[0] == name[0] && n.name == name) return n.field;
+  return Field::other;
 }
 
 // Maps complete header lines onto hd; the reader's nested routines share
@@ -130,140 +228,148 @@ class LineMapper {
  public:
   LineMapper(THeader& hd, bool mail, bool getrecenvemp) : hd_(hd), mail_(mail), getrecenvemp_(getrecenvemp) {}
 
-  void map(const std::string& s)
+  void map(std::string_view s)
   {
     size_t colon = s.find(':');
     if (colon == npos || colon == 0) return;
-    std::string written = s.substr(0, colon);
-    std::string name = locase(written);
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+    const std::string_view written = s.substr(0, colon);
+    size_t namelen = colon;
+    while (namelen > 0 && (written[namelen - 1] == ' ' || written[namelen - 1] == '\t')) --namelen;
+    name_.resize(namelen);
+    for (size_t i = 0; i < namelen; ++i) {
+      const char c = written[i];
+      name_[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+    }
     size_t vs = colon + 1;
     while (vs < s.size() && static_cast<unsigned char>(s[vs]) <= ' ') ++vs;
-    std::string value = s.substr(vs);
-    std::string line = written + ": " + value;
-    mapfield(name, value, line);
+    written_ = written;
+    mapfield(name_, s.substr(vs));
   }
 
  private:
-  void mapfield(const std::string& name, const std::string& value, const std::string& line)
+  // The line as it is kept: the name as written, ": " and the value.
+  std::string line(std::string_view value) const
+  {
+    std::string l;
+    l.reserve(written_.size() + 2 + value.size());
+    l.append(written_);
+    l.append(": ");
+    l.append(value);
+    return l;
+  }
+
+  void mapfield(const std::string& name, std::string_view value)
   {
     THeader& hd = hd_;
     std::string adr, realname;
-    if (name == "cc")
-      zcrfc::getkops(value, hd);
-    else if (name == "content-type")
-      zcrfc::getcontenttype(nocomments(value), hd);
-    else if (name == "content-transfer-encoding")
-      hd.mime.encoding = mimegetencodingfromname(trim(nocomments(value)));
-    else if (name == "content-disposition") {
-      // Kept as one field: the writer of the buffer writes it once, with
-      // the file name it names.
-      hd.mime.disposition = trim(value);
-      const TMimeDisposition disp(hd.mime.disposition);
-      // A name in extended form (RFC 2231) wins over the plain one.
-      std::string filename = zcrfc::rfc2231param(disp, "filename");
-      if (filename.empty()) filename = disp.gparamvalue("filename");
-      if (!filename.empty()) hd.datei = filename;
+    const Field field = fieldof(name);
+    switch (field) {
+      case Field::cc: zcrfc::getkops(value, hd); return;
+      case Field::contenttype: zcrfc::getcontenttype(nocomments(value), hd); return;
+      case Field::contenttransferencoding:
+        hd.mime.encoding = mimegetencodingfromname(trim(nocomments(value)));
+        return;
+      case Field::contentdisposition: {
+        // Kept as one field: the writer of the buffer writes it once, with
+        // the file name it names.
+        hd.mime.disposition = trim(value);
+        const TMimeDisposition disp(hd.mime.disposition);
+        // A name in extended form (RFC 2231) wins over the plain one.
+        std::string filename = zcrfc::rfc2231param(disp, "filename");
+        if (filename.empty()) filename = disp.gparamvalue("filename");
+        if (!filename.empty()) hd.datei = filename;
+        return;
+      }
+      case Field::control: hd.control = nocomments(value); return;
+      case Field::date:
+        hd.zdatum = zcrfc::rfc2zdate(nocomments(value));
+        hd.datum = zctozdatum(hd.zdatum);
+        return;
+      case Field::notificationto: zcrfc::getadr(std::string(value), hd.empfbestto, realname); return;
+      case Field::distribution: hd.distribution = nocomments(value); return;
+      case Field::references: zcrfc::getreferences(value, hd); return;
+      case Field::received: zcrfc::getreceived(value, line(value), getrecenvemp_, hd); return;
+      case Field::replyto: zcrfc::getadr(std::string(value), hd.replyto, realname); return;
+      case Field::subject: hd.betreff = value; return;
+      case Field::sender: zcrfc::getadr(std::string(value), hd.sender, realname); return;
+      case Field::supersedes: hd.ersetzt = messageid(value); return;
+      case Field::summary: hd.summary = nocomments(value); return;
+      case Field::xcommentto: hd.fido_to = value; return;
+      case Field::xgateway: hd.gateway = value; return;
+      case Field::program:
+        if (hd.programm.empty()) {
+          hd.programm = value;
+        } else {
+          hd.programm += " / ";
+          hd.programm += value;
+        }
+        return;
+      case Field::xzpost: hd.postanschrift = value; return;
+      case Field::xztelefon: hd.telefon = value; return;
+      case Field::xdwctl: hd.dunrikctl = number(value); return;
+      case Field::xdwmode: hd.dwmode = value; return;
+      case Field::xnoarchive:
+        if (locase(trim(nocomments(value))) == "yes") hd.xnoarchive = true;
+        return;
+      case Field::priority:
+        if (hd.priority == 0) hd.priority = priorityof(value);
+        return;
+      case Field::envelopeto: hd.envemp = value; return;
+      case Field::xhomepage: hd.homepage = value; return;
+      default: break;
     }
-    else if (name == "control")
-      hd.control = nocomments(value);
-    else if (name == "date") {
-      hd.zdatum = zcrfc::rfc2zdate(nocomments(value));
-      hd.datum = zctozdatum(hd.zdatum);
-    } else if (name == "disposition-notification-to" || name == "return-receipt-to") {
-      zcrfc::getadr(value, hd.empfbestto, realname);
-    } else if (name == "distribution")
-      hd.distribution = nocomments(value);
-    else if (name == "references")
-      zcrfc::getreferences(value, hd);
-    else if (name == "received")
-      zcrfc::getreceived(value, line, getrecenvemp_, hd);
-    else if (name == "reply-to")
-      zcrfc::getadr(value, hd.replyto, realname);
-    else if (name == "subject")
-      hd.betreff = value;
-    else if (name == "sender")
-      zcrfc::getadr(value, hd.sender, realname);
-    else if (name == "supersedes")
-      hd.ersetzt = messageid(value);
-    else if (name == "summary")
-      hd.summary = nocomments(value);
-    else if (name == "x-comment-to")
-      hd.fido_to = value;
-    else if (name == "x-gateway")
-      hd.gateway = value;
-    else if (name == "x-mailer" || name == "x-newsreader" || name == "x-news-reader" || name == "x-software" ||
-             name == "newsreader" || name == "user-agent")
-      hd.programm = hd.programm.empty() ? value : hd.programm + " / " + value;
-    else if (name == "x-z-post" || name == "x-zc-post")
-      hd.postanschrift = value;
-    else if (name == "x-z-telefon" || name == "x-zc-telefon")
-      hd.telefon = value;
-    else if (name == "x-dw-ctl")
-      hd.dunrikctl = number(value);
-    else if (name == "x-dw-mode")
-      hd.dwmode = value;
-    else if (name == "x-no-archive") {
-      if (locase(trim(nocomments(value))) == "yes") hd.xnoarchive = true;
-    } else if (name == "x-priority" || name == "priority") {
-      if (hd.priority == 0) hd.priority = priorityof(value);
-    } else if (name == "x-envelope-to" || name == "envelope-to")
-      hd.envemp = value;
-    else if (name == "x-homepage")
-      hd.homepage = value;
-    else if (name.rfind("x-zc-", 0) == 0) {
-      std::string zc = line.substr(5);
+    // Names beginning "x" and not named above.
+    if (name.rfind("x-zc-", 0) == 0) {
+      const std::string l = line(value);
+      std::string zc = l.substr(5);
       // A carried line may not add a length, a recipient or a control
       // line; it travels on as the RFC line it arrived as.
-      hd.uline.push_back(structuralkeyword(zc.substr(0, zc.find(':'))) ? "U-" + line : zc);
-    } else if (name.rfind("x-ftn-", 0) == 0)
-      hd.uline.push_back("F-" + line.substr(6));
-    else if (name.rfind("x-dw", 0) == 0) {
-      // our own control headers are not taken from outside
-    } else if (!name.empty() && name[0] == 'x')
-      hd.uline.push_back(line);
-    else if (name == "from") {
-      zcrfc::getadr(decode437(value), hd.absender, hd.realname);
-    } else if (name == "to")
-      zcrfc::getempf(value, mail_, hd);
-    else if (name == "message-id")
-      hd.msgid = messageid(value);
-    else if (name == "organization")
-      hd.organisation = value;
-    else if (name == "newsgroups")
-      zcrfc::getnewsgroupsline(value, hd.xempf);
-    else if (name == "path")
-      hd.pfad = value;
-    else if (name == "mime-version")
-      hd.mime.mversion = nocomments(value);
-    else if (name == "mail-copies-to") {
-      if (value == "nobody" || value == "never") {
-        hd.mailcopies.push_back(value);
-      } else {
-        zcrfc::getadr(value, adr, realname);
-        hd.mailcopies.push_back(adr);
-      }
-    } else if (name == "keywords")
-      hd.keywords = value;
-    else if (name == "in-reply-to")
-      zcrfc::getinreplyto(value, hd);
-    else if (name == "followup-to")
-      zcrfc::getfollowup(value, hd.followup, hd.pm_reply);
-    else if (name == "encrypted")
-      hd.pgpflags = upcase(value) == "PGP" ? 1 : 0;
-    else if (name == "expires")
-      hd.expiredate = zcrfc::rfc2zdate(nocomments(value));
-    else if (name == "lines")
-      hd.lines = number(trim(value));
-    else if (name == "archive") {
-      if (locase(trim(nocomments(value))) == "no") hd.xnoarchive = true;
-    } else
-      hd.uline.push_back("U-" + line);
+      hd.uline.push_back(structuralkeyword(zc.substr(0, zc.find(':'))) ? "U-" + l : zc);
+      return;
+    }
+    if (name.rfind("x-ftn-", 0) == 0) {
+      hd.uline.push_back("F-" + line(value).substr(6));
+      return;
+    }
+    if (name.rfind("x-dw", 0) == 0) return;  // our own control headers are not taken from outside
+    if (!name.empty() && name[0] == 'x') {
+      hd.uline.push_back(line(value));
+      return;
+    }
+    switch (field) {
+      case Field::from: zcrfc::getadr(decode437(value), hd.absender, hd.realname); return;
+      case Field::to: zcrfc::getempf(value, mail_, hd); return;
+      case Field::messageid: hd.msgid = messageid(value); return;
+      case Field::organization: hd.organisation = value; return;
+      case Field::newsgroups: zcrfc::getnewsgroupsline(value, hd.xempf); return;
+      case Field::path: hd.pfad = value; return;
+      case Field::mimeversion: hd.mime.mversion = nocomments(value); return;
+      case Field::mailcopiesto:
+        if (value == "nobody" || value == "never") {
+          hd.mailcopies.emplace_back(value);
+        } else {
+          zcrfc::getadr(std::string(value), adr, realname);
+          hd.mailcopies.push_back(adr);
+        }
+        return;
+      case Field::keywords: hd.keywords = value; return;
+      case Field::inreplyto: zcrfc::getinreplyto(value, hd); return;
+      case Field::followupto: zcrfc::getfollowup(value, hd.followup, hd.pm_reply); return;
+      case Field::encrypted: hd.pgpflags = upcase(value) == "PGP" ? 1 : 0; return;
+      case Field::expires: hd.expiredate = zcrfc::rfc2zdate(nocomments(value)); return;
+      case Field::lines: hd.lines = number(trim(value)); return;
+      case Field::archive:
+        if (locase(trim(nocomments(value))) == "no") hd.xnoarchive = true;
+        return;
+      default: hd.uline.push_back("U-" + line(value)); return;
+    }
   }
 
   THeader& hd_;
   bool mail_;
   bool getrecenvemp_;
+  std::string name_;             // the name of the line being mapped, lower case
+  std::string_view written_;     // the name as written
 };
 
 }  // namespace
@@ -273,18 +379,19 @@ void TTORVIK::readrfcheader(bool mail, const std::string& s0)
   LineMapper mapper(hd, mail, getrecenvemp);
   hd.mime.ctype = "text/plain";
   std::string pending = s0;
+  std::string_view line;
   for (;;) {
-    readstring();
-    if (headerendsatdot && s == ".") {
+    line = readline();
+    if (headerendsatdot && line == ".") {
       mapper.map(pending);
       break;
     }
-    if (!s.empty() && (s[0] == ' ' || s[0] == '\t')) {
+    if (!line.empty() && (line[0] == ' ' || line[0] == '\t')) {
       pending += ' ';
-      pending += trim(s);
+      pending += trim(line);
     } else {
       mapper.map(pending);
-      pending = s;
+      pending.assign(line);
     }
     if (pending.empty()) break;
     if (inputusedup()) {
@@ -292,13 +399,16 @@ void TTORVIK::readrfcheader(bool mail, const std::string& s0)
       break;
     }
   }
+  // s holds the last line read, as the callers expect.
+  if (line.data() != s.data()) s.assign(line);
 
   if (hd.absender.find('@') == npos && hd.sender.find('@') != npos) hd.absender = hd.sender;
   if (hd.absender.empty()) hd.absender = hd.wab.empty() ? "Unknown@Sender" : hd.wab;
   if (stricmp(hd.absender, hd.wab)) hd.wab.clear();
   for (std::string* text : {&hd.betreff, &hd.summary, &hd.keywords, &hd.organisation, &hd.postanschrift, &hd.fido_to})
-    *text = decode437(*text);
-  for (std::string& line : hd.uline) line = decoderawline(line);
+    if (!plainheadertext(*text)) *text = decode437(*text);
+  for (std::string& line : hd.uline)
+    if (!plainheadertext(line)) line = decoderawline(line);
   if (hd.pm_reply) hd.mailcopies.push_back(hd.replyto.empty() ? hd.absender : hd.replyto);
   if (hd.xempf.size() == 1 && hd.followup.size() == 1 && hd.xempf[0] == hd.followup[0]) hd.followup.clear();
   mimeauswerten();

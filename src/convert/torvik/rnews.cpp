@@ -10,14 +10,18 @@
 // from where the header ends.
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
+
+#include <unistd.h>
 
 #include "base/debug.h"
 #include "base/fileio.h"
 #include "base/numfmt.h"
 #include "base/resource.h"
+#include "base/settings.h"
 #include "base/strings.h"
 #include "dwlib/console.h"
 #include "convert/torvik/torvik.h"
@@ -71,7 +75,21 @@ void TTORVIK::convertnewsfile(const std::string& fn, int32_t& news)
   if (ec) throw TORVIKException(fn + ": " + ec.message());
   auto isbatchline = [&] { return s.rfind("#! rnews ", 0) == 0; };
   // Whether a batch line starts at pos.
+  const size_t maxline = static_cast<size_t>(std::max<int32_t>(maxlinelength, 1));
   auto batchlineat = [&](int64_t pos) {
+    // A short plain line outside the block is looked at where it stands in
+    // the file, without moving the block there and back.
+    if (pos < fpos || pos >= fpos + bufanz) {
+      char head[80];
+      const ssize_t n = ::pread(f1.fd(), head, sizeof head, pos);
+      const char* lf = n > 0 ? static_cast<const char*>(std::memchr(head, '\n', static_cast<size_t>(n))) : nullptr;
+      const std::string_view line(head, lf ? static_cast<size_t>(lf - head) : 0);
+      if (lf && line.size() <= maxline && line.find_first_of("\r\x1a") == std::string_view::npos) {
+        s.assign(line);
+        eol = 1;
+        return isbatchline();
+      }
+    }
     seekinput(pos);
     readstring();
     return isbatchline();
@@ -116,11 +134,7 @@ void TTORVIK::convertnewsfile(const std::string& fn, int32_t& news)
       // (or at the article's end): the body follows.
       readrfcheader(false, s);
       decidecharset();
-      writemessage(nullptr, [&] {
-        if (inputusedup()) return false;
-        readstring();
-        return true;
-      });
+      writemessagetoend();
       inputlimit = -1;
     }
     seekinput(end);

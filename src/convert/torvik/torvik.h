@@ -79,7 +79,7 @@ struct TAddHeaderLine {
 };
 
 // Size of one input block, of the output buffer and of the copy blocks.
-inline constexpr int32_t kTorvikBlockSize = 65535;
+inline constexpr int32_t kTorvikBlockSize = 256 << 10;
 // Largest decoded body held in memory while a message is written.
 inline constexpr size_t kTorvikBodyHold = 8 << 20;
 
@@ -133,15 +133,22 @@ struct TorvikRun {
   int32_t bufpos = 0;
   int32_t bufanz = 0;
   int64_t fpos = 0;
+  // The file offset the next block is read from, and the file's size when
+  // it was opened: the input is at its end when the one reaches the other.
+  int64_t fnext = 0;
+  int64_t fsize = 0;
   // When not negative, the input ends at this file offset: readstring stops
   // there and inputusedup is true (one article of a news batch).
   int64_t inputlimit = -1;
   // Output block of wrfs.
   std::vector<char> outbuf = std::vector<char>(kTorvikBlockSize);
   int32_t outbufpos = 0;
-  // The decoded body of the message being written, while it fits in
-  // kTorvikBodyHold bytes (kept between messages for its capacity).
+  // The decoded body of the message being written, in its first bytes,
+  // while it fits in kTorvikBodyHold bytes (kept between messages for its
+  // room).
   std::string bodyhold;
+  std::string bodyline;          // one decoded body line when not held
+  std::string recodeline;        // one decoded body line before recoding
   TStringList fdeletefiles;      // incoming: converted source files to delete
   bool smtpfirst = false;        // the next SMTP envelope is the first of the run
   // Outgoing (ztou):
@@ -223,10 +230,16 @@ class TTORVIK : public TorvikOptions, public TorvikMessage, protected TorvikRun 
   // arrives as "?". eol becomes 1 plus the number of CRs dropped. A last
   // line without LF ends at the end of the input.
   void readstring();
+  // The same line as a view: into the input block when the line lies whole
+  // in it and needs no cleaning (valid until the next read), else into s,
+  // which is then set as by readstring.
+  std::string_view readline();
   // The input is used up: no byte left in the block and f1 at its end.
   bool inputusedup();
   // File offset of the next unread byte.
   int64_t inputpos() const { return fpos + bufpos; }
+  // The last block of the file is loaded.
+  bool inputateof() const { return fnext >= fsize; }
 
   // --- outgoing MIME, torvik_mime.cpp
   // Completes the MIME fields of hd (version, content type, transfer
@@ -293,9 +306,9 @@ class TTORVIK : public TorvikOptions, public TorvikMessage, protected TorvikRun 
   // (rfc_header_reader.cpp).
   void readrfcheader(bool mail, const std::string& s0);
   // The MIME evaluation of hd after the last header line, and the decoding
-  // of one body line in s (mime_incoming.cpp).
+  // (and recoding) of one body line, appended to out (mime_incoming.cpp).
   void mimeauswerten();
-  void decodeline();
+  void decodeappend(std::string_view line, std::string& out);
   // Writes hd as a ZConnect header through wrfs; hd.groesse is the body
   // length (zc_header_writer.cpp).
   void writeheader();
@@ -316,9 +329,8 @@ class TTORVIK : public TorvikOptions, public TorvikMessage, protected TorvikRun 
   // Moves the input to offset pos and loads the block there.
   void seekinput(int64_t pos);
   // Decides whether the body of the message in hd is recoded to IBM437 and
-  // sets hd.charset; decodes (and recodes) the line in s.
+  // sets hd.charset.
   void decidecharset();
-  void decoderecode();
   // Writes the message in hd with its body: the body lines (decoded and
   // recoded) are read once and held while they fit in kTorvikBodyHold
   // bytes, then written behind the header with the body's size. A larger
@@ -327,6 +339,18 @@ class TTORVIK : public TorvikOptions, public TorvikMessage, protected TorvikRun 
   // body line into s and says whether there was one. A body beyond the
   // 32-bit size of the header is an error of the input (TORVIKException).
   void writemessage(const std::function<void()>& begin, const std::function<bool()>& nextline);
+  // The same for a body that runs to the end of the input (or inputlimit):
+  // its lines are taken straight from the input block.
+  void writemessagetoend();
+
+ private:
+  // Hands each line up to the end of the input (or inputlimit) to fn, as
+  // readstring would read it.
+  template <class F>
+  void eachinputline(F&& fn);
+  // writemessage's work; lines(take) hands every body line to take.
+  template <class Lines>
+  void writebody(const std::function<void()>& begin, Lines&& lines);
 };
 
 // A first line that announces a compressed rnews batch: "#! cunbatch",

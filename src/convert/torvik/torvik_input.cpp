@@ -9,24 +9,78 @@
 
 #include "base/fileio.h"
 #include "base/settings.h"
+#include "convert/torvik/mime_incoming.h"
 #include "convert/torvik/torvik.h"
 #include "platform/path.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace dunrik {
+
+namespace {
+
+// The first LF in [p, e), or nullptr; lines are short, so the search is
+// done here rather than by a call per line. clean tells whether the bytes
+// before it hold no CR and no ^Z (the bytes readstring cleans).
+inline const char* findlf(const char* p, const char* e, bool& clean)
+{
+  clean = true;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i sub = _mm_set1_epi8(26);
+  for (; e - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto mlf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+    const auto mbad =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, sub))));
+    if (mlf != 0) {
+      const int at = __builtin_ctz(mlf);
+      if (mbad & ((1u << at) - 1)) clean = false;
+      return p + at;
+    }
+    if (mbad != 0) clean = false;
+  }
+#endif
+  for (; p < e; ++p) {
+    if (*p == '\n') return p;
+    if (*p == '\r' || *p == 26) clean = false;
+  }
+  return nullptr;
+}
+
+// The end of the line [p, lf) as readstring keeps it: lf, or the CR before
+// it; nullptr when the line needs cleaning.
+inline const char* lineend(const char* p, const char* lf, bool clean)
+{
+  if (clean) return lf;
+  if (lf > p && lf[-1] == '\r' && !std::memchr(p, '\r', static_cast<size_t>(lf - 1 - p)) &&
+      !std::memchr(p, 26, static_cast<size_t>(lf - 1 - p)))
+    return lf - 1;
+  return nullptr;
+}
+
+}  // namespace
 
 void TTORVIK::openfile(const std::string& fn)
 {
   f1.assign(fn);
   inputlimit = -1;
   if (!f1.reset(1, fmRead)) ioexcept<TORVIKException>();
+  fsize = f1.filesize();
+  ioexcept<TORVIKException>();
+  fnext = 0;
   readbuf();
 }
 
 void TTORVIK::readbuf()
 {
-  fpos = f1.filepos();
+  fpos = fnext;
   size_t n = f1.blockread(buffer.data(), kTorvikBlockSize);
   ioexcept<TORVIKException>();
+  fnext += static_cast<int64_t>(n);
   bufanz = static_cast<int32_t>(n);
   bufpos = 0;
 }
@@ -34,7 +88,7 @@ void TTORVIK::readbuf()
 bool TTORVIK::inputusedup()
 {
   if (inputlimit >= 0 && inputpos() >= inputlimit) return true;
-  return bufpos >= bufanz && f1.eof();
+  return bufpos >= bufanz && inputateof();
 }
 
 void TTORVIK::readstring()
@@ -72,46 +126,137 @@ void TTORVIK::readstring()
     bufpos += static_cast<int32_t>(take);
     if (lf) break;
     if (bufpos == bufanz) {
-      if (f1.eof()) break;
+      if (inputateof()) break;
       readbuf();
     }
   }
   if (atlimit()) return;  // a line cut by the limit; its rest is not ours
-  if (++bufpos >= bufanz && !f1.eof()) readbuf();
+  if (++bufpos >= bufanz && !inputateof()) readbuf();
 }
 
-void TTORVIK::writemessage(const std::function<void()>& begin, const std::function<bool()>& nextline)
+std::string_view TTORVIK::readline()
+{
+  int64_t stop = bufanz;
+  if (inputlimit >= 0) stop = std::min<int64_t>(stop, inputlimit - fpos);
+  if (bufpos < stop) {
+    const char* p = buffer.data() + bufpos;
+    bool clean = false;
+    const char* lf = findlf(p, buffer.data() + stop, clean);
+    // A line whose LF is the block's last byte is read as ever: the next
+    // block is loaded behind it.
+    if (lf && lf - buffer.data() + 1 < bufanz) {
+      const char* end = lineend(p, lf, clean);
+      if (end && end - p <= static_cast<ptrdiff_t>(std::max<int32_t>(maxlinelength, 1))) {
+        eol = end == lf ? 1 : 2;
+        bufpos = static_cast<int32_t>(lf + 1 - buffer.data());
+        return {p, static_cast<size_t>(end - p)};
+      }
+    }
+  }
+  readstring();
+  return s;
+}
+
+template <class F>
+void TTORVIK::eachinputline(F&& fn)
+{
+  const auto limit = static_cast<ptrdiff_t>(std::max<int32_t>(maxlinelength, 1));
+  while (!inputusedup()) {
+    int32_t stop = bufanz;
+    if (inputlimit >= 0) stop = static_cast<int32_t>(std::min<int64_t>(stop, inputlimit - fpos));
+    const char* const base = buffer.data();
+    const char* p = base + bufpos;
+    const char* const e = base + stop;
+    // Lines that lie whole in the block and need no cleaning but a CR
+    // before their LF are handed over where they stand.
+    while (p < e) {
+      bool clean = false;
+      const char* lf = findlf(p, e, clean);
+      if (!lf) break;  // runs on past the block, or ends at the input's end
+      const char* end = lineend(p, lf, clean);
+      if (!end || end - p > limit) break;
+      eol = end == lf ? 1 : 2;
+      bufpos = static_cast<int32_t>(lf + 1 - base);
+      fn(std::string_view(p, static_cast<size_t>(end - p)));
+      p = lf + 1;
+    }
+    if (bufpos >= bufanz && !inputateof()) {
+      readbuf();
+      continue;
+    }
+    if (p == e) continue;
+    // The line ahead is read as ever: across blocks, cleaned, checked.
+    readstring();
+    fn(std::string_view(s));
+  }
+}
+
+template <class Lines>
+void TTORVIK::writebody(const std::function<void()>& begin, Lines&& lines)
 {
   const int64_t start = inputpos();
   int64_t size = 0;
-  bodyhold.clear();
-  bool held = true;
+  // The held body is bodyhold's first held bytes; bodyhold only grows (its
+  // bytes beyond are spare room), so that lines are decoded straight into
+  // it. Once the body grows beyond kTorvikBodyHold only its length counts.
+  size_t held = 0;
+  bool holding = true;
+  auto room = [&](size_t n) {
+    if (bodyhold.size() < held + n) bodyhold.resize(std::max(held + n, bodyhold.size() * 2));
+    return bodyhold.data() + held;
+  };
   if (begin) begin();
-  while (nextline()) {
-    decoderecode();
-    size += static_cast<int64_t>(s.size());
-    if (held && bodyhold.size() + s.size() <= kTorvikBodyHold)
-      bodyhold.append(s);
-    else
-      held = false;
-  }
+  lines([&](std::string_view line) {
+    if (holding) {
+      if (recodebody) {
+        bodyline.clear();
+        decodeappend(line, bodyline);
+        std::memcpy(room(bodyline.size()), bodyline.data(), bodyline.size());
+        held += bodyline.size();
+      } else {
+        held += zcrfc::decodeto(room(line.size() + 2), line, qprint, b64);
+      }
+      size = static_cast<int64_t>(held);
+      if (held > kTorvikBodyHold) {
+        holding = false;
+        std::string().swap(bodyhold);
+      }
+    } else {
+      bodyline.clear();
+      decodeappend(line, bodyline);
+      size += static_cast<int64_t>(bodyline.size());
+    }
+  });
   if (size > INT32_MAX) throw TORVIKException(dospath(f1.name()) + ": Nachricht zu gro\xe1");
   hd.groesse = static_cast<int32_t>(size);
-  if (held) {
+  if (holding) {
     writeheader();
-    wrfs(bodyhold);
+    wrfs(std::string_view(bodyhold.data(), held));
     // A large body once held gives its memory back.
     if (bodyhold.capacity() > (1u << 20)) std::string().swap(bodyhold);
     return;
   }
-  std::string().swap(bodyhold);
   seekinput(start);
   writeheader();
   if (begin) begin();
-  while (nextline()) {
-    decoderecode();
-    wrfs(s);
-  }
+  lines([&](std::string_view line) {
+    bodyline.clear();
+    decodeappend(line, bodyline);
+    wrfs(bodyline);
+  });
+  if (bodyline.capacity() > (1u << 20)) std::string().swap(bodyline);
+}
+
+void TTORVIK::writemessage(const std::function<void()>& begin, const std::function<bool()>& nextline)
+{
+  writebody(begin, [&](auto&& take) {
+    while (nextline()) take(std::string_view(s));
+  });
+}
+
+void TTORVIK::writemessagetoend()
+{
+  writebody(nullptr, [&](auto&& take) { eachinputline(take); });
 }
 
 }  // namespace dunrik

@@ -182,6 +182,7 @@ void TTORVIK::seekinput(int64_t pos)
     return;
   }
   if (!f1.seek(pos)) ioexcept<TORVIKException>();
+  fnext = pos;
   readbuf();
 }
 
@@ -190,13 +191,6 @@ void TTORVIK::decidecharset()
   recodebody = !nocharsetrecode && hd.typ != "B" && hd.typ != "M" && isknowncharset(hd.x_charset);
   hd.charset = recodebody ? "IBM437" : mimecharsettozc(hd.x_charset);
   bodycharset = recodebody ? mimegetcharsetfromname(hd.x_charset) : csUnknown;
-}
-
-void TTORVIK::decoderecode()
-{
-  decodeline();
-  // Assigned, not moved: s keeps its capacity for the next line read.
-  if (recodebody) s.assign(recodecharset(s, bodycharset, csCP437));
 }
 
 void TTORVIK::utoz()

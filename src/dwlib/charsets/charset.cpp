@@ -85,16 +85,36 @@ constexpr NamePair kFidoNames[] = {
 }  // namespace
 
 std::string mimecharsetcanonicalname(std::string_view name) {
+  // Messages name the same few charsets over and over: the last name asked
+  // is kept with its answer.
+  thread_local std::string lastname, lastcanonical;
+  thread_local bool haslast = false;
+  if (haslast && name == lastname) return lastcanonical;
   const auto& map = aliasmap();
   auto it = map.find(fnupper(name));
-  return it != map.end() ? std::string(it->second) : std::string(name);
+  std::string canonical = it != map.end() ? std::string(it->second) : std::string(name);
+  lastname.assign(name);
+  lastcanonical = canonical;
+  haslast = true;
+  return canonical;
 }
 
 TMIMECharsets mimegetcharsetfromname(std::string_view name) {
+  thread_local std::string lastname;
+  thread_local TMIMECharsets lastcs = csUnknown;
+  thread_local bool haslast = false;
+  if (haslast && name == lastname) return lastcs;
   std::string canonical = mimecharsetcanonicalname(name);
+  TMIMECharsets found = csUnknown;
   for (int cs = 0; cs < csUnknown; ++cs)
-    if (canonical == mimecharsetnames[cs]) return static_cast<TMIMECharsets>(cs);
-  return csUnknown;
+    if (canonical == mimecharsetnames[cs]) {
+      found = static_cast<TMIMECharsets>(cs);
+      break;
+    }
+  lastname.assign(name);
+  lastcs = found;
+  haslast = true;
+  return found;
 }
 
 std::string mimegetcharsetname(TMIMECharsets cs) {

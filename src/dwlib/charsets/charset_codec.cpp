@@ -216,9 +216,20 @@ std::unique_ptr<TUTF8Decoder> createutf8decoder(TMIMECharsets cs) {
 
 namespace {
 
+// What each byte of an 8-bit charset becomes in another: encoding is done
+// byte by byte and decoding sequence by sequence, so between two 8-bit
+// charsets recoding is a look-up per byte. Built on first use from the two
+// codecs themselves; empty where a byte does not give exactly one byte.
+struct ByteMap {
+  bool built = false;
+  bool usable = false;
+  std::array<char, 256> to{};
+};
+
 struct CodecCache {
   std::array<std::unique_ptr<TUTF8Encoder>, kMIMECharsetCount> encoders;
   std::array<std::unique_ptr<TUTF8Decoder>, kMIMECharsetCount> decoders;
+  std::array<ByteMap, kMIMECharsetCount * kMIMECharsetCount> bytemaps;
 };
 
 CodecCache& codeccache() {
@@ -228,8 +239,11 @@ CodecCache& codeccache() {
 
 }  // namespace
 
-std::string recodecharset(std::string_view s, TMIMECharsets cs_from, TMIMECharsets cs_to) {
-  if (cs_from == cs_to) return std::string(s);
+void recodecharsetappend(std::string& out, std::string_view s, TMIMECharsets cs_from, TMIMECharsets cs_to) {
+  if (cs_from == cs_to) {
+    out.append(s);
+    return;
+  }
   if (cs_from >= kMIMECharsetCount) cs_from = csUnknown;
   if (cs_to >= kMIMECharsetCount) cs_to = csUnknown;
   CodecCache& cache = codeccache();
@@ -238,15 +252,46 @@ std::string recodecharset(std::string_view s, TMIMECharsets cs_from, TMIMECharse
   auto& encoder = cache.encoders[cs_from];
   if (!encoder) encoder = createutf8encoder(cs_from);
   // UTF-8 on one side: one pass, no copy through the null codec.
-  if (cs_from == csUTF8 || cs_from == csUnknown) return decoder->decode(s);
-  if (cs_to == csUTF8 || cs_to == csUnknown) return encoder->encode(s);
-  return decoder->decode(encoder->encode(s));
+  if (cs_from == csUTF8 || cs_from == csUnknown) {
+    out += decoder->decode(s);
+    return;
+  }
+  if (cs_to == csUTF8 || cs_to == csUnknown) {
+    out += encoder->encode(s);
+    return;
+  }
+  ByteMap& map = cache.bytemaps[static_cast<size_t>(cs_from) * kMIMECharsetCount + cs_to];
+  if (!map.built) {
+    map.built = true;
+    map.usable = true;
+    for (int b = 0; b < 256 && map.usable; ++b) {
+      const char c = static_cast<char>(b);
+      const std::string one = decoder->decode(encoder->encode(std::string_view(&c, 1)));
+      map.usable = one.size() == 1;
+      if (map.usable) map.to[static_cast<size_t>(b)] = one[0];
+    }
+  }
+  if (!map.usable) {
+    out += decoder->decode(encoder->encode(s));
+    return;
+  }
+  const size_t old = out.size();
+  out.resize(old + s.size());
+  char* o = out.data() + old;
+  for (const char c : s) *o++ = map.to[static_cast<unsigned char>(c)];
+}
+
+std::string recodecharset(std::string_view s, TMIMECharsets cs_from, TMIMECharsets cs_to) {
+  std::string out;
+  recodecharsetappend(out, s, cs_from, cs_to);
+  return out;
 }
 
 void resetcharsetcaches() {
   CodecCache& cache = codeccache();
   for (auto& e : cache.encoders) e.reset();
   for (auto& d : cache.decoders) d.reset();
+  for (auto& m : cache.bytemaps) m = ByteMap{};
 }
 
 }  // namespace dunrik

@@ -135,6 +135,9 @@ std::unique_ptr<TUTF8Decoder> createutf8decoder(TMIMECharsets cs);
 // s recoded from cs_from to cs_to (unchanged when they are equal). Keeps one
 // encoder and one decoder per charset for the whole run.
 std::string recodecharset(std::string_view s, TMIMECharsets cs_from, TMIMECharsets cs_to);
+// The same, appended to out (s must not lie in out). Between two 8-bit
+// charsets a table per pair maps each byte directly.
+void recodecharsetappend(std::string& out, std::string_view s, TMIMECharsets cs_from, TMIMECharsets cs_to);
 // Frees the cached codecs (for tests; the cache refills on demand).
 void resetcharsetcaches();
 
