@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstddef>
 #include <cstdio>
 #include <ctime>
 
@@ -131,12 +132,11 @@ std::string newsgroupsline(const std::vector<std::string>& list, uint8_t netztyp
 
 std::vector<std::string> referenceslines(std::vector<std::string> ids)
 {
-  auto fieldlength = [&] {
-    size_t j = 14;
-    for (const std::string& id : ids) j += id.size() + 3;
-    return j;
-  };
-  while (fieldlength() > 980 && ids.size() > 1) ids.erase(ids.begin() + 1);
+  size_t length = 14;
+  for (const std::string& id : ids) length += id.size() + 3;
+  size_t drop = 0;  // ids dropped after the first, oldest first
+  while (length > 980 && ids.size() - drop > 1) length -= ids[1 + drop++].size() + 3;
+  if (drop > 0) ids.erase(ids.begin() + 1, ids.begin() + 1 + static_cast<std::ptrdiff_t>(drop));
 
   std::vector<std::string> lines;
   std::string text;
@@ -206,8 +206,20 @@ bool hasat(const std::string& s)
 std::string join(const std::vector<std::string>& list)
 {
   std::string r;
-  for (const std::string& s : list) r += (r.empty() ? "" : ",") + s;
+  for (const std::string& s : list) {
+    if (!r.empty()) r += ',';
+    r += s;
+  }
   return r;
+}
+
+// s without leading and trailing bytes up to the blank (as trim does).
+std::string_view trimmed(std::string_view s)
+{
+  size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= 0x20) ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= 0x20) --e;
+  return s.substr(b, e - b);
 }
 
 // "Name: value" with the value converted and put into encoded words; the
@@ -254,8 +266,9 @@ std::string TTORVIK::enc1522(const std::string& iso) const
 
 void TTORVIK::wrlongline(TStream& f, const std::string& label0, const std::string& value)
 {
-  std::string rest = ibmtoiso(value);
-  std::string label = label0;
+  const std::string text = ibmtoiso(value);
+  std::string_view rest = text;
+  std::string_view label = label0;
   const size_t l = rfc1522 ? 60 : 78;
   size_t allowed = l + 1 > label.size() ? l + 1 - label.size() : 1;
   while (rest.size() > allowed) {
@@ -266,12 +279,12 @@ void TTORVIK::wrlongline(TStream& f, const std::string& label0, const std::strin
     else
       cut = rest.find(' ', allowed);
     if (cut == std::string::npos) break;
-    wrs(f, label + enc1522(rest.substr(0, cut)));
-    rest = trim(rest.substr(cut + 1));
+    wrs(f, label, enc1522(std::string(rest.substr(0, cut))));
+    rest = trimmed(rest.substr(cut + 1));
     label = "\t";
     allowed = l;
   }
-  if (!rest.empty()) wrs(f, label + enc1522(rest));
+  if (!rest.empty()) wrs(f, label, enc1522(std::string(rest)));
 }
 
 void TTORVIK::writemime(TStream& f, bool ismain)

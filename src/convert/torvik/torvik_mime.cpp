@@ -52,10 +52,16 @@ void torvikrandomize(uint32_t seed)
 
 std::string torviknextpartboundary()
 {
-  std::string b = "----=_NextPart_";
+  std::string b;
+  torviknextpartboundary(b);
+  return b;
+}
+
+void torviknextpartboundary(std::string& b)
+{
+  b.assign("----=_NextPart_");
   uint32_t n = 10 + random(20);
   for (uint32_t i = 0; i < n; ++i) b += static_cast<char>('A' + random(25));
-  return b;
 }
 
 std::string rfc1522word(std::string_view text)
@@ -66,24 +72,28 @@ std::string rfc1522word(std::string_view text)
   if (!encode) return std::string(text);
 
   static const char hexdigits[] = "0123456789ABCDEF";
-  std::string out, payload;
-  auto closeword = [&] {
-    if (!out.empty()) out += ' ';
-    out += kWordStart + payload + "?=";
-    payload.clear();
-  };
+  std::string out;
+  out.reserve(text.size() * 3 + text.size() / 4 + 32);
+  size_t payload = 0;  // characters in the open word
+  out += kWordStart;
   for (unsigned char c : text) {
-    std::string piece;
+    const size_t piece = c == ' ' || plainq(c) ? 1 : 3;
+    if (payload + piece > kMaxPayload) {
+      out += "?= ";
+      out += kWordStart;
+      payload = 0;
+    }
     if (c == ' ')
-      piece = "_";
-    else if (plainq(c))
-      piece = static_cast<char>(c);
-    else
-      piece = {'=', hexdigits[c >> 4], hexdigits[c & 15]};
-    if (payload.size() + piece.size() > kMaxPayload) closeword();
+      out += '_';
+    else if (piece == 1)
+      out += static_cast<char>(c);
+    else {
+      const char escape[3] = {'=', hexdigits[c >> 4], hexdigits[c & 15]};
+      out.append(escape, 3);
+    }
     payload += piece;
   }
-  closeword();
+  out += "?=";
   return out;
 }
 
@@ -94,7 +104,7 @@ void TTORVIK::rfc1522form()
 
 void TTORVIK::setmimedata()
 {
-  dwboundary = torviknextpartboundary();
+  torviknextpartboundary(dwboundary);
   mimedata& m = hd.mime;
   if (m.mversion.empty()) m.mversion = "1.0";
 
