@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "base/datetime.h"
@@ -186,7 +187,9 @@ void wrs(TStream& f, const Parts&... parts)
   static thread_local std::string line;
   line.clear();
   (line.append(parts), ...);
-  for (size_t i = 0; i < line.size(); ++i) {
+  // Most lines hold neither: two fast searches spare the scan per byte.
+  const bool breaks = std::memchr(line.data(), '\r', line.size()) || std::memchr(line.data(), '\n', line.size());
+  for (size_t i = 0; breaks && i < line.size(); ++i) {
     if (line[i] != '\r' && line[i] != '\n') continue;
     if (line[i] == '\r' && i + 2 < line.size() && line[i + 1] == '\n' && (line[i + 2] == ' ' || line[i + 2] == '\t')) {
       ++i;
@@ -353,12 +356,20 @@ void TTORVIK::writerfcheader(TStream& f, bool mail, bool mpart)
   // Only addresses take part in the mail lines; board recipients of a
   // message that goes to both are served by the news article.
   // The peer's file server gets no mail either.
-  const std::string fileserver = fnupper("UUCP-Fileserver@" + _to);
   std::vector<std::string> addresses;
-  for (const std::string& e : hd.empfaenger)
-    if (hasat(e) && fnupper(e).rfind(fileserver, 0) != 0) addresses.push_back(e);
-  const std::string firstaddress = addresses.empty() ? hd.GetFirstEmpfaenger() : addresses.front();
-  const bool forwarded = !hd.wab.empty() && !hd.oem.empty() && hasat(hd.oem.front());
+  std::string firstaddress;
+  bool forwarded = false;
+  if (mail) {
+    static thread_local std::string to, fileserver;  // the file server's address of the last run, in capitals
+    if (fileserver.empty() || to != _to) {
+      to = _to;
+      fileserver = fnupper("UUCP-Fileserver@" + _to);
+    }
+    for (const std::string& e : hd.empfaenger)
+      if (hasat(e) && fnupper(e).rfind(fileserver, 0) != 0) addresses.push_back(e);
+    firstaddress = addresses.empty() ? hd.GetFirstEmpfaenger() : addresses.front();
+    forwarded = !hd.wab.empty() && !hd.oem.empty() && hasat(hd.oem.front());
+  }
 
   // 1. envelope
   if (mail) {

@@ -16,12 +16,6 @@ std::mt19937& generator()
   return gen;
 }
 
-// 0 .. n-1
-uint32_t random(uint32_t n)
-{
-  return std::uniform_int_distribution<uint32_t>(0, n - 1)(generator());
-}
-
 bool plainq(unsigned char c)
 {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '!' || c == '*' ||
@@ -59,9 +53,13 @@ std::string torviknextpartboundary()
 
 void torviknextpartboundary(std::string& b)
 {
+  std::mt19937& gen = generator();
+  std::uniform_int_distribution<uint32_t> letter(0, 24);
+  const uint32_t n = 10 + std::uniform_int_distribution<uint32_t>(0, 19)(gen);
+  char letters[32];
+  for (uint32_t i = 0; i < n; ++i) letters[i] = static_cast<char>('A' + letter(gen));
   b.assign("----=_NextPart_");
-  uint32_t n = 10 + random(20);
-  for (uint32_t i = 0; i < n; ++i) b += static_cast<char>('A' + random(25));
+  b.append(letters, n);
 }
 
 std::string rfc1522word(std::string_view text)
@@ -121,7 +119,15 @@ void TTORVIK::setmimedata()
                    : makeqp            ? TMimeEncoding::MimeEncodingQuotedPrintable
                                        : TMimeEncoding::MimeEncoding8Bit;
     if (m.ctype.empty()) m.ctype = "text/plain";
-    if (mimecontenttypeneedcharset(m.ctype)) {
+    // Most messages of a run carry the same type: its answer is kept.
+    static thread_local std::string lasttype;
+    static thread_local bool lastneed = false, known = false;
+    if (!known || lasttype != m.ctype) {
+      lastneed = mimecontenttypeneedcharset(m.ctype);
+      lasttype = m.ctype;
+      known = true;
+    }
+    if (lastneed) {
       if (hd.charset.empty() || !isknowncharset(zccharsettomime(hd.charset))) hd.charset = "IBM437";
       if (hd.x_charset.empty())
         hd.x_charset = "US-ASCII";
