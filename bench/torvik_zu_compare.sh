@@ -148,7 +148,7 @@ longs = {
     "summary": [b"ZUSAMMENFASSUNG: " + b" ".join(words[:100000])],
     "references": [b"BEZ: ref%d.%d@example.org" % (i, rnd.randrange(10**9)) for i in range(40000)],
     "boards": [b"EMP: /DE/TEST/G%d" % i for i in range(100000)],
-    "addresses": [b"EMP: u%d@example.org" % i for i in range(60000)],
+    "addresses": [b"EMP: u%d@example.org" % i for i in range(3000)],
     "path": [b"O-ROT: host%d" % i for i in range(100000)],
 }
 for name, lines in longs.items():
