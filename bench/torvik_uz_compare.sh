@@ -9,8 +9,8 @@
 # 30000 100000) the sizes of the large generated batches. Inputs: the test
 # spool, generated articles with quoted-printable, base64 and 8-bit bodies
 # and encoded words in several charsets, a 30 MB article, a 2 MB
-# "References:" line, a 50 MB article (these three also timed, to show no
-# work grows with the square of a message or a line) and damaged batches
+# "References:" line, a 50 MB article, header lines of 2 MB (these also
+# timed, to show no work grows with the square of a message or a line) and damaged batches
 # (cut and bytes flipped at random places). Everything lives in a temp dir.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -65,7 +65,9 @@ def compare(label, files, timed=False):
         problems.append(f"exit code {pr.returncode} / {pn.returncode}")
     # Progress counts are shown by the clock: only the last of a run counts.
     progress = re.compile(rb"(?:\x08{5}[^\x08]{5})*(\x08{5}[^\x08]{5})")
-    if progress.sub(rb"\1", pr.stdout) != progress.sub(rb"\1", pn.stdout):
+    # The banner names the time each build was compiled.
+    built = re.compile(rb"^Compiled at [^\n]*", re.M)
+    if built.sub(b"", progress.sub(rb"\1", pr.stdout)) != built.sub(b"", progress.sub(rb"\1", pn.stdout)):
         problems.append("tool output differs")
     if os.path.exists(os.path.join(dr, "out.zc")) != os.path.exists(os.path.join(dn, "out.zc")) or (
             os.path.exists(os.path.join(dr, "out.zc")) and
@@ -152,6 +154,7 @@ case("References line of 2 MB", {"batch": rnews(article([b"References: " + refs]
 def folded(name, items, per):
     return name + b": " + b",\n\t".join(b",".join(items[k:k + per]) for k in range(0, len(items), per))
 case("Newsgroups line of 2 MB", {"batch": rnews(article([folded(b"Newsgroups", [b"de.test.g%d" % i for i in range(130000)], 10)], b"b\n"))}, True)
+case("Keywords line of 2 MB", {"batch": rnews(article([folded(b"Keywords", [b" Wort%d" % i for i in range(200000)], 10)], b"b\n"))}, True)
 case("Cc line of 2 MB", {"batch": rnews(article([folded(b"Cc", [b'"U, %d" <u%d@example.org>' % (i, i) for i in range(50000)], 5)], b"b\n"))}, True)
 case("To line of 2 MB in a mail", {"m.mail": b"From karl@example.org Tue Feb  2 11:00:00 2021\n" + article(
     [folded(b"To", [b'"U, %d" <u%d@example.org>' % (i, i) for i in range(50000)], 5)], b"b\n")}, True)

@@ -4,7 +4,8 @@
 # exit code, on the scale buffers, the test buffer, buffers of varied
 # messages (8-bit text in many charsets, binary and multipart mails, long
 # header lines, file-server requests, large bodies) under several switch
-# sets, and on a few hundred damaged buffers.
+# sets, on headers with one very long field each (these timed) and on a few
+# hundred damaged buffers.
 #   bench/torvik_zu_compare.sh REFERENCE-BINARY [BINARY] [DAMAGED-COUNT]
 # BINARY defaults to the release build in build/rel (built here, -j3).
 # Not part of the test run: a speed change is checked against the binary
@@ -139,6 +140,23 @@ open("scale100k.zc", "wb").write(scale(100000))
 open("news10k.zc", "wb").write(scale(10000, True))
 for k in range(4):
     open("varied%d.zc" % k, "wb").write(varied(60))
+# Headers with one very long field each (a line is at most 1 MiB): the
+# writer's work must grow linearly with them.
+words = [b"Wort%d" % i for i in range(120000)]
+longs = {
+    "keywords": [b"STICHWORT: " + w for w in words],
+    "summary": [b"ZUSAMMENFASSUNG: " + b" ".join(words[:100000])],
+    "references": [b"BEZ: ref%d.%d@example.org" % (i, rnd.randrange(10**9)) for i in range(40000)],
+    "boards": [b"EMP: /DE/TEST/G%d" % i for i in range(100000)],
+    "addresses": [b"EMP: u%d@example.org" % i for i in range(3000)],
+    "path": [b"O-ROT: host%d" % i for i in range(100000)],
+}
+for name, lines in longs.items():
+    head = [b"ABS: karl@box.zer (Karl Mueller)", b"BET: lang", b"EDA: 20240101120000W+1", b"MID: l@box.zer",
+            b"ROT: box"]
+    if name not in ("boards", "addresses"):
+        head.insert(0, b"EMP: /DE/TEST/LANG")
+    open("long-%s.zc" % name, "wb").write(msg(head + lines, b"Text\r\n"))
 small = [varied(rnd.randrange(1, 6)) for _ in range(20)]
 for k in range(damaged):
     open("damaged%03d.zc" % k, "wb").write(damage(rnd.choice(small)))
@@ -193,7 +211,7 @@ runs=0
 # and spool directories.
 compare() {
   local name=$1 buf=$2; shift 2
-  local d rc=()
+  local d rc=() times=()
   for side in ref new; do
     d="$side/$name"
     mkdir -p "$d/spool"
@@ -202,8 +220,10 @@ compare() {
     local dest="spool"
     for s in "$@"; do [ "$s" = -ppp ] && dest="spool/ppp.txt"; done
     set +e
+    local t0=$EPOCHREALTIME
     (cd "$d" && timeout 300 "$bin" Torvik -zu "$@" "$work/$buf" "$dest" mypoint uucpserver 4C >out.txt 2>&1)
     rc+=($?)
+    times+=("$(python3 -c "print(f'{$EPOCHREALTIME - $t0:.3f}')")")
     set -e
     rm -f "$d/DEBUGLOG.TXT"
   done
@@ -217,6 +237,8 @@ compare() {
     echo "DIFF $name ($buf $*): exit code ${rc[0]} vs ${rc[1]}"; fails=$((fails + 1))
   elif ! diff -r -q "ref/$name/spool" "new/$name/spool" >/dev/null; then
     echo "DIFF $name ($buf $*):"; diff -r "ref/$name/spool" "new/$name/spool" | head -8; fails=$((fails + 1))
+  elif [ "${name#long-}" != "$name" ]; then
+    echo "same $name ($*): reference ${times[0]} s, new ${times[1]} s"
   fi
   rm -rf "ref/$name" "new/$name"
 }
@@ -232,6 +254,10 @@ for f in test.zc zconnect.zc varied0.zc varied1.zc varied2.zc varied3.zc; do
     # shellcheck disable=SC2086
     compare "${f%.zc}-$i" "$f" ${switchsets[$i]}
   done
+done
+for f in long-*.zc; do
+  compare "${f%.zc}" "$f" -1522
+  compare "${f%.zc}-smtp" "$f" -SMTP
 done
 for f in damaged*.zc; do
   i=$((RANDOM % ${#switchsets[@]}))

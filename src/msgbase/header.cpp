@@ -50,8 +50,52 @@ void writepgpkey_header(TStream& stream)
 
 void THeader::Clear()
 {
-  *this = THeader();
+  // Cleared in place: the strings and lists keep their memory for the next
+  // message (a converter clears one header per message). Every field ends
+  // as in a fresh header.
+  for (std::string* s : {&fto, &fcc, &fbcc, &betreff, &absender, &datum, &zdatum, &pfad, &msgid, &ersetzt,
+                         &typ, &charset, &realname, &programm, &organisation, &postanschrift, &telefon,
+                         &homepage, &replyto, &inreplyto, &datei, &ddatum, &error, &oab, &wab, &oar, &war,
+                         &real_box, &hd_point, &pm_bstat, &org_msgid, &org_xref, &replypath, &replygroup,
+                         &fido_to, &x_charset, &keywords, &summary, &expiredate, &distribution, &quotestring,
+                         &empfbestto, &pgp_uid, &vertreter, &boundary, &gate, &cust1, &cust2, &control,
+                         &gateway, &sender, &envemp, &dwmode})
+    s->clear();
+  for (TStringList* l : {&empfaenger, &kopien, &followup, &oem, &uline, &xline, &zline, &fline, &references,
+                         &xempf, &mailcopies, &xoem})
+    l->clear();
+  netztyp = 0;
+  archive = false;
+  attrib = 0;
+  filterattr = 0;
+  orgdate = false;
+  groesse = 0;
+  komlen = 0;
+  prio = 0;
+  priority = 0;
+  pm_reply = false;
+  pgpflags = 0;
+  dunrikctl = 0;
+  nokop = false;
+  xnoarchive = false;
+  lines = 0;
+  crypt.method.clear();
+  crypt.typ.clear();
+  crypt.charset.clear();
+  crypt.komlen = 0;
+  mime.mversion.clear();
+  mime.ctype.clear();
+  mime.encoding = TMimeEncoding::MimeEncodingUnknown;
+  mime.disposition.clear();
+  mime.description.clear();
+  mime.cid.clear();
 }
+
+// A field added to THeader must be cleared in THeader::Clear too; the size
+// check below stops the build until the new one is added there.
+#if defined(__GLIBCXX__) && defined(__x86_64__) && _GLIBCXX_USE_CXX11_ABI
+static_assert(sizeof(THeader) == 2352, "THeader changed: clear the new field in THeader::Clear, then update this size");
+#endif
 
 std::string THeader::GetLastReference() const
 {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_set>
 
 #include "base/settings.h"
 #include "base/datetime.h"
@@ -286,7 +287,10 @@ class ZReader {
     else if (kw == "ABS") splitname(value, hd.absender, hd.realname);
     else if (kw == "BET") hd.betreff = value;
     else if (kw == "ROT") hd.pfad = value;
-    else if (kw == "O-ROT") hd.pfad = hd.pfad.empty() ? value : hd.pfad + "!" + value;
+    else if (kw == "O-ROT") {
+      if (!hd.pfad.empty()) hd.pfad += '!';
+      hd.pfad += value;
+    }
     else if (kw == "MID") hd.msgid = value;
     else if (kw == "EDA") {
       hd.zdatum = value;
@@ -295,10 +299,8 @@ class ZReader {
     else if (kw == "KOM") hd.komlen = number(value);
     else if (kw == "KOP") hd.kopien.push_back(value);
     else if (kw == "BEZ") {
-      std::string u = upcase(value);
-      bool known = std::any_of(hd.references.begin(), hd.references.end(),
-                               [&](const std::string& r) { return upcase(r) == u; });
-      if (!value.empty() && !known) hd.references.push_back(value);
+      // An id is kept once, whatever its case.
+      if (!value.empty() && refkeys_.insert(upcase(value)).second) hd.references.push_back(value);
     } else if (kw == "MAILER") hd.programm = value;
     else if (kw == "ORG") hd.organisation = value;
     else if (kw == "OEM") hd.oem.push_back(value);
@@ -316,7 +318,10 @@ class ZReader {
     else if (kw == "ERR") hd.error = value;
     else if (kw == "ANTWORT-AN") hd.replyto = nameonly(value);
     else if (kw == "DISKUSSION-IN") (value.find('@') == std::string::npos ? hd.followup : hd.mailcopies).push_back(value);
-    else if (kw == "STICHWORT") hd.keywords = hd.keywords.empty() ? value : hd.keywords + "," + value;
+    else if (kw == "STICHWORT") {
+      if (!hd.keywords.empty()) hd.keywords += ',';
+      hd.keywords += value;
+    }
     else if (kw == "ZUSAMMENFASSUNG") hd.summary = value;
     else if (kw == "QUOTE-STRING") {
       std::string q = value;
@@ -401,6 +406,7 @@ class ZReader {
 
   THeader& hd_;
   int64_t nrof_;
+  std::unordered_set<std::string> refkeys_;  // the ids in hd_.references, in capitals
   bool numok_ = true;
 };
 

@@ -20,7 +20,17 @@ TEST(Header, ClearResetsEverything)
   hd.typ = "B";
   hd.mime.encoding = TMimeEncoding::MimeEncodingBase64;
   hd.crypt.komlen = 3;
+  hd.crypt.method = "PGP";
+  hd.mime.ctype = "text/plain";
+  hd.references = {"r@x"};
+  hd.attrib = attrIsEB;
+  hd.priority = 2;
   hd.Clear();
+  EXPECT_TRUE(hd.crypt.method.empty());
+  EXPECT_TRUE(hd.mime.ctype.empty());
+  EXPECT_TRUE(hd.references.empty());
+  EXPECT_EQ(hd.attrib, 0);
+  EXPECT_EQ(hd.priority, 0);
   EXPECT_TRUE(hd.fto.empty());
   EXPECT_TRUE(hd.dwmode.empty());
   EXPECT_TRUE(hd.empfaenger.empty());

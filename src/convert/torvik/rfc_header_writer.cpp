@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "base/datetime.h"
@@ -131,12 +133,11 @@ std::string newsgroupsline(const std::vector<std::string>& list, uint8_t netztyp
 
 std::vector<std::string> referenceslines(std::vector<std::string> ids)
 {
-  auto fieldlength = [&] {
-    size_t j = 14;
-    for (const std::string& id : ids) j += id.size() + 3;
-    return j;
-  };
-  while (fieldlength() > 980 && ids.size() > 1) ids.erase(ids.begin() + 1);
+  size_t length = 14;
+  for (const std::string& id : ids) length += id.size() + 3;
+  size_t drop = 0;  // ids dropped after the first, oldest first
+  while (length > 980 && ids.size() - drop > 1) length -= ids[1 + drop++].size() + 3;
+  if (drop > 0) ids.erase(ids.begin() + 1, ids.begin() + 1 + static_cast<std::ptrdiff_t>(drop));
 
   std::vector<std::string> lines;
   std::string text;
@@ -186,7 +187,9 @@ void wrs(TStream& f, const Parts&... parts)
   static thread_local std::string line;
   line.clear();
   (line.append(parts), ...);
-  for (size_t i = 0; i < line.size(); ++i) {
+  // Most lines hold neither: two fast searches spare the scan per byte.
+  const bool breaks = std::memchr(line.data(), '\r', line.size()) || std::memchr(line.data(), '\n', line.size());
+  for (size_t i = 0; breaks && i < line.size(); ++i) {
     if (line[i] != '\r' && line[i] != '\n') continue;
     if (line[i] == '\r' && i + 2 < line.size() && line[i + 1] == '\n' && (line[i + 2] == ' ' || line[i + 2] == '\t')) {
       ++i;
@@ -206,8 +209,20 @@ bool hasat(const std::string& s)
 std::string join(const std::vector<std::string>& list)
 {
   std::string r;
-  for (const std::string& s : list) r += (r.empty() ? "" : ",") + s;
+  for (const std::string& s : list) {
+    if (!r.empty()) r += ',';
+    r += s;
+  }
   return r;
+}
+
+// s without leading and trailing bytes up to the blank (as trim does).
+std::string_view trimmed(std::string_view s)
+{
+  size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= 0x20) ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= 0x20) --e;
+  return s.substr(b, e - b);
 }
 
 // "Name: value" with the value converted and put into encoded words; the
@@ -254,8 +269,9 @@ std::string TTORVIK::enc1522(const std::string& iso) const
 
 void TTORVIK::wrlongline(TStream& f, const std::string& label0, const std::string& value)
 {
-  std::string rest = ibmtoiso(value);
-  std::string label = label0;
+  const std::string text = ibmtoiso(value);
+  std::string_view rest = text;
+  std::string_view label = label0;
   const size_t l = rfc1522 ? 60 : 78;
   size_t allowed = l + 1 > label.size() ? l + 1 - label.size() : 1;
   while (rest.size() > allowed) {
@@ -266,12 +282,12 @@ void TTORVIK::wrlongline(TStream& f, const std::string& label0, const std::strin
     else
       cut = rest.find(' ', allowed);
     if (cut == std::string::npos) break;
-    wrs(f, label + enc1522(rest.substr(0, cut)));
-    rest = trim(rest.substr(cut + 1));
+    wrs(f, label, enc1522(std::string(rest.substr(0, cut))));
+    rest = trimmed(rest.substr(cut + 1));
     label = "\t";
     allowed = l;
   }
-  if (!rest.empty()) wrs(f, label + enc1522(rest));
+  if (!rest.empty()) wrs(f, label, enc1522(std::string(rest)));
 }
 
 void TTORVIK::writemime(TStream& f, bool ismain)
@@ -340,12 +356,20 @@ void TTORVIK::writerfcheader(TStream& f, bool mail, bool mpart)
   // Only addresses take part in the mail lines; board recipients of a
   // message that goes to both are served by the news article.
   // The peer's file server gets no mail either.
-  const std::string fileserver = fnupper("UUCP-Fileserver@" + _to);
   std::vector<std::string> addresses;
-  for (const std::string& e : hd.empfaenger)
-    if (hasat(e) && fnupper(e).rfind(fileserver, 0) != 0) addresses.push_back(e);
-  const std::string firstaddress = addresses.empty() ? hd.GetFirstEmpfaenger() : addresses.front();
-  const bool forwarded = !hd.wab.empty() && !hd.oem.empty() && hasat(hd.oem.front());
+  std::string firstaddress;
+  bool forwarded = false;
+  if (mail) {
+    static thread_local std::string to, fileserver;  // the file server's address of the last run, in capitals
+    if (fileserver.empty() || to != _to) {
+      to = _to;
+      fileserver = fnupper("UUCP-Fileserver@" + _to);
+    }
+    for (const std::string& e : hd.empfaenger)
+      if (hasat(e) && fnupper(e).rfind(fileserver, 0) != 0) addresses.push_back(e);
+    firstaddress = addresses.empty() ? hd.GetFirstEmpfaenger() : addresses.front();
+    forwarded = !hd.wab.empty() && !hd.oem.empty() && hasat(hd.oem.front());
+  }
 
   // 1. envelope
   if (mail) {

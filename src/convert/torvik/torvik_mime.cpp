@@ -16,12 +16,6 @@ std::mt19937& generator()
   return gen;
 }
 
-// 0 .. n-1
-uint32_t random(uint32_t n)
-{
-  return std::uniform_int_distribution<uint32_t>(0, n - 1)(generator());
-}
-
 bool plainq(unsigned char c)
 {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '!' || c == '*' ||
@@ -52,10 +46,20 @@ void torvikrandomize(uint32_t seed)
 
 std::string torviknextpartboundary()
 {
-  std::string b = "----=_NextPart_";
-  uint32_t n = 10 + random(20);
-  for (uint32_t i = 0; i < n; ++i) b += static_cast<char>('A' + random(25));
+  std::string b;
+  torviknextpartboundary(b);
   return b;
+}
+
+void torviknextpartboundary(std::string& b)
+{
+  std::mt19937& gen = generator();
+  std::uniform_int_distribution<uint32_t> letter(0, 24);
+  const uint32_t n = 10 + std::uniform_int_distribution<uint32_t>(0, 19)(gen);
+  char letters[32];
+  for (uint32_t i = 0; i < n; ++i) letters[i] = static_cast<char>('A' + letter(gen));
+  b.assign("----=_NextPart_");
+  b.append(letters, n);
 }
 
 std::string rfc1522word(std::string_view text)
@@ -66,24 +70,28 @@ std::string rfc1522word(std::string_view text)
   if (!encode) return std::string(text);
 
   static const char hexdigits[] = "0123456789ABCDEF";
-  std::string out, payload;
-  auto closeword = [&] {
-    if (!out.empty()) out += ' ';
-    out += kWordStart + payload + "?=";
-    payload.clear();
-  };
+  std::string out;
+  out.reserve(text.size() * 3 + text.size() / 4 + 32);
+  size_t payload = 0;  // characters in the open word
+  out += kWordStart;
   for (unsigned char c : text) {
-    std::string piece;
+    const size_t piece = c == ' ' || plainq(c) ? 1 : 3;
+    if (payload + piece > kMaxPayload) {
+      out += "?= ";
+      out += kWordStart;
+      payload = 0;
+    }
     if (c == ' ')
-      piece = "_";
-    else if (plainq(c))
-      piece = static_cast<char>(c);
-    else
-      piece = {'=', hexdigits[c >> 4], hexdigits[c & 15]};
-    if (payload.size() + piece.size() > kMaxPayload) closeword();
+      out += '_';
+    else if (piece == 1)
+      out += static_cast<char>(c);
+    else {
+      const char escape[3] = {'=', hexdigits[c >> 4], hexdigits[c & 15]};
+      out.append(escape, 3);
+    }
     payload += piece;
   }
-  closeword();
+  out += "?=";
   return out;
 }
 
@@ -94,7 +102,7 @@ void TTORVIK::rfc1522form()
 
 void TTORVIK::setmimedata()
 {
-  dwboundary = torviknextpartboundary();
+  torviknextpartboundary(dwboundary);
   mimedata& m = hd.mime;
   if (m.mversion.empty()) m.mversion = "1.0";
 
@@ -111,7 +119,15 @@ void TTORVIK::setmimedata()
                    : makeqp            ? TMimeEncoding::MimeEncodingQuotedPrintable
                                        : TMimeEncoding::MimeEncoding8Bit;
     if (m.ctype.empty()) m.ctype = "text/plain";
-    if (mimecontenttypeneedcharset(m.ctype)) {
+    // Most messages of a run carry the same type: its answer is kept.
+    static thread_local std::string lasttype;
+    static thread_local bool lastneed = false, known = false;
+    if (!known || lasttype != m.ctype) {
+      lastneed = mimecontenttypeneedcharset(m.ctype);
+      lasttype = m.ctype;
+      known = true;
+    }
+    if (lastneed) {
       if (hd.charset.empty() || !isknowncharset(zccharsettomime(hd.charset))) hd.charset = "IBM437";
       if (hd.x_charset.empty())
         hd.x_charset = "US-ASCII";

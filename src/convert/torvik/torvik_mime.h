@@ -25,5 +25,7 @@ void torvikrandomize(uint32_t seed);
 
 // A fresh boundary: "----=_NextPart_" and 10 to 29 letters "A" to "Y".
 std::string torviknextpartboundary();
+// The same, made in b (keeping its memory).
+void torviknextpartboundary(std::string& b);
 
 }  // namespace dunrik

@@ -198,7 +198,7 @@ void TTORVIK::ztou()
   ProgressPace pace;
   auto logmessage = [&](const char* word, int32_t n) {
     if (commandline && pace.due()) toolout() << "\r" << word << n << std::flush;
-    debuglog("zcrfc", "Message #" + std::to_string(n) + " - <" + hd.msgid + ">", 5);
+    if (badgelevel("zcrfc") >= 5) debuglog("zcrfc", "Message #" + std::to_string(n) + " - <" + hd.msgid + ">", 5);
   };
   // The last count, when the pace held it back, and the line end.
   auto endcount = [&](const char* word, int32_t n) {
