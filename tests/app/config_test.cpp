@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "../platform/scratch.h"
+#include "../ui/english_texts.h"
+#include "ownpath_scope.h"
 #include "app/cfgline.h"
 #include "app/config.h"
 #include "app/dbhandles.h"
@@ -35,10 +37,6 @@ class Config : public ::testing::Test {
  protected:
   void SetUp() override
   {
-    if (resisopen()) closeresource();
-    openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
-    savedownpath = ownpath;
-    ownpath = dir.path();
     resetsettings();
     resetconfig();
     resetconfighooks();
@@ -49,8 +47,6 @@ class Config : public ::testing::Test {
   }
   void TearDown() override
   {
-    ownpath = savedownpath;
-    closeresource();
     resetsettings();
     resetconfig();
     resetconfighooks();
@@ -95,8 +91,9 @@ class Config : public ::testing::Test {
     return -1;
   }
 
+  test::EnglishTexts texts;
   test::Scratch dir;
-  std::string savedownpath;
+  test::OwnPathScope own{dir.path()};
   std::vector<std::string> errors;
 };
 

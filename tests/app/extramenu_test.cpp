@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "../platform/scratch.h"
+#include "../ui/english_texts.h"
+#include "ownpath_scope.h"
 #include "app/cmdline.h"
 #include "base/resource.h"
 #include "base/settings.h"
@@ -20,18 +22,12 @@ class ExtraMenu : public ::testing::Test {
  protected:
   void SetUp() override
   {
-    if (resisopen()) closeresource();
-    openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
     resetmenus();
     resetcmdline();
     resetsettings();
-    savedownpath = ownpath;
-    ownpath = dir.path();
   }
   void TearDown() override
   {
-    ownpath = savedownpath;
-    closeresource();
     resetmenus();
     resetcmdline();
     resetsettings();
@@ -47,8 +43,9 @@ class ExtraMenu : public ::testing::Test {
     dir.put("DWMENU.DAT", s);
   }
 
+  test::EnglishTexts texts;
   test::Scratch dir;
-  std::string savedownpath;
+  test::OwnPathScope own{dir.path()};
 };
 
 TEST_F(ExtraMenu, TextsFromTheLanguageFile)

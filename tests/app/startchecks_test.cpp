@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "../platform/scratch.h"
+#include "../ui/english_texts.h"
+#include "ownpath_scope.h"
 #include "../ui/inout_fixture.h"
 #include "app/cmdline.h"
 #include "app/colours.h"
@@ -55,10 +57,6 @@ class StartChecks : public test::InoutUi {
   void SetUp() override
   {
     InoutUi::SetUp();
-    if (resisopen()) closeresource();
-    openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
-    savedownpath = ownpath;
-    ownpath = dir.path();
     resetsettings();
     resetcmdline();
     resetstartchecks();
@@ -80,8 +78,6 @@ class StartChecks : public test::InoutUi {
   }
   void TearDown() override
   {
-    ownpath = savedownpath;
-    closeresource();
     resetstartchecks();
     resetcmdline();
     resetsettings();
@@ -90,8 +86,9 @@ class StartChecks : public test::InoutUi {
     InoutUi::TearDown();
   }
 
+  test::EnglishTexts texts;
   test::Scratch dir;
-  std::string savedownpath;
+  test::OwnPathScope own{dir.path()};
   std::vector<std::string> calls;
 };
 
@@ -340,10 +337,6 @@ class StartTables : public ::testing::Test {
  protected:
   void SetUp() override
   {
-    if (resisopen()) closeresource();
-    openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
-    savedownpath = ownpath;
-    ownpath = dir.path();
     resetsettings();
     resetstartchecks();
     resetmsgbaseschema();
@@ -368,8 +361,6 @@ class StartTables : public ::testing::Test {
   }
   void TearDown() override
   {
-    ownpath = savedownpath;
-    closeresource();
     resetstartchecks();
     resetmsgbaseschema();
     resetmsgbasehooks();
@@ -399,8 +390,9 @@ class StartTables : public ::testing::Test {
     return r;
   }
 
+  test::EnglishTexts texts;
   test::Scratch dir;
-  std::string savedownpath;
+  test::OwnPathScope own{dir.path()};
   std::vector<std::string> calls;
 };
 

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "../platform/scratch.h"
+#include "../ui/english_texts.h"
 #include "base/resource.h"
 #include "base/uihooks.h"
 
@@ -18,14 +19,11 @@ class TamrixCfg : public ::testing::Test {
  protected:
   void SetUp() override
   {
-    if (resisopen()) closeresource();
-    openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
     fn = dir / "TAMRIX.CFG";
   }
   void TearDown() override
   {
     if (cfgisopen()) closecfg();
-    closeresource();
   }
   void write(const std::string& text) { std::ofstream(fn, std::ios::binary) << text; }
   std::string read()
@@ -35,6 +33,7 @@ class TamrixCfg : public ::testing::Test {
     ss << in.rdbuf();
     return ss.str();
   }
+  test::EnglishTexts texts;
   test::Scratch dir;
   std::string fn;
 };
