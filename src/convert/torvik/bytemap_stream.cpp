@@ -1,44 +1,8 @@
 #include "convert/torvik/bytemap_stream.h"
 
 #include <cstring>
-#include <memory>
-
-#include "dwlib/charsets/charset_codec.h"
 
 namespace dunrik {
-
-const TByteMap* bytemapfor(TMIMECharsets from, TMIMECharsets to)
-{
-  if (from >= kMIMECharsetCount) from = csUnknown;
-  if (to >= kMIMECharsetCount) to = csUnknown;
-  // Per thread: no lock on the way, and a map never changes once built.
-  static thread_local std::array<std::unique_ptr<TByteMap>, kMIMECharsetCount * kMIMECharsetCount> cache;
-  static thread_local std::array<bool, kMIMECharsetCount * kMIMECharsetCount> nomap{};
-  const size_t k = static_cast<size_t>(from) * kMIMECharsetCount + to;
-  if (cache[k]) return cache[k].get();
-  if (nomap[k]) return nullptr;
-  const std::unique_ptr<TUTF8Encoder> encoder = createutf8encoder(from);
-  if (encoder->passthrough()) {
-    nomap[k] = true;
-    return nullptr;
-  }
-  const std::unique_ptr<TUTF8Decoder> decoder = createutf8decoder(to);
-  auto map = std::make_unique<TByteMap>();
-  for (int b = 0; b < 256; ++b) {
-    const char c = static_cast<char>(b);
-    const std::string t = decoder->decode(encoder->encode(std::string_view(&c, 1)));
-    if (t.size() > 3) {
-      // Not a short map after all: leave the text to the recoding stream.
-      nomap[k] = true;
-      return nullptr;
-    }
-    std::memcpy(map->text[static_cast<size_t>(b)].data(), t.data(), t.size());
-    map->len[static_cast<size_t>(b)] = static_cast<uint8_t>(t.size());
-    map->same[static_cast<size_t>(b)] = t.size() == 1 && t[0] == c;
-  }
-  cache[k] = std::move(map);
-  return cache[k].get();
-}
 
 int32_t TByteMapStream::write(const void* buffer, int32_t count)
 {

@@ -1,5 +1,8 @@
 #include "dwlib/charsets/charset_codec.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "base/debug.h"
 
 namespace dunrik {
@@ -216,20 +219,9 @@ std::unique_ptr<TUTF8Decoder> createutf8decoder(TMIMECharsets cs) {
 
 namespace {
 
-// What each byte of an 8-bit charset becomes in another: encoding is done
-// byte by byte and decoding sequence by sequence, so between two 8-bit
-// charsets recoding is a look-up per byte. Built on first use from the two
-// codecs themselves; empty where a byte does not give exactly one byte.
-struct ByteMap {
-  bool built = false;
-  bool usable = false;
-  std::array<char, 256> to{};
-};
-
 struct CodecCache {
   std::array<std::unique_ptr<TUTF8Encoder>, kMIMECharsetCount> encoders;
   std::array<std::unique_ptr<TUTF8Decoder>, kMIMECharsetCount> decoders;
-  std::array<ByteMap, kMIMECharsetCount * kMIMECharsetCount> bytemaps;
 };
 
 CodecCache& codeccache() {
@@ -238,6 +230,40 @@ CodecCache& codeccache() {
 }
 
 }  // namespace
+
+const TByteMap* bytemapfor(TMIMECharsets from, TMIMECharsets to)
+{
+  if (from >= kMIMECharsetCount) from = csUnknown;
+  if (to >= kMIMECharsetCount) to = csUnknown;
+  // Per thread: no lock on the way, and a map never changes once built.
+  static thread_local std::array<std::unique_ptr<TByteMap>, kMIMECharsetCount * kMIMECharsetCount> cache;
+  static thread_local std::array<bool, kMIMECharsetCount * kMIMECharsetCount> nomap{};
+  const size_t k = static_cast<size_t>(from) * kMIMECharsetCount + to;
+  if (cache[k]) return cache[k].get();
+  if (nomap[k]) return nullptr;
+  const std::unique_ptr<TUTF8Encoder> encoder = createutf8encoder(from);
+  if (encoder->passthrough()) {
+    nomap[k] = true;
+    return nullptr;
+  }
+  const std::unique_ptr<TUTF8Decoder> decoder = createutf8decoder(to);
+  auto map = std::make_unique<TByteMap>();
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    const std::string t = decoder->decode(encoder->encode(std::string_view(&c, 1)));
+    if (t.size() > 3) {
+      // Not a short map after all: the text goes through the codecs.
+      nomap[k] = true;
+      return nullptr;
+    }
+    std::memcpy(map->text[static_cast<size_t>(b)].data(), t.data(), t.size());
+    map->len[static_cast<size_t>(b)] = static_cast<uint8_t>(t.size());
+    map->same[static_cast<size_t>(b)] = t.size() == 1 && t[0] == c;
+  }
+  map->onebyte = std::all_of(map->len.begin(), map->len.end(), [](uint8_t n) { return n == 1; });
+  cache[k] = std::move(map);
+  return cache[k].get();
+}
 
 void recodecharsetappend(std::string& out, std::string_view s, TMIMECharsets cs_from, TMIMECharsets cs_to) {
   if (cs_from == cs_to) {
@@ -260,25 +286,15 @@ void recodecharsetappend(std::string& out, std::string_view s, TMIMECharsets cs_
     out += encoder->encode(s);
     return;
   }
-  ByteMap& map = cache.bytemaps[static_cast<size_t>(cs_from) * kMIMECharsetCount + cs_to];
-  if (!map.built) {
-    map.built = true;
-    map.usable = true;
-    for (int b = 0; b < 256 && map.usable; ++b) {
-      const char c = static_cast<char>(b);
-      const std::string one = decoder->decode(encoder->encode(std::string_view(&c, 1)));
-      map.usable = one.size() == 1;
-      if (map.usable) map.to[static_cast<size_t>(b)] = one[0];
-    }
-  }
-  if (!map.usable) {
+  const TByteMap* map = bytemapfor(cs_from, cs_to);
+  if (!map || !map->onebyte) {
     out += decoder->decode(encoder->encode(s));
     return;
   }
   const size_t old = out.size();
   out.resize(old + s.size());
   char* o = out.data() + old;
-  for (const char c : s) *o++ = map.to[static_cast<unsigned char>(c)];
+  for (const char c : s) *o++ = map->text[static_cast<unsigned char>(c)][0];
 }
 
 std::string recodecharset(std::string_view s, TMIMECharsets cs_from, TMIMECharsets cs_to) {
@@ -291,7 +307,6 @@ void resetcharsetcaches() {
   CodecCache& cache = codeccache();
   for (auto& e : cache.encoders) e.reset();
   for (auto& d : cache.decoders) d.reset();
-  for (auto& m : cache.bytemaps) m = ByteMap{};
 }
 
 }  // namespace dunrik

@@ -132,11 +132,30 @@ class TUTF8NullDecoder : public TUTF8Decoder {
 std::unique_ptr<TUTF8Encoder> createutf8encoder(TMIMECharsets cs);
 std::unique_ptr<TUTF8Decoder> createutf8decoder(TMIMECharsets cs);
 
+// From an 8-bit code page every byte becomes one whole UTF-8 character, and
+// the decoders turn whole characters into bytes on their own, so recoding
+// such text is a fixed map of every byte to a short string.
+struct TByteMap {
+  // The text each byte becomes (at most three bytes).
+  std::array<std::array<char, 4>, 256> text{};
+  std::array<uint8_t, 256> len{};
+  // The bytes that stay as they are.
+  std::array<bool, 256> same{};
+  // Every byte becomes exactly one byte.
+  bool onebyte = false;
+};
+
+// The map from charset from to charset to, built once from the codecs
+// themselves and kept for the thread that asked for it; nullptr when from
+// is no 8-bit charset (UTF-8 and unknown text) or a byte would become more
+// than three bytes.
+const TByteMap* bytemapfor(TMIMECharsets from, TMIMECharsets to);
+
 // s recoded from cs_from to cs_to (unchanged when they are equal). Keeps one
 // encoder and one decoder per charset for the whole run.
 std::string recodecharset(std::string_view s, TMIMECharsets cs_from, TMIMECharsets cs_to);
 // The same, appended to out (s must not lie in out). Between two 8-bit
-// charsets a table per pair maps each byte directly.
+// charsets the pair's byte map maps each byte directly.
 void recodecharsetappend(std::string& out, std::string_view s, TMIMECharsets cs_from, TMIMECharsets cs_to);
 // Frees the cached codecs (for tests; the cache refills on demand).
 void resetcharsetcaches();
