@@ -1,7 +1,9 @@
 // The B-tree index: 200,000 records appended with their key inserted,
-// 200,000 seeks, and the rebuild of the index of a 200,000-record table.
-// Keys are (i x 7919) mod 200003 for i = 1 to 200,000 (all distinct, in
-// scrambled order); bench/btree_vs_sqlite.sh times SQLite on the same rows.
+// 200,000 seeks, 200,000 deletes (each record sought by its key), and the
+// rebuild of the index of a 200,000-record table. Keys are (i x 7919) mod
+// 200003 for i = 1 to 200,000 (all distinct, in scrambled order);
+// bench/btree_vs_sqlite.sh times SQLite on the same rows. The counters
+// give the system calls that write and read per row.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -10,6 +12,7 @@
 
 #include "database/database.h"
 #include "database/dbindex.h"
+#include "platform/fileenv.h"
 
 namespace dunrik {
 
@@ -30,6 +33,27 @@ int32_t key_of(int i)
 {
   return static_cast<int32_t>((int64_t{i} * 7919) % 200003);
 }
+
+// Counts the writes and reads that reach the system.
+class CountingEnv : public FileEnv {
+ public:
+  ssize_t write(int fd, const void* buf, std::size_t n) override { return ++writes, FileEnv::write(fd, buf, n); }
+  ssize_t pwrite(int fd, const void* buf, std::size_t n, int64_t pos) override
+  {
+    return ++writes, FileEnv::pwrite(fd, buf, n, pos);
+  }
+  ssize_t read(int fd, void* buf, std::size_t n) override { return ++reads, FileEnv::read(fd, buf, n); }
+  ssize_t pread(int fd, void* buf, std::size_t n, int64_t pos) override
+  {
+    return ++reads, FileEnv::pread(fd, buf, n, pos);
+  }
+  void report(benchmark::State& state) const
+  {
+    state.counters["writes_per_row"] = static_cast<double>(writes) / kRows;
+    state.counters["reads_per_row"] = static_cast<double>(reads) / kRows;
+  }
+  int64_t writes = 0, reads = 0;
+};
 
 struct BenchTable {
   std::string dir;
@@ -74,10 +98,13 @@ struct BenchTable {
 void BM_IndexInsert(benchmark::State& state)
 {
   dbsetindexcache(cache_pages());
+  CountingEnv env;
   for (auto _ : state) {
     BenchTable t;
+    ScopedFileEnv scope(env);
     t.fill();
   }
+  env.report(state);
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
@@ -88,6 +115,8 @@ void BM_IndexLookup(benchmark::State& state)
   t.fill();
   DB db = nullptr;
   dbopen(db, t.path, dbFlagIndexed);
+  CountingEnv env;
+  ScopedFileEnv scope(env);
   for (auto _ : state) {
     int64_t sum = 0;
     for (int i = 1; i <= kRows; ++i) {
@@ -98,6 +127,32 @@ void BM_IndexLookup(benchmark::State& state)
     benchmark::DoNotOptimize(sum);
   }
   dbclose(db);
+  env.report(state);
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_IndexDelete(benchmark::State& state)
+{
+  dbsetindexcache(cache_pages());
+  CountingEnv env;
+  for (auto _ : state) {
+    state.PauseTiming();
+    BenchTable t;
+    t.fill();
+    env.writes = env.reads = 0;
+    state.ResumeTiming();
+    ScopedFileEnv scope(env);
+    DB db = nullptr;
+    dbopen(db, t.path, dbFlagIndexed);
+    for (int i = 1; i <= kRows; ++i) {
+      dbseek(db, 1, dblongstr(key_of(i)));
+      if (!dbfound()) std::abort();
+      dbdelete(db);
+    }
+    if (dbreccount(db) != 0) std::abort();
+    dbclose(db);
+  }
+  env.report(state);
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
@@ -119,6 +174,7 @@ void BM_IndexRebuild(benchmark::State& state)
 
 BENCHMARK(BM_IndexInsert)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_IndexLookup)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_IndexDelete)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_IndexRebuild)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace dunrik

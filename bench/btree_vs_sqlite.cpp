@@ -2,11 +2,14 @@
 // prepared statements and one call per row, on the rows of
 // bench/btree_bench.cpp: keys (i x 7919) mod 200003 for i = 1 to 200,000
 // with a short text per row.
-//   mode "tx":  all inserts inside one transaction (journal in memory
-//               of the default rollback journal),
+//   mode "tx":  all inserts in one transaction, all lookups in one read
+//               transaction, all deletes in one transaction (the default
+//               rollback journal),
 //   mode "wal": autocommit with journal_mode=WAL and synchronous=OFF: each
-//               insert its own transaction, safe against a killed process.
-// Prints "insert <ms>", "lookup <ms>", "rebuild <ms>".
+//               insert, lookup and delete its own transaction, safe
+//               against a killed process.
+// The index rebuild is one CREATE INDEX in both. Prints "insert", "lookup",
+// "rebuild" and "delete", each with wall and CPU milliseconds.
 #include <sqlite3.h>
 
 #include <chrono>
@@ -91,6 +94,7 @@ int main(int argc, char** argv)
   check(sqlite3_prepare_v2(db, "SELECT rowid FROM t WHERE k = ?", -1, &sel, nullptr), db, "prepare");
   t0 = std::chrono::steady_clock::now();
   c0 = cpums();
+  if (!wal) exec(db, "BEGIN");
   long long sum = 0;
   for (int i = 1; i <= kRows; ++i) {
     sqlite3_bind_int64(sel, 1, key_of(i));
@@ -101,6 +105,7 @@ int main(int argc, char** argv)
     sum += sqlite3_column_int64(sel, 0);
     sqlite3_reset(sel);
   }
+  if (!wal) exec(db, "COMMIT");
   std::printf("lookup %.1f %.1f\n", ms_since(t0), cpums() - c0);
   sqlite3_finalize(sel);
   if (sum == 0) return 1;
@@ -110,6 +115,24 @@ int main(int argc, char** argv)
   c0 = cpums();
   exec(db, "CREATE INDEX ik ON t(k)");
   std::printf("rebuild %.1f %.1f\n", ms_since(t0), cpums() - c0);
+
+  sqlite3_stmt* del = nullptr;
+  check(sqlite3_prepare_v2(db, "DELETE FROM t WHERE k = ?", -1, &del, nullptr), db, "prepare");
+  t0 = std::chrono::steady_clock::now();
+  c0 = cpums();
+  if (!wal) exec(db, "BEGIN");
+  for (int i = 1; i <= kRows; ++i) {
+    sqlite3_bind_int64(del, 1, key_of(i));
+    check(sqlite3_step(del), db, "delete");
+    if (sqlite3_changes(db) != 1) {
+      std::fprintf(stderr, "key %lld not deleted\n", key_of(i));
+      return 1;
+    }
+    sqlite3_reset(del);
+  }
+  if (!wal) exec(db, "COMMIT");
+  std::printf("delete %.1f %.1f\n", ms_since(t0), cpums() - c0);
+  sqlite3_finalize(del);
   sqlite3_close(db);
   return 0;
 }

@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Times our B-tree index beside SQLite on the same 200,000 rows: keys
-# (i x 7919) mod 200003 for i = 1 to 200,000 with a short text per row.
+# (i x 7919) mod 200003 for i = 1 to 200,000 with a short text per row,
+# one index on the key.
 #  1. insert: rows appended with the index present (each key inserted),
 #  2. lookup: 200,000 seeks of those keys,
 #  3. rebuild: the index built anew from the full table
-#     (ours: .IX1 deleted and the table opened; SQLite: CREATE INDEX).
+#     (ours: .IX1 deleted and the table opened; SQLite: CREATE INDEX),
+#  4. delete: every row sought by its key and deleted.
 # SQLite runs through its C API with prepared statements, one call per
-# row, in two modes: (a) all inserts in one transaction, (b) autocommit
-# with WAL and synchronous=OFF (as safe against a killed process as our
-# engine). Wall and CPU time are both shown (on a loaded machine the CPU
-# time is the steadier figure). Builds a release tree with the benchmarks
+# row, in two modes: (a) each step's 200,000 calls in one transaction
+# (lookups in one read transaction), (b) autocommit with WAL and
+# synchronous=OFF, one transaction per call (as safe against a killed
+# process as our engine, whose every write-back reaches the system at
+# once). Wall and CPU time are both shown (on a loaded machine the CPU
+# time is the steadier figure), and our system calls per row. Builds a release tree with the benchmarks
 # in build/bench. DUNRIK_BENCH_ROUNDS sets the number of rounds (5),
 # DUNRIK_BENCH_CACHE the node cache slots of ours.
 set -euo pipefail
@@ -39,6 +43,9 @@ import json, sys
 work, rounds = sys.argv[1], int(sys.argv[2])
 def ours(f):
     return {b["name"].split("/")[0]: (b["real_time"], b["cpu_time"]) for b in json.load(open(f))["benchmarks"]}
+def calls(f):
+    return {b["name"].split("/")[0]: (b.get("writes_per_row", 0), b.get("reads_per_row", 0))
+            for b in json.load(open(f))["benchmarks"]}
 def sqlite(f):
     return {l.split()[0]: (float(l.split()[1]), float(l.split()[2])) for l in open(f) if l.strip()}
 def best(runs):
@@ -47,11 +54,14 @@ o = best([ours(f"{work}/ours.{r}.json") for r in range(1, rounds + 1)])
 tx = best([sqlite(f"{work}/tx.{r}.out") for r in range(1, rounds + 1)])
 wal = best([sqlite(f"{work}/wal.{r}.out") for r in range(1, rounds + 1)])
 rows = [("insert 200,000", "BM_IndexInsert", "insert"), ("lookup 200,000", "BM_IndexLookup", "lookup"),
-        ("rebuild index", "BM_IndexRebuild", "rebuild")]
+        ("delete 200,000", "BM_IndexDelete", "delete"), ("rebuild index", "BM_IndexRebuild", "rebuild")]
 for k, kind in ((0, "wall"), (1, "CPU")):
     print(f"best of {rounds} interleaved rounds, 200,000 rows, {kind} time, node cache of the application (8,000 slots)")
     print(f"{'':16} {'ours ms':>9} {'(a) tx ms':>10} {'ratio':>6} {'(b) wal ms':>11} {'ratio':>6}")
     for label, ob, sq in rows:
         x, a, b = o[ob][k], tx[sq][k], wal[sq][k]
         print(f"{label:16} {x:9.1f} {a:10.1f} {x / a:6.2f} {b:11.1f} {x / b:6.2f}")
+c = calls(f"{work}/ours.1.json")
+print("ours, system calls per row: " + ", ".join(
+    f"{label.split()[0]} {c[ob][0]:.2f} writes {c[ob][1]:.2f} reads" for label, ob, _ in rows))
 PY

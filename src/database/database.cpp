@@ -14,14 +14,9 @@ namespace dunrik {
 namespace {
 
 
-// Byte 42 of the header (the first fill byte) is 1 on disk while header
-// writes are suspended, so that a table left in that state by a crash is
-// known at the next open to carry a stale header. It is 0 at rest.
-constexpr size_t kSuspendMark = 0;
-// Byte 43 is 1 on disk while the table is open for changes: the header
-// and the .EB1's free lists lag behind, and a table that still carries the
-// mark at open is recovered from its slots and blocks.
-constexpr size_t kChangeMark = 1;
+// The two marks as places in the header's fill bytes (dbinternal.h).
+constexpr size_t kSuspendMark = kDbSuspendByte - 42;
+constexpr size_t kChangeMark = kDbChangeByte - 42;
 // Internal numbers reserved on disk at a time while open for changes.
 constexpr int32_t kInrReserve = 1024;
 
@@ -357,6 +352,32 @@ void db_readrec(dbrec& db, bool from_index)
     dbconsole("\aFehlerhafte Indexdatei:  " + db.dbname + ".IX1\a");
 }
 
+void db_undo_record(dbrec& db)
+{
+  if (db.newrec) {
+    // The slot was never written: it goes back where the append took it
+    // from (the internal number stays used).
+    db.hd.recs = db.appendhd.recs;
+    db.hd.firstfree = db.appendhd.firstfree;
+    db.hd.reccount = db.appendhd.reccount;
+    std::fill(db.recbuf.begin(), db.recbuf.end(), 0);
+    db.recno = db.hd.recs + 1;
+    db.dbof = false;
+    db.deof = true;
+  } else if (db.recno < 1 || db.recno > db.hd.recs ||
+             db.dbfile.read(db_slotpos(db, db.recno), db.recbuf.data(), db.recbuf.size()) != 0) {
+    db.deof = true;
+  }
+  if (db.indexopen) db.orecbuf = db.recbuf;
+  // Blocks allocated for the lost content are referred to by nothing.
+  if (!db.xfresh.empty()) db.xlost = true;
+  db.xfresh.clear();
+  db.xpending.clear();
+  db.clean = true;
+  db.newrec = false;
+  db.pathlevel = 0;
+}
+
 void db_touch(dbrec& db)
 {
   if (db.changing) return;
@@ -433,11 +454,17 @@ void dbclose(DB& dbp)
   } catch (const DbError&) {
     failed = std::current_exception();
   }
-  // After a failed write the header may not match the slots: the mark asks
-  // the next open to check and repair the table (and so to rebuild its
-  // index).
+  // The index writes back what its cache holds: a failure there is the
+  // caller's failure too.
+  if (db->indexopen) {
+    dblog("   .IX1 " + kSchliessen + "..");
+    db_index_engine().close(*db, false);
+  }
+  // After a failed write the header may not match the slots: the mark
+  // "open for changes" stays, so that the next open recovers the table
+  // from its slots and blocks (and rebuilds its index).
   if (db->dbfile.failed() || db->ixfile.failed() || (db->xflag && db->ebfile.failed())) {
-    if (!db->dbfile.mark(42 + kSuspendMark, 1)) dbconsoleline("<DB> " + db->dbname + ".DB1: Reparaturmarke nicht geschrieben");
+    if (!db->dbfile.mark(42 + kChangeMark, 1)) dbconsoleline("<DB> " + db->dbname + ".DB1: Reparaturmarke nicht geschrieben");
     if (!failed) failed = std::make_exception_ptr(DbIoError(162));
   }
   int rc = 0;
@@ -447,10 +474,6 @@ void dbclose(DB& dbp)
   }
   int rc2 = db->dbfile.close();
   if (rc == 0) rc = rc2;
-  if (db->indexopen) {
-    dblog("   .IX1 " + kSchliessen + "..");
-    db_index_engine().close(*db, false);
-  }
   if (rc != 0 || failed) dbconsoleline("<DB> interner Fehler beim Schlie\xe1" "en von " + db->dbname);
   db_index_engine().forget(*db);
   db.reset();
@@ -499,11 +522,24 @@ void dbflush(DB dbp)
   dbrec& db = *dbp;
   if (db.clean) return;
   if (dl) dblog("   " + db.dbname + " - Write(" + std::to_string(db.recno) + ")");
-  db_touch(db);
-  // The index first: its keys are marked as changing before the record
-  // is, so that a failure between the two is noticed at the next open.
-  if (db.indexopen) db_index_engine().update_keys(db);
-  db.dbfile.write(db_slotpos(db, db.recno), db.recbuf.data(), db.recbuf.size());
+  bool keyed = false;
+  try {
+    db_touch(db);
+    // The index first: its keys are marked as changing before the record
+    // is, so that a failure between the two is noticed at the next open.
+    if (db.indexopen) db_index_engine().update_keys(db);
+    keyed = db.indexopen;
+    db.dbfile.write(db_slotpos(db, db.recno), db.recbuf.data(), db.recbuf.size());
+  } catch (const DbIoError&) {
+    // The index gives the keys back where it can (it is rebuilt at the
+    // next open all the same).
+    if (keyed) try {
+        db_index_engine().undo_keys(db);
+      } catch (const DbError&) {
+      }
+    db_undo_record(db);
+    throw;
+  }
   if (db.indexopen) db.orecbuf = db.recbuf;
   db.clean = true;
   db.newrec = false;
@@ -628,13 +664,19 @@ void dbappend(DB dbp)
   dbrec& db = *dbp;
   DbHeader& h = db.hd;
   dbflush(dbp);
-  db_touch(db);
+  db.appendhd = h;
+  try {
+    db_touch(db);
+    if (h.nextinr + 1 > db.inrreserve) {
+      db.inrreserve = h.nextinr + 1 + kInrReserve;
+      db_writehd(db);
+    }
+  } catch (const DbIoError&) {
+    db.inrreserve = 0;
+    throw;
+  }
   std::fill(db.recbuf.begin(), db.recbuf.end(), 0);
   ++h.nextinr;
-  if (h.nextinr > db.inrreserve) {
-    db.inrreserve = h.nextinr + kInrReserve;
-    db_writehd(db);
-  }
   db_put32(&db.recbuf[1], h.nextinr);
   ++h.reccount;
   if (db.indexopen) db.orecbuf = db.recbuf;

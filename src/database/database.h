@@ -118,6 +118,9 @@ struct dbrec {
   // a record appended (and perhaps deleted) after the last header write
   // to another record.
   int32_t inrreserve = 0;
+  // The header as it was before the pending append (newrec): a failed
+  // write gives the slot back.
+  DbHeader appendhd;
 };
 using DB = dbrec*;
 

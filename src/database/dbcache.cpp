@@ -1,9 +1,11 @@
 // The node cache shared by the indexes of all open tables: slots of node
 // images keyed by (handle, position), found through a hash map. Node
-// writes stay in the cache (write-back) and reach the file when their slot
-// is taken for another node or when the table's index is closed: the index
-// carries its "open for changes" mark meanwhile, so a crash rebuilds it. A
-// read miss replaces the slot least recently read.
+// writes stay in the cache (write-back) and reach the file when the
+// table's index is closed or flushed: the index carries its "open for
+// changes" mark meanwhile, so a crash rebuilds it. A read miss replaces
+// the slot least recently read; a changed image pushed out of its slot
+// waits in the write queue, which goes to the files in position order,
+// neighbouring nodes in one write, when it is full or at the flush.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -20,6 +22,8 @@ namespace {
 
 // The largest node a slot takes; larger ones go past the cache.
 constexpr size_t kMaxNode = 1067;
+// Bytes of changed images the write queue holds before it is written.
+constexpr size_t kQueueBytes = size_t{16} << 20;
 
 // A slot holds one node image, sized to the node (the nodes of a small key
 // take a fifth of the largest), so the same memory holds more nodes.
@@ -47,6 +51,58 @@ std::set<size_t> unused;
 std::vector<size_t> lprev, lnext;
 std::unordered_map<std::pair<const dbrec*, int32_t>, size_t, KeyHash> where;
 uint16_t oldcacheanz = 0;
+
+// Changed images pushed out of their slots, not yet written.
+struct Queued {
+  dbrec* dbp;
+  std::vector<uint8_t> page;
+};
+std::unordered_map<std::pair<const dbrec*, int32_t>, Queued, KeyHash> queue;
+size_t queuebytes = 0;
+
+void unqueue(const dbrec& db, int32_t pos)
+{
+  auto it = queue.find({&db, pos});
+  if (it == queue.end()) return;
+  queuebytes -= it->second.page.size();
+  queue.erase(it);
+}
+
+// Writes the queued images of db (nullptr: of every table) in position
+// order, a run of neighbouring nodes in one write, and takes them off the
+// queue. Images are taken off before their write: after a failure the
+// index keeps its mark and is rebuilt.
+void write_queue(const dbrec* db)
+{
+  std::vector<std::pair<std::pair<const dbrec*, int32_t>, Queued>> out;
+  for (auto it = queue.begin(); it != queue.end();) {
+    if (db && it->first.first != db) {
+      ++it;
+      continue;
+    }
+    queuebytes -= it->second.page.size();
+    out.emplace_back(it->first, std::move(it->second));
+    it = queue.erase(it);
+  }
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+    return a.first.first != b.first.first ? std::less<const dbrec*>()(a.first.first, b.first.first)
+                                          : a.first.second < b.first.second;
+  });
+  std::vector<uint8_t> run;
+  for (size_t i = 0; i < out.size();) {
+    dbrec* d = out[i].second.dbp;
+    const int32_t start = out[i].first.second;
+    run.assign(out[i].second.page.begin(), out[i].second.page.end());
+    size_t j = i + 1;
+    while (j < out.size() && out[j].second.dbp == d &&
+           out[j].first.second == start + static_cast<int64_t>(run.size())) {
+      run.insert(run.end(), out[j].second.page.begin(), out[j].second.page.end());
+      ++j;
+    }
+    d->ixfile.write(start, run.data(), run.size());
+    i = j;
+  }
+}
 
 // The default clock is a counter: only the order of the readings counts.
 double counter = 0;
@@ -84,6 +140,8 @@ size_t victim()
 
 void reset_slots(size_t n)
 {
+  queue.clear();
+  queuebytes = 0;
   cache.assign(n, CachePage{});
   where.clear();
   unused.clear();
@@ -105,6 +163,17 @@ void writeback(CachePage& p)
   p.dbp->ixfile.write(p.ofs, p.page.data(), p.size);
 }
 
+// A changed image leaves its slot for the write queue.
+void evict(CachePage& p)
+{
+  if (!p.used || !p.dirty) return;
+  p.dirty = false;
+  if (queuebytes + p.size > kQueueBytes) write_queue(nullptr);
+  queuebytes += p.size;
+  p.page.resize(p.size);
+  queue[{p.dbp, p.ofs}] = Queued{p.dbp, std::move(p.page)};
+}
+
 void drop(CachePage& p)
 {
   if (p.used) {
@@ -120,7 +189,7 @@ void drop(CachePage& p)
 void fill(size_t slot, dbrec& db, int32_t pos, const uint8_t* buf, size_t size, bool dirty)
 {
   CachePage& p = cache[slot];
-  writeback(p);
+  evict(p);
   drop(p);
   unused.erase(slot);
   to_tail(slot);
@@ -137,7 +206,8 @@ void fill(size_t slot, dbrec& db, int32_t pos, const uint8_t* buf, size_t size, 
 void flush_all()
 {
   for (CachePage& p : cache)
-    if (p.used) writeback(p);
+    if (p.used) evict(p);
+  write_queue(nullptr);
 }
 
 }  // namespace
@@ -188,6 +258,17 @@ int db_cache_read(dbrec& db, size_t size, int32_t pos, uint8_t* buf)
     to_tail(i);
     return 0;
   }
+  auto q = queue.find({&db, pos});
+  if (q != queue.end() && q->second.page.size() == size) {
+    // Back from the write queue into a slot, still to be written.
+    std::vector<uint8_t> image = std::move(q->second.page);
+    queuebytes -= size;
+    queue.erase(q);
+    std::memcpy(buf, image.data(), size);
+    fill(victim(), db, pos, buf, size, true);
+    return 0;
+  }
+  if (q != queue.end()) write_queue(&db);
   int rc = db.ixfile.read(pos, buf, size);
   if (rc != 0) return rc;
   fill(victim(), db, pos, buf, size, false);
@@ -196,6 +277,7 @@ int db_cache_read(dbrec& db, size_t size, int32_t pos, uint8_t* buf)
 
 void db_cache_write(dbrec& db, size_t size, int32_t pos, const uint8_t* buf)
 {
+  unqueue(db, pos);
   if (cache.empty() || size > kMaxNode) {
     if (CachePage* p = lookup(db, pos)) drop(*p);
     db.ixfile.write(pos, buf, size);
@@ -214,15 +296,29 @@ void db_cache_write(dbrec& db, size_t size, int32_t pos, const uint8_t* buf)
 
 void db_cache_flush(dbrec& db)
 {
-  std::vector<CachePage*> mine;
-  for (CachePage& p : cache)
-    if (p.used && p.dirty && p.dbp == &db) mine.push_back(&p);
-  std::sort(mine.begin(), mine.end(), [](const CachePage* a, const CachePage* b) { return a->ofs < b->ofs; });
-  for (CachePage* p : mine) writeback(*p);
+  // The changed images join the queue (they stay in their slots, clean),
+  // and the table's part of the queue is written.
+  for (CachePage& p : cache) {
+    if (!p.used || !p.dirty || p.dbp != &db) continue;
+    queuebytes += p.size;
+    queue[{p.dbp, p.ofs}] = Queued{p.dbp, std::vector<uint8_t>(p.page.begin(), p.page.begin() + p.size)};
+    p.dirty = false;
+  }
+  write_queue(&db);
 }
 
 void db_cache_discard(const dbrec& db, int64_t pos, size_t n)
 {
+  for (auto it = queue.begin(); it != queue.end();) {
+    const int32_t ofs = it->first.second;
+    if (it->first.first == &db && ofs < pos + static_cast<int64_t>(n) &&
+        pos < ofs + static_cast<int64_t>(it->second.page.size())) {
+      queuebytes -= it->second.page.size();
+      it = queue.erase(it);
+    } else {
+      ++it;
+    }
+  }
   if (where.empty()) return;
   for (CachePage& p : cache)
     if (p.used && p.dbp == &db && p.ofs < pos + static_cast<int64_t>(n) && pos < p.ofs + p.size) drop(p);
@@ -230,6 +326,14 @@ void db_cache_discard(const dbrec& db, int64_t pos, size_t n)
 
 void db_cache_forget(const dbrec& db)
 {
+  for (auto it = queue.begin(); it != queue.end();) {
+    if (it->first.first == &db) {
+      queuebytes -= it->second.page.size();
+      it = queue.erase(it);
+    } else {
+      ++it;
+    }
+  }
   for (CachePage& p : cache)
     if (p.dbp == &db) drop(p);
 }

@@ -402,12 +402,17 @@ void dbreadxx(DB dbp, const dbFeldStr& feld, int32_t& size, const std::string& f
 void dbwritex(DB dbp, const dbFeldStr& feld, uint32_t size, const void* buffer)
 {
   int nr = extfeld(dbp, feld);
-  int64_t adr = place(dbp, nr, size);
-  if (size == 0) return;
-  std::vector<uint8_t> b(size + 4u);
-  db_put32(b.data(), static_cast<int32_t>(size));
-  std::memcpy(b.data() + 4, buffer, size);
-  dbp->ebfile.write(adr + 1, b.data(), b.size());
+  try {
+    int64_t adr = place(dbp, nr, size);
+    if (size == 0) return;
+    std::vector<uint8_t> b(size + 4u);
+    db_put32(b.data(), static_cast<int32_t>(size));
+    std::memcpy(b.data() + 4, buffer, size);
+    dbp->ebfile.write(adr + 1, b.data(), b.size());
+  } catch (const DbIoError&) {
+    db_undo_record(*dbp);
+    throw;
+  }
 }
 
 void dbwritexstr(DB dbp, const dbFeldStr& feld, uint32_t size, std::string_view s)
@@ -426,17 +431,22 @@ void dbwritexx(DB dbp, const dbFeldStr& feld, const std::string& filename)
   int rc = in.open(db_dosname(filename));
   if (rc != 0) dbioerr(rc);
   int64_t s = in.size();
-  int64_t adr = place(dbp, nr, s);
-  uint8_t len[4];
-  db_put32(len, static_cast<int32_t>(s));
-  dbp->ebfile.write(adr + 1, len, 4);
-  std::vector<uint8_t> chunk;
-  for (int64_t pos = 0; pos < s; pos += kChunk) {
-    int64_t n = std::min(kChunk, s - pos);
-    chunk.resize(static_cast<size_t>(n));
-    rc = in.read(pos, chunk.data(), chunk.size());
-    if (rc != 0) dbioerr(rc);
-    dbp->ebfile.write(adr + 5 + pos, chunk.data(), chunk.size());
+  try {
+    int64_t adr = place(dbp, nr, s);
+    uint8_t len[4];
+    db_put32(len, static_cast<int32_t>(s));
+    dbp->ebfile.write(adr + 1, len, 4);
+    std::vector<uint8_t> chunk;
+    for (int64_t pos = 0; pos < s; pos += kChunk) {
+      int64_t n = std::min(kChunk, s - pos);
+      chunk.resize(static_cast<size_t>(n));
+      rc = in.read(pos, chunk.data(), chunk.size());
+      if (rc != 0) dbioerr(rc);
+      dbp->ebfile.write(adr + 5 + pos, chunk.data(), chunk.size());
+    }
+  } catch (const DbIoError&) {
+    db_undo_record(*dbp);
+    throw;
   }
 }
 

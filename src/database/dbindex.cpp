@@ -104,10 +104,28 @@ std::array<uint8_t, 32> encode_desc(const IxDesc& d)
   return b;
 }
 
+// While the index is open for changes its descriptors are written with
+// its nodes (flushdescs): the mark on disk rebuilds it after a crash.
 void writedesc(dbrec& db, IxState& st, int nr)
 {
+  if (!st.image) {
+    st.descdirty = true;
+    return;
+  }
   auto b = encode_desc(st.desc[nr]);
   rawwrite(db, st, 32 * nr, b.data(), b.size());
+}
+
+void flushdescs(dbrec& db, IxState& st)
+{
+  if (!st.descdirty || st.image) return;
+  std::vector<uint8_t> b(32 * static_cast<size_t>(st.indizes));
+  for (int i = 1; i <= st.indizes; ++i) {
+    auto d = encode_desc(st.desc[i]);
+    std::memcpy(&b[32 * static_cast<size_t>(i - 1)], d.data(), d.size());
+  }
+  st.descdirty = false;
+  db.ixfile.write(32, b.data(), b.size());
 }
 
 std::array<int32_t, 3> table_stamp(const dbrec& db)
@@ -725,6 +743,9 @@ void rebuild_path(dbrec& db, IxState& st, bool mustfind, const std::vector<uint8
 // Reads the record an index entry names, as dbgo does.
 void go_record(dbrec& db, IxState& st, int32_t recno)
 {
+  // A key of a record that is not in the file (a failed write left it):
+  // the index does not fit the table.
+  if (recno < 1 || recno > db.hd.recs) damaged(db, st);
   db.recno = recno;
   db_readrec(db, true);
   if (db.recbuf[0] & 1) {
@@ -902,8 +923,33 @@ int32_t bulkload(dbrec& db, IxState& st, int nr, const std::vector<std::string>&
   }
 }
 
+// Writes the in-memory image of the whole file beside the old one, forces
+// it to the disk and renames it into place.
+void write_image(dbrec& db, const std::vector<uint8_t>& image)
+{
+  const std::string path = db_dosname(ixname(db));
+  const std::string work = path + ".$$$";
+  ::unlink(work.c_str());
+  DbFile out;
+  int rc = out.open(work, true, true);
+  if (rc != 0) dbioerr(rc);
+  try {
+    out.write(0, image.data(), image.size());
+    out.sync();
+    rc = out.close();
+    if (rc == 0) rc = db_rename_over(work, path);
+    if (rc != 0) dbioerr(rc);
+  } catch (const DbError&) {
+    out.close();
+    ::unlink(work.c_str());
+    throw;
+  }
+}
+
 // Builds the whole .IX1 from the table and opens it. The file is written
-// beside the old one and renamed into place when complete.
+// beside the old one and renamed into place when complete. Without room
+// for it (a full disk) the index stays in memory: the table can be read
+// and changed, and the file is written at a close with room again.
 void build(dbrec& db, std::unique_ptr<IxState>& stp)
 {
   struct Restore {
@@ -911,7 +957,10 @@ void build(dbrec& db, std::unique_ptr<IxState>& stp)
     IxState& st;
     ~Restore()
     {
-      st.image = nullptr;
+      if (!st.inmemory) {
+        st.image = nullptr;
+        st.memimage = {};
+      }
       dbenableindexcache();
     }
   };
@@ -919,7 +968,7 @@ void build(dbrec& db, std::unique_ptr<IxState>& stp)
   db.ixfile.close();
   stp = std::make_unique<IxState>();
   IxState& st = *stp;
-  std::vector<uint8_t> image;
+  std::vector<uint8_t>& image = st.memimage;
   Restore restore{db, st};
   st.image = &image;
   st.ixversion = indexversion;
@@ -1018,29 +1067,20 @@ void build(dbrec& db, std::unique_ptr<IxState>& stp)
   st.stamp = table_stamp(db);
   auto hb = encode_header(st, false);
   std::memcpy(image.data(), hb.data(), hb.size());
-  const std::string path = db_dosname(ixname(db));
-  const std::string work = path + ".$$$";
-  {
-    ::unlink(work.c_str());
-    DbFile out;
-    int rc = out.open(work, true, true);
-    if (rc != 0) dbioerr(rc);
-    try {
-      out.write(0, image.data(), image.size());
-      out.sync();
-      rc = out.close();
-      if (rc == 0) rc = db_rename_over(work, path);
-      if (rc != 0) dbioerr(rc);
-    } catch (const DbError&) {
-      out.close();
-      ::unlink(work.c_str());
-      throw;
-    }
-  }
-  int rc = db.ixfile.open(path);
-  if (rc != 0) dbioerr(rc);
   db.indexopen = true;
   db.pathlevel = 0;
+  try {
+    write_image(db, image);
+  } catch (const DbIoError& e) {
+    if (e.code() != 101) throw;
+    // The old file no longer fits the table: it goes, and gives its room.
+    db_safedeletefile(ixname(db));
+    st.inmemory = true;
+    dbconsoleline("<DB> " + ixname(db) + ": Datentr\x84ger voll - Index vorerst nur im Speicher");
+    return;
+  }
+  int rc = db.ixfile.open(db_dosname(ixname(db)));
+  if (rc != 0) dbioerr(rc);
 }
 
 // Reads the header and descriptors; false when the file cannot serve the
@@ -1132,6 +1172,22 @@ class BTreeEngine final : public DbIndexEngine {
   void close(dbrec& db, bool temporary) override
   {
     auto* st = dynamic_cast<IxState*>(db.ix.get());
+    if (st && st->inmemory && !st->damaged && !db.dbfile.failed()) {
+      // An index kept in memory for want of room: its file now, if there
+      // is room; else the next open builds it again.
+      try {
+        st->stamp = table_stamp(db);
+        auto hb = encode_header(*st, false);
+        std::memcpy(st->memimage.data(), hb.data(), hb.size());
+        write_image(db, st->memimage);
+        st->inmemory = false;
+        st->image = nullptr;
+        st->memimage = {};
+      } catch (const DbIoError&) {
+        dbconsoleline("<DB> " + ixname(db) + ": Datentr\x84ger voll - Index wird neu angelegt");
+      }
+      if (temporary) return;
+    }
     if (st && db.ixfile.is_open()) {
       // The mark goes only when everything reached the file; a failure
       // leaves it, and the next open rebuilds.
@@ -1139,7 +1195,10 @@ class BTreeEngine final : public DbIndexEngine {
       // match the table: it keeps its mark and is rebuilt.
       if (db.dbfile.failed() || db.ixfile.failed()) st->damaged = true;
       try {
-        if (!st->damaged) db_cache_flush(db);
+        if (!st->damaged) {
+          db_cache_flush(db);
+          flushdescs(db, *st);
+        }
         if (!st->damaged && (st->dirty || st->stamp != table_stamp(db))) {
           db.ixfile.sync();
           st->stamp = table_stamp(db);
@@ -1159,6 +1218,8 @@ class BTreeEngine final : public DbIndexEngine {
 
   void reopen(dbrec& db) override
   {
+    auto* st = dynamic_cast<IxState*>(db.ix.get());
+    if (st && st->inmemory) return;
     int rc = db.ixfile.open(db_dosname(ixname(db)));
     if (rc != 0) dbioerr(rc);
   }
@@ -1188,6 +1249,22 @@ class BTreeEngine final : public DbIndexEngine {
       mark_dirty(db, st);
       if (!delete_key(db, st, i, old, db.recno)) lost_key(db, st);
       insert_key(db, st, i, k, db.recno);
+    }
+  }
+
+  void undo_keys(dbrec& db) override
+  {
+    IxState& st = state(db);
+    for (int i = 1; i <= st.indizes; ++i) {
+      std::string k = formkey(db, st.desc[i], db.recbuf);
+      if (db.newrec) {
+        if (!delete_key(db, st, i, k, db.recno)) lost_key(db, st);
+        continue;
+      }
+      std::string old = formkey(db, st.desc[i], db.orecbuf);
+      if (old == k) continue;
+      if (!delete_key(db, st, i, k, db.recno)) lost_key(db, st);
+      insert_key(db, st, i, old, db.recno);
     }
   }
 
@@ -1221,6 +1298,7 @@ class BTreeEngine final : public DbIndexEngine {
     }
     for (int32_t c = 0; c < std::abs(n); ++c) {
       if (!step(db, st, n > 0 ? 1 : -1)) return;
+      if (db.recno < 1 || db.recno > db.hd.recs) damaged(db, st);
       db_readrec(db, true);
     }
   }
@@ -1320,6 +1398,13 @@ void dbseek(DB dbp, uint16_t nr, std::string_view key)
   db.pathindex = nr;
   if (!found && db.deof) return;
   go_record(db, *st, res);
+}
+
+void dbflushindex(DB dbp)
+{
+  if (!dbp || !dbp->indexopen || !dbp->ixfile.is_open()) return;
+  db_cache_flush(*dbp);
+  if (auto* st = db_ixstate(*dbp)) flushdescs(*dbp, *st);
 }
 
 bool dbfound()

@@ -46,6 +46,11 @@ void dbreleasecache();
 void dbdisableindexcache();
 void dbenableindexcache();
 
+// Writes the node images the cache holds for the table's index to its
+// file, so that a failure (a full disk) is seen now; it raises, and the
+// index is rebuilt at the next open.
+void dbflushindex(DB dbp);
+
 // The cache's clock in days (date and time); tests install their own.
 extern Hook<double()> db_cache_clock;
 

@@ -34,6 +34,15 @@ inline void db_put32(uint8_t* p, int32_t v)
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
 }
 
+// Byte 42 of a .DB1 header (the first fill byte) is 1 on disk while header
+// writes are suspended, so that a table left in that state by a crash is
+// known at the next open to carry a stale header. It is 0 at rest.
+inline constexpr size_t kDbSuspendByte = 42;
+// Byte 43 is 1 on disk while the table is open for changes: the header
+// and the .EB1's free lists lag behind, and a table that still carries the
+// mark at open is recovered from its slots and blocks.
+inline constexpr size_t kDbChangeByte = 43;
+
 inline constexpr uint8_t kDbMagic[4] = {'D', 'B', '1', 26};
 inline constexpr uint8_t kEbMagic[4] = {'E', 'B', '1', 26};
 
@@ -63,6 +72,10 @@ class DbIndexEngine {
   virtual void update_keys(dbrec& db) = 0;
   // dbdelete: the keys of db.recbuf go.
   virtual void delete_keys(dbrec& db) = 0;
+  // The record whose keys update_keys just changed could not be written:
+  // the keys go back to those of the record on disk (db.orecbuf; none for
+  // a new record).
+  virtual void undo_keys(dbrec& db) { (void)db; }
   // The node path check before skips and at dbgoend.
   virtual void check_path(dbrec& db) = 0;
   // Moves in key order.
@@ -108,8 +121,13 @@ struct IxState final : DbIndexState {
   std::array<int32_t, 3> stamp{};  // recs, reccount, nextinr
   std::vector<IxDesc> desc;        // desc[0] unused
   bool dirty = false;              // the mark is on disk
+  bool descdirty = false;          // descriptors changed since written
   bool damaged = false;            // keep the mark: rebuild at the next open
   std::vector<uint8_t>* image = nullptr;  // the whole file while it is built
+  // The built file found no room on the disk: the index lives in memimage
+  // (image points at it) and reaches the file at a close with room.
+  bool inmemory = false;
+  std::vector<uint8_t> memimage;
   int64_t tail = 0;  // end of the file with the nodes still in the cache
 };
 
@@ -171,6 +189,11 @@ std::array<uint8_t, 256> db_encode_eheader(const DbDHeader& h);
 DbDHeader db_decode_eheader(const uint8_t* b);
 // Frees an external block (deferred frees of the record buffer included).
 void db_xfree(dbrec& db, int64_t a);
+// A write for the pending record failed: the record buffer goes back to
+// the record as the file holds it (an unwritten append is given back), so
+// that no later write-back stores a mix of old and new. Blocks allocated
+// for it come back at the next open.
+void db_undo_record(dbrec& db);
 // Sets the mark "open for changes" before the first change of a session.
 void db_touch(dbrec& db);
 // Writes back what is kept in memory while the table is open for changes

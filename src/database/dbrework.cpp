@@ -331,8 +331,24 @@ bool dbpack(const std::string& filename)
   if (in.open(path) != 0) return true;
   uint8_t hb[64];
   if (in.read(0, hb, 64) != 0 || std::memcmp(hb, kDbMagic, 4) != 0) return false;
+  if (hb[kDbChangeByte] != 0) {
+    // Left open for changes (a killed program): its header lags behind the
+    // slots. The open recovers the table first.
+    in.close();
+    try {
+      DB db = nullptr;
+      dbopen(db, filename, 0);
+      dbclose(db);
+    } catch (const DbError&) {
+      return false;
+    }
+    if (in.open(path) != 0 || in.read(0, hb, 64) != 0) return false;
+  }
   DbHeader h = db_decode_header(hb);
   if (h.hdsize != 64 + 32 * (h.felder + 1) || h.recsize < 5 || h.recs < 0) return false;
+  // A header whose writes were suspended may lag as well: the slots in the
+  // file count.
+  if (hb[kDbSuspendByte] != 0) h.recs = static_cast<int32_t>((in.size() - h.hdsize) / h.recsize);
   int64_t need = int64_t{h.recsize} * std::max(h.reccount, 0) + h.hdsize + 10000;
   if (db_diskfree(db_dirof(path)) < need) return false;
 

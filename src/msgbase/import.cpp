@@ -1,6 +1,8 @@
 #include "msgbase/import.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -52,22 +54,49 @@ namespace {
 constexpr const char* kJournal = "IMPORT.JNL";
 constexpr std::size_t kBufsize = 262144;
 
+// While the import runs the journal names the store and the offset its
+// copy of the buffer begins at. The commit replaces it in one step by one
+// that says "done" (and names the buffer when the import removes it): from
+// then on the import counts as finished, and an interrupted commit is
+// completed, never undone.
 struct Journal {
   int ablage = 0;
   int64_t padr = 0;
+  bool done = false;
+  std::string erase;  // the buffer to remove, when done
 };
 
 std::string journalpath() { return ownpath + kJournal; }
 
-bool writejournal(const Journal& j)
+bool writefile(const std::string& path, const std::string& s)
 {
-  DosFile f(journalpath());
+  DosFile f(path);
   if (!f.rewrite(1, 0600)) return ioresult(), false;
-  const std::string s = std::to_string(j.ablage) + " " + std::to_string(j.padr) + "\n";
-  const bool ok = f.blockwrite(s.data(), s.size()) == s.size() && ioresult() == 0;
-  f.close();
+  bool ok = f.blockwrite(s.data(), s.size()) == s.size() && ioresult() == 0;
+  if (!f.close()) ok = false;
   ioresult();
   return ok;
+}
+
+std::string journaltext(const Journal& j)
+{
+  std::string s = std::to_string(j.ablage) + " " + std::to_string(j.padr) + "\n";
+  if (j.done) s += "DONE " + j.erase + "\n";
+  return s;
+}
+
+bool writejournal(const Journal& j)
+{
+  return writefile(journalpath(), journaltext(j));
+}
+
+// The commit: the finished journal is written beside the running one and
+// renamed over it.
+bool commitjournal(const Journal& j)
+{
+  const std::string work = ownpath + "IMPORT.JN$";
+  if (!writefile(work, journaltext(j))) return false;
+  return fileenv().rename(dospath(work), dospath(journalpath())) == 0;
 }
 
 std::optional<Journal> readjournal()
@@ -83,6 +112,10 @@ std::optional<Journal> readjournal()
       j.ablage = std::atoi(line.substr(0, p).c_str());
       j.padr = std::atoll(line.substr(p + 1).c_str());
     }
+    if (t.readln(line) && line.rfind("DONE ", 0) == 0) {
+      j.done = true;
+      j.erase = line.substr(5);
+    }
   }
   t.close();
   ioresult();
@@ -91,8 +124,31 @@ std::optional<Journal> readjournal()
 
 void removejournal()
 {
-  std::error_code ec;
-  std::filesystem::remove(dospath(journalpath()), ec);
+  fileenv().remove(dospath(journalpath()));
+}
+
+// After the commit: the buffer goes (when the import removes it), then the
+// journal. false when the buffer could not be removed (the journal stays,
+// and the next start tries again).
+bool finishimport(const Journal& j)
+{
+  if (!j.erase.empty() && fileenv().remove(dospath(j.erase)) != 0 && errno != ENOENT) return false;
+  removejournal();
+  return true;
+}
+
+// Cuts store ablage back to size padr: the copy of an undone import's
+// buffer goes with it.
+void cutstore(int ablage, int64_t padr)
+{
+  closeablage();
+  const std::string p = dospath(ownpath + afile(static_cast<uint8_t>(ablage)));
+  const int fd = fileenv().open(p, O_RDWR);
+  if (fd < 0) return;
+  const int64_t size = fileenv().size(fd);
+  const bool cut = size > padr && fileenv().truncate(fd, padr) == 0;
+  fileenv().close(fd);
+  if (cut) ablsize[static_cast<size_t>(ablage)] = static_cast<int32_t>(std::min<int64_t>(padr, INT32_MAX));
 }
 
 // Removes every MSGS row (with its reference row) that points at or
@@ -118,6 +174,8 @@ void rollback(const Journal& j)
   dbflush(bezbase);
   dbsetindex(mbase, oldindex);
   if (!recs.empty()) debuglog("dw3o", "import rolled back: " + std::to_string(recs.size()) + " rows", 1);
+  // No row points behind padr any more.
+  cutstore(j.ablage, j.padr);
 }
 
 struct TRefItem {
@@ -178,8 +236,8 @@ bool refusestore(const std::string& puffer)
 class Importer {
  public:
   Importer(const std::string& puffer, const std::string& pollbox, bool replace_ed, bool sendbuf, bool ebest,
-           uint16_t pflags)
-      : puffer_(puffer), replace_ed_(replace_ed), sendbuf_(sendbuf), ebest_(ebest), pflags_(pflags)
+           uint16_t pflags, bool erase)
+      : puffer_(puffer), replace_ed_(replace_ed), sendbuf_(sendbuf), ebest_(ebest), erase_(erase), pflags_(pflags)
   {
     st_.pollbox = pollbox;
     st_.sendbuf = sendbuf;
@@ -202,7 +260,7 @@ class Importer {
   void failure(bool diskok);
 
   std::string puffer_;
-  bool replace_ed_, sendbuf_, ebest_;
+  bool replace_ed_, sendbuf_, ebest_, erase_;
   uint16_t pflags_;
   bool zconnect_ = true;
   ImportState st_;
@@ -274,7 +332,7 @@ bool Importer::appendtostore()
   if (!(exists ? s.reset(1) : s.rewrite(1, 0600))) return ioresult(), false;
   padr_ = exists ? s.filesize() : 0;
   bool ok = padr_ >= 0 && s.seek(padr_);
-  if (ok) ok = writejournal({ablage_, padr_});
+  if (ok) ok = writejournal({ablage_, padr_, false, std::string()});
   std::string block(kBufsize, '\0');
   buf_->setposition(0);
   while (ok) {
@@ -732,6 +790,7 @@ bool Importer::run()
     if (uihooks.rmessage.installed()) uihooks.rmessage(334);
     if (msgbasehooks.progressdelay.installed()) msgbasehooks.progressdelay(1000);
     if (uihooks.closebox.installed() && uihooks.rmessage.installed()) uihooks.closebox();
+    if (erase_) fileenv().remove(dospath(puffer_));
     return true;
   }
   const int64_t free = freediskspace();
@@ -789,8 +848,12 @@ bool Importer::run()
     dbflush(ubase);
     dbflush(bbase);
     dbflush(bezbase);
-    // Everything is in the tables: the journal goes last.
-    removejournal();
+    // The indexes' nodes reach their files before the import counts as
+    // done: a failure there is the import's failure.
+    for (DB d : {mbase, ubase, bbase, bezbase}) dbflushindex(d);
+    // Everything is in the tables: the commit.
+    if (!commitjournal({ablage_, padr_, true, erase_ ? puffer_ : std::string()}))
+      throw ImportError(std::string(kJournal) + " not written");
   } catch (const std::exception& e) {
     buf_.reset();
     bretterlog_.close();
@@ -808,6 +871,8 @@ bool Importer::run()
   bretterlog_.close();
   userlog_.close();
   ioresult();
+  if (!finishimport({ablage_, padr_, true, erase_ ? puffer_ : std::string()}))
+    debuglog("dw3o", "buffer not removed, the next start removes it", 1);
   debuglog("dw3o", "finished", 3);
   aufbau = true;
   debuglog("dw3o", "finished message import", 3);
@@ -820,6 +885,7 @@ bool recoverimport()
 {
   const std::optional<Journal> j = readjournal();
   if (!j) return true;
+  if (j->done) return finishimport(*j);
   try {
     rollback(*j);
   } catch (const std::exception& e) {
@@ -832,9 +898,9 @@ bool recoverimport()
 }
 
 bool puffereinlesen(const std::string& puffer, const std::string& pollbox, bool replace_ed, bool sendbuf,
-                    bool ebest, uint16_t pflags)
+                    bool ebest, uint16_t pflags, bool erase)
 {
-  Importer imp(puffer, pollbox, replace_ed, sendbuf, ebest, pflags);
+  Importer imp(puffer, pollbox, replace_ed, sendbuf, ebest, pflags, erase);
   return imp.run();
 }
 

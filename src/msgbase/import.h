@@ -9,10 +9,14 @@
 // ("IMPORT.JNL" in the program directory) names the store and offset the
 // buffer went to while the import runs. When the import fails (a full
 // disk, a damaged table) or the program dies in it, the rows that point
-// into that stretch are removed again (at once, or by recoverimport at the
-// next start or import), so that importing the same buffer again files
-// every message exactly once. The buffer file itself is never deleted or
-// changed here.
+// into that stretch are removed again and the store is cut back to that
+// offset (at once, or by recoverimport at the next start or import), so
+// that importing the same buffer again files every message exactly once.
+// The import ends with its commit, which marks the journal done in one
+// step; an import asked to remove its buffer removes it after the commit,
+// and a program stopped in between has it removed at the next start: a
+// buffer is imported, or still there and not imported, never both. The
+// buffer file is otherwise never deleted or changed here.
 #pragma once
 
 #include <cstdint>
@@ -47,13 +51,16 @@ inline constexpr uint16_t pf_gelesen = 4;
 // when imported or empty (under 16 bytes); false when there was too little
 // disk space, the buffer is damaged or a store file, or writing failed
 // (then nothing of it stays in the base and the buffer stays in place,
-// unless a damaged one was moved to "BAD/").
+// unless a damaged one was moved to "BAD/"). erase: the buffer is removed
+// as part of the import (also an empty one): callers that drop a buffer
+// once it is imported pass it instead of removing it themselves.
 bool puffereinlesen(const std::string& puffer, const std::string& pollbox, bool replace_ed, bool sendbuf,
-                    bool ebest, uint16_t pflags);
+                    bool ebest, uint16_t pflags, bool erase = false);
 
-// Removes what an interrupted import left behind (see above); nothing
-// when no journal is there. Works on the open tables. False when the
-// clean-up itself failed (the journal stays for the next try).
+// Removes what an interrupted import left behind (see above), or finishes
+// one that was committed; nothing when no journal is there. Works on the
+// open tables. False when the clean-up itself failed (the journal stays
+// for the next try).
 bool recoverimport();
 
 // Back to the start (tests).

@@ -55,6 +55,8 @@ int64_t FileEnv::size(int fd)
 
 int FileEnv::rename(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()); }
 
+int FileEnv::remove(const std::string& path) { return ::unlink(path.c_str()); }
+
 FileEnv& fileenv() { return *current; }
 
 void setfileenv(FileEnv* env) { current = env ? env : &systemenv; }
@@ -82,8 +84,40 @@ int FaultyFileEnv::close(int fd)
   return FileEnv::close(fd);
 }
 
+void FaultyFileEnv::step()
+{
+  if (++steps_ != stopat_) return;
+  std::fflush(nullptr);
+  _exit(stopcode);
+}
+
+int FaultyFileEnv::sync(int fd)
+{
+  step();
+  return FileEnv::sync(fd);
+}
+
+int FaultyFileEnv::truncate(int fd, int64_t size)
+{
+  step();
+  return FileEnv::truncate(fd, size);
+}
+
+int FaultyFileEnv::rename(const std::string& from, const std::string& to)
+{
+  step();
+  return FileEnv::rename(from, to);
+}
+
+int FaultyFileEnv::remove(const std::string& path)
+{
+  step();
+  return FileEnv::remove(path);
+}
+
 ssize_t FaultyFileEnv::decide(int fd, std::size_t n, int64_t pos)
 {
+  step();
   if (!only_.empty() && !watched_.count(fd)) return static_cast<ssize_t>(n);
   ++writes_;
   if (full_) {

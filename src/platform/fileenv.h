@@ -43,6 +43,8 @@ class FileEnv {
   virtual int64_t size(int fd);
   // Renames from over to in one step.
   virtual int rename(const std::string& from, const std::string& to);
+  // Removes the file.
+  virtual int remove(const std::string& path);
 };
 
 // The interface in force.
@@ -80,13 +82,25 @@ class FaultyFileEnv : public FileEnv {
   void resetcount() { writes_ = 0; }
   // Whether the armed fault has happened.
   bool fired() const { return fired_; }
+  // Ends the process (exit code stopcode) before the n-th step from now: a
+  // step is any write, sync, truncate, rename or remove, so that a test
+  // can stop the work at each of them in turn (0 disarms).
+  void stopat(int n) { stopat_ = n > 0 ? steps_ + n : 0; }
+  int steps() const { return steps_; }
 
   int open(const std::string& path, int flags, mode_t mode = 0600) override;
   int close(int fd) override;
   ssize_t write(int fd, const void* buf, std::size_t n) override;
   ssize_t pwrite(int fd, const void* buf, std::size_t n, int64_t pos) override;
+  int sync(int fd) override;
+  int truncate(int fd, int64_t size) override;
+  int rename(const std::string& from, const std::string& to) override;
+  int remove(const std::string& path) override;
 
  private:
+  void step();
+  int steps_ = 0;
+  int stopat_ = 0;
   // -1 with errno to fail, else the number of bytes to pass on (pos -1:
   // at the descriptor's position).
   ssize_t decide(int fd, std::size_t n, int64_t pos);

@@ -179,6 +179,34 @@ TEST_F(Rework, Pack)
   EXPECT_TRUE(dbpack(path("NONE")));
 }
 
+TEST_F(Rework, PackOfATableLeftOpenKeepsEveryRecord)
+{
+  make(10, {}, true);
+  DB db = nullptr;
+  dbopen(db, p, 0);
+  for (int i = 11; i <= 15; ++i) {
+    dbappend(db);
+    dbwriteint(db, "ZAHL", i);
+    dbwritexstr(db, "TEXT", 4, "new");
+  }
+  dbflush(db);
+  // The program is killed here: the header on disk still says 10 slots.
+  const std::string image = slurp(p + ".DB1"), ximage = slurp(p + ".EB1");
+  dbclose(db);
+  { std::ofstream(p + ".DB1", std::ios::binary) << image; }
+  { std::ofstream(p + ".EB1", std::ios::binary) << ximage; }
+  ASSERT_EQ(header().recs, 10);
+  EXPECT_TRUE(dbpack(p));
+  const auto v = rows();
+  ASSERT_EQ(v.size(), 15u);
+  for (int i = 1; i <= 15; ++i) EXPECT_EQ(v[i - 1].second, i);
+  dbopen(db, p, 0);
+  dbgo(db, 15);
+  EXPECT_EQ(dbreadxstr(db, "TEXT"), "new");
+  EXPECT_EQ(db_check(*db), "");
+  dbclose(db);
+}
+
 TEST_F(Rework, FailedPackKeepsTheTable)
 {
   make(5, {2, 4});

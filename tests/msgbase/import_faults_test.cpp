@@ -2,7 +2,11 @@
 // the messages stored before stay as they were, the buffer stays, nothing
 // of it is left in the base (after the start-up's recovery), and importing
 // it again files every message exactly once.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <map>
+#include <random>
 
 #include "base/appservices.h"
 #include "base/datetime.h"
@@ -73,15 +77,27 @@ class ImportFaults : public MsgbaseTest {
     test::reopenmainbases();
     ASSERT_TRUE(recoverimport());
   }
+  std::string console;  // the engine's console, where a test captures it
+  // Bytes in all stores.
+  int64_t storebytes()
+  {
+    int64_t n = 0;
+    for (int i = 0; i < ablagen; ++i) {
+      const std::string p = path(afile(static_cast<uint8_t>(i)));
+      if (std::filesystem::exists(p)) n += static_cast<int64_t>(std::filesystem::file_size(p));
+    }
+    return n;
+  }
   // Message id -> (subject, stored bytes) of every row.
   std::multimap<std::string, std::string> contents()
   {
     std::multimap<std::string, std::string> m;
     dbsetindex(mbase, 0);
+    std::string text(1 << 16, '\0');
     for (dbgotop(mbase); !dbeof(mbase); dbnext(mbase)) {
-      const std::string out = path("x.out");
-      xread(out, false);
-      m.emplace(dbreadnstr(mbase, mb_msgid), dbreadnstr(mbase, mb_betreff) + "|" + slurp(out));
+      int32_t size = static_cast<int32_t>(text.size());
+      xmemread(0, size, text.data());  // writes nothing: works on a full disk
+      m.emplace(dbreadnstr(mbase, mb_msgid), dbreadnstr(mbase, mb_betreff) + "|" + text.substr(0, static_cast<size_t>(size)));
     }
     return m;
   }
@@ -97,6 +113,7 @@ TEST_P(ImportFaultKinds, AtEveryWrite)
                         zc("/a/one,/b/other", "b4@x");
   const auto before = contents();
   ASSERT_EQ(before.size(), 3u);
+  const int64_t storedbefore = storebytes();
   // The base with both buffers, as a clean run makes it.
   spit(path("B.ZER"), b);
   ASSERT_TRUE(puffereinlesen(path("B.ZER"), "", false, false, false, 0));
@@ -115,6 +132,12 @@ TEST_P(ImportFaultKinds, AtEveryWrite)
       ScopedFileEnv scope(env);
       env.failwrite(n, fault);
       ok = puffereinlesen(path("B.ZER"), "", false, false, false, 0);
+      if (!ok && env.fired() && fault != FaultyFileEnv::Fault::ioerror) {
+        // The next start on the still-full disk: the base opens, and the
+        // import is undone.
+        restart();
+        EXPECT_EQ(contents(), before);
+      }
       env.disarm();
     }
     if (!env.fired()) {
@@ -135,10 +158,144 @@ TEST_P(ImportFaultKinds, AtEveryWrite)
     restart();
     EXPECT_FALSE(std::filesystem::exists(path("IMPORT.JNL")));
     EXPECT_EQ(contents(), before);
+    EXPECT_EQ(storebytes(), storedbefore) << "the store keeps the copy of the buffer";
     ASSERT_TRUE(puffereinlesen(path("B.ZER"), "", false, false, false, 0));
     EXPECT_EQ(contents(), both);
   }
   EXPECT_GT(tried * stride, 30);
+}
+
+// With the index nodes held in the cache, a full disk at each write of the
+// import: an import that reports success leaves nothing behind that the
+// still-full disk cannot take (its index nodes reached their files).
+TEST_F(ImportFaults, SuccessMeansTheIndexesReachedTheirFiles)
+{
+  const std::string b = zc("/b/new", "b1@x") + zc("/a/one", "b2@x", "BEZ: a2@x\r\n") + zc("me@here.de", "b3@x");
+  db_console_hook.install([this](std::string_view s) { console += s; });
+  dbsetindexcache(500);
+  int succeeded = 0;
+  for (int n = 1; n < 2000 && !HasFailure(); ++n) {
+    SCOPED_TRACE("failing write " + std::to_string(n));
+    fresh();
+    spit(path("B.ZER"), b);
+    console.clear();
+    FaultyFileEnv env;
+    {
+      ScopedFileEnv scope(env);
+      env.failwrite(n, FaultyFileEnv::Fault::nospace);
+      const bool ok = puffereinlesen(path("B.ZER"), "", false, false, false, 0);
+      if (ok && env.fired()) {
+        ++succeeded;
+        closeall();
+        EXPECT_EQ(console.find("interner Fehler"), std::string::npos) << console;
+      }
+    }
+    if (!env.fired()) break;
+  }
+  dbsetindexcache(0);
+  EXPECT_GT(succeeded, 0);
+}
+
+// The program stopped at each write, sync, truncate, rename and remove of
+// an import that drops its buffer. After the next start the buffer is gone
+// with every message filed once, or it is still there and importing it
+// again (without duplicate replacement) files every message once; the
+// stores hold its copy once.
+TEST_F(ImportFaults, StoppedAtEveryStepEveryMessageOnce)
+{
+  const std::string b = zc("/b/new", "b1@x") + zc("/a/one", "b2@x", "BEZ: a2@x\r\n") + zc("me@here.de", "b3@x");
+  const std::string buffer = path("B.ZER");
+  auto importing = [&] { return puffereinlesen(buffer, "", false, false, false, 0, true); };
+  spit(buffer, b);
+  int total = 0;
+  {
+    FaultyFileEnv env;
+    ScopedFileEnv scope(env);
+    ASSERT_TRUE(importing());
+    total = env.steps();
+  }
+  EXPECT_FALSE(std::filesystem::exists(buffer));
+  const auto both = contents();
+  const int64_t bytes = storebytes();
+  ASSERT_GT(total, 5);
+  for (int k = 1; k <= total && !HasFailure(); ++k) {
+    SCOPED_TRACE("stopped at step " + std::to_string(k));
+    fresh();
+    spit(buffer, b);
+    closeall();
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      FaultyFileEnv env;
+      ScopedFileEnv scope(env);
+      test::reopenmainbases();
+      env.stopat(k);
+      const bool ok = importing();
+      _exit(ok ? 0 : 3);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), FaultyFileEnv::stopcode);
+    restart();
+    if (std::filesystem::exists(buffer)) {
+      ASSERT_TRUE(importing());
+    }
+    EXPECT_FALSE(std::filesystem::exists(buffer));
+    EXPECT_EQ(contents(), both);
+    EXPECT_EQ(storebytes(), bytes);
+  }
+}
+
+// The disk runs full at a random write of the import of a 300-message
+// buffer and stays full for the next start: the import reports the
+// failure (or had finished), the base opens on the full disk with the
+// import undone and the store cut back, and with room again the buffer
+// imports once. DUNRIK_FULLDISK_CASES sets the number of cases (3;
+// bench/fulldisk_run.sh runs 40).
+TEST_F(ImportFaults, FullDiskAtRandomWrites)
+{
+  const char* env_cases = std::getenv("DUNRIK_FULLDISK_CASES");
+  const int cases = env_cases && std::atoi(env_cases) > 0 ? std::atoi(env_cases) : 3;
+  std::string b;
+  for (int i = 0; i < 300; ++i)
+    b += zc(i % 5 ? "/f/b" + std::to_string(i % 7) : std::string("me@here.de"), "f" + std::to_string(i) + "@x",
+            i % 3 ? "BEZ: f" + std::to_string(i - 1) + "@x\r\n" : "");
+  const auto before = contents();
+  const int64_t storedbefore = storebytes();
+  spit(path("B.ZER"), b);
+  int total = 0;
+  {
+    FaultyFileEnv env;
+    ScopedFileEnv scope(env);
+    ASSERT_TRUE(puffereinlesen(path("B.ZER"), "", false, false, false, 0));
+    total = env.writes();
+  }
+  const auto both = contents();
+  std::mt19937 rng(112);
+  for (int c = 0; c < cases && !HasFailure(); ++c) {
+    const int n = static_cast<int>(rng() % static_cast<unsigned>(total)) + 1;
+    SCOPED_TRACE("case " + std::to_string(c) + ", failing write " + std::to_string(n));
+    fresh();
+    spit(path("B.ZER"), b);
+    FaultyFileEnv env;
+    {
+      ScopedFileEnv scope(env);
+      env.failwrite(n, FaultyFileEnv::Fault::nospace);
+      const bool ok = puffereinlesen(path("B.ZER"), "", false, false, false, 0);
+      ASSERT_TRUE(env.fired());
+      restart();
+      if (ok) {
+        EXPECT_EQ(contents(), both);
+        continue;
+      }
+      EXPECT_EQ(contents(), before);
+      EXPECT_EQ(storebytes(), storedbefore);
+      env.disarm();
+    }
+    ASSERT_TRUE(puffereinlesen(path("B.ZER"), "", false, false, false, 0));
+    EXPECT_EQ(contents(), both);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, ImportFaultKinds,
