@@ -86,6 +86,8 @@ std::string intvorwahl;
 std::string natvorwahl;
 
 int32_t maxlinelength;
+int32_t netcmdtimeout;
+int32_t netmaxmsgsize;
 
 uint8_t destailbyte;
 std::array<std::string, 5> comdevice;
@@ -378,6 +380,8 @@ const std::vector<SettingDef>& settingstable()
       text("NatVorwahl", &natvorwahl, "0"),
 
       Def{"", &maxlinelength, int64_t{1} << 20, 1024, INT32_MAX},
+      Def{"NetCmdTimeout", &netcmdtimeout, 600, 1, 86400},
+      Def{"NetMaxMsgSize", &netmaxmsgsize, 65536, 1, INT32_MAX / 1024},
 
       number("DESTailByte", &destailbyte, 0xA5),
 

@@ -146,6 +146,9 @@ extern bool termstatus;        // "TermStatus" (J): status line on
 
 // --- Limits of input ---------------------------------------------------------------
 extern int32_t maxlinelength;  // longest line read from a file or a peer (1 MiB); longer: damaged input
+// The mail and news clients (POP3, IMAP, NNTP, SMTP):
+extern int32_t netcmdtimeout;  // "NetCmdTimeout" (600): seconds one command's whole answer may take
+extern int32_t netmaxmsgsize;  // "NetMaxMsgSize" (65536): KiB of the largest mail or article fetched
 
 // --- Support configuration and control numbers -----------------------------------
 // "SupportName" (""), "SupportAdresse" (""): the support sender by its real

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "base/debug.h"
+#include "base/settings.h"
 #include "base/strings.h"
 
 namespace dunrik {
@@ -60,21 +61,6 @@ std::string quoted(const std::string& s)
   return q + '"';
 }
 
-// The lines of a message as the server sent them: split at LF, one CR
-// before it dropped; a last line without LF is a line too.
-void splitlines(const std::string& text, std::vector<std::string>& list)
-{
-  std::size_t p = 0;
-  while (p < text.size()) {
-    std::size_t lf = text.find('\n', p);
-    std::size_t end = lf == std::string::npos ? text.size() : lf;
-    std::size_t stop = end;
-    if (lf != std::string::npos && stop > p && text[stop - 1] == '\r') --stop;
-    list.emplace_back(text, p, stop - p);
-    p = end + 1;
-  }
-}
-
 }  // namespace
 
 TIMAP::TIMAP(std::unique_ptr<TProgressOutput> sink) : TSocketNetcall(std::move(sink)) { setport(143); }
@@ -114,7 +100,7 @@ bool TIMAP::parseimaperror(const std::string& s)
 
 void TIMAP::command(const std::string& text) { swriteln(createtag() + text); }
 
-bool TIMAP::taggedreply(const Untagged& untagged)
+bool TIMAP::taggedreply(const Untagged& untagged, const Literal& literal)
 {
   for (;;) {
     std::string line = sreadln();
@@ -122,16 +108,17 @@ bool TIMAP::taggedreply(const Untagged& untagged)
       return !parseimaperror(line);
     // An untagged response; the literals it announces are read by their
     // byte count, whatever they hold, and the response goes on after each.
-    std::vector<std::string> literals;
+    // A literal nobody takes is read and dropped.
     std::string whole = line;
     for (int64_t n = literalsize(line); n >= 0; n = literalsize(line)) {
       if (static_cast<uint64_t>(n) > maxliteral)
         throw EIMAP("Literal too large: " + std::to_string(n));
-      literals.push_back(readbytes(static_cast<std::size_t>(n)));
+      if (!literal || !literal(whole, n)) readbytes(static_cast<std::size_t>(n), [](std::string_view) {});
       line = sreadln();
+      if (whole.size() + line.size() > maxlinelength) throw ELineTooLong();
       whole += '\n' + line;
     }
-    if (untagged) untagged(whole, literals.empty() ? nullptr : &literals);
+    if (untagged) untagged(whole);
   }
 }
 
@@ -190,7 +177,7 @@ bool TIMAP::login()
 void TIMAP::disconnect()
 {
   output(mcInfo, res_disconnect);
-  if (connected()) {
+  if (connected() && insync()) {
     const int32_t keep = timeout();
     try {
       command("LOGOUT");
@@ -210,8 +197,10 @@ bool TIMAP::stat()
   if (!connected()) return false;
   fmailcount = 0;
   flastread = -1;
+  funseen.clear();
+  int32_t firstunseen = -1;
   command("SELECT inbox");
-  return taggedreply([this](const std::string& line, std::vector<std::string>*) {
+  const bool selected = taggedreply([&](const std::string& line) {
     if (endswithnocase(line, "EXISTS")) {
       std::size_t end = line.find(' ', 2);
       int32_t n = number(std::string_view(line).substr(2, end == std::string::npos ? std::string::npos : end - 2));
@@ -222,34 +211,97 @@ bool TIMAP::stat()
       std::size_t close = line.find(']', u);
       std::string n = line.substr(u + 7, close == std::string::npos ? std::string::npos : close - u - 7);
       std::erase(n, ' ');
-      flastread = number(n);
+      firstunseen = number(n);
     }
   });
+  if (!selected || fmailcount == 0) return selected;
+  // The UNSEEN code names only the first unseen message; the others may
+  // lie anywhere behind it, so the server is asked for all of them.
+  command("SEARCH UNSEEN");
+  std::vector<int32_t> found;
+  const bool searched = taggedreply([&](const std::string& line) {
+    if (line.size() < 8 || !endswithnocase(line.substr(0, 8), "* SEARCH")) return;
+    std::size_t p = 8;
+    while (p < line.size()) {
+      std::size_t q = line.find(' ', p);
+      if (q == std::string::npos) q = line.size();
+      int32_t n = number(std::string_view(line).substr(p, q - p));
+      if (n >= 1 && n <= fmailcount) found.push_back(n);
+      p = q + 1;
+    }
+  });
+  if (searched) {
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    funseen = std::move(found);
+  } else if (firstunseen >= 1 && firstunseen <= fmailcount) {
+    for (int32_t n = firstunseen; n <= fmailcount; ++n) funseen.push_back(n);
+  }
+  if (!funseen.empty()) flastread = funseen.front();
+  return true;
+}
+
+int32_t TIMAP::slastread() const
+{
+  if (funseen.empty()) return -1;
+  return fonlynew ? 1 : flastread;
+}
+
+int32_t TIMAP::mapnew(int32_t nr) const
+{
+  if (!fonlynew) return nr;
+  if (nr < 1 || nr > static_cast<int32_t>(funseen.size())) return 0;
+  return funseen[static_cast<std::size_t>(nr - 1)];
 }
 
 bool TIMAP::retr(int32_t id, std::vector<std::string>& list)
 {
+  TListSink sink(list);
+  return retr(id, sink);
+}
+
+int64_t TIMAP::sizelimit() const { return int64_t{netmaxmsgsize} * 1024; }
+
+bool TIMAP::retr(int32_t id, TLineSink& sink)
+{
   if (!connected()) return false;
-  command("FETCH " + std::to_string(id) + " (RFC822)");
+  const int32_t nr = mapnew(id);
+  if (nr <= 0) return true;
+  command("FETCH " + std::to_string(nr) + " (RFC822)");
   bool taken = false;
-  taggedreply([&](const std::string& line, std::vector<std::string>* literals) {
-    if (taken || !literals || line.compare(0, 2, "* ") != 0) return;
+  taggedreply(nullptr, [&](const std::string& sofar, int64_t n) {
     // The message is the literal announced by "RFC822 {n}" in the FETCH
-    // response; the pieces before each literal end with its "{n}".
-    std::size_t piece = 0, start = 0;
-    for (std::size_t i = 0; i < literals->size(); ++i) {
-      std::size_t nl = line.find('\n', start);
-      std::string_view text(line.data() + start, (nl == std::string::npos ? line.size() : nl) - start);
-      std::size_t open = text.rfind('{');
-      if (open != std::string::npos && endswithnocase(text.substr(0, open), "RFC822 ")) {
-        piece = i + 1;
-        break;
+    // response; it goes to the sink line by line as it comes.
+    if (taken || sofar.compare(0, 2, "* ") != 0) return false;
+    const std::size_t nl = sofar.rfind('\n');
+    const std::string_view piece = std::string_view(sofar).substr(nl == std::string::npos ? 0 : nl + 1);
+    const std::size_t open = piece.rfind('{');
+    if (open == std::string::npos || !endswithnocase(std::string_view(piece).substr(0, open), "RFC822 "))
+      return false;
+    const int64_t limit = sizelimit();
+    if (n > limit) toolarge(limit);
+    std::string pending;
+    readbytes(static_cast<std::size_t>(n), [&](std::string_view bytes) {
+      // Lines split at LF, one CR before it dropped; a last line without
+      // LF is a line too.
+      for (std::size_t lf; (lf = bytes.find('\n')) != std::string_view::npos; bytes.remove_prefix(lf + 1)) {
+        std::string_view head = bytes.substr(0, lf);
+        if (pending.empty()) {
+          if (!head.empty() && head.back() == '\r') head.remove_suffix(1);
+          sink.addline(head);
+        } else {
+          pending.append(head);
+          if (pending.back() == '\r') pending.pop_back();
+          sink.addline(pending);
+          pending.clear();
+        }
       }
-      start = nl + 1;
-    }
-    if (piece == 0) return;
-    splitlines((*literals)[piece - 1], list);
+      if (pending.size() + bytes.size() > maxlinelength) throw ELineTooLong();
+      pending.append(bytes);
+    });
+    if (!pending.empty()) sink.addline(pending);
     taken = true;
+    return true;
   });
   return true;
 }
@@ -257,7 +309,9 @@ bool TIMAP::retr(int32_t id, std::vector<std::string>& list)
 bool TIMAP::dele(int32_t id)
 {
   if (!connected()) return false;
-  command("STORE " + std::to_string(id) + " +FLAGS (\\Deleted)");
+  const int32_t nr = mapnew(id);
+  if (nr <= 0) return false;
+  command("STORE " + std::to_string(nr) + " +FLAGS (\\Deleted)");
   return taggedreply(nullptr);
 }
 

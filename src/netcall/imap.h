@@ -4,13 +4,16 @@
 // ...); a command's answer ends with the line that carries its tag, and the
 // untagged lines before it are read (counts, literals) or skipped.
 //
-// "New" mails are those from the first unseen message (the UNSEEN response
-// code of SELECT) to the end of the mailbox: slastread() to
-// slastread() + snewmailcount() - 1.
+// "New" mails are exactly the unseen ones, as SEARCH UNSEEN lists them
+// (in ascending order, whatever order the server gave). With fonlynew the
+// caller numbers them 1 to snewmailcount() (slastread() is 1 then) and
+// retr() and dele() map those numbers onto the server's (mapnew()); without
+// it the numbers are the server's sequence numbers, 1 to fmailcount.
 //
 // retr() reads the message by the byte count of its literal, so any body
 // line (also one that looks like a server reply) arrives intact; the lines
-// go into the caller's list without their CR LF. User and password go out
+// go to the caller's sink (a spool file or a list) without their CR LF as
+// they arrive. User and password go out
 // as quoted strings (literals where quoting cannot carry them) and never
 // reach a log.
 //
@@ -59,7 +62,8 @@ class TIMAP : public TSocketNetcall {
   bool fonlynew = true;
   std::string fuser, fpassword;
   int32_t fmailcount = 0;
-  int32_t flastread = -1;  // first unseen message; -1 when none was named
+  int32_t flastread = -1;  // first unseen message; -1 when there is none
+  std::vector<int32_t> funseen;  // the unseen messages, ascending
   int32_t ftag = 1000;     // the first tag is a1001
 
   // Connects, reads the greeting, logs in; true, or raises.
@@ -68,15 +72,25 @@ class TIMAP : public TSocketNetcall {
   // LOGOUT (its answer awaited briefly) and close.
   void disconnect() override;
 
-  // SELECT inbox: fmailcount and flastread; false when refused.
+  // SELECT inbox and SEARCH UNSEEN: fmailcount, funseen and flastread;
+  // false when SELECT is refused. A server that refuses SEARCH has its
+  // UNSEEN code taken: every message from the first unseen one on.
   bool stat();
-  int32_t snewmailcount() const { return flastread > 0 ? fmailcount - flastread + 1 : 0; }
-  int32_t slastread() const { return flastread; }
-  // Fetches message id (a sequence number) into list, one entry per line.
+  int32_t snewmailcount() const { return static_cast<int32_t>(funseen.size()); }
+  // The first number of the new mails: 1 with fonlynew, else the first
+  // unseen message; -1 when there is none.
+  int32_t slastread() const;
+  // The server's number for the caller's mail number; 0 when there is none.
+  int32_t mapnew(int32_t nr) const;
+  // Fetches message id (mapped) into sink, line by line as it arrives.
   // A refused fetch adds nothing and is true; false only when not
-  // connected.
+  // connected. A message above the size limit (the setting
+  // netmaxmsgsize) ends the fetch with ESizeLimit.
+  bool retr(int32_t id, TLineSink& sink);
   bool retr(int32_t id, std::vector<std::string>& list);
-  // Flags message id deleted; true when the server confirmed it.
+  // The size limit of one message in bytes.
+  int64_t sizelimit() const;
+  // Flags message id (mapped) deleted; true when the server confirmed it.
   bool dele(int32_t id);
   // Removes the flagged messages; true when the server confirmed it.
   bool expunge();
@@ -92,10 +106,13 @@ class TIMAP : public TSocketNetcall {
   // Sends text behind a new tag.
   void command(const std::string& text);
   // Reads the answer of the last command up to its tagged line, handing
-  // every untagged line to untagged (literals are read whole and given
-  // with it); true for a tagged OK.
-  using Untagged = std::function<void(const std::string& line, std::vector<std::string>* literals)>;
-  bool taggedreply(const Untagged& untagged);
+  // every untagged response to untagged (its lines joined by LF, without
+  // the literals); true for a tagged OK. Each literal is offered to
+  // literal with the response so far (ending in "{n}") and its size: true
+  // when it read the n bytes itself; otherwise they are read and dropped.
+  using Untagged = std::function<void(const std::string& response)>;
+  using Literal = std::function<bool(const std::string& sofar, int64_t size)>;
+  bool taggedreply(const Untagged& untagged, const Literal& literal = {});
   std::string currenttag_;
 };
 

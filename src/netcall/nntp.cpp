@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "base/debug.h"
+#include "base/settings.h"
 #include "base/strings.h"
 
 namespace dunrik {
@@ -16,6 +17,9 @@ using namespace nntptext;
 namespace {
 
 bool ok2xx(int32_t code) { return code >= 200 && code <= 299; }
+
+// Room for "#! rnews " and a count of any size the limit allows.
+constexpr std::size_t batchlinewidth = 9 + 12;
 
 // A decimal number of at most nine digits, else -1.
 int32_t number(std::string_view s)
@@ -55,6 +59,39 @@ std::string newgroupsdate(double since)
 }
 
 bool hasnewline(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+
+bool isbatchline(const std::string& s) { return s.compare(0, 8, "#! rnews") == 0; }
+
+// The byte count of a "#! rnews n" line; -1 when it has none.
+int64_t batchcount(const std::string& s)
+{
+  std::string v = trim(std::string_view(s).substr(std::min<std::size_t>(s.size(), 8)));
+  if (v.empty() || v.size() > 12 || v.find_first_not_of("0123456789") != std::string::npos) return -1;
+  return std::stoll(v);
+}
+
+// The end (one past the last line) of the article whose first line is
+// batch[pos], behind the batch line batch[pos - 1]. The batch line's count
+// decides (each line counted with one LF), so an article line that looks
+// like a batch line stays in the article. A count that does not end on a
+// line boundary followed by a batch line (or the end) is damaged: then
+// the article ends at the next batch line, and no line is lost.
+std::size_t articleend(const std::vector<std::string>& batch, std::size_t pos)
+{
+  auto nextbatchline = [&] {
+    std::size_t end = pos;
+    while (end < batch.size() && !isbatchline(batch[end])) ++end;
+    return end;
+  };
+  if (pos == 0) return nextbatchline();
+  const int64_t declared = batchcount(batch[pos - 1]);
+  if (declared <= 0) return nextbatchline();
+  int64_t bytes = 0;
+  std::size_t end = pos;
+  while (end < batch.size() && bytes < declared) bytes += static_cast<int64_t>(batch[end++].size()) + 1;
+  if (bytes != declared || (end < batch.size() && !isbatchline(batch[end]))) return nextbatchline();
+  return end;
+}
 
 }  // namespace
 
@@ -131,7 +168,7 @@ bool TNNTP::login()
 void TNNTP::disconnect()
 {
   output(mcInfo, res_disconnect);
-  if (connected()) {
+  if (connected() && insync()) {
     try {
       swriteln("QUIT");
     } catch (const ESocketNetcall& e) {
@@ -241,11 +278,13 @@ void TNNTP::selectgroup(const std::string& group)
   }
 }
 
-void TNNTP::readarticle(std::vector<std::string>& list, const char* progressfmt, const FmtArg& what,
-                        MonoTime& next)
+int64_t TNNTP::sizelimit() const { return int64_t{netmaxmsgsize} * 1024; }
+
+void TNNTP::readarticle(TLineSink& sink, const char* progressfmt, const FmtArg& what, MonoTime& next)
 {
-  const std::size_t head = list.size();
-  list.emplace_back();
+  // The count is known once the article is in: its line is filled then.
+  const std::size_t head = sink.placeholder(batchlinewidth);
+  const int64_t limit = sizelimit();
   int64_t size = 0;
   for (int32_t lines = 1;; ++lines) {
     std::string l = sreadln();
@@ -254,14 +293,22 @@ void TNNTP::readarticle(std::vector<std::string>& list, const char* progressfmt,
       output(mcVerbose, progressfmt, {what, lines});
       next = clock().now() + seconds(1);
     }
-    if (!l.empty() && l[0] == '.') l.erase(0, 1);
-    size += static_cast<int64_t>(l.size()) + 1;
-    list.push_back(std::move(l));
+    std::string_view v(l);
+    if (!v.empty() && v[0] == '.') v.remove_prefix(1);
+    size += static_cast<int64_t>(v.size()) + 1;
+    if (size > limit) toolarge(limit);
+    sink.addline(v);
   }
-  list[head] = "#! rnews " + std::to_string(size);
+  sink.fill(head, "#! rnews " + std::to_string(size));
 }
 
 int32_t TNNTP::getmessage(int32_t first, int32_t count, std::vector<std::string>& list, bool headeronly)
+{
+  TListSink sink(list);
+  return getmessage(first, count, sink, headeronly);
+}
+
+int32_t TNNTP::getmessage(int32_t first, int32_t count, TLineSink& sink, bool headeronly)
 {
   if (!connected()) return -1;
   if (count <= 0) return 0;
@@ -275,22 +322,30 @@ int32_t TNNTP::getmessage(int32_t first, int32_t count, std::vector<std::string>
   MonoTime next = clock().now() + seconds(5);
   for (int32_t i = 0; i < count; ++i) {
     const int64_t nr = int64_t{first} + i;
+    // Each answer has the time of one command.
+    if (i > 0) startcommand();
     int32_t code = parseresult(sreadln());
     // Only a 2xx answer carries the article; anything else has no lines.
     if (!ok2xx(code)) {
       output(mcError, res_msg3, {std::to_string(nr)});
       continue;
     }
-    readarticle(list, headeronly ? res_msg2 : res_msg1, FmtArg(nr), next);
+    readarticle(sink, headeronly ? res_msg2 : res_msg1, FmtArg(nr), next);
     if (headeronly) {
-      list.emplace_back("X-DW-MODE: HdrOnly");
-      list.emplace_back();
+      sink.addline("X-DW-MODE: HdrOnly");
+      sink.addline("");
     }
   }
   return 0;
 }
 
 int32_t TNNTP::getmessagebyid(const std::string& id, std::vector<std::string>& list)
+{
+  TListSink sink(list);
+  return getmessagebyid(id, sink);
+}
+
+int32_t TNNTP::getmessagebyid(const std::string& id, TLineSink& sink)
 {
   if (!connected()) return -1;
   if (hasnewline(id)) return -1;
@@ -301,7 +356,7 @@ int32_t TNNTP::getmessagebyid(const std::string& id, std::vector<std::string>& l
     return code > 0 ? code : -1;
   }
   MonoTime next = clock().now() + seconds(5);
-  readarticle(list, res_msg4, FmtArg(id), next);
+  readarticle(sink, res_msg4, FmtArg(id), next);
   return 0;
 }
 
@@ -331,19 +386,17 @@ int32_t TNNTP::postmessage(const std::vector<std::string>& lines)
 int32_t TNNTP::postplainrfcmessages(const std::vector<std::string>& batch)
 {
   if (!connected()) return -1;
-  auto isheader = [&](std::size_t i) { return batch[i].compare(0, 8, "#! rnews") == 0; };
   // Nothing to post is no failure (and no empty article).
-  if (batch.empty() || (batch.size() == 1 && isheader(0))) return 0;
+  if (batch.empty() || (batch.size() == 1 && isbatchline(batch[0]))) return 0;
   swriteln("POST");
   int32_t code = parseresult(sreadln());
   int32_t counter = 0;
   // A batch that does not begin with its "#! rnews" line starts with an
   // article line, which is posted too.
-  std::size_t pos = isheader(0) ? 1 : 0;
+  std::size_t pos = isbatchline(batch[0]) ? 1 : 0;
   while (code == 340) {
     ++counter;
-    std::size_t end = pos;
-    while (end < batch.size() && !isheader(end)) ++end;
+    const std::size_t end = articleend(batch, pos);
     sendarticle(batch, pos, end);
     pos = end;
     output(mcInfo, res_postmsg, {counter, static_cast<double>(pos) / static_cast<double>(batch.size()) * 100.0});

@@ -8,7 +8,15 @@
 // with LF line ends: "#! rnews n" (n = the article's bytes, each line
 // counted with one LF), then the article's lines, dot-stuffing undone; in
 // header-only mode "X-DW-MODE: HdrOnly" and an empty entry follow the
-// header (not counted in n). Batches to post have the same layout.
+// header (not counted in n). The lines go to the caller's sink (a spool
+// file or a list) as they arrive; in a spool file the "#! rnews n" line is
+// padded with blanks to a fixed width, as its count is written once the
+// article is in. An article above the size limit (the setting
+// netmaxmsgsize) ends the fetch with ESizeLimit.
+//
+// Batches to post have the same layout; their articles are told apart by
+// the counts of their "#! rnews" lines, so an article line that looks like
+// one stays in its article.
 //
 // Reply codes of 400 and above are failures. connect() and login() report
 // by their result, selectgroup() raises ENNTP, the fetch and post routines
@@ -87,9 +95,13 @@ class TNNTP : public TSocketNetcall {
   void selectgroup(const std::string& group);
   // Articles first .. first+count-1 appended to list; missing ones are
   // reported and skipped. 0, or -1 when not connected.
+  int32_t getmessage(int32_t first, int32_t count, TLineSink& sink, bool headeronly);
   int32_t getmessage(int32_t first, int32_t count, std::vector<std::string>& list, bool headeronly);
   // One article by message id appended to list; 0, the failing code, or -1.
+  int32_t getmessagebyid(const std::string& id, TLineSink& sink);
   int32_t getmessagebyid(const std::string& id, std::vector<std::string>& list);
+  // The size limit of one article in bytes.
+  int64_t sizelimit() const;
   // Posts one article (its lines); 0, the failing code, or -1.
   int32_t postmessage(const std::vector<std::string>& lines);
   // Posts every article of a batch; stops at the first one not accepted.
@@ -97,10 +109,9 @@ class TNNTP : public TSocketNetcall {
   int32_t postplainrfcmessages(const std::vector<std::string>& batch);
 
  private:
-  // Reads article lines up to "." into list behind a "#! rnews" entry; a
+  // Reads article lines up to "." into sink behind a "#! rnews" line; a
   // progress line once the clock passes next (then one a second).
-  void readarticle(std::vector<std::string>& list, const char* progressfmt, const FmtArg& what,
-                   MonoTime& next);
+  void readarticle(TLineSink& sink, const char* progressfmt, const FmtArg& what, MonoTime& next);
   // Sends lines first..last dot-stuffed, then ".".
   void sendarticle(const std::vector<std::string>& lines, std::size_t first, std::size_t last);
 };

@@ -5,6 +5,7 @@
 
 #include "base/debug.h"
 #include "base/md5.h"
+#include "base/settings.h"
 #include "base/strings.h"
 
 namespace dunrik {
@@ -118,7 +119,7 @@ bool TPOP3::login()
 
 void TPOP3::disconnect()
 {
-  if (connected()) {
+  if (connected() && insync()) {
     output(mcInfo, res_disconnect);
     try {
       swriteln("QUIT");
@@ -211,7 +212,18 @@ void TPOP3::learnuidl(int32_t nr)
   if (known_.insert(it->uidl).second) uidls.push_back(it->uidl);
 }
 
+int64_t TPOP3::sizelimit() const
+{
+  return int64_t{fmaxmailsize > 0 ? fmaxmailsize : netmaxmsgsize} * 1024;
+}
+
 bool TPOP3::retr(int32_t id, std::vector<std::string>& list)
+{
+  TListSink sink(list);
+  return retr(id, sink);
+}
+
+bool TPOP3::retr(int32_t id, TLineSink& sink)
 {
   if (!connected()) return false;
   const int32_t nr = mapuidl(id);
@@ -225,13 +237,23 @@ bool TPOP3::retr(int32_t id, std::vector<std::string>& list)
     debuglog("ncsocket", "POP3: mail " + std::to_string(nr) + " skipped, " + std::to_string(size) + " bytes", 3);
   } else {
     if (!command("RETR " + std::to_string(nr))) return false;
+    // The server's size in LIST is only its word: the lines are counted
+    // as they come.
+    const int64_t limit = sizelimit();
+    int64_t bytes = 0;
     for (;;) {
       std::string l = sreadln();
-      if (!l.empty() && l[0] == '.') {
-        if (l.size() == 1) break;
-        l.erase(0, 1);
+      std::string_view v(l);
+      if (!v.empty() && v[0] == '.') {
+        if (v.size() == 1) break;
+        v.remove_prefix(1);
       }
-      list.push_back(std::move(l));
+      bytes += static_cast<int64_t>(v.size()) + 2;
+      if (bytes > limit) {
+        learnuidl(nr);
+        toolarge(limit);
+      }
+      sink.addline(v);
     }
   }
   learnuidl(nr);
@@ -250,8 +272,9 @@ bool TPOP3::retrall(std::vector<std::string>& list)
 {
   int32_t first = fonlynew ? slastread() + 1 : 1;
   int32_t count = fonlynew ? snewmailcount() : fmailcount;
+  TListSink sink(list);
   for (int32_t i = 0; i < count; ++i)
-    if (!retr(first + i, list)) return false;
+    if (!retr(first + i, sink)) return false;
   return true;
 }
 

@@ -84,9 +84,15 @@ class TPOP3 : public TSocketNetcall {
   int32_t slastread() const;
   // The server's number for the caller's mail number; 0 when there is none.
   int32_t mapuidl(int32_t nr) const;
-  // Fetches mail id into list (byte-stuffing undone). A mail above the size
-  // limit is skipped (true, nothing added) and counts as known.
+  // Fetches mail id into sink as its lines arrive (byte-stuffing undone).
+  // A mail LIST names above fmaxmailsize is skipped (true, nothing added)
+  // and counts as known. A mail that grows beyond the size limit while it
+  // comes (fmaxmailsize, else the setting netmaxmsgsize) counts as known
+  // too and ends the fetch with ESizeLimit.
+  bool retr(int32_t id, TLineSink& sink);
   bool retr(int32_t id, std::vector<std::string>& list);
+  // The size limit of one mail in bytes.
+  int64_t sizelimit() const;
   bool dele(int32_t id);
   bool retrall(std::vector<std::string>& list);
   bool rset();

@@ -29,7 +29,8 @@ std::string lower(std::string s)
 }
 
 // The mechanisms of an EHLO line's text ("AUTH LOGIN PLAIN" or the older
-// "AUTH=LOGIN PLAIN"), upper case; nothing for other lines.
+// "AUTH=LOGIN PLAIN"), upper case; nothing for other lines. A server that
+// keeps naming new ones is not followed beyond 64.
 void addmechanisms(const std::string& text, std::vector<std::string>& into)
 {
   std::string upper = text;
@@ -38,7 +39,7 @@ void addmechanisms(const std::string& text, std::vector<std::string>& into)
   std::istringstream words(upper.substr(5));
   std::string w;
   while (words >> w)
-    if (std::find(into.begin(), into.end(), w) == into.end()) into.push_back(w);
+    if (into.size() < 64 && std::find(into.begin(), into.end(), w) == into.end()) into.push_back(w);
 }
 
 }  // namespace
@@ -167,7 +168,7 @@ bool TSMTP::login()
 void TSMTP::disconnect()
 {
   output(mcInfo, res_disconnect);
-  if (connected()) {
+  if (connected() && insync()) {
     try {
       swriteln("QUIT");
       // The server's goodbye, so that it sees an orderly end; what it says

@@ -1,12 +1,16 @@
 #include "netcall/socketnetcall.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstring>
 
 #include "base/debug.h"
+#include "base/settings.h"
 #include "base/strings.h"
 #include "objcom/tcpstream.h"
+#include "platform/path.h"
 
 namespace dunrik {
 
@@ -18,6 +22,8 @@ constexpr int loglevel = 5;
 constexpr const char* mask = "********";
 // How often the keyboard is looked at while lines stream in.
 constexpr auto keypollinterval = std::chrono::milliseconds(100);
+// The spool file's write buffer.
+constexpr std::size_t bufsize = 64 * 1024;
 
 bool logging5() { return badgelevel(badge) >= loglevel; }
 
@@ -32,6 +38,98 @@ ESocketError::ESocketError(int code, const std::string& detail)
     : ESocketNetcall("SocketError " + std::to_string(code) + (detail.empty() ? "" : " (" + detail + ")")),
       code_(code)
 {
+}
+
+std::size_t TListSink::placeholder(std::size_t width)
+{
+  list_.emplace_back(width, ' ');
+  return list_.size() - 1;
+}
+
+void TListSink::fill(std::size_t line, std::string_view text)
+{
+  if (line < list_.size()) list_[line] = text;
+}
+
+TSpoolFile::TSpoolFile(const std::string& path, std::string eol) : path_(path), eol_(std::move(eol))
+{
+  fd_ = ::open(dospathnew(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd_ < 0) fail(errno);
+  buf_.reserve(bufsize);
+}
+
+TSpoolFile::~TSpoolFile()
+{
+  if (fd_ < 0) return;
+  try {
+    flush();
+  } catch (const ESpoolError& e) {
+    debuglog(badge, e.what(), 2);
+  }
+  ::close(fd_);
+}
+
+void TSpoolFile::fail(int code)
+{
+  throw ESpoolError(path_ + ": " + std::strerror(code));
+}
+
+void TSpoolFile::flush()
+{
+  std::size_t done = 0;
+  while (done < buf_.size()) {
+    ssize_t n = ::write(fd_, buf_.data() + done, buf_.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) fail(n < 0 ? errno : EIO);
+    done += static_cast<std::size_t>(n);
+  }
+  written_ += static_cast<int64_t>(buf_.size());
+  buf_.clear();
+}
+
+void TSpoolFile::addline(std::string_view line)
+{
+  if (fd_ < 0) fail(EBADF);
+  if (buf_.size() + line.size() + eol_.size() > bufsize) flush();
+  if (line.size() + eol_.size() > bufsize) {
+    // A long line goes out directly rather than growing the buffer.
+    buf_.assign(line);
+    buf_.append(eol_);
+    flush();
+    buf_.shrink_to_fit();
+    buf_.reserve(bufsize);
+    return;
+  }
+  buf_.append(line).append(eol_);
+}
+
+std::size_t TSpoolFile::placeholder(std::size_t width)
+{
+  placeholders_.emplace_back(size(), width);
+  addline(std::string(width, ' '));
+  return placeholders_.size() - 1;
+}
+
+void TSpoolFile::fill(std::size_t line, std::string_view text)
+{
+  if (line >= placeholders_.size()) return;
+  auto [offset, width] = placeholders_[line];
+  std::string padded(text.substr(0, width));
+  padded.resize(width, ' ');
+  if (offset >= written_) {
+    padded.copy(buf_.data() + (offset - written_), width);
+    return;
+  }
+  if (::pwrite(fd_, padded.data(), width, offset) != static_cast<ssize_t>(width)) fail(errno ? errno : EIO);
+}
+
+void TSpoolFile::close()
+{
+  if (fd_ < 0) return;
+  flush();
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) fail(errno);
 }
 
 TSocketNetcall::TSocketNetcall(std::unique_ptr<TProgressOutput> sink) : TNetcall(std::move(sink))
@@ -116,6 +214,16 @@ void TSocketNetcall::attachline(std::unique_ptr<TCommStream> line)
   line_->setdeadline([this] { return deadline_; });
   line_->setidle([this] { checkbreak(true); });
   fconnected_ = true;
+  finsync_ = true;
+  startcommand();  // the greeting
+}
+
+void TSocketNetcall::startcommand() { cmddeadline_ = clock().now() + seconds(std::max(netcmdtimeout, 1)); }
+
+MonoTime TSocketNetcall::linedeadline()
+{
+  deadline_ = std::min(clock().now() + seconds(ftimeout_), cmddeadline_);
+  return deadline_;
 }
 
 void TSocketNetcall::disconnect()
@@ -190,7 +298,7 @@ void TSocketNetcall::readbuffer()
       got += more;
     }
   } catch (const ENetcallTimeout&) {
-    throw ETimeOutError();
+    timedout();
   } catch (const ENetcallHangup&) {
     throw EConnectionClosed();
   } catch (const ENetcallBreak&) {
@@ -218,6 +326,19 @@ void TSocketNetcall::writebuffer(const void* buf, int32_t count)
   if (written < count) raisesocketerror(EPIPE, "connection lost while sending");
 }
 
+void TSocketNetcall::timedout()
+{
+  if (clock().now() < cmddeadline_) throw ETimeOutError();
+  finsync_ = false;
+  throw ECommandTimeOut(std::max(netcmdtimeout, 1));
+}
+
+void TSocketNetcall::toolarge(int64_t limit)
+{
+  finsync_ = false;
+  throw ESizeLimit(limit);
+}
+
 void TSocketNetcall::sendline(const std::string& line, const std::string& logged)
 {
   if (logging5()) debuglog(badge, logged, loglevel);
@@ -225,6 +346,7 @@ void TSocketNetcall::sendline(const std::string& line, const std::string& logged
   out.reserve(line.size() + 2);
   out.append(line).append("\r\n");
   writebuffer(out.data(), static_cast<int32_t>(out.size()));
+  startcommand();
 }
 
 void TSocketNetcall::swriteln(const std::string& s) { sendline(s, "SWriteln " + s); }
@@ -251,6 +373,7 @@ void TSocketNetcall::swritelines(const std::vector<std::string>& lines, std::siz
     }
   }
   if (!out.empty()) writebuffer(out.data(), static_cast<int32_t>(out.size()));
+  startcommand();
 }
 
 void TSocketNetcall::swritelnsecret(const std::string& shown, const std::string& secret)
@@ -261,13 +384,12 @@ void TSocketNetcall::swritelnsecret(const std::string& shown, const std::string&
 std::string TSocketNetcall::sreadln()
 {
   std::string s;
-  const MonoTime deadline = clock().now() + seconds(ftimeout_);
-  deadline_ = deadline;
+  const MonoTime deadline = linedeadline();
   checkbreak(false);
   for (;;) {
     if (finpos_ >= fincount_) {
       readbuffer();
-      if (finpos_ >= fincount_ && clock().now() >= deadline) throw ETimeOutError();
+      if (finpos_ >= fincount_ && clock().now() >= deadline) timedout();
     }
     const char* start = finbuf_.data() + finpos_;
     const char* end = finbuf_.data() + fincount_;
@@ -283,7 +405,7 @@ std::string TSocketNetcall::sreadln()
     if (lf) break;
     if (s.size() > maxlinelength) throw ELineTooLong();
     // A trickle of bytes does not stretch the deadline of the line.
-    if (clock().now() >= deadline) throw ETimeOutError();
+    if (clock().now() >= deadline) timedout();
     checkbreak(false);
   }
   if (logging5()) debuglog(badge, "SReadln " + s, loglevel);
@@ -294,20 +416,26 @@ std::string TSocketNetcall::readbytes(std::size_t n)
 {
   std::string s;
   s.reserve(n);
-  const MonoTime deadline = clock().now() + seconds(ftimeout_);
-  deadline_ = deadline;
-  while (s.size() < n) {
+  readbytes(n, [&](std::string_view piece) { s.append(piece); });
+  return s;
+}
+
+void TSocketNetcall::readbytes(std::size_t n, const std::function<void(std::string_view)>& take)
+{
+  const MonoTime deadline = linedeadline();
+  std::size_t got = 0;
+  while (got < n) {
     if (finpos_ >= fincount_) {
       readbuffer();
       continue;
     }
-    std::size_t take = std::min<std::size_t>(n - s.size(), static_cast<std::size_t>(fincount_ - finpos_));
-    s.append(finbuf_.data() + finpos_, take);
-    finpos_ += static_cast<int32_t>(take);
-    if (s.size() < n && clock().now() >= deadline) throw ETimeOutError();
+    std::size_t count = std::min<std::size_t>(n - got, static_cast<std::size_t>(fincount_ - finpos_));
+    take(std::string_view(finbuf_.data() + finpos_, count));
+    finpos_ += static_cast<int32_t>(count);
+    got += count;
+    if (got < n && clock().now() >= deadline) timedout();
     checkbreak(false);
   }
-  return s;
 }
 
 }  // namespace dunrik

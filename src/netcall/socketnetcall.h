@@ -14,11 +14,20 @@
 //
 // Failures are ESocketNetcall descendants, raised once where they are seen:
 //   ESocketError      a socket call failed (the system's error number)
-//   ETimeOutError     no complete line (or block) before the deadline
+//   ETimeOutError     no complete line (or block) before the deadline, or
+//                     the answer to one command outlasting the setting
+//                     netcmdtimeout (ECommandTimeOut)
 //   EConnectionClosed the peer closed the connection before the line ended
 //   EUserBreakError   Esc was pressed while waiting
 //   ELineTooLong      the peer sent more than maxlinelength bytes without LF
+//   ESizeLimit        a mail or article larger than the size limit
+//   ESpoolError       its spool file could not be written
 // The front ends catch them as a group.
+//
+// Fetched mails and articles go line by line into a TLineSink as they
+// arrive: a TSpoolFile writes them to their spool file at once, so what
+// the client holds stays small whatever the server sends; a TListSink
+// collects them in a string list.
 //
 // Lines that carry a password or authentication data go out through
 // swritelnsecret(): the debug log (badge "ncsocket", level 5) shows the
@@ -35,6 +44,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "netcall/ipaddr.h"
@@ -65,6 +76,17 @@ class ESocketError : public ESocketNetcall {
 class ETimeOutError : public ESocketNetcall {
  public:
   ETimeOutError() : ESocketNetcall("Socket Timeout Error") {}
+
+ protected:
+  explicit ETimeOutError(const std::string& text) : ESocketNetcall(text) {}
+};
+// The answer to one command took longer than the setting netcmdtimeout.
+class ECommandTimeOut : public ETimeOutError {
+ public:
+  explicit ECommandTimeOut(int32_t secs)
+      : ETimeOutError("Command Timeout (" + std::to_string(secs) + " s)")
+  {
+  }
 };
 class EUserBreakError : public ESocketNetcall {
  public:
@@ -77,6 +99,74 @@ class EConnectionClosed : public ESocketNetcall {
 class ELineTooLong : public ESocketNetcall {
  public:
   ELineTooLong() : ESocketNetcall("Line too long") {}
+};
+// A mail or article larger than limit bytes; the fetch ends.
+class ESizeLimit : public ESocketNetcall {
+ public:
+  explicit ESizeLimit(int64_t limit)
+      : ESocketNetcall("Message larger than " + std::to_string(limit) + " bytes")
+  {
+  }
+};
+class ESpoolError : public ESocketNetcall {
+ public:
+  using ESocketNetcall::ESocketNetcall;
+};
+
+// Takes the lines of fetched mails or articles, as they arrive.
+class TLineSink {
+ public:
+  virtual ~TLineSink() = default;
+  virtual void addline(std::string_view line) = 0;
+  // A line of width blanks, to be filled in later (a count that is known
+  // only once the lines behind it have come); its number.
+  virtual std::size_t placeholder(std::size_t width) = 0;
+  // Puts text (at most width bytes) into the placeholder line.
+  virtual void fill(std::size_t line, std::string_view text) = 0;
+};
+
+// Appends the lines to a string list; a placeholder is an entry of its
+// own, filled with the text alone.
+class TListSink final : public TLineSink {
+ public:
+  explicit TListSink(std::vector<std::string>& list) : list_(list) {}
+  void addline(std::string_view line) override { list_.emplace_back(line); }
+  std::size_t placeholder(std::size_t width) override;
+  void fill(std::size_t line, std::string_view text) override;
+
+ private:
+  std::vector<std::string>& list_;
+};
+
+// Writes the lines to a spool file as they arrive, each followed by eol,
+// through a small buffer. The file (a name in the program's spelling) is
+// created anew. A placeholder is filled in place, padded with blanks.
+// ESpoolError when the file cannot be written. Not copyable.
+class TSpoolFile final : public TLineSink {
+ public:
+  explicit TSpoolFile(const std::string& path, std::string eol = "\r\n");
+  ~TSpoolFile() override;
+  TSpoolFile(const TSpoolFile&) = delete;
+  TSpoolFile& operator=(const TSpoolFile&) = delete;
+
+  void addline(std::string_view line) override;
+  std::size_t placeholder(std::size_t width) override;
+  void fill(std::size_t line, std::string_view text) override;
+  // Writes what is buffered and closes; ESpoolError when that fails.
+  void close();
+  // The bytes written so far.
+  int64_t size() const { return written_ + static_cast<int64_t>(buf_.size()); }
+
+ private:
+  void flush();
+  [[noreturn]] void fail(int code);
+
+  std::string path_;
+  std::string eol_;
+  int fd_ = -1;
+  std::string buf_;
+  int64_t written_ = 0;
+  std::vector<std::pair<int64_t, std::size_t>> placeholders_;  // offset, width
 };
 
 class TSocketNetcall : public TNetcall {
@@ -100,6 +190,15 @@ class TSocketNetcall : public TNetcall {
   // The wait for one line (or block), in whole seconds; 59 by default.
   int32_t timeout() const { return ftimeout_; }
   void settimeout(int32_t secs) { ftimeout_ = secs; }
+  // Starts the deadline of one command's answer (the setting
+  // netcmdtimeout): every line read until the next command must come
+  // before it, however busily the server sends. Sending a command starts
+  // it; a client reading several pipelined answers starts it per answer.
+  void startcommand();
+  // False once an answer was cut off (too large, or past the command's
+  // deadline): the server is still in the middle of it, so a polite
+  // QUIT or LOGOUT would only wait; the client just closes.
+  bool insync() const { return finsync_; }
   bool active() const { return fconnected_; }
   void setactive(bool b);
   bool connected() const { return fconnected_; }
@@ -133,6 +232,9 @@ class TSocketNetcall : public TNetcall {
   void sreadln(std::string& s) { s = sreadln(); }
   // Exactly n raw bytes, within one deadline.
   std::string readbytes(std::size_t n);
+  // The same, handed to take piece by piece as they arrive (nothing is
+  // held).
+  void readbytes(std::size_t n, const std::function<void(std::string_view)>& take);
 
   // The reply text of the last failure or numeric reply.
   std::string errormsg;
@@ -153,6 +255,10 @@ class TSocketNetcall : public TNetcall {
   // One write of count bytes; ESocketError when the line fails.
   void writebuffer(const void* buf, int32_t count);
   [[noreturn]] void raisesocketerror(int code, const std::string& detail = {});
+  // ECommandTimeOut past the command's deadline, else ETimeOutError.
+  [[noreturn]] void timedout();
+  // ESizeLimit for limit; the answer is cut off.
+  [[noreturn]] void toolarge(int64_t limit);
 
  private:
   void initvars();
@@ -168,7 +274,11 @@ class TSocketNetcall : public TNetcall {
   int32_t fincount_ = 0;
   int64_t finbytescount_ = 0;
   int64_t foutbytescount_ = 0;
+  // The deadline of the wait under way: the line's or the command's.
+  MonoTime linedeadline();
   MonoTime deadline_{};
+  MonoTime cmddeadline_{};
+  bool finsync_ = true;
   MonoTime nextkeypoll_{};
 };
 

@@ -29,6 +29,7 @@ int main(int argc, char** argv)
     const char* p = std::getenv("IMAP_PASSWORD");
     imap.fuser = u ? u : "";
     imap.fpassword = p ? p : "";
+    imap.fonlynew = false;
     imap.connect();
     if (!imap.stat()) throw EIMAP("SELECT refused");
     for (int32_t i = 1; i <= imap.fmailcount; ++i) {

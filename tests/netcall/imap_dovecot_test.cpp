@@ -1,11 +1,13 @@
 // The IMAP client against dovecot (started by the test in its own
 // directory, a password with a blank and a double quote): of seven mails
-// the three unseen ones are fetched, written whole to their spool files
-// (byte for byte, a body line "* OK x" included) and only then flagged, and
-// after EXPUNGE exactly those are gone.
+// the three unseen ones are fetched, written to their spool files as they
+// arrive (byte for byte, a body line "* OK x" included) and only then
+// flagged, and after EXPUNGE exactly those are gone; of forty mails with
+// ten unseen ones spread among them, exactly those ten are fetched.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
 #include "dovecot_peer.h"
 #include "netcall/imap.h"
@@ -51,22 +53,17 @@ TEST(ImapDovecot, FetchesTheUnseenMailsIntoSpoolFilesAndDeletesExactlyThose)
   ASSERT_NO_THROW(imap.connect());
   ASSERT_TRUE(imap.stat());
   EXPECT_EQ(imap.fmailcount, 7);
-  ASSERT_EQ(imap.slastread(), 5);
+  ASSERT_EQ(imap.slastread(), 1);
   ASSERT_EQ(imap.snewmailcount(), 3);
 
-  // As a netcall does it: each mail into its spool file (CR LF line ends),
-  // flagged only once the file is written whole.
+  // As a netcall does it: each mail into its spool file (CR LF line ends)
+  // as it arrives, flagged only once the file is written whole.
   for (int32_t i = imap.slastread(); i < imap.slastread() + imap.snewmailcount(); ++i) {
-    std::vector<std::string> lines;
-    ASSERT_TRUE(imap.retr(i, lines));
     std::string spool = box.dir().file(std::to_string(i) + ".mail");
-    {
-      std::ofstream f(spool, std::ios::binary);
-      for (const auto& l : lines) f << l << "\r\n";
-      f.close();
-      ASSERT_TRUE(f) << spool;
-    }
-    EXPECT_EQ(mailtest::slurpfile(spool), crlf(mailtext(i))) << i;
+    TSpoolFile f(spool);
+    ASSERT_TRUE(imap.retr(i, f));
+    ASSERT_NO_THROW(f.close());
+    EXPECT_EQ(mailtest::slurpfile(spool), crlf(mailtext(imap.mapnew(i)))) << i;
     EXPECT_TRUE(imap.dele(i));
   }
   EXPECT_TRUE(imap.expunge());
@@ -88,6 +85,56 @@ TEST(ImapDovecot, FetchesTheUnseenMailsIntoSpoolFilesAndDeletesExactlyThose)
   } catch (const EIMAP& e) {
     EXPECT_EQ(std::string(e.what()).rfind("Anmeldung fehlgeschlagen: NO", 0), 0u) << e.what();
   }
+}
+
+// Ten unseen mails among forty, spread over the mailbox: exactly those ten
+// are fetched, in the server's order, and afterwards none is unseen.
+TEST(ImapDovecot, FetchesExactlyTheUnseenMailsWhereverTheyLie)
+{
+  DovecotMailbox box("imap");
+  if (!box.installed()) GTEST_SKIP() << DovecotMailbox::missing();
+  auto text = [](int i) { return "From: ann@box.example\nSubject: mail " + std::to_string(i) + "\n\nbody\n"; };
+  std::set<std::string> unseen;
+  for (int i = 1; i <= 40; ++i) {
+    const bool seen = i % 4 != 2;  // 2, 6, 10, ..., 38 unseen
+    box.addmail(std::to_string(1000000000 + i) + ".M" + std::to_string(i) + "P1.test", text(i), seen);
+    if (!seen) unseen.insert(text(i));
+  }
+  ASSERT_EQ(unseen.size(), 10u);
+  ASSERT_GT(box.start("joe", password), 0) << "dovecot did not start";
+
+  auto connect = [&](TIMAP& imap) {
+    imap.setport(box.port());
+    imap.escapepressed = [] { return false; };
+    imap.settimeout(20);
+    imap.fuser = "joe";
+    imap.fpassword = password;
+    imap.connect();
+  };
+  TIMAP imap("127.0.0.1", nullptr);
+  ASSERT_NO_THROW(connect(imap));
+  ASSERT_TRUE(imap.stat());
+  EXPECT_EQ(imap.fmailcount, 40);
+  ASSERT_EQ(imap.snewmailcount(), 10);
+  std::set<std::string> fetched;
+  int32_t previous = 0;
+  for (int32_t i = imap.slastread(); i < imap.slastread() + imap.snewmailcount(); ++i) {
+    EXPECT_GT(imap.mapnew(i), previous) << i;
+    previous = imap.mapnew(i);
+    std::vector<std::string> lines;
+    ASSERT_TRUE(imap.retr(i, lines));
+    std::string t;
+    for (const auto& l : lines) t += l + "\n";
+    fetched.insert(t);
+  }
+  imap.disconnect();
+  EXPECT_EQ(fetched, unseen);
+
+  TIMAP again("127.0.0.1", nullptr);
+  ASSERT_NO_THROW(connect(again));
+  ASSERT_TRUE(again.stat());
+  EXPECT_EQ(again.snewmailcount(), 0);
+  EXPECT_EQ(again.slastread(), -1);
 }
 
 }  // namespace

@@ -56,6 +56,7 @@ Session run(const std::string& script, const std::function<void(TIMAP&)>& body =
     imap.settimeout(5);
     imap.fuser = "joe";
     imap.fpassword = "secret";
+    imap.fonlynew = false;  // retr() and dele() take the server's numbers
     if (setup) setup(imap);
     try {
       imap.connect();
@@ -78,9 +79,10 @@ TEST(Imap, TagsCountFromA1001)
 
   std::string script = std::string(greeting) + login +
                        "> a1002 SELECT inbox\n< * 1 EXISTS\n< a1002 OK\n"
-                       "> a1003 FETCH 1 (RFC822)\n" +
-                       fetchresponse(1, {"x"}) + "< a1003 OK\n> a1004 STORE 1 +FLAGS (\\Deleted)\n< a1004 OK\n" +
-                       logout(1005);
+                       "> a1003 SEARCH UNSEEN\n< * SEARCH 1\n< a1003 OK\n"
+                       "> a1004 FETCH 1 (RFC822)\n" +
+                       fetchresponse(1, {"x"}) + "< a1004 OK\n> a1005 STORE 1 +FLAGS (\\Deleted)\n< a1005 OK\n" +
+                       logout(1006);
   Session s = run(script, [](TIMAP& m) {
     std::vector<std::string> l;
     EXPECT_TRUE(m.stat());
@@ -88,8 +90,8 @@ TEST(Imap, TagsCountFromA1001)
     EXPECT_TRUE(m.dele(1));
   });
   EXPECT_EQ(s.error, "");
-  ASSERT_GE(s.received.size(), 5u);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(s.received[i].substr(0, 6), "a" + std::to_string(1001 + i) + " ");
+  ASSERT_GE(s.received.size(), 6u);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(s.received[i].substr(0, 6), "a" + std::to_string(1001 + i) + " ");
 }
 
 TEST(Imap, ParseImapError)
@@ -155,30 +157,53 @@ TEST(Imap, Login)
   }
 }
 
-TEST(Imap, StatCounts)
+TEST(Imap, StatFindsExactlyTheUnseenMails)
 {
+  using N = std::vector<int32_t>;
+  const std::string unseen5 = "< * FLAGS (\\Seen)\n< * 7 EXISTS\n< * 0 RECENT\n< * OK [UNSEEN 5] first unseen\n"
+                              "< a1002 OK [READ-WRITE]\n";
   struct Case {
     const char* name;
-    const char* answer;
+    std::string answer;  // to SELECT, and to SEARCH when it is asked
+    bool onlynew;
     bool ok;
-    int32_t count, lastread, newmails;
+    int32_t count, lastread;
+    N servernumbers;  // mapnew(1), mapnew(2), ...
   } cases[] = {
-      {"7 mails, first unseen 5",
-       "< * FLAGS (\\Seen)\n< * 7 EXISTS\n< * 0 RECENT\n< * OK [UNSEEN 5] first unseen\n< a1002 OK [READ-WRITE]\n",
-       true, 7, 5, 3},
-      {"no unseen code", "< * 7 EXISTS\n< * OK [UIDVALIDITY 1]\n< a1002 OK\n", true, 7, -1, 0},
-      {"empty mailbox", "< * 0 EXISTS\n< a1002 OK\n", true, 0, -1, 0},
-      {"refused", "< a1002 NO no such mailbox\n", false, 0, -1, 0},
+      {"7 mails, 5 to 7 unseen", unseen5 + "> a1003 SEARCH UNSEEN\n< * SEARCH 5 6 7\n< a1003 OK\n", true, true, 7, 1,
+       N{5, 6, 7}},
+      {"unseen ones scattered, listed out of order",
+       unseen5 + "> a1003 SEARCH UNSEEN\n< * SEARCH 7 2 5 2 99\n< a1003 OK\n", true, true, 7, 1, N{2, 5, 7}},
+      {"without only-new: the server's numbers",
+       unseen5 + "> a1003 SEARCH UNSEEN\n< * SEARCH 5 3\n< a1003 OK\n", false, true, 7, 3, N{1, 2, 3}},
+      {"SEARCH refused: from the first unseen on", unseen5 + "> a1003 SEARCH UNSEEN\n< a1003 BAD no\n", true, true,
+       7, 1, N{5, 6, 7}},
+      {"no unseen code, none found",
+       "< * 7 EXISTS\n< * OK [UIDVALIDITY 1]\n< a1002 OK\n> a1003 SEARCH UNSEEN\n< * SEARCH\n< a1003 OK\n", true,
+       true, 7, -1, N{}},
+      {"no unseen code, some found",
+       "< * 7 EXISTS\n< a1002 OK\n> a1003 SEARCH UNSEEN\n< * SEARCH 4\n< a1003 OK\n", true, true, 7, 1, N{4}},
+      {"empty mailbox: nothing searched", "< * 0 EXISTS\n< a1002 OK\n", true, true, 0, -1, N{}},
+      {"refused", "< a1002 NO no such mailbox\n", true, false, 0, -1, N{}},
   };
   for (const Case& c : cases) {
-    Session s = run(std::string(greeting) + login + "> a1002 SELECT inbox\n" + c.answer + logout(1003),
-                    [&](TIMAP& m) {
-                      EXPECT_EQ(m.stat(), c.ok) << c.name;
-                      EXPECT_EQ(m.fmailcount, c.count) << c.name;
-                      EXPECT_EQ(m.slastread(), c.lastread) << c.name;
-                      EXPECT_EQ(m.snewmailcount(), c.newmails) << c.name;
-                    });
+    const int next = c.answer.find("a1003") == std::string::npos ? 1003 : 1004;
+    Session s = run(
+        std::string(greeting) + login + "> a1002 SELECT inbox\n" + c.answer + logout(next),
+        [&](TIMAP& m) {
+          m.fonlynew = c.onlynew;
+          EXPECT_EQ(m.stat(), c.ok) << c.name;
+          EXPECT_EQ(m.fmailcount, c.count) << c.name;
+          EXPECT_EQ(m.slastread(), c.lastread) << c.name;
+          if (c.onlynew) {
+            EXPECT_EQ(m.snewmailcount(), static_cast<int32_t>(c.servernumbers.size())) << c.name;
+            EXPECT_EQ(m.mapnew(static_cast<int32_t>(c.servernumbers.size()) + 1), 0) << c.name;
+          }
+          for (std::size_t i = 0; i < c.servernumbers.size(); ++i)
+            EXPECT_EQ(m.mapnew(static_cast<int32_t>(i) + 1), c.servernumbers[i]) << c.name << " " << i;
+        });
     EXPECT_EQ(s.error, "") << c.name;
+    for (const auto& l : s.received) EXPECT_EQ(l.rfind("!!", 0), std::string::npos) << c.name << ": " << l;
   }
 }
 

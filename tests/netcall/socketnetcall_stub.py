@@ -6,6 +6,10 @@
 #   > PREFIX   read a line; it must begin with PREFIX
 #   .          read lines up to a line "." (the text of SMTP DATA)
 #   close      close the connection
+#   flood N TEXT    send TEXT and CR LF again and again, N bytes at most
+#                   (or until the client goes)
+#   trickle S TEXT  send TEXT and CR LF every tenth of a second, for S
+#                   seconds at most (or until the client goes)
 #   quit TEXT  the answer to a QUIT after the script (default "221 bye")
 # Every line received is appended to the transcript file (second argument)
 # as it came, without CR LF. A line that does not match the script is
@@ -15,6 +19,7 @@
 # bounded (10 seconds), so a stuck test never leaves the server behind.
 import socket
 import sys
+import time
 
 script = open(sys.argv[1], encoding="latin-1").read().split("\n")
 transcript = open(sys.argv[2], "w", encoding="latin-1")
@@ -67,6 +72,26 @@ def main():
                     break
         elif step == "close":
             return
+        elif step.startswith("flood "):
+            _, n, text = step.split(" ", 2)
+            line = text.encode("latin-1") + b"\r\n"
+            chunk = line * max(1, 65536 // len(line))
+            left = int(n)
+            try:
+                while left > 0:
+                    conn.sendall(chunk[:left])
+                    left -= len(chunk)
+            except OSError:
+                return
+        elif step.startswith("trickle "):
+            _, secs, text = step.split(" ", 2)
+            until = time.monotonic() + float(secs)
+            try:
+                while time.monotonic() < until:
+                    conn.sendall(text.encode("latin-1") + b"\r\n")
+                    time.sleep(0.1)
+            except OSError:
+                return
     try:
         while True:
             line = readline()
