@@ -29,6 +29,7 @@ void tBinkpFrame::readfromstream(bool blocking)
 {
   isoutgoing = false;
   dataread = 0;
+  emptydata = false;
   fdatasize = 0;
   if (!blocking) return;
   // Whenever a step leaves the frame incomplete, one byte is waited for
@@ -54,6 +55,10 @@ bool tBinkpFrame::sisready()
     int32_t got = 0;
     fcommobj_->readblock(h, 2, got);
     fdatasize = static_cast<uint16_t>(h[0] << 8 | h[1]);
+    if (fdatasize == 0) {
+      debuglog(badge, "got binkp data frame, size 0", 4);
+      emptydata = true;
+    }
     return false;
   }
   const uint16_t size = sdatasize();

@@ -74,6 +74,8 @@ class tBinkpFrame {
   uint16_t fdatasize = 0;  // the header in host order; 0 before it is read
   uint16_t dataread = 0;   // body bytes received so far
   bool isoutgoing = false;
+  // An empty data frame was skipped since the frame was set up.
+  bool emptydata = false;
 
  private:
   TCommStream* fcommobj_;

@@ -241,12 +241,21 @@ Result Transfer::bpreceive()
       rxreceived_ = 0;
       rxresult_ = true;
       rx_ = RxReceD;
-      // An empty file is complete once it exists: no data frame follows.
-      if (rxsize_ == 0 && !completefile()) return Result::Failure;
       break;
     }
     case RxReceD: {
-      if (!inbpf_.sisready()) break;
+      const bool ready = inbpf_.sisready();
+      // An offer of size 0 (or of no valid size) takes the first data
+      // frame whole; an empty one (what binkd sends for an empty file)
+      // completes it empty. Peers that send no data frame at all go on
+      // with their next offer or the end of their batch: the file is then
+      // complete empty, and that frame is worked off in RxWaitF.
+      if (rxsize_ == 0 && (inbpf_.emptydata || (ready && (inbpf_.sframetype() == M_FILE ||
+                                                          inbpf_.sframetype() == M_EOB)))) {
+        inbpf_.emptydata = false;
+        return completefile() ? Result::Continue : Result::Failure;
+      }
+      if (!ready) break;
       if (!takecommon()) switch (inbpf_.sframetype()) {
         case M_FILE:
           rxfile_.close();
@@ -276,12 +285,12 @@ Result Transfer::bpreceive()
       s_.netcall.output(mcVerbose, "Receiving %s %.0f%%",
                         {rxfilename_, static_cast<double>(rxreceived_) * 100.0 /
                                           static_cast<double>(rxsize_ == 0 ? 1 : rxsize_)});
-      if (rxreceived_ > rxsize_) {
+      if (rxreceived_ > rxsize_ && rxsize_ != 0) {
         s_.netcall.output(mcError, "%s: more data than offered", {rxfilename_});
         rx_ = RxDone;
         return Result::Failure;
       }
-      if (rxreceived_ == rxsize_) {
+      if (rxreceived_ == rxsize_ || rxsize_ == 0) {
         if (!completefile()) return Result::Failure;
       } else
         rx_ = RxReceD;

@@ -431,6 +431,44 @@ TEST_F(Binkp, ReceivedNamesStayInsideTheIncomingDirectory)
     EXPECT_NE(e.path().filename().string().front(), '.') << e.path();  // no partial file left
 }
 
+// An offer of size 0, or of no valid size, takes its first data frame
+// whole; an empty data frame, or none before the next offer or the end of
+// the batch, makes an empty file. Like binkd, the peer sends its M_EOB
+// only once its empty file is confirmed.
+TEST_F(Binkp, OfferWithoutSizeTakesItsFirstDataFrame)
+{
+  std::vector<Frame> got;
+  uint8_t r = transferwith(s(), [&] {
+    peer.write(cmd(M_FILE, "zero.pkt 0 1000 0") + dataframe("data!") +
+               cmd(M_FILE, "bad.pkt x12 1000 0") + dataframe("bad") +
+               cmd(M_FILE, "empty.pkt 0 1000 0") + cmd(M_FILE, "next.pkt 3 1000 0") +
+               dataframe("nxt") + cmd(M_FILE, "last.pkt 0 1000 0") +
+               cmd(M_FILE, "ef.pkt 0 1000 0") + dataframe(""));
+    for (Frame f = peer.read(); f.type != -1; f = peer.read()) {
+      if (f.type != M_EOB) got.push_back(f);
+      if (f == Frame{M_GOT, "ef.pkt 0 1000"}) break;
+    }
+    peer.write(cmd(M_EOB, ""));
+    for (const Frame& f : peer.drain())
+      if (f.type != M_EOB) got.push_back(f);
+  });
+  EXPECT_EQ(r, 0) << rec().all();
+  EXPECT_EQ(slurp(dir + "/in/zero.pkt"), "data!");
+  EXPECT_EQ(slurp(dir + "/in/bad.pkt"), "bad");
+  EXPECT_EQ(slurp(dir + "/in/next.pkt"), "nxt");
+  for (auto name : {"empty.pkt", "last.pkt", "ef.pkt"}) {
+    EXPECT_TRUE(std::filesystem::exists(dir + "/in/" + name)) << name;
+    EXPECT_EQ(slurp(dir + "/in/" + name), "") << name;
+  }
+  EXPECT_EQ(got, (std::vector<Frame>{{M_GOT, "zero.pkt 0 1000"},
+                                     {M_GOT, "bad.pkt x12 1000"},
+                                     {M_GOT, "empty.pkt 0 1000"},
+                                     {M_GOT, "next.pkt 3 1000"},
+                                     {M_GOT, "last.pkt 0 1000"},
+                                     {M_GOT, "ef.pkt 0 1000"}}));
+  EXPECT_EQ(s().incomingfiles.size(), 6u);
+}
+
 TEST_F(Binkp, MoreDataThanOfferedBreaksOff)
 {
   uint8_t r = transferwith(s(), [&] {
