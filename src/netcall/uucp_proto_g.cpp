@@ -205,6 +205,11 @@ TUUCProtocolG::Event TUUCProtocolG::nextpacket(bool poll)
   if (xxx != expected) {
     fnetcall.output(mcError, "%sout of sequence: %d", {prefix_, static_cast<int>(xxx)});
     fileerror();
+    // Mostly a packet we have already (the sender resends because our
+    // acknowledgement did not reach it, or never went): at the end of such
+    // a burst say again where we are, so its window does not wait for a
+    // time-out.
+    if (fcommobj.charcount() < cp_header) sendack(recv_seqnr);
     return e;
   }
   if (kind != 2 && kind != 3) return e;
@@ -229,7 +234,12 @@ TUUCProtocolG::Event TUUCProtocolG::nextpacket(bool poll)
   s.size = size;
   ++rqcount_;
   e.kind = Event::data;
-  if (recv_bufsize >= 256 || ((recv_seqnr - lastacked_) & 7) >= recv_winsize / 2) sendack(recv_seqnr);
+  // Small packets are acknowledged in groups; but when no further packet is
+  // on its way (the sender's window is out, or it resent only a part of
+  // it), at once: the sender must never wait for a time-out.
+  if (recv_bufsize >= 256 || ((recv_seqnr - lastacked_) & 7) >= recv_winsize / 2 ||
+      fcommobj.charcount() < cp_header)
+    sendack(recv_seqnr);
   return e;
 }
 

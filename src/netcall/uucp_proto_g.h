@@ -21,7 +21,10 @@
 // such time-outs in a row or more than 50 acknowledgement packets without
 // progress; a receiver gives up after 10 header time-outs in a row.
 // NAK carries the number of the last packet received in order: the sender
-// resends everything after it.
+// resends everything after it. Packets under 256 bytes are acknowledged in
+// groups of half the window, but always when no further packet is waiting
+// (the end of a burst or of a resend) and after a burst of packets out of
+// sequence, so a sender never waits for its time-out after a resend.
 #pragma once
 
 #include <array>

@@ -182,22 +182,97 @@ void TUUCProtocol::assignup(TUUCPFile& f, std::string& name, int32_t& type)
   if (!f.openread(name)) throw EUUCProtFile(errtext(name));
 }
 
+std::string TUUCProtocol::createspool(TUUCPFile& f, const std::string& uucpname, bool execute, std::string& path)
+{
+  const std::string dir = adddirsepa(fnetcall.downspool);
+  std::string used = uucpname;
+  for (int n = 0;; ++n) {
+    path = dir + uucpreceivename(used, execute);
+    if (f.createnew(path)) return used;
+    if (errno != EEXIST || n >= 9999) throw EUUCProtFile(errtext(path));
+    // A stand-in of letters and digits whose mapped name differs in the
+    // five characters the mapping keeps.
+    char tail[8];
+    std::snprintf(tail, sizeof tail, "z%04d", n);
+    used = uucpname.substr(0, 2) + tail;
+  }
+}
+
 void TUUCProtocol::assigndown(TUUCPFile& f, std::string& name, int32_t& type)
 {
   if ((name.rfind("D.", 0) == 0 || name.rfind("X.", 0) == 0) && name.find('/') == std::string::npos) {
     type = name[0] == 'D' ? 1 : 2;
-    name = adddirsepa(fnetcall.downspool) + uucpreceivename(name);
-  } else {
-    name = uniquedownloadname(name, fnetcall.filepath);
-    type = 0;
+    const std::string uucpname = name;
+    const std::string used = createspool(f, uucpname, false, name);
+    if (used != uucpname) {
+      standin_[uucpname] = used;
+      fnetcall.log('+', uucpname + " stored as " + withoutdir(name) + " (name taken)");
+    }
+    return;
   }
+  name = uniquedownloadname(name, fnetcall.filepath);
+  type = 0;
   if (!f.create(name)) throw EUUCProtFile(errtext(name));
 }
 
 void TUUCProtocol::assignexec(TUUCPFile& f, std::string& name)
 {
-  name = adddirsepa(fnetcall.downspool) + uucpreceivename(name, true);
-  if (!f.create(name)) throw EUUCProtFile(errtext(name));
+  const std::string uucpname = name;
+  createspool(f, uucpname, true, name);
+}
+
+std::string TUUCProtocol::stored(const std::string& uucpname) const
+{
+  auto it = standin_.find(uucpname);
+  return it == standin_.end() ? uucpname : it->second;
+}
+
+void TUUCProtocol::pointtostored(const std::string& path)
+{
+  if (standin_.empty()) return;
+  std::string text;
+  {
+    std::ifstream in(dospath(path), std::ios::binary);
+    if (!in) throw EUUCProtFile(errtext(path));
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  // "F name [as]" and "I name" lines name data files.
+  std::string out;
+  bool changed = false;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    end = end == std::string::npos ? text.size() : end + 1;
+    std::string line = text.substr(pos, end - pos);
+    pos = end;
+    if (line.size() > 2 && (line[0] == 'F' || line[0] == 'I') && line[1] == ' ') {
+      const std::size_t stop = line.find_first_of(" \t\r\n", 2);
+      const std::string word = line.substr(2, stop == std::string::npos ? std::string::npos : stop - 2);
+      const std::string now = stored(word);
+      if (now != word) {
+        line = line.substr(0, 2) + now + (stop == std::string::npos ? "" : line.substr(stop));
+        changed = true;
+      }
+    }
+    out += line;
+  }
+  if (!changed) return;
+  // Rewritten beside itself and renamed over: old or new, never half. The
+  // work file's extension is one the converter passes over.
+  const std::string work = path + ".BAK";
+  {
+    std::ofstream o(dospath(work), std::ios::binary | std::ios::trunc);
+    o << out;
+    o.flush();
+    if (!o) {
+      std::remove(dospath(work).c_str());
+      throw EUUCProtFile(errtext(work));
+    }
+  }
+  if (std::rename(dospath(work).c_str(), dospath(path).c_str()) != 0) {
+    std::remove(dospath(work).c_str());
+    throw EUUCProtFile(errtext(path));
+  }
 }
 
 TUUCProtocolSimple::TUUCProtocolSimple(TUUCPNetcall& netcall) : TUUCProtocol(netcall)
@@ -492,12 +567,13 @@ void TUUCProtocolSimple::slave_do_se(const TUUCPCommand& c, bool exec)
     repeatrecfile(f);
     fnetcall.log('*', "received file - " + file_str());
     fnetcall.output(mcInfo, "Received %s as %s (%s)", {c.src, local, file_str()});
+    if (file_type == 2) pointtostored(local);
     if (exec) {
       TUUCPFile x;
       std::string xname = kept;
       assignexec(x, xname);
-      const std::string text =
-          "C " + oneline(c.exec) + "\nF " + oneline(c.dest) + "\nI " + oneline(c.dest) + "\n";
+      const std::string data = oneline(stored(c.dest));
+      const std::string text = "C " + oneline(c.exec) + "\nF " + data + "\nI " + data + "\n";
       x.write(text.data(), static_cast<int32_t>(text.size()));
       x.close();
       fnetcall.log('*', "created execution file " + xname);

@@ -30,6 +30,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "netcall/uucp_cmd.h"
@@ -87,10 +88,19 @@ class TUUCProtocol {
   void assignup(TUUCPFile& f, std::string& name, int32_t& type);
   // Creates a file to receive: "D." and "X." names in the receive spool
   // under their mapped names, any other name under a free plain name in
-  // the download directory. name becomes the local path.
+  // the download directory. name becomes the local path. A spool file
+  // never replaces another: when the mapped name is taken (two UUCP names
+  // can map to one), the file is stored under the mapped name of a stand-in
+  // UUCP name (stored()).
   void assigndown(TUUCPFile& f, std::string& name, int32_t& type);
-  // Creates the execute file for the UUCP name in the receive spool.
+  // Creates the execute file for the UUCP name in the receive spool, under
+  // a free name.
   void assignexec(TUUCPFile& f, std::string& name);
+  // The UUCP name a received file is known by in execute files: its
+  // stand-in when it was stored under another name, else the name itself.
+  std::string stored(const std::string& uucpname) const;
+  // Makes a received execute file name its data files as stored.
+  void pointtostored(const std::string& path);
 
  protected:
   TUUCPNetcall& fnetcall;
@@ -101,6 +111,13 @@ class TUUCProtocol {
   int64_t total_size = 0;
   int32_t total_files = 0;
   int32_t total_errors = 0;
+
+ private:
+  // Creates a new spool file for the UUCP name: its mapped name, or that of
+  // a stand-in when taken. Returns the UUCP name used.
+  std::string createspool(TUUCPFile& f, const std::string& uucpname, bool execute, std::string& path);
+
+  std::map<std::string, std::string> standin_;  // UUCP name -> stand-in, this call
 };
 
 class TUUCProtocolSimple : public TUUCProtocol {

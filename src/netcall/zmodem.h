@@ -17,7 +17,10 @@
 // reduced to a plain name (zsafename) before it reaches the file system.
 // Waits are bounded by the protocol's time-outs; session restarts, repeated
 // offers, ZNAK/ZRPOS storms and the closing ZFIN exchange are bounded by
-// counts, so a peer that keeps talking cannot hold the netcall forever.
+// counts, so a peer that keeps talking cannot hold the netcall forever. A
+// peer that stays silent for the line's time-out (iotimeout()) after it was
+// last heard or last sent data to counts as gone: every later read ends as
+// a lost carrier, so the retries of the protocol do not add up beyond it.
 #pragma once
 
 #include <array>
@@ -53,6 +56,9 @@ constexpr uint8_t CANFDX = 0x01;
 constexpr uint8_t CANOVIO = 0x02;
 constexpr uint8_t CANBRK = 0x04;
 constexpr uint8_t CANFC32 = 0x20;
+constexpr uint8_t ESCCTL = 0x40;   // the receiver wants every control character escaped
+// ZF0 of ZSINIT: the sender wants every control character escaped.
+constexpr uint8_t TESCCTL = 0x40;
 // ZF0 of ZFILE: resume an interrupted file.
 constexpr uint8_t ZCRESUM = 3;
 
@@ -95,7 +101,8 @@ constexpr std::size_t zdiskbuf = 32768;  // write-behind buffer of a received fi
 void zhexheader(std::string& out, int type, const hdrtype& hdr);
 
 // The escaping writer; remembers the last byte put on the line, because a
-// CR is escaped only after "@".
+// CR is escaped only after "@". With escapectl (the peer asked for it)
+// every control character, with or without the high bit, is escaped.
 class ZEscaper {
  public:
   void put(std::string& out, uint8_t b);
@@ -105,6 +112,7 @@ class ZEscaper {
     lastsent = b;
   }
   uint8_t lastsent = 0;
+  bool escapectl = false;
 };
 // A binary header ("*" ZDLE "A" with CRC-16, or "C" with CRC-32).
 void zbinheader(std::string& out, ZEscaper& esc, int type, const hdrtype& hdr, bool crc32);
@@ -188,6 +196,8 @@ class TZModemObj {
   void z_pause(int ms);
   void purgein();
   bool carrier();
+  // The peer was heard from (or had data to take): its silence counts anew.
+  void z_heard();
   bool escape();
 
   int16_t rxtimeout = 180;
@@ -244,6 +254,8 @@ class TZModemObj {
   std::vector<uint8_t> rxahead_;
   std::size_t rxhead_ = 0, rxtail_ = 0;
   int32_t lasterrorcount_ = 0;
+  MonoTime heard_{};
+  bool gone_ = false;  // silent for the line's time-out
 
   // Receiver state.
   int16_t tryzhdrtype_ = ZRINIT;

@@ -78,7 +78,7 @@ void ZEscaper::put(std::string& out, uint8_t b)
 {
   uint8_t x = b & 0x7F;
   bool escape = x == 0x10 || x == 0x11 || x == 0x13 || x == 0x18 ||
-                (x == 0x0D && (lastsent & 0x7F) == '@');
+                (x == 0x0D && (lastsent & 0x7F) == '@') || (escapectl && (x & 0x60) == 0);
   if (escape) {
     out.push_back(static_cast<char>(ZDLE));
     b ^= 0x40;
@@ -211,10 +211,13 @@ bool TZModemObj::fill()
   fcommobj_->readblock(rxahead_.data(), std::min<int32_t>(n, static_cast<int32_t>(readahead)),
                        got);
   rxtail_ = static_cast<std::size_t>(std::max(got, 0));
+  if (rxtail_ > 0) z_heard();
   return rxtail_ > 0;
 }
 
 int16_t TZModemObj::takebyte() { return rxahead_[rxhead_++]; }
+
+void TZModemObj::z_heard() { heard_ = monotonicnow(); }
 
 void TZModemObj::purgein()
 {
@@ -246,10 +249,15 @@ int16_t TZModemObj::z_getbyte(int32_t ticks)
   auto* fdline = dynamic_cast<TFdStream*>(fcommobj_);
   int handle = fdline ? fdline->fd() : -1;
   for (;;) {
-    if (!carrier()) return ZCARRIER;
+    if (gone_ || !carrier()) return ZCARRIER;
     if (fill()) return takebyte();
     if (zticks() > deadline) {
       debug("getbyte timeout", 2);
+      if (monotonicnow() - heard_ >= seconds(fcommobj_->iotimeout())) {
+        debug("peer silent for the line's time-out", 1);
+        gone_ = true;
+        return ZCARRIER;
+      }
       return ZTIMEOUT;
     }
     if (handle >= 0) {
@@ -326,6 +334,7 @@ void TZModemObj::sz_senddata(const uint8_t* buf, std::size_t length, uint8_t fra
   } else {
     z_flush();
   }
+  z_heard();
 }
 
 // --- Reading escaped bytes, hex digits, headers and subpackets.

@@ -18,6 +18,10 @@ namespace {
 // Headers answered within one announcement before it counts as failed: a
 // peer repeating ZSINIT, ZFREECNT or broken offers cannot hold the line.
 constexpr int maxreadsperattempt = 20;
+// Frames at another position that may still come after a ZRPOS: what the
+// sender had under way before it saw the request. Beyond this many the
+// request counts as lost.
+constexpr int maxstaleframes = 20;
 
 void writeall(int fd, const uint8_t* data, std::size_t n, const std::string& name)
 {
@@ -42,6 +46,9 @@ bool TZModemObj::receive(const std::string& path, std::vector<std::string>& file
   transfermessage.clear();
   zrxpath_ = path.empty() || path.back() == '/' ? path : path + "/";
   rxtimeout = 180;
+  esc_.escapectl = false;
+  gone_ = false;
+  z_heard();
   tryzhdrtype_ = ZRINIT;
   diskbuffer_.resize(zdiskbuf);
   bool ok = false;
@@ -69,7 +76,8 @@ int16_t TZModemObj::rz_initreceiver()
       return ZERROR;
     }
     txhdr = poshdr(0);
-    txhdr[ZF0] = CANFDX | CANOVIO | CANBRK | (makecrc32 ? CANFC32 : 0);
+    txhdr[ZF0] = CANFDX | CANOVIO | CANBRK | (makecrc32 ? CANFC32 : 0) |
+                 (esc_.escapectl ? ESCCTL : 0);
     z_sendhexheader(tryzhdrtype_, txhdr);
     if (tryzhdrtype_ == ZSKIP) tryzhdrtype_ = ZRINIT;
     for (int reads = 0; reads < maxreadsperattempt; ++reads) {
@@ -79,6 +87,8 @@ int16_t TZModemObj::rz_initreceiver()
         case ZCARRIER:
           return ZCARRIER;
         case ZSINIT: {
+          // The sender's line passes no bare control characters either.
+          if (rxhdr[ZF0] & TESCCTL) esc_.escapectl = true;
           int16_t r = rz_receivedata(secbuf.data(), zbufsize);
           if (r == GOTCRCW) {
             attn.assign(reinterpret_cast<const char*>(secbuf.data()), rxcount);
@@ -243,6 +253,10 @@ int16_t TZModemObj::rz_receivefile()
     return c;
   }
   int budget = 10;
+  // A ZRPOS for n is out: frames elsewhere are the sender's older ones and
+  // neither cost the budget nor bring another ZRPOS.
+  bool asked = false;
+  int stale = 0;
   int32_t n = filestart_;
   rxpos = n;
   transfercount = n;
@@ -264,6 +278,8 @@ int16_t TZModemObj::rz_receivefile()
     switch (st) {
       case ask:
         z_sendhexheader(ZRPOS, poshdr(n));
+        asked = true;
+        stale = 0;
         st = next;
         break;
       case next:
@@ -287,6 +303,7 @@ int16_t TZModemObj::rz_receivefile()
             st = ask;
             break;
           case ZDATA:
+            if (rxpos != n && asked && ++stale <= maxstaleframes) break;
             if (rxpos != n) {
               --budget;
               ++transfererror;
@@ -296,11 +313,13 @@ int16_t TZModemObj::rz_receivefile()
               report();
               st = ask;
             } else {
+              asked = false;
               st = data;
             }
             break;
           case ZEOF:
             if (rxpos == n) return ZEOF;
+            if (asked && ++stale <= maxstaleframes) break;
             if (--budget < 0) return fail();
             break;
           default:

@@ -94,6 +94,8 @@ bool TZModemObj::send(const std::string& pathname, bool lastfile)
   transfercheck.clear();
   transfermessage.clear();
   fileaddition = 0;
+  gone_ = false;
+  z_heard();
   if (!carrier()) {
     transfermessage = "Lost carrier";
     debug(transfermessage, 1);
@@ -169,6 +171,7 @@ int16_t TZModemObj::sz_getreceiverinfo()
       case ZRINIT:
         rxbuflen = static_cast<uint16_t>(rxhdr[ZP0] | rxhdr[ZP1] << 8);
         send32crc = makecrc32 && (rxhdr[ZF0] & CANFC32);
+        esc_.escapectl = (rxhdr[ZF0] & ESCCTL) != 0;
         transfercheck = send32crc ? "CRC-32" : "CRC-16";
         return 0;
       case ZCHALLENGE:

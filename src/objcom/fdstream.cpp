@@ -110,22 +110,47 @@ void TFdStream::readblock(void* block, int32_t blocklen, int32_t& reads)
 int32_t TFdStream::writeraw(const uint8_t* data, int32_t n, const SliceProc& slice)
 {
   int32_t done = 0;
+  // The time-out counts from the last byte the line took; a wait that ends
+  // without room (a poll that promised more than the write could take)
+  // sleeps a little before it looks again.
+  MonoTime progress = clock().now();
+  bool waited = false;
   while (done < n && !writefailed_ && fd_ >= 0) {
     ssize_t r = issocket_ ? ::send(fd_, data + done, static_cast<std::size_t>(n - done), MSG_NOSIGNAL)
                           : ::write(fd_, data + done, static_cast<std::size_t>(n - done));
     if (r > 0) {
       done += static_cast<int32_t>(r);
+      progress = clock().now();
+      waited = false;
       if (slice && done < n) slice();
       continue;
     }
     if (r < 0 && errno == EINTR) continue;
     if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      waituntil(
-          [&] {
-            pollfd p{fd_, POLLOUT, 0};
-            return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLOUT | POLLERR | POLLHUP));
-          },
-          true, true);
+      if (clock().now() - progress >= seconds(iotimeout())) {
+        writefailed_ = true;
+        throw ENetcallTimeout();
+      }
+      if (waited) sleepfor(std::chrono::milliseconds(1));
+      waited = true;
+      try {
+        waituntil(
+            [&] {
+              pollfd p{fd_, POLLOUT, 0};
+              if (::poll(&p, 1, 0) <= 0) return false;
+              if (p.revents & POLLOUT) return true;
+              // Hung up or failed, and no room: the peer is gone and
+              // nothing will ever drain the queue.
+              writefailed_ = peerclosed_ = true;
+              throw ENetcallHangup();
+            },
+            true, true);
+      } catch (const ENetcallTimeout&) {
+        // A line that took nothing for the whole time-out is gone: what
+        // comes after (a cancel, a closing command) is not waited for again.
+        writefailed_ = true;
+        throw;
+      }
       continue;
     }
     // The line is gone: nothing more is written on it.

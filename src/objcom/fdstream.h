@@ -12,7 +12,9 @@
 // Carrier: the installed LineSignals when there is one (a test line's
 // emulated modem), else the device's own (serialstream.h), else "the peer
 // has not closed its end". After the first failed write nothing more is
-// written and the carrier counts as lost.
+// written and the carrier counts as lost. A send that finds its descriptor
+// hung up (or in error) with no room left ends with ENetcallHangup; one
+// that makes no progress for the time-out ends with ENetcallTimeout.
 //
 // The stream owns its descriptor unless told otherwise and closes it in
 // close() and on destruction.

@@ -2,8 +2,9 @@
 // each way (1 MiB; the environment variable DUNRIK_UUCP_MB asks for
 // another size, such as 10 for the long run), compared byte for byte.
 // Then g through a noisy line (uucp_mitm.py between two ptys, one byte in
-// every 10 KiB damaged each way; 256 KiB each way): damaged packets are
-// sent again and both files still arrive intact. Skipped when uucico is
+// every 10 KiB damaged each way; 256 KiB each way), with large and with
+// small packets: damaged packets are sent again and both files still
+// arrive intact. Skipped when uucico is
 // not installed.
 //
 // G: we take 4096-byte packets from uucico, uucico takes 2048-byte ones
@@ -23,6 +24,7 @@
 #include <thread>
 
 #include "../objcom/testline.h"
+#include "noisyline.h"
 #include "uucp_farend.h"
 #include "uucp_fixture.h"
 
@@ -31,6 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::FarEnd;
+using test::Noise;
 using test::slurp;
 using test::writefile;
 
@@ -62,36 +65,6 @@ std::string firstdiff(const std::string& got, const std::string& want)
   return std::to_string(got.size()) + " bytes instead of " + std::to_string(want.size()) + ", first difference at " +
          std::to_string(m.first - got.begin());
 }
-
-// A process with the two descriptors as its line ends, killed at the end.
-class Noise {
- public:
-  Noise(int a, int b, const std::string& errfile)
-  {
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      const int da = ::dup(a), db = ::dup(b);  // without close-on-exec
-      const int err = ::open(errfile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (err >= 0) ::dup2(err, 2);
-      const std::string script = DUNRIK_SOURCE_DIR "/tests/netcall/uucp_mitm.py";
-      ::execlp("python3", "python3", script.c_str(), std::to_string(da).c_str(), std::to_string(db).c_str(),
-               static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-  }
-  ~Noise()
-  {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    for (int i = 0; i < 100 && ::waitpid(pid_, nullptr, WNOHANG) == 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-  }
-
- private:
-  pid_t pid_ = -1;
-};
 
 class UUCPTaylorG : public ::testing::TestWithParam<LineSetup> {
  protected:
@@ -198,12 +171,20 @@ INSTANTIATE_TEST_SUITE_P(Protocols, UUCPTaylorG,
                                            LineSetup{"G_w7_4096", 'G', 7, 4096, true, 2048}, LineSetup{"f", 'f', 7, 64, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(UUCPTaylorG, NoisyLineForcesResends)
+// Small packets are acknowledged in groups: after a resend the last ones
+// must still be acknowledged at once, or every error costs the sender a
+// time-out and the run crawls.
+class UUCPTaylorGNoisy : public UUCPTaylorG {};
+
+TEST_P(UUCPTaylorGNoisy, NoisyLineForcesResends)
 {
-  const LineSetup s{"noisy", 'g', 7, 1024, false};
-  farend(s, 100000);
-  exchange(s, true);
+  farend(GetParam(), 100000);
+  exchange(GetParam(), true);
 }
+
+INSTANTIATE_TEST_SUITE_P(Lines, UUCPTaylorGNoisy,
+                         ::testing::Values(LineSetup{"g_w7_1024", 'g', 7, 1024, false}, LineSetup{"g_w7_64", 'g', 7, 64, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace dunrik

@@ -10,14 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <regex>
 #include <thread>
 
 #include "../objcom/testline.h"
 #include "netcall/uucp_spoolnames.h"
+#include "masterpty.h"
 #include "uucp_farend.h"
 #include "uucp_fixture.h"
 
@@ -145,6 +148,116 @@ TEST_P(UUCPTaylor, RefusalOfTheSecondJobStopsTheRun)
   for (const std::string& l : log->log)
     if (l.rfind("% Remote refused to accept D.dunrikD0002: ", 0) == 0) refused = true;
   EXPECT_TRUE(refused) << ::testing::PrintToString(log->log);
+}
+
+// Two UUCP names that map to one spool name ("D.aaaaN0001" and
+// "D.bbbbN0001" both to "D-N00010"): both files are kept, and every
+// execute file, made here for an E command or received from the far end,
+// names its own data file as stored.
+TEST_P(UUCPTaylor, SpoolNamesThatMapAlikeAreAllKept)
+{
+  // jobs queued by hand in the far end's spool: two E commands, two data
+  // files by S, and an execute file for the second of them
+  const std::string sp = far->root() + "/spool/dunrik";
+  fs::create_directories(sp + "/C.");
+  fs::create_directories(sp + "/D.");
+  const std::vector<std::pair<std::string, std::string>> data = {
+      {"D.0001", "mail one\n"}, {"D.0002", "mail two\n"}, {"D.0003", "three\n"}, {"D.0004", "four\n"},
+      {"D.0005", "U root farend\nF D.ddddN0002\nI D.ddddN0002\nC rmail bob\n"}};
+  for (const auto& [name, text] : data) writefile(sp + "/D./" + name, text);
+  auto sz = [&](int i) { return std::to_string(data[static_cast<std::size_t>(i)].second.size()); };
+  writefile(sp + "/C./C.NAAAA0001",
+            "E D.0001 D.aaaaN0001 root -C D.0001 0666 \"\" " + sz(0) + " rmail joe\n"
+            "E D.0002 D.bbbbN0001 root -C D.0002 0666 \"\" " + sz(1) + " rmail ann\n"
+            "S D.0003 D.ccccN0002 root -C D.0003 0666 \"\" " + sz(2) + "\n"
+            "S D.0004 D.ddddN0002 root -C D.0004 0666 \"\" " + sz(3) + "\n"
+            "S D.0005 X.ddddX0002 root -C D.0005 0666 \"\" " + sz(4) + "\n");
+  for (const auto& e : fs::recursive_directory_iterator(far->root() + "/spool"))
+    fs::permissions(e.path(), fs::perms::all, fs::perm_options::add);
+
+  test::LoggedNetcall* log = nullptr;
+  ASSERT_EQ(call(log), 0) << far->log() << far->debug();
+  const auto names = test::listdir(dir / "in");
+  // every data file arrived, none replaced another
+  std::vector<std::string> contents;
+  for (const std::string& f : names)
+    if (f[0] == 'D') contents.push_back(slurp(dir / ("in/" + f)));
+  std::sort(contents.begin(), contents.end());
+  EXPECT_EQ(contents, (std::vector<std::string>{"four\n", "mail one\n", "mail two\n", "three\n"}))
+      << ::testing::PrintToString(names);
+  // each execute file leads to its own mail
+  std::map<std::string, std::string> mailto;  // recipient -> data
+  for (const std::string& f : names) {
+    if (f[0] != 'X') continue;
+    const std::string x = slurp(dir / ("in/" + f));
+    std::smatch fm, cm;
+    ASSERT_TRUE(std::regex_search(x, fm, std::regex("(^|\n)F (\\S+)"))) << x;
+    ASSERT_TRUE(std::regex_search(x, cm, std::regex("(^|\n)C rmail (\\S+)"))) << x;
+    mailto[cm[2].str()] = slurp(dir / ("in/" + uucpreceivename(fm[2].str())));
+  }
+  EXPECT_EQ(mailto, (std::map<std::string, std::string>{{"ann", "mail two\n"}, {"bob", "four\n"}, {"joe", "mail one\n"}}))
+      << ::testing::PrintToString(names) << ::testing::PrintToString(log->log);
+}
+
+// uucico dies in the middle of our file; the line stays (its end of the
+// pty goes with it). The call ends within the line's time-out as a failure,
+// the job's data file stays for the next call, and nothing lies at the far
+// end under the file's final name.
+TEST(UUCPTaylorCut, LineCutWhileSendingEndsWithinTheTimeOut)
+{
+  if (::access(kUucico, X_OK) != 0) GTEST_SKIP() << "uucico not installed";
+  test::openenglishresource();
+  test::Scratch dir;
+  for (const char* d : {"out", "in", "files"}) fs::create_directories(dir / d);
+  fs::permissions(dir.path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+  FarEnd far(dir / "far", 'e');
+  const std::string big = randomdata(16 << 20, 5);
+  writefile(dir / "out/D-0001.OUT", big);
+  writefile(dir / "out/COMMAND",
+            "S D.dunrikD0001 ~/big joe - D.dunrikD0001 0666 \"\" " + std::to_string(big.size()) + "\n");
+
+  test::MasterPty pty;
+  const int fd = pty.master;
+  auto stream = pty.stream();
+  stream->setiotimeout(3);
+  test::LoggedNetcall n(*stream);
+  TUUCPNetcall& nc = n.nc;
+  nc.uuname = "dunrik";
+  nc.uuprotos = "e";
+  nc.commandfile = dir / "out/COMMAND";
+  nc.downspool = dir / "in";
+  nc.filepath = dir / "files";
+  nc.expectedremote = "farend";
+  nc.handshaketimeout = 10;
+  far.start(pty.slave);
+  pty.dropslave();
+  std::atomic<bool> stop{false};
+  std::thread killer([&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!stop && std::chrono::steady_clock::now() < until) {
+      std::error_code ec;
+      for (const auto& e : fs::recursive_directory_iterator(far.root() + "/spool", ec))
+        if (e.is_regular_file(ec) && e.file_size(ec) >= (1u << 20)) {
+          far.stop(std::chrono::milliseconds(0));
+          return;
+        }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  const auto t0 = std::chrono::steady_clock::now();
+  int32_t result = 0;
+  {
+    test::Watchdog dog(fd, std::chrono::seconds(60));
+    result = nc.performnetcall();
+    EXPECT_FALSE(dog.fired) << "the call had to be broken off";
+  }
+  const auto took = std::chrono::steady_clock::now() - t0;
+  stop = true;
+  killer.join();
+  EXPECT_NE(result, 0);
+  EXPECT_LT(took, std::chrono::seconds(20)) << ::testing::PrintToString(n.log);
+  EXPECT_EQ(slurp(dir / "out/D-0001.OUT"), big);
+  EXPECT_FALSE(fs::exists(far.root() + "/pub/big"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, UUCPTaylor, ::testing::Values('t', 'e'),

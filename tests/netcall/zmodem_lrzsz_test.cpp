@@ -1,7 +1,9 @@
 // The ZModem engine against lrzsz's sz and rz over a pty pair: files of
 // 0, 1, 512 and 1,048,576 bytes both ways, a receive broken off by a lost
-// carrier and resumed from the partial length, and names a peer offers
-// (full DOS paths, hostile names) landing inside the receive directory.
+// carrier and resumed from the partial length, names a peer offers (full
+// DOS paths, hostile names) landing inside the receive directory, every
+// control character escaped when the peer asks (-e), a receiver that dies
+// mid-file, and a receive through a line that damages and loses bytes.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -19,6 +21,8 @@
 
 #include "netcall/zmodem.h"
 #include "../objcom/testline.h"
+#include "masterpty.h"
+#include "noisyline.h"
 
 namespace dunrik {
 namespace {
@@ -106,6 +110,19 @@ std::unique_ptr<TFdStream> openline(test::TestLine& line)
   auto s = std::make_unique<TFdStream>(fd, true);
   s->setsignals(std::shared_ptr<LineSignals>(&line.modem(), [](LineSignals*) {}));
   return s;
+}
+
+// Waits (bounded) until the file has at least n bytes.
+bool waitsize(const fs::path& p, std::uintmax_t n, const std::atomic<bool>& stop)
+{
+  auto until = std::chrono::steady_clock::now() + 20s;
+  std::error_code ec;
+  while (!stop && std::chrono::steady_clock::now() < until) {
+    auto size = fs::file_size(p, ec);
+    if (!ec && size >= n) return true;
+    std::this_thread::sleep_for(1ms);
+  }
+  return false;
 }
 
 class ZModemLrzsz : public ::testing::Test {
@@ -262,6 +279,88 @@ TEST_F(ZModemLrzsz, OfferedNamesStayInsideTheDirectory)
   EXPECT_EQ(entries, 2u);
   EXPECT_FALSE(fs::exists(root / "in" / "pwned"));
   EXPECT_FALSE(fs::exists(root / "out" / "pwned"));
+}
+
+TEST_F(ZModemLrzsz, EscapesEveryControlCharacterWhenThePeerAsks)
+{
+  std::string all;
+  for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
+  const std::string data = all + randombytes(65536, 6) + all;
+  writefile(root / "out" / "ctl.bin", data);
+  {
+    Peer sz(line.peerfd(), root / "out", {"sz", "-q", "-e", "ctl.bin"});
+    TZModemObj zm(stream.get(), nullptr);
+    std::vector<std::string> got;
+    ASSERT_TRUE(zm.receive((root / "in").string(), got)) << zm.transfermessage;
+    EXPECT_EQ(sz.wait(), 0);
+    EXPECT_EQ(readfile(root / "in" / "CTL.BIN"), data);
+  }
+  fs::remove_all(root / "in");
+  fs::create_directories(root / "in");
+  Peer rz(line.peerfd(), root / "in", {"rz", "-q", "-e"});
+  TZModemObj zm(stream.get(), nullptr);
+  ASSERT_TRUE(zm.send((root / "out" / "ctl.bin").string(), true)) << zm.transfermessage;
+  EXPECT_EQ(rz.wait(), 0);
+  EXPECT_EQ(readfile(root / "in" / "ctl.bin"), data);
+}
+
+// rz dies a little way into the file; the line stays (the pty's slave is
+// closed with it). The send ends within the line's time-out, as a failure.
+TEST_F(ZModemLrzsz, SendToAReceiverThatDiesEndsWithinTheLineTimeOut)
+{
+  writefile(root / "out" / "big.bin", randombytes(8 << 20, 7));
+  test::MasterPty pty;
+  const int fd = pty.master;
+  auto s = pty.stream();
+  s->setiotimeout(3);
+  Peer rz(pty.slave, root / "in", {"rz", "-q"});
+  pty.dropslave();
+  std::atomic<bool> stop{false};
+  std::thread killer([&] {
+    if (waitsize(root / "in" / "big.bin", 200000, stop)) rz.kill();
+  });
+  TZModemObj zm(s.get(), nullptr);
+  bool ok = true;
+  const auto t0 = std::chrono::steady_clock::now();
+  {
+    test::Watchdog dog(fd, 40s);
+    try {
+      ok = zm.send((root / "out" / "big.bin").string(), true);
+    } catch (const ENetcall& e) {
+      ok = false;
+      zm.transfermessage = e.what();
+    }
+    EXPECT_FALSE(dog.fired) << "the send had to be broken off";
+  }
+  const auto took = std::chrono::steady_clock::now() - t0;
+  stop = true;
+  killer.join();
+  EXPECT_FALSE(ok);
+  EXPECT_LT(took, 15s) << zm.transfermessage;
+}
+
+// sz sends through a line that flips one byte in 20,000 and loses one in
+// 50,000: the receiver asks again from where the damage was and the file
+// arrives whole.
+TEST_F(ZModemLrzsz, ReceivesThroughADamagingLine)
+{
+  const std::string data = randombytes(1 << 20, 8);
+  writefile(root / "out" / "noisy.bin", data);
+  test::MasterPty far;
+  test::Noise noise(line.peerfd(), far.master, (root / "noise.txt").string(), 20000, 50000);
+  Peer sz(far.slave, root / "out", {"sz", "-q", "noisy.bin"});
+  far.dropslave();
+  TZModemObj zm(stream.get(), nullptr);
+  std::vector<std::string> got;
+  const auto t0 = std::chrono::steady_clock::now();
+  bool ok = zm.receive((root / "in").string(), got);
+  const auto took = std::chrono::steady_clock::now() - t0;
+  EXPECT_TRUE(ok) << zm.transfermessage;
+  EXPECT_EQ(readfile(root / "in" / "NOISY.BIN") == data, true);
+  EXPECT_GT(zm.transfererror, 0);
+  EXPECT_LT(took, 60s);
+  sz.wait(5s);
+  ::close(far.master);
 }
 
 }  // namespace

@@ -550,18 +550,18 @@ TEST_F(ZModemTest, ReceiverSkipsCompleteFileAndReplacesOnPlainOffer)
 
 TEST_F(ZModemTest, ReceiverBadPositionAndLongPacket)
 {
-  // ZSINIT gives the attention string; a ZDATA at the wrong place costs an
-  // error and brings ZRPOS again after it.
+  // ZSINIT gives the attention string; a ZDATA at the wrong place, once
+  // data was flowing, costs an error and brings ZRPOS again after it.
   Script sc;
   sc.bin(ZSINIT).sub(std::string("ATT\0", 4), ZCRCW);
-  sc.file(info("x", 3, "0")).bin(ZDATA, 7).sub("bad", ZCRCE);
+  sc.file(info("x", 3, "0")).bin(ZDATA, 0).sub("a", ZCRCE).bin(ZDATA, 7).sub("bad", ZCRCE);
   line.queue(sc.s);
   int rpos = 0;
   line.peer = [&](MemLine& l) {
     int n = count(decode(l.out), ZRPOS);
     if (n == 2 && rpos < 2) {
       Script ok;
-      ok.bin(ZDATA, 0).sub("abc", ZCRCE).bin(ZEOF, 3).raw(hexh(ZFIN)).raw("OO");
+      ok.bin(ZDATA, 1).sub("bc", ZCRCE).bin(ZEOF, 3).raw(hexh(ZFIN)).raw("OO");
       l.queue(ok.s);
     }
     rpos = n;
@@ -574,7 +574,7 @@ TEST_F(ZModemTest, ReceiverBadPositionAndLongPacket)
   std::size_t att = line.out.find("ATT");
   ASSERT_NE(att, std::string::npos);
   EXPECT_LT(line.out.find(hexh(ZRPOS, 0)), att);
-  EXPECT_NE(line.out.find(hexh(ZRPOS, 0), att), std::string::npos);
+  EXPECT_NE(line.out.find(hexh(ZRPOS, 1), att), std::string::npos);
 
   // 8,193 data bytes in one subpacket.
   MemLine l2;
@@ -605,10 +605,76 @@ TEST_F(ZModemTest, ReceiverNeverRunsCommands)
   EXPECT_FALSE(fs::exists(dir / "pwned"));
 }
 
+// After a ZRPOS, the frames the sender had under way at other positions
+// are passed over: one damaged subpacket costs one ZRPOS, not one (and an
+// error) for every frame still on the line.
+TEST_F(ZModemTest, ReceiverSkipsFramesSentBeforeItsZrposArrived)
+{
+  Script sc;
+  sc.file(info("burst", 6, "0")).bin(ZDATA, 0).sub("abc", ZCRCG);
+  std::string bad;
+  ZEscaper e;
+  zsubpacket(bad, e, reinterpret_cast<const uint8_t*>("def"), 3, ZCRCG, true);
+  bad[1] ^= 0x01;  // damaged on the line
+  sc.raw(bad);
+  // what the sender had sent before it saw the ZRPOS
+  for (int32_t pos : {6, 9, 12}) sc.bin(ZDATA, pos).sub("xyz", ZCRCE);
+  sc.bin(ZEOF, 15);
+  sc.bin(ZDATA, 3).sub("def", ZCRCE).bin(ZEOF, 6).raw(hexh(ZFIN)).raw("OO");
+  line.queue(sc.s);
+  TZModemObj zm(&line, nullptr);
+  std::vector<std::string> got;
+  ASSERT_TRUE(zm.receive(dir.string(), got)) << zm.transfermessage;
+  EXPECT_EQ(readfile(dir / "BURST"), "abcdef");
+  auto frames = decode(line.out);
+  EXPECT_EQ(count(frames, ZRPOS), 2);  // from 0, then once from 3
+  EXPECT_NE(line.out.find(hexh(ZRPOS, 3)), std::string::npos);
+}
+
+// A sender that stops talking is given up after the line's time-out, not
+// after every retry of the protocol's own ten-second waits.
+TEST_F(ZModemTest, SilentPeerIsGivenUpAfterTheLineTimeOut)
+{
+  Script sc;
+  sc.file(info("mute", 100, "0"));
+  line.queue(sc.s);
+  line.setiotimeout(25);
+  TZModemObj zm(&line, nullptr);
+  std::vector<std::string> got;
+  const MonoTime t0 = clock().now();
+  EXPECT_FALSE(zm.receive(dir.string(), got));
+  EXPECT_LT(clock().now() - t0, std::chrono::seconds(40));
+  EXPECT_LE(count(decode(line.out), ZRPOS), 4);
+
+  // The sender's wait for the answer to its ZEOF likewise.
+  writefile(dir / "out.dat", "data");
+  MemLine l2;
+  l2.setiotimeout(25);
+  int inits = 0, offers = 0;
+  l2.peer = [&](MemLine& ml) {
+    // A receiver that takes the file, then goes silent.
+    auto f = decode(ml.out);
+    if (count(f, ZRQINIT) > inits) {
+      ++inits;
+      ml.queue(hexh(ZRINIT, 0));
+    }
+    if (count(f, ZFILE) > offers) {
+      ++offers;
+      ml.queue(hexh(ZRPOS, 0));
+    }
+  };
+  TZModemObj zs(&l2, nullptr);
+  const MonoTime t1 = clock().now();
+  EXPECT_FALSE(zs.send((dir / "out.dat").string(), true));
+  EXPECT_LT(clock().now() - t1, std::chrono::seconds(40));
+}
+
 TEST_F(ZModemTest, ReceiverErrorBudget)
 {
   for (int silent : {10, 11}) {
     MemLine l;
+    // Ten unanswered ZRPOS take longer than the line's default time-out.
+    l.setiotimeout(1000);
     Script sc;
     sc.file(info("slow", 2, "0"));
     l.queue(sc.s);

@@ -1,6 +1,10 @@
 #include "objcom/serialstream.h"
 
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <termios.h>
 
 #include <thread>
@@ -253,6 +257,51 @@ TEST(SerialStream, PurgeAndResumeDropWhatWasNotRead)
   EXPECT_EQ(s->charcount(), 0);
   line.peerwrite("q");
   EXPECT_EQ(s->getchar(), 'q');
+}
+
+// The program holds the master of a pty whose other end (the peer's) is
+// closed: writes fill the kernel's queue, then fail with EAGAIN while poll()
+// reports a hang-up. The send must end with a hang-up at once, not spin.
+// Run in a child process, so a send that never ends is killed and measured.
+TEST(PtyMaster, SendAfterThePeerHungUpEndsAtOnceWithoutSpinning)
+{
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    int master = -1, slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) ::_exit(2);
+    ::close(slave);
+    TFdStream s(master);
+    s.setiotimeout(20);
+    const std::string block(1 << 20, 'x');
+    int32_t w = 0;
+    try {
+      s.sendblock(block.data(), static_cast<int32_t>(block.size()), w);
+    } catch (const ENetcallHangup&) {
+      ::_exit(s.carrier() ? 4 : 0);
+    } catch (...) {
+      ::_exit(3);
+    }
+    ::_exit(1);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  int status = 0;
+  rusage ru{};
+  pid_t r = 0;
+  while ((r = ::wait4(pid, &status, WNOHANG, &ru)) == 0 &&
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (r == 0) {
+    ::kill(pid, SIGKILL);
+    r = ::wait4(pid, &status, 0, &ru);
+  }
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+                     static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+  ASSERT_TRUE(WIFEXITED(status)) << "killed after " << wall << " s, " << cpu << " s CPU";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_LT(wall, 3.0);
+  EXPECT_LT(cpu, 1.0);
 }
 
 }  // namespace
