@@ -63,7 +63,7 @@ os.rename(c, os.path.join(to, os.path.basename(c)))
 EOF
   done
   [ "$(ls spool | wc -l)" = "$found" ] || fail "run $run left files no command names"
-  [ -z "$(find spool -newer found.stamp -print -quit)" ] || fail "run $run changed a file it found"
+  [ -z "$(find spool -type f -newer found.stamp -print -quit)" ] || fail "run $run changed a file it found"
   [ $rc -eq 2 ] || break
   grep -q 'Nachrichten bleiben im Puffer' run$run.log || { cat run$run.log; fail "run $run does not say what it kept"; }
 done
