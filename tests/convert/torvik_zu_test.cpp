@@ -234,6 +234,13 @@ TEST(TorvikZu, SpoolNamesAndNumbers)
   EXPECT_EQ(t.nextuunumber(), 0xFFFE);
   EXPECT_EQ(t.nextuunumber(), 0xFFFF);
   EXPECT_EQ(t.nextuunumber(), 0);
+  struct {
+    const char* name;
+    int32_t number;
+  } const names[] = {{"D-004F.OUT", 0x4F}, {"x-ffff.out", 0xFFFF}, {"C-0000.OUT", 0}, {"M1A2B.OUT", 0x1A2B},
+                     {"n0001.OUT", 1},     {"D-004F", -1},         {"D-04F.OUT", -1},   {"M-1A2B.OUT", -1},
+                     {"Q-0001.OUT", -1},   {"D-00G1.OUT", -1},     {"D-C12AB8", -1},    {"", -1}};
+  for (const auto& c : names) EXPECT_EQ(zcrfc::spooljobnumber(c.name), c.number) << c.name;
   EXPECT_EQ(torviktimezone(5), "S+2");
   EXPECT_EQ(torviktimezone(11), "W+1");
 }
@@ -275,6 +282,28 @@ TEST_F(TorvikZuRun, ExecuteCommandsAndNumberWrap)
   EXPECT_EQ(dir.entries(), 2);  // buffer and spool
   EXPECT_FALSE(exists("X-0001.OUT"));
   EXPECT_EQ(t.uunumber, 1);
+}
+
+// Job files found in the spool keep their numbers: the run takes others
+// and never writes over them, nor removes them with its own empty news file.
+TEST_F(TorvikZuRun, FilesFoundInTheSpoolKeepTheirNumbers)
+{
+  dir.put("spool/D-0011.OUT", "an earlier job");
+  dir.put("spool/x-0013.out", "an earlier job");
+  dir.put("spool/D-0012", "no job file");
+  t.uunumber = 0x10;
+  Lines second = kMail;
+  second[4] = "MID: m2@box.zer";
+  run(zcmsg(kMail, "Eins\r\n") + zcmsg(second, "Zwei\r\n"));
+  for (const char* f : {"D-0011.OUT", "x-0013.out"}) EXPECT_EQ(spool(f), "an earlier job") << f;
+  EXPECT_EQ(spool("D-0012"), "no job file");
+  // C-0010, the empty news file 0012, the mails 0014 (X-0015) and 0016 (X-0017).
+  const std::string c = spool("C-0010.OUT");
+  for (const char* name : {"D.uucpserD0014", "X.uucpserX0015", "D.uucpserD0016", "X.uucpserX0017"})
+    EXPECT_NE(c.find(name), std::string::npos) << name << "\n" << c;
+  EXPECT_NE(spool("D-0014.OUT").find("Eins"), std::string::npos);
+  EXPECT_NE(spool("D-0016.OUT").find("Zwei"), std::string::npos);
+  EXPECT_EQ(t.messagesleft(), 0);
 }
 
 TEST_F(TorvikZuRun, ClientAndPppLayouts)

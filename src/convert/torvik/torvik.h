@@ -161,6 +161,11 @@ struct TorvikRun {
   int32_t ztou_files = 0;              // file-server lines written
   std::string ztou_destdir;            // dest as found on disk: new spool files go there
   int64_t ztou_size = -1;              // bytes of the data file just written (-1: ask the file)
+  // Job numbers: taken[n] when a file of the spool or of this run holds n
+  // (empty: none yet), and how many the run may still take.
+  std::vector<bool> ztou_taken;
+  int32_t ztou_numbersleft = 0x10000;
+  int64_t ztou_left = 0;               // messages left in the buffer for a later run
 };
 
 // The message being converted: its header, the line last read and what the
@@ -280,8 +285,17 @@ class TTORVIK : public TorvikOptions, public TorvikMessage, protected TorvikRun 
   // Decompresses the incoming file fn in place while it is a compressed
   // batch; raises TORVIKException when the program left no output.
   void decompress(const std::string& fn, bool batch);
+  // The number of messages ztou() left in the buffer: 0 when it took all.
+  // When the free job numbers of the spool directory do not suffice for
+  // the whole buffer, the run converts the messages from the start of the
+  // buffer that fit, and the buffer is rewritten to hold the others.
+  int64_t messagesleft() const { return ztou_left; }
   // uucp_spool.cpp
+  // Marks the job numbers the files in the spool directory hold as taken.
+  void findjobnumbers();
+  // The next free job number; TORVIKException when the run has taken all.
   uint16_t nextuunumber();
+  void createcommandfile();
   void createnewfile(bool mail);
   void queuecompressfile(RCOMMAND command);
   void wrfileserver();

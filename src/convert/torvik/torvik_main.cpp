@@ -79,10 +79,18 @@ int starttorvik(const std::vector<std::string>& args)
   }
   try {
     torvik->testfiles();
-    if (torvik->u2z)
+    if (torvik->u2z) {
       torvik->utoz();
-    else
+    } else {
       torvik->ztou();
+      // Converted is only what fitted into the spool; the rest waits in
+      // the buffer (code 2, not success: the buffer is not done with).
+      if (const int64_t left = torvik->messagesleft(); left > 0) {
+        toolout() << left << " Nachrichten bleiben im Puffer: keine freien Jobnummern mehr im Spoolverzeichnis; "
+                             "nach dem Versand erneut aufrufen\n";
+        return 2;
+      }
+    }
   } catch (const std::exception& e) {
     // A failed run is reported as such, never as success.
     toolout() << e.what() << std::endl;

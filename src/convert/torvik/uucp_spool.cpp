@@ -3,6 +3,9 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <filesystem>
 #include <iostream>
 
 #include "base/debug.h"
@@ -82,11 +85,14 @@ class TSpoolFileStream : public THandleStream {
 };
 
 // Opens a new spool file by the name given, the directory already looked
-// up: -1 when that fails (the caller then takes the usual way, which looks
-// the directory up again and reports the error).
+// up. A file of that name is never replaced: that is an error of the run.
+// -1 when the open fails otherwise (the caller then takes the usual way,
+// which looks the directory up again and reports the error).
 int createspoolfile(const std::string& destdir, const std::string& name, int flags, mode_t perms)
 {
-  return fileenv().open(destdir + name, flags | O_CREAT | O_TRUNC, perms);
+  const int fd = fileenv().open(destdir + name, flags | O_CREAT | O_EXCL, perms);
+  if (fd < 0 && errno == EEXIST) throw TORVIKException(destdir + name + ": Spooldatei existiert schon");
+  return fd;
 }
 
 // The file name of a path, extension included.
@@ -98,9 +104,62 @@ std::string plainname(const std::string& path)
 
 }  // namespace
 
+int32_t zcrfc::spooljobnumber(std::string_view name)
+{
+  // "D-004F.OUT", "X-004F.OUT", "C-004F.OUT"; client mode "M004F.OUT", "N004F.OUT".
+  if (name.size() < 9 || fnupper(std::string(name.substr(name.size() - 4))) != ".OUT") return -1;
+  name.remove_suffix(4);
+  const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+  if (name.size() == 6 && name[1] == '-' && (c == 'D' || c == 'X' || c == 'C'))
+    name.remove_prefix(2);
+  else if (name.size() == 5 && (c == 'M' || c == 'N'))
+    name.remove_prefix(1);
+  else
+    return -1;
+  return std::all_of(name.begin(), name.end(), [](char h) { return std::isxdigit(static_cast<unsigned char>(h)); })
+             ? hexval(name)
+             : -1;
+}
+
+void TTORVIK::findjobnumbers()
+{
+  ztou_taken.assign(0x10000, false);
+  ztou_numbersleft = 0x10000;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(ztou_destdir, ec)) {
+    const int32_t n = spooljobnumber(e.path().filename().string());
+    if (n >= 0 && !ztou_taken[static_cast<size_t>(n)]) {
+      ztou_taken[static_cast<size_t>(n)] = true;
+      --ztou_numbersleft;
+    }
+  }
+}
+
 uint16_t TTORVIK::nextuunumber()
 {
-  return uunumber++;  // 65535 is followed by 0
+  // A number names the files of one job: numbers the spool's files hold
+  // are skipped, and one run never comes round to a number it has taken
+  // (65535 is followed by 0).
+  if (ztou_numbersleft <= 0) throw TORVIKException("keine freie Jobnummer mehr");
+  if (ztou_taken.empty()) ztou_taken.assign(0x10000, false);
+  while (ztou_taken[uunumber]) ++uunumber;
+  ztou_taken[uunumber] = true;
+  --ztou_numbersleft;
+  return uunumber++;
+}
+
+void TTORVIK::createcommandfile()
+{
+  const std::string name = "C-" + uuhex(nextuunumber()) + ".OUT";
+  commandfile = dest + name;
+  cmdfile = std::make_unique<TextFile>(commandfile);
+  ztou_created.push_back(commandfile);
+  const int fd = createspoolfile(ztou_destdir, name, O_WRONLY, 0666);
+  if (fd >= 0)
+    cmdfile->attachwriter(fd, commandfile);
+  else if (!cmdfile->rewritenew())
+    ioexcept<TORVIKException>();
+  debuglog("zcrfc", "Opened command file " + commandfile, 4);
 }
 
 void TTORVIK::createnewfile(bool mail)

@@ -26,6 +26,10 @@ std::string remotedataname(std::string_view from, char grade, uint16_t n);
 std::string localexecname(std::string_view to, uint16_t n);
 std::string remoteexecname(std::string_view from, char grade, uint16_t n);
 
+// The job number a file of the spool directory holds ("D-004F.OUT",
+// "X-", "C-", client mode "M004F.OUT", "N"; any case), -1 for other names.
+int32_t spooljobnumber(std::string_view name);
+
 // The empty notification field and a size: ` "" ` + size.
 std::string sizefield(int64_t size);
 

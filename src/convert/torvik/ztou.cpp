@@ -7,6 +7,8 @@
 // CR LF to LF filter, for SMTP behind the dot-stuffing filter) and then
 // written to its file in one piece; the body is copied from the buffer in
 // blocks through the charset and transfer encoders it needs.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -165,13 +167,19 @@ void TTORVIK::ztou()
   // The buffer is read header by header and twice over: in large blocks.
   ztou_in = std::make_unique<TReadBufferStream>(std::make_unique<TFileStream>(source, fmOpenRead));
   smtpfirst = true;
-  if (!ppp) {
-    commandfile = dest + fnupper("C-" + zcrfc::uuhex(nextuunumber()) + ".OUT");
-    cmdfile = std::make_unique<TextFile>(commandfile);
-    ztou_created.push_back(commandfile);
-    if (!cmdfile->rewrite()) ioexcept<TORVIKException>();
-    debuglog("zcrfc", "Opened command file " + commandfile, 4);
-  }
+  // Job numbers: those the spool's files hold are not free. The files of
+  // one job take one number each (data file, and the execute file unless
+  // "E" lines run the job); beside the single messages' jobs the run needs
+  // the command file and the news and SMTP batches.
+  ztou_left = 0;
+  ztou_taken.clear();
+  ztou_numbersleft = 0x10000;
+  if (!(ppp && !client)) findjobnumbers();
+  const int32_t perjob = !ppp && !parecmd ? 2 : 1;
+  const bool batch = smtp && !client;  // one SMTP file for all mail
+  int32_t budget = ztou_numbersleft - (ppp ? 0 : 1) - (client ? 0 : perjob) - (batch ? perjob : 0);
+  if (budget < 0) throw TORVIKException(dest + ": keine freie Jobnummer im Spoolverzeichnis");
+  if (!ppp) createcommandfile();
   const int64_t fs = ztou_in->size();
   if (fs < 10) {
     debuglog("zcrfc", "Source file " + source + " is empty", 4);
@@ -223,12 +231,30 @@ void TTORVIK::ztou()
   // Where the messages with a mail recipient start: the mail pass reads
   // only their headers again.
   std::vector<int64_t> mailat;
+  // Where the messages start that stay in the buffer (-1: none): from the
+  // first one whose jobs find no free numbers on.
+  int64_t restat = -1;
   for (ztou_adr = 0; ztou_adr <= fs - 10; ztou_adr += ztou_hds + hd.groesse) {
     if (!readheader() || ztou_hds <= 0) throw TORVIKException("fehlerhafter Eingabepuffer!");
+    if (restat >= 0) {
+      ++ztou_left;
+      continue;
+    }
     // A message goes to the news when one of its recipients is a board.
     bool news = false, mail = false;
-    for (const std::string& r : hd.empfaenger)
+    int32_t copies = 0;
+    for (const std::string& r : hd.empfaenger) {
       (hasat(r) ? mail : news) = true;
+      copies += hasat(r) && !isfileserver(r);
+    }
+    if (smtp) copies = std::min(copies, 1);
+    const int32_t need = (news && client ? 1 : 0) + (batch ? 0 : copies * (smtp ? 1 : perjob));
+    if (need > budget) {
+      restat = ztou_adr;
+      ztou_left = 1;
+      continue;
+    }
+    budget -= need;
     if (mail) mailat.push_back(ztou_adr);
     if (!news) continue;
     logmessage("News: ", ++n);
@@ -280,7 +306,6 @@ void TTORVIK::ztou()
   // Pass 2: mail.
   debuglog("zcrfc", "Pass 2: Mail", 4);
   n = 0;
-  const bool batch = smtp && !client;  // one SMTP file for all mail
   if (batch) createnewfile(true);
   TMemoryStream msg;  // one mail at a time
   for (const int64_t at : mailat) {
@@ -344,6 +369,22 @@ void TTORVIK::ztou()
       queuecompressfile(RSMTP);
   }
   if (cmdfile && !cmdfile->close()) ioexcept<TORVIKException>();
+  // The messages that found no job numbers stay in the buffer, the others
+  // leave it: no message goes out twice or is lost.
+  if (restat >= 0) {
+    std::string rest(static_cast<size_t>(fs - restat), '\0');
+    ztou_in->seek(restat, soFromBeginning);
+    for (size_t p = 0; p < rest.size();) {
+      const int32_t k = static_cast<int32_t>(std::min<size_t>(rest.size() - p, 1 << 20));
+      ztou_in->readbuffer(rest.data() + p, k);
+      p += static_cast<size_t>(k);
+    }
+    ztou_in.reset();
+    const std::string path = dospath(source);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !replacefile(path, rest, st.st_mode & 07777))
+      throw TORVIKException(source + ": Puffer nicht neu geschrieben: " + std::strerror(errno));
+  }
   remover.done = true;
   // The count only for a run whose files are all written.
   if (commandline && ztou_files > 0) toolout() << "Files: " << ztou_files << "\n";
