@@ -675,13 +675,9 @@ void Importer::walk()
   dat_ = zdate();
   today_ = ixdat(dat_);
   dbstophu(mbase);
-  const std::string savedcustom = mheadercustom[0];
-  mheadercustom[0] = "U-Sender";
   struct Restore {
-    const std::string& saved;
     ~Restore()
     {
-      mheadercustom[0] = saved;
       // After a failed write the table takes no more writes; the failure
       // on its way up is the one that counts.
       try {
@@ -689,7 +685,7 @@ void Importer::walk()
       } catch (const std::exception&) {
       }
     }
-  } restore{savedcustom};
+  } restore;
   while (adr_ < fs_ - 3) {
     empfnr_ = 1;
     junk_ = st_.msgsent = spam_ok_ = st_.is_spam = is_ham_ = false;
@@ -831,6 +827,15 @@ bool Importer::run()
     st_.userlog = &userlog_;
     ctl_.listfile = tempfile(basetemppath());
     { TextFile c(ctl_.listfile); c.rewrite(0600); c.close(); ioresult(); }
+    // A "U-Sender" line of each message lands in cust1, for the stored
+    // messages and for the targets the cancels and supersedes read again;
+    // the setting comes back once they are done.
+    const std::string savedcustom = mheadercustom[0];
+    mheadercustom[0] = "U-Sender";
+    struct RestoreCustom {
+      const std::string& saved;
+      ~RestoreCustom() { mheadercustom[0] = saved; }
+    } restorecustom{savedcustom};
     walk();
     wrt(x_ + 3 + static_cast<int>(getres2(330, 6).size()), y_ + 4, getres2(324, 7));
     dbflush(mbase);

@@ -207,6 +207,7 @@ class ZReader {
 
   void dispatch(const std::string& keyword, const std::string& kw, char after, const std::string& value)
   {
+    if (repeated(kw)) return;
     if (kw.starts_with("U-")) {
       ulines(keyword, kw, value);
     } else if (plain(kw, value)) {
@@ -239,6 +240,21 @@ class ZReader {
   }
 
  private:
+  // A line that may stand once in a header and stood before: the first one
+  // counts, as in the buffer checker's repair and the Fido converter.
+  bool repeated(const std::string& kw)
+  {
+    static const std::array<const char*, 14> kOnce = {"ABS", "BET", "CRYPT", "DDA",  "EDA", "FILE", "KOM",
+                                                      "LEN", "MID", "OAB",   "PRIO", "ROT", "TELEFON", "WAB"};
+    for (size_t i = 0; i < kOnce.size(); ++i)
+      if (kw == kOnce[i]) {
+        const bool seen = (seen_ >> i) & 1;
+        seen_ |= 1u << i;
+        return seen;
+      }
+    return false;
+  }
+
   void ulines(const std::string& keyword, const std::string& kw, const std::string& value)
   {
     std::string lv = locase(value);
@@ -408,6 +424,7 @@ class ZReader {
   int64_t nrof_;
   std::unordered_set<std::string> refkeys_;  // the ids in hd_.references, in capitals
   bool numok_ = true;
+  uint32_t seen_ = 0;  // a bit per line of repeated() that stood already
 };
 
 // Every length the header gives must fit into what follows it.

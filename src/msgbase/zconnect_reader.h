@@ -26,6 +26,11 @@ class TStream;
 //                       left in the stream behind the header
 //   pm2amconv, convbrettempf  both set: board recipients written with a
 //                       server address are cut to the board name
+// A line that may stand once in a header ("ABS", "BET", "ROT", "MID",
+// "EDA", "LEN", "KOM", "WAB", "OAB", "FILE", "DDA", "PRIO", "TELEFON",
+// "CRYPT") and stands there twice counts with its first occurrence; later
+// ones are ignored. The buffer checker keeps the first one when it repairs
+// such a header, and the Fido converter reads it the same way.
 // The stream is left somewhere behind the header (the reader reads ahead);
 // the caller positions it from size. Stream errors pass as exceptions.
 void makeheader(bool zconnect, TStream& f, int32_t nroffirstrecipient, int64_t& size, THeader& hd,

@@ -226,6 +226,29 @@ TEST_F(KelmTest, DamagedBuffersAreReportedRepairedAndThenCheckClean)
   }
 }
 
+// A length one or two bytes too large ends inside the next header. With
+// two recipient lines the rest of that header still reads as one; the
+// repair shortens the damaged message and leaves the next one as it was.
+TEST_F(KelmTest, ALengthIntoTheNextHeaderIsWrong)
+{
+  const std::string sound =
+      replace(kGood, "EMP: /T-NETZ/TEST\r\n", "EMP: /T-NETZ/TEST\r\nEMP: /T-NETZ/ZWEI\r\n");
+  for (const char* len : {"LEN: 35", "LEN: 36"}) {
+    SCOPED_TRACE(len);
+    const std::string bad = replace(sound, "LEN: 34", len);
+    dir.put("n.zer", bad);
+    KelmRun check = kelm({"n.zer"});
+    EXPECT_EQ(check.code, 1);
+    EXPECT_EQ(reports(check.out), std::vector<std::string>{rep("m1@box.zer", "Nachricht w\x81rde gek\x81rzt")});
+    KelmRun fix = kelm({"-r", "n.zer"});
+    EXPECT_EQ(fix.code, 1);
+    EXPECT_EQ(slurp(dir / "n.zer"), sound);
+    std::remove((dir / "n.BAK").c_str());
+  }
+  dir.put("n.zer", sound);
+  EXPECT_EQ(kelm({"n.zer"}).code, 0);
+}
+
 TEST_F(KelmTest, RepairsKeepEveryByteThatBelongsToAMessage)
 {
   // Garbage in front of the first header goes; garbage between two

@@ -138,6 +138,25 @@ TEST_F(RendaxTest, FailuresStopWithCodeOneAndLeaveTheBufferAlone)
     EXPECT_FALSE(std::filesystem::exists(dir / "p.BAK"));
   }
 
+  // A length one or two bytes too large lands inside the next header; with
+  // two recipient lines that header still reads, but no mark may go there.
+  const std::string two = "EMP: a@b.c\r\nEMP: d@e.f\r\nABS: karl@box.zer\r\nBET: Test\r\nEDA: 20240101103000W+1\r\n"
+                          "MID: 2@box\r\nROT: box\r\nLEN: 2\r\n\r\nxy";
+  for (const char* len : {"LEN: 13", "LEN: 14"}) {
+    std::string cut = m + two;
+    cut.replace(cut.find("LEN: 12"), 7, len);
+    dir.put("p.pp", cut);
+    RendaxRun c = rendax({"p.pp"});
+    EXPECT_EQ(c.code, 1) << len;
+    EXPECT_TRUE(c.out.ends_with("\nFehlerhafter Puffer!\a\n")) << c.out;
+    EXPECT_EQ(slurp(dir / "p.pp"), cut);
+    EXPECT_FALSE(std::filesystem::exists(dir / "p.BAK"));
+  }
+  dir.put("p.pp", m + two);
+  EXPECT_EQ(rendax({"p.pp"}).code, 0);  // the sound frame
+  EXPECT_EQ(slurp(dir / "p.pp"), kMark + m + kMark + two);
+  std::filesystem::remove(dir / "p.BAK");
+
   // A length below zero cannot be walked.
   std::string neg = m + zc("a@b.c", "2@box", "xy");
   neg.replace(neg.rfind("LEN: 2"), 6, "LEN: -9");

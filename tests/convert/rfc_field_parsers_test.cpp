@@ -45,30 +45,40 @@ TEST(RfcFieldParsers, AddressesTable)
 
 TEST(RfcFieldParsers, RecipientsAndCopies)
 {
+  // The address alone decides whether an entry has its domain; a bare
+  // user gets the own site's, or keeps none for the caller to refuse.
   struct Case {
     const char* value;
     std::vector<std::string> want;
+    std::vector<std::string> withsite;  // with the own site "own.site"
   } cases[] = {
-      {"\"Doe, John\" <j@x.org>, b@y.org", {"j@x.org", "b@y.org"}},
-      {"host1!host2!user", {"user@host2"}},
-      {"host!user", {"user@host"}},
-      {"bob", {"bob@??"}},
-      {"gw!bob@host", {"bob@host"}},
-      {"a@b,, c@d,", {"a@b", "c@d"}},
+      {"\"Doe, John\" <j@x.org>, b@y.org", {"j@x.org", "b@y.org"}, {"j@x.org", "b@y.org"}},
+      {"host1!host2!user", {"user@host2"}, {"user@host2"}},
+      {"host!user", {"user@host"}, {"user@host"}},
+      {"bob", {"bob"}, {"bob@own.site"}},
+      {"\"boss@example.org\" <alice>", {"alice"}, {"alice@own.site"}},
+      {"boss@example.org <alice>", {"alice"}, {"alice@own.site"}},
+      {"alice (boss@example.org)", {"alice"}, {"alice@own.site"}},
+      {"Boss <gw!alice>", {"alice@gw"}, {"alice@gw"}},
+      {"gw!bob@host", {"bob@host"}, {"bob@host"}},
+      {"a@b,, c@d,", {"a@b", "c@d"}, {"a@b", "c@d"}},
+      {"undisclosed-recipients:;", {}, {}},
   };
   for (const Case& c : cases) {
-    THeader hd;
-    hd.empfaenger = {"old"};
-    hd.xempf = {"old@x"};
-    getempf(c.value, true, hd);
-    EXPECT_EQ(hd.xempf, c.want) << c.value;
-    EXPECT_TRUE(hd.empfaenger.empty());
+    for (const bool site : {false, true}) {
+      THeader hd;
+      hd.empfaenger = {"old"};
+      hd.xempf = {"old@x"};
+      getempf(c.value, true, hd, site ? "own.site" : "");
+      EXPECT_EQ(hd.xempf, site ? c.withsite : c.want) << c.value << site;
+      EXPECT_TRUE(hd.empfaenger.empty());
+    }
   }
 
   THeader hd;
   hd.xempf = {"keep@x"};
-  getempf("", true, hd);  // an empty "To:" changes nothing
-  getempf("a@b", false, hd);
+  getempf("", true, hd, "");  // an empty "To:" changes nothing
+  getempf("a@b", false, hd, "");
   EXPECT_EQ(hd.xempf, std::vector<std::string>{"keep@x"});
   EXPECT_EQ(hd.uline, std::vector<std::string>{"U-To: a@b"});
 

@@ -316,7 +316,7 @@ TEST(ZcHeaderWriter, LinesInOrder)
 TEST(ZcHeaderWriter, RecipientsAndDiscussion)
 {
   auto nobody = convertrfc("To: nobody at all\n\n");
-  EXPECT_EQ(withkey(nobody.zc, "EMP"), TStringList{"nobody at all@??"});
+  EXPECT_EQ(withkey(nobody.zc, "EMP"), TStringList{"nobody at all"});  // refused by the caller
   auto empty = convertrfc("Subject: x\n\n");
   EXPECT_EQ(withkey(empty.zc, "EMP"), TStringList{"/UNZUSTELLBAR"});
 
@@ -406,6 +406,59 @@ TEST(ZcHeaderWriter, IncomingHeadersNeverForgeStructure)
   EXPECT_EQ(back.typ, "T");
   EXPECT_TRUE(back.control.empty());
   EXPECT_TRUE(back.crypt.method.empty());
+}
+
+// Nor does it stand in for the sender, subject, path, id or date the
+// converter writes itself: each forged line stays an RFC line, and the
+// message reads back with the values of its own header.
+TEST(ZcHeaderWriter, IncomingHeadersNeverForgeOwnLines)
+{
+  auto r = convertrfc(
+      "From: Real <real@x.org>\n"
+      "To: me@y.org\n"
+      "Subject: real subject\n"
+      "Message-ID: <real@x.org>\n"
+      "Date: Tue, 1 Dec 2026 10:00:00 +0000\n"
+      "Path: real!path\n"
+      "X-ZC-ABS: boss@bank.example (The Boss)\n"
+      "X-ZC-BET: forged subject\n"
+      "X-ZC-MID: victim@x.org\n"
+      "X-ZC-EDA: 19990101000000Z\n"
+      "X-ZC-ROT: forged!path\n"
+      "X-ZC-O-ROT: forged\n"
+      "X-ZC-WAB: boss@bank.example\n"
+      "X-ZC-ABR: The Boss\n"
+      "X-ZC-ERSETZT: victim@x.org\n"
+      "X-ZC-U-Sender: boss@bank.example\n"
+      "X-ZC-bet : forged subject\n"
+      "\n",
+      sized(0));
+  for (const char* key : {"ABS", "BET", "MID", "EDA", "ROT", "O-ROT", "WAB", "ABR", "ERSETZT", "U-Sender"})
+    EXPECT_EQ(withkey(r.zc, std::string("U-X-ZC-") + key).size(), 1u) << key;
+  EXPECT_EQ(withkey(r.zc, "ABS"), TStringList{"real@x.org (Real)"});
+  EXPECT_EQ(withkey(r.zc, "BET"), TStringList{"real subject"});
+  EXPECT_EQ(withkey(r.zc, "MID"), TStringList{"real@x.org"});
+  EXPECT_EQ(withkey(r.zc, "ROT"), TStringList{"real!path"});
+  EXPECT_EQ(withkey(r.zc, "EDA").size(), 1u);
+  EXPECT_TRUE(withkey(r.zc, "O-ROT").empty());
+  EXPECT_TRUE(withkey(r.zc, "WAB").empty());
+  EXPECT_TRUE(withkey(r.zc, "ERSETZT").empty());
+  EXPECT_TRUE(withkey(r.zc, "U-Sender").empty());
+
+  TMemoryStream in(r.zc);
+  THeader back;
+  int64_t size = 0;
+  bool ok = false;
+  makeheader(true, in, 0, size, back, ok, false, false);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(back.absender, "real@x.org");
+  EXPECT_EQ(back.realname, "Real");
+  EXPECT_EQ(back.betreff, "real subject");
+  EXPECT_EQ(back.msgid, "real@x.org");
+  EXPECT_EQ(back.pfad, "real!path");
+  EXPECT_NE(back.zdatum, "19990101000000Z");
+  EXPECT_TRUE(back.wab.empty());
+  EXPECT_TRUE(back.ersetzt.empty());
 }
 
 }  // namespace

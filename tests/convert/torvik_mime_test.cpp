@@ -120,7 +120,12 @@ TEST(TorvikMime, SetMimeDataTable)
        "text/plain", "ISO1", "ISO-8859-1", E::MimeEncodingQuotedPrintable},
       {"text, latin-1 without qp", "T", "", "ISO1", "ISO-8859-1", "", E::MimeEncodingUnknown, false,
        "text/plain", "ISO1", "ISO-8859-1", E::MimeEncoding8Bit},
+      // Text in a charset the program does not convert keeps its name.
       {"text, unknown charsets", "T", "text/plain", "KLINGON", "x-klingon", "", E::MimeEncoding8Bit, false,
+       "text/plain", "KLINGON", "KLINGON", E::MimeEncoding8Bit},
+      {"text, unconverted charset", "T", "text/plain", "ISO-2022-JP", "", "", E::MimeEncodingUnknown, false,
+       "text/plain", "ISO-2022-JP", "ISO-2022-JP", E::MimeEncoding7Bit},
+      {"code page 437 text, unknown label", "T", "text/plain", "", "x-klingon", "", E::MimeEncoding8Bit, false,
        "text/plain", "IBM437", "UTF-8", E::MimeEncoding8Bit},
       {"text type without charset", "T", "image/png", "", "", "", E::MimeEncodingBase64, false,
        "image/png", "", "", E::MimeEncodingBase64},

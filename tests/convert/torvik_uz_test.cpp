@@ -259,6 +259,41 @@ std::string firstdiff(const std::string& got, const std::string& want)
 // A body beyond the memory hold is read twice (measured, then written
 // behind the header): its bytes and size come out as from a held one, and
 // the message after it is untouched.
+// A base64 text body decoded with LF-only line ends gets the buffer's
+// CR LF, also where a CR LF is split between two encoded lines and beyond
+// the hold; a binary body keeps its bytes.
+TEST(TorvikUz, Base64TextBodiesGetTheBuffersLineEnds)
+{
+  auto b64mail = [](const std::string& type, const std::string& data, size_t chunk) {
+    std::string mail = "From: a@b\nSubject: x\nMIME-Version: 1.0\nContent-Type: " + type +
+                       "\nContent-Transfer-Encoding: base64\n\n";
+    for (size_t p = 0; p < data.size(); p += chunk)
+      mail += encodebase64(data.data() + p, static_cast<uint16_t>(std::min(chunk, data.size() - p))) + "\n";
+    return mail;
+  };
+  const std::string text = "eins\nzwei\r\ndrei\n\nvier";
+  for (const bool recode : {false, true})
+    for (const size_t chunk : {57u, 3u, 9u}) {
+      auto m = convert(kMail, b64mail("text/plain; charset=us-ascii", text, chunk), "", "", recode);
+      ASSERT_EQ(m.size(), 1u);
+      EXPECT_EQ(m[0].body, "eins\r\nzwei\r\ndrei\r\n\r\nvier") << recode << chunk;
+    }
+  std::string big, want;
+  for (int n = 0; want.size() <= kTorvikBodyHold; ++n) {
+    const std::string line = "Zeile " + std::to_string(n) + std::string(50, 'x');
+    big += line + "\n";
+    want += line + "\r\n";
+  }
+  auto m = convert(kMail, b64mail("text/plain; charset=us-ascii", big, 57));
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(m[0].hd.groesse, static_cast<int32_t>(want.size()));
+  EXPECT_EQ(firstdiff(m[0].body, want), "");
+  const std::string bin("\x00\n\x01\n\r", 5);
+  m = convert(kMail, b64mail("application/octet-stream", bin, 57));
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(m[0].body, bin);
+}
+
 TEST(TorvikUz, BodiesBeyondTheHoldAreReadTwice)
 {
   // A Latin-1 text just over the hold, base64 in 76-character lines; the

@@ -191,6 +191,36 @@ TEST_F(TorvikZuHeader, SmtpEnvelopeAndCopies)
   EXPECT_EQ(header(t, true).find("Cc:"), std::string::npos);
 }
 
+// A message with repeated sender and copy fields gets one "Sender:" and
+// one "Cc:" field (folded when long), whatever case the raw lines use.
+TEST_F(TorvikZuHeader, RepeatedFieldsBecomeOne)
+{
+  auto count = [](const std::string& h, const std::string& name) {
+    size_t n = 0;
+    for (size_t p = 0; (p = h.find("\r\n", p)) != std::string::npos; p += 2)
+      n += h.compare(p + 2, name.size(), name) == 0;
+    return n + (h.rfind(name, 0) == 0);
+  };
+  t.hd.wab = "otto@fwd.example";
+  t.hd.empfaenger = {"erna@example.org", "otto@example.net", "/de/test", "a-very-long-address-indeed@example.com",
+                     "another-long-address@example.org"};
+  t.hd.uline = {"Sender: real@x.org", "Cc: carl@y.org", "cc: dora@z.org", "SENDER: other@x.org", "Comments: kept"};
+  std::string h = header(t, true);
+  EXPECT_EQ(count(h, "Sender:") + count(h, "SENDER:"), 1u) << h;
+  EXPECT_TRUE(has(h, "Sender: otto@fwd.example")) << h;
+  EXPECT_EQ(count(h, "Cc:") + count(h, "cc:"), 1u) << h;
+  EXPECT_NE(h.find("Cc: otto@example.net, a-very-long-address-indeed@example.com,\r\n\t"
+                   "another-long-address@example.org, carl@y.org, dora@z.org\r\n"),
+            std::string::npos)
+      << h;
+  EXPECT_TRUE(has(h, "Comments: kept"));
+  // Without an envelope sender the first raw one stays.
+  t.hd.wab.clear();
+  h = header(t, true);
+  EXPECT_EQ(count(h, "Sender:") + count(h, "SENDER:"), 1u) << h;
+  EXPECT_TRUE(has(h, "Sender: real@x.org")) << h;
+}
+
 TEST_F(TorvikZuHeader, MimeLongFieldsAndCustomLines)
 {
   t.hd.empfaenger = {"/de/test"};

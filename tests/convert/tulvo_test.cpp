@@ -294,6 +294,26 @@ TEST_F(Tulvo, NetmailAddressesFromIntlAndFmpt)
   EXPECT_EQ(msgs[0].hd.absender, "Karl Klammer@3:999/1");
 }
 
+// A file attach names its file in the subject: only the plain name goes
+// into the buffer, whichever separator the sender's path used.
+TEST_F(Tulvo, FileAttachSubjectKeepsThePlainName)
+{
+  const struct {
+    const char* subject;
+    const char* name;
+  } cases[] = {
+      {"../../tmp/x", "x"}, {"C:\\OUT\\FILE.ZIP", "FILE.ZIP"}, {"dir\\sub/a.txt", "a.txt"}, {"plain.arc", "plain.arc"}};
+  for (const auto& c : cases) {
+    PktMsg m;
+    m.attr = 0x0010;
+    m.subject = c.subject;
+    m.text = "Text\r";
+    auto msgs = fz(test::packet({m}));
+    ASSERT_EQ(msgs.size(), 1u) << c.subject;
+    EXPECT_EQ(msgs[0].hd.betreff, c.name) << c.subject;
+  }
+}
+
 TEST_F(Tulvo, EchomailBoardOriginPathAndSeenBy)
 {
   PktMsg m;

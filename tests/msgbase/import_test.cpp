@@ -180,7 +180,9 @@ TEST_F(ImportTest, FiveMessagesFieldByField)
     EXPECT_EQ(r[i].brett, want[i].brett);
     EXPECT_EQ(r[i].betreff, want[i].betreff);
     EXPECT_EQ(r[i].absender, want[i].absender);
-    if (i < 4) EXPECT_EQ(r[i].msgid, want[i].msgid);
+    if (i < 4) {
+      EXPECT_EQ(r[i].msgid, want[i].msgid);
+    }
     EXPECT_EQ(r[i].name, want[i].name);
     EXPECT_EQ(r[i].mimetyp, want[i].mimetyp);
     EXPECT_EQ(r[i].origdatum, want[i].origdatum);
@@ -259,7 +261,8 @@ std::string zc(const std::string& emp, const std::string& id, const std::string&
   for (size_t q; (q = emp.find(',', p)) != std::string::npos; p = q + 1) l.push_back("EMP: " + emp.substr(p, q - p));
   l.push_back("EMP: " + emp.substr(p));
   l.push_back("ABS: " + abs);
-  l.push_back("BET: subject");
+  // A subject among the extra lines takes the place of the default one.
+  if (!extra.starts_with("BET: ")) l.push_back("BET: subject");
   l.push_back("EDA: 20261209120000W+0");
   if (!id.empty()) l.push_back("MID: " + id);
   if (!extra.empty()) l.push_back(extra);
@@ -493,6 +496,34 @@ TEST_F(ImportTest, PrivateMailThroughTheCipherProgram)
   uihooks.shell.install([](const std::string&, int, int) -> long { return 1; });
   ASSERT_TRUE(import(zc("me@here.de", "c2@x", "ENCRYPTED", "carl@x.org (Carl)", "BET: *crypted*")));
   EXPECT_EQ(rows().back().groesse, 9);
+}
+
+// A cancel from the real sender behind a gateway: the stored target names
+// it in its "U-Sender" line, which the cancel step must still see.
+TEST_F(ImportTest, CancelFromTheSenderBehindAGateway)
+{
+  installcontrolhooks();  // the real control test in place of the recorder
+  const std::string before = mheadercustom[0];
+  const std::string target = zc("/a/b", "t1@example.net", "text\r\n", "gw@gateway.example", "U-Sender: joe@example.net");
+  const std::string cancel =
+      zc("/a/b", "c1@example.net", "text\r\n", "joe@example.net", "STAT: CTL\r\nCONTROL: cancel <t1@example.net>");
+  const std::string foreign =
+      zc("/a/b", "c2@example.net", "text\r\n", "eve@example.org", "STAT: CTL\r\nCONTROL: cancel <t2@example.net>");
+  // Target and cancel in one buffer, and a target of an earlier import.
+  ASSERT_TRUE(import(target + cancel));
+  ASSERT_TRUE(import(zc("/a/b", "t2@example.net", "text\r\n", "gw@gateway.example", "U-Sender: joe@example.net")));
+  ASSERT_TRUE(import(foreign));
+  auto halteof = [this](const std::string& id) {
+    for (const Row& r : rows())
+      if (r.msgid == formmsgid(id)) return r.halteflags;
+    return -1;
+  };
+  EXPECT_NE(halteof("t2@example.net"), 2);  // a stranger's cancel removes nothing
+  ASSERT_TRUE(import(zc("/a/b", "c3@example.net", "text\r\n", "joe@example.net",
+                        "STAT: CTL\r\nCONTROL: cancel <t2@example.net>")));
+  EXPECT_EQ(mheadercustom[0], before);
+  EXPECT_EQ(halteof("t1@example.net"), 2);
+  EXPECT_EQ(halteof("t2@example.net"), 2);
 }
 
 }  // namespace dunrik

@@ -4,6 +4,7 @@
 // argument) and talks to the user through standard output only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,13 @@ using KelmOutput = std::function<void(std::string_view)>;
 // one is (also when only checking), 2 after the help, bad parameters or a
 // fatal error.
 int runkelm(const std::vector<std::string>& args, const KelmOutput& out, bool progress);
+
+// Whether a message length that ends at adr cuts into the next header: the
+// line at adr names no header the checker knows, while a line that begins
+// up to 16 bytes earlier (not before from, the body's start) runs across
+// adr and names one. byte(pos) gives the byte at pos, -1 beyond the data.
+// A sound frame has the next header begin at adr itself.
+bool lengthcutsheader(int64_t adr, int64_t from, const std::function<int(int64_t)>& byte);
 
 // The tool entry: runkelm on the console, with the progress display when
 // standard output is a terminal.

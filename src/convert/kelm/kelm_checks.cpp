@@ -52,6 +52,37 @@ int headertype(const std::string& uppername)
   return 0;
 }
 
+}  // namespace dunrik::kelm
+
+namespace dunrik {
+
+bool lengthcutsheader(int64_t adr, int64_t from, const std::function<int(int64_t)>& byte)
+{
+  // The name of the line that begins at p, in capitals, when its colon
+  // lies at or behind end; empty otherwise.
+  auto nameacross = [&](int64_t p, int64_t end) {
+    std::string name;
+    for (int64_t q = p; q < p + 100; ++q) {
+      const int c = byte(q);
+      if (c < 0 || c == '\r' || c == '\n') return std::string();
+      if (c == ':') return q >= end ? name : std::string();
+      name += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    }
+    return std::string();
+  };
+  if (kelm::headertype(nameacross(adr, adr)) != 0) return false;
+  for (int64_t p = adr - 1; p >= from && p >= adr - 16; --p) {
+    const int before = p > from ? byte(p - 1) : '\n';
+    if (before != '\n' && before != '\r') continue;
+    return kelm::headertype(nameacross(p, adr)) != 0;
+  }
+  return false;
+}
+
+}  // namespace dunrik
+
+namespace dunrik::kelm {
+
 namespace {
 
 // Characters of a header name, and of a board name.

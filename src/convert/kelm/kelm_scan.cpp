@@ -252,10 +252,16 @@ void Checker::checkrepair()
       break;
     }
     bool ok = adr1_ == fsize_;
-    if (ok)
+    if (ok) {
       hd1_ = Header{};
-    else
+    } else {
       ok = readheader(adr1_, hd1_, 7);
+      // A header the length leads into the middle of is no header: the
+      // length is wrong, however many lines after the cut still read.
+      if (ok && adr0_ >= 0 &&
+          lengthcutsheader(adr1_, adr0_ + hd0_.hds, [this](int64_t pos) { return byteat(pos); }))
+        ok = false;
+    }
     if (!ok) {
       adr1_ = seekheader(adr0_ + hd0_.hds);
       if (adr0_ >= 0) {

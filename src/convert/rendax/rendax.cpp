@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <limits>
@@ -10,6 +11,7 @@
 #include "base/fileio.h"
 #include "base/numfmt.h"
 #include "base/strings.h"
+#include "convert/kelm/kelm.h"
 #include "dwlib/console.h"
 #include "dwlib/stream.h"
 #include "msgbase/header.h"
@@ -170,6 +172,7 @@ class Rendax {
         left -= static_cast<int64_t>(got);
       }
       pos += hsize + hd.groesse;
+      if (zconn_ && pos < fsize && cutsheader(f, pos, pos - hd.groesse)) error("Fehlerhafter Puffer!\a");
     }
     f.close();
     f2.close();
@@ -178,6 +181,21 @@ class Rendax {
       out_("\nLetzte Nachricht am Pufferende ist unvollst\x84ndig!\nBitte mit DWCHECK reparieren.\n");
       throw Stop{};
     }
+  }
+
+  // Whether the length that ends at pos cuts into the next header, which
+  // would put a mark into the middle of a message.
+  static bool cutsheader(DosFile& f, int64_t pos, int64_t bodystart)
+  {
+    const int64_t from = std::max<int64_t>(bodystart, pos - 16);
+    std::string window(static_cast<std::size_t>(pos - from + 112), '\0');
+    const ssize_t got = ::pread(f.fd(), window.data(), window.size(), from);
+    window.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return lengthcutsheader(pos, bodystart, [&](int64_t p) {
+      return p >= from && p - from < static_cast<int64_t>(window.size())
+                 ? static_cast<unsigned char>(window[static_cast<std::size_t>(p - from)])
+                 : -1;
+    });
   }
 
   // The old buffer becomes the backup and the new one takes its name.

@@ -103,15 +103,7 @@ void TTORVIK::convertsmtpfile(const std::string& fn, int32_t& mails)
       headerendsatdot = false;
     }
     decidecharset();
-    if (!mailuser.empty()) {
-      if (hd.xempf.empty()) {
-        debuglog("zcrfc", "TTorvik.ConvertSmtpFile, kein To, versorge EMP aus Envelope-To", 4);
-        hd.xempf.push_back(mailuser);
-      } else if (hd.xempf[0] != mailuser) {
-        hd.xoem = hd.xempf;
-        hd.xempf.assign(1, mailuser);
-      }
-    }
+    settlerecipients(mailuser);
 
     // The body runs up to the line ".", dot-stuffing undone.
     const bool headerended = s != ".";

@@ -59,6 +59,26 @@ std::string TTORVIK::setmailuser(const std::string& user) const
   return user + "@" + ownsite;
 }
 
+void TTORVIK::settlerecipients(const std::string& mailuser)
+{
+  if (!mailuser.empty()) {
+    // The envelope decides: the header's recipients are kept as the
+    // recipients before redirection. A header without any recipient gets
+    // the envelope recipient, so the mail is not undeliverable.
+    if (hd.xempf.empty()) {
+      debuglog("zcrfc", "TTorvik.ConvertSmtpFile, kein To, versorge EMP aus Envelope-To", 4);
+      hd.xempf.push_back(mailuser);
+    } else if (hd.xempf[0] != mailuser) {
+      hd.xoem = hd.xempf;
+      hd.xempf.assign(1, mailuser);
+    }
+  }
+  // A mail goes to mail addresses: a recipient without "@" would file it
+  // as a board message.
+  for (const std::string& e : hd.xempf)
+    if (e.find('@') == npos) throw TORVIKException("Empf\x84nger ohne Domain: " + e);
+}
+
 void TTORVIK::convertmailfile(const std::string& fn, std::string mailuser, int32_t& mails)
 {
   debuglog("zcrfc", "TTorvik.ConvertMailfile, Datei:<" + fn + ">, CommandLine:" + (commandline ? "True" : "False"),
@@ -89,7 +109,6 @@ void TTORVIK::convertmailfile(const std::string& fn, std::string mailuser, int32
     if (commandline && !hd.wab.empty()) toolout() << " from " << hd.wab << "\n";
     hd.lines = -1;
     readrfcheader(true, s);
-    ++mails;
     decidecharset();
 
     if (mailuser.empty() && !hd.envemp.empty()) {
@@ -98,17 +117,8 @@ void TTORVIK::convertmailfile(const std::string& fn, std::string mailuser, int32
       trimlastchar(v, '>');
       mailuser = setmailuser(v);
     }
-    if (!mailuser.empty()) {
-      // The envelope decides: the header's recipients are kept as the
-      // recipients before redirection. A header without any recipient gets
-      // the envelope recipient, so the mail is not undeliverable.
-      if (hd.xempf.empty()) {
-        hd.xempf.push_back(mailuser);
-      } else if (hd.xempf[0] != mailuser) {
-        hd.xoem = hd.xempf;
-        hd.xempf.assign(1, mailuser);
-      }
-    }
+    settlerecipients(mailuser);
+    ++mails;
 
     // Everything after the header is the body, to the end of the file.
     const bool body = hd.lines != 0;

@@ -128,6 +128,15 @@ void decodeappend(std::string& out, std::string_view line, bool qprint, bool b64
   out.resize(old + decodeto(out.data() + old, line, qprint, b64));
 }
 
+void crlfappend(std::string& out, std::string_view text, bool& lastcr)
+{
+  for (const char c : text) {
+    if (c == '\n' && !lastcr) out += '\r';
+    out += c;
+    lastcr = c == '\r';
+  }
+}
+
 }  // namespace dunrik::zcrfc
 
 namespace dunrik {
@@ -136,13 +145,21 @@ void TTORVIK::mimeauswerten() { zcrfc::mimeauswerten(hd, qprint, b64); }
 
 void TTORVIK::decodeappend(std::string_view line, std::string& out)
 {
-  if (!recodebody) {
+  if (!recodebody && !crlfbody) {
     zcrfc::decodeappend(out, line, qprint, b64);
     return;
   }
   recodeline.clear();
   zcrfc::decodeappend(recodeline, line, qprint, b64);
-  recodecharsetappend(out, recodeline, bodycharset, csCP437);
+  if (crlfbody) {
+    crlfline.clear();
+    zcrfc::crlfappend(crlfline, recodeline, lastcr);
+    recodeline.swap(crlfline);
+  }
+  if (recodebody)
+    recodecharsetappend(out, recodeline, bodycharset, csCP437);
+  else
+    out += recodeline;
 }
 
 }  // namespace dunrik

@@ -35,4 +35,9 @@ void decodeappend(std::string& out, std::string_view line, bool qprint, bool b64
 // returns the number of bytes written.
 size_t decodeto(char* out, std::string_view line, bool qprint, bool b64);
 
+// Decoded text appended to out with every LF that has no CR before it made
+// CR LF; lastcr carries whether the text so far ended in CR, so a line end
+// split between two pieces stays one.
+void crlfappend(std::string& out, std::string_view text, bool& lastcr);
+
 }  // namespace dunrik::zcrfc

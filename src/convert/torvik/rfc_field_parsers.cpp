@@ -143,7 +143,7 @@ static size_t skipblanks(std::string_view s, size_t from)
   return from;
 }
 
-void getempf(std::string_view value, bool mail, THeader& hd)
+void getempf(std::string_view value, bool mail, THeader& hd, const std::string& ownsite)
 {
   if (!mail) {
     hd.uline.push_back("U-To: " + std::string(value));
@@ -166,19 +166,24 @@ void getempf(std::string_view value, bool mail, THeader& hd)
     // Two commas in a row name nobody.
     if (entry.empty()) continue;
 
-    size_t at = entry.find('@');
-    if (at == npos) {
-      std::string host, user;
-      if (splitbang(entry, host, user))
-        entry = user + "@" + host;
-      else
-        entry += "@??";
-    } else {
-      size_t bang = entry.find('!');
-      if (bang != npos && bang < at) entry.erase(0, bang + 1);
-    }
+    // Only the address decides: an "@" in the display name makes no mail
+    // address of a bare user.
     std::string address, name;
     getadr(entry, address, name);
+    // An empty group ("undisclosed-recipients:;") names nobody.
+    if (address.empty() || (address.back() == ';' && address.find(':') != npos && address.find('@') == npos))
+      continue;
+    const size_t at = address.find('@');
+    if (at == npos) {
+      std::string host, user;
+      if (splitbang(address, host, user))
+        address = user + "@" + host;
+      else if (!ownsite.empty())
+        address += "@" + ownsite;
+    } else {
+      const size_t bang = address.find('!');
+      if (bang != npos && bang < at) address.erase(0, bang + 1);
+    }
     hd.xempf.push_back(address);
   }
 }

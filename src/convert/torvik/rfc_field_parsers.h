@@ -30,12 +30,14 @@ bool splitbang(std::string_view path, std::string& host, std::string& user);
 // but the character after it (a doubled backslash leaves one).
 void unquote(std::string& s);
 
-// A mail "To:" value: the list (split at commas outside double quotes) goes
-// to hd.xempf, hd.empfaenger is emptied. A bare user gets "@??", a UUCP
-// bang path "a!b!user" becomes "user@b", "gw!bob@host" becomes "bob@host".
+// A mail "To:" value: the address of each entry of the list (split at
+// commas outside double quotes) goes to hd.xempf, hd.empfaenger is emptied.
+// A UUCP bang path "a!b!user" becomes "user@b", "gw!bob@host" becomes
+// "bob@host", a bare user gets "@" + ownsite; with no ownsite it stays
+// without "@", which the caller refuses. An empty group names nobody.
 // News (mail false): the raw line "U-To: " + value. An empty value is
 // ignored.
-void getempf(std::string_view value, bool mail, THeader& hd);
+void getempf(std::string_view value, bool mail, THeader& hd, const std::string& ownsite);
 
 // A "Cc:" value: one raw line "KOP: address" (+ " (name)") per entry;
 // entries shorter than two characters are skipped.

@@ -5,7 +5,7 @@
 //
 // Raw lines never carry structure of their own into the ZConnect buffer: a
 // ZConnect line that travelled inside an "X-ZC-" header is taken over only
-// when its keyword is no length, recipient or control keyword, and the
+// when its keyword is none the converter writes itself, and the
 // decoding of encoded words touches only the value of a raw line, never its
 // keyword.
 #include <algorithm>
@@ -116,17 +116,20 @@ uint8_t priorityof(std::string_view value)
   return clamp15(n);  // "2 (high)": the digits before the first non-digit
 }
 
-// ZConnect keywords that give a message its frame or its recipients, or
-// control what the program does with it. A line carried inside an
-// "X-ZC-" header never gets one of them.
-bool structuralkeyword(std::string_view key)
+// ZConnect keywords a line carried inside an "X-ZC-" header never gets: the
+// lines the converter writes itself for every message (recipients, sender,
+// subject, path, id, date, length and its own "X-DW-" lines), the ones that
+// give a message its frame or control what the program does with it, and
+// the ones that change the sender, path or id the base shows.
+bool ownkeyword(std::string_view key)
 {
-  static const char* const kKeys[] = {"LEN", "KOM", "EMP", "OEM", "KOP", "STAT", "CONTROL", "TYP"};
+  static const char* const kKeys[] = {"LEN", "KOM",  "EMP", "OEM", "KOP", "STAT",  "CONTROL", "TYP",   "ABS",
+                                      "WAB", "OAB",  "ABR", "BET", "ROT", "O-ROT", "MID",     "EDA",   "ERSETZT"};
   std::string k = upcase(trim(key));
   if (k.empty()) return true;
   for (const char* s : kKeys)
     if (k == s) return true;
-  return k.rfind("X-DW", 0) == 0 || k.find("CRYPT") != npos;
+  return k.rfind("X-DW", 0) == 0 || k.rfind("U-", 0) == 0 || k.find("CRYPT") != npos;
 }
 
 // The value of a raw line "KEY: value" with its encoded words decoded; the
@@ -226,7 +229,10 @@ Field fieldof(std::string_view name)
 // its state.
 class LineMapper {
  public:
-  LineMapper(THeader& hd, bool mail, bool getrecenvemp) : hd_(hd), mail_(mail), getrecenvemp_(getrecenvemp) {}
+  LineMapper(THeader& hd, bool mail, bool getrecenvemp, const std::string& ownsite)
+      : hd_(hd), mail_(mail), getrecenvemp_(getrecenvemp), ownsite_(ownsite)
+  {
+  }
 
   void map(std::string_view s)
   {
@@ -322,9 +328,9 @@ class LineMapper {
     if (name.rfind("x-zc-", 0) == 0) {
       const std::string l = line(value);
       std::string zc = l.substr(5);
-      // A carried line may not add a length, a recipient or a control
-      // line; it travels on as the RFC line it arrived as.
-      hd.uline.push_back(structuralkeyword(zc.substr(0, zc.find(':'))) ? "U-" + l : zc);
+      // A carried line may not stand in for a line of our own; it travels
+      // on as the RFC line it arrived as.
+      hd.uline.push_back(ownkeyword(zc.substr(0, zc.find(':'))) ? "U-" + l : zc);
       return;
     }
     if (name.rfind("x-ftn-", 0) == 0) {
@@ -338,7 +344,7 @@ class LineMapper {
     }
     switch (field) {
       case Field::from: zcrfc::getadr(decode437(value), hd.absender, hd.realname); return;
-      case Field::to: zcrfc::getempf(value, mail_, hd); return;
+      case Field::to: zcrfc::getempf(value, mail_, hd, ownsite_); return;
       case Field::messageid: hd.msgid = messageid(value); return;
       case Field::organization: hd.organisation = value; return;
       case Field::newsgroups: zcrfc::getnewsgroupsline(value, hd.xempf); return;
@@ -368,6 +374,7 @@ class LineMapper {
   THeader& hd_;
   bool mail_;
   bool getrecenvemp_;
+  const std::string& ownsite_;  // the domain a bare mail recipient gets
   std::string name_;             // the name of the line being mapped, lower case
   std::string_view written_;     // the name as written
 };
@@ -376,7 +383,7 @@ class LineMapper {
 
 void TTORVIK::readrfcheader(bool mail, const std::string& s0)
 {
-  LineMapper mapper(hd, mail, getrecenvemp);
+  LineMapper mapper(hd, mail, getrecenvemp, ownsite);
   hd.mime.ctype = "text/plain";
   std::string pending = s0;
   std::string_view line;

@@ -1,6 +1,7 @@
 #include "convert/torvik/rfc_header_writer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstddef>
 #include <cstdio>
@@ -216,6 +217,34 @@ std::string join(const std::vector<std::string>& list)
   return r;
 }
 
+// Whether a raw line "Name: value" is the field name (lower case), in any
+// case of its letters.
+bool fieldnamed(const std::string& line, std::string_view name)
+{
+  if (line.size() <= name.size() || line[name.size()] != ':') return false;
+  for (size_t i = 0; i < name.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(line[i])) != name[i]) return false;
+  return true;
+}
+
+// label and the entries of list separated by ", ", folded before an entry
+// that would carry the line beyond 76 characters.
+std::string foldedlist(std::string_view label, const std::vector<std::string>& list)
+{
+  std::string r(label);
+  size_t linelen = r.size();
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (i > 0) {
+      const bool fold = linelen + 2 + list[i].size() > 76;
+      r += fold ? ",\r\n\t" : ", ";
+      linelen = fold ? 1 : linelen + 2;
+    }
+    r += list[i];
+    linelen += list[i].size();
+  }
+  return r;
+}
+
 // s without leading and trailing bytes up to the blank (as trim does).
 std::string_view trimmed(std::string_view s)
 {
@@ -405,14 +434,25 @@ void TTORVIK::writerfcheader(TStream& f, bool mail, bool mpart)
   else
     wrs(f, "From: ", hd.absender, " (", enc1522(ibmtoiso(hd.realname)), ")");
   if (!hd.wab.empty()) wrs(f, "Sender: " + hd.wab + (hd.war.empty() ? "" : " (" + enc1522(ibmtoiso(hd.war)) + ")"));
-  if (mail) {
+  // "Sender:" and "Cc:" stand once in a header: the further recipients and
+  // every raw "Cc:" line go into one field, and only the first sender is
+  // written.
+  bool senderwritten = !hd.wab.empty();
+  std::vector<std::string> cc;
+  if (mail && !hd.nokop)
+    for (const std::string& r : addresses)
+      if (r != firstaddress) cc.push_back(r);
+  for (const std::string& l : hd.uline)
+    if (fieldnamed(l, "cc")) {
+      const std::string kept = keptline(l, *this, &TTORVIK::enc1522);
+      const std::string_view v = trimmed(std::string_view(kept).substr(3));
+      if (!v.empty()) cc.emplace_back(v);
+    }
+  if (mail)
     wrs(f, "To: ", forwarded ? hd.oem.front() : firstaddress);
-    if (!hd.nokop)
-      for (const std::string& r : addresses)
-        if (r != firstaddress) wrs(f, "Cc: " + r);
-  } else {
+  else
     wrs(f, "Newsgroups: ", newsgroupsline(hd.empfaenger, hd.netztyp));
-  }
+  if (!cc.empty()) wrs(f, foldedlist("Cc: ", cc));
   if (!hd.msgid.empty()) wrs(f, "Message-ID: <", hd.msgid, ">");  // no "<>": the server adds one
   // 8. - 11.
   if (!hd.references.empty()) {
@@ -470,7 +510,14 @@ void TTORVIK::writerfcheader(TStream& f, bool mail, bool mpart)
   if (hd.dunrikctl != 0) wrs(f, "X-DW-Ctl: " + std::to_string(hd.dunrikctl));
   if (!hd.fido_to.empty()) wrs(f, "X-Comment-To: " + enc1522(ibmtoiso(hd.fido_to)));
   // 28. - 30.
-  for (const std::string& l : hd.uline) wrs(f, keptline(l, *this, &TTORVIK::enc1522));
+  for (const std::string& l : hd.uline) {
+    if (fieldnamed(l, "cc")) continue;
+    if (fieldnamed(l, "sender")) {
+      if (senderwritten) continue;
+      senderwritten = true;
+    }
+    wrs(f, keptline(l, *this, &TTORVIK::enc1522));
+  }
   for (const std::string& l : hd.zline) wrs(f, "X-ZC-" + keptline(l, *this, &TTORVIK::enc1522));
   for (const std::string& l : hd.fline) wrs(f, "X-FTN-" + keptline(l, *this, &TTORVIK::enc1522));
   for (const TAddHeaderLine& a : addhd)

@@ -149,6 +149,7 @@ struct TorvikRun {
   std::string bodyhold;
   std::string bodyline;          // one decoded body line when not held
   std::string recodeline;        // one decoded body line before recoding
+  std::string crlfline;          // one decoded body line with its line ends made CR LF
   TStringList fdeletefiles;      // incoming: converted source files to delete
   bool smtpfirst = false;        // the next SMTP envelope is the first of the run
   // Outgoing (ztou):
@@ -176,6 +177,9 @@ struct TorvikMessage {
   int32_t eol = 0;                   // length of the line end last read
   bool qprint = false, b64 = false;  // body of the incoming message is QP / base64
   bool recodebody = false;           // incoming body recoded to IBM437
+  // A decoded base64 text body gets the buffer's CR LF line ends; lastcr
+  // says the decoded bytes so far ended in CR.
+  bool crlfbody = false, lastcr = false;
   TMIMECharsets bodycharset = csUnknown;  // the charset recoded from
   // Set while reading a batched SMTP mail: a line "." also ends the header
   // (and the mail), so a mail without an empty line after its header never
@@ -338,6 +342,11 @@ class TTORVIK : public TorvikOptions, public TorvikMessage, protected TorvikRun 
   void convertnewsfile(const std::string& fn, int32_t& news);                         // rnews.cpp
   // The envelope recipient made an address of the own site (mailfile.cpp).
   std::string setmailuser(const std::string& user) const;
+  // The recipients of a mail after its header: the envelope recipient
+  // mailuser (when set) replaces the header's, which become the original
+  // recipients. A recipient without "@" is an error of the input
+  // (TORVIKException), so the mail goes to "BAD\" (mailfile.cpp).
+  void settlerecipients(const std::string& mailuser);
 
  protected:
   // Moves the input to offset pos and loads the block there.

@@ -205,10 +205,11 @@ void TTORVIK::writebody(const std::function<void()>& begin, Lines&& lines)
     if (bodyhold.size() < held + n) bodyhold.resize(std::max(held + n, bodyhold.size() * 2));
     return bodyhold.data() + held;
   };
+  lastcr = false;
   if (begin) begin();
   lines([&](std::string_view line) {
     if (holding) {
-      if (recodebody) {
+      if (recodebody || crlfbody) {
         bodyline.clear();
         decodeappend(line, bodyline);
         std::memcpy(room(bodyline.size()), bodyline.data(), bodyline.size());
@@ -237,6 +238,7 @@ void TTORVIK::writebody(const std::function<void()>& begin, Lines&& lines)
     return;
   }
   seekinput(start);
+  lastcr = false;
   writeheader();
   if (begin) begin();
   lines([&](std::string_view line) {

@@ -128,7 +128,13 @@ void TTORVIK::setmimedata()
       known = true;
     }
     if (lastneed) {
-      if (hd.charset.empty() || !isknowncharset(zccharsettomime(hd.charset))) hd.charset = "IBM437";
+      // Text in a charset the program does not convert keeps its bytes and
+      // goes out under its own name.
+      if (!hd.charset.empty() && !isknowncharset(zccharsettomime(hd.charset))) {
+        hd.x_charset = mimecharsetcanonicalname(zccharsettomime(hd.charset));
+        return;
+      }
+      if (hd.charset.empty()) hd.charset = "IBM437";
       if (hd.x_charset.empty())
         hd.x_charset = "US-ASCII";
       else if (!isknowncharset(hd.x_charset))

@@ -191,6 +191,7 @@ void TTORVIK::decidecharset()
   recodebody = !nocharsetrecode && hd.typ != "B" && hd.typ != "M" && isknowncharset(hd.x_charset);
   hd.charset = recodebody ? "IBM437" : mimecharsettozc(hd.x_charset);
   bodycharset = recodebody ? mimegetcharsetfromname(hd.x_charset) : csUnknown;
+  crlfbody = b64 && hd.typ == "T";
 }
 
 void TTORVIK::utoz()

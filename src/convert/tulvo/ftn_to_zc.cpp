@@ -420,8 +420,11 @@ bool FtnToZc::message()
   hd_.typ = "T";
   hd_.attrib = static_cast<uint16_t>((mattrib & 0x3012) | (rrq_ ? 0x1000 : 0));
   if (hd_.attrib & 0x0002) hd_.prio = 10;
-  if ((hd_.attrib & 0x0010) && hd_.betreff.find('\\') != std::string::npos)
-    hd_.betreff.erase(0, hd_.betreff.rfind('\\') + 1);
+  // A file attach keeps the plain name of its file, without any path.
+  if (hd_.attrib & 0x0010) {
+    const size_t sep = hd_.betreff.find_last_of("\\/");
+    if (sep != std::string::npos) hd_.betreff.erase(0, sep + 1);
+  }
 
   int64_t eom = 0, tear = -1;
   seekeom(textstart, eom, tear);

@@ -48,6 +48,20 @@ void storeabs(zheader& hd, const std::string& value)
   hd.realname = cut(trim(name), 40);
 }
 
+// A line that may stand once and stood before: the first one counts, as in
+// the message base's reader.
+bool repeated(const std::string& key, uint32_t& seen)
+{
+  static const char* const kOnce[] = {"ABS", "BET", "CRYPT", "EDA", "FILE", "LEN", "MID", "PRIO", "ROT"};
+  for (uint32_t i = 0; i < std::size(kOnce); ++i)
+    if (key == kOnce[i]) {
+      const bool before = (seen >> i) & 1;
+      seen |= 1u << i;
+      return before;
+    }
+  return false;
+}
+
 }  // namespace
 
 void clearheader(zheader& hd) { hd = zheader(); }
@@ -59,6 +73,7 @@ void makeheader(std::string_view buf, int32_t& size, zheader& hd, bool& ok, bool
   ok = true;
   if (incomplete) *incomplete = false;
   bool haslen = false, lenok = true;
+  uint32_t seen = 0;
   size_t off = 0;
   for (;;) {
     const size_t cr = buf.find('\r', off);
@@ -79,6 +94,7 @@ void makeheader(std::string_view buf, int32_t& size, zheader& hd, bool& ok, bool
     }
     const std::string key = fnupper(line.substr(0, colon));
     const std::string value = trim(line.substr(colon + 1));
+    if (repeated(key, seen)) continue;
     if (key[0] == 'X') {
       if (key == "X-DW-NTP")
         hd.netztyp = static_cast<uint8_t>(clamp(ival(value), 0, 99));

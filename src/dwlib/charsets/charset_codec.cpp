@@ -113,6 +113,82 @@ std::string T8BitUTF8Encoder::encode(std::string_view source) const {
 
 TWindowsUTF8Encoder::TWindowsUTF8Encoder() : T8BitUTF8Encoder(gett8bittable(csCP1252)) {}
 
+namespace {
+
+// The value of a byte of the base64 alphabet, -1 for any other.
+int utf7digit(unsigned char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+
+void appendcodepoint(std::string& out, uint32_t c) {
+  if (c <= 0xFFFF) {
+    appendutf8(out, c);
+    return;
+  }
+  out += static_cast<char>(0xF0 | (c >> 18));
+  out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+  out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  out += static_cast<char>(0x80 | (c & 0x3F));
+}
+
+}  // namespace
+
+std::string TUTF7UTF8Encoder::encode(std::string_view source) const {
+  std::string out;
+  out.reserve(source.size());
+  size_t i = 0;
+  const size_t n = source.size();
+  while (i < n) {
+    const auto c = static_cast<unsigned char>(source[i]);
+    if (c != '+') {
+      appendutf8(out, c < 0x80 ? c : kReplacementChar);
+      ++i;
+      continue;
+    }
+    ++i;
+    if (i < n && source[i] == '-') {
+      out += '+';
+      ++i;
+      continue;
+    }
+    // A run of base64: 16-bit units, a high surrogate waiting for its pair.
+    uint32_t bits = 0;
+    int nbits = 0;
+    uint32_t high = 0;
+    for (int d; i < n && (d = utf7digit(static_cast<unsigned char>(source[i]))) >= 0; ++i) {
+      bits = (bits << 6) | static_cast<uint32_t>(d);
+      nbits += 6;
+      if (nbits < 16) continue;
+      nbits -= 16;
+      const uint32_t unit = (bits >> nbits) & 0xFFFF;
+      bits &= (1u << nbits) - 1;
+      if (high != 0) {
+        if (unit >= 0xDC00 && unit <= 0xDFFF) {
+          appendcodepoint(out, 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00));
+          high = 0;
+          continue;
+        }
+        appendutf8(out, kReplacementChar);
+        high = 0;
+      }
+      if (unit >= 0xD800 && unit <= 0xDBFF)
+        high = unit;
+      else
+        appendutf8(out, unit >= 0xDC00 && unit <= 0xDFFF ? kReplacementChar : unit);
+    }
+    // Left-over bits must be zero and fewer than six; anything else is a
+    // broken unit.
+    if (high != 0 || bits != 0 || nbits >= 6) appendutf8(out, kReplacementChar);
+    if (i < n && source[i] == '-') ++i;
+  }
+  return out;
+}
+
 // --- decoders --------------------------------------------------------------
 
 std::string TAnsiUTF8Decoder::decode(std::string_view source) const {
@@ -199,6 +275,7 @@ std::unique_ptr<TUTF8Encoder> createutf8encoder(TMIMECharsets cs) {
   switch (cs) {
     case csUTF8:
     case csUnknown: return std::make_unique<TUTF8NullEncoder>();
+    case csUTF7: return std::make_unique<TUTF7UTF8Encoder>();
     case csCP1252:
     case csISO8859_1:
     case csASCII: return std::make_unique<TWindowsUTF8Encoder>();
@@ -242,7 +319,8 @@ const TByteMap* bytemapfor(TMIMECharsets from, TMIMECharsets to)
   if (cache[k]) return cache[k].get();
   if (nomap[k]) return nullptr;
   const std::unique_ptr<TUTF8Encoder> encoder = createutf8encoder(from);
-  if (encoder->passthrough()) {
+  // UTF-7 is read with a state across bytes: no byte stands for itself.
+  if (encoder->passthrough() || from == csUTF7) {
     nomap[k] = true;
     return nullptr;
   }

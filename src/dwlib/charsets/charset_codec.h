@@ -72,6 +72,14 @@ class TWindowsUTF8Encoder : public T8BitUTF8Encoder {
   TWindowsUTF8Encoder();
 };
 
+// UTF-7 (RFC 2152) to UTF-8: "+" starts a run of modified base64 holding
+// UTF-16 units, ended by the first byte outside its alphabet (a "-" there
+// is dropped); "+-" is a "+". Broken units and lone surrogates give U+FFFD.
+class TUTF7UTF8Encoder : public TUTF8Encoder {
+ public:
+  std::string encode(std::string_view source) const override;
+};
+
 class TUTF8NullEncoder : public TUTF8Encoder {
  public:
   std::string encode(std::string_view source) const override { return std::string(source); }
@@ -127,8 +135,9 @@ class TUTF8NullDecoder : public TUTF8Decoder {
 };
 
 // New codecs, owned by the caller. Text labelled ISO-8859-1 or US-ASCII is
-// read as windows-1252, UTF-7 too (it has no codec of its own); csUTF8 and
-// csUnknown pass the text through.
+// read as windows-1252; UTF-7 is read by its own encoder, but written as
+// windows-1252 (it has no decoder of its own); csUTF8 and csUnknown pass the
+// text through.
 std::unique_ptr<TUTF8Encoder> createutf8encoder(TMIMECharsets cs);
 std::unique_ptr<TUTF8Decoder> createutf8decoder(TMIMECharsets cs);
 
