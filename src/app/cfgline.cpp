@@ -33,10 +33,8 @@ bool getnumber(const std::string& su, std::string_view v, T& var)
   if (!value(su, v, val)) return false;
   int64_t n;
   if (!cfgnumber(val, std::numeric_limits<T>::is_signed, std::numeric_limits<T>::min(),
-                 std::numeric_limits<T>::max(), n)) {
-    var = 0;
-    return false;
-  }
+                 std::numeric_limits<T>::max(), n))
+    return false;  // refused: the variable keeps its value (the default)
   var = static_cast<T>(n);
   return true;
 }
@@ -111,10 +109,7 @@ bool getr(const std::string& su, std::string_view v, double& r)
   const std::string t(stripview(val));
   char* end = nullptr;
   const double d = t.empty() ? 0 : std::strtod(t.c_str(), &end);
-  if (t.empty() || end != t.c_str() + t.size() || !std::isfinite(d)) {
-    r = 0;
-    return false;
-  }
+  if (t.empty() || end != t.c_str() + t.size() || !std::isfinite(d)) return false;
   r = d;
   return true;
 }

@@ -8,8 +8,10 @@
 //
 // Numbers: the text after "=" without surrounding blanks, decimal or
 // hexadecimal after "$"; a sign only for the signed kinds. An empty or
-// malformed number, or one outside the range of its kind, sets the
-// variable to 0 and gives false (the line then counts as unrecognised).
+// malformed number, or one outside the range of its kind, leaves the
+// variable as it was (the default) and gives false: the line then counts
+// as unrecognised and is kept, and the value is never changed behind the
+// user's back.
 #pragma once
 
 #include <cstdint>

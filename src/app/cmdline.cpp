@@ -201,8 +201,9 @@ void setdebugloglevels(std::string l)
     if (i == std::string::npos) break;
     size_t j = l.find(',');
     if (j == std::string::npos) j = l.size();
-    if (j < i) {  // a word without "=" before the next pair: stop there
-      break;
+    if (j < i) {  // a word without "=": skip it, the next pair still counts
+      l.erase(0, j + 1);
+      continue;
     }
     setloglevel(l.substr(0, i), static_cast<int>(ival(l.substr(i + 1, j - i - 1))));
     l.erase(0, std::min(j + 1, l.size()));

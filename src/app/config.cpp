@@ -8,6 +8,7 @@
 
 #include "app/appscreen.h"
 #include "app/cfgline.h"
+#include "app/cmdline.h"
 #include "app/runstate.h"
 #include "app/tamrixcfg.h"
 #include "base/appservices.h"
@@ -115,7 +116,8 @@ constexpr std::string_view kFile2Keys[] = {"DefaultBox",   "DefaultFidoBox",    
                                            "EmpfBestKennung", "ShrinkNodelist", "Nstat-MinFlags",
                                            "Nstat-AnzahlNetze", "CountDown",     "FileSuche",
                                            "TL-NetcallAlle"};
-// Directory keys: with the Linux build they live in "TAMRIX.CFG".
+// Directory keys: with the Linux build they live in "TAMRIX.CFG", in the
+// order they are read there (a first start writes them in this order).
 struct DirKey {
   std::string_view key;
   std::string* var;
@@ -124,10 +126,10 @@ struct DirKey {
 const std::vector<DirKey>& dirkeys()
 {
   static const std::vector<DirKey> keys = {{"TempDir", &temppath, 31013},
+                                           {"FileDir", &filepath, 31017},
                                            {"ExtractDir", &extractpath, 31014},
                                            {"SendfileDir", &sendpath, 31015},
-                                           {"LogDir", &logpath, 31016},
-                                           {"FileDir", &filepath, 31017}};
+                                           {"LogDir", &logpath, 31016}};
   return keys;
 }
 constexpr int kTermDeviceRes = 31018;
@@ -477,6 +479,7 @@ std::string tamrixpath() { return ownpath + kTamrixFile; }
 void readdirectories()
 {
   if (!opencfg(tamrixpath())) {
+    fatalcleanupnow();  // the line belongs on the restored terminal
     std::printf("Interner Fehler: open(%s)\n", tamrixpath().c_str());
     std::fflush(stdout);
     fatalexit(2);
@@ -713,6 +716,13 @@ void readconfig()
     saveconfig();
   }
   trennkomm = std::clamp<uint8_t>(trennkomm, 1, 3);
+  // "/z:" sets the screen lines for this run; the configured number stays
+  // what is saved.
+  if (parzeilen != 0) {
+    int32_t maxlines = 25, maxcols = 80;
+    sysgetmaxscreensize(maxlines, maxcols);
+    screenlines = std::min<int32_t>(parzeilen, std::max<int32_t>(maxlines, 25));
+  }
   readconfig2();
   if (usenewcfg) readdirectories();
   if (st.sibling) {

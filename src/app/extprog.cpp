@@ -285,12 +285,12 @@ void dosshell()
   trackpath = false;
 }
 
-std::string repfile(const std::string& c, const std::string& n)
+std::string repfile(const std::string& c, const std::string& n, CommandValues& values)
 {
   std::string r = c;
-  const std::string path = dospath(n);
-  if (replaceplaceholder(r, "$FILE", path)) return r;
-  return c + " " + shellquote(path);
+  if (findplaceholder(r, "$FILE") == std::string::npos) r += " $FILE";
+  values.put(r, "$FILE", dospath(n), false);
+  return r;
 }
 
 std::vector<std::string> showparlines(const std::string& c)
@@ -330,7 +330,8 @@ void editfile(const std::string& name, bool message, bool reedit, bool send, std
   if ((exteditor == 3 || (exteditor == 2 && message)) && !vareditor.empty() && vareditor[0] != '*') {
     const bool old25 = shell25;
     shell25 = edit25;
-    runshell(repfile(vareditor, name), 0, -1);
+    CommandValues values;
+    runshell(repfile(vareditor, name, values), 0, -1);
     shell25 = old25;
     removeeof(name);
     bakext = editorbakext;
@@ -338,7 +339,10 @@ void editfile(const std::string& name, bool message, bool reedit, bool send, std
     if (message && appscreenhooks.pushhp) appscreenhooks.pushhp(54);
     if (extproghooks.ted.installed()) extproghooks.ted(name, reedit, keeplines, convert, message, send);
     if (message && appscreenhooks.pophp) appscreenhooks.pophp();
-    if (message && !vareditor.empty() && vareditor[0] == '*') runshell(repfile(vareditor.substr(1), name), 0, 3);
+    if (message && !vareditor.empty() && vareditor[0] == '*') {
+      CommandValues values;
+      runshell(repfile(vareditor.substr(1), name, values), 0, 3);
+    }
     bakext = "BAK";
   }
   if (!bakext.empty()) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/hook.h"
+#include "platform/shellsubst.h"
 
 namespace dunrik {
 
@@ -76,10 +77,11 @@ void dosshell();
 void editfile(const std::string& name, bool message, bool reedit, bool send, std::uint8_t keeplines,
               bool convert);
 
-// Command line c with file name n (as a Linux path) put in place of its
-// first "$FILE" (letter case ignored), quoted for its place; without a
-// placeholder the quoted name is appended after a blank.
-std::string repfile(const std::string& c, const std::string& n);
+// Command line c with file name n (as a Linux path) for its first "$FILE"
+// (letter case ignored): the name goes into values, the placeholder
+// becomes a reference to it; without a placeholder the reference is
+// appended after a blank. Run the command while values lives.
+std::string repfile(const std::string& c, const std::string& n, CommandValues& values);
 
 // The lines the command-line display shows: one for a command of up to 74
 // characters, else two (the second indented under the parameters).

@@ -134,13 +134,16 @@ void prog_call(int nr, int nn)
     if (!internalcommand(s, autorun)) return;
   } else if (!s.empty()) {
     std::string fn;
+    // The file name and the clipboard reach the program through its
+    // environment; the command line only refers to them.
+    CommandValues values;
     const bool hasfile = findplaceholder(s, "$FILE") != std::string_view::npos;
     if (hasfile) {
       fn = getfilename ? getfilename(nr, nn) : std::string();
       if (fn.empty() || !existf(fn)) return;
-      replaceplaceholder(s, "$FILE", dospath(fn));
+      values.put(s, "$FILE", dospath(fn), false);
     }
-    if (findplaceholder(s, "$CLIP") != std::string_view::npos) replaceplaceholder(s, "$CLIP", clip2string());
+    if (findplaceholder(s, "$CLIP") != std::string_view::npos) values.put(s, "$CLIP", clip2string(), false);
     const std::size_t p = findplaceholder(s, "$ASK");
     if (p != std::string_view::npos) {
       // The title: the command line in quotes, shortened to the box.

@@ -273,8 +273,9 @@ std::int8_t listfile(const std::string& name, const std::string& header, bool sa
     return listexit;
   };
   if (!varlister.empty()) {
-    std::string cmd = repfile(varlister, name);
-    replaceplaceholder(cmd, "$TYPE", !message ? "0" : listkommentar ? "2" : "1");
+    CommandValues values;
+    std::string cmd = repfile(varlister, name, values);
+    values.put(cmd, "$TYPE", !message ? "0" : listkommentar ? "2" : "1", false);
     const long rc = runshell(cmd, 0, 1);
     if (rc >= 100 && rc <= 110) listfilehooks.extlistkeys(static_cast<int>(rc));
     return finish();

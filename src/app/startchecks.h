@@ -59,6 +59,14 @@ void initdirs();
 // fails, writes the two-line notice to standard output and ends the
 // program with exit code 1.
 void testcd();
+// Takes the program directory's lock file "DUNRIK.LCK" for the run (it
+// holds the process id). When another running program holds it, writes
+// text 207 and ends with exit code 1; a lock whose program is gone is taken
+// over. The lock goes with the process.
+void lockhome();
+// The process id the lock file names ("" when none).
+std::string lockholder();
+inline constexpr const char* kLockFile = "DUNRIK.LCK";
 // Sets quit when the time of day lies outside the window parautost
 // ("hhmm-hhmm"); never clears it.
 void testautostart();

@@ -1,8 +1,13 @@
 // The directory part of the start-up checks: program and start directories,
 // the write test, the autostart window, the configured and fixed
 // directories, temporary files, disk space and the user-list columns.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <ostream>
@@ -11,6 +16,7 @@
 #include "app/cmdline.h"
 #include "app/startchecks.h"
 #include "base/appservices.h"
+#include "base/debug.h"
 #include "base/fatal.h"
 #include "base/fileio.h"
 #include "base/hooks.h"
@@ -23,6 +29,7 @@
 #include "platform/find.h"
 #include "platform/path.h"
 #include "platform/system.h"
+#include "ui/cursor.h"
 #include "ui/keyhelp.h"
 #include "ui/keyloop.h"
 #include "ui/screenoutput.h"
@@ -45,6 +52,15 @@ std::string withslash(std::string d) { return d.empty() || isdirsepa(d.back()) ?
 void conwrite(const std::string& cp437)
 {
   cmdlinehooks.out() << recodecharset(cp437, csCP437, csUTF8) << '\n' << std::flush;
+}
+
+// Ends the start with text lines on the user's terminal: the full screen
+// is closed first, so that the lines are seen.
+[[noreturn]] void refuse(const std::vector<std::string>& lines, int code)
+{
+  fatalcleanupnow();
+  for (const std::string& l : lines) conwrite(l);
+  fatalexit(code);
 }
 
 // The directory of the language and help files: beside the program, or
@@ -125,10 +141,45 @@ void testcd()
     return;
   }
   ioresult();
-  conwrite("");
-  conwrite(dw_dw + " kann nicht von einem schreibgesch\x81tzten Laufwerk gestartet");
-  conwrite("werden. Kopieren Sie das Programm bitte auf Festplatte.");
-  fatalexit(1);
+  refuse({"", dw_dw + " kann nicht von einem schreibgesch\x81tzten Laufwerk gestartet",
+          "werden. Kopieren Sie das Programm bitte auf Festplatte."},
+         1);
+}
+
+std::string lockholder()
+{
+  std::string pid;
+  TextFile f(ownpath + kLockFile);
+  if (f.reset()) {
+    f.readln(pid);
+    f.close();
+  }
+  ioresult();
+  return pid.substr(0, pid.find_first_not_of("0123456789"));
+}
+
+void lockhome()
+{
+  static int held = -1;
+  if (held >= 0) return;
+  const std::string fn = dospath(ownpath + kLockFile);
+  const int fd = ::open(fn.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    debuglog("start", "no lock file " + fn + ": " + std::strerror(errno), 1);
+    return;
+  }
+  // The lock belongs to the open file: it ends with the process, so a file
+  // left by a program that is gone is taken over here.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    const std::string pid = lockholder();
+    const std::string line2 = getreps2(207, 2, pid.empty() ? "?" : pid);
+    refuse({"", getreps2(207, 1, bare(ownpath)), line2, ""}, 1);
+  }
+  const std::string pid = std::to_string(::getpid()) + "\n";
+  if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size()))
+    debuglog("start", "cannot write the lock file " + fn, 1);
+  held = fd;
 }
 
 void testautostart()
@@ -176,12 +227,13 @@ void testdiskspace()
   const std::int64_t f = startcheckhooks.diskfree();
   if (f <= 0) return;
   if (f < kMinFreeBytes) {
+    errsound();
+    errsound();
+    const std::string text = getreps(205, ownpath);
+    fatalcleanupnow();
+    dosoutput();
     exitscreen(0);
-    conwrite(getreps(205, ownpath));
-    conwrite("");
-    errsound();
-    errsound();
-    fatalexit(1);
+    refuse({text, ""}, 1);
   }
   if (f / 1048576 < minmb) {
     int x = 0, y = 0;

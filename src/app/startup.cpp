@@ -163,6 +163,7 @@ StartSteps::StartSteps()
           dunrik::readpar(startargs);
       }),
       loadresource([] { dunrik::loadresource(); }),
+      lockhome([] { dunrik::lockhome(); }),
       initvar([] { dunrik::initvar(); }),
       testautostart([] { dunrik::testautostart(); }),
       openscreen([] { dunrik::openscreen(); }),
@@ -224,7 +225,7 @@ std::vector<NamedStep> steplist()
       {"initresourceunit", &s.initresourceunit}, {"initwindwunit", &s.initwindwunit},
       {"initmaskeunit", &s.initmaskeunit}, {"initdatabaseunit", &s.initdatabaseunit},
       {"initdw1unit", &s.initdw1unit}, {"initdwxunit", &s.initdwxunit},
-      {"readpar", &s.readpar}, {"loadresource", &s.loadresource},
+      {"readpar", &s.readpar}, {"loadresource", &s.loadresource}, {"lockhome", &s.lockhome},
       {"initvar", &s.initvar}, {"testautostart", &s.testautostart},
       {"openscreen", &s.openscreen}, {"defaultcolors", &s.defaultcolors},
       {"setcolors", &s.setcolors}, {"readconfig", &s.readconfig},
@@ -297,6 +298,7 @@ int starttamrix()
     moduleinits();
     s.readpar();
     s.loadresource();
+    s.lockhome();
     s.initvar();
     s.testautostart();
     if (quit) return commonend();
@@ -408,6 +410,23 @@ void orderlyexit(int code)
   std::exit(code);  // only when a test's catcher returns
 }
 
+void hangupshutdown()
+{
+  static bool running = false;
+  if (!running) {
+    running = true;
+    debuglog("start", "the terminal hung up: shutting down", 1);
+    StartSteps& s = startsteps;
+    try {
+      s.closedatabases();
+      s.delete_tempfiles();
+    } catch (const std::exception& e) {
+      debuglogexception(e);
+    }
+  }
+  orderlyexit(1);
+}
+
 void stop(const std::string& text)
 {
   stopterminalscreen();
@@ -417,7 +436,7 @@ void stop(const std::string& text)
 
 std::string buildline()
 {
-  return std::string("Compiled at ") + __TIME__ + " on " + builddate() + " with Compiler g++ " + __VERSION__ +
+  return std::string("Compiled at ") + buildtime() + " on " + builddate() + " with Compiler g++ " + __VERSION__ +
          " for " + buildtarget();
 }
 

@@ -50,6 +50,7 @@ struct StartSteps {
       initdw1unit, initdwxunit;
   Step readpar;           // command line and option files
   Step loadresource;      // language choice and resource file
+  Step lockhome;          // one running program per program directory
   Step initvar;           // run-time state and fixed key procedures
   Step testautostart;     // autostart time window (sets quit outside it)
   Step openscreen;        // the terminal as the screen, cursor off
@@ -112,6 +113,10 @@ void exitdwxunit(int status, std::ostream& out);
 
 // Orderly stop: an empty line and the text on standard output, exit code 1.
 [[noreturn]] void stop(const std::string& text);
+// The end after the terminal hung up: the message base and the temporary
+// files are closed and removed as at a normal end, then the process ends
+// with exit code 1. Called where the program waits for a key.
+[[noreturn]] void hangupshutdown();
 // Ends the process in order with code: clears runerror, restores the
 // terminal. Tests install a catcher in endprocess.
 [[noreturn]] void orderlyexit(int code);

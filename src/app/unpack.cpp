@@ -244,17 +244,6 @@ std::string shortname(int8_t typ)
 
 const char* const kNotUnpacked = "Datei(en) wurde(n) nicht korrekt entpackt!";
 
-// Every blank-separated word of s shell-quoted.
-std::string quotedwords(const std::string& s)
-{
-  std::string out, rest = s;
-  for (std::string w = gettoken(rest, " "); !w.empty(); w = gettoken(rest, " ")) {
-    if (!out.empty()) out += ' ';
-    out += shellquote(w);
-  }
-  return out;
-}
-
 bool contains(const std::string& s, std::string_view what)
 {
   return fnupper(s).find(fnupper(what)) != std::string::npos;
@@ -362,8 +351,12 @@ bool uniextract(const std::string& name, const std::string& todir, const std::st
 
   // Nothing of the archive may land outside todir.
   bool safe = true;
+  std::vector<std::string> words;
   std::string rest = datei;
-  for (std::string w = gettoken(rest, " "); !w.empty(); w = gettoken(rest, " ")) safe = safe && safemembername(w);
+  for (std::string w = gettoken(rest, " "); !w.empty(); w = gettoken(rest, " ")) {
+    safe = safe && safemembername(w);
+    words.push_back(w);
+  }
   std::vector<std::string> members;
   if (safe && archivemembers(name, typ, members)) {
     for (const std::string& m : members)
@@ -380,12 +373,11 @@ bool uniextract(const std::string& name, const std::string& todir, const std::st
     return false;
   }
 
-  // Quoted for their place: a template may quote the placeholders itself.
-  replaceplaceholder(decomp, "$ARCHIV", absolutepath(name));
-  if (const std::size_t p = findplaceholder(decomp, "$DATEI"); p != std::string::npos) {
-    const ShellQuote q = shellquoteat(decomp, p);
-    decomp.replace(p, 6, q == ShellQuote::none ? quotedwords(datei) : shellquotefor(q, datei));
-  }
+  // The names travel in the program's environment; a template may quote
+  // the placeholders itself.
+  CommandValues values;
+  values.put(decomp, "$ARCHIV", absolutepath(name), false);
+  values.putwords(decomp, "$DATEI", words);
 
   char cwd[PATH_MAX];
   std::string back = ownpath.empty() ? (::getcwd(cwd, sizeof cwd) ? std::string(cwd) : std::string()) : dospath(ownpath);

@@ -206,7 +206,7 @@ void writerepeats(long count, std::time_t t, bool toring)
 
 std::string buildline()
 {
-  return std::string("Tamrix 0.1.0 beta Snapshot (Linux) Compiled at ") + __TIME__ + " " + builddate() +
+  return std::string("Tamrix 0.1.0 beta Snapshot (Linux) Compiled at ") + buildtime() + " " + builddate() +
          " with g++ " + __VERSION__ + " " + buildtarget();
 }
 
@@ -403,6 +403,11 @@ std::string builddate()
   char date[16];
   std::snprintf(date, sizeof date, "%.4s/%02d/%02d", d + 7, mon, std::atoi(d + 4));
   return date;
+}
+
+const char* buildtime()
+{
+  return __TIME__;
 }
 
 const char* buildtarget()

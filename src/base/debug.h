@@ -61,8 +61,10 @@ void tempcloselog(bool reactivate);
 bool logging();
 // Writes the buffered lines to the file now.
 void flushdebuglog();
-// The build's date ("yyyy/mm/dd") and target processor, for build lines.
+// The build's date ("yyyy/mm/dd"), time ("hh:mm:ss") and target processor,
+// for build lines. One build time serves every line that shows one.
 std::string builddate();
+const char* buildtime();
 const char* buildtarget();
 const std::string& logfilename();  // absolute path of the log file
 

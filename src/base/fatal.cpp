@@ -25,6 +25,8 @@ void fatalerror(std::string_view line)
   fatalexit(1);
 }
 
+void fatalcleanupnow() { cleanup(); }
+
 void fatalexit(int code)
 {
   cleanup();

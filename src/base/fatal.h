@@ -16,4 +16,9 @@ namespace dunrik {
 // exits with code.
 [[noreturn]] void fatalexit(int code);
 
+// Runs fatalcleanup now (once; fatalexit then has nothing left to run):
+// the terminal is back in its own mode, so the text a refusal writes next
+// reaches the user instead of a screen about to be closed.
+void fatalcleanupnow();
+
 }  // namespace dunrik

@@ -1,10 +1,28 @@
 #include "base/printer.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "base/debug.h"
 #include "base/fileio.h"
 #include "base/settings.h"
 #include "platform/system.h"
 
 namespace dunrik {
+
+namespace {
+
+// Standard output for a print command whose output has no file to go to.
+int devnull()
+{
+  static const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  return fd;
+}
+
+}  // namespace
 
 TextFile& lst()
 {
@@ -20,12 +38,37 @@ void openlst(long port)
   TextFile& f = lst();
   if (f.isopen()) f.close();
   if (isdosdevice(device)) {
+    // What the print command says (also the shell's "not found") goes to
+    // the debug log, never over the screen.
+    std::string out = privatetempdir();
+    int outfd = -1;
+    if (!out.empty()) {
+      out += "lprXXXXXX";
+      outfd = ::mkostemp(out.data(), O_CLOEXEC);
+    }
     long pid;
-    int fd = syspipeto(printcommand(), pid);
-    if (fd >= 0)
-      f.attachwriter(fd, device, [pid] { return syswait(pid) == 0 ? 0 : 159; });
-    else
+    int fd = syspipeto(printcommand(), pid, outfd >= 0 ? outfd : devnull());
+    if (outfd >= 0) ::close(outfd);
+    auto logoutput = [out, outfd] {
+      if (outfd < 0) return;
+      std::ifstream in(out, std::ios::binary);
+      for (std::string l; std::getline(in, l);) {
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        debuglog("printer", printcommand() + ": " + l, 1);
+      }
+      in.close();
+      ::unlink(out.c_str());
+    };
+    if (fd >= 0) {
+      f.attachwriter(fd, device, [pid, logoutput] {
+        const long rc = syswait(pid);
+        logoutput();
+        return rc == 0 ? 0 : 159;
+      });
+    } else {
+      logoutput();
       f.assign(device);
+    }
   } else {
     f.assign(device);
     f.rewrite(0600);

@@ -18,6 +18,7 @@
 #include "msgbase/hooks.h"
 #include "msgbase/schema.h"
 #include "platform/conskey.h"
+#include "platform/terminal.h"
 #include "ui/boxes.h"
 #include "ui/buttons.h"
 #include "ui/cursor.h"
@@ -69,6 +70,8 @@ void installprogramhooks()
     }
   });
   appscreenhooks.dispfunctionkeys = [](bool editor) { dispfunctionkeys(editor); };
+  // A hang-up ends the program through its shutdown, at its next key wait.
+  terminalhanguphook = [] { hangupshutdown(); };
 }
 
 }  // namespace dunrik

@@ -517,16 +517,16 @@ void Importer::pmcryptdecode()
     ioresult();
   }
   std::string cmd = pmcrypt[static_cast<size_t>(coder - 3)].decode;
-  // The key travels in the program's environment: the command line, which
-  // the runner logs and may show, only names the variable.
-  replaceplaceholderbyenv(cmd, "$KEY", "DUNRIK_KEY");
-  replaceallplaceholders(cmd, "$INFILE", dospath(enc));
-  replaceallplaceholders(cmd, "$OUTFILE", dospath(msg));
-  replaceallplaceholders(cmd, "$USER", hd_.absender);
   std::error_code ec;
   std::filesystem::remove(dospath(msg), ec);
   {
-    ChildEnvironment env(std::vector<std::pair<std::string, std::string>>{{"DUNRIK_KEY", pw}});
+    // The key and the names travel in the program's environment: the
+    // command line, which the runner logs and may show, only names them.
+    CommandValues values;
+    values.put(cmd, "$KEY", pw);
+    values.put(cmd, "$INFILE", dospath(enc));
+    values.put(cmd, "$OUTFILE", dospath(msg));
+    values.put(cmd, "$USER", hd_.absender);
     uihooks.shell(cmd, 600, 3);
   }
   std::filesystem::remove(dospath(enc), ec);

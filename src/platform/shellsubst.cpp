@@ -1,10 +1,10 @@
 #include "platform/shellsubst.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
 #include "platform/path.h"
-#include "platform/system.h"
 
 extern char** environ;
 
@@ -12,107 +12,123 @@ namespace dunrik {
 
 namespace {
 
+struct Extra {
+  const ChildEnvironment* owner;
+  std::string name, value;
+};
+
 // The extra variables of the living ChildEnvironment objects, oldest first.
-std::vector<std::pair<std::string, std::string>>& extras()
+std::vector<Extra>& extras()
 {
-  static std::vector<std::pair<std::string, std::string>> v;
+  static std::vector<Extra> v;
   return v;
 }
 
-}  // namespace
+void wipe(std::string& s) { std::memset(s.data(), 0, s.size()); }
 
-namespace {
+struct Scan {
+  ShellQuote q = ShellQuote::none;
+  bool escaped = false;  // the character at pos is taken by a backslash
+};
 
-// Replaces every occurrence of placeholder (letter case ignored) by what
-// text gives for its place; the number replaced.
-int replaceeach(std::string& cmd, std::string_view placeholder,
+// The state of sh's reader at pos.
+Scan scan(std::string_view cmd, std::size_t pos)
+{
+  // One level per command: the first, and one for each "$(" or "`" open.
+  struct Level {
+    ShellQuote q;
+    char closer;  // ')' or '`'; 0 for the first
+    int parens;   // "(" opened inside this level and not yet closed
+  };
+  std::vector<Level> levels{{ShellQuote::none, 0, 0}};
+  Scan r;
+  for (std::size_t i = 0; i < pos && i < cmd.size(); ++i) {
+    Level& l = levels.back();
+    const char c = cmd[i];
+    const char next = i + 1 < cmd.size() ? cmd[i + 1] : '\0';
+    if (l.q == ShellQuote::single) {
+      if (c == '\'') l.q = ShellQuote::none;
+      continue;
+    }
+    if (c == '\\') {
+      if (i + 1 == pos) r.escaped = true;
+      ++i;
+    } else if (c == '$' && next == '(') {
+      levels.push_back({ShellQuote::none, ')', 0});
+      ++i;
+    } else if (c == '`') {
+      if (l.closer == '`' && l.q == ShellQuote::none)
+        levels.pop_back();
+      else
+        levels.push_back({ShellQuote::none, '`', 0});
+    } else if (l.q == ShellQuote::dbl) {
+      if (c == '"') l.q = ShellQuote::none;
+    } else if (c == '\'') {
+      l.q = ShellQuote::single;
+    } else if (c == '"') {
+      l.q = ShellQuote::dbl;
+    } else if (c == '(') {
+      ++l.parens;
+    } else if (c == ')') {
+      if (l.parens > 0)
+        --l.parens;
+      else if (l.closer == ')')
+        levels.pop_back();
+    }
+  }
+  r.q = levels.back().q;
+  return r;
+}
+
+// Replaces every occurrence of placeholder (letter case ignored), or the
+// first, by what text gives for its place; a backslash that escapes the
+// placeholder's first character goes with it. The number replaced.
+int replaceeach(std::string& cmd, std::string_view placeholder, bool all,
                 const std::function<std::string(ShellQuote)>& text)
 {
   int n = 0;
   std::size_t from = 0;
   const std::string ph = fnupper(placeholder);
   while (!ph.empty()) {
-    const std::size_t p = fnupper(cmd).find(ph, from);
+    std::size_t p = fnupper(cmd).find(ph, from);
     if (p == std::string::npos) break;
-    const std::string v = text(shellquoteat(cmd, p));
-    cmd.replace(p, ph.size(), v);
+    std::size_t len = ph.size();
+    Scan s = scan(cmd, p);
+    if (s.escaped) {
+      --p;
+      ++len;
+      s = scan(cmd, p);
+    }
+    const std::string v = text(s.q);
+    cmd.replace(p, len, v);
     from = p + v.size();
     ++n;
+    if (!all) break;
+  }
+  return n;
+}
+
+// "DUNRIK_" and the placeholder's name: letters and digits upper-cased,
+// anything else "_".
+std::string variablename(std::string_view placeholder)
+{
+  std::string n = "DUNRIK_";
+  for (char c : placeholder) {
+    if (c == '$') continue;
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    n += (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ? c : '_';
   }
   return n;
 }
 
 }  // namespace
 
-ShellQuote shellquoteat(std::string_view cmd, std::size_t pos)
-{
-  ShellQuote q = ShellQuote::none;
-  for (std::size_t i = 0; i < pos && i < cmd.size(); ++i) {
-    const char c = cmd[i];
-    switch (q) {
-      case ShellQuote::none:
-        if (c == '\\')
-          ++i;
-        else if (c == '\'')
-          q = ShellQuote::single;
-        else if (c == '"')
-          q = ShellQuote::dbl;
-        break;
-      case ShellQuote::single:
-        if (c == '\'') q = ShellQuote::none;
-        break;
-      case ShellQuote::dbl:
-        if (c == '\\')
-          ++i;
-        else if (c == '"')
-          q = ShellQuote::none;
-        break;
-    }
-  }
-  return q;
-}
-
-std::string shellquotefor(ShellQuote q, std::string_view value)
-{
-  std::string r;
-  switch (q) {
-    case ShellQuote::none:
-      return shellquote(value);
-    case ShellQuote::single:
-      for (char c : value) {
-        if (c == '\'')
-          r += "'\\''";
-        else
-          r += c;
-      }
-      return r;
-    case ShellQuote::dbl:
-      for (char c : value) {
-        if (c == '\\' || c == '"' || c == '$' || c == '`') r += '\\';
-        r += c;
-      }
-      return r;
-  }
-  return r;
-}
+ShellQuote shellquoteat(std::string_view cmd, std::size_t pos) { return scan(cmd, pos).q; }
 
 std::size_t findplaceholder(std::string_view cmd, std::string_view placeholder)
 {
   if (placeholder.empty()) return std::string_view::npos;
   return fnupper(cmd).find(fnupper(placeholder));
-}
-
-bool replaceplaceholder(std::string& cmd, std::string_view placeholder, std::string_view value, bool raw)
-{
-  const std::size_t p = findplaceholder(cmd, placeholder);
-  if (p == std::string_view::npos) return false;
-  cmd.replace(p, placeholder.size(), raw ? std::string(value) : shellquotefor(shellquoteat(cmd, p), value));
-  return true;
-}
-
-int replaceallplaceholders(std::string& cmd, std::string_view placeholder, std::string_view value)
-{
-  return replaceeach(cmd, placeholder, [value](ShellQuote q) { return shellquotefor(q, value); });
 }
 
 std::string shellenvref(ShellQuote q, std::string_view name)
@@ -126,49 +142,88 @@ std::string shellenvref(ShellQuote q, std::string_view name)
   return ref;
 }
 
-int replaceplaceholderbyenv(std::string& cmd, std::string_view placeholder, std::string_view name)
+ChildEnvironment::ChildEnvironment(std::vector<std::pair<std::string, std::string>> vars)
 {
-  return replaceeach(cmd, placeholder, [name](ShellQuote q) { return shellenvref(q, name); });
+  for (auto& v : vars) set(std::move(v.first), std::move(v.second));
 }
 
-ChildEnvironment::ChildEnvironment(std::vector<std::pair<std::string, std::string>> vars)
-    : mark_(extras().size())
+void ChildEnvironment::set(std::string name, std::string value)
 {
-  for (auto& v : vars) extras().push_back(std::move(v));
+  extras().push_back({this, std::move(name), std::move(value)});
 }
 
 ChildEnvironment::~ChildEnvironment()
 {
   auto& v = extras();
   // Secrets are wiped before their memory goes back.
-  for (std::size_t i = mark_; i < v.size(); ++i)
-    std::memset(v[i].second.data(), 0, v[i].second.size());
-  v.resize(mark_);
+  for (Extra& e : v)
+    if (e.owner == this) wipe(e.value);
+  std::erase_if(v, [this](const Extra& e) { return e.owner == this; });
+}
+
+CommandValues::~CommandValues()
+{
+  for (auto& v : vars_) wipe(v.second);
+}
+
+std::string CommandValues::variable(const std::string& base, std::string_view value)
+{
+  std::string name = base;
+  for (int k = 2;; ++k) {
+    const auto it = std::find_if(vars_.begin(), vars_.end(), [&](const auto& v) { return v.first == name; });
+    if (it == vars_.end()) break;
+    if (it->second == value) return name;
+    name = base + "_" + std::to_string(k);
+  }
+  vars_.emplace_back(name, std::string(value));
+  env_.set(name, std::string(value));
+  return name;
+}
+
+int CommandValues::put(std::string& cmd, std::string_view placeholder, std::string_view value, bool all)
+{
+  if (findplaceholder(cmd, placeholder) == std::string_view::npos) return 0;
+  const std::string name = variable(variablename(placeholder), value);
+  return replaceeach(cmd, placeholder, all, [&name](ShellQuote q) { return shellenvref(q, name); });
+}
+
+int CommandValues::putwords(std::string& cmd, std::string_view placeholder, const std::vector<std::string>& words)
+{
+  if (findplaceholder(cmd, placeholder) == std::string_view::npos) return 0;
+  const std::string base = variablename(placeholder);
+  return replaceeach(cmd, placeholder, true, [&](ShellQuote q) {
+    if (q != ShellQuote::none) {
+      std::string joined;
+      for (const std::string& w : words) joined += (joined.empty() ? "" : " ") + w;
+      return shellenvref(q, variable(base, joined));
+    }
+    std::string refs;
+    for (std::size_t i = 0; i < words.size(); ++i)
+      refs += (i ? " " : "") + shellenvref(q, variable(base + std::to_string(i + 1), words[i]));
+    return refs;
+  });
 }
 
 char** childenvironment()
 {
   static std::vector<std::string> block;
   static std::vector<char*> ptrs;
-  for (auto& s : block) std::memset(s.data(), 0, s.size());
+  for (auto& s : block) wipe(s);
   block.clear();
   ptrs.clear();
   const auto& ex = extras();
   if (ex.empty()) return environ;
   auto overridden = [&ex](std::string_view entry) {
-    const std::size_t eq = entry.find('=');
-    const std::string_view name = entry.substr(0, eq);
-    for (const auto& e : ex)
-      if (e.first == name) return true;
-    return false;
+    const std::string_view name = entry.substr(0, entry.find('='));
+    return std::any_of(ex.begin(), ex.end(), [&](const Extra& e) { return e.name == name; });
   };
   for (char** e = environ; e && *e; ++e)
     if (!overridden(*e)) block.emplace_back(*e);
   // The newest value of a name wins.
   for (std::size_t i = 0; i < ex.size(); ++i) {
     bool later = false;
-    for (std::size_t j = i + 1; j < ex.size(); ++j) later = later || ex[j].first == ex[i].first;
-    if (!later) block.push_back(ex[i].first + "=" + ex[i].second);
+    for (std::size_t j = i + 1; j < ex.size(); ++j) later = later || ex[j].name == ex[i].name;
+    if (!later) block.push_back(ex[i].name + "=" + ex[i].value);
   }
   for (auto& s : block) ptrs.push_back(s.data());
   ptrs.push_back(nullptr);

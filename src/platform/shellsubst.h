@@ -1,13 +1,13 @@
 // Putting values into shell command lines. Every command the program runs
-// goes through /bin/sh -c, so a value put into a command line (a file name,
-// a clipboard line, an archive name) must reach the program as one word and
-// never as shell syntax. The quoting a value needs depends on where the
-// placeholder stands: outside any quotes it is quoted as a whole; inside a
-// quoted piece of the template it is escaped for that kind of quote.
-//
-// A secret (a cipher key) never goes into the command line at all: it is
-// handed to the child in its environment (ChildEnvironment) and the command
-// line only names the variable.
+// goes through /bin/sh -c. A value for a placeholder of a command template
+// (a file name, a clipboard line, an archive name, a key) never enters the
+// command text: it travels in the child's environment, and the placeholder
+// becomes a reference to that variable ("${DUNRIK_FILE}"). The shell puts
+// the variable's value in place but never reads it as shell syntax again,
+// so no template, however it quotes or escapes the placeholder, can make a
+// value run as a command. The template's quoting only decides how the
+// reference is written, so that the value stays one word where the
+// template meant one.
 #pragma once
 
 #include <cstddef>
@@ -24,48 +24,61 @@ enum class ShellQuote { none, single, dbl };
 // The quoting in force at byte position pos of cmd (0-based), reading cmd
 // from its start by the rules of sh: outside quotes a backslash escapes
 // the next character and ' and " open quotes; inside '...' only ' ends
-// it; inside "..." a backslash escapes the next character and " ends it.
+// it; inside "..." a backslash escapes the next character and " ends it;
+// "$(" and "`" start a command of their own, quoted afresh, which ")" and
+// "`" end.
 ShellQuote shellquoteat(std::string_view cmd, std::size_t pos);
-
-// value written so that the shell reads it back unchanged at a place of
-// that quoting: outside quotes in single quotes as a whole (an empty value
-// gives ''), inside '...' with each ' written as '\'', inside "..." with
-// \ " $ and ` escaped by a backslash.
-std::string shellquotefor(ShellQuote q, std::string_view value);
 
 // The first occurrence of placeholder in cmd (letter case ignored), or
 // npos.
 std::size_t findplaceholder(std::string_view cmd, std::string_view placeholder);
 
-// Replaces the first occurrence of placeholder (letter case ignored) by
-// value quoted for its place; false when it does not occur. With raw set
-// the value goes in as it is (text the user typed for this command line).
-bool replaceplaceholder(std::string& cmd, std::string_view placeholder, std::string_view value,
-                        bool raw = false);
-// The same for every occurrence; the number replaced.
-int replaceallplaceholders(std::string& cmd, std::string_view placeholder, std::string_view value);
-
 // A reference to environment variable name for a place of that quoting,
 // so that the shell puts the variable's value there as one word.
 std::string shellenvref(ShellQuote q, std::string_view name);
-// Replaces every occurrence of placeholder (letter case ignored) by a
-// reference to environment variable name; the number replaced.
-int replaceplaceholderbyenv(std::string& cmd, std::string_view placeholder, std::string_view name);
 
 // Extra environment variables for the programs started while an object
 // lives (every program the layer starts through the shell gets them on
 // top of the process's own environment). The process's environment itself
-// is never changed, so the values do not outlive the object; nested
-// objects add to each other, the inner one winning for the same name.
+// is never changed, so the values do not outlive the object, and they are
+// wiped when it ends; the newest value of a name wins.
 class ChildEnvironment {
  public:
-  ChildEnvironment(std::vector<std::pair<std::string, std::string>> vars);
+  ChildEnvironment() = default;
+  explicit ChildEnvironment(std::vector<std::pair<std::string, std::string>> vars);
   ~ChildEnvironment();
   ChildEnvironment(const ChildEnvironment&) = delete;
   ChildEnvironment& operator=(const ChildEnvironment&) = delete;
 
+  void set(std::string name, std::string value);
+};
+
+// The values of one command line's placeholders. put() turns a
+// placeholder into a reference to "DUNRIK_" + its name ("$FILE" gives
+// DUNRIK_FILE) and hands the value to the children started while the
+// object lives: build the command and run it inside its lifetime.
+class CommandValues {
+ public:
+  CommandValues() = default;
+  ~CommandValues();  // wipes the values (one may be a key)
+  CommandValues(const CommandValues&) = delete;
+  CommandValues& operator=(const CommandValues&) = delete;
+
+  // Replaces every occurrence of placeholder (letter case ignored), or
+  // only the first; the number replaced. A backslash right before the
+  // placeholder belongs to it.
+  int put(std::string& cmd, std::string_view placeholder, std::string_view value, bool all = true);
+  // A list of words (file names): outside quotes every word becomes a
+  // reference of its own; inside quotes the words go in as one text,
+  // separated by blanks.
+  int putwords(std::string& cmd, std::string_view placeholder, const std::vector<std::string>& words);
+
  private:
-  std::size_t mark_;
+  // A variable of this object for the value, named after base.
+  std::string variable(const std::string& base, std::string_view value);
+
+  ChildEnvironment env_;
+  std::vector<std::pair<std::string, std::string>> vars_;
 };
 
 // The environment for a child: the process's environment with the extra

@@ -1,7 +1,9 @@
 #include "platform/system.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -14,11 +16,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "platform/dosfile.h"
 #include "platform/path.h"
 #include "platform/shellsubst.h"
+#include "platform/terminal.h"
 
 extern char** environ;
 
@@ -49,14 +53,52 @@ std::string searchpath(std::string_view prog)
   return {};
 }
 
-long waitfor(pid_t pid)
+// Seconds a program gets to end after a hang-up before it is killed.
+constexpr int kHangupGrace = 5;
+
+// Waits for the program; each runs between looks (at least every 20 ms
+// when given, else every 200 ms). After a hang-up of the terminal the
+// program (and its process group, when it has one of its own) gets SIGHUP,
+// and SIGKILL when it is still there kHangupGrace seconds later: whatever
+// runs in the foreground, the program gets its turn to shut down.
+long waitfor(pid_t pid, const std::function<void()>& each = {})
 {
-  int status;
-  while (::waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return -doserror(errno);
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -162;
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  bool asked = false;
+  std::chrono::steady_clock::time_point killat;
+  long rc;
+  for (;;) {
+    if (each) each();
+    int status;
+    const pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == pid) {
+      rc = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -162;
+      break;
+    }
+    if (r < 0 && errno != EINTR) {
+      rc = -doserror(errno);
+      break;
+    }
+    if (terminalhungup()) {
+      const pid_t group = ::getpgid(pid);
+      const int sig = !asked ? SIGHUP : std::chrono::steady_clock::now() >= killat ? SIGKILL : 0;
+      if (sig != 0) {
+        ::kill(pid, sig);
+        if (group > 0 && group != ::getpgrp()) ::kill(-group, sig);
+      }
+      if (!asked) killat = std::chrono::steady_clock::now() + std::chrono::seconds(kHangupGrace);
+      asked = true;
+    }
+    const int ms = each ? 20 : 200;
+    if (pidfd >= 0) {
+      pollfd p{pidfd, POLLIN, 0};
+      ::poll(&p, 1, ms);
+    } else {
+      sysdelay(each ? 20 : 5);
+    }
+  }
+  if (pidfd >= 0) ::close(pidfd);
+  return rc;
 }
 
 struct TempDir {
@@ -105,9 +147,10 @@ std::string shellquote(std::string_view s)
 
 namespace {
 
-// Starts /bin/sh -c command, its standard input from stdinfd when that is
-// not -1; the child gets the default action for SIGPIPE back.
-int spawnshell(std::string_view command, int stdinfd, pid_t& pid)
+// Starts /bin/sh -c command, its standard input from stdinfd and its
+// standard output and error to outfd when those are not -1; the child gets
+// the default action for SIGPIPE back.
+int spawnshell(std::string_view command, int stdinfd, pid_t& pid, int outfd = -1)
 {
   if (command.size() > maxargument) return E2BIG;
   std::string cmd(command);
@@ -123,6 +166,10 @@ int spawnshell(std::string_view command, int stdinfd, pid_t& pid)
   ::posix_spawnattr_setsigdefault(&attr, &deflt);
   ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
   if (stdinfd >= 0) ::posix_spawn_file_actions_adddup2(&actions, stdinfd, STDIN_FILENO);
+  if (outfd >= 0) {
+    ::posix_spawn_file_actions_adddup2(&actions, outfd, STDOUT_FILENO);
+    ::posix_spawn_file_actions_adddup2(&actions, outfd, STDERR_FILENO);
+  }
   int err = ::posix_spawn(&pid, "/bin/sh", &actions, &attr, argv, childenvironment());
   ::posix_spawn_file_actions_destroy(&actions);
   ::posix_spawnattr_destroy(&attr);
@@ -146,23 +193,14 @@ long sysshelltrackcwd(std::string_view command, std::string& finalcwd)
   int err = spawnshell(command, -1, pid);
   if (err != 0) return -doserror(err);
   const std::string link = "/proc/" + std::to_string(pid) + "/cwd";
-  for (;;) {
+  return waitfor(pid, [&] {
     std::error_code ec;
     const auto cwd = std::filesystem::read_symlink(link, ec);
     if (!ec && !cwd.empty()) finalcwd = cwd.string();
-    int status;
-    const pid_t r = ::waitpid(pid, &status, WNOHANG);
-    if (r == pid) {
-      if (WIFEXITED(status)) return WEXITSTATUS(status);
-      if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-      return -162;
-    }
-    if (r < 0 && errno != EINTR) return -doserror(errno);
-    sysdelay(20);
-  }
+  });
 }
 
-int syspipeto(std::string_view command, long& pid)
+int syspipeto(std::string_view command, long& pid, int outfd)
 {
   pid = 0;
   int fds[2];
@@ -172,7 +210,7 @@ int syspipeto(std::string_view command, long& pid)
   static bool ignored = (::signal(SIGPIPE, SIG_IGN), true);
   (void)ignored;
   pid_t child;
-  int err = spawnshell(command, fds[0], child);
+  int err = spawnshell(command, fds[0], child, outfd);
   ::close(fds[0]);
   if (err != 0) {
     ::close(fds[1]);

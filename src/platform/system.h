@@ -34,8 +34,9 @@ long sysshelltrackcwd(std::string_view command, std::string& finalcwd);
 // pipe's write end (close-on-exec); pid receives the process for
 // syswait(). Returns minus the DOS error code when it cannot be started.
 // Writing to a pipe whose reader has ended fails with an error instead of
-// ending the program.
-int syspipeto(std::string_view command, long& pid);
+// ending the program. With outfd not -1 the command's standard output and
+// error go there instead of the terminal.
+int syspipeto(std::string_view command, long& pid, int outfd = -1);
 long syswait(long pid);  // exit code of a process from syspipeto
 // The text quoted for a shell command line: in single quotes, with every
 // single quote written as '\''.

@@ -74,6 +74,8 @@ class TerminalScreen : public ScreenBackend {
 TerminalScreen terminal;
 SCREEN* screen = nullptr;
 volatile sig_atomic_t isopen = 0;
+volatile sig_atomic_t hungup = 0;
+bool everopened = false;  // the terminal was ours once: it can hang up
 bool otherkeys = false;
 termios saved{};
 // Written by the signal handler, which may call nothing but write().
@@ -105,6 +107,10 @@ void rawwrite(const char* s)
 
 void onsignal(int sig)
 {
+  if (sig == SIGHUP) {
+    hungup = 1;  // the program ends at its next keyboard read
+    return;
+  }
   if (isopen) {
     isopen = 0;
     ssize_t r = ::write(STDOUT_FILENO, resetseq, resetlen);
@@ -277,12 +283,32 @@ int TerminalScreen::readinput(int timeout_ms)
       if (timeout_ms < 0) continue;
       return -1;
     }
-    if (c == ERR) return -1;
+    if (c == ERR) {
+      if (terminalhungup()) {
+        if (terminalhanguphook) {
+          terminalhanguphook();
+        } else {
+          ::signal(SIGHUP, SIG_DFL);
+          ::raise(SIGHUP);
+        }
+      }
+      return -1;
+    }
     if (c >= 0 && c <= 255) return c;
   }
 }
 
 }  // namespace
+
+std::function<void()> terminalhanguphook;
+
+bool terminalhungup()
+{
+  if (hungup) return true;
+  termios t;
+  if (everopened && ::tcgetattr(STDIN_FILENO, &t) != 0 && errno == EIO) hungup = 1;
+  return hungup;
+}
 
 bool terminalopen(std::string& error)
 {
@@ -298,6 +324,7 @@ bool terminalopen(std::string& error)
   std::setlocale(LC_CTYPE, "");
   // Our handlers go first, so that ncurses keeps its own away from them.
   installhandlers();
+  everopened = true;
   screen = newterm(nullptr, stdout, stdin);
   if (!screen) {
     const char* t = std::getenv("TERM");

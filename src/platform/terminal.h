@@ -10,14 +10,28 @@
 //
 // The terminal is restored on every way out once it was opened: by
 // terminalclose(), at exit(), on an uncaught exception (through the
-// terminate handler) and on SIGINT, SIGTERM, SIGHUP and SIGQUIT (the
-// handler restores the terminal, then the signal takes its previous
-// course). The user interface adds the fatal-error path (fatalcleanup).
+// terminate handler) and on SIGINT, SIGTERM and SIGQUIT (the handler
+// restores the terminal, then the signal takes its previous course). The
+// user interface adds the fatal-error path (fatalcleanup).
+//
+// A hang-up (SIGHUP, or a terminal that reads as hung up) does not end the
+// process on the spot: it is noted, and the next read of the keyboard
+// calls terminalhanguphook, so that the program ends through its own
+// shutdown at a point where it waits for the user. A program run in the
+// meantime is asked to end (system.h).
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace dunrik {
+
+// True once the terminal hung up: SIGHUP came, or the terminal that was
+// opened answers as hung up.
+bool terminalhungup();
+// Called by the keyboard read after a hang-up; without one the process
+// ends by SIGHUP's default action.
+extern std::function<void()> terminalhanguphook;
 
 // Opens the terminal on standard input and output and installs it as the
 // screen back end. False, with the reason in error, when there is no

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "app/cmdline.h"
+#include "base/debug.h"
 #include "base/resource.h"
 #include "base/settings.h"
 #include "database/dberror.h"
@@ -148,6 +149,11 @@ TEST_F(Cmdline, EdgeCases)
   unsetenv("DEBUG");
   parauswerten("/dl:dw2=5,dwdb");
   EXPECT_EQ(logopened, 1);
+  EXPECT_EQ(badgelevel("dw2"), 5);
+  // A word without "=" is skipped; the pairs after it still count.
+  parauswerten("/dl:cmdtesta,cmdtestb=7,cmdtestc=3");
+  EXPECT_EQ(badgelevel("cmdtestb"), 7);
+  EXPECT_EQ(badgelevel("cmdtestc"), 3);
   if (debugenv) setenv("DEBUG", saveddebug.c_str(), 1);
 }
 

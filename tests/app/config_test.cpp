@@ -15,6 +15,7 @@
 #include "../ui/english_texts.h"
 #include "ownpath_scope.h"
 #include "app/cfgline.h"
+#include "app/cmdline.h"
 #include "app/config.h"
 #include "app/dbhandles.h"
 #include "app/runstate.h"
@@ -26,6 +27,7 @@
 #include "base/uihooks.h"
 #include "platform/fileenv.h"
 #include "platform/screen.h"
+#include "platform/screen_headless.h"
 #include "ui/keyloop.h"
 #include "ui/menu.h"
 #include "ui/mouse.h"
@@ -104,17 +106,17 @@ TEST(CfgLine, GettersMatchKeysAndParseValues)
   EXPECT_EQ(b, 3);
   EXPECT_TRUE(getb("X=$1F", "x", b));
   EXPECT_EQ(b, 0x1F);
+  // A refused value leaves the variable alone.
+  b = 9;
   EXPECT_FALSE(getb("X=", "x", b));  // empty: malformed
-  EXPECT_EQ(b, 0);
-  b = 9;
+  EXPECT_EQ(b, 9);
   EXPECT_FALSE(getb("X=-1", "x", b));  // no sign for unsigned kinds
-  EXPECT_EQ(b, 0);
-  b = 9;
+  EXPECT_EQ(b, 9);
   EXPECT_FALSE(getb("X=300", "x", b));  // out of range: refused
-  EXPECT_EQ(b, 0);
+  EXPECT_EQ(b, 9);
   int16_t i16 = 5;
   EXPECT_FALSE(geti16("X=-40000", "x", i16));
-  EXPECT_EQ(i16, 0);
+  EXPECT_EQ(i16, 5);
   EXPECT_TRUE(geti16("X=-32768", "x", i16));
   EXPECT_EQ(i16, -32768);
   int32_t l;
@@ -168,6 +170,17 @@ TEST_F(Config, FirstStartWritesACompleteFileThatReadsBackByteIdentical)
     EXPECT_EQ(first.find(std::string("\n") + k), std::string::npos) << k;
   EXPECT_TRUE(std::filesystem::exists(dir / "DUNRIK2.CFG"));
   EXPECT_NE(read("TAMRIX.CFG").find("TempDir=" + ownpath + "TEMP\\"), std::string::npos);
+  // The directories stand in the order they are read.
+  {
+    const std::string t = read("TAMRIX.CFG");
+    std::size_t last = 0;
+    for (const char* k : {"\nTempDir=", "\nFileDir=", "\nExtractDir=", "\nSendfileDir=", "\nLogDir=", "\nTermDevice="}) {
+      const std::size_t at = t.find(k);
+      ASSERT_NE(at, std::string::npos) << k;
+      EXPECT_GT(at, last) << k;
+      last = at;
+    }
+  }
 
   // The first read completes the extension lists with their final "."
   // (no derivations run on a first start); from then on read and write
@@ -263,8 +276,13 @@ TEST_F(Config, FixtureFilesSetTheirSettings)
       {"empty ViewerSave", "ViewerSave=\n", [] { EXPECT_EQ(viewer_save, "."); }, {"ViewerSave=."}, {}},
       {"port 5 and a key of the second file stay unrecognised", "COM5-Init=ATX\nCountDown=J\n",
        [] { EXPECT_FALSE(countdown); EXPECT_EQ(badconfiglineslist.size(), 2u); }, {"COM5-Init=ATX", "CountDown=J"}, {}},
-      {"malformed number", "ExtraktTyp=abc\n", [] { EXPECT_EQ(defextrakttyp, 0); }, {"ExtraktTyp=0", "ExtraktTyp=abc"},
+      // A refused number keeps its default; its line is kept as it was.
+      {"malformed number", "ExtraktTyp=abc\n", [] { EXPECT_EQ(defextrakttyp, 1); }, {"ExtraktTyp=1", "ExtraktTyp=abc"},
        {}},
+      {"number beyond its kind", "DESTailByte=300\n", [] { EXPECT_EQ(destailbyte, 0xA5); },
+       {"DESTailByte=165", "DESTailByte=300"}, {"DESTailByte=0"}},
+      {"negative number for an unsigned kind", "MinMB=-1\n", [] { EXPECT_EQ(badconfiglineslist.size(), 1u); },
+       {"MinMB=-1"}, {"MinMB=0"}},
       {"empty Header builds the default list", "Header=\n", [] { EXPECT_EQ(extraktheader.anz, 18); }, {}, {}},
       {"Header tokens", "Header=kop emp xyz\n", [] { EXPECT_EQ(extraktheader.anz, 1); EXPECT_EQ(extraktheader.v[0], 1); },
        {"Header=KOP EMP "}, {}},
@@ -290,12 +308,12 @@ TEST_F(Config, FixtureFilesSetTheirSettings)
          EXPECT_EQ(drucklpt, 5);
          EXPECT_EQ(mauswheelstep, 120);
          EXPECT_EQ(trennkomm, 1);
-         EXPECT_EQ(scrsaver, 0);  // out of its kind's range: refused
-         EXPECT_EQ(scsavetime, 0);
+         EXPECT_EQ(scrsaver, 300);  // out of its kind's range: refused, the default stays
+         EXPECT_EQ(scsavetime, 300);
          EXPECT_EQ(mausdblclck, 99);  // the setting keeps its value
          EXPECT_EQ(dbcl, 50);         // the mouse gets it clamped
        },
-       {"LPT=5", "MausWheel=120", "TrennKommentar=1", "ScreenSaver=0", "ScreenSaver=70000"}, {}},
+       {"LPT=5", "MausWheel=120", "TrennKommentar=1", "ScreenSaver=300", "ScreenSaver=70000"}, {"ScreenSaver=0"}},
       {"askreplyto folds into RTA-Mode", "askreplyto=J\n", [] { EXPECT_EQ(rtamode, 0x8F); EXPECT_TRUE(askreplyto); },
        {"RTA-Mode=143"}, {"askreplyto=J"}},
       {"pmCrypt", "pmCrypt2=IDEA~idea -e $INFILE~idea -d $INFILE~n\n",
@@ -332,6 +350,33 @@ TEST_F(Config, FixtureFilesSetTheirSettings)
       EXPECT_GT(savedat(badconfiglineslist.front()), savedat("RTA-NoOwnAddresses="));
     }
   }
+}
+
+// "/z:" gives the screen lines of this run; the configured number is what
+// is saved.
+TEST_F(Config, ScreenLinesOptionHoldsForTheRunOnly)
+{
+  HeadlessScreen display;
+  display.setdisplaysize(80, 60);
+  setscreenbackend(&display);
+  for (const bool first : {true, false}) {
+    SCOPED_TRACE(first ? "first start" : "existing file");
+    resetsettings();
+    resetconfig();
+    resetcmdline();
+    parzeilen = 30;
+    if (first)
+      readconfig();
+    else
+      readwith("ScreenLines=40\n");
+    EXPECT_EQ(screenlines, 30);
+    ASSERT_TRUE(saveconfig());
+    EXPECT_GE(savedat(first ? "ScreenLines=25" : "ScreenLines=40"), 0);
+    std::filesystem::remove(dir / "DUNRIK.CFG");
+    std::filesystem::remove(dir / "DUNRIK2.CFG");
+  }
+  resetcmdline();
+  setscreenbackend(nullptr);
 }
 
 TEST_F(Config, FunctionKeyLines)

@@ -159,12 +159,15 @@ TEST_F(ExtProg, FilePlaceholder)
     std::string cmd, name, expect;
   };
   const std::string longname = "/tmp/" + std::string(300, 'n') + ".txt";
-  for (const Case& c : {Case{"view $file -x", "/tmp/a.txt", "view '/tmp/a.txt' -x"},
-                        Case{"view", "/tmp/a.txt", "view '/tmp/a.txt'"},
-                        Case{"view \"$FILE\" $FILE", "/tmp/a b", "view \"/tmp/a b\" $FILE"},
-                        Case{"view $FILE " + std::string(200, 'p'), longname,
-                             "view '" + longname + "' " + std::string(200, 'p')}})
-    EXPECT_EQ(repfile(c.cmd, c.name), c.expect);
+  const std::string ref = "\"${DUNRIK_FILE}\"";
+  for (const Case& c : {Case{"view $file -x", "/tmp/a.txt", "view " + ref + " -x"},
+                        Case{"view", "/tmp/a.txt", "view " + ref},
+                        Case{"view \"$FILE\" $FILE", "/tmp/a b", "view \"${DUNRIK_FILE}\" $FILE"},
+                        Case{"view $FILE " + std::string(200, 'p'), longname, "view " + ref + " " + std::string(200, 'p')}}) {
+    CommandValues values;
+    EXPECT_EQ(repfile(c.cmd, c.name, values), c.expect);
+    EXPECT_EQ(sysshell("test \"$DUNRIK_FILE\" = " + shellquote(c.name)), 0) << c.cmd;
+  }
 }
 
 // A hostile file name given to the runner through $FILE reaches the program
@@ -174,8 +177,12 @@ TEST_F(ExtProg, HostileFileNameCannotRunACommand)
   const std::string name = dir / "a b;touch PWNED;'$(id)'.txt";
   std::ofstream(name) << "x";
   const std::string args = script("args", "for a; do printf '%s\\n' \"$a\"; done > " + shellquote(dir / "args.out"));
-  EXPECT_EQ(runshell(repfile(args + " $FILE", name), 0, 0), 0);
-  EXPECT_EQ(lines(dir / "args.out"), std::vector<std::string>{name});
+  for (const std::string templ : {" $FILE", " \\$FILE", " \"$(printf '%s' \"$FILE\")\"", ""}) {
+    std::filesystem::remove(dir / "args.out");
+    CommandValues values;
+    EXPECT_EQ(runshell(repfile(args + templ, name, values), 0, 0), 0) << templ;
+    EXPECT_EQ(lines(dir / "args.out"), std::vector<std::string>{name}) << templ;
+  }
   EXPECT_FALSE(std::filesystem::exists(dir / "PWNED"));
 }
 
@@ -189,7 +196,7 @@ TEST_F(ExtProg, HostileArchiveNameThroughTheUnpacker)
   ASSERT_EQ(sysshell("cd " + shellquote(dir.path()) + " && zip -q " + shellquote(name) + " NODE.TXT"), 0);
   std::filesystem::create_directory(dir / "to");
   const std::string args = script("args", "for a; do printf '%s\\n' \"$a\"; done >> " + shellquote(dir / "args.out"));
-  for (const std::string templ : {" $ARCHIV $DATEI", " \"$ARCHIV\" '$DATEI'"}) {
+  for (const std::string templ : {" $ARCHIV $DATEI", " \"$ARCHIV\" '$DATEI'", " \\$ARCHIV \"$(printf %s \"$DATEI\")\""}) {
     std::filesystem::remove(dir / "args.out");
     unpacker.unzip = args + templ;
     uniextract(name, dir / "to/", "NODE.TXT");

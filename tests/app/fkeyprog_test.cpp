@@ -151,9 +151,23 @@ TEST_F(FKeyProg, HostileNamesThroughFileAndClip)
   EXPECT_TRUE(std::filesystem::exists(name));
   entry(1, 5).prog = args + " '$CLIP'";
   prog_call(1, 5);
+  // A backslash before the placeholder, and the placeholder inside a
+  // quoted command substitution: still the name, and nothing else runs.
+  const std::string quoteend = dir / "a;touch PWNED;'b";
+  std::ofstream(quoteend) << "x";
+  getfilename = [&](int, int) { return quoteend; };
+  entry(1, 7).prog = args + " \\$FILE";
+  entry(1, 8).prog = args + " \"$(printf '%s' \"$FILE\")\"";
+  for (int n : {7, 8}) {
+    entry(1, n).bname = true;
+    prog_call(1, n);
+    EXPECT_EQ(argsout().back(), quoteend) << n;
+  }
+  EXPECT_EQ(argsout().size(), 5u);
+  getfilename = [&](int, int) { return name; };
   entry(1, 6).prog = args + " $FILE";
   prog_call(1, 6);
-  EXPECT_EQ(argsout().size(), 4u);
+  EXPECT_EQ(argsout().size(), 6u);
   EXPECT_FALSE(std::filesystem::exists(name));  // not kept: deleted after the run
   EXPECT_FALSE(std::filesystem::exists(dir / "PWNED"));
 }

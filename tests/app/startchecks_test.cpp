@@ -7,6 +7,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -200,12 +201,14 @@ TEST_F(StartChecks, DiskSpace)
 TEST_F(StartChecks, TooLittleDiskSpaceEnds)
 {
   startcheckhooks.diskfree.install([] { return std::int64_t(199999); });
+  // The text comes after the full screen is closed (the cleanup's mark).
   EXPECT_EXIT(
       {
         cmdlinehooks.out.install([]() -> std::ostream& { return std::cerr; });
+        fatalcleanup.install([] { std::cerr << "[screen closed]\n"; });
         testdiskspace();
       },
-      ::testing::ExitedWithCode(1), "Not enough space in .*: at least 200 KB must be free.\n\n$");
+      ::testing::ExitedWithCode(1), "^\\[screen closed\\]\nNot enough space in .*: at least 200 KB must be free.\n\n$");
 }
 
 // The write test must fail for lack of rights, which root does not lack:
@@ -235,10 +238,11 @@ TEST_F(StartChecks, UnwritableProgramDirectoryEnds)
       {
         if (geteuid() == 0 && !drop()) std::_Exit(99);
         cmdlinehooks.out.install([]() -> std::ostream& { return std::cerr; });
+        fatalcleanup.install([] { std::cerr << "[screen closed]"; });
         testcd();
       },
       ::testing::ExitedWithCode(1),
-      "^\n" + dw_dw + " kann nicht von einem schreibgesch\xc3\xbctzten Laufwerk gestartet\n"
+      "^\\[screen closed\\]\n" + dw_dw + " kann nicht von einem schreibgesch\xc3\xbctzten Laufwerk gestartet\n"
       "werden. Kopieren Sie das Programm bitte auf Festplatte.\n$");
   EXPECT_FALSE(fs::exists(ro + "dwtest.tmp"));
 
@@ -246,6 +250,45 @@ TEST_F(StartChecks, UnwritableProgramDirectoryEnds)
   ownpath = dir.path();
   testcd();
   EXPECT_FALSE(fs::exists(dir / "dwtest.tmp"));
+}
+
+// One running program per program directory: a second start is refused
+// with the holder's process id; a lock whose program is gone is taken over.
+TEST_F(StartChecks, SecondStartOnTheSameDirectoryIsRefused)
+{
+  ownpath = dir.path();
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    lockhome();
+    const char c = 'x';
+    if (::write(ready[1], &c, 1) != 1) std::_Exit(3);
+    ::pause();
+    std::_Exit(0);
+  }
+  ASSERT_GT(holder, 0);
+  char c;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  EXPECT_EQ(lockholder(), std::to_string(holder));
+  EXPECT_EXIT(
+      {
+        cmdlinehooks.out.install([]() -> std::ostream& { return std::cerr; });
+        lockhome();
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(1), "already running .*\n\\(process " + std::to_string(holder) + "\\)");
+  ::kill(holder, SIGKILL);
+  int status;
+  ::waitpid(holder, &status, 0);
+  EXPECT_EXIT(
+      {
+        lockhome();
+        std::_Exit(lockholder() == std::to_string(::getpid()) ? 0 : 2);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(StartChecks, ClockCheck)

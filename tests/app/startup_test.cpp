@@ -19,6 +19,7 @@
 #include "app/cmdline.h"
 #include "base/debug.h"
 #include "base/settings.h"
+#include "../platform/scratch.h"
 
 namespace dunrik {
 namespace {
@@ -72,7 +73,8 @@ class StartOrder : public ::testing::Test {
 
 const std::vector<std::string> kModules = {
     "initinoutunit", "initkeysunit", "initresourceunit", "initwindwunit", "initmaskeunit",
-    "initdatabaseunit", "initdw1unit", "initdwxunit", "readpar", "loadresource", "initvar", "testautostart"};
+    "initdatabaseunit", "initdw1unit", "initdwxunit", "readpar", "loadresource", "lockhome", "initvar",
+    "testautostart"};
 const std::vector<std::string> kToScreen = {"openscreen", "defaultcolors", "setcolors", "readconfig"};
 const std::vector<std::string> kToDatabase = {"test_pfade",  "readkeydefs", "readcolors", "setcolors",
                                               "showscreen",  "deletestartfiles", "testdiskspace",
@@ -253,6 +255,23 @@ TEST(Banner, VersionAndBuildLine)
   EXPECT_EQ(b.rfind("Compiled at ", 0), 0u);
   EXPECT_NE(b.find(" with Compiler "), std::string::npos);
   EXPECT_NE(b.find(" for "), std::string::npos);
+}
+
+// The banner and the debug log name the same build time.
+TEST(Banner, DebugLogShowsTheBannersBuildTime)
+{
+  test::Scratch s;
+  resetdebuglog();
+  openlogfile(false, "*" + s / "LOG.TXT");
+  closelogfile();
+  std::ifstream f(s / "LOG.TXT");
+  std::string logged;
+  for (std::string l; std::getline(f, l);)
+    if (l.find("Compiled at ") != std::string::npos) logged = l;
+  resetdebuglog();
+  const std::string b = buildline();
+  const std::string time = b.substr(12, 8);  // "Compiled at hh:mm:ss"
+  EXPECT_NE(logged.find("Compiled at " + time + " "), std::string::npos) << logged << "\n" << b;
 }
 
 }  // namespace

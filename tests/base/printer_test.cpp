@@ -1,9 +1,14 @@
 #include "base/printer.h"
 #include "base/settings.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "../platform/scratch.h"
+#include "base/debug.h"
 #include "platform/system.h"
 
 namespace dunrik {
@@ -62,6 +67,31 @@ TEST_F(PrinterOutput, FailingPrintCommandIsReportedAtClose)
   EXPECT_TRUE(lst().writeln("x"));
   EXPECT_FALSE(lst().close());
   EXPECT_EQ(ioresult(), 159);
+}
+
+// A missing print command prints nothing and says nothing on the terminal;
+// the shell's complaint goes to the debug log.
+TEST_F(PrinterOutput, MissingPrintCommandWritesToTheLogOnly)
+{
+  setprintcommand("dunrik-no-such-lpr-command");
+  std::fflush(stderr);
+  const int saved = ::dup(STDERR_FILENO);
+  const int capture = ::open((s / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ::dup2(capture, STDERR_FILENO);
+  ::close(capture);
+  openlst(1);
+  lst().writeln("x");
+  closelst();
+  ioresult();
+  std::fflush(stderr);
+  ::dup2(saved, STDERR_FILENO);
+  ::close(saved);
+  EXPECT_EQ(test::slurp(s / "stderr.txt"), "");
+  bool logged = false;
+  for (const std::string& l : lastlogmessages())
+    logged = logged || (l.find("printer: dunrik-no-such-lpr-command: ") != std::string::npos &&
+                        l.find("not found") != std::string::npos);
+  EXPECT_TRUE(logged);
 }
 
 TEST_F(PrinterOutput, OtherNamesAreFiles)

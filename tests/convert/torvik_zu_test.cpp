@@ -13,6 +13,7 @@
 #include "convert/torvik/torvik_main.h"
 #include "convert/torvik/uucp_spool.h"
 #include "dwlib/stream.h"
+#include "platform/system.h"
 
 namespace dunrik {
 namespace {
@@ -469,8 +470,13 @@ TEST(TorvikZuCompress, CommandsQuoteFileNames)
   EXPECT_EQ(compressionofcommand("FREEZE -if $PUFFER gzip"), compress_freeze);
   EXPECT_EQ(compressionofcommand("/usr/bin/bzip2 -9"), compress_bzip2);
   const std::string evil = "/tmp/a'b;c$(touch x)`y`";
-  EXPECT_EQ(torvikcommand("gzip.exe -f $PUFFER", "$PUFFER", evil), "gzip -f '/tmp/a'\\''b;c$(touch x)`y`'");
-  EXPECT_EQ(torvikcommand("gzip -f", "$PUFFER", "/tmp/f"), "gzip -f '/tmp/f'");
+  {
+    CommandValues values;
+    EXPECT_EQ(torvikcommand("gzip.exe -f $PUFFER", "$PUFFER", evil, values), "gzip -f \"${DUNRIK_PUFFER}\"");
+    EXPECT_EQ(sysshell("test \"$DUNRIK_PUFFER\" = " + shellquote(evil)), 0);
+  }
+  CommandValues values;
+  EXPECT_EQ(torvikcommand("gzip -f", "$DOWNFILE", "/tmp/f", values), "gzip -f \"${DUNRIK_DOWNFILE}\"");
 }
 
 }  // namespace

@@ -464,7 +464,7 @@ TEST_F(ImportTest, PrivateMailThroughTheCipherProgram)
   long keyseen = -1;
   uihooks.shell.install([&](const std::string& cmd, int, int) -> long {
     command = cmd;
-    keyseen = sysshell("test \"$DUNRIK_KEY\" = " + shellquote(pw));
+    keyseen = sysshell("test \"$DUNRIK_KEY\" = " + shellquote(pw) + " && test \"$DUNRIK_USER\" = carl@x.org");
     coded = slurp(basetemppath() + "CRYPT.ENC");
     spit(basetemppath() + "CRYPT.MSG",
          "ME@HERE.DE\r\nreal subject\r\ncarl@x.org\r\n2612091200\r\nbox\r\nid@x\r\nT\r\n11\r\nclear text!");
@@ -472,13 +472,11 @@ TEST_F(ImportTest, PrivateMailThroughTheCipherProgram)
   });
   ASSERT_TRUE(import(zc("me@here.de", "c1@x", "ENCRYPTED", "carl@x.org (Carl)", "BET: *crypted*")));
   EXPECT_EQ(coded, "ENCRYPTED");
-  // Every value is one quoted word of the command line; the key reaches
-  // the program only through its environment.
+  // Every value reaches the program through its environment; the command
+  // line only refers to them, each as one word.
   EXPECT_EQ(keyseen, 0);
   EXPECT_EQ(sysshell("test -z \"$DUNRIK_KEY\""), 0);
-  EXPECT_EQ(command, "decode -k \"${DUNRIK_KEY}\" -u " + shellquote("carl@x.org") + " " +
-                         shellquote(dospath(basetemppath() + "CRYPT.ENC")) + " " +
-                         shellquote(dospath(basetemppath() + "CRYPT.MSG")));
+  EXPECT_EQ(command, "decode -k \"${DUNRIK_KEY}\" -u \"${DUNRIK_USER}\" \"${DUNRIK_INFILE}\" \"${DUNRIK_OUTFILE}\"");
   EXPECT_FALSE(std::filesystem::exists(basetemppath() + "CRYPT.ENC"));
   EXPECT_FALSE(std::filesystem::exists(basetemppath() + "CRYPT.MSG"));
   const std::vector<Row> r = rows();

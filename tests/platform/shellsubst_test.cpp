@@ -35,15 +35,21 @@ TEST(ShellSubst, QuotingContextOfAPosition)
   for (const Case& c : {Case{"x X", ShellQuote::none}, Case{"x 'X'", ShellQuote::single},
                         Case{"x \"X\"", ShellQuote::dbl}, Case{"x \"a'b X\"", ShellQuote::dbl},
                         Case{"x 'a\"b X'", ShellQuote::single}, Case{"x \\' X", ShellQuote::none},
-                        Case{"x \"a\\\" X\"", ShellQuote::dbl}, Case{"x 'a' X", ShellQuote::none}}) {
+                        Case{"x \"a\\\" X\"", ShellQuote::dbl}, Case{"x 'a' X", ShellQuote::none},
+                        // a command substitution is quoted afresh
+                        Case{"\"$(cat \"X\")\"", ShellQuote::dbl}, Case{"\"$(cat X)\"", ShellQuote::none},
+                        Case{"\"$(cat 'X')\"", ShellQuote::single}, Case{"\"$(cat (a) X)\"", ShellQuote::none},
+                        Case{"\"$(cat a) X\"", ShellQuote::dbl}, Case{"\"`cat X`\"", ShellQuote::none},
+                        Case{"`cat` 'X'", ShellQuote::single}}) {
     const std::string s = c.cmd;
     EXPECT_EQ(shellquoteat(s, s.find('X')), c.q) << s;
   }
 }
 
-// Every kind of place a template can hold the placeholder: the program gets
-// the name as one argument (possibly with the template's own text around
-// it) and nothing else runs.
+// Every kind of place a template can hold the placeholder, also escaped
+// by a backslash and inside a command substitution: the program gets the
+// value as one argument (with the template's own text around it), nothing
+// else runs, and the value itself never appears in the command line.
 TEST(ShellSubst, HostileValueIsOneArgumentAtEveryKindOfPlace)
 {
   struct Case {
@@ -51,31 +57,53 @@ TEST(ShellSubst, HostileValueIsOneArgumentAtEveryKindOfPlace)
     std::string expect;
   };
   const std::string odd = "q\"uo\\te $HOME `id` \\\" x";
-  for (const std::string& value : {hostile, odd, std::string(), std::string("it's")}) {
+  const std::string quoteend = "a;touch PWNED;'b";
+  for (const std::string& value : {hostile, odd, quoteend, std::string(), std::string("it's")}) {
     for (const Case& c : {Case{"printf '%s\\n' $file > out", value}, Case{"printf '%s\\n' '$FILE' > out", value},
                           Case{"printf '%s\\n' \"$FILE\" > out", value},
                           Case{"printf '%s\\n' pre$FILE.bak > out", "pre" + value + ".bak"},
                           Case{"printf '%s\\n' \"<$FILE>\" > out", "<" + value + ">"},
-                          Case{"printf '%s\\n' '<$FILE>' > out", "<" + value + ">"}}) {
+                          Case{"printf '%s\\n' '<$FILE>' > out", "<" + value + ">"},
+                          Case{"printf '%s\\n' \\$FILE > out", value},
+                          Case{"printf '%s\\n' \"\\$FILE\" > out", value},
+                          Case{"printf '%s\\n' \"$(printf '%s' \"$FILE\")\" > out", value},
+                          Case{"printf '%s\\n' \"$(printf '%s' '$FILE')\" > out", value}}) {
       test::Scratch dir;
       std::string cmd = c.templ;
-      ASSERT_TRUE(replaceplaceholder(cmd, "$FILE", value));
-      EXPECT_EQ(sysshell("cd " + shellquote(dir.path()) + " && " + cmd), 0) << cmd;
-      EXPECT_EQ(readlines(dir / "out"), std::vector<std::string>{c.expect}) << cmd;
+      {
+        CommandValues values;
+        ASSERT_EQ(values.put(cmd, "$FILE", value), 1);
+        if (!value.empty()) {
+          EXPECT_EQ(cmd.find(value), std::string::npos) << cmd;
+        }
+        EXPECT_EQ(sysshell("cd " + shellquote(dir.path()) + " && " + cmd), 0) << cmd;
+      }
+      EXPECT_EQ(readlines(dir / "out"), std::vector<std::string>{c.expect}) << c.templ << " -> " << cmd;
       EXPECT_FALSE(std::filesystem::exists(dir / "PWNED")) << cmd;
     }
   }
 }
 
-TEST(ShellSubst, FirstOrEveryPlaceholderAndRawText)
+TEST(ShellSubst, FirstOrEveryPlaceholderWordsAndNames)
 {
-  std::string cmd = "x $ASK $ask";
-  EXPECT_TRUE(replaceplaceholder(cmd, "$ASK", "a; b", true));
-  EXPECT_EQ(cmd, "x a; b $ask");
-  EXPECT_FALSE(replaceplaceholder(cmd, "$CLIP", "v"));
+  CommandValues values;
+  std::string cmd = "x $CLIP $clip";
+  EXPECT_EQ(values.put(cmd, "$CLIP", "v", false), 1);
+  EXPECT_EQ(cmd, "x \"${DUNRIK_CLIP}\" $clip");
+  EXPECT_EQ(values.put(cmd, "$TYPE", "1"), 0);
   std::string all = "unzip $ARCHIV -d \"$ARCHIV\"";
-  EXPECT_EQ(replaceallplaceholders(all, "$archiv", "a'b"), 2);
-  EXPECT_EQ(all, "unzip 'a'\\''b' -d \"a'b\"");
+  EXPECT_EQ(values.put(all, "$archiv", "a'b"), 2);
+  EXPECT_EQ(all, "unzip \"${DUNRIK_ARCHIV}\" -d \"${DUNRIK_ARCHIV}\"");
+  // A second value for the same placeholder gets a variable of its own.
+  std::string other = "cp $ARCHIV";
+  values.put(other, "$ARCHIV", "c");
+  EXPECT_EQ(other, "cp \"${DUNRIK_ARCHIV_2}\"");
+  // A list of names: one word each outside quotes, one text inside.
+  test::Scratch dir;
+  std::string words = "printf '%s\\n' $DATEI '<$DATEI>' > " + shellquote(dir / "out");
+  EXPECT_EQ(values.putwords(words, "$DATEI", {"a b", "c;d"}), 2);
+  EXPECT_EQ(sysshell(words), 0);
+  EXPECT_EQ(readlines(dir / "out"), (std::vector<std::string>{"a b", "c;d", "<a b c;d>"}));
 }
 
 TEST(ShellSubst, SecretTravelsInTheEnvironmentOnly)
@@ -84,10 +112,10 @@ TEST(ShellSubst, SecretTravelsInTheEnvironmentOnly)
   test::Scratch dir;
   for (const char* templ : {"printf '%s' $KEY > out", "printf '%s' '$KEY' > out", "printf '%s' \"$KEY\" > out"}) {
     std::string cmd = templ;
-    EXPECT_EQ(replaceplaceholderbyenv(cmd, "$KEY", "DUNRIK_KEY"), 1);
-    EXPECT_EQ(cmd.find("s3cr"), std::string::npos);
     {
-      ChildEnvironment env(Vars{{"DUNRIK_KEY", secret}});
+      CommandValues values;
+      EXPECT_EQ(values.put(cmd, "$KEY", secret), 1);
+      EXPECT_EQ(cmd.find("s3cr"), std::string::npos);
       EXPECT_EQ(sysshell("cd " + shellquote(dir.path()) + " && " + cmd), 0) << cmd;
     }
     std::ifstream f(dir / "out");
@@ -101,9 +129,14 @@ TEST(ShellSubst, SecretTravelsInTheEnvironmentOnly)
   EXPECT_EQ(getenv("DUNRIK_KEY"), "");
   {
     ChildEnvironment outer(Vars{{"A1", "outer"}, {"PATH", "/bin:/usr/bin"}});
-    ChildEnvironment inner(Vars{{"A1", "inner"}});
-    EXPECT_EQ(sysshell("test \"$A1\" = inner"), 0);
+    {
+      ChildEnvironment inner(Vars{{"A1", "inner"}});
+      EXPECT_EQ(sysshell("test \"$A1\" = inner"), 0);
+      outer.set("B1", "late");  // added after the inner one began
+    }
+    EXPECT_EQ(sysshell("test \"$A1\" = outer && test \"$B1\" = late"), 0);
   }
+  EXPECT_EQ(sysshell("test -z \"$A1$B1\""), 0);
 }
 
 TEST(ShellSubst, DirectoryWhereTheProgramEnded)

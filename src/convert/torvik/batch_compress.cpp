@@ -72,7 +72,8 @@ void torvikdelete(const std::string& name)
   std::filesystem::remove(dospath(name), ec);
 }
 
-std::string torvikcommand(std::string_view templ, std::string_view placeholder, const std::string& file)
+std::string torvikcommand(std::string_view templ, std::string_view placeholder, const std::string& file,
+                          CommandValues& values)
 {
   std::string cmd(templ);
   size_t start = cmd.find_first_not_of(' ');
@@ -82,12 +83,8 @@ std::string torvikcommand(std::string_view templ, std::string_view placeholder, 
     std::string word = cmd.substr(start, end - start);
     cmd.replace(start, end - start, programword(word));
   }
-  const std::string quoted = shellquote(dospath(file));
-  size_t p = zcutil::locase(cmd).find(zcutil::locase(placeholder));
-  if (p == std::string::npos)
-    cmd += " " + quoted;
-  else
-    cmd.replace(p, placeholder.size(), quoted);
+  if (findplaceholder(cmd, placeholder) == std::string::npos) cmd += " " + std::string(placeholder);
+  values.put(cmd, placeholder, dospath(file), false);
   return cmd;
 }
 
@@ -125,7 +122,8 @@ void TTORVIK::compress(const std::string& fn, bool news, TCompression& ctype)
     if (ctype == compress_none) return;
   }
   const std::string file = dest + fn;
-  const long rc = runshell(torvikcommand(templ, "$PUFFER", file));
+  CommandValues values;
+  const long rc = runshell(torvikcommand(templ, "$PUFFER", file, values));
 
   if (exists(file)) {
     // The program failed (or does not exist): the batch goes out as it is.
@@ -225,7 +223,10 @@ void TTORVIK::decompress(const std::string& fn, bool batch)
       if (!renamefile(name, packed)) throw TORVIKException("Datei " + name + " kann nicht umbenannt werden");
     }
     if (commandline) toolout() << kProgress[method] << std::flush;
-    runshell(torvikcommand(downarcers[method], "$DOWNFILE", packed));
+    {
+      CommandValues values;
+      runshell(torvikcommand(downarcers[method], "$DOWNFILE", packed, values));
+    }
     if (method == compress_freeze && !exists(name)) {
       if (exists(name + "X"))
         renamefile(name + "X", name);

@@ -13,15 +13,18 @@
 #include <string_view>
 
 #include "convert/torvik/torvik.h"
+#include "platform/shellsubst.h"
 
 namespace dunrik {
 
 // The command template with its first placeholder (found in any case)
-// replaced by the shell-quoted Linux path of file; a template without the
-// placeholder gets the quoted path appended. A first word naming a DOS
-// program ("gzip.exe", "GZIP.EXE") that does not exist here is replaced by
-// the Linux program of that name without extension ("gzip").
-std::string torvikcommand(std::string_view templ, std::string_view placeholder, const std::string& file);
+// standing for the Linux path of file, which goes into values (run the
+// command while they live); a template without the placeholder gets it
+// appended. A first word naming a DOS program ("gzip.exe", "GZIP.EXE")
+// that does not exist here is replaced by the Linux program of that name
+// without extension ("gzip").
+std::string torvikcommand(std::string_view templ, std::string_view placeholder, const std::string& file,
+                          CommandValues& values);
 
 // The method a netcall's compression command names ("freeze", "gzip",
 // "bzip2", "compress", tested in that order, any case); compress_none when
