@@ -14,7 +14,9 @@
 #include "base/settings.h"
 #include "base/strings.h"
 #include "database/dberror.h"
+#include "dwlib/console.h"
 #include "platform/clock.h"
+#include "platform/conskey.h"
 #include "platform/find.h"
 #include "platform/path.h"
 #include "platform/system.h"
@@ -358,10 +360,9 @@ void helpscreenlines(std::ostream& out, bool pause, int lines, const std::functi
 void helpscreen()
 {
   iomaus = false;
-  helpscreenlines(std::cout, !sysoutputredirected(), screenlines, [] {
-    readkey();
-    while (keypressed()) readkey();
-  });
+  // Before the screen exists: the console's own key reader, and the text
+  // recoded like all console output.
+  helpscreenlines(toolout(), !sysoutputredirected(), screenlines, [] { rawconsolekey(); });
   closeresource();
   fatalexit(0);  // an orderly end: no error line after the help
 }

@@ -12,6 +12,9 @@
 #include "base/resource.h"
 #include "database/dberror.h"
 #include "platform/dosfile.h"
+#include "ui/helpkeys.h"
+#include "ui/helpview.h"
+#include "ui/keyhelp.h"
 #include "ui/menu.h"
 
 namespace dunrik {
@@ -357,7 +360,11 @@ void setcolors()
 {
   const ColRec& c = col;
   menucolours = {c.colmenu, c.colmenuhigh, c.colmenuinv, c.colmenuinvhi, c.colmenudis, c.colmenuseldis, c.coledithead};
-  if (colourreceivers.sethelpcol) colourreceivers.sethelpcol(c.colhelp, c.colhelphigh, c.colhelpqvw, c.colhelpslqvw);
+  // The help box and its viewer, the key help line and the function-key bar.
+  colhelp = c.colhelp;
+  sethelpcol(c.colhelp, c.colhelphigh, c.colhelpqvw, c.colhelpslqvw);
+  colkeys = c.colkeys;
+  colkeyshigh = c.colkeyshigh;
   maskcol(formcolours());
   listcolors = listcolours();
   if (colourreceivers.fileselframe) colourreceivers.fileselframe(c.colselrahmen);

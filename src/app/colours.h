@@ -75,14 +75,12 @@ bool savecolors();
 
 // --- handing the colours out ------------------------------------------------
 
-// Where setcolors() hands the colours of the help viewer and the file
-// selector's frame colour. Each of those units installs its receiver at
-// start-up; an empty receiver is skipped. The menu engine, the forms (their
-// default colours, maskcol) and the list viewer (listcolors) are served
+// Where setcolors() hands the file selector's frame colour; the boxes unit
+// installs its receiver at start-up; an empty receiver is skipped. The menu
+// engine, the forms (their default colours, maskcol), the list viewer
+// (listcolors), the help box and viewer and the key help line are served
 // directly.
 struct ColourReceivers {
-  std::function<void(std::uint8_t col, std::uint8_t colhi, std::uint8_t colqvw, std::uint8_t colselqvw)>
-      sethelpcol;
   std::function<void(std::uint8_t frame)> fileselframe;
 };
 extern ColourReceivers colourreceivers;
@@ -90,7 +88,7 @@ extern ColourReceivers colourreceivers;
 // What setcolors() hands to forms and viewers, derived from col.
 colrec formcolours();
 listcol listcolours();
-// Hands col out: to the menu engine and to every installed receiver.
+// Hands col out: to the units above and to every installed receiver.
 void setcolors();
 
 // Tests: col zero, no receivers.

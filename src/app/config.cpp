@@ -22,6 +22,7 @@
 #include "base/uihooks.h"
 #include "database/dberror.h"
 #include "dwlib/charsets/charset.h"
+#include "msgbase/headerview.h"
 #include "platform/dosfile.h"
 #include "platform/path.h"
 #include "platform/screen.h"
@@ -577,10 +578,9 @@ void writekey(std::string_view key, std::vector<std::string>& out)
   if (key == "ISDN1-EAZ") return line(k + "=" + isdn_eaz.substr(0, 1));
   if (key == "Header") {
     std::string h;
-    const std::vector<std::string> tokens = runhooks.headertokens();
     for (int i = 0; i <= extraktheader.anz; ++i) {
-      const size_t v = extraktheader.v[i];
-      if (v < tokens.size()) h += tokens[v].substr(0, tokens[v].find(' ')) + " ";
+      const std::string w = headeritemword(extraktheader.v[i]);
+      if (!w.empty()) h += w + " ";
     }
     return line(k + "=" + h);
   }

@@ -25,7 +25,7 @@ const char* const kLogo[2] = {
     "\xdb  \xdb \xdb   \xdb \xdb \xdb \xdb \xdb\xdc\xdc\xdf  \xdb \xdb\xdc\xdf ",
 };
 constexpr const char* kCredit1 = "Mail and news point program";
-constexpr const char* kCredit2 = "Free software, without any warranty";
+constexpr const char* kCredit2 = "Free software, no warranty";
 constexpr const char* kContact = "https://dunrik.invalid/";
 
 int pagecount(int page) { return static_cast<int>(ival(trim(getres2(page, 0)))); }

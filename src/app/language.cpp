@@ -26,6 +26,7 @@
 #include "platform/fileenv.h"
 #include "platform/find.h"
 #include "platform/path.h"
+#include "platform/terminal.h"
 #include "ui/helpkeys.h"
 #include "ui/helpview.h"
 #include "ui/keys.h"
@@ -54,6 +55,7 @@ LanguageHooks languagehooks{
 namespace {
 
 constexpr long kPreload = 340000;
+constexpr int kSmallTerminalText = 31100;
 constexpr size_t kMaxLanguages = 20;
 constexpr const char* kMask = "tamrix-*.res";
 
@@ -69,15 +71,17 @@ std::string rspname() { return ownpath + kLanguageChoiceFile; }
 // The language files beside the program, in directory order.
 std::vector<DosSearchRec> languagefiles() { return dosfind(libdir + kMask, 0); }
 
-// The name the choice file and the switch keep of a language file: the
-// directory as it is (a Linux directory is case-sensitive), the file name
-// in upper case.
+// The name the choice file keeps of a language file: the file name alone,
+// in upper case. The directory is always the one beside the running
+// program, so a moved or removed build leaves the choice intact.
 std::string choicename(const std::string& fn)
 {
   const size_t slash = fn.find_last_of("/\\");
-  const size_t start = slash == std::string::npos ? 0 : slash + 1;
-  return fn.substr(0, start) + fnupper(fn.substr(start));
+  return fnupper(fn.substr(slash == std::string::npos ? 0 : slash + 1));
 }
+
+// The language file of a code, beside the program.
+std::string languagefile(const std::string& code) { return libdir + "tamrix-" + code + ".res"; }
 
 // Writes the remembered choice: one line, through a temporary file.
 void wrlf(const std::string& fn)
@@ -189,25 +193,29 @@ void loadresource()
           code = c;
           break;
         }
-        if (c == '\r') break;
+        // Enter takes the default, whether the terminal sends CR or LF.
+        if (c == '\r' || c == '\n') break;
       }
       out << '\n' << std::flush;
     }
-    fn = libdir + "tamrix-" + code + ".res";
+    fn = languagefile(code);
     wrlf(fn);
   } else {
-    rsp.readln(fn);
+    // The remembered choice is a language; its file is the one beside the
+    // program (older choice files name a whole path: its file name counts).
+    std::string remembered;
+    rsp.readln(remembered);
     rsp.close();
     ioresult();
+    fn = remembered.empty() ? std::string() : libdir + choicename(remembered);
     if (!parlanguage.empty()) {
-      const std::string f = libdir + "tamrix-" + parlanguage + ".res";
-      if (!existf(f)) {
+      const std::string f = languagefile(parlanguage);
+      if (!existf(f))
         out << "language file " << f << " not found\n" << std::flush;
-      } else if (choicename(f) != fn) {
+      else
         fn = f;
-        wrlf(fn);
-      }
     }
+    if (remembered != choicename(fn)) wrlf(fn);
   }
   languageopt = found.size() > 1;
   if (!existf(fn)) interr(fn + " not found");
@@ -242,6 +250,7 @@ void getresdata()
   }
   listhelpstr = cut(getres2(11, 22), 8);
   freeres();
+  setterminalsmalltext(getres(kSmallTerminalText));
   if (isres(22)) {
     const std::vector<int> present = openresourcefile()->pagelines(22);
     for (int view = 0; view < kHotKeyViews; ++view)

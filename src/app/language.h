@@ -2,8 +2,9 @@
 // the values that depend on it.
 //
 // At start loadresource() picks the file: the choice remembered in
-// "tamrix.rsp" of the program directory, the option /l:, or a one-key
-// question on the console on the first start; it checks the file's
+// "tamrix.rsp" of the program directory (the file's name, always looked
+// for beside the running program), the option /l:, or a one-key question
+// on the console on the first start (Enter takes the default); it checks the file's
 // version, opens it and takes the language's values (getresdata): file
 // names, box words, board names, day and month names, the yes/no letters
 // of forms and the hot keys of the browser's views. setlanguage() is the

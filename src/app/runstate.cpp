@@ -1,5 +1,6 @@
 #include "app/runstate.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "base/settings.h"
 #include "app/cmdline.h"
 #include "app/colours.h"
+#include "msgbase/headerview.h"
 #include "msgbase/marks.h"
 #include "platform/path.h"
 #include "ui/helpkeys.h"
@@ -131,15 +133,14 @@ void setheader(std::string_view text)
     const std::string word = s.substr(0, b);
     s.erase(0, b + 1);
     if (word.empty()) continue;
-    for (size_t i = 0; i < tokens.size(); ++i)
-      if (tokens[i] == word) {
-        // The list holds 41 entries; further words are ignored.
-        if (extraktheader.anz + 1 < static_cast<int32_t>(extraktheader.v.size())) {
-          ++extraktheader.anz;
-          extraktheader.v[extraktheader.anz] = static_cast<uint8_t>(i);
-        }
-        break;
-      }
+    // A word of page 222 enters with its item code; the list holds 41
+    // entries, further words are ignored.
+    const int code = headeritemcode(word);
+    if (code >= 0 && std::find(tokens.begin(), tokens.end(), word) != tokens.end() &&
+        extraktheader.anz + 1 < static_cast<int32_t>(extraktheader.v.size())) {
+      ++extraktheader.anz;
+      extraktheader.v[extraktheader.anz] = static_cast<uint8_t>(code);
+    }
   }
 }
 

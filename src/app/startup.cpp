@@ -96,6 +96,7 @@ void openscreen()
 {
   std::string error;
   if (!startterminalscreen(error)) stop("no terminal: " + error);
+  installappscreenresize();
   cursor(curoff);
 }
 

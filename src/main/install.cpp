@@ -17,11 +17,13 @@
 #include "base/numfmt.h"
 #include "msgbase/hooks.h"
 #include "msgbase/schema.h"
+#include "netcall/terminal.h"
 #include "platform/conskey.h"
 #include "platform/terminal.h"
 #include "ui/boxes.h"
 #include "ui/buttons.h"
 #include "ui/cursor.h"
+#include "ui/helpstack.h"
 #include "ui/keyhelp.h"
 
 namespace dunrik {
@@ -60,6 +62,7 @@ void installprogramhooks()
   // The menu entries whose dialogs exist besides the frame's own.
   menuentryhook.install([](std::int32_t entry) {
     switch (entry) {
+      case 0x015: terminal(true); return true; // Dunrik, Terminal
       case 0x016: dosshell(); return true;    // Dunrik, Shell
       case 0x069: cfgsave(); return true;     // Config, Save
       case 0x1ca: setlanguage(); return true; // Config, Options, Language
@@ -69,6 +72,11 @@ void installprogramhooks()
         return false;
     }
   });
+  // Terminal mode (Dunrik, Terminal) with the program's screen, help and questions.
+  terminalhooks.showscreen = [] { showscreen(); };
+  terminalhooks.pushhp = [](int page) { pushhp(static_cast<std::uint16_t>(page)); };
+  terminalhooks.pophp = [] { pophp(); };
+  terminalhooks.readjn = [](const std::string& q, bool def) { return readjn(q, def); };
   appscreenhooks.dispfunctionkeys = [](bool editor) { dispfunctionkeys(editor); };
   // A hang-up ends the program through its shutdown, at its next key wait.
   terminalhanguphook = [] { hangupshutdown(); };

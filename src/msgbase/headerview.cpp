@@ -360,6 +360,35 @@ std::string headerviewmausstatus(const std::string& pm_bstat)
   }
 }
 
+namespace {
+
+struct HeaderWord {
+  std::string_view word;
+  int code;
+};
+
+constexpr HeaderWord kHeaderWords[] = {
+    {"---", 0},  {"EMP", 1},   {"ABS", 2},   {"BET", 3},   {"EDA", 4},    {"ROT", 5},  {"MID", 6},
+    {"LEN", 7},  {"FILE", 10}, {"OAB", 13},  {"OEM", 14},  {"WAB", 15},   {"ERR", 16}, {"ANTW", 17},
+    {"DISK", 18}, {"STW", 19}, {"ZUSF", 20}, {"MSTAT", 24}, {"KOP", 25},  {"PGP", 26}, {"PART", 28},
+};
+
+}  // namespace
+
+int headeritemcode(std::string_view word)
+{
+  for (const HeaderWord& w : kHeaderWords)
+    if (w.word == word) return w.code;
+  return -1;
+}
+
+std::string headeritemword(int code)
+{
+  for (const HeaderWord& w : kHeaderWords)
+    if (w.code == code) return std::string(w.word);
+  return {};
+}
+
 void writeheaderview(HeaderViewSink& out, const HeaderViewData& d)
 {
   if (!d.hd) return;

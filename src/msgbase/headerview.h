@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "msgbase/header.h"
 #include "msgbase/mimepart.h"
@@ -56,8 +57,16 @@ struct HeaderViewData {
   const TMimePart* part = nullptr;  // the selected MIME part, if any
 };
 
-// Writes one block per entry of extraktheader.v[0..anz].
+// Writes one block per entry of extraktheader.v[0..anz]; the entries are
+// item codes (0 separator, 1 recipients, 2 sender, 3 subject ... 31).
 void writeheaderview(HeaderViewSink& out, const HeaderViewData& d);
+
+// The words of a header-line list ("Header=" of the configuration, the
+// first words of resource page 222) and the item codes they stand for.
+// The code does not depend on where a word stands in page 222. An unknown
+// word gives -1, a code without a word an empty text.
+int headeritemcode(std::string_view word);
+std::string headeritemword(int code);
 
 // The pieces of a header view line, for callers that show them elsewhere.
 // Telephone numbers formatted for display (kinds, own prefixes).

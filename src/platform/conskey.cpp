@@ -1,5 +1,6 @@
 #include "platform/conskey.h"
 
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,6 +22,56 @@ char readbyte()
   }
 }
 
+// A signal that ends the program during the read (Ctrl-C, a hang-up)
+// finds the terminal's mode restored first; then it takes its former course.
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+struct sigaction former[sizeof kSignals / sizeof kSignals[0]];
+termios cooked{};
+volatile sig_atomic_t inraw = 0;
+
+void onsignal(int sig)
+{
+  if (inraw) {
+    inraw = 0;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &cooked);
+  }
+  for (std::size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i)
+    if (kSignals[i] == sig) ::sigaction(sig, &former[i], nullptr);
+  ::raise(sig);
+}
+
+// Raw mode for the lifetime of the object, with the handlers above.
+class RawMode {
+ public:
+  explicit RawMode(const termios& old)
+  {
+    cooked = old;
+    for (std::size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) {
+      ::sigaction(kSignals[i], nullptr, &former[i]);
+      if (former[i].sa_handler == SIG_IGN) continue;  // ignored by whoever started us
+      struct sigaction now{};
+      now.sa_handler = onsignal;
+      sigemptyset(&now.sa_mask);
+      ::sigaction(kSignals[i], &now, nullptr);
+    }
+    termios raw = old;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    inraw = 1;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  }
+  ~RawMode()
+  {
+    inraw = 0;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &cooked);
+    for (std::size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i)
+      if (former[i].sa_handler != SIG_IGN) ::sigaction(kSignals[i], &former[i], nullptr);
+  }
+  RawMode(const RawMode&) = delete;
+  RawMode& operator=(const RawMode&) = delete;
+};
+
 }  // namespace
 
 char rawconsolekey()
@@ -28,14 +79,8 @@ char rawconsolekey()
   std::fflush(stdout);
   termios old{};
   if (!::isatty(STDIN_FILENO) || ::tcgetattr(STDIN_FILENO, &old) != 0) return readbyte();
-  termios raw = old;
-  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-  const char c = readbyte();
-  ::tcsetattr(STDIN_FILENO, TCSANOW, &old);
-  return c;
+  RawMode raw(old);
+  return readbyte();
 }
 
 }  // namespace dunrik

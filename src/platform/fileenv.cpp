@@ -11,8 +11,15 @@ namespace dunrik {
 
 namespace {
 
-FileEnv systemenv;
-FileEnv* current = &systemenv;
+// The system's interface is never destroyed: a file still open when the
+// program ends (the help file) is closed by a static destructor, which may
+// run after this unit's statics are gone.
+FileEnv& systemenv()
+{
+  static FileEnv* const env = new FileEnv;
+  return *env;
+}
+FileEnv* current = nullptr;  // the system's
 
 }  // namespace
 
@@ -57,9 +64,9 @@ int FileEnv::rename(const std::string& from, const std::string& to) { return ::r
 
 int FileEnv::remove(const std::string& path) { return ::unlink(path.c_str()); }
 
-FileEnv& fileenv() { return *current; }
+FileEnv& fileenv() { return current ? *current : systemenv(); }
 
-void setfileenv(FileEnv* env) { current = env ? env : &systemenv; }
+void setfileenv(FileEnv* env) { current = env; }
 
 // ------------------------------------------------------------ FaultyFileEnv
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <cwchar>
 #include <exception>
+#include <string>
 #include <vector>
 
 #include "platform/keys_console.h"
@@ -43,6 +44,9 @@ namespace {
 constexpr const char* kOtherKeysOn = "\x1b[>4;1m";
 constexpr const char* kOtherKeysOff = "\x1b[>4m";
 
+// Below this size the screen cannot be shown; a notice stands in its place.
+constexpr int kMinCols = 80, kMinLines = 25;
+
 // DOS colour numbers (blue is 1) to the terminal's (red is 1).
 constexpr short kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -58,8 +62,11 @@ class TerminalScreen : public ScreenBackend {
 
   void start();
   void repaintall() { shown_.clear(); }
+  std::string smalltext = "The terminal is too small: at least 80 x 25 characters are needed.";
 
  private:
+  static bool toosmall() { return COLS < kMinCols || LINES < kMinLines; }
+  void drawsmall();
   void drawcell(int x, int y, ScreenCell c);
   short pairof(short fg, short bg);
 
@@ -242,8 +249,43 @@ void TerminalScreen::drawcell(int x, int y, ScreenCell c)
   mvwadd_wch(stdscr, y, x, &cc);
 }
 
+// The notice, word-wrapped to the terminal's width, in its middle.
+void TerminalScreen::drawsmall()
+{
+  werase(stdscr);
+  const std::string text = smalltext + " (" + std::to_string(COLS) + " x " + std::to_string(LINES) + ")";
+  const std::size_t w = static_cast<std::size_t>(std::max(COLS, 1));
+  std::vector<std::string> rows;
+  std::size_t p = 0;
+  while (p < text.size()) {
+    std::size_t n = std::min(w, text.size() - p);
+    if (p + n < text.size()) {
+      const std::size_t b = text.rfind(' ', p + n);
+      if (b != std::string::npos && b > p) n = b - p;
+    }
+    rows.push_back(text.substr(p, n));
+    p += n;
+    while (p < text.size() && text[p] == ' ') ++p;
+  }
+  const int top = std::max(0, (LINES - static_cast<int>(rows.size())) / 2);
+  for (std::size_t r = 0; r < rows.size() && top + static_cast<int>(r) < LINES; ++r) {
+    const int left = std::max(0, (COLS - static_cast<int>(rows[r].size())) / 2);
+    for (std::size_t i = 0; i < rows[r].size(); ++i)
+      drawcell(left + static_cast<int>(i), top + static_cast<int>(r),
+               ScreenCell{static_cast<std::uint8_t>(rows[r][i]), 7});
+  }
+  curs_set(0);
+  shown_.clear();  // the screen comes back whole
+  wnoutrefresh(stdscr);
+  doupdate();
+}
+
 void TerminalScreen::present()
 {
+  if (toosmall()) {
+    drawsmall();
+    return;
+  }
   const int cols = pagecols(), lines = pagelines();
   const ScreenCell* cells = pagecells();
   const bool full = shown_.empty() || showncols_ != cols || shownlines_ != lines;
@@ -292,6 +334,11 @@ int TerminalScreen::readinput(int timeout_ms)
           ::raise(SIGHUP);
         }
       }
+      return -1;
+    }
+    // Keys typed at a screen that cannot be seen are dropped.
+    if (toosmall()) {
+      if (timeout_ms < 0) continue;
       return -1;
     }
     if (c >= 0 && c <= 255) return c;
@@ -372,6 +419,12 @@ bool terminalopen(std::string& error)
 }
 
 bool terminalisopen() { return isopen; }
+
+void setterminalsmalltext(const std::string& cp437)
+{
+  terminal.smalltext = cp437;
+  if (isopen) terminal.present();
+}
 
 void terminalclose()
 {

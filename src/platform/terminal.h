@@ -38,6 +38,12 @@ extern std::function<void()> terminalhanguphook;
 // terminal or ncurses cannot start on it; nothing is changed then.
 bool terminalopen(std::string& error);
 bool terminalisopen();
+
+// While the terminal is smaller than 80 x 25 the screen cannot be shown:
+// this notice (code page 437, the terminal's size follows it) stands in
+// its place, keys typed then are dropped, and the screen comes back when
+// the terminal is large enough again.
+void setterminalsmalltext(const std::string& cp437);
 // Restores the terminal as it was found (mode, screen, cursor) and puts the
 // headless back end back. Does nothing when the terminal is not open.
 void terminalclose();

@@ -7,6 +7,7 @@
 #include "base/settings.h"
 #include "base/uihooks.h"
 #include "platform/dosfile.h"
+#include "ui/boxes.h"
 #include "ui/cursor.h"
 #include "ui/helpview.h"
 #include "ui/keyloop.h"
@@ -44,8 +45,8 @@ void do_help(std::uint16_t n)
     }
   }
   const std::int32_t height = (screenlines - 25) / 2 + 18;
-  const std::int32_t x = (screenwidth - kBoxWidth) / 2 + 1;
-  const std::int32_t y = (screenlines - height) / 2 + 1;
+  std::int32_t x = 0, y = 0;
+  getpos(kBoxWidth, height, x, y);  // centred like every other box
   setrahmen(2);
   attrtxt(colhelp);
   wpushs(x, x + kBoxWidth - 1, y, y + height - 1, "");

@@ -670,6 +670,8 @@ void sethelpcol(std::uint8_t col, std::uint8_t colhi, std::uint8_t colqvw, std::
   h.colset = true;
 }
 
+std::array<std::uint8_t, 4> helpcolours() { return {h.normcolor, h.highcolor, h.qvwcolor, h.qvwselcolor}; }
+
 void help_printable(const taste& printchar, const std::string& pinit, const std::string& pexit)
 {
   h.printch = printchar;

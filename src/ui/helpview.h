@@ -12,6 +12,7 @@
 // read without end. Module state of the main thread.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -44,6 +45,8 @@ std::vector<std::uint16_t> helppages();     // the index, ascending
 std::uint16_t helpcurrentpage();            // 0: none
 std::vector<std::string> helplines();       // the current page, prepared
 std::int32_t helphistorysize();
+// The four colours in force (text, highlight, reference, chosen reference).
+std::array<std::uint8_t, 4> helpcolours();
 
 // Back to the start: file closed, history empty, colours derived again,
 // printing off.

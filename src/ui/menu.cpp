@@ -472,6 +472,9 @@ std::int32_t getmenu(std::uint8_t nr, const taste& enterkey, std::int32_t x, std
     for (int i = 1; i <= m.n; ++i) m.ml = std::max<std::int32_t>(m.ml, static_cast<std::int32_t>(m.ma[i].mstr.size()));
     m.ml += 2;
     m.x = std::min<std::int32_t>(m.x, 78 - m.ml);
+    // Taller than the room below its entry: moved up until the frame and
+    // its shadow end above the last row (the key bar), never above row 2.
+    m.y = std::max<std::int32_t>(2, std::min<std::int32_t>(m.y, screenlines - m.n - 3));
     if (menulevel == 1 && menuhooks.blindon) menuhooks.blindon(false);
     attrtxt(menucolours.menu[lv]);
     forcecolor = true;

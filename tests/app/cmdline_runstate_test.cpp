@@ -7,6 +7,8 @@
 #include "app/runstate.h"
 #include "base/resource.h"
 #include "base/settings.h"
+#include "base/strings.h"
+#include "msgbase/headerview.h"
 #include "msgbase/marks.h"
 #include "ui/keyloop.h"
 #include "ui/lineedit.h"
@@ -36,23 +38,69 @@ class RunState : public ::testing::Test {
 
 TEST_F(RunState, HeaderListFromTokens)
 {
+  // The list holds the view's item codes, whatever line of page 222 names the word.
   setheader(" EMP  KOP NIX ");
-  EXPECT_EQ(list(), (std::vector<uint8_t>{0, 1}));
+  EXPECT_EQ(list(), (std::vector<uint8_t>{1, 25}));
   setheader("");
   EXPECT_EQ(extraktheader.anz, -1);
 
   setdefaultheader();  // only ShowMsgSize set: no ROT, no MID
-  EXPECT_EQ(list(), (std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 14, 15, 16, 17, 18, 19, 20}));
+  EXPECT_EQ(list(), (std::vector<uint8_t>{1, 25, 18, 2, 14, 13, 15, 17, 3, 20, 19, 4, 7, 10, 24, 26, 16, 28, 0}));
   showmsgpath = showmsgid = true;
   showmsgsize = false;
   setdefaultheader();
-  EXPECT_EQ(list(), (std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17, 18, 19, 20}));
+  EXPECT_EQ(list(), (std::vector<uint8_t>{1, 25, 18, 2, 14, 13, 15, 17, 3, 20, 19, 5, 6, 4, 10, 24, 26, 16, 28, 0}));
 
   // More known words than the list holds: the rest is ignored.
   std::string many;
   for (int i = 0; i < 60; ++i) many += "EMP ";
   setheader(many);
   EXPECT_EQ(extraktheader.anz, 40);
+}
+
+// The default list shown through the header view, in both languages: the
+// lines in the list's order, the copies line included, the separator last.
+TEST_F(RunState, DefaultHeaderViewInBothLanguages)
+{
+  for (const char* res : {DUNRIK_BINARY_DIR "/TAMRIX-D.RES", DUNRIK_BINARY_DIR "/TAMRIX-E.RES"}) {
+    SCOPED_TRACE(res);
+    closeresource();
+    openresource(res);
+    resetsettings();
+    setdefaultheader();
+    THeader hd;
+    hd.empfaenger = {"to@x.example"};
+    hd.kopien = {"cc@x.example"};
+    hd.absender = "from@x.example";
+    hd.betreff = "Subject";
+    hd.datum = "2612141230W+0";
+    hd.pfad = "path!elsewhere";
+    hd.references = {"ref@x.example"};
+    hd.msgid = "id@x.example";
+    hd.groesse = 42;
+    struct : HeaderViewSink {
+      std::vector<std::string> lines;
+      void writeline(const std::string& l, bool) override
+      {
+        lines.push_back(l);
+        lastseparator = l.rfind("-----", 0) == 0;
+      }
+    } out;
+    HeaderViewData d;
+    d.hd = &hd;
+    writeheaderview(out, d);
+    const auto gr = [](int n) { return getres2(361, n); };
+    ASSERT_EQ(out.lines.size(), 7u);
+    EXPECT_EQ(out.lines[0], gr(2) + "to@x.example");
+    EXPECT_EQ(out.lines[1], gr(28) + "cc@x.example");
+    EXPECT_EQ(out.lines[2], gr(6) + "from@x.example");
+    EXPECT_EQ(out.lines[3], gr(5) + "Subject");
+    EXPECT_EQ(out.lines[4].rfind(gr(9), 0), 0u);
+    EXPECT_EQ(out.lines[5], reps(gr(11), "42"));
+    EXPECT_EQ(out.lines[6], std::string(78, '-'));
+  }
+  closeresource();
+  openresource(DUNRIK_BINARY_DIR "/TAMRIX-D.RES");
 }
 
 TEST_F(RunState, InitvarInstallsTheKeyProceduresThroughHooks)

@@ -2,6 +2,7 @@
 // colours handed to the menu engine, forms, viewer, help and file selector.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -15,6 +16,9 @@
 #include "base/uihooks.h"
 #include "base/resource.h"
 #include "platform/fileenv.h"
+#include "ui/helpkeys.h"
+#include "ui/helpview.h"
+#include "ui/keyhelp.h"
 #include "ui/lister.h"
 #include "ui/maske.h"
 #include "ui/menu.h"
@@ -47,6 +51,8 @@ class Colours : public ::testing::Test {
     resetcolours();
     resetbasehooks();
     resetmenus();
+    resethelpkeys();
+    resetkeyhelp();
   }
   void writefile(const std::string& text)
   {
@@ -250,11 +256,7 @@ TEST_F(Colours, FailedSaveKeepsTheOldFileAndReportsError107)
 
 TEST_F(Colours, SetcolorsHandsTheColoursOut)
 {
-  std::vector<int> help;
   int frame = -1;
-  colourreceivers.sethelpcol = [&](std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) {
-    help = {a, b, c, d};
-  };
   colourreceivers.fileselframe = [&](std::uint8_t f) { frame = f; };
   col.coldialog = 0x3a;
   col.colmenuinv[1] = 0x42;
@@ -286,11 +288,24 @@ TEST_F(Colours, SetcolorsHandsTheColoursOut)
   EXPECT_EQ(listcolors.colstatus, 0x0c);
   EXPECT_EQ(listcolors.colqhigh, 0x55);
   EXPECT_EQ(listcolors.colhigh, 0x0f);
-  EXPECT_EQ(help, (std::vector<int>{0x70, 0x7e, 0x71, 0x30}));
+  EXPECT_EQ(helpcolours(), (std::array<std::uint8_t, 4>{0x70, 0x7e, 0x71, 0x30}));
+  EXPECT_EQ(colhelp, 0x70);
   EXPECT_EQ(frame, 0x66);
   EXPECT_EQ(menucolours.inv[1], 0x42);
   EXPECT_EQ(menucolours.menu[0], 0x70);
   EXPECT_EQ(menucolours.edithead, 0x4f);
+
+  // The help box, its viewer and the key line take the colour file's colours.
+  col.colhelp = 0x1e;
+  col.colhelphigh = 0x1f;
+  col.colkeys = 0x05;
+  col.colkeyshigh = 0x0d;
+  setcolors();
+  EXPECT_EQ(colhelp, 0x1e);
+  EXPECT_EQ(helpcolours()[0], 0x1e);
+  EXPECT_EQ(helpcolours()[1], 0x1f);
+  EXPECT_EQ(colkeys, 0x05);
+  EXPECT_EQ(colkeyshigh, 0x0d);
 
   // Without receivers nothing breaks.
   colourreceivers = {};

@@ -284,7 +284,7 @@ TEST_F(Config, FixtureFilesSetTheirSettings)
       {"negative number for an unsigned kind", "MinMB=-1\n", [] { EXPECT_EQ(badconfiglineslist.size(), 1u); },
        {"MinMB=-1"}, {"MinMB=0"}},
       {"empty Header builds the default list", "Header=\n", [] { EXPECT_EQ(extraktheader.anz, 18); }, {}, {}},
-      {"Header tokens", "Header=kop emp xyz\n", [] { EXPECT_EQ(extraktheader.anz, 1); EXPECT_EQ(extraktheader.v[0], 1); },
+      {"Header tokens", "Header=kop emp xyz\n", [] { EXPECT_EQ(extraktheader.anz, 1); EXPECT_EQ(extraktheader.v[0], 25); EXPECT_EQ(extraktheader.v[1], 1); },
        {"Header=KOP EMP "}, {}},
       {"empty EAZ rejected", "isdn1-eaz=\n", [] { EXPECT_EQ(isdn_eaz, "0"); }, {"isdn1-eaz="}, {}},
       {"EAZ upper-cased", "isdn1-eaz=a\n", [] { EXPECT_EQ(isdn_eaz, "A"); }, {"ISDN1-EAZ=A"}, {}},

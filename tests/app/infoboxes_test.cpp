@@ -10,12 +10,15 @@
 #include "../ui/inout_fixture.h"
 #include "app/colours.h"
 #include "app/hooks.h"
+#include "app/startpassword.h"
 #include "app/startup.h"
 #include "base/hooks.h"
 #include "base/numfmt.h"
 #include "base/resource.h"
 #include "base/settings.h"
 #include "base/uihooks.h"
+#include "ui/menu.h"
+#include "ui/screenoutput.h"
 #include "ui/keyhelp.h"
 
 namespace dunrik {
@@ -193,6 +196,55 @@ TEST_F(InfoBoxes, WelcomeBox)
   EXPECT_EQ(text(3 + 3, 2 + n + 4, static_cast<int>(getres(12).size())), getres(12));
   EXPECT_EQ(waits, 1);
   EXPECT_EQ(closed, 1);
+}
+
+// Every box that shows texts keeps them inside its frame, in both
+// languages: while the box waits, nothing outside its inside has changed
+// (the test's box hooks open no window, so the screen around is a marker).
+TEST_F(InfoBoxes, EveryBoxTextFitsItsBox)
+{
+  struct Box {
+    const char* name;
+    void (*show)();
+  };
+  const Box boxes[] = {
+      {"information", tamrixinfo},  {"about", showaboutdialog}, {"beta notice", betamessage},
+      {"welcome", dw32welcome},     {"passwords", editpassword},
+  };
+  std::vector<std::string> overruns;
+  const auto check = [&](const char* box) {
+    ASSERT_FALSE(opened.empty());
+    const Size b = opened.back();
+    // The box stands at (3, 2); its inside from column 4 to 3 + w - 2.
+    for (int y = 1; y <= 25; ++y)
+      for (int x = 1; x <= 80; ++x) {
+        const bool inside = x >= 4 && x <= 3 + b.w - 2 && y >= 3 && y <= 2 + b.h - 2;
+        if (!inside && pagecell(x, y).ch != '#')
+          overruns.push_back(std::string(box) + ": (" + std::to_string(x) + ", " + std::to_string(y) + ")");
+      }
+  };
+  const char* current = "";
+  apphooks.readbutton.install([&](int, int, const std::string&, int, int) {
+    check(current);
+    return 1;
+  });
+  apphooks.wait.install([&] { check(current); });
+  apphooks.readit.install([](int, const std::string&, const std::string&, int, bool& brk) {
+    brk = true;
+    return 0;
+  });
+  for (const char* res : {DUNRIK_BINARY_DIR "/TAMRIX-D.RES", DUNRIK_BINARY_DIR "/TAMRIX-E.RES"}) {
+    closeresource();
+    openresource(res);
+    for (const Box& box : boxes) {
+      for (int y = 1; y <= 25; ++y) fwrt(1, y, std::string(80, '#'));
+      opened.clear();
+      current = box.name;
+      box.show();
+    }
+  }
+  EXPECT_TRUE(overruns.empty()) << overruns.front() << " and " << overruns.size() - 1 << " more";
+  menurestart = false;
 }
 
 }  // namespace

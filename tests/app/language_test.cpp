@@ -102,6 +102,8 @@ TEST_F(Language, FirstStartAsksAndRemembers)
   };
   const Case cases[] = {
       {true, true, "", "\r", "<D>eutsch / <E>nglish ?  d\n", "TAMRIX-D.RES"},
+      {true, true, "", "\n", "<D>eutsch / <E>nglish ?  d\n", "TAMRIX-D.RES"},  // Enter as LF
+      {false, true, "", "x\n", "<D>eutsch / <E>nglish ?  e\n", "TAMRIX-E.RES"},
       {true, true, "", "xE", "<D>eutsch / <E>nglish ?  d\n", "TAMRIX-E.RES"},
       {false, true, "", "\r", "<D>eutsch / <E>nglish ?  e\n", "TAMRIX-E.RES"},
       {true, true, "", "qd", "<D>eutsch / <E>nglish ?  d\n", "TAMRIX-D.RES"},
@@ -122,7 +124,7 @@ TEST_F(Language, FirstStartAsksAndRemembers)
     loadresource();
     EXPECT_EQ(out.str(), c.prompt);
     EXPECT_TRUE(keys.empty());
-    EXPECT_EQ(rsp(), lib.path() + c.file + "\r\n");
+    EXPECT_EQ(rsp(), c.file + "\r\n");
     const bool en = c.file == "TAMRIX-E.RES";
     EXPECT_EQ(parlanguage, en ? "e" : "d");
     EXPECT_EQ(deutsch, !en);
@@ -155,14 +157,33 @@ TEST_F(Language, RememberedChoiceAndOption)
   loadresource();
   EXPECT_EQ(out.str(), "language file " + lib.path() + "tamrix-x.res not found\n");
   EXPECT_FALSE(deutsch);
-  EXPECT_EQ(rsp(), lib.path() + "TAMRIX-E.RES\r\n");
+  EXPECT_EQ(rsp(), "TAMRIX-E.RES\r\n");
 
   parlanguage = "d";  // another file that exists: taken and remembered
   parhelp = true;
   loadresource();
   EXPECT_TRUE(deutsch);
-  EXPECT_EQ(rsp(), lib.path() + "TAMRIX-D.RES\r\n");
+  EXPECT_EQ(rsp(), "TAMRIX-D.RES\r\n");
   EXPECT_TRUE(helpshown);
+}
+
+// The choice names a language, not a build: a choice file naming the file
+// of a build that is gone (older files name a whole path) loads that
+// language from beside the running program and is rewritten without the path.
+TEST_F(Language, RememberedChoiceOutlivesTheBuildThatWroteIt)
+{
+  install(kGerman, "TAMRIX-D.RES");
+  install(kEnglish, "TAMRIX-E.RES");
+  home.put("tamrix.rsp", "/gone/build-1/TAMRIX-E.RES\r\n");
+  loadresource();
+  EXPECT_EQ(out.str(), "");
+  EXPECT_FALSE(deutsch);
+  EXPECT_EQ(getres2(11, 1), "Error");
+  EXPECT_EQ(rsp(), "TAMRIX-E.RES\r\n");
+  closeresource();
+  loadresource();  // and again, from the rewritten choice
+  EXPECT_FALSE(deutsch);
+  EXPECT_EQ(rsp(), "TAMRIX-E.RES\r\n");
 }
 
 TEST_F(Language, ShellMessageLanguage)
@@ -269,7 +290,7 @@ TEST_F(LanguageSwitch, SwitchesAndRebuilds)
   EXPECT_EQ(picks[0], "30,11,,^Deutsch,^English,1");
   EXPECT_FALSE(deutsch);
   EXPECT_EQ(parlanguage, "e");
-  EXPECT_EQ(rsp(), lib.path() + "TAMRIX-E.RES\r\n");
+  EXPECT_EQ(rsp(), "TAMRIX-E.RES\r\n");
   EXPECT_EQ(calls, (std::vector<std::string>{"rmessage:5", "readkeydefs:KEYDEFE.CFG", "closebox"}));
   EXPECT_FALSE(inithlp);  // the help file is opened anew in English
   EXPECT_EQ(helpfile, "TAMRIX-E.HLP");
@@ -318,7 +339,7 @@ TEST_F(LanguageSwitch, WrongVersionLoadsTheOldLanguageAgain)
   EXPECT_TRUE(deutsch);
   EXPECT_EQ(parlanguage, "d");
   EXPECT_EQ(getres(6), "13");
-  EXPECT_EQ(rsp(), lib.path() + "TAMRIX-D.RES\r\n");
+  EXPECT_EQ(rsp(), "TAMRIX-D.RES\r\n");
   EXPECT_NE(std::find(calls.begin(), calls.end(), "fehler:wrong version of TAMRIX-E.RES!"), calls.end());
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,32 +21,102 @@ struct Cite {
 };
 
 // The functions that take a help page as their first argument, and those
-// whose first argument is an error number with page 20000 + n. A unit that
-// adds such a function adds it here.
-const char* const kPageCallers[] = {"pushhp", "sethelppage", "mhnr", "mselhnr", "do_help", "ihs"};
+// whose first argument is an error number with page 20000 + n; the help
+// stack's guard takes the page as "HelpPage name(page)", the button row of
+// the application's hooks as its last argument. A unit that adds such a
+// function adds it here.
+const char* const kPageCallers[] = {"pushhp", "sethelppage", "mhnr", "mselhnr", "do_help", "ihs", "hlp"};
 const char* const kErrorCallers[] = {"rfehler", "rfehler1", "trfehler", "trfehler1", "arfehler", "arfehler1"};
+const char* const kLastArgCallers[] = {"readbutton"};
 
-// The literal first argument of every call of name in code (a plain
-// regex over all sources is slow in the sanitized build).
-std::vector<std::pair<std::size_t, int>> literalcalls(const std::string& code, const std::string& name)
+bool ident(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The named constants of a file ("constexpr int kName = 1550;").
+std::map<std::string, int> constants(const std::string& code)
 {
-  auto ident = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  std::map<std::string, int> out;
+  const std::string key = "constexpr ";
+  for (std::size_t at = code.find(key); at != std::string::npos; at = code.find(key, at + 1)) {
+    const std::size_t end = code.find(';', at);
+    if (end == std::string::npos) break;
+    const std::string decl = code.substr(at, end - at);
+    const std::size_t eq = decl.find('=');
+    if (eq == std::string::npos || decl.find('(') != std::string::npos) continue;
+    std::size_t n = eq;
+    while (n > 0 && !ident(decl[n - 1])) --n;
+    std::size_t b = n;
+    while (b > 0 && ident(decl[b - 1])) --b;
+    std::size_t v = eq + 1;
+    while (v < decl.size() && std::isspace(static_cast<unsigned char>(decl[v]))) ++v;
+    std::size_t d = v;
+    while (d < decl.size() && std::isdigit(static_cast<unsigned char>(decl[d]))) ++d;
+    if (d > v && d - v <= 6 && decl.find_first_not_of(" \t\r\n", d) == std::string::npos)
+      out[decl.substr(b, n - b)] = std::stoi(decl.substr(v, d - v));
+  }
+  return out;
+}
+
+// The arguments of the call whose "(" is at open, split at the top level.
+std::vector<std::string> arguments(const std::string& code, std::size_t open)
+{
+  std::vector<std::string> args(1);
+  int depth = 0;
+  char quote = 0;
+  for (std::size_t i = open + 1; i < code.size(); ++i) {
+    const char c = code[i];
+    if (quote) {
+      if (c == '\\') ++i;
+      else if (c == quote) quote = 0;
+      args.back() += c;
+      continue;
+    }
+    if (c == '"' || c == '\'') quote = c;
+    if (c == '(' || c == '[' || c == '{') ++depth;
+    if (c == ')' || c == ']' || c == '}') {
+      if (depth-- == 0) return args;
+    }
+    if (c == ',' && depth == 0) {
+      args.emplace_back();
+      continue;
+    }
+    args.back() += c;
+  }
+  return {};
+}
+
+// A number written as a literal or as a named constant of the file; -1 else.
+int value(std::string arg, const std::map<std::string, int>& named)
+{
+  const std::size_t a = arg.find_first_not_of(" \t\r\n");
+  if (a == std::string::npos) return -1;
+  arg = arg.substr(a, arg.find_last_not_of(" \t\r\n") - a + 1);
+  if (arg.size() <= 6 && arg.find_first_not_of("0123456789") == std::string::npos) return std::stoi(arg);
+  const auto it = named.find(arg);
+  return it == named.end() ? -1 : it->second;
+}
+
+// Every call of name (or, with guard, every "name variable(...)") with the
+// argument that holds a number: the first, or the last with last.
+std::vector<std::pair<std::size_t, int>> calls(const std::string& code, const std::string& name, bool last = false,
+                                               bool guard = false)
+{
+  const auto named = constants(code);
   std::vector<std::pair<std::size_t, int>> out;
   for (std::size_t at = code.find(name); at != std::string::npos; at = code.find(name, at + 1)) {
     if ((at > 0 && ident(code[at - 1])) || (at + name.size() < code.size() && ident(code[at + name.size()])))
       continue;
     std::size_t i = at + name.size();
     while (i < code.size() && std::isspace(static_cast<unsigned char>(code[i]))) ++i;
+    if (guard) {
+      const std::size_t v = i;
+      while (i < code.size() && ident(code[i])) ++i;
+      if (i == v) continue;
+    }
     if (i >= code.size() || code[i] != '(') continue;
-    ++i;
-    while (i < code.size() && std::isspace(static_cast<unsigned char>(code[i]))) ++i;
-    const std::size_t digits = i;
-    while (i < code.size() && std::isdigit(static_cast<unsigned char>(code[i]))) ++i;
-    if (i == digits || i - digits > 6) continue;
-    const std::size_t d = i;
-    while (i < code.size() && std::isspace(static_cast<unsigned char>(code[i]))) ++i;
-    if (i >= code.size() || (code[i] != ',' && code[i] != ')')) continue;
-    out.emplace_back(at, std::stoi(code.substr(digits, d - digits)));
+    const auto args = arguments(code, i);
+    if (args.empty()) continue;
+    const int n = value(last ? args.back() : args.front(), named);
+    if (n >= 0) out.emplace_back(at, n);
   }
   return out;
 }
@@ -53,11 +124,15 @@ std::vector<std::pair<std::size_t, int>> literalcalls(const std::string& code, c
 std::vector<Cite> scan(const std::string& file, const std::string& code)
 {
   std::vector<std::pair<std::size_t, Cite>> found;
-  for (const char* c : kPageCallers)
-    for (const auto& [at, n] : literalcalls(code, c))
+  auto page = [&](const std::string& c, const std::vector<std::pair<std::size_t, int>>& list) {
+    for (const auto& [at, n] : list)
       if (n > 0) found.push_back({at, {file + ": " + c + "(" + std::to_string(n) + ")", n}});
+  };
+  for (const char* c : kPageCallers) page(c, calls(code, c));
+  for (const char* c : kLastArgCallers) page(c, calls(code, c, true));
+  page("HelpPage", calls(code, "HelpPage", false, true));
   for (const char* c : kErrorCallers)
-    for (const auto& [at, n] : literalcalls(code, c))
+    for (const auto& [at, n] : calls(code, c))
       found.push_back({at, {file + ": " + c + "(" + std::to_string(n) + ")", 20000 + n}});
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<Cite> out;
@@ -74,6 +149,15 @@ TEST(HelpPages, ScannerFindsLiteralCitations)
   EXPECT_EQ(c[1].page, 22301);
   EXPECT_EQ(c[2].page, 1);
   EXPECT_EQ(c[3].page, 20007);
+  // Pages through named constants, the help stack's guard and the last
+  // argument of a button row.
+  const auto n = scan("y.cpp", "constexpr int kHelpPage = 1550;\nconstexpr int kOther = f(2);\n"
+                               "apphooks.readbutton(x, f(y, 2), \"*^OK,\", 1, kHelpPage);\n"
+                               "HelpPage page(89); HelpPage g(static_cast<int>(h)); pushhp(kHelpPage); hlp(kOther);");
+  ASSERT_EQ(n.size(), 3u);
+  EXPECT_EQ(n[0].page, 1550);
+  EXPECT_EQ(n[1].page, 89);
+  EXPECT_EQ(n[2].page, 1550);
 }
 
 TEST(HelpPages, EveryCitedPageExistsInBothLanguages)

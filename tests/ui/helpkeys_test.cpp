@@ -83,7 +83,7 @@ TEST_F(HelpKeys, TheBoxAndItsPage)
   std::vector<std::string> rows;
   multi3 = [&] {
     if (!rows.empty()) return;
-    for (int y = 4; y <= 21; ++y) rows.push_back(cells(12, y, 58));
+    for (int y = 5; y <= 22; ++y) rows.push_back(cells(12, y, 58));
     keyboard("\x1bx");
   };
   pushkey(kF1);
@@ -92,7 +92,7 @@ TEST_F(HelpKeys, TheBoxAndItsPage)
   EXPECT_EQ(t, "x");
   multi3 = dummyfn;
   ASSERT_EQ(rows.size(), 18u);
-  // A double frame of 58 by 18 centred on 80 by 25, from (12, 4).
+  // A double frame of 58 by 18 centred on 80 by 25 as every box is, from (12, 5).
   EXPECT_EQ(rows[0], "\xc9" + std::string(56, '\xcd') + "\xbb");
   EXPECT_EQ(rows[17], "\xc8" + std::string(44, '\xcd') + std::string(11, '\xc4') + "\xcd\xbc");
   // Title, rule and text from column x + 3.

@@ -12,6 +12,7 @@
 #include "base/resource.h"
 #include "inout_fixture.h"
 #include "ui/menu.h"
+#include "ui/screenoutput.h"
 
 namespace dunrik {
 namespace {
@@ -366,6 +367,36 @@ TEST_F(Menus, PullDownNearTheRightEdgeStaysWithin78Columns)
     EXPECT_EQ(run(10, k(keyesc), keyf10, 70, 4), 0);
     EXPECT_EQ(left, 56);
   }
+}
+
+// A pull-down taller than the room below its entry moves up: frame and
+// shadow end above the last row, and every entry shows and can be chosen.
+TEST_F(Menus, TallPullDownMovesUpAboveTheLastRow)
+{
+  std::string m = "Lang";
+  for (int i = 1; i <= 15; ++i) m += ",0A" + std::string(1, "0123456789ABCDEF"[i]) + "Entry " + std::to_string(i);
+  menu[10] = m;
+  fwrt(1, 25, std::string(80, '#'));
+  int top = 0, bottom = 0;
+  std::string last;
+  menuhooks.hlp = [&](int) {
+    if (top) return;
+    for (int y = 1; y <= 25; ++y) {
+      if (pagecell(3, y).ch == 0xda) top = y;
+      if (pagecell(3, y).ch == 0xc0) bottom = y;
+    }
+    for (int x = 4; x < 12; ++x) last += static_cast<char>(pagecell(x, bottom - 1).ch);
+  };
+  EXPECT_EQ(run(10, k(keyend) + k(keycr), keyf10, 3, 14), 0xaf);
+  EXPECT_EQ(top, 25 - 15 - 3);
+  EXPECT_EQ(bottom, top + 16);
+  EXPECT_EQ(last, " Entry 1");
+  EXPECT_EQ(pagecell(1, 25).ch, '#');
+  // One that fits stays under its entry.
+  menu[10] = "Kurz,0A1^Eins,0A2^Zwei";
+  top = 0;
+  EXPECT_EQ(run(10, k(keyesc), keyf10, 3, 14), 0);
+  EXPECT_EQ(top, 14);
 }
 
 TEST_F(Menus, SubMenusOpenBesideTheirEntry)

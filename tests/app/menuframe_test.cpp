@@ -1,0 +1,73 @@
+// The entries the application frame runs itself: the help menu's pages
+// (keys, menus, usage, the special pages) and its last page, shown in the
+// help box from the program's compiled help file.
+#include "app/menuframe.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "../ui/inout_fixture.h"
+#include "base/resource.h"
+#include "base/settings.h"
+#include "ui/helpkeys.h"
+#include "ui/helpview.h"
+#include "ui/keys.h"
+#include "ui/windows.h"
+
+namespace dunrik {
+namespace {
+
+class MenuFrame : public test::InoutUi {
+ protected:
+  void SetUp() override
+  {
+    InoutUi::SetUp();
+    resethelpkeys();
+    if (resisopen()) closeresource();
+    openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
+    olddocdir = docdir;
+    docdir = DUNRIK_BINARY_DIR "/";
+    helpfile = "TAMRIX-E.HLP";
+    menuentryhook.install([this](std::int32_t e) {
+      unhandled.push_back(e);
+      return false;
+    });
+  }
+  void TearDown() override
+  {
+    menuentryhook.reset();
+    resethelpkeys();
+    docdir = olddocdir;
+    closeresource();
+    InoutUi::TearDown();
+  }
+  std::string olddocdir;
+  std::vector<std::int32_t> unhandled;
+};
+
+TEST_F(MenuFrame, HelpMenuEntriesShowTheirPages)
+{
+  struct Case {
+    std::int32_t entry;
+    int page;
+  };
+  const Case cases[] = {{0x293, 2},    {0x294, 3},  {0x295, 13},    {0x2a1, 1010},
+                        {0x2a2, 12},   {0x2a3, 30100}, {0x2a4, 11}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    keyboard(std::string(keyesc));
+    runmenuentry(c.entry);
+    EXPECT_EQ(helpcurrentpage(), c.page);
+    EXPECT_EQ(wpp(), 0);
+  }
+  // The last page: the help box opens again on the page shown before.
+  keyboard(std::string(keyesc));
+  runmenuentry(kMenuLastHelpPage);
+  EXPECT_EQ(helpcurrentpage(), 11);
+  EXPECT_FALSE(keypressed());  // the box took the Esc
+  EXPECT_TRUE(unhandled.empty());
+}
+
+}  // namespace
+}  // namespace dunrik

@@ -1,0 +1,39 @@
+# Shared by the tmux runs of the real program (sourced, not a test).
+# tmuxprogram NAME: $work a scratch directory, tm runs tmux on a private
+# server, a session "demo" of 80x25 whose pane keeps what ran in it; both
+# go at exit. runprogram HOME BINARY [ARGS]: the program in the pane on a
+# UTF-8 terminal, afterwards "EXIT=" its exit code and "SANE=yes" when the
+# terminal's mode is what it was before (the shell survives a Ctrl-C that
+# ends the program: a trap, not an ignored signal, so the program gets the
+# default action). waitfor TEXT: waits (at most 15 s) until the pane shows
+# TEXT; gone TEXT: until it no longer does (5 s).
+tm() { tmux -L "$sock" -f /dev/null "$@"; }
+pane() { tm capture-pane -p -t demo; }
+tmuxprogram() {
+  work=$(mktemp -d)
+  sock="dunrik-$1-$$-$RANDOM"
+  trap 'tm kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+  tm new-session -d -x 80 -y 25 -s demo "sleep 600"
+  tm set -g remain-on-exit on
+  tm set -g window-size manual
+}
+runprogram() {
+  local home=$1 bin=$2; shift 2
+  tm respawn-pane -k -t demo "trap : INT; cd $work; s=\$(stty -g); env DUNRIK_HOME=$home DEBUG='*$work/debug.txt' TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 ESCDELAY=100 $bin $*; echo EXIT=\$?; if [ \"\$(stty -g)\" = \"\$s\" ]; then echo SANE=yes; else echo SANE=no; fi; sleep 600"
+}
+waitfor() {
+  local text=$1 i
+  for i in $(seq 150); do
+    if pane | grep -qF -- "$text"; then return 0; fi
+    sleep 0.1
+  done
+  echo "timed out waiting for: $text"; pane; exit 1
+}
+gone() {
+  local text=$1 i
+  for i in $(seq 50); do
+    pane | grep -qF -- "$text" || return 0
+    sleep 0.1
+  done
+  echo "still shown: $text"; pane; exit 1
+}
