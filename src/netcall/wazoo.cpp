@@ -22,7 +22,8 @@ void TFidomailer::wazoosession()
   output(mcVerbose, getres2(30004, 12));
 
   // Our batch; the first file that fails ends it. Only files that went
-  // through are logged as sent.
+  // through are logged as sent; a file the peer skips (some skip empty
+  // files) is logged as not sent and the batch goes on.
   bool sent = true;
   std::string failure;
   try {
@@ -32,7 +33,8 @@ void TFidomailer::wazoosession()
       for (std::size_t i = 0; i < outgoingfiles.size() && sent; ++i) {
         sent = zm.send(outgoingfiles[i], i + 1 == outgoingfiles.size());
         if (sent) logtxfile(outgoingfiles[i]);
-        else log('%', "not sent: " + outgoingfiles[i]);
+        else log('%', (zm.skipped ? "skipped by the peer, not sent: " : "not sent: ") + outgoingfiles[i]);
+        sent = sent || zm.skipped;
       }
     }
   } catch (const ENetcall& e) {
@@ -52,12 +54,19 @@ void TFidomailer::wazoosession()
     return;
   }
 
-  // The peer's batch. What is left of our batch's closing (a repeated
-  // ZFIN of the peer's receiver) would end it at once: it is dropped; the
-  // peer's sender cannot go further before our ZRINIT. Files received
-  // before a failure stay listed.
+  // The peer's batch. What is left of our batch's closing (a ZRINIT or a
+  // repeated ZFIN of the peer's receiver) would be taken as the peer's
+  // answer: it is dropped, up to the peer sender's ZRQINIT or a quiet
+  // half second; the peer's sender cannot go further before our ZRINIT.
+  // Files received before a failure stay listed.
   output(mcVerbose, getres2(30004, 13));
   zm.purgein();
+  zm.rxtimeout = 9;
+  for (int i = 0; i < 20; ++i) {
+    int16_t c = zm.z_getheader(zm.rxhdr);
+    if (c == ZRQINIT || c == ZTIMEOUT || c == ZCARRIER || c == ZCAN) break;
+    debuglog("ncfido", "dropped before receiving: " + zframename(c), 3);
+  }
   const std::size_t before = incomingfiles.size();
   bool received = false;
   try {

@@ -148,6 +148,8 @@ class TZModemObj {
   // session is closed afterwards. True when the file went through or the
   // session ended in order.
   bool send(const std::string& pathname, bool lastfile);
+  // The last send failed because the receiver skipped the file.
+  bool skipped = false;
   // Receives a batch into the directory path; appends the full name of
   // every file received or found complete. True when the session ended in
   // order.

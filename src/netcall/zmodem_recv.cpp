@@ -208,6 +208,13 @@ int16_t TZModemObj::rz_getheader()
   }
   outwritten_ = true;
   bufferpos_ = 0;
+  if (i > 0 && size == 0) {
+    // An empty file is complete once created; it is skipped on the line,
+    // because some senders end their batch after sending an empty file.
+    rz_closeoutfile();
+    transfermessage = "Empty file";
+    return ZSKIP;
+  }
   return 0;
 }
 

@@ -96,6 +96,7 @@ bool TZModemObj::send(const std::string& pathname, bool lastfile)
   fileaddition = 0;
   gone_ = false;
   z_heard();
+  skipped = false;
   if (!carrier()) {
     transfermessage = "Lost carrier";
     debug(transfermessage, 1);
@@ -151,6 +152,7 @@ bool TZModemObj::send(const std::string& pathname, bool lastfile)
     }
     if (opened) {
       result = c == 0;
+      skipped = c == ZSKIP;
       if (c == ZERROR)
         z_sendcan();
       else if (lastfile || pathname.empty())
@@ -417,9 +419,13 @@ int16_t TZModemObj::sz_syncwithreceiver()
 
 void TZModemObj::sz_endsend()
 {
+  int16_t c = ZNAK;
   for (int i = 0; i < maxfinrepeats; ++i) {
-    sz_sendbinaryheader(ZFIN, poshdr(txpos));
-    int16_t c = z_getheader(rxhdr);
+    // A ZRINIT still on its way (the receiver answers every ZRQINIT) is
+    // no answer to our ZFIN: one more ZFIN would leave the receiver's
+    // second ZFIN on the line for whatever comes next.
+    if (c != ZRINIT) sz_sendbinaryheader(ZFIN, poshdr(txpos));
+    c = z_getheader(rxhdr);
     if (c == ZFIN) {
       txq_ += "OO";
       z_pause(500);
