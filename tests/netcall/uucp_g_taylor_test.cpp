@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -129,7 +130,9 @@ class UUCPTaylorG : public ::testing::TestWithParam<LineSetup> {
       farfd = s2;
     }
     far->start(farfd);
+    const auto t0 = std::chrono::steady_clock::now();
     const int32_t result = nc.performnetcall();
+    const auto took = std::chrono::steady_clock::now() - t0;
     stream->close();
     line.peerclose();
     // the far end sees the line go once the noisy line is gone
@@ -152,6 +155,10 @@ class UUCPTaylorG : public ::testing::TestWithParam<LineSetup> {
       }
       EXPECT_TRUE(senterrors) << ::testing::PrintToString(n.log) << slurp(dir / "mitm.txt");
       EXPECT_TRUE(recverrors) << ::testing::PrintToString(n.log) << slurp(dir / "mitm.txt");
+      // uucico with uucico needs about 100 s on this line with 64-byte
+      // packets; a window that waits for time-outs after each resend takes
+      // many times that.
+      EXPECT_LT(took, std::chrono::seconds(240));
     }
     RecordProperty("log", ::testing::PrintToString(n.log));
   }
