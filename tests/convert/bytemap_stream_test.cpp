@@ -45,6 +45,10 @@ TEST(ByteMapStream, SameAsRecodingStreamForEveryPair)
         EXPECT_EQ(map, nullptr) << "text that is passed through can split a character between writes";
         continue;
       }
+      if (from == csUTF7) {
+        EXPECT_EQ(map, nullptr) << "UTF-7 is read with a state across bytes";
+        continue;
+      }
       ASSERT_NE(map, nullptr) << f << " " << t;
       EXPECT_EQ(map, bytemapfor(from, to)) << "built once";
       const std::string want = through([&] { return std::make_unique<TCharsetEncoderStream>(from, to); }, text, rnd);

@@ -2,6 +2,7 @@
 // tests/data/ombrel (make_fixtures.py spells them out line by line), the
 // logs, info files and requests, tables of the record lines and the
 // round trip.
+#include <algorithm>
 #include <cstring>
 
 #include "base/strings.h"
@@ -232,8 +233,12 @@ struct OutCase {
 TEST_F(OmbrelMaus, WriterCases)
 {
   const std::vector<std::string> b{"ABS: p@MAUSBOX", "EDA: 20031224183005W+0", "BET: S"};
+  // A line of more takes the place of the default line of its name.
   auto z = [&](std::vector<std::string> more, const std::string& body = "t\r\n") {
-    std::vector<std::string> h = b;
+    std::vector<std::string> h;
+    for (const std::string& l : b)
+      if (std::none_of(more.begin(), more.end(), [&](const std::string& m) { return m.starts_with(l.substr(0, 5)); }))
+        h.push_back(l);
     h.insert(h.end(), more.begin(), more.end());
     return zmsg(h, body);
   };

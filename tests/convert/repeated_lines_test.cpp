@@ -45,6 +45,19 @@ THeader basereading(const std::string& buffer, bool& ok)
   return hd;
 }
 
+// The fields of a repeated line, read by another reader, as in want.
+template <class Header>
+void expectsame(const Header& got, const THeader& want)
+{
+  EXPECT_EQ(got.absender, want.absender);
+  EXPECT_EQ(got.realname, want.realname);
+  EXPECT_EQ(got.betreff, want.betreff);
+  EXPECT_EQ(got.pfad, want.pfad);
+  EXPECT_EQ(got.msgid, want.msgid);
+  EXPECT_EQ(got.zdatum, want.zdatum);
+  EXPECT_EQ(got.groesse, want.groesse);
+}
+
 TEST(RepeatedLines, TheFirstWinsInTheBaseTheCheckerAndTheFidoConverter)
 {
   bool ok = false;
@@ -63,13 +76,7 @@ TEST(RepeatedLines, TheFirstWinsInTheBaseTheCheckerAndTheFidoConverter)
   bool fok = false;
   tulvo::makeheader(kTwice, fsize, fh, fok);
   EXPECT_TRUE(fok);
-  EXPECT_EQ(fh.absender, hd.absender);
-  EXPECT_EQ(fh.realname, hd.realname);
-  EXPECT_EQ(fh.betreff, hd.betreff);
-  EXPECT_EQ(fh.pfad, hd.pfad);
-  EXPECT_EQ(fh.msgid, hd.msgid);
-  EXPECT_EQ(fh.zdatum, hd.zdatum);
-  EXPECT_EQ(fh.groesse, hd.groesse);
+  expectsame(fh, hd);
 
   // The repair drops the later lines: the message reads as before.
   Scratch dir;
@@ -80,12 +87,7 @@ TEST(RepeatedLines, TheFirstWinsInTheBaseTheCheckerAndTheFidoConverter)
   EXPECT_EQ(repaired.find("second"), std::string::npos) << repaired;
   const THeader again = basereading(repaired, ok);
   EXPECT_TRUE(ok);
-  EXPECT_EQ(again.absender, hd.absender);
-  EXPECT_EQ(again.betreff, hd.betreff);
-  EXPECT_EQ(again.pfad, hd.pfad);
-  EXPECT_EQ(again.msgid, hd.msgid);
-  EXPECT_EQ(again.zdatum, hd.zdatum);
-  EXPECT_EQ(again.groesse, hd.groesse);
+  expectsame(again, hd);
 }
 
 }  // namespace

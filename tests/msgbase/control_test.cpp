@@ -51,7 +51,9 @@ class Control : public MsgbaseTest {
   // Stores the message with its reference row; returns its record.
   int32_t store(const Msg& m, int32_t netztyp = 2)
   {
-    const std::string text = "EMP: group\r\nABS: " + m.abs + "\r\nBET: Subject\r\nMID: " + m.id +
+    // A subject among the extra lines takes the place of the default one.
+    const bool ownbet = m.extra.starts_with("BET: ") || m.extra.find("\r\nBET: ") != std::string::npos;
+    const std::string text = "EMP: group\r\nABS: " + m.abs + (ownbet ? "" : "\r\nBET: Subject") + "\r\nMID: " + m.id +
                              "\r\nEDA: 20241214103000W+0\r\n" + m.extra + "LEN: " +
                              std::to_string(m.body.size()) + "\r\n\r\n" + m.body;
     const int32_t rec = addmsg(10, text, static_cast<int32_t>(m.body.size()), netztyp);
