@@ -330,6 +330,7 @@ int TerminalScreen::readinput(int timeout_ms)
         if (terminalhanguphook) {
           terminalhanguphook();
         } else {
+          terminalclose();
           ::signal(SIGHUP, SIG_DFL);
           ::raise(SIGHUP);
         }

@@ -116,9 +116,14 @@ TEST_F(WinShell, WindowsViewerAlongPathWithoutExtension)
   EXPECT_EQ(lines(dir / "ran"), std::vector<std::string>{viewed});
   // An attachment of the user's stays.
   std::ofstream(viewed) << "x";
+  std::filesystem::remove(dir / "ran");
   EXPECT_TRUE(dwwinshell("START viewer " + shellquote(viewed), viewed, 0, 0, true));
   EXPECT_TRUE(gone(lastwinscript));
   EXPECT_TRUE(std::filesystem::exists(viewed));
+  // The viewer runs on in the background after the script: it is done
+  // before the next run writes the same file.
+  for (int i = 0; i < 200 && lines(dir / "ran") != std::vector<std::string>{viewed}; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   // Without deleting: started in the background, no script.
   delviewtmp = false;
   std::filesystem::remove(dir / "ran");
