@@ -3,6 +3,7 @@
 // DUNRIK_IMPORT_BASEBUFFER (imported first, untimed). Without the
 // variables the benchmarks are skipped; bench/import_vs_notmuch.sh makes
 // the buffers with tools/gen_buffer.py and times notmuch and cp beside us.
+// The time runs from the start of the import to the closed base.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -35,13 +36,22 @@ struct BenchImportBase {
     getfieldnumbers();
     getablsizes();
   }
+  // Closes the base: what the import wrote is on the disk.
+  void close()
+  {
+    if (open) {
+      closeablage();
+      closespamfilter();
+      closedatabases();
+      open = false;
+    }
+  }
   ~BenchImportBase()
   {
-    closeablage();
-    closespamfilter();
-    closedatabases();
+    close();
     std::filesystem::remove_all(dir);
   }
+  bool open = true;
 };
 
 void run(benchmark::State& state, const char* basevar)
@@ -57,9 +67,13 @@ void run(benchmark::State& state, const char* basevar)
     if (basebuf && !puffereinlesen(basebuf, "", false, false, false, 0)) state.SkipWithError("base import failed");
     const auto t0 = std::chrono::steady_clock::now();
     const bool ok = puffereinlesen(buf, "", false, false, false, 0);
+    // Timed up to the closed base, as the peer's run ends with its
+    // database closed.
+    const double messages = inmsgs;
+    base.close();
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     if (!ok) state.SkipWithError("import failed");
-    state.counters["messages"] = inmsgs;
+    state.counters["messages"] = messages;
   }
 }
 

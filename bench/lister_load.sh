@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Loads 50 MB of mail text into the list viewer and times it beside two
 # readers of the same file: wc -l (one pass over the bytes, the floor) and
-# Python reading it into a list of lines. Prints the time per load and the
+# Python reading it into a list of lines. Prints the time per load (repeated
+# in one process, and one load in a fresh process beside the peers) and the
 # peak memory of each process against the size of the text.
 #   bench/lister_load.sh [MEGABYTES]
 # The mail is made from the text files on this machine (package
@@ -71,20 +72,46 @@ PY
 size=$(stat -c %s "$text")
 echo "text: $size bytes, $(wc -l <"$text") lines"
 
+# Repeated loads in one process (warm: the memory of the load before is
+# reused), with the peak memory of that process.
 DUNRIK_LISTER_TEXT="$text" /usr/bin/time -f "%M" -o "$work/ours.rss" \
-  "$build/bench/dunrik_bench" --benchmark_filter='BM_ListerLoad' --benchmark_format=console \
+  "$build/bench/dunrik_bench" --benchmark_filter='BM_ListerLoad/' --benchmark_format=console \
   --benchmark_counters_tabular=true | grep -E "BM_|Benchmark" || true
-start=$(date +%s.%N)
+
+# Like with like: one load in a fresh process each, interleaved over ROUNDS
+# rounds (default 5): ours in code page 437 without breaking (the bytes
+# split into lines and stored, as the peers do), Python reading the file and
+# splitting it into a list of lines (timed inside the process, as ours is),
+# and wc -l as a whole process (the floor).
+rounds=${ROUNDS:-5}
+for r in $(seq "$rounds"); do
+  DUNRIK_LISTER_TEXT="$text" "$build/bench/dunrik_bench" --benchmark_filter='BM_ListerLoadOnce/0/' \
+    --benchmark_format=json | python3 -c 'import json, sys
+b = json.load(sys.stdin)["benchmarks"][0]
+print(b["real_time"] / 1000, b["cpu_time"] / 1000)' >>"$work/ours.t"
+  python3 -c 'import sys, time
+t, c = time.perf_counter(), time.process_time()
+l = open(sys.argv[1], "rb").read().splitlines()
+print(time.perf_counter() - t, time.process_time() - c)' "$text" >>"$work/py.t"
+  python3 -c 'import subprocess, sys, time
+t = time.perf_counter()
+subprocess.run(["wc", "-l", sys.argv[1]], stdout=subprocess.DEVNULL, check=True)
+print(time.perf_counter() - t, 0)' "$text" >>"$work/wc.t"
+done
 /usr/bin/time -f "%M" -o "$work/wc.rss" wc -l "$text" >/dev/null
-mid=$(date +%s.%N)
 /usr/bin/time -f "%M" -o "$work/py.rss" python3 -c 'import sys; l = open(sys.argv[1], "rb").read().splitlines(); print(len(l))' "$text" >/dev/null
-end=$(date +%s.%N)
-python3 - "$size" "$work" "$start" "$mid" "$end" <<'PY'
-import sys
+python3 - "$size" "$work" <<'PY'
+import statistics, sys
 size, work = int(sys.argv[1]), sys.argv[2]
-start, mid, end = map(float, sys.argv[3:6])
 rss = lambda n: int(open(f"{work}/{n}.rss").read().split()[-1]) * 1024
+t = lambda n, i: [float(l.split()[i]) for l in open(f"{work}/{n}.t")]
 print(f"peak memory: dunrik_bench {rss('ours') / size:.2f} x text  (one lister alive at a time)")
-print(f"wc -l:          {1000 * (mid - start):7.1f} ms, peak {rss('wc') / size:.2f} x text")
-print(f"python lines:   {1000 * (end - mid):7.1f} ms, peak {rss('py') / size:.2f} x text")
+print(f"one load in a fresh process, {len(t('ours', 0))} interleaved rounds: best / median wall, best CPU")
+for name, n in (("dunrik lister", "ours"), ("python lines", "py"), ("wc -l", "wc")):
+    w, c = t(n, 0), t(n, 1)
+    print(f"{name:15} {1000 * min(w):7.1f} ms {1000 * statistics.median(w):7.1f} ms {1000 * min(c):7.1f} ms cpu")
+ow, pw, oc, pc = t("ours", 0), t("py", 0), t("ours", 1), t("py", 1)
+print(f"ratio ours/python: wall best {min(ow) / min(pw):.2f}, median {statistics.median(ow) / statistics.median(pw):.2f}; "
+      f"cpu best {min(oc) / min(pc):.2f}")
+print(f"peak memory: wc -l {rss('wc') / size:.2f} x text, python lines {rss('py') / size:.2f} x text")
 PY

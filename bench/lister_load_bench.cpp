@@ -2,6 +2,8 @@
 // DUNRIK_LISTER_TEXT (bench/lister_load.sh makes 50 MB of mail) in code
 // page 437 and in UTF-8 without breaking, and in code page 437 broken at 80
 // columns. Reports the lines and the memory the lines take per text byte.
+// BM_ListerLoad repeats the load in one process; BM_ListerLoadOnce loads
+// once (bench/lister_load.sh runs it in a process of its own).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -35,5 +37,10 @@ void BM_ListerLoad(benchmark::State& state)
   state.counters["memory_per_byte"] = memory / size;
 }
 BENCHMARK(BM_ListerLoad)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// One load only: run alone in a fresh process, it is the first load a user
+// waits for (its memory new to the process, as for the peers it is set beside).
+void BM_ListerLoadOnce(benchmark::State& state) { BM_ListerLoad(state); }
+BENCHMARK(BM_ListerLoadOnce)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -11,8 +11,9 @@
 #   bench/torvik_zu_scale.sh [COUNT...]
 # Builds a release tree in build/rel (or takes DUNRIK_BIN); buffers and spool
 # live in a temp dir (TMPDIR).
-# Wall and CPU time (user + system) are both shown: on a loaded machine the
-# CPU time is the steadier figure (its resolution is 10 ms).
+# Wall and CPU time (user + system) are both shown, each the best of three
+# rounds that run ours, cat and Python in turn: on a loaded machine the CPU
+# time is the steadier figure (its resolution is 10 ms).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${DUNRIK_BENCH_BUILD:-$root/build/rel}"
@@ -140,33 +141,36 @@ floor() {  # best of three: seconds to write the files of zu again
   echo "$b"
 }
 
-best() {  # best of three runs of "$@": wall seconds and CPU seconds (user + system)
-  local b="" c=""
-  for _ in 1 2 3; do
-    rm -rf zu && mkdir zu
-    local t0 t1
-    t0=$(date +%s.%N)
-    /usr/bin/time -f "%U %S" -o t.txt "$@" >/dev/null
-    t1=$(date +%s.%N)
-    read -r u s <t.txt
-    e=$(python3 -c "print($t1 - $t0)")
-    b=$(python3 -c "b='$b'; print($e if not b else min($e, float(b)))")
-    c=$(python3 -c "c='$c'; t=$u+$s; print(t if not c else min(t, float(c)))")
-  done
-  echo "$b $c"
+once() {  # one run of "$@" into a fresh zu: wall seconds and CPU seconds (user + system)
+  rm -rf zu && mkdir zu
+  local t0 t1
+  t0=$(date +%s.%N)
+  /usr/bin/time -f "%U %S" -o t.txt "$@" >/dev/null
+  t1=$(date +%s.%N)
+  read -r u s <t.txt
+  python3 -c "print($t1 - $t0, $u + $s)"
 }
 
 echo "buffers and spool on: $(df -T "$work" | awk 'NR == 2 {print $2 " (" $1 ")"}')"
-printf '%9s %5s %9s %10s %10s %8s %10s %10s %8s %10s %8s %12s %10s %8s\n' messages kind MB "-zu s" "cat s" ratio "-zu cpu" "cat cpu" "cpu ratio" "python s" "ours/py" "us/message" "floor s" "floor/cat"
-row() {  # row COUNT KIND
+printf '%9s %5s %9s %10s %10s %8s %10s %10s %8s %10s %8s %12s %10s %10s %8s\n' messages kind MB "-zu s" "cat s" ratio "-zu cpu" "cat cpu" "cpu ratio" "python s" "ours/py" "us/message" "cpu us/msg" "floor s" "floor/cat"
+row() {  # row COUNT KIND: the best of three rounds, each running ours, cat and Python in turn
   local n=$1 kind=$2
   mkbuf "$n" buf.zc "$kind"
   mb=$(python3 -c "import os; print(f'{os.path.getsize(\"buf.zc\")/1e6:.1f}')")
-  read -r tz cz < <(best "$bin" Torvik -zu -1522 buf.zc zu mypoint uucpserver)
+  : >rounds.txt
+  for _ in 1 2 3; do
+    echo "$(once "$bin" Torvik -zu -1522 buf.zc zu mypoint uucpserver) $(once sh -c 'cat buf.zc >cat.out') $(once python3 pyzu.py buf.zc zu)" >>rounds.txt
+  done
+  rm -rf zu && mkdir zu && "$bin" Torvik -zu -1522 buf.zc zu mypoint uucpserver >/dev/null
   tf=$(floor)
-  read -r tc cc < <(best sh -c 'cat buf.zc >cat.out')
-  read -r tp cp < <(best python3 pyzu.py buf.zc zu)
-  python3 -c "n=$n; tz=$tz; tc=$tc; cz=$cz; cc=max($cc, 0.01); tp=$tp; tf=$tf; print(f'{n:9d} {\"$kind\":>5} {\"$mb\":>9} {tz:10.3f} {tc:10.3f} {tz/tc:8.1f} {cz:10.2f} {cc:10.2f} {cz/cc:8.1f} {tp:10.3f} {tz/tp:8.2f} {tz/n*1e6:12.1f} {tf:10.3f} {tf/tc:8.1f}')"
+  python3 - "$n" "$kind" "$mb" "$tf" <<'PY'
+import sys
+n, kind, mb, tf = int(sys.argv[1]), sys.argv[2], sys.argv[3], float(sys.argv[4])
+r = [list(map(float, l.split())) for l in open("rounds.txt")]
+tz, cz, tc, cc, tp, cp = (min(x[i] for x in r) for i in range(6))
+cc = max(cc, 0.01)
+print(f'{n:9d} {kind:>5} {mb:>9} {tz:10.3f} {tc:10.3f} {tz/tc:8.1f} {cz:10.2f} {cc:10.2f} {cz/cc:8.1f} {tp:10.3f} {tz/tp:8.2f} {tz/n*1e6:12.1f} {cz/n*1e6:10.1f} {tf:10.3f} {tf/tc:8.1f}')
+PY
   rm -f buf.zc cat.out
 }
 for n in "${counts[@]}"; do row "$n" mixed; done

@@ -20,7 +20,7 @@ void ListerLines::store(std::string_view text, std::uint32_t& block, std::uint32
     // A long line gets a block of its own; the current block stays open
     // for the short lines that follow.
     Block b;
-    b.data = std::make_unique<char[]>(text.size() == 0 ? 1 : text.size());
+    b.data = std::make_unique_for_overwrite<char[]>(text.size() == 0 ? 1 : text.size());
     b.size = b.used = text.size();
     std::memcpy(b.data.get(), text.data(), text.size());
     blocks_.push_back(std::move(b));
@@ -30,7 +30,7 @@ void ListerLines::store(std::string_view text, std::uint32_t& block, std::uint32
   }
   if (blocks_.empty() || blocks_[current_].size - blocks_[current_].used < text.size()) {
     Block b;
-    b.data = std::make_unique<char[]>(kBlockSize);
+    b.data = std::make_unique_for_overwrite<char[]>(kBlockSize);
     b.size = kBlockSize;
     blocks_.push_back(std::move(b));
     current_ = blocks_.size() - 1;

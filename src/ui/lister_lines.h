@@ -51,6 +51,8 @@ class ListerLines {
   static constexpr std::uint32_t kMarkBit = 0x80000000u;
   static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
 
+  // A block's bytes are not zero-filled: only the first used ones are
+  // read, and each of them was written first.
   struct Block {
     std::unique_ptr<char[]> data;
     std::size_t size = 0;

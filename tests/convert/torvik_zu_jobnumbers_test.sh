@@ -29,13 +29,13 @@ with open("buffer.zc", "wb") as f:
         f.write(head.encode() + body)
 EOF
 
-# The earlier jobs: from D-0100.OUT on, data and execute files by turns
+# The earlier jobs: from D-0100.OUT on, two data and two execute files by turns
 # (their command files lie elsewhere).
 mkdir spool
 python3 - "$found" <<'EOF'
 import sys
 for k in range(int(sys.argv[1])):
-    with open("spool/%s-%04X.OUT" % ("DX"[k % 2], (0x100 + k) % 0x10000), "w") as f:
+    with open("spool/%s-%04X.OUT" % ("DDXX"[k % 4], (0x100 + k) % 0x10000), "w") as f:
         f.write("an earlier job\n")
 EOF
 touch found.stamp
