@@ -8,21 +8,13 @@ set -euo pipefail
 
 work=$(mktemp -d)
 sock="dunrik-hangup-$$-$RANDOM"
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
+. "$(dirname "$0")/tmux_program.sh"
 first=$sock
 trap 'tm kill-server 2>/dev/null || true; tmux -L "$first" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 bin=$DUNRIK_BIN
 home="$work/home"
 
 pane() { tm capture-pane -p -t demo 2>/dev/null || true; }
-waitfor() {
-  local text=$1 i
-  for i in $(seq 150); do
-    if pane | grep -qF -- "$text"; then return 0; fi
-    sleep 0.1
-  done
-  echo "timed out waiting for: $text"; pane; exit 1
-}
 # Waits (at most 15 s) until process $1 is gone.
 gone() {
   local i

@@ -10,26 +10,13 @@
 # program writes ERROR.TXT, exits 217 and leaves the terminal sane.
 set -euo pipefail
 
-work=$(mktemp -d)
-sock="dunrik-program-$$-$RANDOM"
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
-trap 'tm kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+. "$(dirname "$0")/tmux_program.sh"
+tmuxprogram program
 bin=$DUNRIK_BIN
 
 screens="$work/screens.txt"
 : > "$screens"
 pane() { tm capture-pane -p -t demo > "$work/last.txt"; cat "$work/last.txt" >> "$screens"; cat "$work/last.txt"; }
-waitfor() {
-  local text=$1 i
-  for i in $(seq 150); do
-    if pane | grep -qF -- "$text"; then return 0; fi
-    sleep 0.1
-  done
-  echo "timed out waiting for: $text"; pane; exit 1
-}
-tm new-session -d -x 80 -y 25 -s demo "sleep 600"
-tm set -g remain-on-exit on
-tm set -g window-size manual
 
 start() {
   local home=$1
