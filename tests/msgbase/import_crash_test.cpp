@@ -136,7 +136,9 @@ TEST_F(ImportCrash, KilledImportsLeaveEveryMessageOnce)
     EXPECT_EQ(census(), want);
     EXPECT_EQ(bezcount(), wantbez);
   }
-  if (rounds >= 4) EXPECT_GT(killed, 0);
+  if (rounds >= 4) {
+    EXPECT_GT(killed, 0);
+  }
 }
 
 }  // namespace dunrik

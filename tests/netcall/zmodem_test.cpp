@@ -97,7 +97,8 @@ std::vector<Frame> decode(std::string_view s)
   };
   while (i < s.size()) {
     if (s.compare(i, 4, "**\x18" "B") == 0 && i + 18 <= s.size()) {
-      Frame f{'H'};
+      Frame f;
+      f.kind = 'H';
       f.form = 'B';
       f.type = unhex(s[i + 4]) * 16 + unhex(s[i + 5]);
       for (int k = 0; k < 4; ++k)
@@ -109,7 +110,8 @@ std::vector<Frame> decode(std::string_view s)
     }
     if (s[i] == '*' && i + 2 < s.size() && s[i + 1] == '\x18' && (s[i + 2] == 'A' || s[i + 2] == 'C')) {
       std::size_t start = i;
-      Frame f{'H'};
+      Frame f;
+      f.kind = 'H';
       f.form = s[i + 2];
       crc32 = f.form == 'C';
       i += 3;
@@ -127,7 +129,8 @@ std::vector<Frame> decode(std::string_view s)
       frames.push_back(f);
       if (f.type == ZFILE || f.type == ZDATA || f.type == ZSINIT || f.type == ZCOMMAND) {
         for (;;) {
-          Frame d{'D'};
+          Frame d;
+          d.kind = 'D';
           bool done = false;
           while ((ok = getesc(v)) && v < 0x100) d.data.push_back(static_cast<char>(v));
           if (!ok) break;
@@ -142,7 +145,8 @@ std::vector<Frame> decode(std::string_view s)
       }
       continue;
     }
-    Frame x{'X'};
+    Frame x;
+    x.kind = 'X';
     x.type = static_cast<uint8_t>(s[i++]);
     frames.push_back(x);
   }
@@ -153,14 +157,6 @@ std::string hexh(int type, int32_t pos = 0)
 {
   std::string s;
   zhexheader(s, type, poshdr(pos));
-  return s;
-}
-
-std::string flagh(int type, uint8_t zf0)
-{
-  std::string s;
-  hdrtype h{0, 0, 0, zf0};
-  zhexheader(s, type, h);
   return s;
 }
 
@@ -357,7 +353,7 @@ TEST_F(ZModemTest, CancelCounts)
     TZModemObj zm(&l, nullptr);
     l.queue(std::string(static_cast<std::size_t>(cans), '\x18'));
     hdrtype h{};
-    EXPECT_EQ(zm.z_getheader(h), cans >= 6 ? ZCAN : ZTIMEOUT) << cans;
+    EXPECT_EQ(zm.z_getheader(h), cans >= 6 ? int(ZCAN) : int(ZTIMEOUT)) << cans;
   }
 }
 
@@ -692,7 +688,9 @@ TEST_F(ZModemTest, ReceiverErrorBudget)
     std::vector<std::string> got;
     bool ok = zm.receive(dir.string(), got);
     EXPECT_EQ(ok, silent == 10) << silent;
-    if (!ok) EXPECT_EQ(count(decode(l.out), ZRPOS), 11);
+    if (!ok) {
+      EXPECT_EQ(count(decode(l.out), ZRPOS), 11);
+    }
     fs::remove(dir / "SLOW");
   }
 }

@@ -511,8 +511,12 @@ TEST_F(MaskeEdit, EditingKeys)
     }
     run(c.keys + std::vector<taste>{kCtrlEnter});
     EXPECT_EQ(s, c.want) << c.name;
-    if (c.cursor) EXPECT_EQ(wherex, 1 + labelw + c.cursor - 1) << c.name;
-    if (c.kind == Kind::nonedit) EXPECT_EQ(cdel_pressed, c.keys[0] == keycdel) << c.name;
+    if (c.cursor) {
+      EXPECT_EQ(wherex, 1 + labelw + c.cursor - 1) << c.name;
+    }
+    if (c.kind == Kind::nonedit) {
+      EXPECT_EQ(cdel_pressed, c.keys[0] == keycdel) << c.name;
+    }
     closemask();
   }
 }
