@@ -22,6 +22,7 @@
 #include "base/resource.h"
 #include "base/settings.h"
 #include "base/uihooks.h"
+#include "msgbase/viewstate.h"
 #include "platform/dosfile.h"
 #include "platform/fileenv.h"
 #include "platform/find.h"

@@ -12,6 +12,7 @@
 #include "app/colours.h"
 #include "msgbase/headerview.h"
 #include "msgbase/marks.h"
+#include "msgbase/viewstate.h"
 #include "platform/path.h"
 #include "ui/helpkeys.h"
 #include "ui/keyloop.h"

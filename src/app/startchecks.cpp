@@ -18,6 +18,7 @@
 #include "base/uihooks.h"
 #include "database/dberror.h"
 #include "database/dbindex.h"
+#include "database/dbtable.h"
 #include "msgbase/addresses.h"
 #include "msgbase/handles.h"
 #include "msgbase/nettype.h"
@@ -38,21 +39,13 @@ namespace {
 // Where showdatezaehler draws.
 std::int32_t dzx = 0, dzy = 0;
 
-// Opens a table of the message base; closed by the guard's end.
-class Table {
- public:
-  Table(const char* name, bool indexed) { dbopen(d_, msgbasefile(name), indexed ? dbFlagIndexed : 0); }
-  ~Table()
-  {
-    if (d_) dbclose(d_);
-  }
-  Table(const Table&) = delete;
-  Table& operator=(const Table&) = delete;
-  DB get() const { return d_; }
-
- private:
-  DB d_ = nullptr;
-};
+// Opens a table of the message base. The checks close it where they end,
+// so that a failed write-back is reported; a way out by exception closes
+// it quietly.
+DbTable opentable(const char* name, bool indexed)
+{
+  return DbTable(msgbasefile(name), indexed ? dbFlagIndexed : 0);
+}
 
 std::string upper(std::string_view s) { return fnupper(s); }
 
@@ -98,7 +91,7 @@ std::string todaytext()
 void test_defaultbox()
 {
   debuglog("DW2", "Check default system", 4);
-  Table t("BOXEN", true);
+  DbTable t = opentable("BOXEN", true);
   DB d = t.get();
   const std::string sought = defaultbox;
   std::string fn;
@@ -108,6 +101,7 @@ void test_defaultbox()
       startcheckhooks.get_first_box(d);
       if (dbreccount(d) == 0 || dbeof(d)) {
         debuglog("DW2", "no server configured", 1);
+        t.close();
         return;
       }
     } else {
@@ -130,13 +124,14 @@ void test_defaultbox()
       highlightname = upper(dbreadstr(d, "username"));
     if (!deffidobox.empty()) setdefzonenet();
   }
+  t.close();
 }
 
 void readdomainlist()
 {
   domainlist.clear();
   ntused.fill(0);
-  Table t("BOXEN", false);
+  DbTable t = opentable("BOXEN", false);
   DB d = t.get();
   for (dbgotop(d); !dbeof(d); dbskip(d, 1)) {
     const std::int32_t nt = dbreadint(d, "netztyp");
@@ -154,6 +149,7 @@ void readdomainlist()
     }
     domainlist.push_back(fnlower(dom));
   }
+  t.close();
   // The import looks domains up by halving.
   std::sort(domainlist.begin(), domainlist.end());
 }
@@ -161,30 +157,33 @@ void readdomainlist()
 void test_defaultgruppen()
 {
   dblog("-- Gruppen \x81" "berpr\x81" "fen");
-  Table t("GRUPPEN", true);
+  DbTable t = opentable("GRUPPEN", true);
   DB d = t.get();
   if (dbreccount(d) == 0) {
     intgruppe = appgruppe(d, "Intern", 0, 0);
     locgruppe = appgruppe(d, "Lokal", 0, stdhaltezeit);
     netzgruppe = appgruppe(d, "Netz", maxnetmsgs, stdhaltezeit);
+    t.close();
     return;
   }
   const std::pair<const char*, std::int32_t*> groups[] = {
       {"Intern", &intgruppe}, {"Lokal", &locgruppe}, {"Netz", &netzgruppe}};
   for (const auto& [name, var] : groups)
     if (!getgrnr(d, name, *var)) interr(getres(204));
+  t.close();
 }
 
 void test_systeme()
 {
   dblog("-- Systeme \x81" "berpr\x81" "fen");
-  Table t("SYSTEME", true);
+  DbTable t = opentable("SYSTEME", true);
   DB d = t.get();
   if (dbreccount(d) == 0) {
     dbappend(d);
     dbwritestr(d, "name", "SYSTEM");
     dbflush(d);
   }
+  t.close();
 }
 
 int daysbetween(std::time_t then, std::time_t now)

@@ -32,10 +32,7 @@ int32_t netzgruppe;
 int32_t intgruppe;
 bool fidobin;
 
-bool aufbau;
 bool trennall;
-int32_t readmode;
-int32_t readdate;
 bool parddebug;
 
 int16_t stdhaltezeit;
@@ -252,7 +249,6 @@ int32_t defaultfidonet;
 int32_t defaultfidonode;
 std::string mysection;
 bool usenewcfg;
-int32_t aktdispmode;
 int32_t shortkeys;
 bool kludges;
 bool clipboard;
@@ -328,10 +324,7 @@ const std::vector<SettingDef>& settingstable()
       number("", &intgruppe, 0),
       flag("", &fidobin, false),
 
-      flag("", &aufbau, false),
       flag("TrennzeilenAlle", &trennall, true),
-      number("", &readmode, 2),
-      number("", &readdate, 0),
       flag("", &parddebug, false),
 
       number("StdHaltezeit", &stdhaltezeit, 14),
@@ -564,7 +557,6 @@ const std::vector<SettingDef>& settingstable()
       // Run-time state set at start.
       text("", &mysection, "Linux"),
       flag("", &usenewcfg, true),
-      number("", &aktdispmode, 0),
       number("", &shortkeys, 0),
       flag("", &kludges, true),
       flag("", &clipboard, true),

@@ -47,11 +47,8 @@ extern int32_t netzgruppe;  // INT_NR of the GRUPPEN row "Netz"
 extern int32_t intgruppe;   // INT_NR of the GRUPPEN row of the internal boards
 extern bool fidobin;        // marker file "fido-bin" exists: binaries for Fido
 
-// --- Browser state shared with the message base -------------------------------
-extern bool aufbau;        // the browser rebuilds its list
+// --- Browser (its view state: msgbase/viewstate.h) -----------------------------
 extern bool trennall;      // "TrennzeilenAlle" (J): separators in every read mode
-extern int32_t readmode;   // 0 all, 1 unread, other: newer than readdate
-extern int32_t readdate;   // packed date of read mode 2
 extern bool parddebug;     // command-line option "dd"
 
 // --- Users and boards ---------------------------------------------------------
@@ -331,7 +328,6 @@ extern int32_t defaultfidonode;
 // --- Run-time state set at start (initvar) -----------------------------------------
 extern std::string mysection;  // section of the directories file ("Linux")
 extern bool usenewcfg;         // the directories come from the sectioned file
-extern int32_t aktdispmode;    // display mode of the browser (0)
 extern int32_t shortkeys;      // short key help entries in use (0)
 extern bool kludges;           // (true)
 extern bool clipboard;         // the program's clipboard is offered (true)

@@ -7,6 +7,7 @@
 #include "base/strings.h"
 #include "database/dbindex.h"
 #include "msgbase/schema.h"
+#include "msgbase/viewstate.h"
 #include "platform/path.h"
 
 namespace dunrik {

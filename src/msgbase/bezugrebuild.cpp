@@ -5,6 +5,7 @@
 #include "base/resource.h"
 #include "database/database.h"
 #include "database/dbindex.h"
+#include "database/dbtable.h"
 #include "msgbase/header.h"
 #include "msgbase/nettype.h"
 #include "msgbase/progressbox.h"
@@ -24,7 +25,7 @@ int32_t copynumber() { return static_cast<int32_t>(static_cast<uint32_t>(dbreadi
 // is known only from other texts.
 int32_t beznr(int32_t idkey)
 {
-  const int32_t self = dbrecno(mbase);
+  KeepPosition keep(mbase);
   const int32_t ablage = dbreadintn(mbase, mb_ablage), adresse = dbreadintn(mbase, mb_adresse);
   const int32_t copy = copynumber();
   const std::string key = dblongstr(idkey);
@@ -47,7 +48,6 @@ int32_t beznr(int32_t idkey)
     }
     break;
   }
-  dbgo(mbase, self);
   return result;
 }
 

@@ -6,7 +6,9 @@
 #include "base/numfmt.h"
 #include "base/strings.h"
 #include "database/dbindex.h"
+#include "database/dbtable.h"
 #include "msgbase/schema.h"
+#include "msgbase/viewstate.h"
 
 namespace dunrik {
 
@@ -39,7 +41,8 @@ bool boardhasunread(const std::string& key)
 
 void brettdatumsetzen(bool show)
 {
-  const uint16_t bindex = dbgetindex(bbase), mindex = dbgetindex(mbase);
+  KeepIndex keepm(mbase);
+  KeepIndex keepb(bbase);
   dbsetindex(bbase, 0);
   dbsetindex(mbase, 1);
   const int32_t n = dbreccount(bbase);
@@ -58,8 +61,8 @@ void brettdatumsetzen(bool show)
     if (want != flags) dbwritenint(bbase, bb_flags, want);
   }
   dbflush(bbase);
-  dbsetindex(bbase, bindex);
-  dbsetindex(mbase, mindex);
+  keepb.restore();
+  keepm.restore();
   aufbau = true;
 }
 

@@ -12,10 +12,12 @@
 #include "base/resource.h"
 #include "base/strings.h"
 #include "database/dbindex.h"
+#include "database/dbtable.h"
 #include "dwlib/stream.h"
 #include "msgbase/nettype.h"
 #include "msgbase/schema.h"
 #include "msgbase/store.h"
+#include "msgbase/viewstate.h"
 #include "msgbase/zconnect_util.h"
 #include "platform/dosfile.h"
 
@@ -185,30 +187,31 @@ void makebrett(const std::string& s, int32_t& n, const std::string& box, uint8_t
 void setbrettindex()
 {
   dbflush(bbase);  // the new row enters the indexes
-  const uint16_t oldindex = dbgetindex(bbase);
   const int32_t rec = dbrecno(bbase);
-  std::optional<int64_t> value = placement(rec);
-  if (!value) {
-    reorgbrettindex();
+  std::optional<int64_t> value;
+  {
+    KeepPosition keep(bbase);
     value = placement(rec);
-    // Still no room: the next board by name has no place in the order
-    // (Index 0), which renumbering cannot change. The board goes to the
-    // end rather than renumbering for ever.
-    if (!value) value = endvalue(bbase);
+    if (!value) {
+      reorgbrettindex();
+      value = placement(rec);
+      // Still no room: the next board by name has no place in the order
+      // (Index 0), which renumbering cannot change. The board goes to the
+      // end rather than renumbering for ever.
+      if (!value) value = endvalue(bbase);
+    }
   }
-  dbsetindex(bbase, oldindex);
-  dbgo(bbase, rec);
   dbwritenint(bbase, bb_index, static_cast<int32_t>(*value));
 }
 
 void setbrettindexende()
 {
   dbflush(bbase);
-  const uint16_t oldindex = dbgetindex(bbase);
-  const int32_t rec = dbrecno(bbase);
-  const int32_t value = endvalue(bbase);
-  dbsetindex(bbase, oldindex);
-  dbgo(bbase, rec);
+  int32_t value = 0;
+  {
+    KeepPosition keep(bbase);
+    value = endvalue(bbase);
+  }
   dbwritenint(bbase, bb_index, value);
 }
 
@@ -222,21 +225,15 @@ void alphabrettindex()
   // Through the open handle, its row and index kept: a second handle
   // would keep its own copy of the index header and the two would
   // overwrite each other's index changes.
-  const uint16_t oldindex = dbgetindex(bbase);
-  const int32_t rec = dbrecno(bbase);
-  const bool onrow = !dbbof(bbase) && !dbeof(bbase);
+  KeepPosition keep(bbase);
   alphanumber(bbase, bb_index);
-  dbsetindex(bbase, oldindex);
-  if (onrow) dbgo(bbase, rec);
 }
 
 void reorgbrettindex()
 {
   const std::string text = getres(340);
   Progress progress(text, 5);
-  const uint16_t oldindex = dbgetindex(bbase);
-  const int32_t rec = dbrecno(bbase);
-  const bool onrow = !dbbof(bbase) && !dbeof(bbase);
+  KeepPosition keep(bbase);
   dbflush(bbase);
 
   // The rows in their present order, without those that have no place.
@@ -259,8 +256,7 @@ void reorgbrettindex()
     n += 100;
   }
   dbflush(bbase);
-  dbsetindex(bbase, oldindex);
-  if (onrow) dbgo(bbase, rec);
+  keep.restore();
   aufbau = true;
 }
 
@@ -322,11 +318,9 @@ uint8_t usernetztyp(const std::string& adr)
 bool seekboard(const std::string& brett)
 {
   if (brett.size() < 5) return false;
-  const uint16_t old = dbgetindex(bbase);
+  KeepIndex keep(bbase);
   dbseek(bbase, 3, brett.substr(1, 4));
-  const bool found = dbfound();
-  dbsetindex(bbase, old);
-  return found;
+  return dbfound();
 }
 
 void resetboards() { msgbasehooks.replyglobals.reset(); }

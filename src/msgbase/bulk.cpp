@@ -11,6 +11,7 @@
 #include "base/strings.h"
 #include "base/uihooks.h"
 #include "database/dbindex.h"
+#include "database/dbtable.h"
 #include "msgbase/extract.h"
 #include "msgbase/header.h"
 #include "msgbase/hooks.h"
@@ -20,6 +21,7 @@
 #include "msgbase/schema.h"
 #include "msgbase/store.h"
 #include "msgbase/subjects.h"
+#include "msgbase/viewstate.h"
 #include "platform/dosfile.h"
 #include "platform/path.h"
 
@@ -71,7 +73,6 @@ std::string extraktfilename(const std::string& raw)
 
 void extrakt(uint8_t art, int8_t aktdispmode, int8_t rdmode)
 {
-  xreadf_error = false;
   if (art == 3 && marked.empty()) {
     rfehler(302);
     return;
@@ -128,10 +129,11 @@ void extrakt(uint8_t art, int8_t aktdispmode, int8_t rdmode)
   msgbox(43, 5, "", x, y);
   wrt(x + 3, y + 2, getres2(324, 6));
   int32_t n = 0;
+  bool failed = false;  // a copy could not be written: the rest is not tried
   auto save = [&] {
-    if (!xreadf_error) {
+    if (!failed) {
       const int f = form();
-      extract_msg(f, f == xmQuote ? "QBRETT.DWS" : "", name, append, xdPrivate);
+      failed = !extract_msg(f, f == xmQuote ? "QBRETT.DWS" : "", name, append, xdPrivate);
     }
     if (art >= 2) {
       ++n;
@@ -155,7 +157,7 @@ void extrakt(uint8_t art, int8_t aktdispmode, int8_t rdmode)
         dbsetindex(mbase, 1);
         dbseek(mbase, 1, b);
       }
-      while (!dbeof(mbase) && brettof() == b && !xreadf_error && !(rdmode == 1 && gelesen())) {
+      while (!dbeof(mbase) && brettof() == b && !failed && !(rdmode == 1 && gelesen())) {
         save();
         dbnext(mbase);
       }
@@ -164,7 +166,7 @@ void extrakt(uint8_t art, int8_t aktdispmode, int8_t rdmode)
     }
     case 3:
       sortmark();
-      for (size_t i = 0; i < marked.size() && !xreadf_error; ++i) {
+      for (size_t i = 0; i < marked.size() && !failed; ++i) {
         dbgo(mbase, marked[i].recno);
         save();
       }
@@ -261,13 +263,12 @@ void msgall(uint8_t art, int8_t aktdispmode, int8_t rdmode)
         // In read-state order the changed row moves: note its follower.
         int32_t next = 0;
         bool atend = false;
-        const int32_t rec = dbrecno(mbase);
         const bool follow = aktdispmode == 10 && rdmode == 1;
         if (follow) {
+          KeepPosition row(mbase);
           dbskip(mbase, 1);
           atend = dbeof(mbase);
           next = atend ? 0 : dbrecno(mbase);
-          dbgo(mbase, rec);
         }
         dbwritenint(mbase, mb_gelesen, art == 5 ? 1 : 0);
         dbflush(mbase);

@@ -109,14 +109,12 @@ void writesupportcfg()
 {
   const std::string fn = ownpath + "SUPPORT.CFG";
   const std::string tmp = ownpath + "SUPPORT.$$$";
-  xreadf_error = false;
-  xread(tmp, false);
-  if (xreadf_error || !existf(tmp) || fileenv().rename(dospath(tmp), dospath(fn)) != 0) {
+  const bool written = xread(tmp, false);
+  if (!written || !existf(tmp) || fileenv().rename(dospath(tmp), dospath(fn)) != 0) {
     debuglog("dw3", "SUPPORT.CFG not replaced", 1);
     std::error_code ec;
     std::filesystem::remove(dospath(tmp), ec);
   }
-  xreadf_error = false;
 }
 
 
@@ -423,8 +421,7 @@ bool ownmessage(THeader& hd, std::string& box, std::string& adr, int errnr, cons
   const std::string brett = dbreadstrn(mbase, mb_brett);
   hd.Clear();
   int32_t hds = 0;
-  readheadempf = 1;
-  readheader(hd, hds, false);
+  readheader(hd, hds, false, 1);
   const bool headerok = hds > 1;
   if (!brett.empty() && brett[0] == 'U') {
     const std::string first = hd.GetFirstEmpfaenger();

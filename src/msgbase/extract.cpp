@@ -342,8 +342,9 @@ struct WorkFile {
 };
 
 // clip and chg are the tear-line switches as the caller set them (a
-// nested extraction of the MIME part writer resets the globals).
-void extract(int32_t art, const std::string& schablone, const std::string& name, bool append, int8_t decode,
+// nested extraction of the MIME part writer resets the globals). False
+// when a copy of the stored text could not be written.
+bool extract(int32_t art, const std::string& schablone, const std::string& name, bool append, int8_t decode,
              const std::optional<TMimePart>& part, bool clip, bool chg)
 {
   const int mode = art & 0xFF;
@@ -352,15 +353,11 @@ void extract(int32_t art, const std::string& schablone, const std::string& name,
   const bool multipart = part && part->offset > 0;
   const std::string brett = dbreadstrn(mbase, mb_brett);
 
-  if (mode == xmRaw) {
-    xread(name, append);
-    return;
-  }
+  if (mode == xmRaw) return xread(name, append);
 
-  readheadempf = 1;
   THeader hd;
   int32_t hds = 0;
-  readheader(hd, hds, true);
+  readheader(hd, hds, true, 1);
   if (hds == 1) {
     // Nothing to write. A file appended to keeps what it had.
     if (!append || !existf(name)) {
@@ -369,7 +366,7 @@ void extract(int32_t art, const std::string& schablone, const std::string& name,
       f.close();
       ioresult();
     }
-    return;
+    return true;
   }
 
   DosFile f(name);
@@ -385,7 +382,7 @@ void extract(int32_t art, const std::string& schablone, const std::string& name,
   }
   if (int code = ioresult(); code != 0 || !ok) {
     fehler(ioerror(code, name));
-    return;
+    return true;
   }
   const int64_t startpos = f.filepos();
 
@@ -431,7 +428,6 @@ void extract(int32_t art, const std::string& schablone, const std::string& name,
       if (out.sizelabel) rewritesizeline(f, out, std::max<int64_t>(0, _filesize(name) - before), utf8);
       f.seek(f.filesize());
     } else {
-      xreadisodecode = false;
       const std::optional<TMIMECharsets> target = bodytarget(src, utf8, owncs);
       const int64_t bodystart = f.filesize();
       copybody(f, hd.komlen + hds, src, pmcoded ? std::nullopt : target);
@@ -439,6 +435,7 @@ void extract(int32_t art, const std::string& schablone, const std::string& name,
     }
   }
 
+  bool written = true;
   if (mode == xmQuote || mode == xmHeaderDump) {
     const bool selection = mode == xmQuote && !listquotemsg.empty() && existf(listquotemsg);
     std::string tmp;
@@ -451,7 +448,7 @@ void extract(int32_t art, const std::string& schablone, const std::string& name,
       worktmp.name = tmp;
       int32_t ofs = 0;
       if (mode == xmHeaderDump) {
-        xread(tmp, false);
+        written = xread(tmp, false);
         if (method != 0) {
           DosFile w(tmp);
           if (!w.reset(1, fmReadWrite)) throw EFOpenError(ioerror(ioresult(), tmp));
@@ -508,6 +505,7 @@ void extract(int32_t art, const std::string& schablone, const std::string& name,
   }
   f.close();
   ioresult();
+  return written;
 }
 
 }  // namespace
@@ -531,14 +529,15 @@ std::string hexdumpline(int64_t offset, const unsigned char* data, size_t n)
   return s;
 }
 
-void extract_msg(int32_t art, const std::string& schablone, const std::string& name, bool append, int8_t decode)
+bool extract_msg(int32_t art, const std::string& schablone, const std::string& name, bool append, int8_t decode)
 {
   extheadersize = 0;
   exthdlines = 0;
   std::optional<TMimePart> part;
   part.swap(ex_mimepart);
+  bool written = true;
   try {
-    extract(art, schablone, name, append, decode, part, extcliptearline, extchgtearline);
+    written = extract(art, schablone, name, append, decode, part, extcliptearline, extchgtearline);
   } catch (const std::exception& e) {
     extcliptearline = true;
     extchgtearline = false;
@@ -549,6 +548,7 @@ void extract_msg(int32_t art, const std::string& schablone, const std::string& n
   extcliptearline = true;
   extchgtearline = false;
   freeres();
+  return written;
 }
 
 void extractsetmimepart(const TMimePart* mimepart)

@@ -62,7 +62,9 @@ struct ExtractTemplateData {
 // template schablone (relative to ownpath) is expanded in front of the
 // body. decode: 0 none, -1 ROT13, 1 QPC or DES as the subject says.
 // Errors are shown to the user; an exception is logged and raised again.
-void extract_msg(int32_t art, const std::string& schablone, const std::string& name, bool append, int8_t decode);
+// False when the stored text could not be written out (the copy from the
+// store failed to write; shown already), so that a series can stop.
+bool extract_msg(int32_t art, const std::string& schablone, const std::string& name, bool append, int8_t decode);
 
 // Selects a part for the next extraction (when one is given and none is
 // selected yet).

@@ -20,6 +20,7 @@
 #include "base/uihooks.h"
 #include "database/database.h"
 #include "database/dbindex.h"
+#include "database/dbtable.h"
 #include "dwlib/filterstream.h"
 #include "dwlib/stream.h"
 #include "msgbase/addresses.h"
@@ -35,6 +36,7 @@
 #include "msgbase/schema.h"
 #include "msgbase/spamfilter.h"
 #include "msgbase/store.h"
+#include "msgbase/viewstate.h"
 #include "msgbase/zconnect_reader.h"
 #include "msgbase/zconnect_util.h"
 #include "platform/dosfile.h"
@@ -157,22 +159,23 @@ void rollback(const Journal& j)
 {
   if (j.ablage < 0 || j.ablage >= ablagen) return;
   std::vector<int32_t> recs;
-  const uint16_t oldindex = dbgetindex(mbase);
-  dbsetindex(mbase, 0);
-  dbgotop(mbase);
-  while (!dbeof(mbase)) {
-    if (dbreadintn(mbase, mb_ablage) == j.ablage && dbreadintn(mbase, mb_adresse) >= j.padr)
-      recs.push_back(dbrecno(mbase));
-    dbnext(mbase);
+  {
+    KeepIndex keep(mbase);
+    dbsetindex(mbase, 0);
+    dbgotop(mbase);
+    while (!dbeof(mbase)) {
+      if (dbreadintn(mbase, mb_ablage) == j.ablage && dbreadintn(mbase, mb_adresse) >= j.padr)
+        recs.push_back(dbrecno(mbase));
+      dbnext(mbase);
+    }
+    for (int32_t r : recs) {
+      dbgo(mbase, r);
+      delbezug();
+      dbdelete(mbase);
+    }
+    dbflush(mbase);
+    dbflush(bezbase);
   }
-  for (int32_t r : recs) {
-    dbgo(mbase, r);
-    delbezug();
-    dbdelete(mbase);
-  }
-  dbflush(mbase);
-  dbflush(bezbase);
-  dbsetindex(mbase, oldindex);
   if (!recs.empty()) debuglog("dw3o", "import rolled back: " + std::to_string(recs.size()) + " rows", 1);
   // No row points behind padr any more.
   cutstore(j.ablage, j.padr);

@@ -14,6 +14,7 @@
 #include "base/strings.h"
 #include "database/database.h"
 #include "database/dbindex.h"
+#include "database/dbtable.h"
 #include "msgbase/boarddates.h"
 #include "msgbase/boards.h"
 #include "msgbase/bezugrebuild.h"
@@ -21,6 +22,7 @@
 #include "msgbase/progressbox.h"
 #include "msgbase/schema.h"
 #include "msgbase/store.h"
+#include "msgbase/viewstate.h"
 #include "platform/dosfile.h"
 #include "platform/system.h"
 
@@ -67,22 +69,25 @@ void needspace(const std::string& table, double factor, const std::string& error
 
 // MSGS opened without indexes into mbase for the reworks that read the
 // stored headers (readheader works on mbase and its field numbers); the
-// handle and the numbers are given back on leaving.
+// handle and the numbers are given back on leaving. close() ends a rework
+// that went through and reports a failed write-back; leaving otherwise
+// closes quietly.
 class UpgradeMsgs {
  public:
-  UpgradeMsgs()
+  UpgradeMsgs() : table_(tablefile("MSGS"), 0)
   {
-    dbopen(mbase, tablefile("MSGS"), 0);
+    mbase = table_.get();
     for (auto& [var, name] : fields()) *var = dbgetfeldnr(mbase, name);
   }
-  ~UpgradeMsgs()
-  {
-    closeablage();
-    if (mbase) dbclose(mbase);
-    for (auto& f : fields()) *f.first = 0;
-  }
+  ~UpgradeMsgs() { giveback(); }
   UpgradeMsgs(const UpgradeMsgs&) = delete;
   UpgradeMsgs& operator=(const UpgradeMsgs&) = delete;
+
+  void close()
+  {
+    giveback();
+    table_.close();
+  }
 
   // Reads the current record's header; false when it cannot be read.
   static bool header(THeader& hd)
@@ -93,6 +98,12 @@ class UpgradeMsgs {
   }
 
  private:
+  void giveback()
+  {
+    closeablage();
+    mbase = nullptr;
+    for (auto& f : fields()) *f.first = 0;
+  }
   static std::vector<std::pair<int*, const char*>> fields()
   {
     return {{&mb_brett, "brett"},       {&mb_ablage, "ablage"},         {&mb_adresse, "adresse"},
@@ -101,6 +112,7 @@ class UpgradeMsgs {
             {&mb_name, "name"},         {&mb_flags, "flags"},           {&mb_mimetyp, "mimetyp"},
             {&mb_empfdatum, "empfdatum"}, {&mb_origdatum, "origdatum"}, {&mb_typ, "typ"}};
   }
+  DbTable table_;
 };
 
 void newfieldmsgname()
@@ -120,6 +132,7 @@ void newfieldmsgname()
     dbwritenstr(mbase, mb_name, name.substr(0, 25));
   }
   dbflush(mbase);
+  m.close();
 }
 
 void newfieldmessageid()
@@ -128,7 +141,10 @@ void newfieldmessageid()
   appendfield("MSGS", "msgid", S, 19);
   UpgradeMsgs m;
   const int32_t total = dbreccount(mbase);
-  if (total == 0) return;
+  if (total == 0) {
+    m.close();
+    return;
+  }
   ProgressBox box("Und jetzt noch die MessageIDs einlesen ...     %", 56);
   int32_t n = 0;
   for (dbgotop(mbase); !dbeof(mbase); dbskip(mbase, 1)) {
@@ -139,6 +155,7 @@ void newfieldmessageid()
     box.percent(++n, total);
   }
   dbflush(mbase);
+  m.close();
 }
 
 void newfieldmsgmimetyp()
@@ -158,6 +175,7 @@ void newfieldmsgmimetyp()
     if (++n % 50 == 0) box.percent(n, total);
   }
   dbflush(mbase);
+  m.close();
 }
 
 void newfieldbrettadresse()
@@ -165,40 +183,32 @@ void newfieldbrettadresse()
   needspace("BRETTER", 1.0, "Zu wenig Plattenplatz zum Konvertieren der Bretterdatei.");
   appendfield("BRETTER", "adresse", S, 80);
   moment();
-  DB d = nullptr;
-  dbopen(d, tablefile("BRETTER"), 0);
+  DbTable d(tablefile("BRETTER"), 0);
   try {
     const int flags = dbgetfeldnr(d, "flags");
     for (dbgotop(d); !dbeof(d); dbskip(d, 1)) {
       const int32_t f = dbreadintn(d, flags);
       if ((f & 7) != f) dbwritenint(d, flags, f & 7);
     }
+    d.close();
   } catch (...) {
-    dbclose(d);
     closebox();
     throw;
   }
-  dbclose(d);
   closebox();
 }
 
 void newfieldpointname()
 {
   appendfield("BOXEN", "Pointname", S, 25);
-  DB d = nullptr;
-  dbopen(d, tablefile("BOXEN"), 0);
-  try {
-    const int datei = dbgetfeldnr(d, "dateiname"), point = dbgetfeldnr(d, "pointname");
-    for (dbgotop(d); !dbeof(d); dbskip(d, 1)) {
-      const std::string name =
-          msgbasehooks.readpointname.installed() ? msgbasehooks.readpointname(dbreadstrn(d, datei)) : std::string();
-      if (!name.empty()) dbwritenstr(d, point, name);
-    }
-  } catch (...) {
-    dbclose(d);
-    throw;
+  DbTable d(tablefile("BOXEN"), 0);
+  const int datei = dbgetfeldnr(d, "dateiname"), point = dbgetfeldnr(d, "pointname");
+  for (dbgotop(d); !dbeof(d); dbskip(d, 1)) {
+    const std::string name =
+        msgbasehooks.readpointname.installed() ? msgbasehooks.readpointname(dbreadstrn(d, datei)) : std::string();
+    if (!name.empty()) dbwritenstr(d, point, name);
   }
-  dbclose(d);
+  d.close();
 }
 
 // The external fields of USER are lost: only the user's consent lets the

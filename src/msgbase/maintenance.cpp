@@ -11,6 +11,7 @@
 #include "base/strings.h"
 #include "base/uihooks.h"
 #include "database/dbindex.h"
+#include "database/dbtable.h"
 #include "msgbase/addresses.h"
 #include "msgbase/boarddates.h"
 #include "msgbase/boards.h"
@@ -19,6 +20,7 @@
 #include "msgbase/nettype.h"
 #include "msgbase/schema.h"
 #include "msgbase/store.h"
+#include "msgbase/viewstate.h"
 #include "platform/dosfile.h"
 #include "platform/path.h"
 
@@ -55,7 +57,7 @@ bool pick(bool user)
 int32_t movemessages(const std::string& oldkey, const std::string& newkey, const std::string& label,
                      const std::function<void()>& each, bool breakable)
 {
-  const uint16_t mindex = dbgetindex(mbase);
+  KeepIndex keep(mbase);
   int x = 0, y = 0;
   msgbox(32, 3, "", x, y);
   wrt(x + 3, y + 1, label);
@@ -64,12 +66,15 @@ int32_t movemessages(const std::string& oldkey, const std::string& newkey, const
   dbsetindex(mbase, 1);
   dbseek(mbase, 1, oldkey);
   while (!dbeof(mbase) && dbreadstrn(mbase, mb_brett).substr(0, 5) == oldkey && !brk) {
-    const int32_t rec = dbrecno(mbase);
     // Changing the key moves the row in the index: note the next one first.
-    dbskip(mbase, 1);
-    const bool last = dbeof(mbase) || dbreadstrn(mbase, mb_brett).substr(0, 5) != oldkey;
-    const int32_t next = last ? 0 : dbrecno(mbase);
-    dbgo(mbase, rec);
+    bool last = false;
+    int32_t next = 0;
+    {
+      KeepPosition row(mbase);
+      dbskip(mbase, 1);
+      last = dbeof(mbase) || dbreadstrn(mbase, mb_brett).substr(0, 5) != oldkey;
+      next = last ? 0 : dbrecno(mbase);
+    }
     if (!(dbreadintn(mbase, mb_unversandt) & 1)) {
       dbwritenstr(mbase, mb_brett, newkey);
       if (each) each();
@@ -81,7 +86,7 @@ int32_t movemessages(const std::string& oldkey, const std::string& newkey, const
     if (breakable) dw_testbrk(brk);
   }
   closebox();
-  dbsetindex(mbase, mindex);
+  keep.restore();
   dbflushclose(mbase);
   return n;
 }
@@ -189,10 +194,12 @@ void bd_setzen(bool sig)
 void rereadbrettdatum(const std::string& brett)
 {
   if (brett.empty() || brett[0] == 'U' || !seekboard(brett)) return;
-  const uint16_t mindex = dbgetindex(mbase);
-  dbsetindex(mbase, 1);
-  const int32_t date = boardnewestdate(brett.substr(0, 5));
-  dbsetindex(mbase, mindex);
+  int32_t date = 0;
+  {
+    KeepIndex keep(mbase);
+    dbsetindex(mbase, 1);
+    date = boardnewestdate(brett.substr(0, 5));
+  }
   if (dbreadintn(bbase, bb_ldatum) != date) {
     dbwritenint(bbase, bb_ldatum, date);
     dbflush(bbase);
@@ -202,10 +209,12 @@ void rereadbrettdatum(const std::string& brett)
 void rereadungelesen(const std::string& brett)
 {
   if (brett.empty() || brett[0] == 'U' || !seekboard(brett)) return;
-  const uint16_t mindex = dbgetindex(mbase);
-  dbsetindex(mbase, 2);
-  const bool unread = boardhasunread(brett.substr(0, 5));
-  dbsetindex(mbase, mindex);
+  bool unread = false;
+  {
+    KeepIndex keep(mbase);
+    dbsetindex(mbase, 2);
+    unread = boardhasunread(brett.substr(0, 5));
+  }
   const int32_t flags = dbreadintn(bbase, bb_flags);
   const int32_t want = unread ? (flags | 2) : (flags & ~2);
   if (want != flags) {
@@ -218,13 +227,12 @@ bool gelesen() { return dbreadintn(mbase, mb_gelesen) != 0; }
 
 void setungelesen()
 {
-  const int32_t rec = dbrecno(mbase);
+  KeepPosition keep(mbase);
   dbwritenint(mbase, mb_gelesen, 0);
   dbflush(mbase);
   const std::string brett = dbreadstrn(mbase, mb_brett);
   rereadbrettdatum(brett);
   rereadungelesen(brett);
-  dbgo(mbase, rec);
 }
 
 // --- joining ------------------------------------------------------------------
@@ -244,19 +252,20 @@ bool brettverknuepfen(const std::string& target, bool rewrite)
       empf += '@';
   }
   const std::string oldkey = mbrettd(oldname.empty() ? ' ' : oldname[0], bbase);
-  const int32_t oldrec = dbrecno(bbase);
-  const uint16_t bindex = dbgetindex(bbase);
+  KeepPosition keep(bbase);  // the board's row, once more at the end
   std::string newkey;
-  for (char code : {'A', '1', '$'}) {
-    dbseek(bbase, 1, up(std::string(1, code) + name));
-    if (dbfound()) {
-      newkey = mbrettd(code, bbase);
-      break;
+  {
+    KeepPosition seek(bbase);
+    for (char code : {'A', '1', '$'}) {
+      dbseek(bbase, 1, up(std::string(1, code) + name));
+      if (dbfound()) {
+        newkey = mbrettd(code, bbase);
+        break;
+      }
     }
   }
-  dbsetindex(bbase, bindex);
-  dbgo(bbase, oldrec);
   if (newkey.empty()) {
+    keep.dismiss();
     fehler(getres2(322, 6));
     return false;
   }
@@ -264,7 +273,7 @@ bool brettverknuepfen(const std::string& target, bool rewrite)
                                                         : std::function<void()>(), true);
   rereadbrettdatum(oldkey);
   rereadbrettdatum(newkey);
-  dbgo(bbase, oldrec);
+  keep.restore();
   aufbau = true;
   return true;
 }
@@ -285,17 +294,16 @@ bool userverknuepfen(const std::string& target)
 {
   const int32_t oldrec = dbrecno(ubase);
   const std::string oldkey = mbrettd('U', ubase);
-  const uint16_t uindex = dbgetindex(ubase);
+  KeepPosition keep(ubase);
   dbseek(ubase, 1, up(target));
   const bool found = dbfound();
-  dbsetindex(ubase, uindex);
   if (!found) {
-    dbgo(ubase, oldrec);
+    keep.restore();
     fehler(getres2(323, 4));
     return false;
   }
   if (dbreadintn(ubase, ub_userflags) & 4) {
-    dbgo(ubase, oldrec);
+    keep.restore();
     rfehler(301);
     return false;
   }
@@ -306,7 +314,7 @@ bool userverknuepfen(const std::string& target)
     dbflush(ubase);
   }
   if (newrec != oldrec) movemessages(oldkey, newkey, getres2(323, 5), {}, false);
-  dbgo(ubase, oldrec);
+  keep.restore();
   aufbau = true;
   return true;
 }
@@ -345,11 +353,7 @@ void neuerempfaenger(const std::string& name)
     if (!tmp.empty()) {
       DosFile f(tmp);
       bool ok = f.rewrite(1) && writeheader(hd, f);
-      if (ok) {
-        xreadf_error = false;
-        xreadf(hds, f);
-        ok = !xreadf_error;
-      }
+      if (ok) ok = xreadf(hds, f);
       f.close();
       ok = ioresult() == 0 && ok;
       // A failed copy leaves the stored message as it was.
@@ -357,7 +361,6 @@ void neuerempfaenger(const std::string& name)
         closeablage();
         xwrite(tmp);
       }
-      xreadf_error = false;
       std::error_code ec;
       std::filesystem::remove(dospath(tmp), ec);
     }

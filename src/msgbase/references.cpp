@@ -6,6 +6,7 @@
 #include "base/debug.h"
 #include "base/strings.h"
 #include "database/dbindex.h"
+#include "database/dbtable.h"
 #include "msgbase/nettype.h"
 #include "msgbase/schema.h"
 #include "platform/path.h"
@@ -72,7 +73,7 @@ void delbezug()
   const int32_t pos = dbrecno(mbase);
   const std::string key = msgidkey();
   if (key.size() < 4) return;
-  const uint16_t oldindex = dbgetindex(bezbase);
+  KeepIndex keep(bezbase);
   dbsetindex(bezbase, 1);
   auto samekey = [&] { return !dbeof(bezbase) && dblongstr(dbreadintn(bezbase, bezb_msgid)) == key; };
 
@@ -92,7 +93,6 @@ void delbezug()
       }
     }
   }
-  dbsetindex(bezbase, oldindex);
 }
 
 int32_t getbezug(const std::string& ref)

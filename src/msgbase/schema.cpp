@@ -10,6 +10,7 @@
 #include "base/resource.h"
 #include "base/strings.h"
 #include "database/dbindex.h"
+#include "database/dbtable.h"
 #include "msgbase/controlhooks.h"
 #include "msgbase/extract.h"
 #include "msgbase/handles.h"
@@ -189,24 +190,17 @@ void createmsgbasetable(const std::string& name)
   }
   dbcreate(msgbasefile(name), *fl);
   if (name == "MSGS") {
-    DB d = nullptr;
-    dbopen(d, msgbasefile(name), 0);
+    DbTable d(msgbasefile(name), 0);
     dbwriteuserflag(d, 4, msgbase_layout_version);
-    dbclose(d);
+    d.close();
   }
 }
 
 void withtable(const std::string& name, const std::function<void(DB)>& f)
 {
-  DB d = nullptr;
-  dbopen(d, msgbasefile(name), dbFlagIndexed);
-  try {
-    f(d);
-  } catch (...) {
-    dbclose(d);
-    throw;
-  }
-  dbclose(d);
+  DbTable d(msgbasefile(name), dbFlagIndexed);
+  f(d);
+  d.close();
 }
 
 void opendatabases()

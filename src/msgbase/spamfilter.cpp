@@ -10,6 +10,7 @@
 #include "base/numfmt.h"
 #include "base/strings.h"
 #include "database/dbindex.h"
+#include "database/dbtable.h"
 #include "dwlib/stream.h"
 #include "msgbase/schema.h"
 #include "msgbase/zconnect_util.h"
@@ -347,15 +348,11 @@ TSpamicityCalculator::~TSpamicityCalculator()
 void TSpamicityCalculator::opendatabase()
 {
   if (d_) return;
-  d_ = takehandle();
-  try {
-    goodfld_ = fieldnr(d_, "goodcnt");
-    badfld_ = fieldnr(d_, "badcnt");
-    readrobx(d_, goodfld_, badfld_, robx_, robx_cnt_);
-  } catch (...) {
-    dbclose(d_);
-    throw;
-  }
+  DbTable t(takehandle());
+  goodfld_ = fieldnr(t, "goodcnt");
+  badfld_ = fieldnr(t, "badcnt");
+  readrobx(t, goodfld_, badfld_, robx_, robx_cnt_);
+  d_ = t.release();
 }
 
 void TSpamicityCalculator::closedatabase()

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "base/appservices.h"
@@ -14,9 +15,11 @@
 #include "base/resource.h"
 #include "base/strings.h"
 #include "database/dbindex.h"
+#include "database/dbtable.h"
 #include "dwlib/stream.h"
 #include "msgbase/nettype.h"
 #include "msgbase/schema.h"
+#include "msgbase/viewstate.h"
 #include "msgbase/zconnect_reader.h"
 #include "platform/dosfile.h"
 #include "platform/path.h"
@@ -24,9 +27,6 @@
 namespace dunrik {
 
 std::array<int32_t, ablagen> ablsize{};
-int8_t readheadempf = 0;
-bool xreadisodecode = false;
-bool xreadf_error = false;
 
 namespace {
 
@@ -45,25 +45,61 @@ int64_t storesize(int nr)
   return st.st_size;
 }
 
+int32_t sharedrows = 0;  // rows read by the last sharing check
+
+// Whether the current MSGS row points at the given bytes.
+bool pointsat(int32_t ablage, int32_t adresse)
+{
+  ++sharedrows;
+  return dbreadintn(mbase, mb_ablage) == ablage && dbreadintn(mbase, mb_adresse) == adresse;
+}
+
+// The other MSGS rows filed under the current row's id in the reference
+// table; nothing when the current row is not in it.
+std::optional<std::vector<int32_t>> samerefrows()
+{
+  const std::string key = dbreadstrn(mbase, mb_msgid).substr(0, 4);
+  if (!bezbase || key.size() < 4) return std::nullopt;
+  const int32_t self = dbrecno(mbase);
+  KeepPosition keep(bezbase);
+  std::vector<int32_t> rows;
+  bool listed = false;
+  for (dbseek(bezbase, 1, key); !dbeof(bezbase) && dblongstr(dbreadintn(bezbase, bezb_msgid)) == key;
+       dbskip(bezbase, 1)) {
+    const int32_t pos = dbreadintn(bezbase, bezb_msgpos);
+    if (pos == self)
+      listed = true;
+    else
+      rows.push_back(pos);
+  }
+  if (!listed) return std::nullopt;
+  return rows;
+}
+
 // Whether a MSGS record other than the current one points at the given
-// bytes (crossposted copies, several recipients of one send). The current
+// bytes (crossposted copies, several recipients of one send). Copies of a
+// text are filed together under one id: when the current row is in the
+// reference table, so are they, and only the rows under its id are read.
+// A row the reference table lacks costs a walk over MSGS. The current
 // record and index stay as they were.
 bool storeshared(int32_t ablage, int32_t adresse)
 {
+  sharedrows = 0;
   const int32_t self = dbrecno(mbase);
-  const uint16_t index = dbgetindex(mbase);
-  bool shared = false;
-  dbsetindex(mbase, 0);
-  dbgotop(mbase);
-  while (!dbeof(mbase) && !shared) {
-    if (dbrecno(mbase) != self && dbreadintn(mbase, mb_ablage) == ablage &&
-        dbreadintn(mbase, mb_adresse) == adresse)
-      shared = true;
-    dbskip(mbase, 1);
+  const std::optional<std::vector<int32_t>> rows = samerefrows();
+  KeepPosition keep(mbase);
+  if (rows) {
+    for (int32_t pos : *rows) {
+      if (pos < 1 || pos > dbphysrecs(mbase) || dbdeleted(mbase, pos)) continue;
+      dbgo(mbase, pos);
+      if (pointsat(ablage, adresse)) return true;
+    }
+    return false;
   }
-  dbsetindex(mbase, index);
-  dbgo(mbase, self);
-  return shared;
+  dbsetindex(mbase, 0);
+  for (dbgotop(mbase); !dbeof(mbase); dbskip(mbase, 1))
+    if (dbrecno(mbase) != self && pointsat(ablage, adresse)) return true;
+  return false;
 }
 
 // The damage text put out in place of a message that its store lacks.
@@ -145,7 +181,7 @@ void closeablage()
   openstore = -1;
 }
 
-void readheader(THeader& hd, int32_t& hds, bool hderr)
+void readheader(THeader& hd, int32_t& hds, bool hderr, int8_t empf)
 {
   bool ok = true;
   bool mark = false;  // the record or its header is bad, not just the store unreachable
@@ -167,18 +203,15 @@ void readheader(THeader& hd, int32_t& hds, bool hderr)
   ioresult();  // what failed is in reason
   reason = reason.substr(0, 30);
 
-  int32_t empf = readheadempf;
-  if (empf == 0)
-    empf = static_cast<int32_t>(static_cast<uint32_t>(dbreadintn(mbase, mb_netztyp)) >> 24);
-  else
-    readheadempf = 0;
+  const int32_t recipient =
+      empf != 0 ? empf : static_cast<int32_t>(static_cast<uint32_t>(dbreadintn(mbase, mb_netztyp)) >> 24);
 
   if (ok) {
     try {
       THandleStream s(readfile.fd());
       s.setposition(dbreadintn(mbase, mb_adresse));
       int64_t size = hds;
-      makeheader(ntzcablage(static_cast<uint8_t>(ablage)), s, empf, size, hd, ok, true, true);
+      makeheader(ntzcablage(static_cast<uint8_t>(ablage)), s, recipient, size, hd, ok, true, true);
       hds = static_cast<int32_t>(size);
       if (!ok) mark = true;
     } catch (const EStreamError& e) {
@@ -201,25 +234,22 @@ void readheader(THeader& hd, int32_t& hds, bool hderr)
     hd.empfaenger[0] = hd.empfaenger[0].substr(kToId.size());
 }
 
-void xreadf(int32_t ofs, DosFile& f)
+bool xreadf(int32_t ofs, DosFile& f, bool isodecode)
 {
   const int ablage = dbreadintn(mbase, mb_ablage);
   bool damaged = false;
   int64_t left = preparecopy(ofs, damaged);
-  if (left < 0) {
-    xreadisodecode = false;
-    return;
-  }
+  if (left < 0) return true;
   if (damaged) {
     const std::string t = buferr(ablage);
     if (f.blockwrite(t.data(), t.size()) != t.size()) {
       tfehler("XReadF: " + ioerror(ioresult(), getreps(307, strs(ablage))), 30);
-      xreadf_error = true;
+      return false;
     }
-    xreadisodecode = false;
-    return;
+    return true;
   }
-  const bool convert = xreadisodecode && dbreadintn(mbase, mb_typ) == 'T' && (dbreadintn(mbase, mb_netztyp) & 0x2000);
+  const bool convert = isodecode && dbreadintn(mbase, mb_typ) == 'T' && (dbreadintn(mbase, mb_netztyp) & 0x2000);
+  bool written = true;
   const int code = copyblocks(left, [&](std::string block) {
     if (convert) {
       if (externaleditor())
@@ -230,13 +260,13 @@ void xreadf(int32_t ofs, DosFile& f)
     f.blockwrite(block.data(), block.size());
     if (int wcode = ioresult()) {
       tfehler("XReadF: " + ioerror(wcode, getreps(307, strs(ablage))), 30);
-      xreadf_error = true;
+      written = false;
       return false;
     }
     return true;
   });
   if (code != 0) tfehler("XReadF: " + ioerror(code, getreps(306, strs(ablage))), 30);
-  xreadisodecode = false;
+  return written;
 }
 
 void xreads(int32_t ofs, TStream& s)
@@ -256,7 +286,7 @@ void xreads(int32_t ofs, TStream& s)
   if (code != 0) tfehler("XReadS: " + ioerror(code, getreps(306, strs(ablage))), 30);
 }
 
-void xread(const std::string& fn, bool append)
+bool xread(const std::string& fn, bool append)
 {
   DosFile f(fn);
   bool ok = false;
@@ -268,14 +298,14 @@ void xread(const std::string& fn, bool append)
   }
   if (int code = ioresult(); code != 0 || !ok) {
     tfehler("XRead: " + ioerror(code ? code : 101, fn), 30);
-    xreadf_error = true;
-    return;
+    return false;
   }
-  xreadf(0, f);
+  bool written = xreadf(0, f);
   if (!f.close()) {
     tfehler("XRead: " + ioerror(ioresult(), fn), 30);
-    xreadf_error = true;
+    written = false;
   }
+  return written;
 }
 
 void xmemread(int32_t ofs, int32_t& size, void* data)
@@ -310,7 +340,7 @@ bool xwrite(const std::string& fn)
   // Nothing is touched when the new text cannot be read.
   DosFile in(fn);
   if (!in.reset(1, fmRead)) return report(ioresult());
-  const bool shared = oldsize > 0 && storeshared(ablage, oldadr);
+  sharedrows = 0;
 
   DosFile store(storename(ablage));
   if (!store.reset(1, fmReadWrite)) {
@@ -357,7 +387,7 @@ bool xwrite(const std::string& fn)
   // move leaves that copy in force and the rest as dead space. A new text
   // longer than the old stays behind it, the old is dead space (for the
   // caller's wrkilled, as with an appended text).
-  if (oldsize > 0 && !shared && int64_t{oldadr} + oldsize == end && written <= oldsize) {
+  if (oldsize > 0 && int64_t{oldadr} + oldsize == end && written <= oldsize && !storeshared(ablage, oldadr)) {
     bool moved = true;
     for (int64_t done = 0; moved && done < written;) {
       const size_t n = static_cast<size_t>(std::min<int64_t>(kBufSize, written - done));
@@ -378,6 +408,8 @@ bool xwrite(const std::string& fn)
   ioresult();  // the new text was read completely
   return true;
 }
+
+int32_t xwritesharedrows() { return sharedrows; }
 
 void wrkilled()
 {
@@ -414,9 +446,7 @@ void resetstore()
 {
   closeablage();
   ablsize.fill(0);
-  readheadempf = 0;
-  xreadisodecode = false;
-  xreadf_error = false;
+  sharedrows = 0;
 }
 
 }  // namespace dunrik

@@ -24,14 +24,6 @@ inline constexpr int ablagen = 20;
 
 // Recorded size of each store in bytes (getablsizes; the import keeps it).
 extern std::array<int32_t, ablagen> ablsize;
-// One-shot: the recipient number the next readheader uses (0 = the one
-// stored in Netztyp); reset by readheader.
-extern int8_t readheadempf;
-// One-shot: the next xreadf converts an ISO-8859-1 text body to code page
-// 437; reset by xreadf.
-extern bool xreadisodecode;
-// Set when xreadf could not write its output; cleared by the caller.
-extern bool xreadf_error;
 
 // Makes store nr the read handle; whether it is open.
 bool openablage(uint8_t nr);
@@ -41,17 +33,21 @@ void closeablage();
 // is 1 and, with hderr, an error box is shown. A damaged record (header
 // size out of range) or a header the parser rejects marks the message for
 // deletion (HalteFlags 2); a store that cannot be opened or positioned
-// only fails this read.
-void readheader(THeader& hd, int32_t& hds, bool hderr);
+// only fails this read. empf is the recipient whose view of the header is
+// read (0: the one stored in Netztyp).
+void readheader(THeader& hd, int32_t& hds, bool hderr, int8_t empf = 0);
 
 // Copies the message from byte ofs of it to its end to the open file f
-// (record size 1) at its position.
-void xreadf(int32_t ofs, DosFile& f);
+// (record size 1) at its position; with isodecode an ISO-8859-1 text body
+// is converted to code page 437. False when the output could not be
+// written (reported in a timed error box); a store that cannot be read is
+// reported but not counted.
+bool xreadf(int32_t ofs, DosFile& f, bool isodecode = false);
 // The same into a stream, without charset conversion.
 void xreads(int32_t ofs, TStream& s);
 // The whole message into file fn, appended when append is set and the
-// file exists.
-void xread(const std::string& fn, bool append);
+// file exists. False as with xreadf, or when fn cannot be opened.
+bool xread(const std::string& fn, bool append);
 // At most size bytes of the message from byte ofs into data; size returns
 // the count. Nothing left behind ofs: size zero bytes.
 void xmemread(int32_t ofs, int32_t& size, void* data);
@@ -63,8 +59,13 @@ void xmemread(int32_t ofs, int32_t& size, void* data);
 // the old text in force. When the old text was the last in its store, no
 // other record points at it and the new one is not longer, the new one
 // then takes its place; otherwise the old one stays (dead space for the
-// caller's wrkilled).
+// caller's wrkilled). Whether another row shares the old text is asked
+// only then: through the reference table when the row is in it (copies of
+// a text are filed under one id), else by a walk over MSGS.
 bool xwrite(const std::string& fn);
+// The MSGS rows the last xwrite read to learn whether its old text was
+// shared (tests).
+int32_t xwritesharedrows();
 
 // Flags the message's store in "REORG.DAT" as holding dead space.
 void wrkilled();

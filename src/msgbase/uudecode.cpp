@@ -13,6 +13,7 @@
 #include "base/resource.h"
 #include "base/strings.h"
 #include "database/database.h"
+#include "database/dbtable.h"
 #include "msgbase/extract.h"
 #include "msgbase/marks.h"
 #include "msgbase/schema.h"
@@ -405,6 +406,7 @@ bool uudecfile(const std::string& infile, const std::string& outpath, bool wait)
 
 void uudecode()
 {
+  KeepPosition keep(mbase);
   const int32_t rec = dbrecno(mbase);
   bool usemarks = !marked.empty();
   if (usemarks) {
@@ -438,7 +440,7 @@ void uudecode()
   }
   if (tmp.empty()) {
     fehler(ioerror(ioresult(), getres2(10000, 10)));
-    dbgo(mbase, rec);
+    keep.restore();
     return;
   }
 
@@ -476,7 +478,6 @@ void uudecode()
   ioresult();
   _era(tmp);
   resetuudecode();
-  dbgo(mbase, rec);
 }
 
 int32_t uudatekey(const std::string& datum, const std::string& zdatum)

@@ -23,6 +23,7 @@
 #include "base/hooks.h"
 #include "base/resource.h"
 #include "base/settings.h"
+#include "msgbase/viewstate.h"
 #include "ui/helpkeys.h"
 #include "ui/lister.h"
 #include "ui/maske.h"

@@ -28,11 +28,13 @@
 #include "base/hooks.h"
 #include "base/resource.h"
 #include "base/settings.h"
+#include "database/dberror.h"
 #include "database/dbindex.h"
 #include "app/boxpar.h"
 #include "app/hooks.h"
 #include "msgbase/hooks.h"
 #include "msgbase/schema.h"
+#include "platform/fileenv.h"
 #include "platform/find.h"
 #include "platform/screen.h"
 #include "platform/system.h"
@@ -546,6 +548,32 @@ TEST_F(StartTables, GroupsAndSystem)
   test_systeme();
   test_systeme();
   EXPECT_EQ(rows("SYSTEME", "name"), (std::vector<std::string>{"SYSTEM"}));
+
+  // A failed write-back when the check closes its table is raised, not a
+  // crash: the last write of a run on an empty table is the close's.
+  FaultyFileEnv env;
+  auto fresh = [&] {
+    for (const char* ext : {".DB1", ".IX1"}) fs::remove(dir.path() + "SYSTEME" + ext);
+    createmsgbasetable("SYSTEME");
+    env.onlyfiles("SYSTEME");
+    env.resetcount();
+  };
+  fresh();
+  {
+    ScopedFileEnv scope(env);
+    test_systeme();
+  }
+  const int writes = env.writes();
+  ASSERT_GT(writes, 0);
+  fresh();
+  env.failwrite(writes, FaultyFileEnv::Fault::nospace);
+  {
+    ScopedFileEnv scope(env);
+    EXPECT_THROW(test_systeme(), DbError);
+  }
+  EXPECT_TRUE(env.fired());
+  env.disarm();
+  fresh();
 
   // A table without "Lokal" ends the program.
   withtable("GRUPPEN", [](DB d) {

@@ -1,5 +1,6 @@
 #include "msgbase/addresses.h"
 
+#include "msgbase/viewstate.h"
 #include "msgbase_testutil.h"
 
 namespace dunrik {

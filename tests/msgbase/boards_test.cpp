@@ -6,6 +6,7 @@
 #include "base/resource.h"
 #include "dwlib/stream.h"
 #include "msgbase/addresses.h"
+#include "msgbase/viewstate.h"
 #include "msgbase_testutil.h"
 #include "platform/dosfile.h"
 

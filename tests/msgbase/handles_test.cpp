@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "msgbase/initdatabase.h"
+#include "msgbase/viewstate.h"
 #include "msgbase_testutil.h"
 
 namespace dunrik {

@@ -21,6 +21,7 @@
 #include "msgbase/nettype.h"
 #include "msgbase/schema.h"
 #include "msgbase/store.h"
+#include "msgbase/viewstate.h"
 
 namespace dunrik {
 
@@ -34,6 +35,7 @@ class MsgbaseTest : public ::testing::Test {
     savedown = ownpath;
     ownpath = dir + "/";
     resetsettings();
+    resetviewstate();
     resetdatabasehooks();
     resetbasehooks();
     resetmsgbasehooks();
@@ -57,6 +59,7 @@ class MsgbaseTest : public ::testing::Test {
     resetmsgbasehooks();
     ownpath = savedown;
     resetsettings();
+    resetviewstate();
     std::filesystem::remove_all(dir);
   }
 

@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "base/resource.h"
+#include "database/dbindex.h"
 #include "dwlib/stream.h"
+#include "msgbase/references.h"
 #include "msgbase_testutil.h"
 #include "platform/dosfile.h"
 
@@ -30,13 +32,13 @@ std::string znetzmsg(size_t hdsize, const std::string& body)
 
 class Store : public MsgbaseTest {
  protected:
-  std::string readall(int32_t ofs)
+  std::string readall(int32_t ofs, bool isodecode = false)
   {
     const std::string out = path("out.txt");
     {
       DosFile f(out);
       EXPECT_TRUE(f.rewrite(1));
-      xreadf(ofs, f);
+      EXPECT_TRUE(xreadf(ofs, f, isodecode));
     }
     return slurp(out);
   }
@@ -95,10 +97,9 @@ TEST_F(Store, RecipientNumber)
   int32_t hds = 0;
   readheader(hd, hds, false);
   EXPECT_EQ(hd.empfaenger.at(0), "second@example.org");
-  readheadempf = 3;
-  readheader(hd, hds, false);
+  readheader(hd, hds, false, 3);
   EXPECT_EQ(hd.empfaenger.at(0), "third@example.org");
-  EXPECT_EQ(readheadempf, 0);
+  // The choice was for that read only.
   readheader(hd, hds, false);
   EXPECT_EQ(hd.empfaenger.at(0), "second@example.org");
 }
@@ -166,9 +167,7 @@ TEST_F(Store, IsoConversion)
 {
   addmsg(10, zmsg("\xe4"), 1, 2 | 0x2000);
   const int32_t hdsize = static_cast<int32_t>(zmsg("\xe4").size()) - 1;
-  xreadisodecode = true;
-  EXPECT_EQ(readall(hdsize), "\x84");
-  EXPECT_FALSE(xreadisodecode);
+  EXPECT_EQ(readall(hdsize, true), "\x84");
   EXPECT_EQ(readall(hdsize), "\xe4");
 }
 
@@ -214,6 +213,56 @@ TEST_F(Store, SharedTextSurvivesRewrite)
   EXPECT_EQ(readall(0), "new");
 }
 
+TEST_F(Store, RewriteReadsOnlyTheRowsThatMayShareItsText)
+{
+  for (int i = 0; i < 20; ++i) addmsg(11, "other " + std::to_string(i), 3);
+  // Files the current row under id key k in the reference table.
+  auto file = [](int32_t k) {
+    dbwritenstr(mbase, mb_msgid, dblongstr(k) + "@id");
+    dbflush(mbase);
+    addnewbezug(dbrecno(mbase), k, 0, 0);
+  };
+  spit(path("new.txt"), "nn");
+
+  // Not the last text of its store: nobody is asked.
+  const int32_t a = addmsg(10, "AAAAAAAAAA", 5);
+  addmsg(10, "BBBBBBBBBB", 5);
+  dbgo(mbase, a);
+  EXPECT_TRUE(xwrite(path("new.txt")));
+  EXPECT_EQ(xwritesharedrows(), 0);
+  EXPECT_EQ(slurp(path("MPUFFER.10")), "AAAAAAAAAABBBBBBBBBBnn");
+
+  // The last text, filed under its id alone: no row read, moved down.
+  addmsg(12, "CCCCCCCCCC", 5);
+  file(7);
+  EXPECT_TRUE(xwrite(path("new.txt")));
+  EXPECT_EQ(xwritesharedrows(), 0);
+  EXPECT_EQ(slurp(path("MPUFFER.12")), "nn");
+  EXPECT_EQ(dbreadintn(mbase, mb_adresse), 0);
+
+  // A copy and another text under the same id: those two are read, the
+  // copy keeps the old text.
+  const int32_t s = addmsg(14, "SSSSSSSSSS", 5);
+  file(9);
+  addmsg(15, "x", 1);
+  file(9);
+  const int32_t copy = addrec(14, 0, 10, 5);
+  file(9);
+  dbgo(mbase, s);
+  EXPECT_TRUE(xwrite(path("new.txt")));
+  EXPECT_EQ(xwritesharedrows(), 2);
+  EXPECT_EQ(slurp(path("MPUFFER.14")), "SSSSSSSSSSnn");
+  EXPECT_EQ(dbreadintn(mbase, mb_adresse), 10);
+  dbgo(mbase, copy);
+  EXPECT_EQ(readall(0), "SSSSSSSSSS");
+
+  // A row the reference table lacks: every other row is read.
+  addmsg(16, "UUUUUUUUUU", 5);
+  EXPECT_TRUE(xwrite(path("new.txt")));
+  EXPECT_EQ(xwritesharedrows(), dbreccount(mbase) - 1);
+  EXPECT_EQ(slurp(path("MPUFFER.16")), "nn");
+}
+
 TEST_F(Store, ReorgFlags)
 {
   addmsg(3, "x", 1, 0);
@@ -244,8 +293,7 @@ TEST_F(Store, WriteErrorIsReported)
   spit(path("ro.txt"), "");
   DosFile f(path("ro.txt"));
   ASSERT_TRUE(f.reset(1, fmRead));
-  xreadf(0, f);
-  EXPECT_TRUE(xreadf_error);
+  EXPECT_FALSE(xreadf(0, f));
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].rfind("XReadF: ", 0), 0u);
 }
@@ -258,9 +306,9 @@ TEST_F(Store, XreadAppends)
 
   addmsg(10, "message", 3);
   spit(path("x.txt"), "old ");
-  xread(path("x.txt"), true);
+  EXPECT_TRUE(xread(path("x.txt"), true));
   EXPECT_EQ(slurp(path("x.txt")), "old message");
-  xread(path("x.txt"), false);
+  EXPECT_TRUE(xread(path("x.txt"), false));
   EXPECT_EQ(slurp(path("x.txt")), "message");
 }
 
