@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "convert/tulvo/tulvo.h"
 #include "fido_rig.h"
 
 namespace dunrik {
@@ -63,6 +64,15 @@ class YooHoo : public ::testing::Test {
   ScriptLine line;
   FidoRig rig{&line};
 };
+
+// The transport keeps its own defaults; they are the converter's.
+TEST(YooHooDefaults, ProductCodeAndVersionAreTheConverters)
+{
+  ScriptLine line;
+  test::TestMailer m(&line, nullptr);
+  EXPECT_EQ(m.prodcode, tulvo::kDefaultProdCode);
+  EXPECT_EQ(m.version, tulvo::version);
+}
 
 TEST_F(YooHoo, HelloPacketBytesFollowTheLayout)
 {
