@@ -10,7 +10,7 @@ build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
 cmake --build "$build" --target binkp_demo >/dev/null
 demo="$build/tests/binkp_demo"
-source "$root/tests/netcall/binkd_env.sh"
+source "$root/tests/transport/binkd_env.sh"
 
 work=$(mktemp -d)
 trap 'binkd_stop; rm -rf "$work"' EXIT

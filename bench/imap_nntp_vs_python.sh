@@ -5,7 +5,7 @@
 #         (LOGIN, SELECT, every mail fetched with FETCH n (RFC822) into a
 #         file of its own);
 #   NNTP: 5,000 articles of about 2 KiB from the test news server
-#         (tests/netcall/nntp_server.py), our nntp_demo (ARTICLE requests
+#         (tests/transport/nntp_server.py), our nntp_demo (ARTICLE requests
 #         fifteen at a time) beside nntplib (one ARTICLE after another).
 # Best of three runs each; both clients must have written the same bytes.
 # Builds a release tree in build/bench; leaves nothing in the source tree.
@@ -15,7 +15,7 @@ build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
 cmake --build "$build" --target imap_demo nntp_demo -j3 >/dev/null
 py=/usr/bin/python3
-here="$root/tests/netcall"
+here="$root/tests/transport"
 work=$(mktemp -d)
 chmod 755 "$work"  # dovecot's own users must reach the mailbox below it
 peer=""

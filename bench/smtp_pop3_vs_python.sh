@@ -13,7 +13,7 @@ build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
 cmake --build "$build" --target smtp_demo pop3_demo -j3 >/dev/null
 py=/usr/bin/python3
-here="$root/tests/netcall"
+here="$root/tests/transport"
 work=$(mktemp -d)
 chmod 755 "$work"  # dovecot's own users must reach the mailbox below it
 peer=""

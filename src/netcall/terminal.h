@@ -22,7 +22,7 @@
 #include <memory>
 #include <string>
 
-#include "netcall/modem.h"
+#include "netcall/consolekeys.h"
 #include "netcall/terminal_ansi.h"
 #include "objcom/commstream.h"
 #include "platform/dosfile.h"

@@ -27,6 +27,7 @@
 #include "msgbase/zconnect_util.h"
 #include "platform/find.h"
 #include "platform/path.h"
+#include "transport/uucp_spoolnames.h"
 
 namespace dunrik {
 
@@ -143,28 +144,7 @@ bool unbatch(std::string_view s)
   return false;
 }
 
-std::string u2dosfile(std::string_view uucpname, bool execute)
-{
-  // Only letters and digits of the peer's name are used: whatever it holds,
-  // the result is a plain name inside the spool directory.
-  std::string name;
-  for (char c : uucpname)
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) name += c;
-  std::string_view last = name.size() > 5 ? std::string_view(name).substr(name.size() - 5) : std::string_view(name);
-  int bits = 0;
-  std::string_view four = last.size() > 4 ? last.substr(last.size() - 4) : last;
-  for (size_t i = 0; i < four.size(); ++i)
-    if (four[i] >= 'A' && four[i] <= 'Z') bits |= 1 << i;
-  std::string r;
-  if (execute)
-    r += 'X';
-  else if (!name.empty())
-    r += name[0];
-  r += '-';
-  r += last;
-  r += execute ? static_cast<char>('Z' - bits) : "0123456789ABCDEF"[bits];
-  return zcutil::upcase(r);
-}
+std::string u2dosfile(std::string_view uucpname, bool execute) { return uucpreceivename(uucpname, execute); }
 
 bool safespoolname(std::string_view name)
 {

@@ -1,0 +1,43 @@
+#include "transport/genericmailer.h"
+
+#include "base/debug.h"
+#include "transport/zmodem.h"
+
+namespace dunrik {
+
+void TGenericMailer::logtxfile(const std::string& name) { debuglog("netcall", "Sent " + name, 3); }
+void TGenericMailer::logrxfile(const std::string& name) { debuglog("netcall", "Rcvd " + name, 3); }
+
+bool TGenericMailer::sendfiles(std::vector<std::string>& outgoingfiles)
+{
+  TZModemObj zm(fcommobj, progressoutput.get());
+  zm.escapepressed = escapepressed;
+  if (outgoingfiles.empty()) return zm.send("", true);
+  for (std::size_t i = 0; i < outgoingfiles.size(); ++i) {
+    if (!zm.send(outgoingfiles[i], i + 1 == outgoingfiles.size())) {
+      outgoingfiles.resize(i);
+      return false;
+    }
+    logtxfile(outgoingfiles[i]);
+  }
+  return true;
+}
+
+bool TGenericMailer::receivefiles(const std::string& incomingdir,
+                                  std::vector<std::string>& incomingfiles)
+{
+  TZModemObj zm(fcommobj, progressoutput.get());
+  zm.escapepressed = escapepressed;
+  std::size_t before = incomingfiles.size();
+  bool ok = false;
+  try {
+    ok = zm.receive(incomingdir, incomingfiles);
+  } catch (...) {
+    for (std::size_t i = before; i < incomingfiles.size(); ++i) logrxfile(incomingfiles[i]);
+    throw;
+  }
+  for (std::size_t i = before; i < incomingfiles.size(); ++i) logrxfile(incomingfiles[i]);
+  return ok;
+}
+
+}  // namespace dunrik

@@ -1,0 +1,312 @@
+// TSocketNetcall: the base of the TCP mail and news clients (SMTP, POP3,
+// IMAP, NNTP). A TNetcall that owns one TCP connection to one host and
+// gives its subclasses line I/O: swriteln() sends a line with CR LF in one
+// write, sreadln() reads a line up to LF within a deadline, and the two
+// reply parsers of the mail and news protocols: parseresult() for numeric
+// codes (SMTP, NNTP), parseerror() for "+OK"/"-ERR" (POP3).
+//
+// The connection is a TCommStream line: connect() makes a TTcpStream to
+// host:port (a name, a dotted address or an IPv6 address), or a test hands
+// in any line with attachline(). The receive buffer (32 KiB) keeps the
+// bytes after a line for the next sreadln(); readbytes() takes an exact
+// number of raw bytes from the same buffer (for counted data such as IMAP
+// literals).
+//
+// Failures are ESocketNetcall descendants, raised once where they are seen:
+//   ESocketError      a socket call failed (the system's error number)
+//   ETimeOutError     no complete line (or block) before the deadline, or
+//                     the answer to one command outlasting the setting
+//                     netcmdtimeout (ECommandTimeOut)
+//   EConnectionClosed the peer closed the connection before the line ended
+//   EUserBreakError   Esc was pressed while waiting
+//   ELineTooLong      the peer sent more than maxlinelength bytes without LF
+//   ESizeLimit        a mail or article larger than the size limit
+//   ESpoolError       its spool file could not be written
+// The front ends catch them as a group.
+//
+// Fetched mails and articles go line by line into a TLineSink as they
+// arrive: a TSpoolFile writes them to their spool file at once, so what
+// the client holds stays small whatever the server sends; a TListSink
+// collects them in a string list.
+//
+// Lines that carry a password or authentication data go out through
+// swritelnsecret(): the debug log (badge "ncsocket", level 5) shows the
+// command part and a mask, never the secret.
+//
+// One object serves one netcall: connect once, talk, disconnect, free.
+// Derived classes set their default port in their constructor and call
+// their own disconnect() from their destructor (the base's destructor only
+// shuts the connection down). Not copyable.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "transport/ipaddr.h"
+#include "transport/netcall.h"
+#include "objcom/commstream.h"
+#include "objcom/netcallerror.h"
+
+namespace dunrik {
+
+class ESocketNetcall : public ENetcall {
+ public:
+  using ENetcall::ENetcall;
+};
+// A port outside 0..65535.
+class ESNInvalidPort : public ESocketNetcall {
+ public:
+  explicit ESNInvalidPort(int64_t port);
+};
+// A socket call failed; code() is the system's error number.
+class ESocketError : public ESocketNetcall {
+ public:
+  ESocketError(int code, const std::string& detail = {});
+  int code() const { return code_; }
+
+ private:
+  int code_;
+};
+class ETimeOutError : public ESocketNetcall {
+ public:
+  ETimeOutError() : ESocketNetcall("Socket Timeout Error") {}
+
+ protected:
+  explicit ETimeOutError(const std::string& text) : ESocketNetcall(text) {}
+};
+// The answer to one command took longer than the setting netcmdtimeout.
+class ECommandTimeOut : public ETimeOutError {
+ public:
+  explicit ECommandTimeOut(int32_t secs)
+      : ETimeOutError("Command Timeout (" + std::to_string(secs) + " s)")
+  {
+  }
+};
+class EUserBreakError : public ESocketNetcall {
+ public:
+  EUserBreakError() : ESocketNetcall("User break") {}
+};
+class EConnectionClosed : public ESocketNetcall {
+ public:
+  EConnectionClosed() : ESocketNetcall("Connection closed by peer") {}
+};
+class ELineTooLong : public ESocketNetcall {
+ public:
+  ELineTooLong() : ESocketNetcall("Line too long") {}
+};
+// A mail or article larger than limit bytes; the fetch ends.
+class ESizeLimit : public ESocketNetcall {
+ public:
+  explicit ESizeLimit(int64_t limit)
+      : ESocketNetcall("Message larger than " + std::to_string(limit) + " bytes")
+  {
+  }
+};
+class ESpoolError : public ESocketNetcall {
+ public:
+  using ESocketNetcall::ESocketNetcall;
+};
+
+// Takes the lines of fetched mails or articles, as they arrive.
+class TLineSink {
+ public:
+  virtual ~TLineSink() = default;
+  virtual void addline(std::string_view line) = 0;
+  // A line of width blanks, to be filled in later (a count that is known
+  // only once the lines behind it have come); its number.
+  virtual std::size_t placeholder(std::size_t width) = 0;
+  // Puts text (at most width bytes) into the placeholder line.
+  virtual void fill(std::size_t line, std::string_view text) = 0;
+};
+
+// Appends the lines to a string list; a placeholder is an entry of its
+// own, filled with the text alone.
+class TListSink final : public TLineSink {
+ public:
+  explicit TListSink(std::vector<std::string>& list) : list_(list) {}
+  void addline(std::string_view line) override { list_.emplace_back(line); }
+  std::size_t placeholder(std::size_t width) override;
+  void fill(std::size_t line, std::string_view text) override;
+
+ private:
+  std::vector<std::string>& list_;
+};
+
+// Writes the lines to a spool file as they arrive, each followed by eol,
+// through a small buffer. The file (a name in the program's spelling) is
+// created anew. A placeholder is filled in place, padded with blanks.
+// ESpoolError when the file cannot be written. Not copyable.
+class TSpoolFile final : public TLineSink {
+ public:
+  explicit TSpoolFile(const std::string& path, std::string eol = "\r\n");
+  ~TSpoolFile() override;
+  TSpoolFile(const TSpoolFile&) = delete;
+  TSpoolFile& operator=(const TSpoolFile&) = delete;
+
+  void addline(std::string_view line) override;
+  std::size_t placeholder(std::size_t width) override;
+  void fill(std::size_t line, std::string_view text) override;
+  // Writes what is buffered and closes; ESpoolError when that fails.
+  void close();
+  // The bytes written so far.
+  int64_t size() const { return written_ + static_cast<int64_t>(buf_.size()); }
+
+ private:
+  void flush();
+  [[noreturn]] void fail(int code);
+
+  std::string path_;
+  std::string eol_;
+  int fd_ = -1;
+  std::string buf_;
+  int64_t written_ = 0;
+  std::vector<std::pair<int64_t, std::size_t>> placeholders_;  // offset, width
+};
+
+// The texts the mail and news clients share (code page 437).
+namespace sockettext {
+inline constexpr const char* res_connect1 = "Versuche %s zu erreichen...";
+inline constexpr const char* res_connect2 = "Unerreichbar: %s";
+inline constexpr const char* res_connect3 = "Anmeldung fehlgeschlagen: %s";
+inline constexpr const char* res_connect4 = "Verbunden mit %s";
+inline constexpr const char* res_disconnect = "Trenne Verbindung...";
+}  // namespace sockettext
+
+class TSocketNetcall : public TNetcall {
+ public:
+  static constexpr int32_t buffersize = 32768;
+  // A longer line from the peer ends the session (ELineTooLong).
+  static constexpr std::size_t maxlinelength = 4 * 1024 * 1024;
+
+  explicit TSocketNetcall(std::unique_ptr<TProgressOutput> sink = nullptr);
+  // host: a name or an address; it is not parsed here.
+  TSocketNetcall(const std::string& host, std::unique_ptr<TProgressOutput> sink);
+  // The name of ip when it has one, else its address.
+  TSocketNetcall(const TIP& ip, std::unique_ptr<TProgressOutput> sink);
+  ~TSocketNetcall() override;
+
+  TIP host;
+
+  int32_t port() const { return fport_; }
+  // ESNInvalidPort outside 0..65535 (the port stays as it was).
+  void setport(int64_t v);
+  // The wait for one line (or block), in whole seconds; 59 by default.
+  int32_t timeout() const { return ftimeout_; }
+  void settimeout(int32_t secs) { ftimeout_ = secs; }
+  // Starts the deadline of one command's answer (the setting
+  // netcmdtimeout): every line read until the next command must come
+  // before it, however busily the server sends. Sending a command starts
+  // it; a client reading several pipelined answers starts it per answer.
+  void startcommand();
+  // False once an answer was cut off (too large, or past the command's
+  // deadline): the server is still in the middle of it, so a polite
+  // QUIT or LOGOUT would only wait; the client just closes.
+  bool insync() const { return finsync_; }
+  bool active() const { return fconnected_; }
+  void setactive(bool b);
+  bool connected() const { return fconnected_; }
+
+  // Connects to host and port (disconnecting first when connected); true,
+  // or raises ESocketError.
+  virtual bool connect();
+  // Shuts the connection down when connected; nothing is sent.
+  virtual void disconnect();
+
+  // A test's line in place of a TCP connection; the object is connected.
+  void attachline(std::unique_ptr<TCommStream> line);
+
+  // The numeric code of a reply line: -1 for none, 0 for a line beginning
+  // with "."; a line with a code becomes errormsg.
+  int32_t parseresult(const std::string& s);
+  // True unless the line begins with "+OK"; on failure errormsg is the text
+  // after the first blank (the whole line without one).
+  bool parseerror(const std::string& s);
+
+  // Sends s and CR LF in one write.
+  void swriteln(const std::string& s);
+  void swritelnfmt(const std::string& fmt, const FmtArgs& args);
+  // Sends lines first..last of lines, each with CR LF, gathered into few
+  // writes (no reply is awaited between them, as within SMTP DATA).
+  void swritelines(const std::vector<std::string>& lines, std::size_t first, std::size_t last);
+  // Sends shown + secret and CR LF; only shown and a mask reach the log.
+  void swritelnsecret(const std::string& shown, const std::string& secret);
+  // One line without its CR and LF (every CR in it is dropped).
+  std::string sreadln();
+  void sreadln(std::string& s) { s = sreadln(); }
+  // Exactly n raw bytes, within one deadline.
+  std::string readbytes(std::size_t n);
+  // The same, handed to take piece by piece as they arrive (nothing is
+  // held).
+  void readbytes(std::size_t n, const std::function<void(std::string_view)>& take);
+
+  // The reply text of the last failure or numeric reply.
+  std::string errormsg;
+  // The system's error number of the last socket failure.
+  int32_t errorcode = 0;
+  int64_t inbytescount() const { return finbytescount_; }
+  int64_t outbytescount() const { return foutbytescount_; }
+
+  // Polled while waiting: true when the user asked to break (Esc). The
+  // front end installs the console keyboard's test (escapefromkeyboard of
+  // netcall/consolekeys.h); without one nothing is polled.
+  std::function<bool()> escapepressed;
+
+ protected:
+  // Takes what the line has into the receive buffer, waiting (until the
+  // current deadline) for at least one byte.
+  void readbuffer();
+  // One write of count bytes; ESocketError when the line fails.
+  void writebuffer(const void* buf, int32_t count);
+  [[noreturn]] void raisesocketerror(int code, const std::string& detail = {});
+  // ECommandTimeOut past the command's deadline, else ETimeOutError.
+  [[noreturn]] void timedout();
+  // ESizeLimit for limit; the answer is cut off.
+  [[noreturn]] void toolarge(int64_t limit);
+
+  // The start of a mail or news session, the same for every client:
+  // announces the call (res_connect1, mcVerbose), connects, lets greeting
+  // read and judge the server's greeting (false: refused, errormsg says
+  // why), announces the connection (res_connect4, mcInfo) and logs in
+  // (login; false: failed). A refusal goes to failed with res_connect2, a
+  // failed login with res_connect3; failed reports it, by a progress line
+  // or an exception of the client's kind, and gives the result.
+  bool startsession(const std::function<bool()>& greeting, const std::function<bool()>& login,
+                    const std::function<bool(const char* format)>& failed);
+  // The end of a session: when connected and in step with the server,
+  // sends the goodbye (send) and, when reply is given, lets it wait for the
+  // server's answer, at most 10 seconds; a failure there is logged under
+  // what ("QUIT") and ends the goodbye. Then the connection is shut down.
+  void endsession(const char* what, const std::function<void()>& send, const std::function<void()>& reply);
+  // For a client's destructor: its disconnect() when still connected; a
+  // failure is only logged (name: "POP3" and the like).
+  void closeonexit(const char* name);
+
+ private:
+  void initvars();
+  void sendline(const std::string& line, const std::string& logged);
+  void checkbreak(bool force);
+
+  std::unique_ptr<TCommStream> line_;
+  bool fconnected_ = false;
+  int32_t fport_ = 0;
+  int32_t ftimeout_ = 59;
+  std::array<char, buffersize> finbuf_{};
+  int32_t finpos_ = 0;
+  int32_t fincount_ = 0;
+  int64_t finbytescount_ = 0;
+  int64_t foutbytescount_ = 0;
+  // The deadline of the wait under way: the line's or the command's.
+  MonoTime linedeadline();
+  MonoTime deadline_{};
+  MonoTime cmddeadline_{};
+  bool finsync_ = true;
+  MonoTime nextkeypoll_{};
+};
+
+}  // namespace dunrik

@@ -1,0 +1,230 @@
+// The mail and news clients against hostile scripted servers: a server
+// that floods one mail or article ends the fetch at the size limit while
+// what the client holds stays small (the lines go to the spool file as
+// they arrive), and a server that keeps sending valid lines without ever
+// ending its answer is cut off at the command's deadline.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's count of the bytes in use (its header does not
+// come with every compiler).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
+#include "base/settings.h"
+#include "transport/imap.h"
+#include "transport/nntp.h"
+#include "transport/pop3.h"
+#include "transport/smtp.h"
+#include "socketnetcall_peer.h"
+
+namespace dunrik {
+namespace {
+
+using mailtest::StubServer;
+using mailtest::TempDir;
+
+// The bytes the program has allocated and not yet freed.
+std::size_t heapinuse()
+{
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+#endif
+}
+
+// The most the heap grew over its level at the start while body ran
+// (sampled every millisecond, and once more at the end).
+std::size_t peakgrowth(const std::function<void()>& body)
+{
+  const std::size_t base = heapinuse();
+  std::atomic<std::size_t> peak{base};
+  std::atomic<bool> done{false};
+  auto sample = [&] {
+    std::size_t now = heapinuse();
+    for (std::size_t p = peak.load(); now > p && !peak.compare_exchange_weak(p, now);) {
+    }
+  };
+  std::thread sampler([&] {
+    while (!done) {
+      sample();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  body();
+  sample();
+  done = true;
+  sampler.join();
+  return peak > base ? peak - base : 0;
+}
+
+// Sets a setting for the time of a test.
+template <class T>
+class Scoped {
+ public:
+  Scoped(T& var, T value) : var_(var), old_(var) { var_ = value; }
+  ~Scoped() { var_ = old_; }
+  Scoped(const Scoped&) = delete;
+  Scoped& operator=(const Scoped&) = delete;
+
+ private:
+  T& var_;
+  T old_;
+};
+
+// Connects a client of the given kind to server and runs fetch with it;
+// the text of the exception that ended it, empty when none did.
+using Fetch = std::function<void(TSocketNetcall&, TLineSink&)>;
+
+std::unique_ptr<TSocketNetcall> makeclient(const std::string& kind)
+{
+  std::unique_ptr<TSocketNetcall> c;
+  if (kind == "pop3") {
+    auto p = std::make_unique<TPOP3>("127.0.0.1", nullptr);
+    p->fuseapop = false;
+    p->fonlynew = false;
+    p->fuser = "joe";
+    p->fpassword = "secret";
+    c = std::move(p);
+  } else if (kind == "imap") {
+    auto p = std::make_unique<TIMAP>("127.0.0.1", nullptr);
+    p->fonlynew = false;
+    p->fuser = "joe";
+    p->fpassword = "secret";
+    c = std::move(p);
+  } else if (kind == "nntp") {
+    c = std::make_unique<TNNTP>("127.0.0.1", nullptr);
+  } else {
+    c = std::make_unique<TSMTP>("127.0.0.1", nullptr);
+  }
+  c->escapepressed = [] { return false; };
+  return c;
+}
+
+const char* const pop3login = "< +OK hi\n> USER joe\n< +OK\n> PASS\n< +OK in\n";
+const char* const imaplogin = "< * OK hi\n> a1001 LOGIN\n< a1001 OK in\n";
+const char* const nntpgreeting = "< 200 news, posting ok\n";
+
+std::string run(const std::string& kind, StubServer& server, int32_t linetimeout, const Fetch& fetch, TLineSink& sink)
+{
+  std::unique_ptr<TSocketNetcall> c = makeclient(kind);
+  c->setport(server.port());
+  c->settimeout(linetimeout);
+  try {
+    if (kind == "smtp")
+      static_cast<TSMTP&>(*c).connect("point.example");
+    else
+      c->connect();
+    fetch(*c, sink);
+  } catch (const ESocketNetcall& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(ClientLimits, AFloodingServerEndsAtTheSizeLimitWithLittleMemoryHeld)
+{
+  constexpr int32_t limitkib = 8 * 1024;
+  constexpr int64_t limit = int64_t{limitkib} * 1024;
+  Scoped<int32_t> maxsize(netmaxmsgsize, limitkib);
+  const std::string line = "X-Flood: " + std::string(60, 'x');
+  // Up to three times the limit, in one mail or article without its end.
+  const std::string flood = "flood " + std::to_string(3 * limit) + " " + line + "\n";
+  // Whole lines, short of the limit.
+  const int64_t literalsize = static_cast<int64_t>(line.size() + 2) * (limit / static_cast<int64_t>(line.size() + 2) - 100);
+  const std::string literal = std::to_string(literalsize);
+  struct Case {
+    const char* name;
+    const char* kind;
+    std::string script;
+    Fetch fetch;
+    const char* error;  // the start of the error, empty for none
+    int64_t spoolsize;  // -1: at most the limit
+  } cases[] = {
+      {"POP3 mail", "pop3", pop3login + std::string("> RETR 1\n< +OK\n") + flood,
+       [](TSocketNetcall& c, TLineSink& s) { static_cast<TPOP3&>(c).retr(1, s); }, "Message larger than", -1},
+      {"NNTP article", "nntp", nntpgreeting + std::string("> ARTICLE 1\n< 220 1 <a@b> article\n") + flood,
+       [](TSocketNetcall& c, TLineSink& s) { static_cast<TNNTP&>(c).getmessage(1, 1, s, false); },
+       "Message larger than", -1},
+      {"IMAP literal above the limit", "imap",
+       imaplogin + std::string("> a1002 FETCH 1 (RFC822)\n< * 1 FETCH (RFC822 {") + std::to_string(3 * limit) +
+           "}\n" + flood,
+       [](TSocketNetcall& c, TLineSink& s) { static_cast<TIMAP&>(c).retr(1, s); }, "Message larger than", 0},
+      {"IMAP literal just below the limit, streamed whole", "imap",
+       imaplogin + std::string("> a1002 FETCH 1 (RFC822)\n< * 1 FETCH (RFC822 {") + literal + "}\nflood " + literal +
+           " " + line + "\n< )\n< a1002 OK\n> a1003 LOGOUT\n< a1003 OK bye\n",
+       [](TSocketNetcall& c, TLineSink& s) { static_cast<TIMAP&>(c).retr(1, s); }, "", literalsize},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    StubServer server(c.script);
+    ASSERT_GT(server.port(), 0) << c.name;
+    const std::string spool = dir.file("1.mail");
+    std::string error;
+    const std::size_t grown = peakgrowth([&] {
+      TSpoolFile f(spool, c.kind == std::string("nntp") ? "\n" : "\r\n");
+      error = run(c.kind, server, 20, c.fetch, f);
+    });
+    if (*c.error)
+      EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.name << ": " << error;
+    else
+      EXPECT_EQ(error, "") << c.name;
+    const auto size = static_cast<int64_t>(std::filesystem::file_size(spool));
+    if (c.spoolsize >= 0)
+      EXPECT_EQ(size, c.spoolsize) << c.name;
+    else
+      EXPECT_LE(size, limit + 64) << c.name;
+    // Some buffers, never the mail: a few MB whatever the server sent.
+    EXPECT_LT(grown, std::size_t{2} << 20) << c.name;
+  }
+}
+
+TEST(ClientLimits, AnAnswerThatNeverEndsEndsAtTheCommandDeadline)
+{
+  Scoped<int32_t> deadline(netcmdtimeout, 2);
+  struct Case {
+    const char* name;
+    const char* kind;
+    std::string script;
+    Fetch fetch;
+  } cases[] = {
+      {"POP3 mail", "pop3", pop3login + std::string("> RETR 1\n< +OK\ntrickle 15 Received: x\n"),
+       [](TSocketNetcall& c, TLineSink& s) { static_cast<TPOP3&>(c).retr(1, s); }},
+      {"NNTP article", "nntp", nntpgreeting + std::string("> ARTICLE 1\n< 220 1 <a@b> article\ntrickle 15 Path: x\n"),
+       [](TSocketNetcall& c, TLineSink& s) { static_cast<TNNTP&>(c).getmessage(1, 1, s, false); }},
+      {"NNTP group list", "nntp", nntpgreeting + std::string("> MODE READER\n< 200 ok\n> LIST\n< 215 list\ntrickle 15 a.b 1 2 y\n"),
+       [](TSocketNetcall& c, TLineSink&) {
+         std::vector<std::string> names;
+         static_cast<TNNTP&>(c).list(names, false);
+       }},
+      {"IMAP fetch", "imap",
+       imaplogin + std::string("> a1002 FETCH 1 (RFC822)\ntrickle 15 * 1 FETCH (FLAGS ())\n"),
+       [](TSocketNetcall& c, TLineSink& s) { static_cast<TIMAP&>(c).retr(1, s); }},
+      {"SMTP greeting", "smtp", "trickle 15 220-still greeting\n", [](TSocketNetcall&, TLineSink&) {}},
+  };
+  for (const Case& c : cases) {
+    StubServer server(c.script);
+    ASSERT_GT(server.port(), 0) << c.name;
+    std::vector<std::string> lines;
+    TListSink sink(lines);
+    const auto start = std::chrono::steady_clock::now();
+    // Each line comes well within the line's time-out of 10 seconds.
+    const std::string error = run(c.kind, server, 10, c.fetch, sink);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(error, "Command Timeout (2 s)") << c.name;
+    EXPECT_LT(took, std::chrono::seconds(6)) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace dunrik

@@ -1,0 +1,49 @@
+// A damaging line between two descriptors (pty ends): uucp_mitm.py in a
+// process of its own, which flips one byte in every `every` bytes of each
+// direction and, with `drop`, loses one in every `drop`. Killed when the
+// object goes.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace dunrik::test {
+
+class Noise {
+ public:
+  Noise(int a, int b, const std::string& errfile, long every = 10240, long drop = 0)
+  {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const int da = ::dup(a), db = ::dup(b);  // without close-on-exec
+      const int err = ::open(errfile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (err >= 0) ::dup2(err, 2);
+      const std::string script = DUNRIK_SOURCE_DIR "/tests/transport/uucp_mitm.py";
+      ::execlp("python3", "python3", script.c_str(), std::to_string(da).c_str(), std::to_string(db).c_str(),
+               std::to_string(every).c_str(), std::to_string(drop).c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+  ~Noise()
+  {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    for (int i = 0; i < 100 && ::waitpid(pid_, nullptr, WNOHANG) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  Noise(const Noise&) = delete;
+  Noise& operator=(const Noise&) = delete;
+
+ private:
+  pid_t pid_ = -1;
+};
+
+}  // namespace dunrik::test
