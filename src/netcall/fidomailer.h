@@ -118,7 +118,7 @@ class TFidomailer : public TModemNetcall {
   bool sendtrx = false;   // send our time in the EMSI data
   // The peer's addresses must name destaddr (a per-server switch).
   bool checkremoteaddr = true;
-  uint8_t prodcode = tulvo::prodcode;  // FTN product code (the converter's setting)
+  uint8_t prodcode = tulvo::kDefaultProdCode;  // FTN product code (the converter's default)
   uint16_t version = tulvo::version;   // program version, major high, minor low
   std::string verstr = "0.1";  // program version text
   std::string productlist = "fido.pc";  // product names for the hello log
