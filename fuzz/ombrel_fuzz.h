@@ -8,7 +8,9 @@
 #include <streambuf>
 #include <string>
 
+#include "base/hooks.h"
 #include "convert/ombrel/ombrel.h"
+#include "platform/clock.h"
 #include "torvik_fuzz.h"
 
 namespace dunrik::fuzz {
@@ -39,12 +41,19 @@ inline void ombrelsetup(const std::string& target, std::string& inname, std::str
   put(dir + "/pro.lst", pro.data(), pro.size());
 }
 
+// The wall clock at 2002-03-08 09:10:11 local time.
+inline void fixclock()
+{
+  static const std::time_t t = localtimet(2002, 3, 8, 9, 10, 11);
+  wallclock.install([] { return t; });
+}
+
 // Runs one conversion; false when it ended through an error exit.
 inline bool ombrelrun(TOmbrel& o)
 {
   try {
     o.convert();
-  } catch (const OmbrelExit&) {
+  } catch (const ConvertError&) {
     return false;
   }
   return true;

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   const uint8_t flags = data[0];
   fuzz::put(inname, data + 1, size - 1);
   TOmbrel o(fuzz::nullconsole());
-  o.now = [] { return DateTime{2002, 3, 8, 9, 10, 11}; };
+  fuzz::fixclock();
   const bool pronet = flags & 1;
   o.direction = flags & 2 ? omMagicToNetcall : pronet ? omProToZ : omMagicToZ;
   o.netzname = "MagicNET";

@@ -19,7 +19,7 @@ std::string inname, outname;
 
 void settings(TOmbrel& o, uint8_t flags)
 {
-  o.now = [] { return DateTime{2002, 3, 8, 9, 10, 11}; };
+  fuzz::fixclock();
   o.bretth = "/MAUS/";
   o.boxname = "BOX";
   o.mauskf = !(flags & 2);

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   if (size == 0) return 0;
   fuzz::put(inname, data + 1, size - 1);
   TOmbrel o(fuzz::nullconsole());
-  o.now = [] { return DateTime{2002, 3, 8, 9, 10, 11}; };
+  fuzz::fixclock();
   o.direction = omQuickToZ;
   o.g_und_s = data[0] & 1;
   o.infile = inname;

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   const int kind = flags & 3;
   {
     TOmbrel o(fuzz::nullconsole());
-    o.now = [] { return DateTime{2002, 3, 8, 9, 10, 11}; };
+    fuzz::fixclock();
     o.direction = kind == 0 ? omZToMagic : kind == 1 ? omZToPro : omZToQuick;
     o.netzname = "MagicNET";
     o.g_und_s = flags & 4;
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   }
   const std::string back = outname + ".back";
   TOmbrel r(fuzz::nullconsole());
-  r.now = [] { return DateTime{2002, 3, 8, 9, 10, 11}; };
+  fuzz::fixclock();
   r.direction = kind == 0 ? omMagicToZ : kind == 1 ? omProToZ : omQuickToZ;
   r.netzname = "MagicNET";
   r.g_und_s = flags & 4;

@@ -42,31 +42,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   const uint8_t flags = data[0];
   fuzz::put(inname, data + 1, size - 1);
 
-  tulvo::resettulvo();
-  tulvo::keepvia = flags & 1;
-  tulvo::delempty = flags & 2;
+  tulvo::TulvoRun in;
+  in.keepvia = flags & 1;
+  in.delempty = flags & 2;
   if (flags & 4)
-    tulvo::bretths = {{"2:999/1", "/FIDO/"}, {"2:2/0", "/ZONE2/"}};
+    in.bretths = {{"2:999/1", "/FIDO/"}, {"2:2/0", "/ZONE2/"}};
   else
-    tulvo::bretter = "/FIDO/";
-  if (flags & 8) tulvo::ppassword = "SECRET";
-  tulvo::outfile = outname;
-  const int32_t count = tulvo::fidozfile(inname, false, 1, 1);
+    in.bretter = "/FIDO/";
+  if (flags & 8) in.ppassword = "SECRET";
+  in.outfile = outname;
+  const int32_t count = tulvo::fidozfile(in, inname, false);
   check(count >= 0);
 
   // Messages dropped as empty still count; a damaged packet counts 0.
   const int read = fuzz::walkzbuffer(fuzz::slurp(outname));
-  check(tulvo::_result != 0 || read <= count);
+  check(in._result != 0 || read <= count);
 
   // And back into a packet.
-  tulvo::resettulvo();
-  tulvo::bretter = "/";
-  tulvo::infile = outname;
-  tulvo::outfile = pktname;
-  tulvo::splitfido("2:999/1.5", tulvo::_from);
-  tulvo::splitfido("2:999/1", tulvo::_to);
-  tulvo::tulvoproc();
-  check(tulvo::_result == 0);
+  tulvo::TulvoRun out;
+  out.bretter = "/";
+  out.infile = outname;
+  out.outfile = pktname;
+  tulvo::splitfido("2:999/1.5", out._from);
+  tulvo::splitfido("2:999/1", out._to);
+  tulvo::tulvoproc(out);
+  check(out._result == 0);
   std::remove(pktname.c_str());
   return 0;
 }

@@ -10,7 +10,9 @@
 //     base      BaseError      (DateError, EDirectoryError, BadgeError, ResourceError)
 //     dwlib     EStreamError   (EReadError, EWriteError, EFCreateError, EFOpenError)
 //     database  DbError        (DbIoError)
-//     convert   ConvertError   (TORVIKException)
+//     convert   ConvertError   (TORVIKException, TulvoException;
+//                               convert/converterror.h: code() is the
+//                               exit code of the command-line tool)
 //     objcom    ECommStreamError
 //     netcall   ENetcall       (ENetcallHangup, ENetcallBreak, ENetcallTimeout;
 //                               objcom/netcallerror.h, as the lines raise them)

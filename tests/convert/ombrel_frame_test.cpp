@@ -47,8 +47,8 @@ TEST_F(OmbrelFrame, SwitchesAndModes)
     int code = -1;
     try {
       o.getpar(c.args);
-    } catch (const OmbrelExit& e) {
-      code = e.code;
+    } catch (const ConvertError& e) {
+      code = e.code();
     }
     const std::string where = ::testing::PrintToString(c.args);
     EXPECT_EQ(code, c.exitcode) << where;
@@ -174,8 +174,8 @@ TEST_F(OmbrelFrame, BoardListErrors)
     int code = 0;
     try {
       o.loadbretter(false);
-    } catch (const OmbrelExit& e) {
-      code = e.code;
+    } catch (const ConvertError& e) {
+      code = e.code();
     }
     EXPECT_EQ(code, 1) << c.text;
     EXPECT_NE(con.str().find(c.text), std::string::npos) << con.str();
@@ -203,7 +203,7 @@ TEST(OmbrelShared, DatesFromTheClock)
 {
   std::ostringstream con;
   TOmbrel o(con);
-  o.now = [] { return DateTime{1999, 12, 31, 23, 58, 7}; };
+  FixedWallClock fixed({1999, 12, 31, 23, 58, 7});
   EXPECT_EQ(o.zdate(), "9912312358");
   THeader hd;
   o.setzdate(hd);

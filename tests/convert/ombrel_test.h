@@ -14,10 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "base/hooks.h"
 #include "convert/ombrel/ombrel.h"
 #include "convert/ombrel/ombrel_main.h"
 #include "dwlib/stream.h"
 #include "msgbase/zconnect_reader.h"
+#include "platform/clock.h"
 
 namespace dunrik::test {
 
@@ -50,6 +52,19 @@ inline std::string crlf(const std::vector<std::string>& lines)
   return r;
 }
 
+// Holds the wall clock at the local date and time d while it lives.
+class FixedWallClock {
+ public:
+  explicit FixedWallClock(const DateTime& d)
+  {
+    const std::time_t t = localtimet(d.year, d.month, d.day, d.hour, d.minute, d.second);
+    wallclock.install([t] { return t; });
+  }
+  ~FixedWallClock() { wallclock.reset(); }
+  FixedWallClock(const FixedWallClock&) = delete;
+  FixedWallClock& operator=(const FixedWallClock&) = delete;
+};
+
 // The test runs inside a fresh directory that is removed afterwards.
 class OmbrelTest : public ::testing::Test {
  protected:
@@ -79,13 +94,13 @@ class OmbrelTest : public ::testing::Test {
   {
     std::ostringstream con;
     TOmbrel o(con);
-    o.now = [this] { return clock; };
+    FixedWallClock fixed(clock);
     Result r;
     try {
       o.tool(args);
       r.code = o.halferror ? 2 : 0;
-    } catch (const OmbrelExit& e) {
-      r.code = e.code;
+    } catch (const ConvertError& e) {
+      r.code = e.code();
     }
     r.console = con.str();
     return r;

@@ -54,12 +54,12 @@ class Tulvo : public ::testing::Test {
  protected:
   void SetUp() override
   {
-    resettulvo();
+    run = TulvoRun();
     resetbasehooks();
   }
   void TearDown() override
   {
-    resettulvo();
+    run = TulvoRun();
     resetbasehooks();
   }
 
@@ -67,29 +67,30 @@ class Tulvo : public ::testing::Test {
   std::string zf(const std::string& buffer, const std::string& from = "2:999/5000.7",
                  const std::string& to = "2:999/5000")
   {
-    infile = dir / "in.zc";
-    outfile = dir / "out.pkt";
+    run.infile = dir / "in.zc";
+    run.outfile = dir / "out.pkt";
     dir.put("in.zc", buffer);
-    splitfido(from, _from);
-    splitfido(to, _to);
-    if (bretter.empty()) bretter = "/FIDO/";
-    count = tulvoproc();
-    return test::slurp(outfile);
+    splitfido(from, run._from);
+    splitfido(to, run._to);
+    if (run.bretter.empty()) run.bretter = "/FIDO/";
+    count = tulvoproc(run);
+    return test::slurp(run.outfile);
   }
 
   // Packet to ZConnect messages (read back by the message base's reader).
   std::vector<test::ZMsg> fz(const std::string& pkt, const std::string& name = "IN.PKT")
   {
     dir.put(name, pkt);
-    outfile = dir / "OUT.ZC";
-    if (bretter.empty() && bretths.empty()) bretter = "/FIDO/";
-    count = fidozfile(dir / name, false, 1, 1);
-    raw = test::slurp(outfile);
+    run.outfile = dir / "OUT.ZC";
+    if (run.bretter.empty() && run.bretths.empty()) run.bretter = "/FIDO/";
+    count = fidozfile(run, dir / name, false);
+    raw = test::slurp(run.outfile);
     return test::readzbuffer(raw);
   }
 
   test::Scratch dir;
   test::CwdGuard cwd{dir.path()};
+  TulvoRun run;
   int32_t count = 0;
   std::string raw;
 };
@@ -105,8 +106,8 @@ std::string netmail(const std::string& to, const std::string& body = "Text\r\n",
 
 TEST_F(Tulvo, EmptyBufferGivesHeaderAndEndMark)
 {
-  ppassword = "ABCDEFGHIJ";
-  prodcode = 0xA7;
+  run.ppassword = "ABCDEFGHIJ";
+  run.prodcode = 0xA7;
   const std::string pkt = zf("");
   ASSERT_EQ(pkt.size(), 60u);
   EXPECT_EQ(count, 0);
@@ -160,8 +161,8 @@ TEST_F(Tulvo, NetmailFromAPoint)
 
 TEST_F(Tulvo, ThreeDAddressesThroughTheFakeNet)
 {
-  adr3d = true;
-  fakenet = 31000;
+  run.adr3d = true;
+  run.fakenet = 31000;
   const std::string pkt = zf(netmail("Hans Meier@2:999/1") +
                              zcmsg({"EMP: /FIDO/GER.TEST", "ABS: Max@2:999/5000.7", "BET: x", "EDA: 20010309140500W+0"},
                                    "Echo\r\n"),
@@ -193,8 +194,8 @@ TEST_F(Tulvo, IntlLines)
       {"1:1/2", "Hans@2:999/3", false, "\x01INTL 2:999/3 1:1/2\r\n"},
   };
   for (const Case& c : cases) {
-    resettulvo();
-    localintl = c.li;
+    run = TulvoRun();
+    run.localintl = c.li;
     const std::string buf = zcmsg({std::string("EMP: ") + c.to, std::string("ABS: A@") + c.from, "EDA: 20010309140500W+0"}, "");
     auto msgs = unpack(zf(buf, c.from, "2:999/1"));
     ASSERT_EQ(msgs.size(), 1u);
@@ -218,7 +219,7 @@ TEST_F(Tulvo, InternetRecipientThroughAGateway)
 
 TEST_F(Tulvo, EchomailUnderTheBoardLevel)
 {
-  bretter = "/fido/";
+  run.bretter = "/fido/";
   const std::string buf =
       zcmsg({"EMP: /FIDO/GER.TEST", "ABS: Max Muster@2:999/5000.7", "BET: Echo", "EDA: 20010309140500W+0",
              "F-TO: Hans (Kurz)", "MID: m1"},
@@ -238,7 +239,7 @@ TEST_F(Tulvo, EchomailUnderTheBoardLevel)
 
 TEST_F(Tulvo, FileRequestsGoToTheRequestFile)
 {
-  dorequest = true;
+  run.dorequest = true;
   const std::string buf =
       zcmsg({"EMP: File Request@2:999/1", "ABS: Max@2:999/1.5", "BET: file1  file2/Geheim", "EDA: 20010309140500W+0"},
             "") +
@@ -254,19 +255,19 @@ TEST_F(Tulvo, ABadHeaderStopsTheRunAsAFailure)
 {
   const std::string buf = netmail("Hans@2:999/1") + "EMP: x\r\nkein Doppelpunkt\r\nLEN: 0\r\n\r\n" + netmail("Otto@2:999/1");
   const std::string pkt = zf(buf);
-  EXPECT_EQ(_result, 1);
+  EXPECT_EQ(run._result, 1);
   auto msgs = unpack(pkt);
   ASSERT_EQ(msgs.size(), 1u);
   EXPECT_EQ(msgs[0].to, "Hans");
   EXPECT_EQ(get16(pkt, pkt.size() - 2), 0);
-  EXPECT_FALSE(std::filesystem::exists(outfile + ".$$$"));
+  EXPECT_FALSE(std::filesystem::exists(run.outfile + ".$$$"));
 
   // A body the buffer cuts short is no message either.
-  resettulvo();
+  run = TulvoRun();
   std::string cut = netmail("Hans@2:999/1") + netmail("Otto@2:999/1", "lang genug\r\n");
   cut.resize(cut.size() - 4);
   msgs = unpack(zf(cut));
-  EXPECT_EQ(_result, 1);
+  EXPECT_EQ(run._result, 1);
   ASSERT_EQ(msgs.size(), 1u);
   EXPECT_EQ(msgs[0].to, "Hans");
 }
@@ -344,7 +345,7 @@ TEST_F(Tulvo, NetmailEndsBeforeItsViaLines)
   EXPECT_EQ(msgs[0].hd.pfad, "2:999/1!2:999/1 2:999/2");
   EXPECT_EQ(raw.find("F-Via"), std::string::npos);
 
-  keepvia = true;
+  run.keepvia = true;
   msgs = fz(test::packet({m}));
   EXPECT_NE(raw.find("F-Via: 2:999/1@fidonet @20010304.090700 Tamrix\r\nF-Via: Tosser 2:999/2, Sun\r\n"),
             std::string::npos);
@@ -395,10 +396,10 @@ TEST_F(Tulvo, DamagedMessageHeaderIsSkippedToTheNextEchomail)
   const size_t bat = kPacketHeaderSize + test::packmsg(a).size();
   pkt[bat] = 'X';  // b's type word
   testing::internal::CaptureStdout();
-  commandline = true;
+  run.commandline = true;
   auto msgs = fz(pkt);
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(_result, 0);
+  EXPECT_EQ(run._result, 0);
   ASSERT_EQ(msgs.size(), 2u);
   EXPECT_EQ(msgs[1].body, "Gerettet\r\n");
   EXPECT_NE(out.find("Warnung: fehlerhafte Nachricht"), std::string::npos);
@@ -407,14 +408,14 @@ TEST_F(Tulvo, DamagedMessageHeaderIsSkippedToTheNextEchomail)
 TEST_F(Tulvo, DamagedPacketsGoToBad)
 {
   std::filesystem::create_directory(dir / "BAD");
-  baddir = true;
+  run.baddir = true;
   PktMsg a;
   a.text = "Netmail\r";
   std::string bad = test::packet({a, a});
   bad[kPacketHeaderSize + test::packmsg(a).size()] = 'X';  // no echomail behind to resynchronise to
   fz(bad, "X.PKT");
   EXPECT_EQ(count, 0);
-  EXPECT_EQ(_result, 1);
+  EXPECT_EQ(run._result, 1);
   EXPECT_TRUE(std::filesystem::exists(dir / "BAD/X.000"));
   EXPECT_FALSE(std::filesystem::exists(dir / "X.PKT"));
   fz(bad, "X.PKT");
@@ -427,30 +428,30 @@ TEST_F(Tulvo, DamagedPacketsGoToBad)
   EXPECT_TRUE(std::filesystem::exists(dir / "BAD/CUT.000"));
 
   // Shorter than a packet header: nothing, and no error.
-  _result = 0;
+  run._result = 0;
   EXPECT_TRUE(fz("short", "S.PKT").empty());
-  EXPECT_EQ(_result, 0);
+  EXPECT_EQ(run._result, 0);
   EXPECT_TRUE(std::filesystem::exists(dir / "S.PKT"));
 }
 
 TEST_F(Tulvo, PacketPasswordIsChecked)
 {
   std::filesystem::create_directory(dir / "BAD");
-  baddir = true;
-  ppassword = "geheim";
+  run.baddir = true;
+  run.ppassword = "geheim";
   PktMsg a;
   a.text = "Text";
   EXPECT_EQ(fz(test::packet({a}, 2, 2, "GEHEIM")).size(), 1u);
-  EXPECT_EQ(_result, 0);
+  EXPECT_EQ(run._result, 0);
   EXPECT_EQ(fz(test::packet({a}, 2, 2, "")).size(), 1u);  // a packet without one passes
   EXPECT_TRUE(fz(test::packet({a}, 2, 2, "FALSCH"), "P.PKT").empty());
-  EXPECT_EQ(_result, 1);
+  EXPECT_EQ(run._result, 1);
   EXPECT_TRUE(std::filesystem::exists(dir / "BAD/P.000"));
 }
 
 TEST_F(Tulvo, DeleteEmptyMessages)
 {
-  delempty = true;
+  run.delempty = true;
   PktMsg a, b;
   a.text = "";
   b.text = "Text";
@@ -465,16 +466,16 @@ TEST_F(Tulvo, BoardLevelTable)
   dir.put("TULVO.CFG",
            "# Kommentar\r\n; auch\r\nbretter = 9:9/9 /NIX/\r\nBretter=2:999/2 /NAH/\r\nbretter=2:999/1\t/GENAU/\r\n"
            "bretter=ohneleer\r\n");
-  ASSERT_TRUE(readtulvocfg());
-  ASSERT_EQ(bretths.size(), 2u);
-  EXPECT_EQ(bretths[1].box, "2:999/1");
-  EXPECT_EQ(bretths[1].brett, "/GENAU/");
+  ASSERT_TRUE(readtulvocfg(run.bretths));
+  ASSERT_EQ(run.bretths.size(), 2u);
+  EXPECT_EQ(run.bretths[1].box, "2:999/1");
+  EXPECT_EQ(run.bretths[1].brett, "/GENAU/");
 
   PktMsg m;
   m.text = "AREA:A\rx";
   auto msgs = fz(test::packet({m}));  // origin 2:999/1: the exact entry
   EXPECT_EQ(msgs[0].hd.GetFirstEmpfaenger(), "/GENAU/A");
-  bretths.erase(bretths.begin() + 1);
+  run.bretths.erase(run.bretths.begin() + 1);
   msgs = fz(test::packet({m}));  // the longest common start, 2:999/
   EXPECT_EQ(msgs[0].hd.GetFirstEmpfaenger(), "/NAH/A");
   EXPECT_EQ(msgs[0].hd.pfad, "2:999/2");  // not a server of the table
@@ -482,9 +483,9 @@ TEST_F(Tulvo, BoardLevelTable)
   std::string many;
   for (int i = 0; i < 25; ++i) many += "bretter=2:2/" + std::to_string(i) + " /B" + std::to_string(i) + "/\n";
   dir.put("TULVO.CFG", many);
-  bretths.clear();
-  readtulvocfg();
-  EXPECT_EQ(bretths.size(), 20u);
+  run.bretths.clear();
+  readtulvocfg(run.bretths);
+  EXPECT_EQ(run.bretths.size(), 20u);
 }
 
 // --- the frame
@@ -493,38 +494,39 @@ TEST_F(Tulvo, SwitchesAndArguments)
 {
   testing::internal::CaptureStdout();
   getpar({"-zf", "-h/FIDO/", "in.zc", "out.pkt", "2:999/1.5", "2:999/1", "-p:geheim", "-2d:31000", "-NLI", "-r",
-          "-pc:1f", "-x", "fuenf"});
+          "-pc:1f", "-x", "fuenf"},
+         run);
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(direction, 1);
-  EXPECT_EQ(bretter, "/FIDO/");
-  EXPECT_EQ(infile, "in.zc");
-  EXPECT_EQ(outfile, "out.pkt");
-  EXPECT_EQ(fromadr, "2:999/1.5");
-  EXPECT_EQ(toadr, "2:999/1");
-  EXPECT_EQ(ppassword, "GEHEIM");
-  EXPECT_TRUE(adr3d);
-  EXPECT_EQ(fakenet, 31000);
-  EXPECT_FALSE(localintl);
-  EXPECT_TRUE(dorequest);
-  EXPECT_EQ(prodcode, 0x1F);
+  EXPECT_EQ(run.direction, 1);
+  EXPECT_EQ(run.bretter, "/FIDO/");
+  EXPECT_EQ(run.infile, "in.zc");
+  EXPECT_EQ(run.outfile, "out.pkt");
+  EXPECT_EQ(run.fromadr, "2:999/1.5");
+  EXPECT_EQ(run.toadr, "2:999/1");
+  EXPECT_EQ(run.ppassword, "GEHEIM");
+  EXPECT_TRUE(run.adr3d);
+  EXPECT_EQ(run.fakenet, 31000);
+  EXPECT_FALSE(run.localintl);
+  EXPECT_TRUE(run.dorequest);
+  EXPECT_EQ(run.prodcode, 0x1F);
   // Written for the terminal.
   const bool utf8 = consoleisutf8();
   EXPECT_NE(out.find(consoletext("Warnung - ung\x81ltiger Schalter: -x\x07\n", utf8)), std::string::npos) << out;
   EXPECT_NE(out.find(consoletext("Warnung - ung\x81ltiger Parameter: fuenf\x07\n", utf8)), std::string::npos);
 
-  initvariables();
-  EXPECT_EQ(prodcode, 0x1F);  // the product code stays
-  getpar({"/FZ", "/H/Fido/", "/D", "/VIA", dir / "a.pkt", dir / "b.zc"});
-  EXPECT_EQ(direction, 2);
-  EXPECT_EQ(bretter, "/Fido/");
-  EXPECT_TRUE(delempty);
-  EXPECT_TRUE(keepvia);
-  EXPECT_EQ(infile, dir / "a.pkt");  // absolute paths are no switches
-  EXPECT_EQ(outfile, dir / "b.zc");
+  run = TulvoRun();
+  EXPECT_EQ(run.prodcode, kDefaultProdCode);  // a new run starts from the defaults
+  getpar({"/FZ", "/H/Fido/", "/D", "/VIA", dir / "a.pkt", dir / "b.zc"}, run);
+  EXPECT_EQ(run.direction, 2);
+  EXPECT_EQ(run.bretter, "/Fido/");
+  EXPECT_TRUE(run.delempty);
+  EXPECT_TRUE(run.keepvia);
+  EXPECT_EQ(run.infile, dir / "a.pkt");  // absolute paths are no switches
+  EXPECT_EQ(run.outfile, dir / "b.zc");
 
-  initvariables();
-  getpar({"-fz", "a", "b"});
-  EXPECT_EQ(bretter, "/FIDO/");  // no board level and no TULVO.CFG
+  run = TulvoRun();
+  getpar({"-fz", "a", "b"}, run);
+  EXPECT_EQ(run.bretter, "/FIDO/");  // no board level and no TULVO.CFG
 }
 
 TEST_F(Tulvo, FileAndAddressTests)
@@ -540,30 +542,30 @@ TEST_F(Tulvo, FileAndAddressTests)
       {"2:999/1", "2:999", "ung\x81ltige To-Adresse: 2:999"},
   };
   for (const Case& c : cases) {
-    fromadr = c.from;
-    toadr = c.to;
+    run.fromadr = c.from;
+    run.toadr = c.to;
     try {
-      testadr();
+      testadr(run);
       EXPECT_EQ(c.error, nullptr) << c.from;
     } catch (const TulvoException& e) {
       ASSERT_NE(c.error, nullptr) << c.from;
       EXPECT_EQ(std::string(e.what()), c.error);
     }
   }
-  direction = 1;
-  infile = "fehlt.zc";
-  outfile = "out.pkt";
-  EXPECT_THROW(testfiles(), TulvoException);
+  run.direction = 1;
+  run.infile = "fehlt.zc";
+  run.outfile = "out.pkt";
+  EXPECT_THROW(testfiles(run), TulvoException);
   try {
-    testfiles();
+    testfiles(run);
   } catch (const TulvoException& e) {
     EXPECT_EQ(std::string(e.what()), "Eingabedatei fehlt: fehlt.zc");
   }
   dir.put("da.zc");
-  infile = "da.zc";
-  outfile = "a*b";
+  run.infile = "da.zc";
+  run.outfile = "a*b";
   try {
-    testfiles();
+    testfiles(run);
     ADD_FAILURE();
   } catch (const TulvoException& e) {
     EXPECT_EQ(std::string(e.what()), "Ung\x81ltige Ausgabedatei: a*b");
@@ -578,25 +580,39 @@ TEST_F(Tulvo, WildcardsReplaceThenAppend)
   a.text = "zwei";
   dir.put("B.PKT", test::packet({a}));
   dir.put("OUT.ZC", zcmsg({"EMP: alt@2:2/2"}, "alt"));
-  infile = dir / "*.PKT";
-  outfile = dir / "OUT.ZC";
-  bretter = "/FIDO/";
-  EXPECT_EQ(fidoz(1, 1), 2);
-  auto msgs = test::readzbuffer(test::slurp(outfile));
+  run.infile = dir / "*.PKT";
+  run.outfile = dir / "OUT.ZC";
+  run.bretter = "/FIDO/";
+  EXPECT_EQ(fidoz(run), 2);
+  auto msgs = test::readzbuffer(test::slurp(run.outfile));
   ASSERT_EQ(msgs.size(), 2u);
   EXPECT_EQ(msgs[0].body, "eins");
   EXPECT_EQ(msgs[1].body, "zwei");
 
-  infile = dir / "a.pkt";  // no wildcard: appended
-  EXPECT_EQ(fidoz(1, 1), 1);
-  msgs = test::readzbuffer(test::slurp(outfile));
+  run.infile = dir / "a.pkt";  // no wildcard: appended
+  EXPECT_EQ(fidoz(run), 1);
+  msgs = test::readzbuffer(test::slurp(run.outfile));
   EXPECT_EQ(msgs.size(), 3u);
+}
+
+// The options of a run inside the program, board level "/FIDO/".
+TulvoOptions inprogram(int32_t direction, const std::string& in, const std::string& out,
+                       const std::string& from = "", const std::string& to = "")
+{
+  TulvoOptions o;
+  o.direction = direction;
+  o.infile = in;
+  o.outfile = out;
+  o.fromadr = from;
+  o.toadr = to;
+  o.bretter = "/FIDO/";
+  return o;
 }
 
 TEST_F(Tulvo, InProgramEntry)
 {
   std::map<std::pair<int, int>, std::string> screen;
-  display.mwrt = [&screen](int x, int y, const std::string& s) { screen[{x, y}] = s; };
+  const auto display = [&screen](int x, int y, const std::string& s) { screen[{x, y}] = s; };
   int boxes = 0;
   uihooks.msgbox.install([&boxes](int, int, const std::string&, int& x, int& y) {
     ++boxes;
@@ -608,25 +624,77 @@ TEST_F(Tulvo, InProgramEntry)
   uihooks.trfehler1.install([&errors](int nr, const std::string&, int) { errors.push_back(nr); });
 
   dir.put("buf.zc", netmail("Hans@2:999/1"));
-  EXPECT_EQ(dotulvo(1, "/FIDO/", "buf.zc", "out.pkt", "2:999/1.5", "2:999/1", -1, "pw", "", true, false, true,
-                    false, 1, 1),
-            0);
+  TulvoOptions o = inprogram(1, "buf.zc", "out.pkt", "2:999/1.5", "2:999/1");
+  o.ppassword = "pw";
+  o.dorequest = true;
+  o.display = display;
+  EXPECT_FALSE(convert(o).damaged);
   EXPECT_EQ(boxes, 0);
   EXPECT_EQ(screen[std::make_pair(25, 7)], "1");  // the count beside its label
   EXPECT_EQ(unpackheader(test::slurp(dir / "out.pkt")).password, "pw");  // passed unchanged
 
   std::filesystem::create_directory(dir / "BAD");
   dir.put("DAMAGED.PKT", test::packet({}).substr(0, 58) + "\x05\x00garbage");
-  EXPECT_EQ(dotulvo(2, "/FIDO/", "*.PKT", "FPUFFER", "", "", 0, "", "", true, false, false, false, 3, 4), 1);
+  o = inprogram(2, "*.PKT", "FPUFFER");
+  o.adr3d = true;
+  o.x = 3;
+  o.y = 4;
+  o.display = display;
+  EXPECT_TRUE(convert(o).damaged);
   EXPECT_EQ(errors, std::vector<int>{2302});
   EXPECT_TRUE(std::filesystem::exists(dir / "BAD/DAMAGED.000"));
 
-  EXPECT_THROW(dotulvo(1, "/FIDO/", "fehlt.zc", "out.pkt", "2:999/1.5", "2:999/1", -1, "", "", true, false, false,
-                       false, 1, 1),
-               TulvoException);
-  EXPECT_THROW(dotulvo(1, "/FIDO/", "buf.zc", "out.pkt", "", "2:999/1", -1, "", "", true, false, false, false, 1, 1),
-               TulvoException);
-  EXPECT_EQ(dotulvo(3, "/FIDO/", "buf.zc", "x", "", "", -1, "", "", true, false, false, false, 1, 1), 0);
+  EXPECT_THROW(convert(inprogram(1, "fehlt.zc", "out.pkt", "2:999/1.5", "2:999/1")), TulvoException);
+  EXPECT_THROW(convert(inprogram(1, "buf.zc", "out.pkt", "", "2:999/1")), TulvoException);
+  const TulvoResult none = convert(inprogram(3, "buf.zc", "x"));
+  EXPECT_FALSE(none.damaged);
+  EXPECT_EQ(none.messages, 0);
+}
+
+// Two runs in one process: the second sees nothing of the first's
+// settings or result.
+TEST_F(Tulvo, TwoRunsInOneProcessAreIndependent)
+{
+  dir.put("buf.zc", netmail("Hans@2:999/1"));
+  TulvoOptions o = inprogram(1, "buf.zc", "one.pkt", "2:999/1.5", "2:999/1");
+  o.adr3d = true;
+  o.fakenet = 31000;
+  o.ppassword = "ERSTES";
+  o.prodcode = 0xA7;
+  const TulvoResult first = convert(o);
+  const TulvoResult second = convert(inprogram(1, "buf.zc", "two.pkt", "2:999/1.5", "2:999/1"));
+  EXPECT_EQ(first.messages, 1);
+  EXPECT_EQ(second.messages, 1);
+  const PacketHeader one = unpackheader(test::slurp(dir / "one.pkt"));
+  const PacketHeader two = unpackheader(test::slurp(dir / "two.pkt"));
+  EXPECT_EQ(one.password, "ERSTES");
+  EXPECT_EQ(one.orgnet, 31000);
+  EXPECT_EQ(one.prdcodl | one.prdcodh << 4, 0xA7);
+  EXPECT_EQ(two.password, "");
+  EXPECT_EQ(two.orgnet, 999);
+  EXPECT_EQ(two.orgpoint, 5);
+  EXPECT_EQ(two.prdcodl | two.prdcodh << 4, kDefaultProdCode);
+
+  // A damaged packet marks its own run only; a board table given to one
+  // run is not the next one's (that reads "TULVO.CFG", and without it
+  // takes "/FIDO/").
+  std::filesystem::create_directory(dir / "BAD");
+  dir.put("DAMAGED.PKT", test::packet({}).substr(0, 58) + "\x05\x00garbage");
+  PktMsg m;
+  m.text = "AREA:A\rx";
+  dir.put("GOOD.PKT", test::packet({m}));
+  o = inprogram(2, "DAMAGED.PKT", "A.ZC");
+  o.bretter.clear();
+  o.bretths = {{"2:999/1", "/EINS/"}};
+  EXPECT_TRUE(convert(o).damaged);
+  o = inprogram(2, "GOOD.PKT", "B.ZC");
+  o.bretter.clear();
+  const TulvoResult good = convert(o);
+  EXPECT_FALSE(good.damaged);
+  EXPECT_EQ(good.messages, 1);
+  const auto msgs = test::readzbuffer(test::slurp(dir / "B.ZC"));
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0].hd.GetFirstEmpfaenger(), "/FIDO/A");
 }
 
 }  // namespace

@@ -98,40 +98,38 @@ std::string printable(std::string s)
 
 }  // namespace
 
-int Checker::run(const std::vector<std::string>& args)
+Checker::Checker(const KelmOptions& options, const KelmOutput& out)
+    : parlogfile_(options.logfile),
+      parkillmsg_(options.killmsg),
+      parrep_(options.repair || !options.dest.empty()),
+      parexact_(options.strict),
+      parnowarn_(options.nowarn),
+      parshowhd_(options.showhd),
+      fi_(fnupper(options.source)),
+      fo_(fnupper(options.dest)),
+      ferr_(fnupper(options.errorfile)),
+      finame_(options.source),
+      foname_(options.dest),
+      ferrname_(options.errorfile),
+      out_(out),
+      prozent_(options.progress)
 {
-  try {
-    getpar(args);
-    checkpar();
-    initvar();
-    openfiles();
-    checkrepair();
-    closefiles();
-    statistik();
-    return errmsgs_ > 0 ? 1 : 0;
-  } catch (const Stop& s) {
-    return s.code;
-  }
+}
+
+KelmResult Checker::run()
+{
+  checkpar();
+  initvar();
+  openfiles();
+  checkrepair();
+  closefiles();
+  statistik();
+  return {msgs_, errmsgs_};
 }
 
 void Checker::say(const std::string& s)
 {
   out_(s);
-}
-
-void Checker::helppage()
-{
-  say("Syntax:    KELM [Schalter] <Quelldatei> [Zieldatei]\n"
-      "\n"
-      "Schalter:  -f   Fehler in KELM.LOG aufzeichnen\n"
-      "           -h   strenge Headerzeilen-\x9a" "berpr\x81" "fung\n"
-      "           -l   defekte Nachrichten l\x94schen\n"
-      "           -r   Puffer reparieren\n"
-      "           -w   Warnungen unterdr\x81" "cken\n"
-      "           -z   fehlerhafte Zeilen anzeigen\n"
-      "\n"
-      "           -d   Dateiname  fehlerhafte Nachrichten in Datei schreiben\n");
-  throw Stop{2};
 }
 
 void Checker::closeall()
@@ -157,7 +155,7 @@ void Checker::error(const std::string& txt)
     logopen_ = false;
   }
   ioresult();
-  throw Stop{2};
+  throw ConvertError(txt, 2);
 }
 
 void Checker::ior()
@@ -170,8 +168,24 @@ void Checker::iow()
   if (int code = ioresult()) error(ioerrortext(code, "Schreibfehler in Ausgabedatei"));
 }
 
-void Checker::getpar(const std::vector<std::string>& args)
+KelmOptions kelmoptions(const std::vector<std::string>& args, const KelmOutput& out, bool progress)
 {
+  KelmOptions o;
+  o.output = out;
+  o.progress = progress;
+  auto helppage = [&out]() {
+    out("Syntax:    KELM [Schalter] <Quelldatei> [Zieldatei]\n"
+        "\n"
+        "Schalter:  -f   Fehler in KELM.LOG aufzeichnen\n"
+        "           -h   strenge Headerzeilen-\x9a" "berpr\x81" "fung\n"
+        "           -l   defekte Nachrichten l\x94schen\n"
+        "           -r   Puffer reparieren\n"
+        "           -w   Warnungen unterdr\x81" "cken\n"
+        "           -z   fehlerhafte Zeilen anzeigen\n"
+        "\n"
+        "           -d   Dateiname  fehlerhafte Nachrichten in Datei schreiben\n");
+    throw ConvertError("Aufruf unvollst\x84ndig", 2);
+  };
   if (args.empty()) helppage();
   bool parerr = false;
   int names = 0;
@@ -185,29 +199,28 @@ void Checker::getpar(const std::vector<std::string>& args)
       for (std::size_t i = 1; i < p.size(); ++i) {
         const char c = locase(p[i]);
         if (c == 'h')
-          parexact_ = true;
+          o.strict = true;
         else if (c == 'l')
-          parkillmsg_ = true;
+          o.killmsg = true;
         else if (c == 'f')
-          parlogfile_ = true;
+          o.logfile = true;
         else if (c == 'r')
-          parrep_ = true;
+          o.repair = true;
         else if (c == 'd') {
-          ferrname_ = p.substr(i + 1);
-          ferr_ = fnupper(ferrname_);
-          if (ferr_.empty()) {
-            say("\aDateiname bei \"-d\"-Option fehlt!\n");
+          o.errorfile = p.substr(i + 1);
+          if (o.errorfile.empty()) {
+            out("\aDateiname bei \"-d\"-Option fehlt!\n");
             parerr = true;
           }
           break;
         } else if (c == 'w')
-          parnowarn_ = true;
+          o.nowarn = true;
         else if (c == 'z')
-          parshowhd_ = true;
+          o.showhd = true;
         else if (c == '?')
           helppage();
         else {
-          say(std::string("\aunbekannter Schalter:  ") + p[i] + "\n");
+          out(std::string("\aunbekannter Schalter:  ") + p[i] + "\n");
           parerr = true;
         }
       }
@@ -217,17 +230,18 @@ void Checker::getpar(const std::vector<std::string>& args)
     // given, so that a new file gets the spelling the user typed.
     ++names;
     if (names == 1) {
-      finame_ = p;
-      fi_ = fnupper(p);
+      o.source = p;
     } else if (names == 2) {
-      foname_ = p;
-      fo_ = fnupper(p);
-      parrep_ = true;
+      o.dest = p;
+      o.repair = true;
     } else {
-      error("\x81" "berfl\x81ssiger Parameter: \"" + fnupper(p) + "\"");
+      const std::string txt = "\x81" "berfl\x81ssiger Parameter: \"" + fnupper(p) + "\"";
+      out("\rFehler: " + txt + "\n");
+      throw ConvertError(txt, 2);
     }
   }
-  if (parerr) throw Stop{2};
+  if (parerr) throw ConvertError("ung\x81ltige Parameter", 2);
+  return o;
 }
 
 void Checker::checkpar()
@@ -419,10 +433,27 @@ void Checker::warnung(const std::string& txt)
 
 }  // namespace kelm
 
+KelmResult convert(const KelmOptions& options)
+{
+  const KelmOutput out = options.output ? options.output : KelmOutput(toolwrite);
+  try {
+    kelm::Checker checker(options, out);
+    return checker.run();
+  } catch (const ConvertError&) {
+    throw;
+  } catch (const std::exception& e) {
+    out("\rFehler: " + std::string(e.what()) + "\n");
+    throw ConvertError(e.what(), 2);
+  }
+}
+
 int runkelm(const std::vector<std::string>& args, const KelmOutput& out, bool progress)
 {
-  kelm::Checker checker(out, progress);
-  return checker.run(args);
+  try {
+    return convert(kelm::kelmoptions(args, out, progress)).defective > 0 ? 1 : 0;
+  } catch (const ConvertError& e) {
+    return e.code();
+  }
 }
 
 int startkelm(const std::vector<std::string>& args)

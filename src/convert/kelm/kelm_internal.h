@@ -64,27 +64,25 @@ struct Header {
   int64_t bodysize() const { return groesse < 0 ? 0 : groesse; }
 };
 
-// Ends the run with an exit code (the help, a parameter error, a fatal
-// error); caught by runkelm.
-struct Stop {
-  int code;
-};
+// The tool's command line into options; the help page, a parameter error
+// or a fatal error is written to out and raises ConvertError (exit code 2).
+KelmOptions kelmoptions(const std::vector<std::string>& args, const KelmOutput& out, bool progress);
 
 class Checker {
  public:
-  Checker(const KelmOutput& out, bool progress) : out_(out), prozent_(progress) {}
+  // One run with the given options; its console text goes to out.
+  Checker(const KelmOptions& options, const KelmOutput& out);
   Checker(const Checker&) = delete;
   Checker& operator=(const Checker&) = delete;
 
-  int run(const std::vector<std::string>& args);
+  KelmResult run();
 
  private:
   // ---- frame (kelm.cpp)
-  [[noreturn]] void helppage();
+  // Writes the text, ends the run (ConvertError, exit code 2).
   [[noreturn]] void error(const std::string& txt);
   void ior();
   void iow();
-  void getpar(const std::vector<std::string>& args);
   void checkpar();
   void initvar();
   void openfiles();
@@ -139,7 +137,7 @@ class Checker {
   bool tempout_ = false;     // the destination is the temporary file
   bool createdfo_ = false;   // this run created the destination
   const KelmOutput& out_;
-  bool prozent_;
+  bool prozent_ = false;
   bool logopen_ = false;
   DosFile f1_, f2_, f3_;
   TextFile logfile_;

@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <exception>
-#include <ostream>
+#include <iostream>
 
 #include "base/fileio.h"
+#include "base/numfmt.h"
 #include "base/strings.h"
 #include "dwlib/charsets/charset.h"
 #include "dwlib/charsets/charset_codec.h"
@@ -20,14 +20,6 @@
 namespace dunrik {
 
 namespace {
-
-DateTime localnow()
-{
-  const std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
-}
 
 std::string asciilower(std::string_view s)
 {
@@ -41,14 +33,6 @@ std::string upper437(std::string_view s)
 {
   std::string r(s);
   upstring(r);
-  return r;
-}
-
-// Cut or blank-padded to n characters.
-std::string forms(std::string_view s, size_t n)
-{
-  std::string r(s.substr(0, std::min(n, s.size())));
-  r.resize(n, ' ');
   return r;
 }
 
@@ -81,7 +65,15 @@ bool isabsolutefilename(const std::string& a)
 
 }  // namespace
 
-TOmbrel::TOmbrel(std::ostream& con) : now(localnow), con_(con) {}
+TOmbrel::TOmbrel(std::ostream& con) : con_(con) {}
+
+TOmbrel::TOmbrel(std::ostream& con, const OmbrelOptions& options) : OmbrelOptions(options), con_(con) {}
+
+DateTime TOmbrel::now()
+{
+  const std::tm tm = localnow();
+  return DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
 
 TOmbrel::~TOmbrel() = default;
 
@@ -100,16 +92,10 @@ void TOmbrel::conln(std::string_view s)
 
 void TOmbrel::getpar(const std::vector<std::string>& args)
 {
-  direction = 0;
-  infile.clear();
-  outfile.clear();
-  brettfile.clear();
-  netzname.clear();
-  bretth.clear();
-  boxname.clear();
-  halferror = msgids = mausinfos = g_und_s = mkoutfile = mausit_files = false;
-  maxmaus = 0;
-  mausoe = mauspsa = mauson = mauskf = true;
+  std::ostream* const console = this->console;
+  static_cast<OmbrelOptions&>(*this) = OmbrelOptions();
+  this->console = console;
+  halferror = false;
 
   static const char* const kModes[] = {"mz", "zm", "mn", "qz", "zq", "sz", "zs", "pz", "zp"};
   int files = 0;
@@ -185,27 +171,31 @@ void TOmbrel::helppage()
   conln("    -qz  =  QuickNET -> ZConnect       -pz  =  ProNET -> ZConnect");
   conln("    -zq  =  ZConnect -> QuickNet       -zp  =  ZConnect -> ProNet");
   conln("    -g   =  GS-Mailbox");
-  throw OmbrelExit{1};
+  throw ConvertError("Aufruf unvollst\x84ndig", 1);
 }
 
 void TOmbrel::parerr()
 {
   conln("Ung\x81ltige(r) Parameter");
   conln();
-  helppage();
+  try {
+    helppage();
+  } catch (const ConvertError&) {
+    throw ConvertError("Ung\x81ltige(r) Parameter", 1);
+  }
 }
 
 void TOmbrel::error(std::string_view txt)
 {
   conln("Fehler: " + std::string(txt));
-  throw OmbrelExit{1};
+  throw ConvertError(std::string(txt), 1);
 }
 
-void TOmbrel::cerror()
+void TOmbrel::cerror(const std::string& reason)
 {
   conln();
   conln("Fehler - Konvertierung abgebrochen");
-  throw OmbrelExit{2};
+  throw ConvertError(reason, 2);
 }
 
 // ---------------------------------------------------------------------------
@@ -274,6 +264,11 @@ void TOmbrel::testfiles()
 void TOmbrel::tool(const std::vector<std::string>& args)
 {
   getpar(args);
+  run();
+}
+
+void TOmbrel::run()
+{
   switch (direction) {
     case omMagicToZ:
     case omZToMagic:
@@ -285,12 +280,28 @@ void TOmbrel::tool(const std::vector<std::string>& args)
   testfiles();
   try {
     convert();
+  } catch (const ConvertError&) {
+    throw;  // the end of the run, its lines written
   } catch (const std::exception& e) {
     // What was written before stays.
     conln();
     conln("Fehler: " + std::string(e.what()));
-    cerror();
+    cerror(e.what());
   }
+}
+
+OmbrelResult convert(const OmbrelOptions& options)
+{
+  TOmbrel o(options.console ? *options.console : std::cout, options);
+  try {
+    o.run();
+  } catch (const ConvertError&) {
+    throw;
+  } catch (const std::exception& e) {
+    o.conln("Fehler: " + std::string(e.what()));
+    throw ConvertError(e.what(), 1);
+  }
+  return {o.halferror};
 }
 
 void TOmbrel::convert()

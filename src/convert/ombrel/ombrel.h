@@ -2,15 +2,18 @@
 // older point nets MagicNET, ProNET, QuickMail/QuickNET (and its GS-Mailbox
 // variant) and MausTausch.
 //
-// TOmbrel holds what one run of the tool shares: the settings read from the
-// command line, the board list of MagicNET and ProNET, the input and output
-// file and the small routines every conversion uses. The conversions are
-// members, each in a file of its own (magicnet.cpp, quickmail.cpp, maus*.cpp).
+// One run: the caller fills OmbrelOptions and calls convert(options); the
+// tool (ombrel_main.h) parses its command line into the options first.
+// TOmbrel holds what one run shares: its options, the board list of
+// MagicNET and ProNET, the input and output file and the small routines
+// every conversion uses. The conversions are members, each in a file of its
+// own (magicnet.cpp, quickmail.cpp, maus*.cpp). Dates come from the wall
+// clock of base/hooks.h.
 //
-// Where the tool ends the process (help page, argument errors, aborted
-// conversions), the members write their lines and throw OmbrelExit with the
-// exit code; startombrel (ombrel_main.h) turns it into the tool's result.
-// The object is not copyable; files it opens are closed when it goes.
+// Where the tool ends (help page, argument errors, aborted conversions),
+// the members write their lines and throw ConvertError with the exit code
+// (1 help page, argument and file errors; 2 an aborted conversion). The
+// object is not copyable; files it opens are closed when it goes.
 #pragma once
 
 #include <cstdint>
@@ -22,15 +25,11 @@
 #include <vector>
 
 #include "base/datetime.h"
+#include "convert/converterror.h"
 #include "dwlib/stream.h"
 #include "msgbase/header.h"
 
 namespace dunrik {
-
-// Thrown to end the tool with an exit code, after its lines are written.
-struct OmbrelExit {
-  int code;
-};
 
 // Modes (DIRECTION).
 enum : int32_t {
@@ -49,7 +48,38 @@ inline constexpr int32_t kMaxBretter = 2000;
 // Unknown "$" lines kept per MagicNET/ProNET message.
 inline constexpr int kMaxMLines = 10;
 
-class TOmbrel {
+// The settings of one run (the tool's switches and names).
+struct OmbrelOptions {
+  int32_t direction = 0;  // a mode above
+  std::string infile, outfile, brettfile;
+  std::string netzname;  // exactly 8 characters once given
+  std::string bretth;    // board hierarchy (MausTausch), upper case
+  std::string boxname;   // server name (MausTausch), upper case
+  bool msgids = false;
+  bool mausinfos = false;
+  bool g_und_s = false;
+  int64_t maxmaus = 0;
+  bool mkoutfile = false;
+  bool mausoe = true;
+  bool mauspsa = true;
+  bool mauson = true;
+  bool mauskf = true;
+  bool mausit_files = false;
+  // Where the console lines go (code page 437 texts, recoded to UTF-8 on
+  // the way); nullptr: standard output.
+  std::ostream* console = nullptr;
+};
+
+struct OmbrelResult {
+  bool halferror = false;  // messages were left out (the tool's exit code 2)
+};
+
+// One conversion: the board list (MagicNET, ProNET), the file checks and
+// the conversion of options.direction. Raises ConvertError (its lines
+// written to the console first); the options are only read.
+OmbrelResult convert(const OmbrelOptions& options);
+
+class TOmbrel : public OmbrelOptions {
  public:
   // One board of the board list: its code in the foreign net and its name
   // in the program ("/" and the name, blanks as "_").
@@ -64,45 +94,35 @@ class TOmbrel {
   TOmbrel& operator=(const TOmbrel&) = delete;
   ~TOmbrel();
 
-  // Settings, reset by getpar.
-  int32_t direction = 0;
-  std::string infile, outfile, brettfile;
-  std::string netzname;  // exactly 8 characters once given
-  std::string bretth;    // board hierarchy (MausTausch), upper case
-  std::string boxname;   // server name (MausTausch), upper case
-  bool halferror = false;
-  bool msgids = false;
-  bool mausinfos = false;
-  bool g_und_s = false;
-  int64_t maxmaus = 0;
-  bool mkoutfile = false;
-  bool mausoe = true;
-  bool mauspsa = true;
-  bool mauson = true;
-  bool mauskf = true;
-  bool mausit_files = false;
+  // Console lines go to con; the options are the given ones.
+  TOmbrel(std::ostream& con, const OmbrelOptions& options);
+
+  bool halferror = false;      // a message was left out
   std::vector<brett> bretter;  // sorted by name after loadbretter
 
-  // The clock of zdate and of dates made for messages without one.
-  std::function<DateTime()> now;
+  // The local date and time now (the wall clock).
+  static DateTime now();
 
-  // The tool after its banner: arguments, board list, file checks and the
-  // conversion; a file that cannot be read or written aborts the
-  // conversion (exit code 2). Ends normally or by OmbrelExit.
+  // The tool after its banner: arguments (getpar), then run().
   void tool(const std::vector<std::string>& args);
-  // Its steps.
+  // Board list, file checks and the conversion; a file that cannot be read
+  // or written aborts the conversion (exit code 2).
+  void run();
+  // Its steps. getpar sets the options from the command line, starting from
+  // the defaults.
   void getpar(const std::vector<std::string>& args);
   void loadbretter(bool pronet);
   void testfiles();
   // The conversion of the mode.
   void convert();
-  // The help page, then OmbrelExit 1.
+  // The help page, then ConvertError with exit code 1.
   [[noreturn]] void helppage();
   [[noreturn]] void parerr();
-  // "Fehler: " and the text, then OmbrelExit 1.
+  // "Fehler: " and the text, then ConvertError(txt) with exit code 1.
   [[noreturn]] void error(std::string_view txt);
-  // An empty line, "Fehler - Konvertierung abgebrochen", OmbrelExit 2.
-  [[noreturn]] void cerror();
+  // An empty line, "Fehler - Konvertierung abgebrochen", then
+  // ConvertError(reason) with exit code 2.
+  [[noreturn]] void cerror(const std::string& reason = "Konvertierung abgebrochen");
 
   // The conversions.
   void mz(bool pronet);

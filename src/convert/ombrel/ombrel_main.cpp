@@ -14,14 +14,16 @@ int startombrel(const std::vector<std::string>& args, std::ostream& con)
     o.conln("Dunrik");
     o.conln("OMBREL - Magic/Quick/Maus/ZConnect - Konvertierer");
     o.conln();
-    o.tool(args);
-  } catch (const OmbrelExit& e) {
-    return e.code;
+    o.getpar(args);
+    OmbrelOptions options = o;
+    options.console = &con;
+    return convert(options).halferror ? 2 : 0;
+  } catch (const ConvertError& e) {
+    return e.code();
   } catch (const std::exception& e) {
     o.conln("Fehler: " + std::string(e.what()));
     return 1;
   }
-  return o.halferror ? 2 : 0;
 }
 
 int startombrel(const std::vector<std::string>& args)

@@ -30,8 +30,6 @@ constexpr std::size_t kCopyBuf = 65536;
 const std::string kToId("/\0\0\b\bTO:", 8);
 const std::string kZcMarker = "X-DW-ARC:\r\n";
 
-struct Stop {};
-
 // The buffer as a stream that claims to go on without end. The header
 // reader then takes every length as it stands, and the tool itself finds a
 // last message that runs past the end of the file.
@@ -51,36 +49,25 @@ class Rendax {
  public:
   explicit Rendax(const RendaxOutput& out) : out_(out) {}
 
-  int run(const std::vector<std::string>& args)
+  int32_t run(const RendaxOptions& o)
   {
-    out_("Dunrik\nRendax - private Nachrichten in Puffern markieren\n\n");
-    if (args.empty()) {
-      out_("PMs in Pufferdatei konvertieren:  RENDAX <Puffer> [Username]\n"
-           "\n"
-           "Dokumentation: s. TAMRIX.TXT, Anhang C\n");
-      return 1;
-    }
-    try {
-      uname_ = args.size() > 1 ? args[1] : std::string();
-      upstring(uname_);
-      buffer_ = args[0];
-      zconn_ = zcpuffer(buffer_);
-      out_(std::string("Puffer-Format: ") + (zconn_ ? "ZCONNECT" : "Z-Netcall") + "\n");
-      out_("Puffer wird konvertiert...     ");
-      checkit();
-      replace();
-    } catch (const Stop&) {
-      return 1;
-    }
+    uname_ = o.username;
+    upstring(uname_);
+    buffer_ = o.buffer;
+    zconn_ = zcpuffer(buffer_);
+    out_(std::string("Puffer-Format: ") + (zconn_ ? "ZCONNECT" : "Z-Netcall") + "\n");
+    out_("Puffer wird konvertiert...     ");
+    checkit();
+    replace();
     out_(" ok.\n\n" + std::to_string(nn_) + " Nachrichten wurden konvertiert.\n");
-    return 0;
+    return nn_;
   }
 
  private:
   [[noreturn]] void error(const std::string& txt)
   {
     out_("\n" + txt + "\n");
-    throw Stop{};
+    throw ConvertError(txt, 1);
   }
 
   // A failed read or write of the files stops with the error's text.
@@ -179,7 +166,7 @@ class Rendax {
     checkio();
     if (pos > fsize + 2) {
       out_("\nLetzte Nachricht am Pufferende ist unvollst\x84ndig!\nBitte mit DWCHECK reparieren.\n");
-      throw Stop{};
+      throw ConvertError("Letzte Nachricht am Pufferende ist unvollst\x84ndig!", 1);
     }
   }
 
@@ -226,10 +213,39 @@ class Rendax {
 
 }  // namespace
 
+RendaxResult convert(const RendaxOptions& options)
+{
+  const RendaxOutput out = options.output ? options.output : RendaxOutput(toolwrite);
+  Rendax r(out);
+  try {
+    return {r.run(options)};
+  } catch (const ConvertError&) {
+    throw;
+  } catch (const std::exception& e) {
+    out("\n" + std::string(e.what()) + "\n");
+    throw ConvertError(e.what(), 1);
+  }
+}
+
 int runrendax(const std::vector<std::string>& args, const RendaxOutput& out)
 {
-  Rendax r(out);
-  return r.run(args);
+  out("Dunrik\nRendax - private Nachrichten in Puffern markieren\n\n");
+  if (args.empty()) {
+    out("PMs in Pufferdatei konvertieren:  RENDAX <Puffer> [Username]\n"
+        "\n"
+        "Dokumentation: s. TAMRIX.TXT, Anhang C\n");
+    return 1;
+  }
+  RendaxOptions options;
+  options.buffer = args[0];
+  options.username = args.size() > 1 ? args[1] : std::string();
+  options.output = out;
+  try {
+    convert(options);
+  } catch (const ConvertError& e) {
+    return e.code();
+  }
+  return 0;
 }
 
 int startrendax(const std::vector<std::string>& args)

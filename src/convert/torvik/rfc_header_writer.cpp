@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "base/datetime.h"
+#include "base/numfmt.h"
 #include "base/strings.h"
 #include "convert/torvik/rfc2231.h"
 #include "convert/torvik/torvik.h"
@@ -265,9 +266,7 @@ std::string keptline(const std::string& line, const TTORVIK& t, std::string (TTO
 
 std::string conversiontime(const std::string& msgdate)
 {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
+  const std::tm tm = localnow();
   char buf[32];
   std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
   std::string zone = msgdate.size() >= 5 ? msgdate.substr(msgdate.size() - 5) : "+0000";
@@ -280,7 +279,7 @@ std::string conversiontime(const std::string& msgdate)
 // has no date of its own.
 std::string nowrfcdate()
 {
-  std::time_t now = std::time(nullptr);
+  const std::time_t now = wallclock();
   std::tm tm{};
   gmtime_r(&now, &tm);
   char buf[48];

@@ -43,18 +43,16 @@ void checkio()
 
 TTORVIK::TTORVIK()
 {
-  uparcers[compress_gzip] = "gzip.exe -f $PUFFER";
-  uparcers[compress_bzip2] = "bzip2.exe -f $PUFFER";
-  uparcers[compress_compress] = "compress.exe -f $PUFFER";
-  uparcers[compress_freeze] = "freeze.exe -if $PUFFER";
-  downarcers[compress_gzip] = "gzip.exe -df $DOWNFILE";
-  downarcers[compress_bzip2] = "bzip2.exe -df $DOWNFILE";
-  downarcers[compress_compress] = "compress.exe -df $DOWNFILE";
-  downarcers[compress_freeze] = "freeze.exe -dif $DOWNFILE";
   clearheader();
   ioresult();  // nothing left over from before counts against our files
   readheaderfile("news.rfc", 0);
   readheaderfile("mail.rfc", 1);
+}
+
+TTORVIK::TTORVIK(const TorvikOptions& options) : TorvikOptions(options)
+{
+  clearheader();
+  ioresult();
 }
 
 TTORVIK::~TTORVIK() = default;
@@ -83,10 +81,10 @@ void TTORVIK::clearheader()
 
 void TTORVIK::getpar(const std::vector<std::string>& args)
 {
-  if (args.size() < 2) throw TORVIKException(kWrongArgs);
+  if (args.size() < 2) throw TorvikUsageError(kWrongArgs);
   std::string dir = lower(args[1]);
   if (dir == "-uz") {
-    if (args.size() < 4) throw TORVIKException(kWrongArgs);
+    if (args.size() < 4) throw TorvikUsageError(kWrongArgs);
     u2z = true;
     source.clear();
     dest.clear();
@@ -108,7 +106,7 @@ void TTORVIK::getpar(const std::vector<std::string>& args)
           else if (n == 2) ownsite = a;
         });
   } else if (dir == "-zu") {
-    if (args.size() < 6) throw TORVIKException(kWrongArgs);
+    if (args.size() < 6) throw TorvikUsageError(kWrongArgs);
     u2z = false;
     source.clear();
     dest.clear();
@@ -143,12 +141,12 @@ void TTORVIK::getpar(const std::vector<std::string>& args)
           else {
             // The job number, hexadecimal; the last one counts.
             int32_t v = hexval(a);
-            if (v < 0 || v > 0xFFFF) throw TORVIKException("ung\x81ltige Jobnummer: " + a);
+            if (v < 0 || v > 0xFFFF) throw TorvikUsageError("ung\x81ltige Jobnummer: " + a);
             uunumber = static_cast<uint16_t>(v);
           }
         });
   } else {
-    throw TORVIKException(kWrongArgs);
+    throw TorvikUsageError(kWrongArgs);
   }
   if (existf("nomime.trv")) nomime = true;
   if (existf("igate.exe")) nomailer = true;
@@ -166,6 +164,33 @@ void TTORVIK::testfiles()
     bool empty = dest.empty();
     if (empty || !isdirsepa(dest.back())) dest += '\\';
     if (empty || !ispath(dest)) throw TORVIKException("ung\x81ltiges Zielverzeichnis: " + dospath(dest));
+  }
+}
+
+TorvikOptions torvikoptions(const std::vector<std::string>& args)
+{
+  TTORVIK t;
+  t.commandline = true;
+  std::vector<std::string> all{"Torvik"};
+  all.insert(all.end(), args.begin(), args.end());
+  t.getpar(all);
+  return t;
+}
+
+TorvikResult convert(const TorvikOptions& options)
+{
+  try {
+    TTORVIK t(options);
+    t.testfiles();
+    if (t.u2z)
+      t.utoz();
+    else
+      t.ztou();
+    return {t.messagesleft()};
+  } catch (const ConvertError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw ConvertError(e.what());
   }
 }
 

@@ -17,7 +17,8 @@
 // TorvikMessage (the message being converted). The object is all three, so
 // the routines use the names directly, and two objects never disturb each
 // other; one object serves exactly one run: created, given its options,
-// run once, freed.
+// run once, freed. convert(options) below does exactly that; the tool's
+// front end and the program's callers use it.
 //
 // Every failure that ends a run is a TORVIKException with a German message
 // text; I/O errors of the input, the output and the custom header files
@@ -35,7 +36,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/error.h"
+#include "convert/converterror.h"
 #include "dwlib/charsets/charset.h"
 #include "dwlib/stream.h"
 #include "msgbase/header.h"
@@ -43,16 +44,17 @@
 
 namespace dunrik {
 
-// Failures of the converters: the convert kind of Error (base/error.h).
-class ConvertError : public Error {
- public:
-  using Error::Error;
-};
-
-// What aborts a Torvik run.
+// What aborts a Torvik run (exit code 1).
 class TORVIKException : public ConvertError {
  public:
   using ConvertError::ConvertError;
+};
+
+// A command line the tool cannot take (a wrong direction, too few
+// arguments, a bad job number): the tool shows its help page after it.
+class TorvikUsageError : public TORVIKException {
+ public:
+  using TORVIKException::TORVIKException;
 };
 
 // A failed write of the converter's output: the whole run stops there (it
@@ -108,8 +110,10 @@ struct TorvikOptions {
   TCompression news_compression = compress_none;
   // Command templates, indexed by TCompression ([compress_none] stays
   // empty); "$PUFFER" and "$DOWNFILE" stand for the file.
-  std::array<std::string, 5> uparcers;
-  std::array<std::string, 5> downarcers;
+  std::array<std::string, 5> uparcers{"", "gzip.exe -f $PUFFER", "bzip2.exe -f $PUFFER", "compress.exe -f $PUFFER",
+                                      "freeze.exe -if $PUFFER"};
+  std::array<std::string, 5> downarcers{"", "gzip.exe -df $DOWNFILE", "bzip2.exe -df $DOWNFILE",
+                                        "compress.exe -df $DOWNFILE", "freeze.exe -dif $DOWNFILE"};
   bool parsize = false;          // outgoing: UUCP size negotiation ("-s")
   bool parecmd = false;          // outgoing: "E" command lines for rmail/rnews jobs
   bool commandline = false;      // running as the command-line tool
@@ -200,6 +204,8 @@ class TTORVIK : public TorvikOptions, public TorvikMessage, protected TorvikRun 
   // directory (a missing file is skipped) and clears the header. An I/O
   // error reading them raises TORVIKException.
   TTORVIK();
+  // Takes the given options as they are (no file is read).
+  explicit TTORVIK(const TorvikOptions& options);
   // Frees the buffers and closes the files. Deletes no file and does not
   // flush the output buffer: whoever closes f2 calls flushoutbuf first.
   virtual ~TTORVIK();
@@ -209,7 +215,7 @@ class TTORVIK : public TorvikOptions, public TorvikMessage, protected TorvikRun 
   // --- command line and files
   // Reads the tool's command line: args[0] is the tool's name, args[1] the
   // direction "-uz" or "-zu", the rest switches ("-" first) and positional
-  // arguments. Raises TORVIKException "Falsche Parameterzahl" for a wrong
+  // arguments. Raises TorvikUsageError "Falsche Parameterzahl" for a wrong
   // direction or too few arguments, "ung\x81ltige Jobnummer: " + argument
   // for a job number beyond FFFF hexadecimal. Afterwards the flag files
   // "nomime.trv" and "igate.exe" in the working directory are looked for.
@@ -375,6 +381,23 @@ class TTORVIK : public TorvikOptions, public TorvikMessage, protected TorvikRun 
   template <class Lines>
   void writebody(const std::function<void()>& begin, Lines&& lines);
 };
+
+// What a run leaves for its caller.
+struct TorvikResult {
+  // Messages ztou() left in the buffer for a later run (see messagesleft).
+  int64_t messagesleft = 0;
+};
+
+// The options of the tool's command line (args behind the tool's name):
+// the defaults, the custom header files of the working directory (an I/O
+// error raises TORVIKException) and the switches and names by getpar's
+// rules (TorvikUsageError).
+TorvikOptions torvikoptions(const std::vector<std::string>& args);
+
+// One conversion: checks the named files (testfiles) and converts in the
+// direction options.u2z gives. Every failure is a ConvertError (exit code
+// 1), whatever raised it; the options are only read.
+TorvikResult convert(const TorvikOptions& options);
 
 // A first line that announces a compressed rnews batch: "#! cunbatch",
 // "#! funbatch", "#! gunbatch", "#! zunbatch" or "#! bunbatch".

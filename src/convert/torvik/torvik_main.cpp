@@ -3,11 +3,11 @@
 #include <ctime>
 #include <exception>
 #include <iostream>
-#include <memory>
 
 #include <unistd.h>
 
 #include "base/datetime.h"
+#include "base/hooks.h"
 #include "dwlib/console.h"
 #include "convert/torvik/torvik.h"
 #include "convert/torvik/torvik_mime.h"
@@ -54,47 +54,35 @@ int starttorvik(const std::vector<std::string>& args)
   toolout() << "Dunrik\n"
             << "Torvik - Konverter ZConnect <-> RFC/UUCP/SMTP mit MIME\n"
             << "\n";
-  const std::time_t now = std::time(nullptr);
+  const std::time_t now = wallclock();
   torvikrandomize(static_cast<uint32_t>(now) ^ static_cast<uint32_t>(getpid()) << 16);
   std::tm tm{};
   localtime_r(&now, &tm);
   setdwtimezone(torviktimezone(tm.tm_mon + 1));
 
-  std::unique_ptr<TTORVIK> torvik;
+  TorvikOptions options;
   try {
-    torvik = std::make_unique<TTORVIK>();
-  } catch (const std::exception& e) {
-    toolout() << e.what() << std::endl;
-    return 1;
-  }
-  torvik->commandline = true;
-  std::vector<std::string> all{"Torvik"};
-  all.insert(all.end(), args.begin(), args.end());
-  try {
-    torvik->getpar(all);
-  } catch (const std::exception& e) {
+    options = torvikoptions(args);
+  } catch (const TorvikUsageError& e) {
     // The reason first (a bad job number, say), then the help page.
     toolout() << e.what() << "\n\n";
     return helppage();
-  }
-  try {
-    torvik->testfiles();
-    if (torvik->u2z) {
-      torvik->utoz();
-    } else {
-      torvik->ztou();
-      // Converted is only what fitted into the spool; the rest waits in
-      // the buffer (code 2, not success: the buffer is not done with).
-      if (const int64_t left = torvik->messagesleft(); left > 0) {
-        toolout() << left << " Nachrichten bleiben im Puffer: keine freien Jobnummern mehr im Spoolverzeichnis; "
-                             "nach dem Versand erneut aufrufen\n";
-        return 2;
-      }
-    }
   } catch (const std::exception& e) {
-    // A failed run is reported as such, never as success.
     toolout() << e.what() << std::endl;
     return 1;
+  }
+  try {
+    // Converted is only what fitted into the spool; the rest waits in the
+    // buffer (code 2, not success: the buffer is not done with).
+    if (const int64_t left = convert(options).messagesleft; left > 0) {
+      toolout() << left << " Nachrichten bleiben im Puffer: keine freien Jobnummern mehr im Spoolverzeichnis; "
+                           "nach dem Versand erneut aufrufen\n";
+      return 2;
+    }
+  } catch (const ConvertError& e) {
+    // A failed run is reported as such, never as success.
+    toolout() << e.what() << std::endl;
+    return e.code();
   }
   return 0;
 }

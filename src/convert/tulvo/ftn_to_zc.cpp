@@ -90,7 +90,7 @@ namespace {
 
 class FtnToZc {
  public:
-  FtnToZc(const std::string& fn, bool append, int x, int y) : fn_(fn), append_(append), x_(x), y_(y) {}
+  FtnToZc(TulvoRun& r, const std::string& fn, bool append) : r_(r), fn_(fn), append_(append), x_(r.x), y_(r.y) {}
   int32_t run();
 
  private:
@@ -106,6 +106,7 @@ class FtnToZc {
   void show(int line, const std::string& text);
   void writetext(int64_t start, int64_t len, const std::string& fromline);
 
+  TulvoRun& r_;
   std::string fn_;
   bool append_;
   int x_, y_;
@@ -127,11 +128,12 @@ class FtnToZc {
   uint16_t intlto_ = 0, intlfrom_ = 0;
   bool internet_ = false;
   bool rrq_ = false;
+  std::vector<std::string> avia_;  // its kept Via lines
 };
 
 void FtnToZc::show(int line, const std::string& text)
 {
-  if (!commandline) mwrt(x_ + 15, y_ + line, text);
+  if (!r_.commandline) r_.mwrt(x_ + 15, y_ + line, text);
 }
 
 std::string FtnToZc::getstr(size_t limit)
@@ -217,8 +219,8 @@ bool FtnToZc::seeknextmsg()
   const int64_t next = find(std::string_view("\0\x02\0", 3), area, size);
   if (next < 0) return false;
   pos_ = next + 1;
-  if (commandline)
-    toolwrite("\r  Warnung: fehlerhafte Nachricht" + std::string(fn_.size() + outfile.size() + 9, ' ') + "\n");
+  if (r_.commandline)
+    toolwrite("\r  Warnung: fehlerhafte Nachricht" + std::string(fn_.size() + r_.outfile.size() + 9, ' ') + "\n");
   debuglog("zftools", "damaged message in " + fn_ + " skipped", 2);
   return true;
 }
@@ -322,7 +324,7 @@ bool FtnToZc::message()
 {
   const int64_t size = in_.size();
   if (pos_ >= size) {
-    if (commandline)
+    if (r_.commandline)
       toolwrite(getreps2(12300, 1, fn_) + "\n");
     else
       trfehler1(2301, fn_, 15);
@@ -351,7 +353,7 @@ bool FtnToZc::message()
   cs_ = Charset::none;
   fmpt_ = topt_ = internet_ = rrq_ = false;
   fmptval_ = toptval_ = intlto_ = intlfrom_ = 0;
-  avia.clear();
+  avia_.clear();
   const std::string date = getstr(19);
   toname_ = getstr(36);
   fromname_ = getstr(36);
@@ -433,8 +435,8 @@ bool FtnToZc::message()
   // Routing path: the packet's origin (or the server it is filed under).
   std::string origin = (ph_.orgzone ? std::to_string(ph_.orgzone) + ":" : "") + std::to_string(ph_.orgnet) + "/" +
                        std::to_string(ph_.orgnode);
-  if (!bretths.empty() &&
-      std::none_of(bretths.begin(), bretths.end(), [&origin](const BrettH& b) { return b.box == origin; }))
+  if (!r_.bretths.empty() &&
+      std::none_of(r_.bretths.begin(), r_.bretths.end(), [&origin](const BrettH& b) { return b.box == origin; }))
     origin = defbox_;
   std::string pfad = origin + "!";
 
@@ -466,7 +468,7 @@ bool FtnToZc::message()
       pfad += trim(line.substr(6)) + " ";
     } else if (line.compare(0, 5, "\x01Via ") == 0) {
       const std::string value = trim(line.substr(5));
-      if (keepvia && avia.size() < kMaxVia) avia.push_back(value);
+      if (r_.keepvia && avia_.size() < kMaxVia) avia_.push_back(value);
       pfad += getvia(value) + " ";
       if (!via) textend = linestart;
       via = true;
@@ -519,7 +521,7 @@ bool FtnToZc::message()
                  std::to_string(snd.node) + (snd.point ? "." + std::to_string(snd.point) : "");
 
   const int64_t textlen = textend - textstart;
-  if (!(delempty && textlen <= 0)) writetext(textstart, std::max<int64_t>(textlen, 0), fromline);
+  if (!(r_.delempty && textlen <= 0)) writetext(textstart, std::max<int64_t>(textlen, 0), fromline);
   pos_ = eom + 1;
   if (eom >= size) damaged_ = true;  // the text ran to the end of the file
   return true;
@@ -549,7 +551,7 @@ void FtnToZc::writetext(int64_t start, int64_t len, const std::string& fromline)
   const int64_t rest = len - static_cast<int64_t>(first);
   hd_.groesse = static_cast<int32_t>(static_cast<int64_t>(text.size()) + rest +
                                      (fromline.empty() ? 0 : static_cast<int64_t>(fromline.size()) + 4));
-  out_.put(headerblock(hd_, avia));
+  out_.put(headerblock(hd_, avia_));
   if (!fromline.empty()) out_.put(fromline + "\r\n\r\n");
   out_.put(text);
   int64_t p = start + static_cast<int64_t>(first);
@@ -567,35 +569,36 @@ void FtnToZc::writetext(int64_t start, int64_t len, const std::string& fromline)
 
 void FtnToZc::choosebrettebene()
 {
-  defbox_ = fromadr;
-  if (!bretter.empty()) {
-    prefix_ = bretter;
+  defbox_ = r_.fromadr;
+  if (!r_.bretter.empty()) {
+    prefix_ = r_.bretter;
     return;
   }
-  const uint16_t zone = ph_.orgzone ? ph_.orgzone : ph_.qorgzone ? ph_.qorgzone : _from.zone;
+  const uint16_t zone = ph_.orgzone ? ph_.orgzone : ph_.qorgzone ? ph_.qorgzone : r_._from.zone;
   const std::string origin = std::to_string(zone) + ":" + std::to_string(ph_.orgnet) + "/" + std::to_string(ph_.orgnode);
-  if (bretths.empty()) {
+  if (r_.bretths.empty()) {
     prefix_.clear();
     defbox_.clear();
     return;
   }
   size_t best = 0;
-  auto exact = std::find_if(bretths.begin(), bretths.end(), [&origin](const BrettH& b) { return b.box == origin; });
-  if (exact != bretths.end()) {
-    best = static_cast<size_t>(exact - bretths.begin());
+  auto exact =
+      std::find_if(r_.bretths.begin(), r_.bretths.end(), [&origin](const BrettH& b) { return b.box == origin; });
+  if (exact != r_.bretths.end()) {
+    best = static_cast<size_t>(exact - r_.bretths.begin());
   } else {
     const int zonedigits = static_cast<int>(std::to_string(zone).size());
     int bestlen = zonedigits;
-    for (size_t i = 0; i < bretths.size(); ++i) {
-      const int m = smatch(bretths[i].box, origin);
+    for (size_t i = 0; i < r_.bretths.size(); ++i) {
+      const int m = smatch(r_.bretths[i].box, origin);
       if (m > bestlen) {
         bestlen = m;
         best = i;
       }
     }
   }
-  prefix_ = bretths[best].brett;
-  defbox_ = bretths[best].box;
+  prefix_ = r_.bretths[best].brett;
+  defbox_ = r_.bretths[best].box;
 }
 
 int32_t FtnToZc::run()
@@ -604,8 +607,8 @@ int32_t FtnToZc::run()
     const int code = ioresult();
     throw TulvoException(ioerror(code, "E/A-Fehler") + ": " + fn_);
   }
-  out_.open(outfile, append_);
-  if (commandline) toolwrite(fn_ + " \xAF " + outfile + "      ");
+  out_.open(r_.outfile, append_);
+  if (r_.commandline) toolwrite(fn_ + " \xAF " + r_.outfile + "      ");
   show(4, "0");
 
   const int64_t size = in_.size();
@@ -613,8 +616,8 @@ int32_t FtnToZc::run()
   if (size >= static_cast<int64_t>(kPacketHeaderSize)) {
     ph_ = unpackheader(in_.read(0, kPacketHeaderSize));
     // A link with a packet password takes no packet that carries another.
-    if (!ppassword.empty() && !ph_.password.empty() &&
-        fnupper(ph_.password) != fnupper(copystr(ppassword, 1, 8))) {
+    if (!r_.ppassword.empty() && !ph_.password.empty() &&
+        fnupper(ph_.password) != fnupper(copystr(r_.ppassword, 1, 8))) {
       badpassword = true;
     } else {
       choosebrettebene();
@@ -634,24 +637,24 @@ int32_t FtnToZc::run()
   }
   out_.close();
   in_.close();
-  if (commandline) toolwrite("\n");
+  if (r_.commandline) toolwrite("\n");
 
   if (badpassword || damaged_) {
-    _result = 1;
+    r_._result = 1;
     if (badpassword) {
       debuglog("zftools", "packet password mismatch: " + fn_, 1);
-      if (commandline)
+      if (r_.commandline)
         toolwrite(getreps2(12300, 4, fn_) + "\n");
       else
         trfehler1(2304, fn_, 15);
-    } else if (commandline) {
+    } else if (r_.commandline) {
       toolwrite(getreps2(12300, 2, fn_) + "\n");
     } else {
       trfehler1(2302, fn_, 15);
     }
-    if (baddir) {
+    if (r_.baddir) {
       show(7, forms(getreps2(30003, 50, fn_), 50));
-      movetobad(fn_);
+      movetobad(r_, fn_);
     }
     return 0;
   }
@@ -660,9 +663,9 @@ int32_t FtnToZc::run()
 
 }  // namespace
 
-int32_t fidozfile(const std::string& fn, bool append, int x, int y)
+int32_t fidozfile(TulvoRun& r, const std::string& fn, bool append)
 {
-  FtnToZc f(fn, append, x, y);
+  FtnToZc f(r, fn, append);
   return f.run();
 }
 

@@ -2,86 +2,50 @@
 // 2+ (netmail, echomail, file requests) and received packets back into a
 // ZConnect buffer.
 //
-// The converter's settings are unit-wide variables: every entry
-// (dotulvo, the command-line tool) restores them first with
-// initvariables() and then fills them, so one run never inherits another's
-// switches, except the product code, which stays once set.
+// One run: the caller fills TulvoOptions and calls convert(options) (the
+// command-line tool parses its arguments into the options first). The run
+// keeps everything it works with in a tulvo::TulvoRun of its own, so two
+// runs in one process never see each other's settings or results.
 //
 // A fatal error (missing input, a bad output name, a bad address, an
-// incomplete call) raises TulvoException: the tool writes it and ends with
-// exit code 1, the program's callers get it as an exception and report a
-// failed conversion. A damaged packet or a buffer the converter cannot
-// read to its end is no exception: it is reported, and the run's result
-// says so.
+// incomplete call) raises TulvoException (a ConvertError, exit code 1): the
+// tool writes it and ends with exit code 1, the program's callers get it
+// as an exception and report a failed conversion. A damaged packet or a
+// buffer the converter cannot read to its end is no exception: it is
+// reported, and the run's result says so.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "convert/converterror.h"
 #include "msgbase/addresses.h"
 
 namespace dunrik {
 
-class TulvoException : public std::runtime_error {
+class TulvoException : public ConvertError {
  public:
-  using std::runtime_error::runtime_error;
+  using ConvertError::ConvertError;
 };
 
-// One conversion inside the program (no windows of its own: the progress
-// goes into the caller's box through tulvo::display).
-//   dir     1 ZConnect to FTN, 2 FTN to ZConnect; anything else is logged
-//           and converts nothing
-//   ebene   board level such as "/FIDO/"; empty: "TULVO.CFG", else "/FIDO/"
-//   in      input file (direction 2: may hold wildcards); out output file
-//   from, to  own and link address (direction 1)
-//   fnet    -1 no fake net, else the fake net (3-D addresses)
-//   pwd     packet password; altpc a product code in hexadecimal, or empty
-//   li      INTL for netmail within a zone above 6; via keep Via lines;
-//   isreq   file-request messages to the request file; del drop empty
-//           received messages
-//   x, y    top-left corner of the caller's progress box (direction 2)
-// Returns 0 on success, 1 when a received packet was damaged or had the
-// wrong password, or when a buffer could not be converted to its end.
-// Raises TulvoException on a fatal error.
-int32_t dotulvo(int32_t dir, const std::string& ebene, const std::string& in, const std::string& out,
-                const std::string& from, const std::string& to, int32_t fnet, const std::string& pwd,
-                const std::string& altpc, bool li, bool via, bool isreq, bool del, int32_t x,
-                int32_t y);
+// The call lacks files or addresses, or the help page was asked for: the
+// tool shows its help page.
+class TulvoHelp : public TulvoException {
+ public:
+  TulvoHelp() : TulvoException("Aufruf unvollst\x84ndig: Dateien oder Adressen fehlen") {}
+};
 
 namespace tulvo {
 
-// --- settings (initvariables restores the values shown)
-extern bool commandline;        // false; true: running as the command-line tool
-extern std::string infile;      // ""
-extern std::string outfile;     // ""
-extern std::string fromadr;     // "": own address zone:net/node.point
-extern std::string toadr;       // "": the link's address
-extern uint8_t direction;       // 0: 1 ZConnect to FTN, 2 FTN to ZConnect
-extern std::string bretter;     // "": board level ("/FIDO/")
-extern uint16_t fakenet;        // 0
-extern bool adr3d;              // false: 3-D addresses through the fake net
-extern std::string ppassword;   // "": packet password, at most 8 characters
-extern bool localintl;          // true
-extern int32_t _result;         // 0; 1 after a damaged packet or a stopped run
-extern bool dorequest;          // false
-extern bool delempty;           // false
-extern bool baddir;             // false: a directory "BAD" exists
-extern bool keepvia;            // false
-
-// The product code of the program's Fido mailer, kept across runs once a
-// run changed it; and the version word (major in the high byte).
-extern uint8_t prodcode;
+// The product code the program's packets and Fido mailer name by default,
+// and the version word (major in the high byte).
 inline constexpr uint8_t kDefaultProdCode = 0xFE;
 extern const uint16_t version;
 // The program named in the PID line when a message has no "MAILER".
 extern const char* const kPidProgram;
-
-// The parsed own and link address (testadr).
-extern FidoAdr _from, _to;
 
 // One board-level entry of "TULVO.CFG".
 struct BrettH {
@@ -89,24 +53,70 @@ struct BrettH {
   std::string brett;  // the board prefix
 };
 inline constexpr size_t kMaxBrettH = 20;
-extern std::vector<BrettH> bretths;
 
 // Kept Via lines of the message being converted (at most 100).
 inline constexpr size_t kMaxVia = 100;
-extern std::vector<std::string> avia;
 
-// Back to the start values; the product code stays.
-void initvariables();
-// Also the product code, the addresses and the tables (for tests).
-void resettulvo();
+}  // namespace tulvo
 
-// Progress output inside the program: text at a screen position, which
-// the user interface installs; without it nothing is shown.
-struct TulvoDisplay {
-  std::function<void(int x, int y, const std::string& text)> mwrt;
+// The settings of one run.
+struct TulvoOptions {
+  int32_t direction = 0;        // 1 ZConnect to FTN, 2 FTN to ZConnect; anything
+                                // else is logged and converts nothing
+  std::string infile;           // input file (direction 2: may hold wildcards)
+  std::string outfile;          // output file
+  std::string fromadr;          // own address zone:net/node.point (direction 1)
+  std::string toadr;            // the link's address (direction 1)
+  // Board level such as "/FIDO/". Empty: the table bretths, which is read
+  // from "TULVO.CFG" of the current directory when it is empty too; without
+  // that file "/FIDO/".
+  std::string bretter;
+  std::vector<tulvo::BrettH> bretths;
+  bool adr3d = false;           // 3-D addresses through the fake net
+  uint16_t fakenet = 0;
+  std::string ppassword;        // packet password, at most 8 characters
+  uint8_t prodcode = tulvo::kDefaultProdCode;
+  bool localintl = true;        // INTL for netmail within a zone above 6
+  bool dorequest = false;       // file-request messages to the request file
+  bool delempty = false;        // drop empty received messages
+  bool keepvia = false;         // keep Via lines
+  // true: running as the command-line tool (progress and reports on the
+  // console); false: inside the program (error boxes, and the progress in
+  // the caller's box through display, whose top-left corner is x, y).
+  bool commandline = false;
+  int x = 1, y = 1;
+  std::function<void(int x, int y, const std::string& text)> display;
 };
-extern TulvoDisplay display;
-void mwrt(int x, int y, const std::string& text);
+
+struct TulvoResult {
+  int32_t messages = 0;  // messages converted
+  // A received packet was damaged or had the wrong password, or a buffer
+  // could not be converted to its end.
+  bool damaged = false;
+};
+
+// One conversion. Raises TulvoException (or another ConvertError) on a
+// fatal error; the options are only read.
+TulvoResult convert(const TulvoOptions& options);
+
+namespace tulvo {
+
+// What one run works with: its options, the parsed own and link address,
+// whether a directory "BAD" exists, and its result (_result 1 after a
+// damaged packet or a stopped run).
+struct TulvoRun : TulvoOptions {
+  TulvoRun() = default;
+  explicit TulvoRun(const TulvoOptions& o) : TulvoOptions(o) {}
+  FidoAdr _from, _to;
+  bool baddir = false;
+  int32_t _result = 0;
+
+  // Progress output inside the program; nothing without a display.
+  void mwrt(int x, int y, const std::string& text) const
+  {
+    if (display) display(x, y, text);
+  }
+};
 
 // --- addresses
 // name@zone:net/node.point, where name, zone and point may be missing.
@@ -116,29 +126,31 @@ void splitfido(std::string_view adr, FidoAdr& frec);
 std::string fidoadrtext(const FidoAdr& a, bool withpoint);
 
 // --- the frame (tulvo_main.cpp)
-// The whole "TULVO.CFG" of the current directory into bretths; false when
-// there is no such file.
-bool readtulvocfg();
-// The switches and positional arguments (args without the tool name).
-void getpar(const std::vector<std::string>& args);
+// The whole "TULVO.CFG" of the current directory appended to table (up to
+// kMaxBrettH entries); false when there is no such file.
+bool readtulvocfg(std::vector<BrettH>& table);
+// The switches and positional arguments (args without the tool name) into
+// o; warnings go to the console. Reads "TULVO.CFG" as convert() would when
+// no board level is given. "-?" raises TulvoHelp.
+void getpar(const std::vector<std::string>& args, TulvoOptions& o);
 // Tests input and output names (and the addresses' presence for direction
 // 1); sets baddir.
-void testfiles();
+void testfiles(TulvoRun& r);
 // Parses fromadr and toadr into _from and _to.
-void testadr();
+void testadr(TulvoRun& r);
 // The help page's lines, LF-ended.
 std::string helptext();
 // Moves a damaged packet into "BAD" as name.000 ... name.FFF.
-void movetobad(const std::string& fn);
+void movetobad(const TulvoRun& r, const std::string& fn);
 // Converts every packet matching infile; returns the message count.
-int32_t fidoz(int x, int y);
+int32_t fidoz(TulvoRun& r);
 
 // --- the conversions
 // ZConnect buffer infile to packet outfile; returns the message count.
-int32_t tulvoproc();
+int32_t tulvoproc(TulvoRun& r);
 // One packet into outfile (appended when append and it exists); returns
 // its message count, or 0 when it was damaged (then _result is 1).
-int32_t fidozfile(const std::string& fn, bool append, int x, int y);
+int32_t fidozfile(TulvoRun& r, const std::string& fn, bool append);
 
 // The request file of a link: net and node as four hexadecimal digits
 // each and ".REQ".

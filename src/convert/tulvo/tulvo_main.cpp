@@ -1,6 +1,6 @@
 // The frame of the Fido converter: the tool's switches, "TULVO.CFG", the
 // tests of files and addresses, the wildcard driver for packets, the
-// "BAD" directory and the two entries.
+// "BAD" directory, convert() and the tool's front end.
 #include "convert/tulvo/tulvo_main.h"
 
 #include <sys/stat.h>
@@ -24,12 +24,6 @@ namespace dunrik {
 namespace tulvo {
 
 namespace {
-
-// The help page was asked for or the call lacks files or addresses.
-class TulvoHelp : public TulvoException {
- public:
-  TulvoHelp() : TulvoException("Aufruf unvollst\x84ndig: Dateien oder Adressen fehlen") {}
-};
 
 [[noreturn]] void helppage() { throw TulvoHelp(); }
 [[noreturn]] void error(const std::string& txt) { throw TulvoException(txt); }
@@ -64,7 +58,7 @@ std::string helptext()
          "      InPKT kann Wildcards enthalten.\n";
 }
 
-bool readtulvocfg()
+bool readtulvocfg(std::vector<BrettH>& bretths)
 {
   TextFile f("TULVO.CFG");
   if (!f.reset()) {
@@ -90,7 +84,7 @@ bool readtulvocfg()
   return true;
 }
 
-void getpar(const std::vector<std::string>& args)
+void getpar(const std::vector<std::string>& args, TulvoOptions& o)
 {
   bool warned = false;
   auto warnung = [&warned](const std::string& s) {
@@ -104,72 +98,73 @@ void getpar(const std::vector<std::string>& args)
     if (isswitch) {
       const std::string sw = up.substr(1);
       if (sw == "ZF") {
-        direction = 1;
+        o.direction = 1;
       } else if (sw == "FZ") {
-        direction = 2;
+        o.direction = 2;
       } else if (sw.compare(0, 1, "H") == 0) {
-        bretter = arg.substr(2);
+        o.bretter = arg.substr(2);
         hgiven = true;
       } else if (sw.compare(0, 3, "2D:") == 0) {
-        fakenet = static_cast<uint16_t>(ival(sw.substr(3)));
-        adr3d = true;
+        o.fakenet = static_cast<uint16_t>(ival(sw.substr(3)));
+        o.adr3d = true;
       } else if (sw.compare(0, 2, "W:") == 0) {
         // accepted for compatibility; no effect
       } else if (sw.compare(0, 3, "PC:") == 0) {
-        prodcode = static_cast<uint8_t>(hexval(sw.substr(3)) & 0xFF);
+        o.prodcode = static_cast<uint8_t>(hexval(sw.substr(3)) & 0xFF);
       } else if (sw == "NLI") {
-        localintl = false;
+        o.localintl = false;
       } else if (sw.compare(0, 2, "P:") == 0) {
-        ppassword = up.substr(3);
+        o.ppassword = up.substr(3);
       } else if (sw == "R") {
-        dorequest = true;
+        o.dorequest = true;
       } else if (sw == "D") {
-        delempty = true;
+        o.delempty = true;
       } else if (sw == "VIA") {
-        keepvia = true;
+        o.keepvia = true;
       } else if (sw == "?") {
         helppage();
       } else {
         warnung("ung\x81ltiger Schalter: " + arg);
       }
-    } else if (infile.empty()) {
-      infile = arg;
-    } else if (outfile.empty()) {
-      outfile = arg;
-    } else if (fromadr.empty()) {
-      fromadr = up;
-    } else if (toadr.empty()) {
-      toadr = up;
+    } else if (o.infile.empty()) {
+      o.infile = arg;
+    } else if (o.outfile.empty()) {
+      o.outfile = arg;
+    } else if (o.fromadr.empty()) {
+      o.fromadr = up;
+    } else if (o.toadr.empty()) {
+      o.toadr = up;
     } else {
       warnung("ung\x81ltiger Parameter: " + arg);
     }
   }
   if (warned) toolwrite("\n");
-  bretths.clear();
-  if (!hgiven || bretter.empty()) {
-    bretter.clear();
-    if (!readtulvocfg()) bretter = "/FIDO/";
+  o.bretths.clear();
+  if (!hgiven || o.bretter.empty()) {
+    o.bretter.clear();
+    if (!readtulvocfg(o.bretths)) o.bretter = "/FIDO/";
   }
 }
 
-void testfiles()
+void testfiles(TulvoRun& r)
 {
-  if (infile.empty() || outfile.empty() || (direction == 1 && (fromadr.empty() || toadr.empty()))) helppage();
-  if (direction == 1 && !existf(infile)) error("Eingabedatei fehlt: " + infile);
-  if (!validfilename(outfile)) error("Ung\x81ltige Ausgabedatei: " + outfile);
-  baddir = ispath("BAD");
+  if (r.infile.empty() || r.outfile.empty() || (r.direction == 1 && (r.fromadr.empty() || r.toadr.empty())))
+    helppage();
+  if (r.direction == 1 && !existf(r.infile)) error("Eingabedatei fehlt: " + r.infile);
+  if (!validfilename(r.outfile)) error("Ung\x81ltige Ausgabedatei: " + r.outfile);
+  r.baddir = ispath("BAD");
 }
 
-void testadr()
+void testadr(TulvoRun& r)
 {
-  splitfido(fromadr, _from);
-  splitfido(toadr, _to);
+  splitfido(r.fromadr, r._from);
+  splitfido(r.toadr, r._to);
   auto bad = [](const FidoAdr& a) { return a.zone == 0 || (a.net == 0 && a.node == 0); };
-  if (bad(_from)) error("ung\x81ltige From-Adresse: " + fromadr);
-  if (bad(_to)) error("ung\x81ltige To-Adresse: " + toadr);
+  if (bad(r._from)) error("ung\x81ltige From-Adresse: " + r.fromadr);
+  if (bad(r._to)) error("ung\x81ltige To-Adresse: " + r.toadr);
 }
 
-void movetobad(const std::string& fn)
+void movetobad(const TulvoRun& r, const std::string& fn)
 {
   std::string dir, name, ext;
   fsplit(fn, dir, name, ext);
@@ -181,19 +176,19 @@ void movetobad(const std::string& fn)
   }
   if (i > 0xFFF) {
     // Every name is taken: the last one gives way.
-    if (commandline)
+    if (r.commandline)
       toolwrite(getres2(10500, 1) + "\n");
     else
       trfehler(501, 10);
     if (std::remove(dospath(target).c_str()) != 0) {
-      if (commandline)
+      if (r.commandline)
         toolwrite(getreps2(10500, 2, target) + "\n");
       else
         trfehler1(502, target, 30);
     }
   }
   if (std::rename(dospath(fn).c_str(), dospath(target).c_str()) != 0) {
-    if (commandline)
+    if (r.commandline)
       toolwrite(getreps2(10500, 3, fn) + "\n");
     else
       trfehler1(503, fn, 30);
@@ -202,95 +197,83 @@ void movetobad(const std::string& fn)
   }
 }
 
-int32_t fidoz(int x, int y)
+int32_t fidoz(TulvoRun& r)
 {
-  const bool wild = infile.find_first_of("*?") != std::string::npos;
-  if (!commandline) {
-    mwrt(x + 2, y + 2, getres2(30003, 11));
-    mwrt(x + 2, y + 4, getres2(30003, 12));
-    mwrt(x + 2, y + 5, getres2(30003, 14));
-    mwrt(x + 2, y + 6, getres2(30003, 15));
-    mwrt(x + 2, y + 7, getres2(30003, 16));
+  const bool wild = r.infile.find_first_of("*?") != std::string::npos;
+  if (!r.commandline) {
+    r.mwrt(r.x + 2, r.y + 2, getres2(30003, 11));
+    r.mwrt(r.x + 2, r.y + 4, getres2(30003, 12));
+    r.mwrt(r.x + 2, r.y + 5, getres2(30003, 14));
+    r.mwrt(r.x + 2, r.y + 6, getres2(30003, 15));
+    r.mwrt(r.x + 2, r.y + 7, getres2(30003, 16));
   }
   std::string dir, name, ext;
-  fsplit(infile, dir, name, ext);
+  fsplit(r.infile, dir, name, ext);
   int32_t total = 0;
   bool first = true;
-  for (const DosSearchRec& r : dosfind(infile, faReadOnly | faHidden | faSysFile | faArchive)) {
-    if (r.attr & faDirectory) continue;
-    const std::string fn = dir + r.name;
-    if (!commandline) mwrt(x + 15, y + 2, forms(fn, 50));
-    total += fidozfile(fn, !wild || !first, x, y);
+  for (const DosSearchRec& rec : dosfind(r.infile, faReadOnly | faHidden | faSysFile | faArchive)) {
+    if (rec.attr & faDirectory) continue;
+    const std::string fn = dir + rec.name;
+    if (!r.commandline) r.mwrt(r.x + 15, r.y + 2, forms(fn, 50));
+    total += fidozfile(r, fn, !wild || !first);
     first = false;
   }
-  if (commandline) toolwrite(std::to_string(total) + " Nachrichten konvertiert\n");
+  if (r.commandline) toolwrite(std::to_string(total) + " Nachrichten konvertiert\n");
   return total;
 }
 
 }  // namespace tulvo
 
-int32_t dotulvo(int32_t dir, const std::string& ebene, const std::string& in, const std::string& out,
-                const std::string& from, const std::string& to, int32_t fnet, const std::string& pwd,
-                const std::string& altpc, bool li, bool via, bool isreq, bool del, int32_t x, int32_t y)
+TulvoResult convert(const TulvoOptions& options)
 {
   using namespace tulvo;
-  initvariables();
-  if (dir == 1)
-    debuglog("zftools", "converting ZC to fido", 3);
-  else if (dir == 2)
-    debuglog("zftools", "converting fido to ZC", 3);
-  else
-    debuglog("zftools", "dotulvo: wrong conversion direction specified", 1);
-  direction = static_cast<uint8_t>(dir);
-  bretter = ebene;
-  infile = in;
-  outfile = out;
-  fromadr = from;
-  toadr = to;
-  adr3d = fnet != -1;
-  fakenet = adr3d ? static_cast<uint16_t>(fnet) : 0;
-  ppassword = pwd;
-  if (!altpc.empty()) prodcode = static_cast<uint8_t>(hexval(altpc) & 0xFF);
-  localintl = li;
-  keepvia = via;
-  dorequest = isreq;
-  delempty = del;
-  bretths.clear();
-  if (bretter.empty() && !readtulvocfg()) bretter = "/FIDO/";
-  testfiles();
-  if (dir == 1) {
-    testadr();
-    tulvoproc();
-  } else if (dir == 2) {
-    fidoz(x, y);
+  TulvoRun r(options);
+  const int32_t dir = r.direction;
+  if (!r.commandline) {
+    if (dir == 1)
+      debuglog("zftools", "converting ZC to fido", 3);
+    else if (dir == 2)
+      debuglog("zftools", "converting fido to ZC", 3);
+    else
+      debuglog("zftools", "dotulvo: wrong conversion direction specified", 1);
   }
-  debuglog("zftools", "conversion finished", 3);
-  return _result;
+  TulvoResult result;
+  try {
+    if (r.bretter.empty() && r.bretths.empty() && !readtulvocfg(r.bretths)) r.bretter = "/FIDO/";
+    testfiles(r);
+    if (dir == 1) {
+      testadr(r);
+      result.messages = tulvoproc(r);
+    } else if (dir == 2) {
+      result.messages = fidoz(r);
+    }
+  } catch (const ConvertError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw TulvoException(e.what());
+  }
+  if (!r.commandline) debuglog("zftools", "conversion finished", 3);
+  result.damaged = r._result != 0;
+  return result;
 }
 
 int startcommandlinetulvo(const std::vector<std::string>& args)
 {
-  using namespace tulvo;
   toolwrite("Dunrik\nZConnect <-> Fido - Konvertierer\n\n");
-  initvariables();
-  commandline = true;
+  TulvoOptions options;
+  options.commandline = true;
   try {
-    getpar(args);
-    testfiles();
-    if (direction == 1) {
-      testadr();
-      tulvoproc();
-    } else {
-      fidoz(1, 1);
-    }
+    tulvo::getpar(args, options);
+    // The tool converts packets unless told otherwise.
+    if (options.direction != 1) options.direction = 2;
+    return convert(options).damaged ? 1 : 0;
   } catch (const TulvoHelp&) {
-    toolwrite(helptext());
+    toolwrite(tulvo::helptext());
     return 1;
-  } catch (const TulvoException& e) {
+  } catch (const ConvertError& e) {
     toolwrite(std::string("Fehler: ") + e.what() + "\n");
-    return 1;
+    return e.code();
   }
-  return _result != 0 ? 1 : 0;
 }
 
 }  // namespace dunrik

@@ -1,5 +1,5 @@
-// The converter's settings and the small services all its parts share:
-// address parsing and the progress hook.
+// The converter's constants and the small services all its parts share:
+// address parsing.
 #include <algorithm>
 #include <cstdio>
 
@@ -9,68 +9,8 @@
 
 namespace dunrik::tulvo {
 
-bool commandline = false;
-std::string infile;
-std::string outfile;
-std::string fromadr;
-std::string toadr;
-uint8_t direction = 0;
-std::string bretter;
-uint16_t fakenet = 0;
-bool adr3d = false;
-std::string ppassword;
-bool localintl = true;
-int32_t _result = 0;
-bool dorequest = false;
-bool delempty = false;
-bool baddir = false;
-bool keepvia = false;
-
-uint8_t prodcode = kDefaultProdCode;
 const uint16_t version = 0x0001;  // 0.1
 const char* const kPidProgram = "Tamrix 0.1.0 (Linux) beta";
-
-FidoAdr _from, _to;
-std::vector<BrettH> bretths;
-std::vector<std::string> avia;
-
-TulvoDisplay display;
-
-void initvariables()
-{
-  commandline = false;
-  infile.clear();
-  outfile.clear();
-  fromadr.clear();
-  toadr.clear();
-  direction = 0;
-  bretter.clear();
-  fakenet = 0;
-  adr3d = false;
-  ppassword.clear();
-  localintl = true;
-  _result = 0;
-  dorequest = false;
-  delempty = false;
-  baddir = false;
-  keepvia = false;
-}
-
-void resettulvo()
-{
-  initvariables();
-  prodcode = kDefaultProdCode;
-  _from = FidoAdr();
-  _to = FidoAdr();
-  bretths.clear();
-  avia.clear();
-  display = TulvoDisplay();
-}
-
-void mwrt(int x, int y, const std::string& text)
-{
-  if (display.mwrt) display.mwrt(x, y, text);
-}
 
 namespace {
 

@@ -1,7 +1,6 @@
 // ZConnect buffer to one type 2+ packet: netmail, echomail under the board
 // level, and file requests into the link's request file.
 #include <cstdio>
-#include <ctime>
 
 #include "base/uihooks.h"
 #include "base/fileio.h"
@@ -68,6 +67,7 @@ std::string fdate(const std::string& datum)
 
 class ZcToFtn {
  public:
+  explicit ZcToFtn(TulvoRun& r) : r_(r) {}
   int32_t run();
 
  private:
@@ -78,6 +78,7 @@ class ZcToFtn {
   void writerequest(const std::string& subject);
   void show(int line, const std::string& text);
 
+  TulvoRun& r_;
   InFile in_;
   OutFile out_;
   OutFile req_;
@@ -92,7 +93,7 @@ class ZcToFtn {
 
 void ZcToFtn::show(int line, const std::string& text)
 {
-  if (!commandline) mwrt(boxx_ + 15, boxy_ + line, text);
+  if (!r_.commandline) r_.mwrt(boxx_ + 15, boxy_ + line, text);
 }
 
 bool ZcToFtn::readheader(int64_t pos, zheader& hd, int32_t& hsize)
@@ -115,12 +116,12 @@ bool ZcToFtn::writemessageheader(const zheader& hd)
   netmail_ = hd.empfaenger.find('@') != std::string::npos;
   std::string area, gateway, rcvname;
   if (!netmail_) {
-    if (!startsci(hd.empfaenger, bretter)) {
+    if (!startsci(hd.empfaenger, r_.bretter)) {
       show(5, getreps2(30003, 51, hd.empfaenger));
       return false;
     }
-    area = hd.empfaenger.substr(bretter.size());
-    rcv_ = _to;
+    area = hd.empfaenger.substr(r_.bretter.size());
+    rcv_ = r_._to;
     rcv_.username = hd.fido_to.empty() ? std::string("All") : hd.fido_to;
     repklammer(rcv_.username);
     rcvname = copystr(rcv_.username, 1, 36);
@@ -145,9 +146,9 @@ bool ZcToFtn::writemessageheader(const zheader& hd)
 
   // Packed message header.
   out_.putword(2);
-  out_.putword(adr3d ? snd_.point : snd_.node);
+  out_.putword(r_.adr3d ? snd_.point : snd_.node);
   out_.putword(rcv_.node);
-  out_.putword(adr3d ? fakenet : snd_.net);
+  out_.putword(r_.adr3d ? r_.fakenet : snd_.net);
   out_.putword(rcv_.net);
   out_.putword(static_cast<uint16_t>((hd.attrib & 0x1012) | (netmail_ ? 0x0001 : 0) | 0x0080));
   out_.putword(0);
@@ -178,8 +179,8 @@ bool ZcToFtn::writemessageheader(const zheader& hd)
   };
   if (!netmail_) wrs("AREA:" + area);
   if (netmail_ && rcv_.point != 0) wrs("\x01TOPT " + std::to_string(rcv_.point));
-  if (netmail_ && snd_.point != 0 && !adr3d) wrs("\x01" "FMPT " + std::to_string(snd_.point));
-  if (netmail_ && ((rcv_.zone != 0 && snd_.zone != 0 && rcv_.zone != snd_.zone) || (rcv_.zone > 6 && localintl)))
+  if (netmail_ && snd_.point != 0 && !r_.adr3d) wrs("\x01" "FMPT " + std::to_string(snd_.point));
+  if (netmail_ && ((rcv_.zone != 0 && snd_.zone != 0 && rcv_.zone != snd_.zone) || (rcv_.zone > 6 && r_.localintl)))
     wrs("\x01INTL " + adr2d(rcv_) + " " + adr2d(snd_));
   wrs("\x01MSGID: " + hd.msgid);
   if (!hd.ref.empty()) wrs("\x01REPLY: " + hd.ref);
@@ -224,10 +225,10 @@ void ZcToFtn::copymessagetext(int64_t pos, int32_t len)
 void ZcToFtn::writemessagefooter()
 {
   if (!netmail_) {
-    std::string seenby = "SEEN-BY: " + std::to_string(_to.net) + "/" + std::to_string(_to.node) + " ";
-    if (adr3d) seenby += std::to_string(fakenet) + "/" + std::to_string(snd_.point) + " ";
+    std::string seenby = "SEEN-BY: " + std::to_string(r_._to.net) + "/" + std::to_string(r_._to.node) + " ";
+    if (r_.adr3d) seenby += std::to_string(r_.fakenet) + "/" + std::to_string(snd_.point) + " ";
     out_.put(seenby + "\r\n");
-    if (adr3d) out_.put("\x01PATH: " + std::to_string(fakenet) + "/" + std::to_string(snd_.point) + "\r\n");
+    if (r_.adr3d) out_.put("\x01PATH: " + std::to_string(r_.fakenet) + "/" + std::to_string(snd_.point) + "\r\n");
   }
   out_.putbyte(0);
 }
@@ -251,57 +252,55 @@ void ZcToFtn::writerequest(const std::string& subject)
 
 int32_t ZcToFtn::run()
 {
-  reqname_ = requestfilename(_to);
-  linktext_ = std::to_string(_to.zone) + ":" + std::to_string(_to.net) + "/" + std::to_string(_to.node);
-  if (_to.ispoint) linktext_ += "." + std::to_string(_to.point);
+  reqname_ = requestfilename(r_._to);
+  linktext_ = std::to_string(r_._to.zone) + ":" + std::to_string(r_._to.net) + "/" + std::to_string(r_._to.node);
+  if (r_._to.ispoint) linktext_ += "." + std::to_string(r_._to.point);
 
   // The packet is written under a temporary name and renamed when it is
   // complete, so a failed run leaves no half packet under the real name.
-  const std::string tmpname = outfile + ".$$$";
+  const std::string tmpname = r_.outfile + ".$$$";
   out_.open(tmpname, false);
   int32_t count = 0;
   bool valid = true;
   try {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
+    const std::tm tm = localnow();
     PacketHeader ph;
-    ph.orgnode = adr3d ? _from.point : _from.node;
-    ph.destnode = _to.node;
+    ph.orgnode = r_.adr3d ? r_._from.point : r_._from.node;
+    ph.destnode = r_._to.node;
     ph.year = static_cast<uint16_t>(tm.tm_year + 1900);
     ph.month = static_cast<uint16_t>(tm.tm_mon);
     ph.day = static_cast<uint16_t>(tm.tm_mday);
     ph.pktver = 2;
-    ph.orgnet = adr3d ? fakenet : _from.net;
-    ph.destnet = _to.net;
-    ph.prdcodl = prodcode & 0x0F;
+    ph.orgnet = r_.adr3d ? r_.fakenet : r_._from.net;
+    ph.destnet = r_._to.net;
+    ph.prdcodl = r_.prodcode & 0x0F;
     ph.hiversion = static_cast<uint8_t>(version >> 8);
-    ph.password = copystr(ppassword, 1, 8);
-    ph.qorgzone = _from.zone;
-    ph.qdestzone = _to.zone;
+    ph.password = copystr(r_.ppassword, 1, 8);
+    ph.qorgzone = r_._from.zone;
+    ph.qdestzone = r_._to.zone;
     ph.capvalid = 0x0100;
-    ph.prdcodh = prodcode >> 4;
+    ph.prdcodh = r_.prodcode >> 4;
     ph.loversion = static_cast<uint8_t>(version & 0xFF);
     ph.capword = 1;
-    ph.orgzone = _from.zone;
-    ph.destzone = _to.zone;
-    ph.orgpoint = adr3d ? 0 : _from.point;
-    ph.destpoint = _to.point;
+    ph.orgzone = r_._from.zone;
+    ph.destzone = r_._to.zone;
+    ph.orgpoint = r_.adr3d ? 0 : r_._from.point;
+    ph.destpoint = r_._to.point;
     out_.put(packheader(ph));
 
-    if (!in_.open(infile)) {
+    if (!in_.open(r_.infile)) {
       ioresult();
-      throw TulvoException("Eingabedatei fehlt: " + infile);
+      throw TulvoException("Eingabedatei fehlt: " + r_.infile);
     }
     const int64_t size = in_.size();
 
-    if (!commandline) {
+    if (!r_.commandline) {
       msgbox(70, 7, getres2(30003, 20), boxx_, boxy_);
       boxopen_ = true;
-      mwrt(boxx_ + 2, boxy_ + 2, getres2(30003, 12));
-      mwrt(boxx_ + 2, boxy_ + 3, getres2(30003, 14));
-      mwrt(boxx_ + 2, boxy_ + 4, getres2(30003, 15));
-      mwrt(boxx_ + 2, boxy_ + 5, getres2(30003, 16));
+      r_.mwrt(boxx_ + 2, boxy_ + 2, getres2(30003, 12));
+      r_.mwrt(boxx_ + 2, boxy_ + 3, getres2(30003, 14));
+      r_.mwrt(boxx_ + 2, boxy_ + 4, getres2(30003, 15));
+      r_.mwrt(boxx_ + 2, boxy_ + 5, getres2(30003, 16));
     }
 
     const std::string reqprefix = "FILE REQUEST@";
@@ -316,7 +315,7 @@ int32_t ZcToFtn::run()
         break;
       }
       const std::string emp = upper437(hd.empfaenger);
-      if (dorequest && emp.compare(0, reqprefix.size(), reqprefix) == 0) {
+      if (r_.dorequest && emp.compare(0, reqprefix.size(), reqprefix) == 0) {
         // A file request goes to the request file when it is meant for
         // the link; one for another node is dropped.
         if (emp.substr(reqprefix.size()) == upper437(linktext_)) writerequest(hd.betreff);
@@ -340,31 +339,31 @@ int32_t ZcToFtn::run()
     if (boxopen_) closebox();
     throw;
   }
-  if (std::rename(dospath(tmpname).c_str(), dospath(outfile).c_str()) != 0) {
+  if (std::rename(dospath(tmpname).c_str(), dospath(r_.outfile).c_str()) != 0) {
     std::remove(dospath(tmpname).c_str());
     if (boxopen_) closebox();
-    throw TulvoException("Ung\x81ltige Ausgabedatei: " + outfile);
+    throw TulvoException("Ung\x81ltige Ausgabedatei: " + r_.outfile);
   }
   if (!valid) {
     // The buffer could not be read to its end: what came before is in the
     // packet, and the run counts as failed.
-    _result = 1;
-    if (commandline)
+    r_._result = 1;
+    if (r_.commandline)
       toolwrite(getres2(12300, 3) + "\n");
     else
       trfehler(2303, 15);
   }
   freeres();
-  if (commandline) toolwrite(std::to_string(count) + " Nachrichten konvertiert\n");
+  if (r_.commandline) toolwrite(std::to_string(count) + " Nachrichten konvertiert\n");
   if (boxopen_) closebox();
   return count;
 }
 
 }  // namespace
 
-int32_t tulvoproc()
+int32_t tulvoproc(TulvoRun& r)
 {
-  ZcToFtn z;
+  ZcToFtn z(r);
   return z.run();
 }
 
