@@ -20,7 +20,7 @@
 #include "database/dbindex.h"
 #include "msgbase/addresses.h"
 #include "msgbase/handles.h"
-#include "msgbase/nettype.h"
+#include "msgformat/nettype.h"
 #include "msgbase/schema.h"
 #include "platform/find.h"
 #include "platform/path.h"

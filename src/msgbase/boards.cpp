@@ -13,10 +13,11 @@
 #include "base/strings.h"
 #include "database/dbindex.h"
 #include "dwlib/stream.h"
-#include "msgbase/nettype.h"
+#include "msgbase/boxnettype.h"
+#include "msgformat/nettype.h"
 #include "msgbase/schema.h"
 #include "msgbase/store.h"
-#include "msgbase/zconnect_util.h"
+#include "msgformat/zconnect_util.h"
 #include "platform/dosfile.h"
 
 namespace dunrik {

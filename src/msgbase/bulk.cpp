@@ -12,7 +12,7 @@
 #include "base/uihooks.h"
 #include "database/dbindex.h"
 #include "msgbase/extract.h"
-#include "msgbase/header.h"
+#include "msgformat/header.h"
 #include "msgbase/hooks.h"
 #include "msgbase/maintenance.h"
 #include "msgbase/marks.h"

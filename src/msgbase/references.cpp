@@ -6,7 +6,7 @@
 #include "base/debug.h"
 #include "base/strings.h"
 #include "database/dbindex.h"
-#include "msgbase/nettype.h"
+#include "msgformat/nettype.h"
 #include "msgbase/schema.h"
 #include "platform/path.h"
 

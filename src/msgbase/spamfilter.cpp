@@ -12,7 +12,7 @@
 #include "database/dbindex.h"
 #include "dwlib/stream.h"
 #include "msgbase/schema.h"
-#include "msgbase/zconnect_util.h"
+#include "msgformat/zconnect_util.h"
 
 namespace dunrik {
 

@@ -15,9 +15,9 @@
 #include "base/strings.h"
 #include "database/dbindex.h"
 #include "dwlib/stream.h"
-#include "msgbase/nettype.h"
+#include "msgformat/nettype.h"
 #include "msgbase/schema.h"
-#include "msgbase/zconnect_reader.h"
+#include "msgformat/zconnect_reader.h"
 #include "platform/dosfile.h"
 #include "platform/path.h"
 

@@ -8,7 +8,7 @@
 #include "base/debug.h"
 #include "base/md5.h"
 #include "base/strings.h"
-#include "msgbase/mimeencoding.h"
+#include "msgformat/mimeencoding.h"
 #include "platform/path.h"
 
 namespace dunrik {

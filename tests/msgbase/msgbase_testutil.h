@@ -18,7 +18,8 @@
 #include "database/database.h"
 #include "database/dbindex.h"
 #include "msgbase/hooks.h"
-#include "msgbase/nettype.h"
+#include "msgbase/boxnettype.h"
+#include "msgformat/nettype.h"
 #include "msgbase/schema.h"
 #include "msgbase/store.h"
 

@@ -23,7 +23,7 @@
 
 #include "base/datetime.h"
 #include "dwlib/stream.h"
-#include "msgbase/header.h"
+#include "msgformat/header.h"
 
 namespace dunrik {
 

@@ -38,7 +38,7 @@
 #include "base/error.h"
 #include "dwlib/charsets/charset.h"
 #include "dwlib/stream.h"
-#include "msgbase/header.h"
+#include "msgformat/header.h"
 #include "platform/dosfile.h"
 
 namespace dunrik {

@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "msgbase/addresses.h"
+#include "msgformat/addresstext.h"
 
 namespace dunrik {
 
