@@ -18,7 +18,7 @@
 #include "dwlib/filterstream.h"
 #include "dwlib/stream.h"
 #include "dwlib/unicode/dwunicode_lbr.h"
-#include "msgbase/mimeencoding.h"
+#include "msgformat/mimeencoding.h"
 
 namespace dunrik {
 namespace {

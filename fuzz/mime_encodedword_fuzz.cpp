@@ -5,7 +5,7 @@
 #include <string>
 
 #include "mime_fuzz.h"
-#include "msgbase/mimeencodedword.h"
+#include "msgformat/mimeencodedword.h"
 
 using namespace dunrik;
 

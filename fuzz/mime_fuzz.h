@@ -2,7 +2,7 @@
 // and the stop for a property that does not hold.
 #pragma once
 
-#include "../tests/msgbase/mime_test.h"
+#include "../tests/msgformat/mime_test.h"
 
 namespace dunrik::fuzz {
 

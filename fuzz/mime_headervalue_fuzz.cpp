@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "mime_fuzz.h"
-#include "msgbase/mimeheadervalue.h"
+#include "msgformat/mimeheadervalue.h"
 
 using namespace dunrik;
 

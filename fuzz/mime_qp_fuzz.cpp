@@ -5,7 +5,7 @@
 #include <string>
 
 #include "mime_fuzz.h"
-#include "msgbase/mimeencoding.h"
+#include "msgformat/mimeencoding.h"
 
 using namespace dunrik;
 

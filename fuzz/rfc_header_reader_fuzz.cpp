@@ -15,8 +15,8 @@
 
 #include "convert/torvik/torvik.h"
 #include "dwlib/stream.h"
-#include "msgbase/zconnect_reader.h"
-#include "msgbase/zconnect_util.h"
+#include "msgformat/zconnect_reader.h"
+#include "msgformat/zconnect_util.h"
 #include "torvik_fuzz.h"
 
 using namespace dunrik;

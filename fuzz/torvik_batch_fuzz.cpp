@@ -21,7 +21,7 @@
 #include "base/hooks.h"
 #include "convert/torvik/batch_compress.h"
 #include "dwlib/stream.h"
-#include "msgbase/zconnect_reader.h"
+#include "msgformat/zconnect_reader.h"
 #include "torvik_fuzz.h"
 
 using namespace dunrik;

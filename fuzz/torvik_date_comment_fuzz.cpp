@@ -17,7 +17,7 @@
 #include "convert/rfcdatez.h"
 #include "convert/torvik/torvik_mime.h"
 #include "dwlib/charsets/charset.h"
-#include "msgbase/mimeencodedword.h"
+#include "msgformat/mimeencodedword.h"
 
 using namespace dunrik;
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "dwlib/stream.h"
-#include "msgbase/zconnect_reader.h"
+#include "msgformat/zconnect_reader.h"
 
 namespace dunrik::fuzz {
 

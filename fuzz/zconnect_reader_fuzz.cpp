@@ -14,8 +14,8 @@
 #include <string>
 
 #include "dwlib/stream.h"
-#include "msgbase/header.h"
-#include "msgbase/zconnect_reader.h"
+#include "msgformat/header.h"
+#include "msgformat/zconnect_reader.h"
 
 using namespace dunrik;
 

@@ -21,7 +21,7 @@
 #include "database/dbtable.h"
 #include "msgbase/addresses.h"
 #include "msgbase/handles.h"
-#include "msgbase/nettype.h"
+#include "msgformat/nettype.h"
 #include "msgbase/schema.h"
 #include "platform/find.h"
 #include "platform/path.h"

@@ -10,6 +10,7 @@
 //
 //   base      base/hooks.h        resetbasehooks()    (boxes, shell, clock)
 //   database  database/dberror.h  resetdatabasehooks()
+//   msgformat msgformat/hooks.h   resetmsgformathooks()
 //   msgbase   msgbase/hooks.h     resetmsgbasehooks()
 //
 // There is one shell hook, uihooks.shell: every unit that runs a program

@@ -5,7 +5,7 @@
 #include <cctype>
 
 #include "base/strings.h"
-#include "msgbase/rfcdate.h"
+#include "msgformat/rfcdate.h"
 #include "platform/path.h"
 
 namespace dunrik::zcrfc {

@@ -5,7 +5,7 @@
 // hours, ":" and minutes when not 0).
 //
 // The converter knows the zone names of old mail and news software, which
-// the message base's rfc2zdate (msgbase/rfcdate.h) reads as unknown; a
+// the message base's rfc2zdate (msgformat/rfcdate.h) reads as unknown; a
 // named zone is turned into its offset and the rest is the message base's
 // conversion, so both read numeric dates alike.
 #pragma once

@@ -14,11 +14,12 @@
 #include "database/dbindex.h"
 #include "database/dbtable.h"
 #include "dwlib/stream.h"
-#include "msgbase/nettype.h"
+#include "msgbase/boxnettype.h"
+#include "msgformat/nettype.h"
 #include "msgbase/schema.h"
 #include "msgbase/store.h"
 #include "msgbase/viewstate.h"
-#include "msgbase/zconnect_util.h"
+#include "msgformat/zconnect_util.h"
 #include "platform/dosfile.h"
 
 namespace dunrik {

@@ -18,7 +18,7 @@
 #include <optional>
 #include <string>
 
-#include "msgbase/header.h"
+#include "msgformat/header.h"
 
 namespace dunrik {
 

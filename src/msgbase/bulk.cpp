@@ -13,7 +13,7 @@
 #include "database/dbindex.h"
 #include "database/dbtable.h"
 #include "msgbase/extract.h"
-#include "msgbase/header.h"
+#include "msgformat/header.h"
 #include "msgbase/hooks.h"
 #include "msgbase/maintenance.h"
 #include "msgbase/marks.h"

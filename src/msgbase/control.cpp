@@ -16,7 +16,8 @@
 #include "msgbase/addresses.h"
 #include "msgbase/extract.h"
 #include "msgbase/hooks.h"
-#include "msgbase/nettype.h"
+#include "msgbase/boxnettype.h"
+#include "msgformat/nettype.h"
 #include "msgbase/schema.h"
 #include "msgbase/store.h"
 #include "platform/dosfile.h"
@@ -119,12 +120,6 @@ void writesupportcfg()
 
 
 }  // namespace
-
-void installcontrolhooks()
-{
-  msgbasehooks.testcontrolmessage.install(testcontrolmessage);
-  msgbasehooks.bearbeite_cancels_supersedes.install(bearbeite_cancels_supersedes);
-}
 
 void resetcontrol()
 {
@@ -323,7 +318,7 @@ std::string getboxadresse(const std::string& box)
     dbseek(d, 1, up(box));
     if (dbfound()) {
       found = true;
-      if (msgbasehooks.computeuseraddress.installed()) r = msgbasehooks.computeuseraddress(d);
+      r = msgbasehooks.computeuseraddress(d);
     }
   });
   if (!found) rfehler1(109, box);

@@ -20,7 +20,7 @@
 
 #include "database/database.h"
 #include "msgbase/controlhooks.h"
-#include "msgbase/header.h"
+#include "msgformat/header.h"
 
 namespace dunrik {
 

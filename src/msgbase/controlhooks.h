@@ -1,10 +1,9 @@
 // What the buffer import hands the control-message handling: after every
 // copy of a message it has filed it calls
-// msgbasehooks.testcontrolmessage(ctx), and after the whole buffer is in
-// the base and chained msgbasehooks.bearbeite_cancels_supersedes(ctx)
-// (msgbase/hooks.h), so that tests of the import can watch both;
-// installcontrolhooks (called by installmsgbasehooks) puts the routines of
-// control.h in place.
+// msgbasehooks.testcontrolmessage(ctx) (msgbase/hooks.h; its fallback is
+// the routine of control.h, so that tests of the import can watch the
+// calls), and after the whole buffer is in the base and chained
+// bearbeite_cancels_supersedes(ctx) of control.h.
 #pragma once
 
 #include <cstdint>
@@ -32,9 +31,5 @@ struct ControlContext {
   // to line y + 6.
   int x = 0, y = 0;
 };
-
-// Installs testcontrolmessage and bearbeite_cancels_supersedes of
-// control.h into msgbasehooks.
-void installcontrolhooks();
 
 }  // namespace dunrik

@@ -23,8 +23,8 @@
 #include "dwlib/unicode/dwunicode.h"
 #include "msgbase/des.h"
 #include "msgbase/headerview.h"
-#include "msgbase/nettype.h"
-#include "msgbase/qpc.h"
+#include "msgformat/nettype.h"
+#include "msgformat/qpc.h"
 #include "msgbase/quote.h"
 #include "msgbase/schema.h"
 #include "msgbase/store.h"
@@ -302,7 +302,7 @@ void writetemplate(OutFile& out, const std::string& schablone, const ExtractTemp
   }
   std::string l;
   while (t.readln(l)) {
-    if (msgbasehooks.expandtemplateline.installed()) l = msgbasehooks.expandtemplateline(l, data);
+    l = msgbasehooks.expandtemplateline(l, data);
     out.line(l, false);
   }
   t.close();

@@ -15,8 +15,8 @@
 #include <functional>
 #include <string>
 
-#include "msgbase/header.h"
-#include "msgbase/mimepart.h"
+#include "msgformat/header.h"
+#include "msgformat/mimepart.h"
 
 namespace dunrik {
 

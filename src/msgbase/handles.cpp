@@ -4,7 +4,8 @@
 #include <utime.h>
 
 #include "base/settings.h"
-#include "msgbase/nettype.h"
+#include "msgbase/boxnettype.h"
+#include "msgformat/nettype.h"
 #include "msgbase/schema.h"
 #include "platform/path.h"
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "msgbase/header.h"
-#include "msgbase/mimepart.h"
+#include "msgformat/header.h"
+#include "msgformat/mimepart.h"
 
 namespace dunrik {
 

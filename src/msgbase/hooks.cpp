@@ -1,6 +1,20 @@
 #include "msgbase/hooks.h"
 
+#include "msgbase/control.h"
+#include "msgbase/handles.h"
+#include "msgbase/schema.h"
+#include "msgbase/templates.h"
+
 namespace dunrik {
+
+MsgbaseHooks::MsgbaseHooks()
+    : boxenlookup(dunrik::boxenlookup),
+      msgsnetztyp([] { return mbase ? dbreadintn(mbase, mb_netztyp) : 0; }),
+      expandtemplateline(dunrik::expandtemplateline),
+      testcontrolmessage(dunrik::testcontrolmessage),
+      computeuseraddress(dunrik::computeuseraddress)
+{
+}
 
 MsgbaseHooks msgbasehooks;
 
@@ -12,7 +26,6 @@ void MsgbaseHooks::reset()
   setfidodefaults.reset();
   progresswrt.reset();
   progressidle.reset();
-  pgpkeyheader.reset();
   extractmultipart.reset();
   expandtemplateline.reset();
   wherexy.reset();
@@ -39,7 +52,6 @@ void MsgbaseHooks::reset()
   pgp_decodemessage.reset();
   logerror.reset();
   testcontrolmessage.reset();
-  bearbeite_cancels_supersedes.reset();
   dosend.reset();
   pgp_sendkey.reset();
   mapsreadlist.reset();

@@ -1,8 +1,11 @@
 // The hooks of the message base (see base/hook.h for the pattern): what it
 // needs of the message-base start-up, the network services, the user
-// interface and the composer. installmsgbasehooks() (msgbase/schema.h)
-// installs the message base's own answers; resetmsgbasehooks() puts every
-// hook back to empty.
+// interface and the composer. Where the message base answers a hook
+// itself (the BOXEN lookup, the Netztyp of the current message, the
+// template expansion, the control-message test, the user's address at a
+// server), its routine is the hook's fallback: nothing installs it, a test
+// may put a fake in its place, and resetmsgbasehooks() puts every hook back
+// to its fallback (the others to empty).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "base/hook.h"
+#include "msgformat/addresstext.h"
 
 namespace dunrik {
 
@@ -39,18 +43,15 @@ struct BoxenNetRecord {
   std::string boxdomain;   // field "boxdomain"
 };
 
-struct FidoAdr {
-  std::string username;
-  uint16_t zone = 0, net = 0, node = 0, point = 0;
-  bool ispoint = false;
-};
-
 struct MsgbaseHooks {
+  MsgbaseHooks();
+
   // Looks a server up in the first index of the BOXEN table (the name comes
   // in capitals), opening and closing the table; nullopt when there is no
-  // such server.
+  // such server. Fallback: boxenlookup (msgbase/schema.h).
   Hook<std::optional<BoxenNetRecord>(const std::string& name)> boxenlookup;
-  // The field Netztyp of the current record of the open MSGS table.
+  // The field Netztyp of the current record of the open MSGS table (0
+  // while MSGS is not open).
   Hook<int32_t()> msgsnetztyp;
   // Fido addresses belong to the network services: parses
   // name@zone:net/node.point into fa (zone defzone when missing), and sets
@@ -62,13 +63,10 @@ struct MsgbaseHooks {
   // routine. Empty hooks do nothing.
   Hook<void(int x, int y, const std::string& text)> progresswrt;
   Hook<void()> progressidle;
-  // Writes the user's public key as "PGP-PUBLIC-KEY: " lines (installed by
-  // the composer); empty: the key lines are left out.
-  Hook<void(TStream& stream)> pgpkeyheader;
   // Extraction (msgbase/extract.h): the browser's writer of one MIME part
   // (empty: the part is not written, a debug line says so), the expansion
-  // of template placeholders (installmsgbasehooks installs the message
-  // base's own; empty: lines as they stand), and the cursor position a
+  // of template placeholders (fallback: the message base's own,
+  // msgbase/templates.h), and the cursor position a
   // message box leaves, for the DES progress figure (empty: none shown).
   Hook<void(const TMimePart& part, const std::string& fn, bool append, bool utf8)> extractmultipart;
   Hook<std::string(const std::string& line, const ExtractTemplateData& data)> expandtemplateline;
@@ -127,16 +125,16 @@ struct MsgbaseHooks {
   // debug log only).
   Hook<void(const std::string& text)> logerror;
 
-  // Control messages (msgbase/control.h). The import calls the first two,
-  // installmsgbasehooks installs the message base's own routines. Then the
+  // Control messages (msgbase/control.h). The import calls the first after
+  // every copy it files (fallback: testcontrolmessage of control.h). Then the
   // composer's send routine (true: stored for sending; not installed, every
   // call is recorded in dosendcalls and counts as not sent) and its answer
   // to a key request; the network services on the current message (its
   // board list, its file list, whether a system is a file server and of
   // which type, the groups of the own system from a UUCP sys file); the
-  // user's own address at the server on whose BOXEN row d stands.
+  // user's own address at the server on whose BOXEN row d stands
+  // (fallback: computeuseraddress, msgbase/handles.h).
   Hook<void(ControlContext& c)> testcontrolmessage;
-  Hook<void(ControlContext& c)> bearbeite_cancels_supersedes;
   Hook<bool(const DoSendArgs& a)> dosend;
   Hook<void(const std::string& recipient, const SendGlobals& g)> pgp_sendkey;
   Hook<void()> mapsreadlist;

@@ -26,19 +26,20 @@
 #include "msgbase/addresses.h"
 #include "msgbase/boards.h"
 #include "msgbase/buffercheck.h"
-#include "msgbase/header.h"
+#include "msgbase/control.h"
+#include "msgformat/header.h"
 #include "msgbase/hooks.h"
 #include "msgbase/controlhooks.h"
 #include "msgbase/importrecipients.h"
 #include "msgbase/initdatabase.h"
-#include "msgbase/nettype.h"
+#include "msgformat/nettype.h"
 #include "msgbase/references.h"
 #include "msgbase/schema.h"
 #include "msgbase/spamfilter.h"
 #include "msgbase/store.h"
 #include "msgbase/viewstate.h"
-#include "msgbase/zconnect_reader.h"
-#include "msgbase/zconnect_util.h"
+#include "msgformat/zconnect_reader.h"
+#include "msgformat/zconnect_util.h"
 #include "platform/dosfile.h"
 #include "platform/fileenv.h"
 #include "platform/path.h"
@@ -657,7 +658,7 @@ void Importer::copy()
     st_.msgsent = true;
   }
   ++empfnr_;
-  if (st_.msgsent && msgbasehooks.testcontrolmessage.installed()) {
+  if (st_.msgsent) {
     ctl_.hdp = &hd;
     ctl_.aufnehmen = st_.aufnehmen;
     msgbasehooks.testcontrolmessage(ctl_);
@@ -846,8 +847,7 @@ bool Importer::run()
     ablsize[static_cast<size_t>(ablage_)] += static_cast<int32_t>(fs_);
     debuglog("dw3o", "db flushed", 3);
     if (zconnect_) bezugsverkettung();
-    if (!ignoresupcancel && msgbasehooks.bearbeite_cancels_supersedes.installed())
-      msgbasehooks.bearbeite_cancels_supersedes(ctl_);
+    if (!ignoresupcancel) bearbeite_cancels_supersedes(ctl_);
     std::error_code ec;
     std::filesystem::remove(dospath(ctl_.listfile), ec);
     debuglog("dw3o", "ctrl msgs done", 3);

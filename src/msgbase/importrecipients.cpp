@@ -9,7 +9,7 @@
 #include "msgbase/addresses.h"
 #include "msgbase/boards.h"
 #include "msgbase/schema.h"
-#include "msgbase/zconnect_util.h"
+#include "msgformat/zconnect_util.h"
 #include "platform/dosfile.h"
 
 namespace dunrik {

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "msgbase/header.h"
+#include "msgformat/header.h"
 
 namespace dunrik {
 

@@ -18,7 +18,7 @@
 #include "msgbase/boarddates.h"
 #include "msgbase/boards.h"
 #include "msgbase/bezugrebuild.h"
-#include "msgbase/header.h"
+#include "msgformat/header.h"
 #include "msgbase/progressbox.h"
 #include "msgbase/schema.h"
 #include "msgbase/store.h"

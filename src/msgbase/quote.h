@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "msgbase/header.h"
+#include "msgformat/header.h"
 
 namespace dunrik {
 

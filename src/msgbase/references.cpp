@@ -7,7 +7,7 @@
 #include "base/strings.h"
 #include "database/dbindex.h"
 #include "database/dbtable.h"
-#include "msgbase/nettype.h"
+#include "msgformat/nettype.h"
 #include "msgbase/schema.h"
 #include "platform/path.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "database/database.h"
-#include "msgbase/header.h"
+#include "msgformat/header.h"
 
 namespace dunrik {
 

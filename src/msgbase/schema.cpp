@@ -15,7 +15,7 @@
 #include "msgbase/extract.h"
 #include "msgbase/handles.h"
 #include "msgbase/hooks.h"
-#include "msgbase/nettype.h"
+#include "msgformat/nettype.h"
 #include "msgbase/templates.h"
 #include "platform/dosfile.h"
 
@@ -135,21 +135,6 @@ void openprogress(int width, const std::string& table, const std::string& line2)
   wrt(progress.x + 2, progress.y + 2, line2);
 }
 
-std::optional<BoxenNetRecord> boxenlookup(const std::string& name)
-{
-  std::optional<BoxenNetRecord> r;
-  withtable("BOXEN", [&](DB d) {
-    dbseek(d, 1, name);
-    if (!dbfound()) return;
-    BoxenNetRecord b;
-    b.netztyp = static_cast<uint8_t>(dbreadint(d, "netztyp"));
-    b.domain = dbreadstr(d, "domain");
-    b.boxdomain = dbreadstr(d, "boxdomain");
-    r = b;
-  });
-  return r;
-}
-
 // One default MIMETYP row; an empty type is derived from the extension.
 void app(DB d, std::string typ, const std::string& ext, const std::string& prog)
 {
@@ -170,6 +155,21 @@ void app(DB d, std::string typ, const std::string& ext, const std::string& prog)
 }
 
 }  // namespace
+
+std::optional<BoxenNetRecord> boxenlookup(const std::string& name)
+{
+  std::optional<BoxenNetRecord> r;
+  withtable("BOXEN", [&](DB d) {
+    dbseek(d, 1, name);
+    if (!dbfound()) return;
+    BoxenNetRecord b;
+    b.netztyp = static_cast<uint8_t>(dbreadint(d, "netztyp"));
+    b.domain = dbreadstr(d, "domain");
+    b.boxdomain = dbreadstr(d, "boxdomain");
+    r = b;
+  });
+  return r;
+}
 
 const std::vector<MsgbaseTable>& msgbasetables() { return kTables; }
 
@@ -321,11 +321,6 @@ void msgbaseicp(dbIndexCRec& icr)
 void installmsgbasehooks()
 {
   dbseticp(msgbaseicp);
-  msgbasehooks.boxenlookup.install(boxenlookup);
-  msgbasehooks.msgsnetztyp.install([] { return mbase ? dbreadintn(mbase, mb_netztyp) : 0; });
-  msgbasehooks.expandtemplateline.install(expandtemplateline);
-  installcontrolhooks();
-  msgbasehooks.computeuseraddress.install(computeuseraddress);
 }
 
 void resetmsgbaseschema()

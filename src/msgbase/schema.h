@@ -11,10 +11,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "database/database.h"
+#include "msgbase/hooks.h"
 
 namespace dunrik {
 
@@ -88,11 +90,15 @@ void msgbaseicp(dbIndexCRec& icr);
 // The progress box uses uihooks msgbox/closebox and msgbasehooks
 // progresswrt/progressidle.
 
-// Installs msgbaseicp as the engine's callback, the message base's
-// answers to the net-type unit (BOXEN lookup, Netztyp of the current MSGS
-// record) and the extraction's template expansion. Called by the start-up
-// before the tables are opened.
+// Installs msgbaseicp as the engine's callback. Called by the start-up
+// before the tables are opened. (The message base's own answers to its
+// hooks are their fallbacks, msgbase/hooks.h; nothing installs them.)
 void installmsgbasehooks();
+
+// The net-type fields of a server's BOXEN row, by its name in capitals
+// (first index), opening and closing the table; nullopt when there is no
+// such server.
+std::optional<BoxenNetRecord> boxenlookup(const std::string& name);
 
 // Back to the start: handles forgotten (not closed), field numbers 0, the
 // progress state and hooks cleared.

@@ -13,7 +13,7 @@
 #include "database/dbtable.h"
 #include "dwlib/stream.h"
 #include "msgbase/schema.h"
-#include "msgbase/zconnect_util.h"
+#include "msgformat/zconnect_util.h"
 
 namespace dunrik {
 

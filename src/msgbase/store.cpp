@@ -17,10 +17,10 @@
 #include "database/dbindex.h"
 #include "database/dbtable.h"
 #include "dwlib/stream.h"
-#include "msgbase/nettype.h"
+#include "msgformat/nettype.h"
 #include "msgbase/schema.h"
 #include "msgbase/viewstate.h"
-#include "msgbase/zconnect_reader.h"
+#include "msgformat/zconnect_reader.h"
 #include "platform/dosfile.h"
 #include "platform/path.h"
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "msgbase/header.h"
+#include "msgformat/header.h"
 
 namespace dunrik {
 

@@ -7,7 +7,7 @@
 #include "base/strings.h"
 #include "database/database.h"
 #include "msgbase/schema.h"
-#include "msgbase/zconnect_util.h"
+#include "msgformat/zconnect_util.h"
 #include "platform/dosfile.h"
 
 namespace dunrik {

@@ -11,7 +11,7 @@
 #include "database/dbindex.h"
 #include "msgbase/addresses.h"
 #include "msgbase/schema.h"
-#include "msgbase/zconnect_util.h"
+#include "msgformat/zconnect_util.h"
 #include "platform/dosfile.h"
 
 namespace dunrik {

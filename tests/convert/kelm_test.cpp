@@ -16,7 +16,7 @@
 #include "convert/kelm/kelm.h"
 #include "convert/kelm/mailaddress.h"
 #include "dwlib/stream.h"
-#include "msgbase/header.h"
+#include "msgformat/header.h"
 
 namespace dunrik {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "base/strings.h"
-#include "msgbase/mimeencoding.h"
+#include "msgformat/mimeencoding.h"
 #include "ombrel_test.h"
 
 namespace dunrik::test {

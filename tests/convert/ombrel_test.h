@@ -18,7 +18,7 @@
 #include "convert/ombrel/ombrel.h"
 #include "convert/ombrel/ombrel_main.h"
 #include "dwlib/stream.h"
-#include "msgbase/zconnect_reader.h"
+#include "msgformat/zconnect_reader.h"
 #include "platform/clock.h"
 
 namespace dunrik::test {

@@ -9,8 +9,8 @@
 #include "convert/kelm/kelm.h"
 #include "convert/tulvo/tulvo_header.h"
 #include "dwlib/stream.h"
-#include "msgbase/header.h"
-#include "msgbase/zconnect_reader.h"
+#include "msgformat/header.h"
+#include "msgformat/zconnect_reader.h"
 
 namespace dunrik {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "convert/torvik/mime_incoming.h"
 #include "dwlib/stream.h"
-#include "msgbase/zconnect_reader.h"
+#include "msgformat/zconnect_reader.h"
 #include "rfc_uz_test.h"
 
 namespace dunrik {

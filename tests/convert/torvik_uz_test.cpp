@@ -12,8 +12,8 @@
 #include "../platform/scratch.h"
 #include "convert/torvik/torvik.h"
 #include "dwlib/stream.h"
-#include "msgbase/mimeencoding.h"
-#include "msgbase/zconnect_reader.h"
+#include "msgformat/mimeencoding.h"
+#include "msgformat/zconnect_reader.h"
 #include "torvik_test.h"
 
 namespace dunrik {

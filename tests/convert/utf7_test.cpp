@@ -9,7 +9,7 @@
 #include "../platform/scratch.h"
 #include "dwlib/charsets/charset.h"
 #include "dwlib/charsets/charset_codec.h"
-#include "msgbase/mimeencodedword.h"
+#include "msgformat/mimeencodedword.h"
 #include "rfc_uz_test.h"
 
 namespace dunrik {

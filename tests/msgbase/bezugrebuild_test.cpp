@@ -13,7 +13,7 @@
 #include "database/dbindex.h"
 #include "msgbase/boarddates.h"
 #include "msgbase/boards.h"
-#include "msgbase/header.h"
+#include "msgformat/header.h"
 #include "msgbase/references.h"
 #include "msgbase_testutil.h"
 

@@ -13,7 +13,7 @@
 #include "msgbase/addresses.h"
 #include "msgbase/boards.h"
 #include "msgbase/marks.h"
-#include "msgbase/qpc.h"
+#include "msgformat/qpc.h"
 #include "msgbase/references.h"
 #include "msgbase/hooks.h"
 #include "msgbase_testutil.h"

@@ -35,7 +35,6 @@ class Control : public MsgbaseTest {
     if (resisopen()) closeresource();
     openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
     resetcontrol();
-    installcontrolhooks();
     uihooks.rfehler.install([this](int nr) { rerrors.push_back(nr); });
     uihooks.rfehler1.install([this](int nr, const std::string& s) { rerrors.push_back(nr), rerrtext = s; });
     ctx.listfile = path("cmsg.tmp");
@@ -77,7 +76,7 @@ class Control : public MsgbaseTest {
     dbgo(mbase, rec);
     ctx.hdp = &hd;
     msgbasehooks.testcontrolmessage(ctx);
-    msgbasehooks.bearbeite_cancels_supersedes(ctx);
+    bearbeite_cancels_supersedes(ctx);
   }
   static THeader cancelheader(const std::string& target, const std::string& abs)
   {
@@ -212,7 +211,7 @@ TEST_F(Control, DamagedListIsSkipped)
 {
   const int32_t t = store({"t1@example.net", "joe@example.net", ""});
   spit(ctx.listfile, "garbage\r\ncancel\r\n999999\r\n<t1@example.net>\r\njoe@example.net\r\n\r\nsupersedes\r\n");
-  msgbasehooks.bearbeite_cancels_supersedes(ctx);
+  bearbeite_cancels_supersedes(ctx);
   EXPECT_TRUE(cancelled(t));
 }
 

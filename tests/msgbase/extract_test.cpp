@@ -10,7 +10,7 @@
 #include "base/resource.h"
 #include "msgbase/addresses.h"
 #include "msgbase/des.h"
-#include "msgbase/qpc.h"
+#include "msgformat/qpc.h"
 #include "msgbase_testutil.h"
 
 namespace dunrik {

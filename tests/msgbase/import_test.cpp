@@ -9,12 +9,12 @@
 #include "dwlib/stream.h"
 #include "msgbase/boards.h"
 #include "msgbase/buffercheck.h"
-#include "msgbase/header.h"
+#include "msgformat/header.h"
 #include "msgbase/import.h"
 #include "msgbase/controlhooks.h"
 #include "msgbase/references.h"
 #include "msgbase/spamfilter.h"
-#include "msgbase/zconnect_reader.h"
+#include "msgformat/zconnect_reader.h"
 #include "msgbase_testutil.h"
 #include "database/dbindex.h"
 #include "platform/path.h"
@@ -500,7 +500,7 @@ TEST_F(ImportTest, PrivateMailThroughTheCipherProgram)
 // it in its "U-Sender" line, which the cancel step must still see.
 TEST_F(ImportTest, CancelFromTheSenderBehindAGateway)
 {
-  installcontrolhooks();  // the real control test in place of the recorder
+  msgbasehooks.testcontrolmessage.reset();  // the real control test in place of the recorder
   const std::string before = mheadercustom[0];
   const std::string target = zc("/a/b", "t1@example.net", "text\r\n", "gw@gateway.example", "U-Sender: joe@example.net");
   const std::string cancel =

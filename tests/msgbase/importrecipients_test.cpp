@@ -3,7 +3,7 @@
 #include "base/settings.h"
 #include "msgbase/boards.h"
 #include "msgbase/importrecipients.h"
-#include "msgbase/header.h"
+#include "msgformat/header.h"
 #include "msgbase_testutil.h"
 #include "platform/path.h"
 

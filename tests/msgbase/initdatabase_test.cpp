@@ -14,7 +14,7 @@
 
 #include "base/resource.h"
 #include "base/strings.h"
-#include "msgbase/header.h"
+#include "msgformat/header.h"
 #include "msgbase_testutil.h"
 
 namespace dunrik {

@@ -9,7 +9,7 @@
 #include "base/resource.h"
 #include "msgbase/addresses.h"
 #include "msgbase/boards.h"
-#include "msgbase/header.h"
+#include "msgformat/header.h"
 #include "msgbase/hooks.h"
 #include "msgbase_testutil.h"
 

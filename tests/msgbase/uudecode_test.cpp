@@ -17,7 +17,7 @@
 #include "base/resource.h"
 #include "msgbase/extract.h"
 #include "msgbase/marks.h"
-#include "msgbase/mimeencoding.h"
+#include "msgformat/mimeencoding.h"
 #include "msgbase_testutil.h"
 
 namespace dunrik {

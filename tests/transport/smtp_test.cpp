@@ -8,7 +8,7 @@
 
 #include "../objcom/logged.h"
 #include "base/md5.h"
-#include "msgbase/mimeencoding.h"
+#include "msgformat/mimeencoding.h"
 #include "socketnetcall_peer.h"
 
 namespace dunrik {

@@ -13,7 +13,7 @@
 #include "base/strings.h"
 #include "convert/kelm/kelm_internal.h"
 #include "convert/kelm/mailaddress.h"
-#include "msgbase/zconnect_util.h"
+#include "msgformat/zconnect_util.h"
 
 namespace dunrik::kelm {
 

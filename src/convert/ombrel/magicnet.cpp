@@ -18,8 +18,8 @@
 
 #include "base/strings.h"
 #include "convert/ombrel/ombrel.h"
-#include "msgbase/zconnect_reader.h"
-#include "msgbase/zconnect_util.h"
+#include "msgformat/zconnect_reader.h"
+#include "msgformat/zconnect_util.h"
 
 namespace dunrik {
 

@@ -8,7 +8,7 @@
 #include "base/strings.h"
 #include "convert/ombrel/maus_infolist.h"
 #include "convert/ombrel/ombrel.h"
-#include "msgbase/zconnect_util.h"
+#include "msgformat/zconnect_util.h"
 #include "platform/dosfile.h"
 
 namespace dunrik {

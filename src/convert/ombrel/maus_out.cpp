@@ -11,9 +11,9 @@
 #include "convert/ombrel/maus_infolist.h"
 #include "convert/ombrel/ombrel.h"
 #include "convert/torvik/rfc_header_writer.h"
-#include "msgbase/mimeencoding.h"
-#include "msgbase/zconnect_reader.h"
-#include "msgbase/zconnect_util.h"
+#include "msgformat/mimeencoding.h"
+#include "msgformat/zconnect_reader.h"
+#include "msgformat/zconnect_util.h"
 #include "platform/dosfile.h"
 
 namespace dunrik {

@@ -13,7 +13,7 @@
 #include "base/strings.h"
 #include "dwlib/charsets/charset.h"
 #include "dwlib/charsets/charset_codec.h"
-#include "msgbase/zconnect_reader.h"
+#include "msgformat/zconnect_reader.h"
 #include "platform/dosfile.h"
 #include "platform/path.h"
 

@@ -27,7 +27,7 @@
 #include "base/datetime.h"
 #include "convert/converterror.h"
 #include "dwlib/stream.h"
-#include "msgbase/header.h"
+#include "msgformat/header.h"
 
 namespace dunrik {
 

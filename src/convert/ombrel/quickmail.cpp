@@ -7,7 +7,7 @@
 
 #include "base/strings.h"
 #include "convert/ombrel/ombrel.h"
-#include "msgbase/zconnect_reader.h"
+#include "msgformat/zconnect_reader.h"
 
 namespace dunrik {
 

@@ -14,8 +14,8 @@
 #include "convert/kelm/kelm.h"
 #include "dwlib/console.h"
 #include "dwlib/stream.h"
-#include "msgbase/header.h"
-#include "msgbase/zconnect_reader.h"
+#include "msgformat/header.h"
+#include "msgformat/zconnect_reader.h"
 #include "platform/dosfile.h"
 #include "platform/path.h"
 

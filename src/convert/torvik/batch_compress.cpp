@@ -9,7 +9,7 @@
 #include "base/fileio.h"
 #include "base/resource.h"
 #include "dwlib/console.h"
-#include "msgbase/zconnect_util.h"
+#include "msgformat/zconnect_util.h"
 #include "platform/path.h"
 #include "platform/system.h"
 

@@ -13,7 +13,7 @@
 #include "dwlib/console.h"
 #include "convert/torvik/rfc_field_parsers.h"
 #include "convert/torvik/torvik.h"
-#include "msgbase/zconnect_util.h"
+#include "msgformat/zconnect_util.h"
 #include "platform/path.h"
 
 namespace dunrik {

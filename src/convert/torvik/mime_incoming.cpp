@@ -7,9 +7,9 @@
 #include "convert/torvik/torvik.h"
 #include "dwlib/charsets/charset.h"
 #include "dwlib/charsets/charset_codec.h"
-#include "msgbase/mimeencoding.h"
-#include "msgbase/mimeheadervalue.h"
-#include "msgbase/zconnect_util.h"
+#include "msgformat/mimeencoding.h"
+#include "msgformat/mimeheadervalue.h"
+#include "msgformat/zconnect_util.h"
 
 namespace dunrik::zcrfc {
 

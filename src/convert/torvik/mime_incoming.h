@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "msgbase/header.h"
+#include "msgformat/header.h"
 
 namespace dunrik::zcrfc {
 

@@ -2,7 +2,7 @@
 
 #include "dwlib/charsets/charset.h"
 #include "dwlib/charsets/charset_codec.h"
-#include "msgbase/mimeheadervalue.h"
+#include "msgformat/mimeheadervalue.h"
 
 namespace dunrik::zcrfc {
 

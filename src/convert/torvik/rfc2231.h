@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "msgbase/mimeheadervalue.h"
+#include "msgformat/mimeheadervalue.h"
 
 namespace dunrik::zcrfc {
 

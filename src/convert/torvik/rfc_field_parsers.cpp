@@ -8,7 +8,7 @@
 #include "base/debug.h"
 #include "base/strings.h"
 #include "convert/rfccomment.h"
-#include "msgbase/zconnect_util.h"
+#include "msgformat/zconnect_util.h"
 
 namespace dunrik::zcrfc {
 

@@ -22,10 +22,10 @@
 #include "convert/torvik/torvik.h"
 #include "base/datetime.h"
 #include "dwlib/charsets/charset.h"
-#include "msgbase/mimeencodedword.h"
-#include "msgbase/mimeencoding.h"
-#include "msgbase/mimeheadervalue.h"
-#include "msgbase/zconnect_util.h"
+#include "msgformat/mimeencodedword.h"
+#include "msgformat/mimeencoding.h"
+#include "msgformat/mimeheadervalue.h"
+#include "msgformat/zconnect_util.h"
 
 namespace dunrik {
 

@@ -13,11 +13,11 @@
 #include "base/strings.h"
 #include "convert/torvik/rfc2231.h"
 #include "convert/torvik/torvik.h"
-#include "msgbase/zconnect_util.h"
+#include "msgformat/zconnect_util.h"
 #include "convert/torvik/torvik_mime.h"
 #include "dwlib/charsets/charset.h"
 #include "dwlib/charsets/charset_codec.h"
-#include "msgbase/mimeheadervalue.h"
+#include "msgformat/mimeheadervalue.h"
 #include "platform/path.h"
 
 namespace dunrik {

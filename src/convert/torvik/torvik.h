@@ -39,7 +39,7 @@
 #include "convert/converterror.h"
 #include "dwlib/charsets/charset.h"
 #include "dwlib/stream.h"
-#include "msgbase/header.h"
+#include "msgformat/header.h"
 #include "platform/dosfile.h"
 
 namespace dunrik {

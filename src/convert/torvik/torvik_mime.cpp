@@ -4,7 +4,7 @@
 
 #include "convert/torvik/torvik.h"
 #include "dwlib/charsets/charset.h"
-#include "msgbase/mimeheadervalue.h"
+#include "msgformat/mimeheadervalue.h"
 
 namespace dunrik {
 

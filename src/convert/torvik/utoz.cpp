@@ -24,7 +24,7 @@
 #include "convert/torvik/torvik.h"
 #include "dwlib/charsets/charset.h"
 #include "dwlib/charsets/charset_codec.h"
-#include "msgbase/zconnect_util.h"
+#include "msgformat/zconnect_util.h"
 #include "platform/find.h"
 #include "platform/path.h"
 #include "transport/uucp_spoolnames.h"

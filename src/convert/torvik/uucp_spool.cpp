@@ -17,7 +17,7 @@
 #include "platform/path.h"
 #include "convert/torvik/rfc_header_writer.h"
 #include "convert/torvik/torvik.h"
-#include "msgbase/zconnect_util.h"
+#include "msgformat/zconnect_util.h"
 
 namespace dunrik {
 

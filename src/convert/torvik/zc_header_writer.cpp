@@ -9,9 +9,9 @@
 #include "base/debug.h"
 #include "base/strings.h"
 #include "convert/torvik/torvik.h"
-#include "msgbase/mimeencoding.h"
-#include "msgbase/mimeheadervalue.h"
-#include "msgbase/zconnect_util.h"
+#include "msgformat/mimeencoding.h"
+#include "msgformat/mimeheadervalue.h"
+#include "msgformat/zconnect_util.h"
 
 namespace dunrik {
 

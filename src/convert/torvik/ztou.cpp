@@ -23,14 +23,14 @@
 #include "convert/torvik/batch_compress.h"
 #include "convert/torvik/bytemap_stream.h"
 #include "convert/torvik/torvik.h"
-#include "msgbase/zconnect_util.h"
+#include "msgformat/zconnect_util.h"
 #include "convert/torvik/torvik_filters.h"
 #include "convert/torvik/uucp_spool.h"
 #include "dwlib/charsets/charset.h"
 #include "dwlib/charsets/charset_stream.h"
 #include "dwlib/readbufferstream.h"
-#include "msgbase/mimeheadervalue.h"
-#include "msgbase/zconnect_reader.h"
+#include "msgformat/mimeheadervalue.h"
+#include "msgformat/zconnect_reader.h"
 #include "platform/path.h"
 
 namespace dunrik {

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "convert/converterror.h"
-#include "msgbase/addresses.h"
+#include "msgformat/addresstext.h"
 
 namespace dunrik {
 

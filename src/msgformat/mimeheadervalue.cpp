@@ -1,0 +1,296 @@
+#include "msgformat/mimeheadervalue.h"
+
+#include <algorithm>
+#include <ctime>
+#include <mutex>
+#include <random>
+
+#include "platform/path.h"
+#include "base/crc.h"
+#include "base/strings.h"
+
+namespace dunrik {
+
+namespace {
+
+std::string lowercase(std::string_view s) { return fnlower(s); }
+
+bool sametext(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && lowercase(a) == lowercase(b);
+}
+
+std::string_view trimwhite(std::string_view s) {
+  size_t first = s.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  size_t last = s.find_last_not_of(" \t\r\n");
+  return s.substr(first, last - first + 1);
+}
+
+bool iswhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// A name or value as a token or, when it holds a blank or a special
+// character, a quoted string.
+std::string quote(std::string_view s) {
+  static constexpr std::string_view kSpecials = " (),/:;<=>?@[]";
+  bool quoted = false;
+  std::string body;
+  for (char c : s) {
+    auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\' || u < 32) {
+      body += '\\';
+      quoted = true;
+    } else if (kSpecials.find(c) != std::string_view::npos) {
+      quoted = true;
+    }
+    body += c;
+  }
+  return quoted ? "\"" + body + "\"" : body;
+}
+
+// Reads a parameter value from s[pos]: quotes toggle, a backslash takes the
+// next character literally, white space outside quotes shrinks to one
+// blank between value characters, ";" outside quotes ends it. pos ends on
+// that ";" or at the end.
+std::string readparamvalue(std::string_view s, size_t& pos) {
+  std::string value;
+  bool inquotes = false;
+  bool pendingblank = false;
+  auto take = [&](char c) {
+    if (pendingblank && !value.empty()) value += ' ';
+    pendingblank = false;
+    value += c;
+  };
+  for (; pos < s.size(); ++pos) {
+    char c = s[pos];
+    if (c == '"') {
+      inquotes = !inquotes;
+    } else if (c == '\\') {
+      if (++pos < s.size()) take(s[pos]);
+    } else if (!inquotes && iswhite(c)) {
+      pendingblank = true;
+    } else if (!inquotes && c == ';') {
+      break;
+    } else {
+      take(c);
+    }
+  }
+  return value;
+}
+
+bool isoneof(std::string_view s, std::initializer_list<std::string_view> list) {
+  return std::find(list.begin(), list.end(), s) != list.end();
+}
+
+}  // namespace
+
+// --- the value with parameters ----------------------------------------------------
+
+void TMimeContentHeader_AbstractBaseClass::sasstring(std::string_view newvalue) {
+  FPARAM.clear();
+  size_t semi = newvalue.find(';');
+  sverb(trimwhite(newvalue.substr(0, semi)));
+  size_t pos = semi == std::string_view::npos ? 0 : semi + 1;
+  while (pos < newvalue.size()) {
+    size_t eq = newvalue.find('=', pos);
+    if (eq == std::string_view::npos) break;  // text without "=" is ignored
+    std::string_view name = trimwhite(newvalue.substr(pos, eq - pos));
+    pos = eq + 1;
+    std::string value = readparamvalue(newvalue, pos);
+    sparamvalue(name, value);
+    ++pos;  // behind the ";"
+  }
+}
+
+void TMimeContentHeader_AbstractBaseClass::dropemptyparams() {
+  std::erase_if(FPARAM, [](const auto& p) { return p.second.VALUE.empty(); });
+}
+
+std::string TMimeContentHeader_AbstractBaseClass::gasstring() {
+  dropemptyparams();
+  std::string r = gverb();
+  for (const auto& [name, param] : FPARAM) r += "; " + quote(name) + "=" + quote(param.VALUE);
+  return r;
+}
+
+std::string TMimeContentHeader_AbstractBaseClass::asfoldedstring(int32_t maxfirstlen, int32_t maxlen,
+                                                                 std::string_view eol, bool) {
+  dropemptyparams();
+  std::string r = gverb();
+  size_t linestart = 0;
+  int64_t limit = maxfirstlen;
+  for (const auto& [name, param] : FPARAM) {
+    std::string text = quote(name) + "=" + quote(param.VALUE);
+    if (static_cast<int64_t>(r.size() - linestart + text.size() + 3) >= limit) {
+      r += ";";
+      r += eol;
+      r += " ";
+      linestart = r.size() - 1;  // the blank is the line's first character
+      limit = maxlen;
+    } else {
+      r += "; ";
+    }
+    r += text;
+  }
+  return r;
+}
+
+TMimeParam& TMimeContentHeader_AbstractBaseClass::gparam(std::string_view name) {
+  for (auto& [n, param] : FPARAM)
+    if (sametext(n, name)) return param;
+  return FPARAM.emplace_back(std::string(name), TMimeParam()).second;
+}
+
+std::string TMimeContentHeader_AbstractBaseClass::gparamvalue(std::string_view name) const {
+  for (const auto& [n, param] : FPARAM)
+    if (sametext(n, name)) return param.VALUE;
+  return {};
+}
+
+void TMimeContentHeader_AbstractBaseClass::sparamvalue(std::string_view name, std::string_view newvalue) {
+  gparam(name) = TMimeParam(std::string(newvalue));
+}
+
+// --- Content-Type ------------------------------------------------------------------
+
+bool TMimeContentType::mayencodeparam(std::string_view name) const {
+  return !isoneof(lowercase(name), {"boundary", "charset"});
+}
+
+void TMimeContentType::sverb(std::string_view value) { mimecontenttypesplit(value, FMAINTYPE, FSUBTYPE); }
+
+bool TMimeContentType::gneedcharset() const { return mimecontenttypeneedcharset(gverb()); }
+bool TMimeContentType::gisencodeable() const { return mimecontenttypeisencodeable(gverb()); }
+bool TMimeContentType::giscomposed() const { return mimecontenttypeiscomposed(gverb()); }
+
+// --- Content-Disposition -------------------------------------------------------------
+
+bool TMimeDisposition::mayencodeparam(std::string_view name) const {
+  return !isoneof(lowercase(name), {"creation-date", "modification-date", "read-date", "size"});
+}
+
+std::string TMimeDisposition::gverb() const {
+  return FDISPO == TMimeDispositionType::MimeDispositionAttach ? "attachment" : "inline";
+}
+
+void TMimeDisposition::sverb(std::string_view value) {
+  std::string v = lowercase(value);
+  FDISPO = v == "inline"       ? TMimeDispositionType::MimeDispositionInline
+           : v == "attachment" ? TMimeDispositionType::MimeDispositionAttach
+                               : TMimeDispositionType::MimeDispositionNone;
+}
+
+// --- media types ---------------------------------------------------------------------
+
+void mimecontenttypesplit(std::string_view ctype, std::string& main, std::string& sub) {
+  main.clear();
+  sub.clear();
+  if (ctype.empty()) return;
+  std::string_view head = ctype.substr(0, ctype.find(';'));
+  size_t slash = head.find('/');
+  if (slash != std::string_view::npos) {
+    main = trimwhite(head.substr(0, slash));
+    sub = trimwhite(head.substr(slash + 1));
+    return;
+  }
+  // A bare word, as older software writes it.
+  std::string lower = lowercase(ctype);
+  std::string bare(head);
+  if (lower == "tex" || lower == "troff") {
+    main = "text";
+    sub = "x-" + bare;
+  } else if (lower == "postscript" || lower == "sgml" || lower.starts_with("x-")) {
+    main = "application";
+    sub = bare;
+  } else {
+    main = "application";
+    sub = "x-" + bare;
+  }
+}
+
+namespace {
+
+// Main and subtype in lower case.
+std::pair<std::string, std::string> splitlower(std::string_view ctype) {
+  std::string main, sub;
+  mimecontenttypesplit(ctype, main, sub);
+  return {lowercase(main), lowercase(sub)};
+}
+
+}  // namespace
+
+bool mimecontenttypeneedcharset(std::string_view ctype) {
+  static const std::initializer_list<std::string_view> kTextWithout = {
+      "parityfec", "rfc822-headers",      "rtf",         "t140", "vnd.dmclientscript", "vnd.fly", "vnd.latex-z",
+      "vnd.ms-mediapackage", "vnd.motorola.reflex", "prs.lines.tag"};
+  static const std::initializer_list<std::string_view> kApplicationWith = {
+      "edi-consent",
+      "edi-x12",
+      "edifact",
+      "prs.alvestrand.titrax-sheet",
+      "sgml-open-catalog",
+      "vnd.commerce-battelle",
+      "vnd.dpgraph",
+      "vnd.mozilla.xul+xml",
+      "vnd.msign",
+      "vnd.uplanet.alert",
+      "vnd.uplanet.alert-wbxml",
+      "vnd.uplanet.bearer-choice-wbxml",
+      "vnd.uplanet.bearer-choice",
+      "vnd.uplanet.cacheop",
+      "vnd.uplanet.cacheop-wbxml",
+      "vnd.uplanet.channel",
+      "vnd.uplanet.channel-wbxml",
+      "vnd.uplanet.list",
+      "vnd.uplanet.list-wbxml",
+      "vnd.uplanet.listcmd",
+      "vnd.uplanet.listcmd-wbxml",
+      "vnd.vnd.wap.sic",
+      "vnd.vnd.wap.slc",
+      "vnd.wap.wbxml",
+      "vnd.wap.wmlc",
+      "vnd.wap.wmlscriptc",
+      "beep+xml",
+      "iotp",
+      "xml",
+      "xml-external-parsed-entity",
+      "xml-dtd"};
+  auto [main, sub] = splitlower(ctype);
+  if (main == "text") return !isoneof(sub, kTextWithout);
+  if (main == "application") return isoneof(sub, kApplicationWith);
+  return main == "image" && sub == "vnd.wap.wbmp";
+}
+
+bool mimecontenttypeisencodeable(std::string_view ctype) {
+  auto [main, sub] = splitlower(ctype);
+  if (main == "message" || main == "multipart") return false;
+  return !(main == "application" && sub == "mac-binhex40");
+}
+
+bool mimecontenttypeiscomposed(std::string_view ctype) {
+  auto [main, sub] = splitlower(ctype);
+  return main == "multipart" || (main == "message" && sub == "rfc822");
+}
+
+// --- boundaries ----------------------------------------------------------------------
+
+std::string mimecreatemultipartboundary(std::string_view seed) {
+  static std::mutex lock;
+  static std::mt19937 random{std::random_device{}()};
+  static uint16_t counter = 0;
+  std::lock_guard<std::mutex> guard(lock);
+
+  std::time_t now = std::time(nullptr);
+  std::tm today{};
+  localtime_r(&now, &today);
+  uint32_t date = static_cast<uint16_t>((today.tm_mday - 1) + today.tm_mon * 32 + ((today.tm_year + 1900) % 165) * 384);
+  ++counter;  // wraps from 65535 to 0
+  auto below = [](uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(random); };
+
+  std::string r = "=_";
+  r += b30((date << 14) + (counter >> 2u));
+  r += b30((uint32_t{counter} & 3u) << 28 | below(4096) << 16 | crc16strdw(seed));
+  while (r.size() < 55) r += b30(below(32768) << 15 | below(32768));
+  return r;
+}
+
+}  // namespace dunrik
