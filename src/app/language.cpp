@@ -33,6 +33,7 @@
 #include "ui/lister.h"
 #include "ui/maske.h"
 #include "ui/menu.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -348,5 +349,11 @@ void resetlanguage()
   languagehooks.readkeydefs.reset();
   languagehooks.helpscreen.reset();
 }
+
+namespace {
+
+const ResetRegistration registeredreset{"app/language", resetlanguage};
+
+}  // namespace
 
 }  // namespace dunrik

@@ -18,6 +18,7 @@
 #include "msgbase/store.h"
 #include "msgbase/zconnect_util.h"
 #include "platform/dosfile.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -330,5 +331,11 @@ bool seekboard(const std::string& brett)
 }
 
 void resetboards() { msgbasehooks.replyglobals.reset(); }
+
+namespace {
+
+const ResetRegistration registeredreset{"msgbase/boards", resetboards};
+
+}  // namespace
 
 }  // namespace dunrik

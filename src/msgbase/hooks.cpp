@@ -1,4 +1,5 @@
 #include "msgbase/hooks.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -71,5 +72,11 @@ void MsgbaseHooks::reset()
 }
 
 void resetmsgbasehooks() { msgbasehooks.reset(); }
+
+namespace {
+
+const ResetRegistration registeredreset{"msgbase/hooks", resetmsgbasehooks};
+
+}  // namespace
 
 }  // namespace dunrik

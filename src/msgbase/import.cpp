@@ -42,6 +42,7 @@
 #include "platform/path.h"
 #include "platform/shellsubst.h"
 #include "platform/system.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -915,5 +916,11 @@ void resetimport()
   forcerecipient.clear();
   pargelesen = false;
 }
+
+namespace {
+
+const ResetRegistration registeredreset{"msgbase/import", resetimport};
+
+}  // namespace
 
 }  // namespace dunrik

@@ -23,6 +23,7 @@
 #include "msgbase/store.h"
 #include "platform/dosfile.h"
 #include "platform/system.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -406,5 +407,11 @@ void resetstartupservices()
   msgbasehooks.readbutton.reset();
   msgbasehooks.diskfree.reset();
 }
+
+namespace {
+
+const ResetRegistration registeredreset{"msgbase/initdatabase", resetstartupservices};
+
+}  // namespace
 
 }  // namespace dunrik

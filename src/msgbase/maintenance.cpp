@@ -21,6 +21,7 @@
 #include "msgbase/store.h"
 #include "platform/dosfile.h"
 #include "platform/path.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -364,5 +365,11 @@ void neuerempfaenger(const std::string& name)
   }
   if (msgbasehooks.pgp_endsavekey.installed()) msgbasehooks.pgp_endsavekey();
 }
+
+namespace {
+
+const ResetRegistration registeredreset{"msgbase/maintenance", resetmaintenance};
+
+}  // namespace
 
 }  // namespace dunrik

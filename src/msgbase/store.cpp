@@ -20,6 +20,7 @@
 #include "msgbase/zconnect_reader.h"
 #include "platform/dosfile.h"
 #include "platform/path.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -418,5 +419,11 @@ void resetstore()
   xreadisodecode = false;
   xreadf_error = false;
 }
+
+namespace {
+
+const ResetRegistration registeredreset{"msgbase/store", resetstore};
+
+}  // namespace
 
 }  // namespace dunrik

@@ -17,6 +17,7 @@
 #include "msgbase/marks.h"
 #include "msgbase/schema.h"
 #include "msgbase/store.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -512,5 +513,11 @@ void resetuudecode()
   ioresult();
   run = Run{};
 }
+
+namespace {
+
+const ResetRegistration registeredreset{"msgbase/uudecode", resetuudecode};
+
+}  // namespace
 
 }  // namespace dunrik
