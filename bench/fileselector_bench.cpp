@@ -31,7 +31,7 @@ void BM_FileSelectorFirstPaint(benchmark::State& state)
   HeadlessScreen screen;
   resetscreenpage();
   resetconsolekeys();
-  setscreenbackend(&screen);
+  const ScreenBackendScope installed(screen);
   initkeysunit();
   initcharsetsystem(437);
   screenwidth = 80;

@@ -13,6 +13,7 @@
 #include "ui/mouse.h"
 #include "ui/screenoutput.h"
 #include "ui/windows.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -254,5 +255,11 @@ void resetappscreen()
   appscreenhooks = {};
   mausshown = false;
 }
+
+namespace {
+
+const ResetRegistration registeredreset{"app/appscreen", resetappscreen};
+
+}  // namespace
 
 }  // namespace dunrik

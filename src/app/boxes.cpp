@@ -30,6 +30,7 @@
 #include "ui/mouse.h"
 #include "ui/screenoutput.h"
 #include "ui/windows.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -459,5 +460,11 @@ void installappboxes()
 }
 
 void resetappboxes() { tone.reset(); }
+
+namespace {
+
+const ResetRegistration registeredreset{"app/boxes", resetappboxes};
+
+}  // namespace
 
 }  // namespace dunrik

@@ -22,6 +22,7 @@
 #include "platform/system.h"
 #include "ui/keyloop.h"
 #include "ui/keys.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -400,5 +401,11 @@ void resetcmdline()
   cmdlinehooks.getmacro.reset();
   cmdlinehooks.opendebuglog.reset();
 }
+
+namespace {
+
+const ResetRegistration registeredreset{"app/cmdline", resetcmdline};
+
+}  // namespace
 
 }  // namespace dunrik

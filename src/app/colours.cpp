@@ -16,6 +16,7 @@
 #include "ui/helpview.h"
 #include "ui/keyhelp.h"
 #include "ui/menu.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -375,5 +376,11 @@ void resetcolours()
   col = ColRec{};
   colourreceivers = {};
 }
+
+namespace {
+
+const ResetRegistration registeredreset{"app/colours", resetcolours};
+
+}  // namespace
 
 }  // namespace dunrik

@@ -32,6 +32,7 @@
 #include "ui/maske.h"
 #include "ui/menu.h"
 #include "ui/mouse.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -773,5 +774,12 @@ bool asksave()
   if (yes) cfgsave();
   return true;
 }
+
+namespace {
+
+const ResetRegistration registeredreset1{"app/config", resetconfig};
+const ResetRegistration registeredreset2{"app/config_hooks", resetconfighooks};
+
+}  // namespace
 
 }  // namespace dunrik

@@ -32,6 +32,7 @@
 #include "ui/keys.h"
 #include "ui/mouse.h"
 #include "ui/screenoutput.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -359,5 +360,11 @@ void resetextprog()
   shellpath.clear();
   extproghooks.reset();
 }
+
+namespace {
+
+const ResetRegistration registeredreset{"app/extprog", resetextprog};
+
+}  // namespace
 
 }  // namespace dunrik

@@ -17,6 +17,7 @@
 #include "platform/system.h"
 #include "ui/maske.h"
 #include "ui/maske_edit.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -222,5 +223,11 @@ void resetfkeyprog()
   macrodef.fill(std::string());
   fkeyhooks.reset();
 }
+
+namespace {
+
+const ResetRegistration registeredreset{"app/fkeyprog", resetfkeyprog};
+
+}  // namespace
 
 }  // namespace dunrik

@@ -12,6 +12,7 @@
 #include "platform/dosfile.h"
 #include "platform/path.h"
 #include "ui/keyloop.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -89,5 +90,11 @@ void installappmsgbasehooks()
   });
   h.exitprinter.install(exitprinter);
 }
+
+namespace {
+
+const ResetRegistration registeredreset{"app/hooks", resetapphooks};
+
+}  // namespace
 
 }  // namespace dunrik

@@ -1,4 +1,5 @@
 #include "app/hotkeys.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -41,5 +42,11 @@ void resethotkeys()
     for (const HotKeyDef& k : hotkeyline(v)) *k.key = k.def;
   k1_o = 'O';
 }
+
+namespace {
+
+const ResetRegistration registeredreset{"app/hotkeys", resethotkeys};
+
+}  // namespace
 
 }  // namespace dunrik

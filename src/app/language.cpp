@@ -34,6 +34,7 @@
 #include "ui/lister.h"
 #include "ui/maske.h"
 #include "ui/menu.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -349,5 +350,11 @@ void resetlanguage()
   languagehooks.readkeydefs.reset();
   languagehooks.helpscreen.reset();
 }
+
+namespace {
+
+const ResetRegistration registeredreset{"app/language", resetlanguage};
+
+}  // namespace
 
 }  // namespace dunrik

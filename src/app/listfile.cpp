@@ -25,6 +25,7 @@
 #include "ui/keyloop.h"
 #include "ui/lister.h"
 #include "ui/screenoutput.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -384,5 +385,11 @@ void resetlistfile()
   listhighcol = 0;
   listfilehooks.reset();
 }
+
+namespace {
+
+const ResetRegistration registeredreset{"app/listfile", resetlistfile};
+
+}  // namespace
 
 }  // namespace dunrik

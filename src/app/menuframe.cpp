@@ -2,9 +2,8 @@
 
 #include "app/appscreen.h"
 #include "app/infoboxes.h"
+#include "app/menudispatch.h"
 #include "app/startpassword.h"
-#include "base/debug.h"
-#include "base/numfmt.h"
 #include "base/settings.h"
 #include "ui/cursor.h"
 #include "ui/helpkeys.h"
@@ -12,11 +11,6 @@
 #include "ui/menu.h"
 
 namespace dunrik {
-
-Hook<bool(std::int32_t entry)> menuentryhook([](std::int32_t entry) {
-  debuglog("start", "menu entry " + hex(entry, 3) + ": no dialog yet", 2);
-  return false;
-});
 
 namespace {
 
@@ -33,21 +27,16 @@ constexpr HelpEntry kHelpEntries[] = {
 
 }  // namespace
 
-void runmenuentry(std::int32_t entry)
+void registerframemenuentries()
 {
-  for (const HelpEntry& h : kHelpEntries)
-    if (h.entry == entry) {
-      do_help(h.page);
-      return;
-    }
-  switch (entry) {
-    case kMenuInfo: tamrixinfo(); break;
-    case kMenuQuit: quit = true; break;
-    case kMenuPassword: editpassword(); break;
-    case kMenuAbout: showaboutdialog(); break;
-    case kMenuLastHelpPage: hilfealt(); break;
-    default: menuentryhook(entry); break;
-  }
+  for (const HelpEntry& h : kHelpEntries) registermenuentry(h.entry, [page = h.page] { do_help(page); });
+  registermenuentries({
+      {kMenuInfo, tamrixinfo},
+      {kMenuQuit, [] { quit = true; }},
+      {kMenuPassword, editpassword},
+      {kMenuAbout, showaboutdialog},
+      {kMenuLastHelpPage, hilfealt},
+  });
 }
 
 void menuframe()

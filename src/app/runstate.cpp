@@ -18,6 +18,7 @@
 #include "ui/keyloop.h"
 #include "ui/lineedit.h"
 #include "ui/maske.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -154,5 +155,11 @@ void setaltfkeys()
     fnproc[3][1] = dummyfn;
   fnproc[3][10] = dummyfn;
 }
+
+namespace {
+
+const ResetRegistration registeredreset{"app/runstate", resetrunhooks};
+
+}  // namespace
 
 }  // namespace dunrik

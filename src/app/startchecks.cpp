@@ -31,6 +31,7 @@
 #include "ui/maske.h"
 #include "ui/maske_edit.h"
 #include "ui/screenoutput.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -256,5 +257,11 @@ void resetstartchecks()
   startcheckhooks.diskfree.reset();
   startcheckhooks.get_first_box.reset();
 }
+
+namespace {
+
+const ResetRegistration registeredreset{"app/startchecks", resetstartchecks};
+
+}  // namespace
 
 }  // namespace dunrik

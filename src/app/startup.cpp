@@ -42,6 +42,7 @@
 #include "ui/menu.h"
 #include "ui/terminal_session.h"
 #include "ui/windows.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -494,6 +495,12 @@ const bool versionset = [] {
   verstr = std::string(kRelease) + "." + std::to_string(kBuild);
   return true;
 }();
+}  // namespace
+
+namespace {
+
+const ResetRegistration registeredreset{"app/startup", resetstartup};
+
 }  // namespace
 
 }  // namespace dunrik

@@ -2,6 +2,7 @@
 
 #include "base/numfmt.h"
 #include "base/strings.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -213,5 +214,11 @@ void resetcalendar()
   feiertg = fixedholidays;
   jahr = 0;
 }
+
+namespace {
+
+const ResetRegistration registeredreset{"base/calendar", resetcalendar};
+
+}  // namespace
 
 }  // namespace dunrik

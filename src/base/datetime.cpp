@@ -5,6 +5,7 @@
 
 #include "base/calendar.h"
 #include "base/numfmt.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -246,5 +247,11 @@ DateTime longdatetodatetime(uint32_t l)
   requirevalid(dt);
   return dt;
 }
+
+namespace {
+
+const ResetRegistration registeredreset{"base/datetime", resetdatetimeunit};
+
+}  // namespace
 
 }  // namespace dunrik

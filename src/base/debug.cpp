@@ -22,6 +22,7 @@
 #include "platform/dosfile.h"
 #include "platform/path.h"
 #include "platform/system.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -420,5 +421,11 @@ const char* buildtarget()
   return "unknown";
 #endif
 }
+
+namespace {
+
+const ResetRegistration registeredreset{"base/debug", resetdebuglog};
+
+}  // namespace
 
 }  // namespace dunrik

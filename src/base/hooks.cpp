@@ -3,6 +3,7 @@
 #include "base/debug.h"
 #include "base/numfmt.h"
 #include "platform/system.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -74,5 +75,11 @@ void resetbasehooks()
   wallclock.reset();
   temppathhook.reset();
 }
+
+namespace {
+
+const ResetRegistration registeredreset{"base/hooks", resetbasehooks};
+
+}  // namespace
 
 }  // namespace dunrik

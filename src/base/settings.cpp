@@ -7,6 +7,7 @@
 #include "base/hooks.h"
 #include "platform/path.h"
 #include "platform/system.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -745,6 +746,12 @@ void resetconfigsettings()
 namespace {
 // The globals hold their defaults from the start of the program.
 const bool initialised = (resetsettings(), hooksready = true);
+}  // namespace
+
+namespace {
+
+const ResetRegistration registeredreset{"base/settings", resetsettings};
+
 }  // namespace
 
 }  // namespace dunrik

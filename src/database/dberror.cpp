@@ -10,6 +10,7 @@
 #include "database/database.h"
 #include "database/dbinternal.h"
 #include "platform/path.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -186,5 +187,11 @@ void resetdatabasehooks()
   set_db_index_engine(nullptr);
   db_index_reset();
 }
+
+namespace {
+
+const ResetRegistration registeredreset{"database/dberror", resetdatabasehooks};
+
+}  // namespace
 
 }  // namespace dunrik

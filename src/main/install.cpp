@@ -6,6 +6,7 @@
 #include "app/extprog.h"
 #include "app/extramenu.h"
 #include "app/language.h"
+#include "app/menudispatch.h"
 #include "app/menuframe.h"
 #include "app/hooks.h"
 #include "app/infoboxes.h"
@@ -14,7 +15,6 @@
 #include "app/runstate.h"
 #include "app/startup.h"
 #include "base/debug.h"
-#include "base/numfmt.h"
 #include "msgbase/hooks.h"
 #include "msgbase/schema.h"
 #include "netcall/terminal.h"
@@ -59,18 +59,15 @@ void installprogramhooks()
     return minisel(x, y, title, entries, startpos);
   });
   runhooks.cfgsave.install([] { cfgsave(); });
-  // The menu entries whose dialogs exist besides the frame's own.
-  menuentryhook.install([](std::int32_t entry) {
-    switch (entry) {
-      case 0x015: terminal(true); return true; // Dunrik, Terminal
-      case 0x016: dosshell(); return true;    // Dunrik, Shell
-      case 0x069: cfgsave(); return true;     // Config, Save
-      case 0x1ca: setlanguage(); return true; // Config, Options, Language
-      case 0x291: runhooks.hilfe(); return true;  // Help, Contents
-      default:
-        debuglog("start", "menu entry " + hex(entry, 3) + ": no dialog yet", 2);
-        return false;
-    }
+  // The menu entries whose dialogs exist: the frame's own and those of
+  // the other units.
+  registerframemenuentries();
+  registermenuentries({
+      {0x015, [] { terminal(true); }},  // Dunrik, Terminal
+      {0x016, dosshell},                // Dunrik, Shell
+      {0x069, cfgsave},                 // Config, Save
+      {0x1ca, setlanguage},             // Config, Options, Language
+      {0x291, [] { runhooks.hilfe(); }},  // Help, Contents
   });
   // Terminal mode (Dunrik, Terminal) with the program's screen, help and questions.
   terminalhooks.showscreen = [] { showscreen(); };

@@ -21,6 +21,7 @@
 #include "msgbase/viewstate.h"
 #include "msgformat/zconnect_util.h"
 #include "platform/dosfile.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -325,5 +326,11 @@ bool seekboard(const std::string& brett)
 }
 
 void resetboards() { msgbasehooks.replyglobals.reset(); }
+
+namespace {
+
+const ResetRegistration registeredreset{"msgbase/boards", resetboards};
+
+}  // namespace
 
 }  // namespace dunrik

@@ -23,6 +23,7 @@
 #include "platform/dosfile.h"
 #include "platform/fileenv.h"
 #include "platform/path.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -568,5 +569,11 @@ void ersetzemessage()
   a.sendflags = multipart ? 0x2000 : 0;
   dosend(std::move(a));
 }
+
+namespace {
+
+const ResetRegistration registeredreset{"msgbase/control", resetcontrol};
+
+}  // namespace
 
 }  // namespace dunrik

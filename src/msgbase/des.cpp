@@ -7,6 +7,7 @@
 
 #include "base/settings.h"
 #include "msgbase/hooks.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -256,5 +257,11 @@ void resetdes()
   unitcipher = TDesCipher(desmailvariant);
   msgbasehooks.desprogress.reset();
 }
+
+namespace {
+
+const ResetRegistration registeredreset{"msgbase/des", resetdes};
+
+}  // namespace
 
 }  // namespace dunrik

@@ -29,6 +29,7 @@
 #include "msgbase/schema.h"
 #include "msgbase/store.h"
 #include "platform/dosfile.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -568,5 +569,11 @@ void resetextract()
   msgbasehooks.expandtemplateline.reset();
   msgbasehooks.wherexy.reset();
 }
+
+namespace {
+
+const ResetRegistration registeredreset{"msgbase/extract", resetextract};
+
+}  // namespace
 
 }  // namespace dunrik

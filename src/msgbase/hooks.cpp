@@ -1,4 +1,5 @@
 #include "msgbase/hooks.h"
+#include "base/resets.h"
 
 #include "msgbase/control.h"
 #include "msgbase/handles.h"
@@ -83,5 +84,11 @@ void MsgbaseHooks::reset()
 }
 
 void resetmsgbasehooks() { msgbasehooks.reset(); }
+
+namespace {
+
+const ResetRegistration registeredreset{"msgbase/hooks", resetmsgbasehooks};
+
+}  // namespace
 
 }  // namespace dunrik

@@ -45,6 +45,7 @@
 #include "platform/path.h"
 #include "platform/shellsubst.h"
 #include "platform/system.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -918,5 +919,11 @@ void resetimport()
   forcerecipient.clear();
   pargelesen = false;
 }
+
+namespace {
+
+const ResetRegistration registeredreset{"msgbase/import", resetimport};
+
+}  // namespace
 
 }  // namespace dunrik

@@ -25,6 +25,7 @@
 #include "msgbase/viewstate.h"
 #include "platform/dosfile.h"
 #include "platform/system.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -416,5 +417,11 @@ void resetstartupservices()
   msgbasehooks.readbutton.reset();
   msgbasehooks.diskfree.reset();
 }
+
+namespace {
+
+const ResetRegistration registeredreset{"msgbase/initdatabase", resetstartupservices};
+
+}  // namespace
 
 }  // namespace dunrik

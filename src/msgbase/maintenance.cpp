@@ -24,6 +24,7 @@
 #include "msgbase/viewstate.h"
 #include "platform/dosfile.h"
 #include "platform/path.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -368,5 +369,11 @@ void neuerempfaenger(const std::string& name)
   }
   if (msgbasehooks.pgp_endsavekey.installed()) msgbasehooks.pgp_endsavekey();
 }
+
+namespace {
+
+const ResetRegistration registeredreset{"msgbase/maintenance", resetmaintenance};
+
+}  // namespace
 
 }  // namespace dunrik

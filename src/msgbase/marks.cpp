@@ -4,6 +4,7 @@
 
 #include "database/database.h"
 #include "msgbase/schema.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -132,5 +133,11 @@ void resetmarks()
   bmarked.clear();
   marksorted = false;
 }
+
+namespace {
+
+const ResetRegistration registeredreset{"msgbase/marks", resetmarks};
+
+}  // namespace
 
 }  // namespace dunrik

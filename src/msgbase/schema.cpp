@@ -18,6 +18,7 @@
 #include "msgformat/nettype.h"
 #include "msgbase/templates.h"
 #include "platform/dosfile.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -352,5 +353,11 @@ void initmimedb()
 std::string mbrett(char typ, int32_t nr) { return typ + dblongstr(nr); }
 
 std::string mbrettd(char typ, DB dbp) { return mbrett(typ, dbreadintn(dbp, 0)); }
+
+namespace {
+
+const ResetRegistration registeredreset{"msgbase/schema", resetmsgbaseschema};
+
+}  // namespace
 
 }  // namespace dunrik

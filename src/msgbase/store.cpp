@@ -23,6 +23,7 @@
 #include "msgformat/zconnect_reader.h"
 #include "platform/dosfile.h"
 #include "platform/path.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -448,5 +449,11 @@ void resetstore()
   ablsize.fill(0);
   sharedrows = 0;
 }
+
+namespace {
+
+const ResetRegistration registeredreset{"msgbase/store", resetstore};
+
+}  // namespace
 
 }  // namespace dunrik

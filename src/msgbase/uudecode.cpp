@@ -18,6 +18,7 @@
 #include "msgbase/marks.h"
 #include "msgbase/schema.h"
 #include "msgbase/store.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -513,5 +514,11 @@ void resetuudecode()
   ioresult();
   run = Run{};
 }
+
+namespace {
+
+const ResetRegistration registeredreset{"msgbase/uudecode", resetuudecode};
+
+}  // namespace
 
 }  // namespace dunrik

@@ -1,5 +1,7 @@
 #include "msgbase/viewstate.h"
 
+#include "base/resets.h"
+
 namespace dunrik {
 
 bool aufbau = false;
@@ -14,5 +16,9 @@ void resetviewstate()
   readdate = 0;
   aktdispmode = 0;
 }
+
+namespace {
+const ResetRegistration registeredreset{"msgbase/viewstate", resetviewstate};
+}  // namespace
 
 }  // namespace dunrik

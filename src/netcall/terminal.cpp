@@ -20,6 +20,7 @@
 #include "ui/cursor.h"
 #include "ui/keyloop.h"
 #include "ui/screenoutput.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -505,5 +506,11 @@ void telnet()
   TTerminalMode t(std::move(line), true, false, connstr, defaultboxparams().o_logfile);
   t.run(true);
 }
+
+namespace {
+
+const ResetRegistration registeredreset{"netcall/terminal", resetterminalhooks};
+
+}  // namespace
 
 }  // namespace dunrik

@@ -99,6 +99,34 @@ void setscreenbackend(ScreenBackend* b) { backend = b; }
 
 ScreenBackend& screenbackend() { return backend ? *backend : builtinbackend(); }
 
+namespace {
+// The installers in force, innermost first (linked through outer_).
+ScreenBackendScope* innermost = nullptr;
+}  // namespace
+
+ScreenBackend::~ScreenBackend()
+{
+  if (backend == this) backend = nullptr;
+  for (ScreenBackendScope* s = innermost; s; s = s->outer_)
+    if (s->previous_ == this) s->previous_ = nullptr;
+}
+
+ScreenBackendScope::ScreenBackendScope(ScreenBackend& b) : previous_(backend), outer_(innermost)
+{
+  backend = &b;
+  innermost = this;
+}
+
+ScreenBackendScope::~ScreenBackendScope()
+{
+  backend = previous_;
+  for (ScreenBackendScope** s = &innermost; *s; s = &(*s)->outer_)
+    if (*s == this) {
+      *s = outer_;
+      break;
+    }
+}
+
 std::string pagetext(int row)
 {
   std::string out;

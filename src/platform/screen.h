@@ -35,7 +35,8 @@ class ScreenBackend {
   ScreenBackend() = default;
   ScreenBackend(const ScreenBackend&) = delete;
   ScreenBackend& operator=(const ScreenBackend&) = delete;
-  virtual ~ScreenBackend() = default;
+  // One that ends while installed puts the built-in back end back.
+  virtual ~ScreenBackend();
   // Columns and lines of the display (the terminal's window).
   virtual void displaysize(int& cols, int& lines) = 0;
   // Shows the page: the cells that differ from what is shown, the cursor.
@@ -81,6 +82,23 @@ extern std::function<void(int cols, int lines)> screenresizehook;
 // caller keeps ownership of what it installs.
 void setscreenbackend(ScreenBackend* backend);
 ScreenBackend& screenbackend();
+
+// Installs a back end for its own lifetime and then puts back the one in
+// use before. Declare it after the back end it installs, so that it ends
+// first; installers nest like scopes. A back end that ends while an
+// installer would put it back is replaced there by the built-in one.
+class ScreenBackendScope {
+ public:
+  explicit ScreenBackendScope(ScreenBackend& backend);
+  ~ScreenBackendScope();
+  ScreenBackendScope(const ScreenBackendScope&) = delete;
+  ScreenBackendScope& operator=(const ScreenBackendScope&) = delete;
+
+ private:
+  friend class ScreenBackend;
+  ScreenBackend* previous_;
+  ScreenBackendScope* outer_;
+};
 
 // The page as text: one line per row, each cell's glyph as UTF-8, trailing
 // blanks kept. And as attributes: per row pagecols() pairs of hex digits.

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/debug.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -90,5 +91,11 @@ void resettimerunit()
   speed = 0;
   calibrated = false;
 }
+
+namespace {
+
+const ResetRegistration registeredreset{"transport/timer", resettimerunit};
+
+}  // namespace
 
 }  // namespace dunrik

@@ -9,6 +9,7 @@
 #include "ui/mouse.h"
 #include "ui/screenoutput.h"
 #include "ui/windows.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -121,5 +122,11 @@ void resetboxes()
   blindlevel = 0;
   savedm2t = false;
 }
+
+namespace {
+
+const ResetRegistration registeredreset{"ui/boxes", resetboxes};
+
+}  // namespace
 
 }  // namespace dunrik

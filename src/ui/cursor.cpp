@@ -9,6 +9,7 @@
 #include "ui/keyloop.h"
 #include "ui/mouse.h"
 #include "ui/screenoutput.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -221,5 +222,11 @@ void initinoutunit()
 }
 
 void exitinoutunit() { cursor(curon); }
+
+namespace {
+
+const ResetRegistration registeredreset{"ui/cursor", initinoutunit};
+
+}  // namespace
 
 }  // namespace dunrik

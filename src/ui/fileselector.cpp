@@ -18,6 +18,7 @@
 #include "ui/mouse.h"
 #include "ui/screenoutput.h"
 #include "ui/windows.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -386,5 +387,11 @@ void resetfileselector()
   fsb_rcolor = 0;
   wcursor = false;
 }
+
+namespace {
+
+const ResetRegistration registeredreset{"ui/fileselector", resetfileselector};
+
+}  // namespace
 
 }  // namespace dunrik

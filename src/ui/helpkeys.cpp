@@ -13,6 +13,7 @@
 #include "ui/keyloop.h"
 #include "ui/maske.h"
 #include "ui/windows.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -87,5 +88,11 @@ void resethelpkeys()
   colhelp = 0x70;
   helppagehook.reset();
 }
+
+namespace {
+
+const ResetRegistration registeredreset{"ui/helpkeys", resethelpkeys};
+
+}  // namespace
 
 }  // namespace dunrik

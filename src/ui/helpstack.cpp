@@ -3,6 +3,7 @@
 #include "base/appservices.h"
 #include "ui/helpkeys.h"
 #include "ui/helpview.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -37,5 +38,11 @@ void resethelpstack()
   helpst.fill(0);
   helpstp = 1;
 }
+
+namespace {
+
+const ResetRegistration registeredreset{"ui/helpstack", resethelpstack};
+
+}  // namespace
 
 }  // namespace dunrik

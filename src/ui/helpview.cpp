@@ -17,6 +17,7 @@
 #include "ui/keyloop.h"
 #include "ui/mouse.h"
 #include "ui/screenoutput.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -720,5 +721,11 @@ void resethelp()
   h.x = h.y = 1;
   h.hgh = 16;
 }
+
+namespace {
+
+const ResetRegistration registeredreset{"ui/helpview", resethelp};
+
+}  // namespace
 
 }  // namespace dunrik

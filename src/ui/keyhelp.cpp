@@ -12,6 +12,7 @@
 #include "ui/keyloop.h"
 #include "ui/mouse.h"
 #include "ui/screenoutput.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -363,5 +364,11 @@ void resetkeyhelp()
   fkeylabels = {};
   dwdisplayed = false;
 }
+
+namespace {
+
+const ResetRegistration registeredreset{"ui/keyhelp", resetkeyhelp};
+
+}  // namespace
 
 }  // namespace dunrik

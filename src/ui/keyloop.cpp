@@ -11,6 +11,7 @@
 #include "platform/keys_console.h"
 #include "ui/mouse.h"
 #include "ui/screenoutput.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -404,5 +405,11 @@ void resetkeyloop()
   lastautotick = 0;
   tickclock = nullptr;
 }
+
+namespace {
+
+const ResetRegistration registeredreset{"ui/keyloop", resetkeyloop};
+
+}  // namespace
 
 }  // namespace dunrik

@@ -2,6 +2,7 @@
 
 #include "platform/keys_console.h"
 #include "platform/keys_decoder.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -61,5 +62,11 @@ void initkeysunit()
   forwardkeys.clear();
   func_proc = func_dummy;
 }
+
+namespace {
+
+const ResetRegistration registeredreset{"ui/keys", initkeysunit};
+
+}  // namespace
 
 }  // namespace dunrik

@@ -11,6 +11,7 @@
 #include "ui/keyloop.h"
 #include "ui/mouse.h"
 #include "ui/screenoutput.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -474,5 +475,11 @@ void resetlineedit()
   rdedtrunc = true;
   readblen = 4;
 }
+
+namespace {
+
+const ResetRegistration registeredreset{"ui/lineedit", resetlineedit};
+
+}  // namespace
 
 }  // namespace dunrik

@@ -8,6 +8,7 @@
 #include "ui/keyloop.h"
 #include "ui/mouse.h"
 #include "ui/screenoutput.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -151,5 +152,11 @@ void resetlistedit()
   esfch = '>';
   editmsp = 0;
 }
+
+namespace {
+
+const ResetRegistration registeredreset{"ui/listedit", resetlistedit};
+
+}  // namespace
 
 }  // namespace dunrik

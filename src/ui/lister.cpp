@@ -11,6 +11,7 @@
 #include "dwlib/unicode/dwunicode_lbr.h"
 #include "ui/cursor.h"
 #include "ui/screenoutput.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -422,5 +423,11 @@ void initlisterunit()
   oldtcs = csCP437;
   oldlcs = csCP437;
 }
+
+namespace {
+
+const ResetRegistration registeredreset{"ui/lister", initlisterunit};
+
+}  // namespace
 
 }  // namespace dunrik

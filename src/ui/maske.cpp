@@ -10,6 +10,7 @@
 #include "base/numfmt.h"
 #include "base/strings.h"
 #include "platform/system.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -536,5 +537,11 @@ void maskerror(const std::string& txt)
   std::printf("MASK: %s\n", txt.c_str());
   fatalexit(1);
 }
+
+namespace {
+
+const ResetRegistration registeredreset{"ui/maske", initmaskeunit};
+
+}  // namespace
 
 }  // namespace dunrik

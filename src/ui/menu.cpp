@@ -13,6 +13,7 @@
 #include "ui/mouse.h"
 #include "ui/screenoutput.h"
 #include "ui/windows.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -746,6 +747,12 @@ void resetmenus()
 
 namespace {
 const bool started = (resetmenus(), true);
+}  // namespace
+
+namespace {
+
+const ResetRegistration registeredreset{"ui/menu", resetmenus};
+
 }  // namespace
 
 }  // namespace dunrik

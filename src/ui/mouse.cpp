@@ -9,6 +9,7 @@
 #include "base/debug.h"
 #include "ui/keyloop.h"
 #include "ui/screenoutput.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -276,5 +277,11 @@ void resetmouse()
   pressinside = false;
   lastpx = lastpy = 0;
 }
+
+namespace {
+
+const ResetRegistration registeredreset{"ui/mouse", resetmouse};
+
+}  // namespace
 
 }  // namespace dunrik

@@ -5,6 +5,7 @@
 #include "base/settings.h"
 #include "dwlib/charsets/charset_codec.h"
 #include "platform/screen.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -193,6 +194,13 @@ void initcharsetsystem(std::int32_t codepage)
   convertersok = false;
 }
 
+void resetscreenoutput()
+{
+  textattr = 7;
+  gotoxy(1, 1);
+  initcharsetsystem();
+}
+
 void exitcharsetsystem()
 {
   sourcetoutf8.reset();
@@ -201,5 +209,11 @@ void exitcharsetsystem()
 }
 
 bool outputconverting() { return sourcetoutf8 || utf8todest; }
+
+namespace {
+
+const ResetRegistration registeredreset{"ui/screenoutput", resetscreenoutput};
+
+}  // namespace
 
 }  // namespace dunrik

@@ -89,4 +89,7 @@ void exitcharsetsystem();
 // Whether converters exist (they do only while the two charsets differ).
 bool outputconverting();
 
+// Tests: attribute 7, the cursor at (1, 1), the charsets at their start.
+void resetscreenoutput();
+
 }  // namespace dunrik

@@ -16,6 +16,7 @@
 #include "ui/keyloop.h"
 #include "ui/mouse.h"
 #include "ui/screenoutput.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -271,5 +272,11 @@ void initwindwunit()
 }
 
 void exitwindwunit() { exitcharsetsystem(); }
+
+namespace {
+
+const ResetRegistration registeredreset{"ui/windows", initwindwunit};
+
+}  // namespace
 
 }  // namespace dunrik

@@ -48,7 +48,6 @@ class AppBoxUi : public InoutUi, public KeyScript {
     char tmpl[] = "/tmp/dunrik-boxes-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
-    resetall();
     logpath = dir + "/";
     defaultcolors();
     _fehler_ = "Fehler";  // the language unit's titles, as German texts set them
@@ -62,29 +61,8 @@ class AppBoxUi : public InoutUi, public KeyScript {
   {
     texts.reset();
     multi3 = nullptr;
-    resetall();
     std::filesystem::remove_all(dir);
     InoutUi::TearDown();
-  }
-  void resetall()
-  {
-    resetsettings();
-    resetbasehooks();
-    resetdatabasehooks();
-    resetmsgbasehooks();
-    resetapphooks();
-    resetconfighooks();
-    resetappboxes();
-    resetlanguage();
-    resetboxes();
-    resethelpstack();
-    resethelpkeys();
-    resetappscreen();
-    resetmenus();
-    resetcolours();
-    resetfileselector();
-    initmaskeunit();
-    parquiet = false;
   }
   // The row of the screen that contains text, 0 for none.
   static int findrow(const std::string& text)

@@ -358,7 +358,7 @@ TEST_F(Config, ScreenLinesOptionHoldsForTheRunOnly)
 {
   HeadlessScreen display;
   display.setdisplaysize(80, 60);
-  setscreenbackend(&display);
+  const ScreenBackendScope installed(display);
   for (const bool first : {true, false}) {
     SCOPED_TRACE(first ? "first start" : "existing file");
     resetsettings();
@@ -376,7 +376,6 @@ TEST_F(Config, ScreenLinesOptionHoldsForTheRunOnly)
     std::filesystem::remove(dir / "DUNRIK2.CFG");
   }
   resetcmdline();
-  setscreenbackend(nullptr);
 }
 
 TEST_F(Config, FunctionKeyLines)

@@ -30,7 +30,6 @@ class ExtProgUi : public InoutUi {
     InoutUi::SetUp();
     cwd = std::filesystem::current_path();
     savedlist = listcolors;
-    resetall();
     if (resisopen()) closeresource();
     openresource(DUNRIK_BINARY_DIR "/TAMRIX-D.RES");
     defaultcolors();
@@ -52,19 +51,7 @@ class ExtProgUi : public InoutUi {
     std::filesystem::current_path(cwd);
     closeresource();
     listcolors = savedlist;
-    resetall();
     InoutUi::TearDown();
-  }
-  void resetall()
-  {
-    resetsettings();
-    resetcolours();
-    resetappscreen();
-    resetbasehooks();
-    resetextprog();
-    resetlistfile();
-    resetfkeyprog();
-    initlisterunit();
   }
   // Writes an executable script.
   std::string script(const std::string& name, const std::string& body)

@@ -3,6 +3,8 @@
 // help box from the program's compiled help file.
 #include "app/menuframe.h"
 
+#include "app/menudispatch.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -29,20 +31,21 @@ class MenuFrame : public test::InoutUi {
     olddocdir = docdir;
     docdir = DUNRIK_BINARY_DIR "/";
     helpfile = "TAMRIX-E.HLP";
-    menuentryhook.install([this](std::int32_t e) {
-      unhandled.push_back(e);
-      return false;
-    });
+    registerframemenuentries();
   }
   void TearDown() override
   {
-    menuentryhook.reset();
     resethelpkeys();
     docdir = olddocdir;
     closeresource();
     InoutUi::TearDown();
   }
   std::string olddocdir;
+  // Runs the entry from the menu table; one without an action is noted.
+  void run(std::int32_t entry)
+  {
+    if (!runmenuentry(entry)) unhandled.push_back(entry);
+  }
   std::vector<std::int32_t> unhandled;
 };
 
@@ -57,13 +60,13 @@ TEST_F(MenuFrame, HelpMenuEntriesShowTheirPages)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
     keyboard(std::string(keyesc));
-    runmenuentry(c.entry);
+    run(c.entry);
     EXPECT_EQ(helpcurrentpage(), c.page);
     EXPECT_EQ(wpp(), 0);
   }
   // The last page: the help box opens again on the page shown before.
   keyboard(std::string(keyesc));
-  runmenuentry(kMenuLastHelpPage);
+  run(kMenuLastHelpPage);
   EXPECT_EQ(helpcurrentpage(), 11);
   EXPECT_FALSE(keypressed());  // the box took the Esc
   EXPECT_TRUE(unhandled.empty());

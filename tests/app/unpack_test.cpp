@@ -17,6 +17,7 @@
 #include "../platform/scratch.h"
 #include "app/hooks.h"
 #include "base/crc.h"
+#include "base/resets.h"
 #include "base/hooks.h"
 #include "base/settings.h"
 
@@ -86,11 +87,10 @@ class Unpack : public ::testing::Test {
   void SetUp() override
   {
     saved = ownpath;
+    savedcwd = fs::current_path();
     ownpath = dir.path() + "prog/";
     fs::create_directories(ownpath);
-    resetsettings();
-    resetbasehooks();
-    resetapphooks();
+    resetall();
     target = dir.path() + "prog/target/";
     fs::create_directories(target);
     outside = dir.path() + "prog/x";
@@ -105,11 +105,11 @@ class Unpack : public ::testing::Test {
   }
   void TearDown() override
   {
-    resetbasehooks();
-    resetapphooks();
     ownpath = saved;
-    resetsettings();
-    ::chdir("/");
+    resetall();
+    // The extraction leaves the working directory in the scratch directory,
+    // which goes with the test.
+    fs::current_path(savedcwd);
   }
   bool ran() { return fs::exists(target + "RAN"); }
   void checkrefused(const std::string& archive, const std::string& what)
@@ -128,6 +128,7 @@ class Unpack : public ::testing::Test {
 
   test::Scratch dir;
   std::string saved, target, outside;
+  fs::path savedcwd;
   std::vector<std::string> errors;
 };
 

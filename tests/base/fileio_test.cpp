@@ -23,6 +23,13 @@ std::string cwd()
   return ::getcwd(buf, sizeof buf);
 }
 
+// The working directory with one trailing slash (the root has it already).
+std::string cwdslash()
+{
+  const std::string d = cwd();
+  return d.back() == '/' ? d : d + "/";
+}
+
 TEST(FileIo, FsplitCases)
 {
   struct {
@@ -53,7 +60,7 @@ TEST(FileIo, DirectorySeparators)
   } cases[] = {
       {"", ""}, {"AUTOEXEC\\", "AUTOEXEC\\"}, {"AUTOEXEC", "AUTOEXEC\\"},
       {"/var/spool", "/var/spool/"}, {"/var/spool/", "/var/spool/"},
-      {"C:", cwd() + "/"}, {"d:", cwd() + "/"},
+      {"C:", cwdslash()}, {"d:", cwdslash()},
   };
   for (auto& c : cases) EXPECT_EQ(adddirsepa(c.in), c.out) << c.in;
   EXPECT_EQ(includetrailingpathdelimiter(""), "\\");

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/resets.h"
 #include "database/database.h"
 #include "database/dbinternal.h"
 
@@ -29,7 +30,7 @@ class DbTest : public ::testing::Test {
     char tmpl[] = "/tmp/dunrik_db_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
-    resetdatabasehooks();
+    resetall();
     db_console_hook.install([this](std::string_view s) { console += s; });
     db_trace_hook.install([this](const std::string& s) { trace.push_back(s); });
     db_exit_hook.install([](int code) { throw DbExit{code}; });
@@ -37,7 +38,7 @@ class DbTest : public ::testing::Test {
   }
   void TearDown() override
   {
-    resetdatabasehooks();
+    resetall();
     std::filesystem::remove_all(dir);
   }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/appservices.h"
+#include "base/resets.h"
 #include "base/settings.h"
 #include "base/uihooks.h"
 #include "database/database.h"
@@ -35,13 +36,7 @@ class MsgbaseTest : public ::testing::Test {
     dir = tmpl;
     savedown = ownpath;
     ownpath = dir + "/";
-    resetsettings();
-    resetviewstate();
-    resetdatabasehooks();
-    resetbasehooks();
-    resetmsgbasehooks();
-    resetmsgbaseschema();
-    resetstore();
+    resetall();  // the directory settings follow the program directory
     uihooks.fehler.install([this](const std::string& t) { errors.push_back(t); });
     uihooks.tfehler.install([this](const std::string& t, int) { errors.push_back(t); });
     installmsgbasehooks();
@@ -53,14 +48,8 @@ class MsgbaseTest : public ::testing::Test {
   {
     closeablage();
     closedatabases();
-    resetmsgbaseschema();
-    resetstore();
-    resetbasehooks();
-    resetdatabasehooks();
-    resetmsgbasehooks();
     ownpath = savedown;
-    resetsettings();
-    resetviewstate();
+    resetall();
     std::filesystem::remove_all(dir);
   }
 

@@ -39,8 +39,6 @@ class TermTest : public test::HeadlessUi {
     HeadlessUi::SetUp();
     if (resisopen()) closeresource();
     openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
-    resetterminalhooks();
-    resetbasehooks();
     uihooks.rfehler.install([this](int nr) { errors.push_back(nr); });
     uihooks.trfehler.install([this](int nr, int secs) { errors.push_back(nr * 1000 + secs); });
     uihooks.tfehler.install([this](const std::string& s, int) { texterrors.push_back(s); });
@@ -51,9 +49,6 @@ class TermTest : public test::HeadlessUi {
   }
   void TearDown() override
   {
-    resetterminalhooks();
-    resetbasehooks();
-    resetsettings();
     closeresource();
     HeadlessUi::TearDown();
   }
@@ -120,7 +115,7 @@ TEST_F(TermTest, AnsiSequencesAsCells)
       {"wrap at the edge", std::string(81, 'w'), 2, "w", 2, 2, {80, 1, 'w', 7}},
   };
   for (const Case& c : cases) {
-    resetall();
+    restartscreen();
     TAnsiTerminal t;
     t.setarea(1, 25);
     t.reset();

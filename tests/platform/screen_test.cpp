@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/screen_glyphs.h"
@@ -18,10 +20,15 @@ class ScreenPage : public ::testing::Test {
   void SetUp() override
   {
     resetscreenpage();
-    setscreenbackend(&headless);
+    installed.emplace(headless);
   }
-  void TearDown() override { resetscreenpage(); }
+  void TearDown() override
+  {
+    installed.reset();
+    resetscreenpage();
+  }
   HeadlessScreen headless;
+  std::optional<ScreenBackendScope> installed;
 };
 
 TEST(ScreenGlyphs, EveryByteHasAPrintableGlyph)
@@ -119,6 +126,58 @@ TEST_F(ScreenPage, HeadlessBackEndShowsWhatWasFlushed)
   EXPECT_EQ(pagecols(), 80);
   const std::string dump = pagedump();
   EXPECT_EQ(std::count(dump.begin(), dump.end(), '\n'), 25);
+}
+
+// The back end in use, told by the display size each test screen reports.
+int displaycols()
+{
+  int cols = 0, lines = 0;
+  screenbackend().displaysize(cols, lines);
+  return cols;
+}
+
+// Installers nest, and no back end that has ended stays in use or comes
+// back later: the built-in one (80 columns) takes its place.
+TEST(ScreenBackendScope, NestsAndNeverLeavesAnEndedBackEnd)
+{
+  resetscreenpage();
+  {
+    HeadlessScreen a;
+    a.setdisplaysize(100, 40);
+    const ScreenBackendScope outer(a);
+    EXPECT_EQ(displaycols(), 100);
+    {
+      HeadlessScreen b;
+      b.setdisplaysize(120, 50);
+      const ScreenBackendScope inner(b);
+      EXPECT_EQ(displaycols(), 120);
+    }
+    EXPECT_EQ(displaycols(), 100);
+  }
+  EXPECT_EQ(displaycols(), 80);
+
+  // A back end installed by hand that ends while in use.
+  auto gone = std::make_unique<HeadlessScreen>();
+  gone->setdisplaysize(90, 30);
+  setscreenbackend(gone.get());
+  EXPECT_EQ(displaycols(), 90);
+  gone.reset();
+  EXPECT_EQ(displaycols(), 80);
+  std::int32_t lines = 0, cols = 0;
+  sysgetmaxscreensize(lines, cols);
+  EXPECT_EQ(cols, 80);
+
+  // One that ends while an installer would put it back.
+  auto before = std::make_unique<HeadlessScreen>();
+  before->setdisplaysize(110, 30);
+  setscreenbackend(before.get());
+  {
+    HeadlessScreen during;
+    const ScreenBackendScope installed(during);
+    before.reset();
+  }
+  EXPECT_EQ(displaycols(), 80);
+  resetscreenpage();
 }
 
 }  // namespace

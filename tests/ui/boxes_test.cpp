@@ -277,18 +277,7 @@ TEST_F(Boxes, ReadjnAndReadjnesc)
   }
 }
 
-TEST_F(Boxes, ReadjnShowsQuestionInADialogBox)
-{
-  std::string text, buttons;
-  play({keycr}, [&] {
-    // box of max(22, 9 + 5) = 22 columns, 5 rows: x 30, y 11.
-    text = cells(32, 12, 10);
-    buttons = cells(32, 14, 12);
-  });
-  readjn("Delete it", true);
-  EXPECT_EQ(text, "Delete it?");
-  EXPECT_EQ(buttons, "\x10Yes\x11   No  ");
-}
+// The question box's layout: the case readjn_dialog (tests/ui/cases).
 
 TEST_F(Boxes, ReaditReportsEsc)
 {
@@ -320,17 +309,7 @@ TEST_F(Boxes, MiniselMovesMarksAndChooses)
   }
 }
 
-TEST_F(Boxes, MiniselPaintsCheckMark)
-{
-  // w: 3 -> max(3, 4 + 1) = 5, 6, 7 (grows by one per entry); box 11 × 5.
-  std::vector<std::string> frames;
-  play({keydown, " ", keyesc},
-       [&] { frames.push_back(cells(36, 12, 9) + "|" + cells(36, 13, 9) + "|" + cells(36, 14, 9)); });
-  EXPECT_EQ(minisel(0, 0, "Mode", "^One,^Two,Th^ree", -2), -3);
-  ASSERT_GE(frames.size(), 3u);
-  EXPECT_EQ(frames[0], " One     |\xFBTwo     | Three   ");
-  EXPECT_EQ(frames[2], " One     | Two     |\xFBThree   ");
-}
+// The check mark of the mini menu: the cases minisel_checkmark* (tests/ui/cases).
 
 TEST_F(Boxes, EditdateShowsAndReturnsTheDate)
 {

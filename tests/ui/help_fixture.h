@@ -25,7 +25,6 @@ class HelpUi : public InoutUi {
   void SetUp() override
   {
     InoutUi::SetUp();
-    resethelp();
     dir = std::filesystem::temp_directory_path() /
           ("help-" + std::to_string(::getpid()) + "-" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -35,8 +34,6 @@ class HelpUi : public InoutUi {
   }
   void TearDown() override
   {
-    resethelp();
-    resetbasehooks();
     std::filesystem::remove_all(dir);
     InoutUi::TearDown();
   }

@@ -18,17 +18,8 @@ namespace dunrik::test {
 
 class InoutUi : public HeadlessUi {
  protected:
-  void SetUp() override
-  {
-    HeadlessUi::SetUp();
-    startunits();
-  }
-  void TearDown() override
-  {
-    startunits();
-    HeadlessUi::TearDown();
-  }
-
+  // The input unit, the window unit and the mouse at their start again,
+  // for a test that runs several cases in a row.
   void startunits()
   {
     initinoutunit();

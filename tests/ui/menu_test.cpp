@@ -315,39 +315,12 @@ TEST_F(Menus, DisabledEntriesSoundAndStayOpen)
   EXPECT_EQ(errsounds, 1);
 }
 
-TEST_F(Menus, PullDownLayoutAndHelpPages)
+// The layout of a pull-down and the help page of its wait live on as the
+// cases menu_pulldown_layout and menu_pulldown_escape (tests/ui/cases).
+TEST_F(Menus, HelpPageOfAnEntry)
 {
-  smalltree();
-  // Columns 10 to 25 of rows 5 to 11, as code page 437 bytes.
-  std::vector<std::string> rows;
-  menuhooks.hlp = [&](int page) {
-    pages.push_back(page);
-    rows.clear();
-    for (int y = 5; y <= 11; ++y) {
-      std::string r;
-      for (int x = 10; x <= 25; ++x) r += static_cast<char>(pagecell(x, y).ch);
-      rows.push_back(r);
-    }
-  };
-  EXPECT_EQ(run(10, k(keyesc), keyf10, 10, 5), 0);
-  // Width: the longest text ("Untermenü.." 11) + 2; the shadow keeps the
-  // characters under it.
-  const std::string h(13, '\xc4');
-  const std::vector<std::string> want = {
-      "\xda" + h + "\xbf ",
-      "\xb3 Alpha       \xb3 ",
-      "\xb3 Beta        \xb3 ",
-      "\xc3" + h + "\xb4 ",
-      "\xb3 Gamma       \xb3 ",
-      "\xb3 Untermen\x81.. \xb3 ",
-      "\xc0" + h + "\xd9 ",
-  };
-  EXPECT_EQ(rows, want);
-  EXPECT_EQ(pages, std::vector<int>{11001});
   EXPECT_EQ(menuhelppage(0x2a3), 14203);
   EXPECT_EQ(menuhelppage(0x001), 10001);
-  // The screen under the pull-down is back.
-  EXPECT_EQ(pagetext(6).substr(9, 16), std::string(16, ' '));
 }
 
 TEST_F(Menus, PullDownNearTheRightEdgeStaysWithin78Columns)
@@ -369,35 +342,9 @@ TEST_F(Menus, PullDownNearTheRightEdgeStaysWithin78Columns)
   }
 }
 
-// A pull-down taller than the room below its entry moves up: frame and
-// shadow end above the last row, and every entry shows and can be chosen.
-TEST_F(Menus, TallPullDownMovesUpAboveTheLastRow)
-{
-  std::string m = "Lang";
-  for (int i = 1; i <= 15; ++i) m += ",0A" + std::string(1, "0123456789ABCDEF"[i]) + "Entry " + std::to_string(i);
-  menu[10] = m;
-  fwrt(1, 25, std::string(80, '#'));
-  int top = 0, bottom = 0;
-  std::string last;
-  menuhooks.hlp = [&](int) {
-    if (top) return;
-    for (int y = 1; y <= 25; ++y) {
-      if (pagecell(3, y).ch == 0xda) top = y;
-      if (pagecell(3, y).ch == 0xc0) bottom = y;
-    }
-    for (int x = 4; x < 12; ++x) last += static_cast<char>(pagecell(x, bottom - 1).ch);
-  };
-  EXPECT_EQ(run(10, k(keyend) + k(keycr), keyf10, 3, 14), 0xaf);
-  EXPECT_EQ(top, 25 - 15 - 3);
-  EXPECT_EQ(bottom, top + 16);
-  EXPECT_EQ(last, " Entry 1");
-  EXPECT_EQ(pagecell(1, 25).ch, '#');
-  // One that fits stays under its entry.
-  menu[10] = "Kurz,0A1^Eins,0A2^Zwei";
-  top = 0;
-  EXPECT_EQ(run(10, k(keyesc), keyf10, 3, 14), 0);
-  EXPECT_EQ(top, 14);
-}
+// A pull-down taller than the room below its entry moving up, and one that
+// fits staying under it: the cases menu_tall_pulldown_* and
+// menu_short_pulldown_* (tests/ui/cases).
 
 TEST_F(Menus, SubMenusOpenBesideTheirEntry)
 {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/debug.h"
+#include "base/resets.h"
 
 namespace dunrik {
 
@@ -386,5 +387,11 @@ void resetcharsetcaches() {
   for (auto& e : cache.encoders) e.reset();
   for (auto& d : cache.decoders) d.reset();
 }
+
+namespace {
+
+const ResetRegistration registeredreset{"dwlib/charset_codec", resetcharsetcaches};
+
+}  // namespace
 
 }  // namespace dunrik
