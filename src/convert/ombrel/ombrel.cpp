@@ -29,21 +29,6 @@ DateTime localnow()
   return DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
-std::string asciilower(std::string_view s)
-{
-  std::string r(s);
-  for (char& c : r)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return r;
-}
-
-std::string upper437(std::string_view s)
-{
-  std::string r(s);
-  upstring(r);
-  return r;
-}
-
 // Cut or blank-padded to n characters.
 std::string forms(std::string_view s, size_t n)
 {
@@ -114,7 +99,7 @@ void TOmbrel::getpar(const std::vector<std::string>& args)
   static const char* const kModes[] = {"mz", "zm", "mn", "qz", "zq", "sz", "zs", "pz", "zp"};
   int files = 0;
   for (const std::string& arg : args) {
-    const std::string a = asciilower(arg);
+    const std::string a = fnlower(arg);
     if (a.starts_with("-") || (a.starts_with("/") && !isabsolutefilename(arg))) {
       const std::string sw = a.substr(1);
       const auto mode = std::find(std::begin(kModes), std::end(kModes), sw);
