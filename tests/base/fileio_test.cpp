@@ -255,7 +255,7 @@ TEST(FileIo, FileReplacementLeavesOldOrNew)
   const Case cases[] = {
       {"fresh name", "", [](FileReplacement& r) { return r.write("new") && r.commit(); }, true},
       {"given name with a leftover", work, [&](FileReplacement& r) { return r.write("new") && r.commit(); }, true},
-      {"no commit", work, [](FileReplacement& r) { return r.write("new"); }, false},
+      {"no commit", work, [](FileReplacement& r) { return !r.write("new"); }, false},
       {"full disk",
        "",
        [](FileReplacement& r) {
