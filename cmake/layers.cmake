@@ -1,17 +1,14 @@
 # Builds one static library dunrik_<folder> per line of cmake/layers.txt
 # whose folder exists under src/, linked to the libraries of its direct
-# dependencies. dunrik_core is every library together (for the tests, the
-# benchmarks and the executable). src/main/main.cpp is the program entry
-# and stays out of the libraries.
-file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/layers.txt DUNRIK_LAYER_LINES REGEX "^[a-z]+:")
+# dependencies (cmake/layertable.cmake reads the table). dunrik_core is
+# every library together (for the tests, the benchmarks and the
+# executable). src/main/main.cpp is the program entry and stays out of the
+# libraries.
+include(${CMAKE_CURRENT_LIST_DIR}/layertable.cmake)
+dunrik_layer_table(${CMAKE_SOURCE_DIR}/cmake/layers.txt ${CMAKE_SOURCE_DIR}/src)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/layers.txt)
 set(DUNRIK_LAYER_TARGETS)
-foreach(line ${DUNRIK_LAYER_LINES})
-  string(REGEX MATCH "^([a-z]+):(.*)$" _ "${line}")
-  set(folder ${CMAKE_MATCH_1})
-  string(STRIP "${CMAKE_MATCH_2}" deps)
-  if(NOT IS_DIRECTORY ${CMAKE_SOURCE_DIR}/src/${folder})
-    continue()
-  endif()
+foreach(folder ${DUNRIK_LAYER_FOLDERS})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp)
   list(FILTER sources EXCLUDE REGEX ".*/src/main/main\\.cpp$")
   set(target dunrik_${folder})
@@ -23,18 +20,9 @@ foreach(line ${DUNRIK_LAYER_LINES})
     set(scope INTERFACE)
   endif()
   target_include_directories(${target} ${scope} ${CMAKE_SOURCE_DIR}/src)
-  if(deps STREQUAL "*")
-    target_link_libraries(${target} ${scope} ${DUNRIK_LAYER_TARGETS})
-  else()
-    separate_arguments(deps)
-    foreach(dep ${deps})
-      if(TARGET dunrik_${dep})
-        target_link_libraries(${target} ${scope} dunrik_${dep})
-      elseif(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/src/${dep})
-        message(FATAL_ERROR "cmake/layers.txt: ${folder} needs ${dep}, which comes later in the table")
-      endif()
-    endforeach()
-  endif()
+  foreach(dep ${DUNRIK_LAYER_LINKS_${folder}})
+    target_link_libraries(${target} ${scope} dunrik_${dep})
+  endforeach()
   list(APPEND DUNRIK_LAYER_TARGETS ${target})
 endforeach()
 

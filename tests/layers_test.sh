@@ -1,59 +1,41 @@
 #!/usr/bin/env bash
-# The layering of src/: a file may include headers only from its own folder
-# and from the folders its folder depends on, directly or through others,
-# as cmake/layers.txt lists them. Checked on the real tree, and on a small
-# tree with a back arrow, which must fail.
+# The layering of src/: a file may include headers (#include "folder/..."
+# or <folder/...>) only from its own folder and from the folders its folder
+# links, directly or through others, as the build reads cmake/layers.txt
+# (cmake/layertable.cmake). Checked on the real tree, and on small trees
+# with a back arrow, which must fail.
 set -euo pipefail
 root=${DUNRIK_SOURCE_DIR:-$(cd "$(dirname "$0")/.." && pwd)}
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
 
-check() {  # check TABLE SRCDIR: prints every include against the layers
-  python3 - "$1" "$2" <<'PY'
-import os, re, sys
-table, src = sys.argv[1], sys.argv[2]
-deps = {}
-for line in open(table):
-    m = re.match(r'^([a-z]+):(.*)$', line)
-    if m:
-        deps[m.group(1)] = m.group(2).split()
-def closure(folder):
-    seen, todo = {folder}, [folder]
-    while todo:
-        for d in deps.get(todo.pop(), []):
-            if d == '*':
-                return None
-            if d not in seen:
-                seen.add(d); todo.append(d)
-    return seen
-bad = 0
-for dirpath, _, files in os.walk(src):
-    for f in sorted(files):
-        if not f.endswith(('.h', '.cpp', '.inc')):
-            continue
-        p = os.path.join(dirpath, f)
-        folder = os.path.relpath(p, src).split(os.sep)[0]
-        if folder not in deps:
-            print(f'{p}: folder {folder} is not in {table}'); bad += 1; continue
-        allowed = closure(folder)
-        for n, line in enumerate(open(p, encoding='latin-1'), 1):
-            m = re.match(r'\s*#\s*include\s+"([^"/]+)/', line)
-            if m and allowed is not None and m.group(1) not in allowed:
-                print(f'{p}:{n}: {folder} includes from {m.group(1)}'); bad += 1
-sys.exit(1 if bad else 0)
-PY
+check() {  # check TABLE SRCDIR: every include against the table's reading
+  cmake -DTABLE="$1" -DSRCDIR="$2" -P "$root/cmake/layertable.cmake" > "$tmp/reading"
+  python3 "$root/tests/layers_check.py" includes "$tmp/reading" "$2"
 }
 
 check "$root/cmake/layers.txt" "$root/src"
 
-# The checker itself: a base file that includes from msgbase must fail,
-# one that includes from platform must pass.
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-mkdir -p "$tmp/src/base/sub" "$tmp/src/msgbase" "$tmp/src/platform"
+# The checker itself. mid has a line but no folder: it opens nothing, not
+# even what its own line names.
+mkdir -p "$tmp/src/base/sub" "$tmp/src/msgbase" "$tmp/src/platform" "$tmp/src/top"
+printf '%s\n' 'platform:' 'base: platform' 'msgbase: base' 'mid: platform' 'top: mid' > "$tmp/layers.txt"
+expect_fail() {  # expect_fail FILE LINE MESSAGE
+  echo "$2" > "$1"
+  if check "$tmp/layers.txt" "$tmp/src" > "$tmp/out"; then
+    echo "layers_test: $2 in ${1#"$tmp"/} went unnoticed" >&2; exit 1
+  fi
+  grep -q "$3" "$tmp/out"
+  rm "$1"
+}
 echo '#include "platform/x.h"' > "$tmp/src/base/sub/ok.cpp"
-check "$root/cmake/layers.txt" "$tmp/src"
-echo '#include "msgbase/x.h"' > "$tmp/src/base/sub/bad.cpp"
-if check "$root/cmake/layers.txt" "$tmp/src" > "$tmp/out"; then
-  echo "layers_test: a back arrow went unnoticed" >&2; exit 1
-fi
-grep -q 'base includes from msgbase' "$tmp/out"
+echo '#include <base/x.h>' > "$tmp/src/msgbase/ok.cpp"
+echo '#include <gtest/gtest.h>' > "$tmp/src/platform/ok.cpp"
+check "$tmp/layers.txt" "$tmp/src" > /dev/null
+expect_fail "$tmp/src/base/sub/bad.cpp" '#include "msgbase/x.h"' 'base includes from msgbase'
+expect_fail "$tmp/src/base/sub/bad.h" '#include <msgbase/x.h>' 'base includes from msgbase'
+expect_fail "$tmp/src/base/sub/bad.cpp" '#  include "../../msgbase/x.h"' 'base includes from msgbase'
+expect_fail "$tmp/src/top/bad.cpp" '#include "platform/x.h"' 'top includes from platform'
+# The build reads the table alike: top links nothing.
+grep -qx 'top: ' "$tmp/reading"
 echo "layers: ok"

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -28,63 +29,83 @@ BoxRec sharedrecord;
 // One key of the file and the field it fills.
 using Member = std::variant<std::string BoxRec::*, uint8_t BoxRec::*, uint16_t BoxRec::*, int32_t BoxRec::*,
                             bool BoxRec::*, double BoxRec::*>;
+// When the writer puts a field's line into the file.
+enum class Put {
+  always,
+  filled,      // a text that is not empty, a flag that is set
+  readonly,    // read from older files, never written
+  blankline,   // no field: an empty line
+  exclusions,  // no field: the "Ausschluss" lines of the used slots
+  spool,       // the own spool directory, whatever the field holds
+};
 struct Field {
-  std::string_view key;  // alternatives separated by "|"
+  std::string_view key;  // the written key first; alternatives read too, separated by "|"
   Member m;
+  Put put = Put::always;
+  bool (*when)(const BoxRec&) = nullptr;  // a further condition for writing
 };
 
-// Every key the reader accepts, in the record's order.
+// Every line of the file, in the writer's order: the reader accepts the
+// keys, the writer puts them out.
 const std::vector<Field>& fields()
 {
   using B = BoxRec;
+  constexpr Put filled = Put::filled;
   static const std::vector<Field> table = {
       {"Boxname", &B::boxname}, {"Pointname", &B::pointname}, {"Username", &B::username},
       {"Domain", &B::_domain}, {"FQDN", &B::_fqdn}, {"Passwort", &B::passwort}, {"Telefon", &B::telefon},
-      {"Netcall-Mode", &B::conn_mode}, {"IP-Host", &B::conn_ip}, {"IP-Port", &B::conn_port},
       {"ZerbID", &B::zerbid}, {"Upload", &B::uploader}, {"Download", &B::downloader},
-      {"ZMOptions", &B::zmoptions}, {"Protokolltyp", &B::prototyp}, {"UpArc", &B::uparcer},
-      {"DownArc", &B::downarcer}, {"UnFreeze", &B::unfreezer}, {"UnGZIP", &B::ungzipper},
-      {"UnBzip2", &B::unbzipper}, {"UpArcExt", &B::uparcext}, {"DownArcExt", &B::downarcext},
+      {"Protokolltyp", &B::prototyp}, {"ZMOptions", &B::zmoptions}, {"UpArc", &B::uparcer},
+      {"DownArc", &B::downarcer}, {"UnFreeze", &B::unfreezer, filled}, {"UnGZIP", &B::ungzipper, filled},
+      {"UnBzip2", &B::unbzipper, filled}, {"UpArcExt", &B::uparcext}, {"DownArcExt", &B::downarcext},
       {"ConnWait", &B::connwait}, {"LoginWait", &B::loginwait}, {"RedialWait", &B::redialwait},
       {"RedialMax", &B::redialmax}, {"ConnectMax", &B::connectmax}, {"PackWait", &B::packwait},
-      {"RetryLogin", &B::retrylogin}, {"ConnectTime", &B::conn_time}, {"Waehlbef", &B::owaehlbef},
+      {"RetryLogin", &B::retrylogin}, {"ConnectTime", &B::conn_time}, {"Waehlbef", &B::owaehlbef, Put::readonly},
       {"ModemInit", &B::modeminit}, {"cpsMin", &B::mincps}, {"Port", &B::bport}, {"Params", &B::params},
       {"Baud", &B::baud}, {"Tarifzone", &B::gebzone}, {"SysopMode", &B::sysopmode},
       {"SysopInfile", &B::sysopinp}, {"SysopOutfile", &B::sysopout}, {"SysopStartprg", &B::sysopstart},
-      {"SysopEndprg", &B::sysopend}, {"OnlinePasswort", &B::o_passwort}, {"Logfile", &B::o_logfile},
-      {"OnlineScript", &B::o_script}, {"MagicNET", &B::magicnet}, {"MagicBrett", &B::magicbrett},
-      {"LightLogin", &B::lightlogin}, {"FidoFakenet", &B::fpointnet}, {"Fido4Dadr", &B::f4d},
-      {"TosScan", &B::ftosscan}, {"FidoArea+", &B::areaplus}, {"AreaBetreff", &B::areabetreff},
+      {"SysopEndprg", &B::sysopend}, {"MagicNET", &B::magicnet}, {"MagicBrett", &B::magicbrett},
+      {"LightLogin", &B::lightlogin}, {"OnlinePasswort", &B::o_passwort}, {"Logfile", &B::o_logfile},
+      {"NetcallScript", &B::script}, {"OnlineScript", &B::o_script}, {"Ausschluss", {}, Put::exclusions},
+      {"Brettmails", &B::brettmails}, {"Eingangsfilter", &B::efilter}, {"Ausgangsfilter", &B::afilter},
+      {"SysopNetcall", &B::sysopnetcall}, {"SysopPacken", &B::sysoppack}, {"", {}, Put::blankline},
+      {"FidoFakenet", &B::fpointnet}, {"Fido4Dadr", &B::f4d}, {"TosScan", &B::ftosscan},
+      {"LocalINTL", &B::localintl}, {"FidoArea+", &B::areaplus}, {"AreaBetreff", &B::areabetreff},
       {"AreaPasswort", &B::areapw}, {"FileScanner", &B::filescanner}, {"FilescanPW", &B::filescanpw},
-      {"EMSI", &B::emsienable}, {"AdditionalServers", &B::additionalservers}, {"GetTime", &B::gettime},
-      {"SendTrx", &B::sendtrx}, {"NotSEmpty", &B::notsempty}, {"PacketPW", &B::packetpw},
-      {"ExtFidoFNames", &B::extpfiles}, {"LocalINTL", &B::localintl}, {"Brettmails", &B::brettmails},
-      {"LoginName", &B::loginname}, {"UUCPname", &B::uucpname}, {"UU-MaxWinSize", &B::maxwinsize},
-      {"UU-MaxPacketSize", &B::maxpacketsize}, {"UU-VarPacketSize", &B::varpacketsize},
-      {"UU-ForcePacketSize", &B::forcepacketsize}, {"UU-protocols", &B::uuprotos},
-      {"UU-SizeNegotiation", &B::sizenego}, {"UU-SMTP", &B::uusmtp}, {"ReplaceOwn", &B::replaceown},
-      {"ReplaceDupes|DupeKiller", &B::replacedupes}, {"Eingangsfilter", &B::efilter},
-      {"Ausgangsfilter", &B::afilter}, {"SysopNetcall", &B::sysopnetcall}, {"SysopPacken", &B::sysoppack},
-      {"NetcallScript", &B::script}, {"Sysfile", &B::chsysbetr}, {"7e1Login", &B::uucp7e1},
-      {"JanusPlus", &B::janusplus}, {"DelQWK", &B::delqwk}, {"BrettmanagerTyp", &B::bmtyp},
-      {"BrettmanagerDomain", &B::bmdomain}, {"MaxFileSize", &B::maxfsize}, {"NNTP-Host", &B::nntp_ip},
-      {"NNTP-Port", &B::nntp_port}, {"NNTP-ID", &B::nntp_id}, {"NNTP-Password", &B::nntp_pwd},
+      {"EMSI", &B::emsienable}, {"GetTime", &B::gettime}, {"AdditionalServers", &B::additionalservers, filled},
+      {"SendTrx", &B::sendtrx, filled}, {"NotSEmpty", &B::notsempty, filled}, {"PacketPW", &B::packetpw, filled},
+      {"ExtFidoFNames", &B::extpfiles, filled}, {"LoginName", &B::loginname, filled},
+      {"MaxFileSize", &B::maxfsize, Put::always, [](const B& b) { return b.maxfsize > 0; }},
+      {"BrettmanagerTyp", &B::bmtyp}, {"BrettmanagerDomain", &B::bmdomain}, {"Sysfile", &B::chsysbetr, filled},
+      {"7e1Login", &B::uucp7e1}, {"JanusPlus", &B::janusplus, filled}, {"DelQWK", &B::delqwk},
+      {"UUCPname", &B::uucpname, filled},
+      {"UU-MaxWinSize", &B::maxwinsize, Put::always, [](const B& b) { return b.maxwinsize != 7; }},
+      {"UU-MaxPacketSize", &B::maxpacketsize, Put::always, [](const B& b) { return b.maxpacketsize != 1024; }},
+      {"UU-VarPacketSize", &B::varpacketsize}, {"UU-ForcePacketSize", &B::forcepacketsize},
+      {"UU-SizeNegotiation", &B::sizenego}, {"UU-SMTP", &B::uusmtp, filled}, {"UU-protocols", &B::uuprotos, filled},
+      {"ReplaceOwn", &B::replaceown}, {"ReplaceDupes|DupeKiller", &B::replacedupes},
+      {"Netcall-Mode", &B::conn_mode}, {"IP-Host", &B::conn_ip, filled},
+      {"IP-Port", &B::conn_port, Put::always, [](const B& b) { return b.conn_port >= -1; }},
+      {"NNTP-Host", &B::nntp_ip, filled},
+      {"NNTP-Port", &B::nntp_port, Put::always, [](const B& b) { return b.nntp_port != -1; }},
+      {"NNTP-ID", &B::nntp_id, filled}, {"NNTP-Password", &B::nntp_pwd, filled},
       {"NNTP-InitialNewsCount", &B::nntp_initialnewscount}, {"NNTP-MaxNews", &B::nntp_maxnews},
-      {"POP3-IP", &B::pop3_ip}, {"POP3-ID", &B::pop3_id}, {"POP3-Password", &B::pop3_pwd},
+      {"POP3-IP", &B::pop3_ip}, {"POP3-ID", &B::pop3_id, filled}, {"POP3-Password", &B::pop3_pwd, filled},
       {"POP3Clear", &B::pop3_clear}, {"POP3APOP", &B::pop3_apop}, {"POP3OnlyNew", &B::pop3_onlynew},
       {"POP3ForceOneArea", &B::pop3_forceonearea}, {"POP3-Port", &B::pop3_port},
-      {"POP3-MaxMailSize", &B::pop3_maxmailsize}, {"SMTP-IP", &B::smtp_ip}, {"SMTP-ID", &B::smtp_id},
-      {"SMTP-Password", &B::smtp_pwd}, {"SMTP-Port", &B::smtp_port},
+      {"POP3-MaxMailSize", &B::pop3_maxmailsize}, {"SMTP-IP", &B::smtp_ip}, {"SMTP-ID", &B::smtp_id, filled},
+      {"SMTP-Password", &B::smtp_pwd, filled}, {"SMTP-Port", &B::smtp_port},
       {"SMTP-SecureLoginMandatory", &B::smtp_secureloginmandatory}, {"SmtpAfterPOP", &B::smtpafterpop},
       {"IMAP-IP", &B::imap_ip}, {"IMAP-ID", &B::imap_id}, {"IMAP-Password", &B::imap_pwd},
       {"IMAPClear", &B::imap_clear}, {"IMAPOnlyNew", &B::imap_onlynew},
       {"IMAPForceOneArea", &B::imap_forceonearea}, {"IMAP-Port", &B::imap_port},
-      {"Connection", &B::connection}, {"Letzte Verbindung", &B::lastcall}, {"Client-Path", &B::clientpath},
-      {"Client-Exec", &B::clientexec}, {"Client-AddServers", &B::clientaddservers},
-      {"Client-DialUp", &B::clientdialup}, {"Client-Phone", &B::clientphone},
-      {"Client-Login", &B::clientlogin}, {"Client-Password", &B::clientpass},
+      {"Connection", &B::connection},
+      {"Letzte Verbindung", &B::lastcall, Put::always, [](const B& b) { return b.lastcall != 0; }},
+      {"Client-Path", &B::clientpath}, {"Client-Exec", &B::clientexec},
+      {"Client-AddServers", &B::clientaddservers}, {"Client-DialUp", &B::clientdialup},
+      {"Client-Phone", &B::clientphone}, {"Client-Login", &B::clientlogin}, {"Client-Password", &B::clientpass},
       {"Client-AskIfConnect", &B::clientaskifconnect}, {"Client-AskIfDisconnect", &B::clientaskifdisconnect},
-      {"Client-KeepConnectStatus", &B::clientkeepconnectstatus}, {"Client-Spool", &B::clientspool},
+      {"Client-KeepConnectStatus", &B::clientkeepconnectstatus}, {"Client-Spool", &B::clientspool, Put::spool},
       {"Client-MailInServer", &B::clientmailinserver}, {"Client-MailInPort", &B::clientmailinport},
       {"Client-MailInProtocol", &B::clientmailinprotocol}, {"Client-MailInEnvelope", &B::clientmailinenv},
       {"Client-MailInUser", &B::clientmailinuser}, {"Client-MailInPassword", &B::clientmailinpass},
@@ -103,6 +124,8 @@ const std::vector<Field>& fields()
   };
   return table;
 }
+
+bool isfield(const Field& f) { return f.put != Put::blankline && f.put != Put::exclusions; }
 
 // Keys of older files that are read and dropped; the type decides whether
 // the value is accepted, as for a field.
@@ -177,7 +200,7 @@ bool readline(BoxRec& b, const std::string& s)
   }
   std::size_t p;
   for (const Field& f : fields()) {
-    if (!scomp(su, f.key, p)) continue;
+    if (!isfield(f) || !scomp(su, f.key, p)) continue;
     if (std::visit([&](auto m) { return store(b.*m, s, su, eq); }, f.m)) return true;
   }
   for (const Ignored& ig : kIgnored) {
@@ -197,30 +220,6 @@ std::string invalidlinetext(const std::string& s)
   return s.substr(0, eq) + "=...";
 }
 
-std::string jn(bool b) { return b ? "J" : "N"; }
-
-// The lines of the file, in the writer's order.
-class Writer {
- public:
-  explicit Writer(std::string& out) : out_(out) {}
-  void s(std::string_view key, const std::string& v) { line(key, v); }
-  void sx(std::string_view key, const std::string& v) { if (!v.empty()) line(key, v); }  // when not empty
-  void n(std::string_view key, int64_t v) { line(key, std::to_string(v)); }
-  void x(std::string_view key, bool v) { line(key, jn(v)); }
-  void xj(std::string_view key, bool v) { if (v) line(key, "J"); }  // only when true
-  void empty() { out_ += "\r\n"; }
-  void line(std::string_view key, const std::string& v)
-  {
-    out_.append(key);
-    out_ += '=';
-    out_ += v;
-    out_ += "\r\n";
-  }
-
- private:
-  std::string& out_;
-};
-
 std::string realtext(double d)
 {
   char buf[40];
@@ -230,169 +229,53 @@ std::string realtext(double d)
 
 std::string spooldir(const std::string& dateiname) { return ownpath + "SPOOL\\" + dateiname; }
 
+// A field's value as the file writes it; empty when Put::filled leaves
+// the line out.
+std::optional<std::string> valuetext(const Field& f, const BoxRec& b)
+{
+  return std::visit(
+      [&](auto m) -> std::optional<std::string> {
+        const auto& v = b.*m;
+        using T = std::remove_cvref_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, std::string>) {
+          if (f.put == Put::filled && v.empty()) return std::nullopt;
+          return v;
+        } else if constexpr (std::is_same_v<T, bool>) {
+          if (f.put == Put::filled && !v) return std::nullopt;
+          return v ? "J" : "N";
+        } else if constexpr (std::is_same_v<T, double>) {
+          return realtext(v);
+        } else {
+          return std::to_string(v);
+        }
+      },
+      f.m);
+}
+
 std::string boxfiletext(const std::string& dateiname, const BoxRec& b)
 {
   std::string out;
-  Writer w(out);
-  w.s("Boxname", b.boxname);
-  w.s("Pointname", b.pointname);
-  w.s("Username", b.username);
-  w.s("Domain", b._domain);
-  w.s("FQDN", b._fqdn);
-  w.s("Passwort", b.passwort);
-  w.s("Telefon", b.telefon);
-  w.s("ZerbID", b.zerbid);
-  w.s("Upload", b.uploader);
-  w.s("Download", b.downloader);
-  w.s("Protokolltyp", b.prototyp);
-  w.s("ZMOptions", b.zmoptions);
-  w.s("UpArc", b.uparcer);
-  w.s("DownArc", b.downarcer);
-  w.sx("UnFreeze", b.unfreezer);
-  w.sx("UnGZIP", b.ungzipper);
-  w.sx("UnBzip2", b.unbzipper);
-  w.s("UpArcExt", b.uparcext);
-  w.s("DownArcExt", b.downarcext);
-  w.n("ConnWait", b.connwait);
-  w.n("LoginWait", b.loginwait);
-  w.n("RedialWait", b.redialwait);
-  w.n("RedialMax", b.redialmax);
-  w.n("ConnectMax", b.connectmax);
-  w.n("PackWait", b.packwait);
-  w.n("RetryLogin", b.retrylogin);
-  w.n("ConnectTime", b.conn_time);
-  w.s("ModemInit", b.modeminit);
-  w.n("cpsMin", b.mincps);
-  w.n("Port", b.bport);
-  w.s("Params", b.params);
-  w.n("Baud", b.baud);
-  w.s("Tarifzone", b.gebzone);
-  w.x("SysopMode", b.sysopmode);
-  w.s("SysopInfile", b.sysopinp);
-  w.s("SysopOutfile", b.sysopout);
-  w.s("SysopStartprg", b.sysopstart);
-  w.s("SysopEndprg", b.sysopend);
-  w.s("MagicNET", b.magicnet);
-  w.s("MagicBrett", b.magicbrett);
-  w.x("LightLogin", b.lightlogin);
-  w.s("OnlinePasswort", b.o_passwort);
-  w.s("Logfile", b.o_logfile);
-  w.s("NetcallScript", b.script);
-  w.s("OnlineScript", b.o_script);
-  for (std::size_t i = 0; i < b.exclude.size(); ++i)
-    if (b.exclude[i][0] != kFreeSlot)
-      w.line("Ausschluss" + std::to_string(i + 1), b.exclude[i][0] + "-" + b.exclude[i][1]);
-  w.x("Brettmails", b.brettmails);
-  w.s("Eingangsfilter", b.efilter);
-  w.s("Ausgangsfilter", b.afilter);
-  w.x("SysopNetcall", b.sysopnetcall);
-  w.x("SysopPacken", b.sysoppack);
-  w.empty();
-  w.n("FidoFakenet", b.fpointnet);
-  w.x("Fido4Dadr", b.f4d);
-  w.x("TosScan", b.ftosscan);
-  w.x("LocalINTL", b.localintl);
-  w.x("FidoArea+", b.areaplus);
-  w.x("AreaBetreff", b.areabetreff);
-  w.s("AreaPasswort", b.areapw);
-  w.s("FileScanner", b.filescanner);
-  w.s("FilescanPW", b.filescanpw);
-  w.x("EMSI", b.emsienable);
-  w.x("GetTime", b.gettime);
-  w.sx("AdditionalServers", b.additionalservers);
-  w.xj("SendTrx", b.sendtrx);
-  w.xj("NotSEmpty", b.notsempty);
-  w.xj("PacketPW", b.packetpw);
-  w.xj("ExtFidoFNames", b.extpfiles);
-  w.sx("LoginName", b.loginname);
-  if (b.maxfsize > 0) w.n("MaxFileSize", b.maxfsize);
-  w.n("BrettmanagerTyp", b.bmtyp);
-  w.x("BrettmanagerDomain", b.bmdomain);
-  w.sx("Sysfile", b.chsysbetr);
-  w.x("7e1Login", b.uucp7e1);
-  w.xj("JanusPlus", b.janusplus);
-  w.x("DelQWK", b.delqwk);
-  w.sx("UUCPname", b.uucpname);
-  if (b.maxwinsize != 7) w.n("UU-MaxWinSize", b.maxwinsize);
-  if (b.maxpacketsize != 1024) w.n("UU-MaxPacketSize", b.maxpacketsize);
-  w.x("UU-VarPacketSize", b.varpacketsize);
-  w.x("UU-ForcePacketSize", b.forcepacketsize);
-  w.x("UU-SizeNegotiation", b.sizenego);
-  w.xj("UU-SMTP", b.uusmtp);
-  w.sx("UU-protocols", b.uuprotos);
-  w.x("ReplaceOwn", b.replaceown);
-  w.x("ReplaceDupes", b.replacedupes);
-  w.n("Netcall-Mode", b.conn_mode);
-  w.sx("IP-Host", b.conn_ip);
-  if (b.conn_port >= -1) w.n("IP-Port", b.conn_port);
-  w.sx("NNTP-Host", b.nntp_ip);
-  if (b.nntp_port != -1) w.n("NNTP-Port", b.nntp_port);
-  w.sx("NNTP-ID", b.nntp_id);
-  w.sx("NNTP-Password", b.nntp_pwd);
-  w.n("NNTP-InitialNewsCount", b.nntp_initialnewscount);
-  w.n("NNTP-MaxNews", b.nntp_maxnews);
-  w.s("POP3-IP", b.pop3_ip);
-  w.sx("POP3-ID", b.pop3_id);
-  w.sx("POP3-Password", b.pop3_pwd);
-  w.x("POP3Clear", b.pop3_clear);
-  w.x("POP3APOP", b.pop3_apop);
-  w.x("POP3OnlyNew", b.pop3_onlynew);
-  w.x("POP3ForceOneArea", b.pop3_forceonearea);
-  w.n("POP3-Port", b.pop3_port);
-  w.n("POP3-MaxMailSize", b.pop3_maxmailsize);
-  w.s("SMTP-IP", b.smtp_ip);
-  w.sx("SMTP-ID", b.smtp_id);
-  w.sx("SMTP-Password", b.smtp_pwd);
-  w.n("SMTP-Port", b.smtp_port);
-  w.x("SMTP-SecureLoginMandatory", b.smtp_secureloginmandatory);
-  w.x("SmtpAfterPOP", b.smtpafterpop);
-  w.s("IMAP-IP", b.imap_ip);
-  w.s("IMAP-ID", b.imap_id);
-  w.s("IMAP-Password", b.imap_pwd);
-  w.x("IMAPClear", b.imap_clear);
-  w.x("IMAPOnlyNew", b.imap_onlynew);
-  w.x("IMAPForceOneArea", b.imap_forceonearea);
-  w.n("IMAP-Port", b.imap_port);
-  w.s("Connection", b.connection);
-  if (b.lastcall != 0) w.s("Letzte Verbindung", realtext(b.lastcall));
-  w.s("Client-Path", b.clientpath);
-  w.s("Client-Exec", b.clientexec);
-  w.s("Client-AddServers", b.clientaddservers);
-  w.s("Client-DialUp", b.clientdialup);
-  w.s("Client-Phone", b.clientphone);
-  w.s("Client-Login", b.clientlogin);
-  w.s("Client-Password", b.clientpass);
-  w.x("Client-AskIfConnect", b.clientaskifconnect);
-  w.x("Client-AskIfDisconnect", b.clientaskifdisconnect);
-  w.x("Client-KeepConnectStatus", b.clientkeepconnectstatus);
-  w.s("Client-Spool", spooldir(dateiname) + "\\");
-  w.s("Client-MailInServer", b.clientmailinserver);
-  w.s("Client-MailInPort", b.clientmailinport);
-  w.s("Client-MailInProtocol", b.clientmailinprotocol);
-  w.s("Client-MailInEnvelope", b.clientmailinenv);
-  w.s("Client-MailInUser", b.clientmailinuser);
-  w.s("Client-MailInPassword", b.clientmailinpass);
-  w.x("Client-MailInUseEnvTo", b.clientmailinuseenvto);
-  w.x("Client-MailInKeep", b.clientmailinkeep);
-  w.x("Client-MailInAPOP", b.clientmailinapop);
-  w.s("Client-MailOutServer", b.clientmailoutserver);
-  w.s("Client-MailOutPort", b.clientmailoutport);
-  w.s("Client-MailFallback", b.clientmailfallback);
-  w.s("Client-MailOutEnvelope", b.clientmailoutenv);
-  w.s("Client-MailOutUser", b.clientmailoutuser);
-  w.s("Client-MailOutPassword", b.clientmailoutpass);
-  w.x("Client-MailOutSMTPafterPOP", b.clientmailoutsmtpafterpop);
-  w.x("Client-MailOutSMTPLogin", b.clientmailoutsmtplogin);
-  w.s("Client-NewsServer", b.clientnewsserver);
-  w.s("Client-NewsPort", b.clientnewsport);
-  w.s("Client-NewsFallback", b.clientnewsfallback);
-  w.s("Client-NewsUser", b.clientnewsuser);
-  w.s("Client-NewsPassword", b.clientnewspass);
-  w.x("Client-NewsList", b.clientnewslist);
-  w.n("Client-NewsMaxLen", b.clientnewsmaxlen);
-  w.n("Client-NewsMax", b.clientnewsmax);
-  w.s("Client-ExternalConfig", b.clientexterncfg);
-  w.x("Torvik-RecodeCharset", b.torvikcharsetrecode);
+  auto line = [&](std::string_view key, const std::string& v) {
+    out.append(key);
+    out += '=';
+    out += v;
+    out += "\r\n";
+  };
+  for (const Field& f : fields()) {
+    if (f.put == Put::readonly || (f.when && !f.when(b))) continue;
+    const std::string_view key = f.key.substr(0, f.key.find('|'));
+    if (f.put == Put::blankline) {
+      out += "\r\n";
+    } else if (f.put == Put::exclusions) {
+      for (std::size_t i = 0; i < b.exclude.size(); ++i)
+        if (b.exclude[i][0] != kFreeSlot)
+          line(std::string(key) + std::to_string(i + 1), b.exclude[i][0] + "-" + b.exclude[i][1]);
+    } else if (f.put == Put::spool) {
+      line(key, spooldir(dateiname) + "\\");
+    } else if (const std::optional<std::string> v = valuetext(f, b)) {
+      line(key, *v);
+    }
+  }
   return out;
 }
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/path.h"
+
 namespace dunrik {
 
 namespace {
@@ -43,13 +45,7 @@ bool getnumber(const std::string& su, std::string_view v, T& var)
 
 std::string cfgstrip(std::string_view s) { return std::string(stripview(s)); }
 
-std::string cfgupper(std::string_view s)
-{
-  std::string r(s);
-  for (char& ch : r)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  return r;
-}
+std::string cfgupper(std::string_view s) { return fnupper(s); }
 
 bool scomp(const std::string& su, std::string_view v, std::size_t& p)
 {

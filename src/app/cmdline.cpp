@@ -73,20 +73,6 @@ CmdlineHooks cmdlinehooks{
 
 namespace {
 
-std::string lower(std::string_view s)
-{
-  std::string r(s);
-  lostring(r);
-  return r;
-}
-
-std::string upper(std::string_view s)
-{
-  std::string r(s);
-  upstring(r);
-  return r;
-}
-
 std::string copy(std::string_view s, size_t from, size_t n)
 {
   return copystr(s, static_cast<int>(from), static_cast<int>(std::min<size_t>(n, 100000)));
@@ -133,7 +119,7 @@ void par_mailto(std::string_view s)
   keyboard(fieldtext(copy(s, 9, k > 9 ? k - 9 : 0), kAddressLen) + kKeyDown);
   if (j > 0) {
     const std::string q = copy(s, j + 1, i > j + 1 ? i - j - 1 : 0);
-    if (upper(q.substr(0, 4)) == "SUBJ") {
+    if (upper437(q.substr(0, 4)) == "SUBJ") {
       std::string subj = copy(q, 9, q.size());
       const size_t amp = subj.find('&');
       if (amp != std::string::npos) subj.resize(amp);
@@ -222,7 +208,7 @@ void setzeilen(int n)
 
 void parauswerten(std::string_view s)
 {
-  const std::string ls = lower(s);
+  const std::string ls = lower437(s);
   const auto is = [&](std::string_view o) {
     return ls.size() == o.size() + 1 && (ls[0] == '/' || ls[0] == '-') && ls.compare(1, o.size(), o) == 0;
   };
@@ -245,28 +231,28 @@ void parauswerten(std::string_view s)
   else if (is("dd")) parddebug = true;
   else if (is("trace")) partrace = true;
   else if (is("j")) parnojoke = true;
-  else if (isl("n:")) netpar(upper(value("n:")));
+  else if (isl("n:")) netpar(upper437(value("n:")));
   else if (isl("nr:")) {
-    netpar(upper(value("nr:")));
+    netpar(upper437(value("nr:")));
     parrelogin = true;
   } else if (isl("nsp:")) {
-    netpar(upper(value("nsp:")));
+    netpar(upper437(value("nsp:")));
     parnspecial = true;
   } else if (is("r")) parreorg = true;
   else if (is("rp")) partestres = false;
   else if (is("pack")) parpack = true;
   else if (isl("xpack:")) {
     parxpack = true;
-    parxpfile = upper(copy(s, 8, 8));
+    parxpfile = upper437(copy(s, 8, 8));
   } else if (is("xpack")) parxpack = true;
   else if (is("q")) parquiet = true;
   else if (is("maus")) parmaus = true;
-  else if (isl("ip:")) parpuffer = upper(copy(s, 5, 70));
+  else if (isl("ip:")) parpuffer = upper437(copy(s, 5, 70));
   else if (isl("ipe:")) {
-    parpuffer = upper(copy(s, 6, 70));
+    parpuffer = upper437(copy(s, 6, 70));
     parpufed = true;
   } else if (is("g")) pargelesen = true;
-  else if (isl("ips:")) parsendbuf = upper(value("ips:"));
+  else if (isl("ips:")) parsendbuf = upper437(value("ips:"));
   else if (isl("t:")) byte(ival(copy(s, 4, 2)), partiming);
   else if (is("x")) parexit = true;
   else if (is("xx")) parxx = true;
@@ -280,7 +266,7 @@ void parauswerten(std::string_view s)
   else if (is("ss")) parssaver = true;
   else if (isl("av:")) parav = value("av:");
   else if (isl("autostart:")) parautost = value("autostart:");
-  else if (isl("l:")) parlanguage = lower(value("l:"));
+  else if (isl("l:")) parlanguage = lower437(value("l:"));
   else if (is("nomem")) parnomem = true;
   else if (is("sd")) parnosmart = true;
   else if (is("lcd")) parlcd = true;
@@ -328,7 +314,7 @@ void hidepasswords(int argc, char** argv)
   for (int i = 1; i < argc; ++i) {
     char* a = argv[i];
     if (!a) continue;
-    const std::string l = lower(std::string_view(a).substr(0, 4));
+    const std::string l = lower437(std::string_view(a).substr(0, 4));
     if (l == "/pw:" || l == "-pw:") std::memset(a + 4, 0, std::strlen(a + 4));
   }
 }

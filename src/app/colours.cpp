@@ -12,6 +12,7 @@
 #include "base/resource.h"
 #include "database/dberror.h"
 #include "platform/dosfile.h"
+#include "platform/path.h"
 #include "ui/helpkeys.h"
 #include "ui/helpview.h"
 #include "ui/keyhelp.h"
@@ -94,20 +95,6 @@ std::string_view strip(std::string_view s)
   while (!s.empty() && isblank_(s.front())) s.remove_prefix(1);
   while (!s.empty() && isblank_(s.back())) s.remove_suffix(1);
   return s;
-}
-
-std::string lower(std::string_view s)
-{
-  std::string r(s);
-  for (char& ch : r) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return r;
-}
-
-std::string upper(std::string_view s)
-{
-  std::string r(s);
-  for (char& ch : r) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  return r;
 }
 
 // A colour value: decimal, or hexadecimal after "$"; nothing when it does
@@ -279,7 +266,7 @@ void readcolors()
   }
   std::string raw;
   while (f.readln(raw)) {
-    const std::string line = lower(strip(raw));
+    const std::string line = fnlower(strip(raw));
     const auto eq = line.find('=');
     if (!line.empty() && line.front() != '#' && eq != std::string::npos) {
       const std::string name = line.substr(0, std::min<std::size_t>(20, eq));
@@ -291,7 +278,7 @@ void readcolors()
         known = true;
       } else {
         for (int g = 0; g < static_cast<int>(std::size(kGroups)); ++g)
-          if (name == lower(kGroups[g].name)) {
+          if (name == fnlower(kGroups[g].name)) {
             fields = groupfields(col, g);
             known = true;
           }
@@ -299,7 +286,7 @@ void readcolors()
       if (known) {
         for (std::size_t i = 0; i < fields.size() && i < values.size(); ++i) *fields[i] = values[i];
       } else {
-        tfehler(getres(213) + upper(name), 60);
+        tfehler(getres(213) + fnupper(name), 60);
       }
     }
     followdefaults(col);

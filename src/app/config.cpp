@@ -18,6 +18,7 @@
 #include "base/fileio.h"
 #include "base/resource.h"
 #include "base/settings.h"
+#include "base/numfmt.h"
 #include "base/strings.h"
 #include "base/uihooks.h"
 #include "database/dberror.h"
@@ -549,13 +550,6 @@ void readconfig2()
 
 // --- writing ----------------------------------------------------------------------
 
-std::string hexupper(unsigned v, int digits)
-{
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%0*X", digits, v);
-  return buf;
-}
-
 std::string limitsline(int column)
 {
   std::string s;
@@ -575,7 +569,7 @@ void writekey(std::string_view key, std::vector<std::string>& out)
     if (!rtastandard) line(k + "=N");
     return;
   }
-  if (key == "ISDN1-Int") return line(k + "=$" + hexupper(isdn_int, 2));
+  if (key == "ISDN1-Int") return line(k + "=$" + hex(isdn_int, 2));
   if (key == "ISDN1-EAZ") return line(k + "=" + isdn_eaz.substr(0, 1));
   if (key == "Header") {
     std::string h;
@@ -616,7 +610,7 @@ void writekey(std::string_view key, std::vector<std::string>& out)
       const ComRec& c = comn[n];
       const std::string p = "COM" + std::to_string(n + 1) + "-";
       line(p + "FOSSIL=" + jnf(c.fossil));
-      line(p + "Port=" + hexupper(c.cport, c.cport >= 0x1000 ? 4 : 3));
+      line(p + "Port=" + hex(c.cport, c.cport >= 0x1000 ? 4 : 3));
       line(p + "IRQ=" + std::to_string(c.cirq));
       line(p + "Init=" + c.minit);
       line(p + "Exit=" + c.mexit);

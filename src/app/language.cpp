@@ -66,8 +66,6 @@ std::array<std::string, 12> monthnames;
 // The resource file in use, as the program names it.
 std::string activefile;
 
-std::string lower(std::string s) { return fnlower(s); }
-
 std::string rspname() { return ownpath + kLanguageChoiceFile; }
 
 // The language files beside the program, in directory order.
@@ -173,7 +171,7 @@ std::string languagecode(const std::string& filename)
   const size_t dash = name.find('-');
   if (dash == std::string::npos) return {};
   const size_t dot = name.find('.', dash + 1);
-  return lower(name.substr(dash + 1, dot == std::string::npos ? std::string::npos : dot - dash - 1));
+  return fnlower(name.substr(dash + 1, dot == std::string::npos ? std::string::npos : dot - dash - 1));
 }
 
 void loadresource()
@@ -187,7 +185,7 @@ void loadresource()
     ioresult();
     std::string code = parlanguage;
     if (code.empty()) {
-      code = found.empty() || found[0].name.size() < 8 ? "d" : lower(found[0].name.substr(7, 1));
+      code = found.empty() || found[0].name.size() < 8 ? "d" : fnlower(found[0].name.substr(7, 1));
       out << "<D>eutsch / <E>nglish ?  " << code << std::flush;
       for (;;) {
         const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(languagehooks.key())));
@@ -222,7 +220,7 @@ void loadresource()
   languageopt = found.size() > 1;
   if (!existf(fn)) interr(fn + " not found");
   parlanguage = languagecode(fn);
-  deutsch = lower(headerlines(fn)[2]) == "deutsch";
+  deutsch = fnlower(headerlines(fn)[2]) == "deutsch";
   std::string why;
   if (!openlanguagefile(fn, why) || !versionfits()) {
     if (existf(rspname())) ::unlink(dospath(rspname()).c_str());
@@ -265,7 +263,7 @@ void getresdata()
 bool _setlanguage(const std::string& code, const std::string& fn)
 {
   rmessage(5);
-  parlanguage = lower(code);
+  parlanguage = fnlower(code);
   deutsch = parlanguage == "d";
   // The help file is opened anew, in the new language, at the next request.
   releasehelp();
@@ -324,7 +322,7 @@ void setlanguage()
   }
   const std::string& file = files[chosen - 1];
   const std::string code = languagecode(file);
-  if (code == lower(parlanguage)) return;
+  if (code == fnlower(parlanguage)) return;
   const std::string oldcode = parlanguage;
   const std::string oldfile = activefile;
   if (!_setlanguage(code, libdir + file)) {

@@ -48,19 +48,17 @@ DbTable opentable(const char* name, bool indexed)
   return DbTable(msgbasefile(name), indexed ? dbFlagIndexed : 0);
 }
 
-std::string upper(std::string_view s) { return fnupper(s); }
-
 // Seeks a server by name on the first index; true when found.
 bool seekbox(DB d, const std::string& name)
 {
-  dbseek(d, 1, upper(name));
+  dbseek(d, 1, fnupper(name));
   return dbfound();
 }
 
 // The INT_NR of group name, after seeking it; 0 when missing.
 bool getgrnr(DB d, const char* name, std::int32_t& nr)
 {
-  dbseek(d, 1, upper(name));
+  dbseek(d, 1, fnupper(name));
   if (!dbfound()) return false;
   nr = dbreadint(d, "INT_NR");
   return true;
@@ -122,7 +120,7 @@ void test_defaultbox()
     if (!seekbox(d, deffidobox))
       deffidobox.clear();
     else
-      highlightname = upper(dbreadstr(d, "username"));
+      highlightname = fnupper(dbreadstr(d, "username"));
     if (!deffidobox.empty()) setdefzonenet();
   }
   t.close();

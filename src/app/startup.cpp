@@ -282,8 +282,7 @@ void openrememberedresource()
   for (int i = 0; i < 3 && std::getline(f, line); ++i) {
   }
   while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-  for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  deutsch = line == "deutsch";
+  deutsch = fnlower(line) == "deutsch";
 }
 
 // --- the run ---------------------------------------------------------------

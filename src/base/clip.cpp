@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstdio>
-
 #include "base/debug.h"
 #include "base/fileio.h"
 #include "platform/dosfile.h"
@@ -24,16 +22,7 @@ std::string clip2string()
 
 void string2clip(const std::string& str)
 {
-  std::string target = clipfilename();
-  std::string dir, name, ext;
-  fsplit(target, dir, name, ext);
-  std::string tmp = tempextfile(dir, "clip", ".tmp");  // created 0600
-  if (tmp.empty()) return;
-  TextFile f(tmp);
-  bool ok = f.rewrite(0600) && f.writeln(str) && f.close();
-  ioresult();
-  if (!ok || std::rename(dospath(tmp).c_str(), dospath(target).c_str()) != 0)
-    ::unlink(dospath(tmp).c_str());
+  replacelines(clipfilename(), {str}, 0600);
 }
 
 void filetoclip(const std::string& fn)

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -85,6 +86,22 @@ std::string search(std::string_view fn, bool (*ok)(const std::string&))
     return ok(p) ? p : std::string();
   }
   return searchlist(word, ok);
+}
+
+// Writes all of data to fd; false (errno set) on a failure.
+bool writeall(int fd, std::string_view data)
+{
+  while (!data.empty()) {
+    const ssize_t w = fileenv().write(fd, data.data(), data.size());
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) return false;
+    if (w == 0) {
+      errno = EIO;
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(w));
+  }
+  return true;
 }
 
 // The rights a file keeps: those of an existing file, else fallback.
@@ -278,16 +295,15 @@ bool copyfile(const std::string& srcfn, const std::string& destfn)
     return false;
   }
   // A destination that is no plain file (a device, a pipe) is written in
-  // place; anything else goes to a temporary file renamed over it.
-  bool direct = ::stat(dest.c_str(), &dst) == 0 && !S_ISREG(dst.st_mode);
-  std::string tmp;
+  // place; anything else is replaced whole.
+  const bool direct = ::stat(dest.c_str(), &dst) == 0 && !S_ISREG(dst.st_mode);
+  std::optional<FileReplacement> repl;
   int out;
   if (direct) {
     out = fileenv().open(dest, O_WRONLY | O_TRUNC);
   } else {
-    tmp = dest + ".XXXXXX";
-    out = ::mkostemp(tmp.data(), O_CLOEXEC);
-    if (out >= 0) ::fchmod(out, keptperms(dest, sst.st_mode & 07777));
+    repl.emplace(dest, keptperms(dest, sst.st_mode & 07777));
+    out = repl->fd();
   }
   if (out < 0) {
     fileenv().close(in);
@@ -300,41 +316,77 @@ bool copyfile(const std::string& srcfn, const std::string& destfn)
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) ok = false;
     if (r <= 0) break;
-    for (ssize_t done = 0; ok && done < r;) {
-      ssize_t w = fileenv().write(out, buf.data() + done, static_cast<std::size_t>(r - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) ok = false;
-      else done += w;
-    }
+    const std::string_view piece(buf.data(), static_cast<std::size_t>(r));
+    ok = direct ? writeall(out, piece) : repl->write(piece);
     if (!ok) break;
   }
   fileenv().close(in);
-  if (!direct && ok) ok = fileenv().sync(out) == 0;
-  if (fileenv().close(out) != 0) ok = false;
-  if (!direct) {
-    if (ok) ok = fileenv().rename(tmp, dest) == 0;
-    if (!ok) ::unlink(tmp.c_str());
-  }
-  return ok;
+  if (direct) return fileenv().close(out) == 0 && ok;
+  return ok && repl->commit();
 }
 
-bool replacefile(const std::string& path, std::string_view text, mode_t perms)
+FileReplacement::FileReplacement(std::string path, mode_t perms, std::string work)
+    : path_(std::move(path)), work_(std::move(work))
 {
-  std::string tmp = path + ".XXXXXX";
-  int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = ::fchmod(fd, perms) == 0;
-  for (std::size_t done = 0; ok && done < text.size();) {
-    ssize_t w = fileenv().write(fd, text.data() + done, text.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) ok = false;
-    else done += static_cast<std::size_t>(w);
+  if (work_.empty()) {
+    work_ = path_ + ".XXXXXX";
+    fd_ = ::mkostemp(work_.data(), O_CLOEXEC);
+  } else {
+    ::unlink(work_.c_str());
+    fd_ = fileenv().open(work_, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   }
-  if (ok) ok = fileenv().sync(fd) == 0;
-  if (fileenv().close(fd) != 0) ok = false;
-  if (ok) ok = fileenv().rename(tmp, path) == 0;
-  if (!ok) ::unlink(tmp.c_str());
-  return ok;
+  if (fd_ < 0) {
+    error_ = errno ? errno : EIO;
+    done_ = true;  // nothing to remove
+  } else if (::fchmod(fd_, perms) != 0) {
+    fail();
+  }
+}
+
+FileReplacement::~FileReplacement()
+{
+  if (done_) return;
+  if (fd_ >= 0) fileenv().close(fd_);
+  ::unlink(work_.c_str());
+}
+
+bool FileReplacement::fail()
+{
+  if (error_ == 0) error_ = errno ? errno : EIO;
+  return false;
+}
+
+bool FileReplacement::write(std::string_view data)
+{
+  if (error_ != 0 || done_) return false;
+  return writeall(fd_, data) || fail();
+}
+
+bool FileReplacement::commit()
+{
+  if (error_ != 0 || done_) return false;
+  if (fileenv().sync(fd_) != 0) return fail();
+  const int fd = fd_;
+  fd_ = -1;
+  if (fileenv().close(fd) != 0) return fail();
+  if (fileenv().rename(work_, path_) != 0) return fail();
+  done_ = true;
+  // The new name reaches the disk too; a failure here leaves the file
+  // whole and is not reported.
+  const std::size_t slash = path_.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
+  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    fileenv().sync(dfd);
+    fileenv().close(dfd);
+  }
+  return true;
+}
+
+bool replacefile(const std::string& path, std::string_view text, mode_t perms, const std::string& work)
+{
+  FileReplacement r(path, perms, work);
+  return r.write(text) && r.commit();
 }
 
 bool replacelines(const std::string& fn, const std::vector<std::string>& lines, mode_t perms)

@@ -92,10 +92,41 @@ bool executableexists(std::string_view fn);
 // failed copy leaves an existing destination untouched. A new destination
 // gets the source's rights, an existing one keeps its own.
 bool copyfile(const std::string& srcfn, const std::string& destfn);
-// Writes text into a new file beside path (mode perms, created
-// exclusively), forces it to the disk and renames it over path: the old
-// file stays whole when anything fails. path is a Linux path.
-bool replacefile(const std::string& path, std::string_view text, mode_t perms);
+// A new version of a file, written beside it and put in its place in one
+// step, so that a failure or a killed program leaves the old file or the
+// new one, never half of it. The work file is created exclusively with
+// mode perms: under the name work when given (a leftover of an earlier
+// run is removed first), else under a fresh name path + ".XXXXXX".
+// commit() forces it to the disk, renames it over path and forces the
+// directory entry too; without a successful commit() the work file is
+// removed and the old file stays as it was. Paths are Linux paths.
+class FileReplacement {
+ public:
+  FileReplacement(std::string path, mode_t perms, std::string work = {});
+  ~FileReplacement();
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  // Appends data to the work file; after the first failure nothing more
+  // is written and commit() fails.
+  bool write(std::string_view data);
+  bool commit();
+  // The errno of the first failure, 0 while there is none.
+  int error() const { return error_; }
+  // The work file's descriptor (-1 when it could not be created) and name.
+  int fd() const { return fd_; }
+  const std::string& workpath() const { return work_; }
+
+ private:
+  bool fail();
+  std::string path_, work_;
+  int fd_ = -1;
+  int error_ = 0;
+  bool done_ = false;
+};
+
+// Writes text through a FileReplacement over path (a Linux path).
+bool replacefile(const std::string& path, std::string_view text, mode_t perms, const std::string& work = {});
 // replacefile for lines, each ended by CR LF; fn in the program's spelling.
 bool replacelines(const std::string& fn, const std::vector<std::string>& lines, mode_t perms);
 void erase_mask(std::string_view s);

@@ -41,8 +41,6 @@ constexpr Bytes makelower()
 
 unsigned char uc(char c) { return static_cast<unsigned char>(c); }
 
-char asciiupper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-char asciilower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 bool inset(char c, std::string_view set) { return set.find(c) != std::string_view::npos; }
 
@@ -68,6 +66,9 @@ std::size_t lastseparator(std::string_view s)
 
 const std::array<uint8_t, 256> cp437upper = makeupper();
 const std::array<uint8_t, 256> cp437lower = makelower();
+
+char asciiupper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char asciilower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 char upcase437(char c) { return static_cast<char>(cp437upper[uc(c)]); }
 char lowcase437(char c) { return static_cast<char>(cp437lower[uc(c)]); }
@@ -351,6 +352,16 @@ bool stricmp(std::string_view s1, std::string_view s2)
   return s1.size() == s2.size() && simatch(s1, s2) == static_cast<int>(s1.size());
 }
 
+bool startswithnocase(std::string_view s, std::string_view part)
+{
+  return s.size() >= part.size() && stricmp(s.substr(0, part.size()), part);
+}
+
+bool endswithnocase(std::string_view s, std::string_view part)
+{
+  return s.size() >= part.size() && stricmp(s.substr(s.size() - part.size()), part);
+}
+
 // ---------------------------------------------------------------------------
 
 char locase(char c) { return lowcase437(c); }
@@ -390,12 +401,21 @@ void lostring(std::string& s)
   for (char& c : s) c = lowcase437(c);
 }
 
-std::string fileuppercase(std::string_view s)
+std::string upper437(std::string_view s)
 {
   std::string r(s);
   upstring(r);
   return r;
 }
+
+std::string lower437(std::string_view s)
+{
+  std::string r(s);
+  lostring(r);
+  return r;
+}
+
+std::string fileuppercase(std::string_view s) { return upper437(s); }
 
 void ukonvstr(std::string& s, int len)
 {
@@ -451,6 +471,14 @@ std::string decoderot13string(std::string_view s)
   std::string r(s);
   rot13(r.data(), r.size());
   return r;
+}
+
+int hexdigitval(char c)
+{
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
 }
 
 std::string b30(int32_t l)

@@ -96,6 +96,10 @@ int smatch(std::string_view s1, std::string_view s2);
 int simatch(std::string_view s1, std::string_view s2);
 // Equality after ASCII upper-casing.
 bool stricmp(std::string_view s1, std::string_view s2);
+// Whether s begins or ends with part, ASCII letters of either case alike.
+// (Exact prefixes: std::string_view::starts_with.)
+bool startswithnocase(std::string_view s, std::string_view part);
+bool endswithnocase(std::string_view s, std::string_view part);
 
 // ---------------------------------------------------------------------------
 // Case and code page 437.
@@ -106,6 +110,9 @@ extern const std::array<uint8_t, 256> cp437upper;
 extern const std::array<uint8_t, 256> cp437lower;
 char upcase437(char c);
 char lowcase437(char c);
+// A-Z and a-z alone; other characters unchanged.
+char asciiupper(char c);
+char asciilower(char c);
 
 // Lower case of A-Z and of the code page 437 capitals
 // Ç Ä Å É Æ Ö Ü Ñ; other characters unchanged.
@@ -118,6 +125,10 @@ std::string topallstr(std::string_view s);
 // In place, by the code page 437 case tables.
 void upstring(std::string& s);
 void lostring(std::string& s);
+// Copies, by the code page 437 case tables. For A-Z and a-z alone (names
+// of protocols, keys, hosts) fnupper and fnlower of platform/path.h.
+std::string upper437(std::string_view s);
+std::string lower437(std::string_view s);
 std::string fileuppercase(std::string_view s);
 // Replaces umlauts and ß by two letters (é and É by e and E) and cuts s to
 // len characters: for searching regardless of umlaut spelling.
@@ -139,6 +150,9 @@ std::string ibmtoiso(std::string_view s);
 void mac2ibm(char* data, std::size_t size);
 void rot13(char* data, std::size_t size);
 std::string decoderot13string(std::string_view s);
+// The value of a hexadecimal digit of either case, -1 for any other
+// character. (Numbers as hexadecimal text: hex of base/numfmt.h.)
+int hexdigitval(char c);
 // Five characters of the low 30 bits of l (alphabet 0-9 A-Z $ a-z +).
 std::string b30(int32_t l);
 // Luhn test of a card number (non-digits ignored).

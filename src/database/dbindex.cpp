@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "base/debug.h"
+#include "base/fileio.h"
 #include "database/dbinternal.h"
 
 namespace dunrik {
@@ -928,22 +929,9 @@ int32_t bulkload(dbrec& db, IxState& st, int nr, const std::vector<std::string>&
 void write_image(dbrec& db, const std::vector<uint8_t>& image)
 {
   const std::string path = db_dosname(ixname(db));
-  const std::string work = path + ".$$$";
-  ::unlink(work.c_str());
-  DbFile out;
-  int rc = out.open(work, true, true);
-  if (rc != 0) dbioerr(rc);
-  try {
-    out.write(0, image.data(), image.size());
-    out.sync();
-    rc = out.close();
-    if (rc == 0) rc = db_rename_over(work, path);
-    if (rc != 0) dbioerr(rc);
-  } catch (const DbError&) {
-    out.close();
-    ::unlink(work.c_str());
-    throw;
-  }
+  FileReplacement out(path, 0600, path + ".$$$");
+  if (!out.write(std::string_view(reinterpret_cast<const char*>(image.data()), image.size())) || !out.commit())
+    dbioerr(doserror(out.error()));
 }
 
 // Builds the whole .IX1 from the table and opens it. The file is written

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "database/database.h"
+#include "platform/path.h"
 
 namespace dunrik {
 
@@ -47,12 +48,7 @@ inline constexpr uint8_t kDbMagic[4] = {'D', 'B', '1', 26};
 inline constexpr uint8_t kEbMagic[4] = {'E', 'B', '1', 26};
 
 // Upper case of the ASCII letters (field names).
-inline std::string db_upper(std::string s)
-{
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
+inline std::string db_upper(std::string_view s) { return fnupper(s); }
 
 // What the index side does for the table code. Every call gets the
 // handle; key-order moves are asked for only with indexopen set and

@@ -45,12 +45,6 @@ std::string low(std::string s)
   lostring(s);
   return s;
 }
-bool startswith(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
-bool startswithnocase(const std::string& s, const std::string& p)
-{
-  return s.size() >= p.size() && stricmp(s.substr(0, p.size()), p);
-}
-
 void log(const std::string& text, int level) { debuglog("dw3", text, level); }
 
 bool dosend(DoSendArgs a)
@@ -155,7 +149,7 @@ bool issupportcfg(const THeader& hd)
 {
   if (ntdwctl(hd.netztyp) && nameok(hd) && dwctlok(hd)) return true;
   return hd.netztyp == nt_maus && !supportadresse.empty() && hd.absender == supportadresse &&
-         startswith(hd.betreff, "SUPPORT.CFG");
+         hd.betreff.starts_with("SUPPORT.CFG");
 }
 
 void testcontrolmessage(ControlContext& c)
@@ -169,10 +163,10 @@ void testcontrolmessage(ControlContext& c)
 
   // Board list: only the board manager itself ("name@") may replace it.
   const bool fromboardmanager = !c.mapsname.empty() && startswithnocase(hd.absender, c.mapsname + "@");
-  if ((c.aufnehmen && (startswith(betrup, "BRETTER") || betrlow.find("your list") != std::string::npos) &&
+  if ((c.aufnehmen && (betrup.starts_with("BRETTER") || betrlow.find("your list") != std::string::npos) &&
        fromboardmanager && pm) ||
-      (startswith(hd.absender, "SYSTEM@") &&
-       (startswith(betrup, "NETZBRETTER") || betrup == "BESTELLBARE BRETTER" ||
+      (hd.absender.starts_with("SYSTEM@") &&
+       (betrup.starts_with("NETZBRETTER") || betrup == "BESTELLBARE BRETTER" ||
         betrup.find("BRETTLISTE") != std::string::npos))) {
     log("board list from " + hd.absender, 3);
     if (msgbasehooks.mapsreadlist.installed()) msgbasehooks.mapsreadlist();
@@ -180,7 +174,7 @@ void testcontrolmessage(ControlContext& c)
 
   // File list of a file server.
   const size_t at = hd.absender.find('@');
-  if (startswith(betrup, "FILES.") && at != std::string::npos && hd.typ == "T") {
+  if (betrup.starts_with("FILES.") && at != std::string::npos && hd.typ == "T") {
     std::string sys = hd.absender.substr(at + 1, 20);
     const size_t dot = sys.find('.');
     if (dot != std::string::npos) sys.resize(dot);
@@ -194,8 +188,8 @@ void testcontrolmessage(ControlContext& c)
   if (pm && empfbest && c.ebest) {
     const std::string& k = empfbkennung;
     const bool asked = ((hd.attrib & attrReqEB) && !(hd.attrib & attrIsEB)) ||
-                       (!k.empty() && (startswith(hd.betreff, k) || startswith(hd.betreff, "QPC:" + k) ||
-                                       startswith(hd.betreff, "DES:" + k)));
+                       (!k.empty() && (hd.betreff.starts_with(k) || hd.betreff.starts_with("QPC:" + k) ||
+                                       hd.betreff.starts_with("DES:" + k)));
     if (asked) empfang_bestaetigen(c.pollbox);
   }
 
@@ -372,9 +366,9 @@ void empfang_bestaetigen(const std::string& box)
 
   std::string betreff = hd.betreff;
   const std::string& k = empfbkennung;
-  if (!k.empty() && startswith(betreff, k)) betreff.erase(0, k.size());
-  if (startswith(betreff, "QPC:") || startswith(betreff, "DES:")) betreff.erase(0, 4);
-  if (!k.empty() && startswith(betreff, k)) betreff.erase(0, k.size());
+  if (!k.empty() && betreff.starts_with(k)) betreff.erase(0, k.size());
+  if (betreff.starts_with("QPC:") || betreff.starts_with("DES:")) betreff.erase(0, 4);
+  if (!k.empty() && betreff.starts_with(k)) betreff.erase(0, k.size());
   betreff = betreff.empty() ? std::string("E:") : "E: " + betreff;
 
   std::string empf = !hd.empfbestto.empty() ? hd.empfbestto : !hd.replyto.empty() ? hd.replyto : hd.wab;
@@ -550,7 +544,7 @@ void ersetzemessage()
   sdata.orghdp = &hd;
   const std::string first = hd.empfaenger.empty() ? std::string() : hd.empfaenger.front();
   if (hd.empfaenger.size() > 1) a.globals.sendempflist.assign(hd.empfaenger.begin() + 1, hd.empfaenger.end());
-  const bool multipart = !hd.boundary.empty() && startswith(low(hd.mime.ctype), "multipart/");
+  const bool multipart = !hd.boundary.empty() && low(hd.mime.ctype).starts_with("multipart/");
   log("ErsetzeMessage, FirstEmpfaenger:" + first, 4);
   log("ErsetzeMessage, _bezug:" + a.globals.bezug, 4);
   log("ErsetzeMessage, _betreff:" + hd.betreff, 4);

@@ -98,9 +98,7 @@ bool writejournal(const Journal& j)
 // renamed over it.
 bool commitjournal(const Journal& j)
 {
-  const std::string work = ownpath + "IMPORT.JN$";
-  if (!writefile(work, journaltext(j))) return false;
-  return fileenv().rename(dospath(work), dospath(journalpath())) == 0;
+  return replacefile(dospath(journalpath()), journaltext(j), 0600, dospath(ownpath + "IMPORT.JN$"));
 }
 
 std::optional<Journal> readjournal()

@@ -7,6 +7,7 @@
 #include "base/strings.h"
 #include "dwlib/stream.h"
 #include "dwlib/unicode/dwunicode.h"
+#include "platform/path.h"
 
 namespace dunrik {
 
@@ -260,9 +261,7 @@ void setqc(uint8_t netztyp, const THeader& hd)
   if (marker == std::string::npos) marker = s.find('$');
   if (marker != std::string::npos) {
     const char mc = s[marker];
-    std::string upper = hd.absender.substr(0, 8);
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (upper == "ZU_LANG_") {
+    if (fnupper(hd.absender.substr(0, 8)) == "ZU_LANG_") {
       s.erase(marker, 1);
     } else {
       const std::string rn = trim(hd.realname);

@@ -20,11 +20,6 @@ namespace {
 constexpr std::array<std::string_view, 8> kPrefixes = {"A:",     "RE:",      "RE :",       "A.AUF",
                                                        "A. AUF", "1.A.AUF:", "1. A. AUF:", "AW:"};
 
-bool startsupper(const std::string& s, std::string_view prefix)
-{
-  return s.size() >= prefix.size() && zcutil::upcase(std::string_view(s).substr(0, prefix.size())) == prefix;
-}
-
 std::string trimblanks(std::string_view s)
 {
   const size_t a = s.find_first_not_of(' ');
@@ -143,13 +138,13 @@ int32_t recount(std::string& betr)
     removed = false;
     betr = trimblanks(betr);
     for (std::string_view prefix : kPrefixes) {
-      if (!startsupper(betr, prefix)) continue;
+      if (!startswithnocase(betr, prefix)) continue;
       ++count;
       removed = true;
       betr.erase(0, prefix.size());
       betr.erase(0, betr.find_first_not_of(' ') == std::string::npos ? betr.size() : betr.find_first_not_of(' '));
     }
-    if (startsupper(betr, "RE^")) {
+    if (startswithnocase(betr, "RE^")) {
       size_t p = 3;
       int64_t n = 0;
       while (p < betr.size() && betr[p] >= '0' && betr[p] <= '9') {

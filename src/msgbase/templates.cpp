@@ -18,8 +18,6 @@ namespace dunrik {
 
 namespace {
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // Position of the placeholder ph (capitals) in s from pos on, case
 // ignored; npos when absent.
 size_t findph(const std::string& s, const std::string& ph, size_t pos)
@@ -27,7 +25,7 @@ size_t findph(const std::string& s, const std::string& ph, size_t pos)
   if (ph.empty() || s.size() < ph.size()) return std::string::npos;
   for (size_t i = pos; i + ph.size() <= s.size(); ++i) {
     size_t k = 0;
-    while (k < ph.size() && upper(s[i + k]) == ph[k]) ++k;
+    while (k < ph.size() && asciiupper(s[i + k]) == ph[k]) ++k;
     if (k == ph.size()) return i;
   }
   return std::string::npos;

@@ -1,12 +1,10 @@
 #include "msgbase/timing.h"
 
-#include <filesystem>
-
+#include "base/fileio.h"
 #include "base/numfmt.h"
 #include "base/settings.h"
 #include "base/strings.h"
 #include "platform/dosfile.h"
-#include "platform/fileenv.h"
 #include "platform/path.h"
 
 namespace dunrik {
@@ -18,7 +16,6 @@ bool wrtiming(const std::string& s)
   const std::string d = date(), t = time();
   const std::string line = trim(key) + "=" + d.substr(0, 6) + d.substr(d.size() - 2) + " " + t.substr(0, 5);
   const std::string fn = ownpath + "TIMING.DAT";
-  const std::string tmp = ownpath + "timing.$$$";
   std::vector<std::string> lines;
   bool replaced = false;
   TextFile in(fn);
@@ -34,19 +31,8 @@ bool wrtiming(const std::string& s)
   }
   ioresult();
   if (!replaced) lines.push_back(line);
-  // Written whole into the work file, then switched over: a failed write
-  // leaves the previous file as it was.
-  TextFile out(tmp);
-  bool ok = out.rewrite(0644);
-  for (size_t i = 0; ok && i < lines.size(); ++i) ok = out.write(lines[i] + "\r\n");
-  ok = out.close() && ok;
-  ok = ioresult() == 0 && ok;
-  if (ok) ok = fileenv().rename(dospath(tmp), dospath(fn)) == 0;
-  if (!ok) {
-    std::error_code ec;
-    std::filesystem::remove(dospath(tmp), ec);
-  }
-  return ok;
+  // Replaced whole: a failed write leaves the previous file as it was.
+  return replacelines(fn, lines, 0644);
 }
 
 }  // namespace dunrik

@@ -92,11 +92,9 @@ void decode(const std::string& line, int n)
   run.bytes += n;
 }
 
-bool startswith(const std::string& s, std::string_view p) { return s.compare(0, p.size(), p) == 0; }
-
 bool isdataline(const std::string& line)
 {
-  if (line.size() <= 1 || startswith(line, "end")) return false;
+  if (line.size() <= 1 || line.starts_with("end")) return false;
   const uint8_t c = static_cast<uint8_t>(line[0]);
   return c >= 0x21 && c <= 0x5f;
 }
@@ -110,7 +108,7 @@ size_t linelength(int n) { return 1 + 4 * static_cast<size_t>((n + 2) / 3); }
 // the file's final short line is not passed over.
 bool continuationstart(const std::string& line)
 {
-  if (startswith(line, "M")) return true;
+  if (line.starts_with("M")) return true;
   if (!isdataline(line) || line.size() != linelength(linebytes(line))) return false;
   return std::all_of(line.begin(), line.end(), [](char c) {
     const uint8_t u = static_cast<uint8_t>(c);
@@ -134,12 +132,12 @@ void cutto(int64_t len)
 void trailer(UuInput& input)
 {
   std::string line = readinputline(input);
-  if (startswith(line, "size")) {
+  if (line.starts_with("size")) {
     const int32_t n = ival(line.substr(4));
     if (n > 0) cutto(n);
     return;
   }
-  while (startswith(line, "sum -r/size ") && !input.eofinput) {
+  while (line.starts_with("sum -r/size ") && !input.eofinput) {
     if (line.find("entire") != std::string::npos) {
       const std::string t = trim(line.substr(12));
       const size_t slash = t.find('/');
@@ -178,7 +176,7 @@ int32_t readsection(const std::string& fn)
   }
   std::string line;
   while (t.readln(line))
-    if (startswith(line, "section ")) return uusection(line);
+    if (line.starts_with("section ")) return uusection(line);
   ioresult();
   return 0;
 }
@@ -318,7 +316,7 @@ bool openinfile(UuInput& input, std::string& fn, bool goon)
   bool found = false;
   while (!found && !input.eofinput) {
     line = readinputline(input);
-    found = startswith(line, "begin");
+    found = line.starts_with("begin");
   }
   fn.clear();
   if (!found) return false;
@@ -355,7 +353,7 @@ void uudecit(UuInput& input, const std::string& outfile, bool wait, int32_t file
   if (filenr > 1)
     while (!input.eofinput && !continuationstart(line)) line = readinputline(input);
   while (!run.io_error) {
-    if (startswith(line, "end")) break;
+    if (line.starts_with("end")) break;
     if (isdataline(line)) {
       const int n = linebytes(line);
       const size_t need = linelength(n);
@@ -490,7 +488,7 @@ int32_t uudatekey(const std::string& datum, const std::string& zdatum)
 
 int32_t uusection(const std::string& line)
 {
-  if (!startswith(line, "section ")) return 0;
+  if (!line.starts_with("section ")) return 0;
   const std::string t = trim(line.substr(8));
   const size_t blank = t.find(' ');
   if (blank == std::string::npos) return 0;

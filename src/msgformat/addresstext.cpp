@@ -17,12 +17,6 @@ bool positive(const std::string& s)
   return ival(s) > 0;
 }
 
-std::string lower(std::string s)
-{
-  lostring(s);
-  return s;
-}
-
 }  // namespace
 
 std::string vert_long(const std::string& s)
@@ -85,8 +79,8 @@ std::string extmimetyp(const std::string& typ)
 
 std::string compmimetyp(const std::string& typ)
 {
-  if (typ.compare(0, 12, "application/") == 0) return lower(typ.substr(11));
-  return lower(typ);
+  if (typ.compare(0, 12, "application/") == 0) return lower437(typ.substr(11));
+  return lower437(typ);
 }
 
 }  // namespace dunrik

@@ -13,10 +13,8 @@ namespace dunrik {
 
 namespace {
 
-std::string lowercase(std::string_view s) { return fnlower(s); }
-
 bool sametext(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && lowercase(a) == lowercase(b);
+  return a.size() == b.size() && fnlower(a) == fnlower(b);
 }
 
 std::string_view trimwhite(std::string_view s) {
@@ -153,7 +151,7 @@ void TMimeContentHeader_AbstractBaseClass::sparamvalue(std::string_view name, st
 // --- Content-Type ------------------------------------------------------------------
 
 bool TMimeContentType::mayencodeparam(std::string_view name) const {
-  return !isoneof(lowercase(name), {"boundary", "charset"});
+  return !isoneof(fnlower(name), {"boundary", "charset"});
 }
 
 void TMimeContentType::sverb(std::string_view value) { mimecontenttypesplit(value, FMAINTYPE, FSUBTYPE); }
@@ -165,7 +163,7 @@ bool TMimeContentType::giscomposed() const { return mimecontenttypeiscomposed(gv
 // --- Content-Disposition -------------------------------------------------------------
 
 bool TMimeDisposition::mayencodeparam(std::string_view name) const {
-  return !isoneof(lowercase(name), {"creation-date", "modification-date", "read-date", "size"});
+  return !isoneof(fnlower(name), {"creation-date", "modification-date", "read-date", "size"});
 }
 
 std::string TMimeDisposition::gverb() const {
@@ -173,7 +171,7 @@ std::string TMimeDisposition::gverb() const {
 }
 
 void TMimeDisposition::sverb(std::string_view value) {
-  std::string v = lowercase(value);
+  std::string v = fnlower(value);
   FDISPO = v == "inline"       ? TMimeDispositionType::MimeDispositionInline
            : v == "attachment" ? TMimeDispositionType::MimeDispositionAttach
                                : TMimeDispositionType::MimeDispositionNone;
@@ -193,7 +191,7 @@ void mimecontenttypesplit(std::string_view ctype, std::string& main, std::string
     return;
   }
   // A bare word, as older software writes it.
-  std::string lower = lowercase(ctype);
+  std::string lower = fnlower(ctype);
   std::string bare(head);
   if (lower == "tex" || lower == "troff") {
     main = "text";
@@ -213,7 +211,7 @@ namespace {
 std::pair<std::string, std::string> splitlower(std::string_view ctype) {
   std::string main, sub;
   mimecontenttypesplit(ctype, main, sub);
-  return {lowercase(main), lowercase(sub)};
+  return {fnlower(main), fnlower(sub)};
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "objcom/fossilstream.h"
 #include "objcom/serialstream.h"
 #include "objcom/tcpstream.h"
+#include "platform/path.h"
 
 namespace dunrik {
 
@@ -18,14 +19,6 @@ std::string errorstr;
 namespace {
 
 constexpr const char* badge = "ObjCOM";
-
-std::string upper(std::string_view s)
-{
-  std::string r(s);
-  for (char& c : r)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return r;
-}
 
 // A decimal number of digits only; false for an empty or overlong text.
 bool decimal(std::string_view s, int32_t& v)
@@ -115,7 +108,7 @@ bool splitaddress(std::string_view a, std::string& host, int32_t& port)
 ConnParse parseconnstring(std::string_view s, ConnParams& p)
 {
   p = ConnParams{};
-  std::string u = upper(s);
+  std::string u = fnupper(s);
   std::size_t skip = 7;
   if (u.starts_with("FOSSIL")) {
     p.type = TConnType::cfossil;
@@ -141,7 +134,7 @@ ConnParse parseconnstring(std::string_view s, ConnParams& p)
       port = 23;
     }
     p.tcpport = static_cast<uint16_t>(port);
-    std::string opts = b == std::string_view::npos ? std::string() : upper(rest.substr(b + 1));
+    std::string opts = b == std::string_view::npos ? std::string() : fnupper(rest.substr(b + 1));
     ConnParams keep = p;
     ConnParse r = parseoptions(opts, p);
     // Only IgnoreCD means anything on a connection.

@@ -17,22 +17,12 @@ namespace {
 
 constexpr const char* badge = "ncfido";
 
-bool startswith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-
-int hexdigit(char c)
-{
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Each pair of hexadecimal digits as one byte; an invalid pair gives 0.
 std::string decodehex(std::string_view s)
 {
   std::string r;
   for (std::size_t i = 0; i + 1 < s.size(); i += 2) {
-    int h = hexdigit(s[i]), l = hexdigit(s[i + 1]);
+    int h = hexdigitval(s[i]), l = hexdigitval(s[i + 1]);
     r += static_cast<char>(h < 0 || l < 0 ? 0 : h * 16 + l);
   }
   return r;
@@ -100,8 +90,8 @@ std::string binkplocalname(std::string_view offered)
   std::string s;
   for (std::size_t i = 0; i < offered.size(); ++i) {
     if (offered[i] == '\\' && i + 3 < offered.size() && offered[i + 1] == 'x' &&
-        hexdigit(offered[i + 2]) >= 0 && hexdigit(offered[i + 3]) >= 0) {
-      s += static_cast<char>(hexdigit(offered[i + 2]) * 16 + hexdigit(offered[i + 3]));
+        hexdigitval(offered[i + 2]) >= 0 && hexdigitval(offered[i + 3]) >= 0) {
+      s += static_cast<char>(hexdigitval(offered[i + 2]) * 16 + hexdigitval(offered[i + 3]));
       i += 3;
     } else {
       s += offered[i];
@@ -200,11 +190,11 @@ uint8_t TBinkpSession::binkpsessionsetup()
             case M_NUL: {
               std::string par = f.scommandpar();
               log(' ', par);
-              if (startswith(par, "OPT")) {
+              if (par.starts_with("OPT")) {
                 std::string c = cramchallenge(par);
                 if (!c.empty()) challenge = c;
               }
-              if (startswith(par, "VER") && par.find("binkp/1.1") != std::string::npos)
+              if (par.starts_with("VER") && par.find("binkp/1.1") != std::string::npos)
                 multiplebatchcapability = true;
               break;
             }

@@ -19,13 +19,9 @@ namespace {
 constexpr const char* badge = "ncfido";
 constexpr auto pollstep = std::chrono::milliseconds(50);
 
-bool startswith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-
 bool ishex4(std::string_view s)
 {
-  return s.size() == 4 && std::all_of(s.begin(), s.end(), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-         });
+  return s.size() == 4 && std::all_of(s.begin(), s.end(), [](char c) { return hexdigitval(c) >= 0; });
 }
 
 // Where the field that starts at the "{" at open ends: the index of its
@@ -222,7 +218,7 @@ uint8_t TFidomailer::emsihandshake()
       }
       if (linesleft <= 0 || !carrier()) break;
     }
-    if (startswith(line, emsi_ack)) {
+    if (line.starts_with(emsi_ack)) {
       acked = true;
       // The peer's data may follow its acknowledgement on the same line.
       pendingline_ = line.substr(14);
@@ -251,10 +247,10 @@ uint8_t TFidomailer::emsihandshake()
         delayms(200);
       }
     } else {
-      while (startswith(line, emsi_ack)) line.erase(0, 14);
+      while (line.starts_with(emsi_ack)) line.erase(0, 14);
       std::size_t stars = line.find("**");
       line.erase(0, stars == std::string::npos ? line.size() : stars);
-      if (startswith(line, "**EMSI_DAT")) {
+      if (line.starts_with("**EMSI_DAT")) {
         debuglog(badge, "Received EMSI_DAT", 4);
         std::string lentext = line.substr(10, 4);
         std::size_t at = 14 + static_cast<std::size_t>(ishex4(lentext) ? hexval(lentext) : 0);

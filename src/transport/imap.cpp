@@ -20,16 +20,6 @@ int32_t number(std::string_view s)
   return static_cast<int32_t>(std::stol(std::string(s)));
 }
 
-bool endswithnocase(std::string_view s, std::string_view tail)
-{
-  if (s.size() < tail.size()) return false;
-  for (std::size_t i = 0; i < tail.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(s[s.size() - tail.size() + i])) !=
-        std::toupper(static_cast<unsigned char>(tail[i])))
-      return false;
-  return true;
-}
-
 // The size of the literal a line announces at its end ("... {123}"), or -1.
 int64_t literalsize(const std::string& line)
 {

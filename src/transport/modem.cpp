@@ -14,8 +14,6 @@ constexpr const char* badge = "ncmodem";
 // A modem reply line longer than this is cut (modems send short lines).
 constexpr std::size_t maxanswerline = 255;
 
-bool startswith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-
 std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 }  // namespace
@@ -328,8 +326,8 @@ void TModemNetcall::waitforconnect(bool& result)
     output(mcInfo, "%s", {modemanswer_});
     delay(200);
     std::string reply = modemanswer_;
-    if (startswith(reply, "CARRIER")) reply = "CONNECT" + reply.substr(7);
-    if (startswith(reply, "CONNECT")) {
+    if (reply.starts_with("CARRIER")) reply = "CONNECT" + reply.substr(7);
+    if (reply.starts_with("CONNECT")) {
       if (disp) disp->restarttimer();
       result = true;
       fconnectstring = reply;

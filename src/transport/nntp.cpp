@@ -9,6 +9,7 @@
 #include "base/debug.h"
 #include "base/settings.h"
 #include "base/strings.h"
+#include "platform/path.h"
 
 namespace dunrik {
 
@@ -51,7 +52,7 @@ std::string newgroupsdate(double since)
     secs -= 86400;
   }
   year_month_day ymd{sys_days(1899y / December / 30) + std::chrono::days(static_cast<long>(days))};
-  char buf[32];
+  char buf[48];  // room for any value the types allow
   std::snprintf(buf, sizeof buf, "%02d%02u%02u %02ld%02ld%02ld", static_cast<int>(ymd.year()) % 100,
                 static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()), secs / 3600,
                 secs / 60 % 60, secs % 60);
@@ -117,9 +118,7 @@ bool TNNTP::connect()
       return false;
     }
     fserver = greeting;
-    std::string upper = greeting;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (upper.find("POSTING OK") != std::string::npos) freadonly = false;
+    if (fnupper(greeting).find("POSTING OK") != std::string::npos) freadonly = false;
     return true;
   };
   // A refusal or a failed login is reported here and ends the session; a

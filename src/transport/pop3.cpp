@@ -7,18 +7,13 @@
 #include "base/md5.h"
 #include "base/settings.h"
 #include "base/strings.h"
+#include "platform/path.h"
 
 namespace dunrik {
 
 using namespace pop3text;
 
 namespace {
-
-std::string lower(std::string s)
-{
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // A decimal number of at most nine digits, else nothing.
 bool number(std::string_view s, int32_t& v)
@@ -104,7 +99,7 @@ bool TPOP3::login()
   } else {
     if (ftimestamp.empty()) throw EPOP3(res_noapop);
     output(mcInfo, res_apoplogin);
-    swritelnsecret("APOP " + fuser + " ", lower(md5_digest(ftimestamp + fpassword)));
+    swritelnsecret("APOP " + fuser + " ", fnlower(md5_digest(ftimestamp + fpassword)));
     if (parseerror(sreadln())) throw EPOP3(formatline(res_connect3, {errormsg}));
   }
   return true;

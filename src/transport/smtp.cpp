@@ -16,25 +16,13 @@ using namespace smtptext;
 
 namespace {
 
-bool startswith(const std::string& s, std::string_view prefix)
-{
-  return s.compare(0, prefix.size(), prefix) == 0;
-}
-
-std::string lower(std::string s)
-{
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // The mechanisms of an EHLO line's text ("AUTH LOGIN PLAIN" or the older
 // "AUTH=LOGIN PLAIN"), upper case; nothing for other lines. A server that
 // keeps naming new ones is not followed beyond 64.
 void addmechanisms(const std::string& text, std::vector<std::string>& into)
 {
-  std::string upper = text;
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (!startswith(upper, "AUTH ") && !startswith(upper, "AUTH=")) return;
+  const std::string upper = fnupper(text);
+  if (!upper.starts_with("AUTH ") && !upper.starts_with("AUTH=")) return;
   std::istringstream words(upper.substr(5));
   std::string w;
   while (words >> w)
@@ -166,7 +154,7 @@ bool TSMTP::login()
     if (readreply(&challengeline) != 334) fail(res_connect3);
     std::size_t blank = challengeline.find(' ');
     std::string challenge = unbase64(blank == std::string::npos ? "" : trim(challengeline.substr(blank + 1)));
-    swritelnsecret("", base64(fuser + " " + lower(cram_md5(fpassword, challenge))));
+    swritelnsecret("", base64(fuser + " " + fnlower(cram_md5(fpassword, challenge))));
     if (readreply() != 235) fail(res_connect3);
   } else if (fsecureloginmandatory) {
     throw ESMTP(res_connect5);
@@ -235,16 +223,16 @@ int32_t TSMTP::parseheader(const std::vector<std::string>& mail, int32_t startli
   int32_t dataline = -1;
   for (int32_t i = std::max(startline, 0); i < count && dataline < 0; ++i) {
     const std::string& l = mail[static_cast<std::size_t>(i)];
-    if (startswith(l, "MAIL FROM:")) {
+    if (l.starts_with("MAIL FROM:")) {
       std::size_t lt = l.find('<');
       std::size_t gt = l.find('>', lt == std::string::npos ? 0 : lt);
       from = lt != std::string::npos && gt != std::string::npos ? l.substr(lt + 1, gt - lt - 1) : std::string();
-    } else if (startswith(l, "RCPT TO:")) {
+    } else if (l.starts_with("RCPT TO:")) {
       envelopeto.push_back(l.substr(8));
-    } else if (startswith(l, "DATA")) {
+    } else if (l.starts_with("DATA")) {
       dataline = i;
       fromline = i + 1;
-    } else if (startswith(l, "QUIT")) {
+    } else if (l.starts_with("QUIT")) {
       return 0;
     }
   }

@@ -5,6 +5,9 @@
 #include <cstdio>
 
 #include "base/debug.h"
+#include "base/numfmt.h"
+#include "base/strings.h"
+#include "platform/path.h"
 
 namespace dunrik {
 
@@ -15,28 +18,6 @@ constexpr double bytetimeout = 90;
 constexpr int32_t block = 2048;
 // Bytes of a block between two break checks.
 constexpr int32_t breakstep = 256;
-
-std::string hex2(uint8_t v)
-{
-  char b[4];
-  std::snprintf(b, sizeof b, "%02x", v);
-  return b;
-}
-
-std::string hex4(uint16_t v)
-{
-  char b[8];
-  std::snprintf(b, sizeof b, "%04X", v);
-  return b;
-}
-
-int hexdigit(uint8_t c)
-{
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 }  // namespace
 
@@ -148,7 +129,7 @@ void TUUCProtocolFZ::sendfile(TUUCPFile& f, int32_t startpos)
       }
       fileadvance(buf, n);
     }
-    if (!fcommobj.sendstring("~~" + hex4(sum) + "\r", false)) throw ENetcallHangup();
+    if (!fcommobj.sendstring("~~" + hex(sum, 4) + "\r", false)) throw ENetcallHangup();
     const std::string reply = getcommand();
     if (reply == "G") return;
     if (reply != "R") throw EUUCProtocol("file transfer error - fatal error");
@@ -182,7 +163,7 @@ void TUUCProtocolFZ::recfile(TUUCPFile& f)
     };
     const auto position = [&] { return static_cast<int64_t>(file_pos + count); };
     const auto wrongbyte = [&](uint8_t e, uint8_t c) {
-      fnetcall.output(mcError, "%d: Illegal escape sequence %02x %02x", {position(), hex2(e), hex2(c)});
+      fnetcall.output(mcError, "%d: Illegal escape sequence %02x %02x", {position(), fnlower(hex(e, 2)), fnlower(hex(c, 2))});
     };
     bool trailer = false;
     while (!trailer) {
@@ -193,7 +174,7 @@ void TUUCProtocolFZ::recfile(TUUCPFile& f)
         else if ((c >= 0x20 && c <= 0x79) || (!fprot && (c < 0x20 || c >= 0x80)))
           putchar(c);
         else
-          fnetcall.output(mcError, "%d: Illegal character %02x", {position(), hex2(c)});
+          fnetcall.output(mcError, "%d: Illegal character %02x", {position(), fnlower(hex(c, 2))});
         continue;
       }
       const uint8_t e = esc;
@@ -235,7 +216,7 @@ void TUUCProtocolFZ::recfile(TUUCPFile& f)
     int32_t got = 0;
     bool valid = t[4] == '\r';
     for (int i = 0; i < 4; ++i) {
-      const int d = hexdigit(t[i]);
+      const int d = hexdigitval(t[i]);
       valid = valid && d >= 0;
       got = got * 16 + std::max(d, 0);
     }
@@ -245,7 +226,7 @@ void TUUCProtocolFZ::recfile(TUUCPFile& f)
       return;
     }
     debuglog(badge,
-             "Checksum Error: Got " + std::string(reinterpret_cast<const char*>(t), 4) + ", expected " + hex4(sum),
+             "Checksum Error: Got " + std::string(reinterpret_cast<const char*>(t), 4) + ", expected " + hex(sum, 4),
              3);
     if (file_errors >= 2) {
       sendcommand("Q");

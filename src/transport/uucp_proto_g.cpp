@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/debug.h"
+#include "base/numfmt.h"
 
 namespace dunrik {
 
@@ -30,13 +31,6 @@ bool tracing() { return badgelevel(badge) >= 3; }
 void trace(const std::string& s)
 {
   debuglog(badge, s, 3);
-}
-
-std::string hex4(uint16_t v)
-{
-  char b[8];
-  std::snprintf(b, sizeof b, "%04X", v);
-  return b;
 }
 
 }  // namespace
@@ -217,7 +211,7 @@ TUUCProtocolG::Event TUUCProtocolG::nextpacket(bool poll)
   const uint16_t sum = static_cast<uint16_t>(0xaaaa - (datachecksum(s.data.data(), size) ^ h[4]));
   if (sent != sum) {
     fnetcall.output(mcInfo, "%sChecksum error (header %04x, data %04x) - sent NAK",
-                    {prefix_, hex4(sent), hex4(sum)});
+                    {prefix_, hex(sent, 4), hex(sum, 4)});
     fileerror();
     sendnak();
     return e;

@@ -1,6 +1,7 @@
 #include "transport/uucp_protocol.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,13 +45,6 @@ std::string oneline(std::string s)
 {
   for (char& c : s)
     if (static_cast<unsigned char>(c) < ' ' || c == 0x7f) c = ' ';
-  return s;
-}
-
-std::string upper(std::string s)
-{
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
   return s;
 }
 
@@ -259,20 +253,10 @@ void TUUCProtocol::pointtostored(const std::string& path)
   if (!changed) return;
   // Rewritten beside itself and renamed over: old or new, never half. The
   // work file's extension is one the converter passes over.
-  const std::string work = path + ".BAK";
-  {
-    std::ofstream o(dospath(work), std::ios::binary | std::ios::trunc);
-    o << out;
-    o.flush();
-    if (!o) {
-      std::remove(dospath(work).c_str());
-      throw EUUCProtFile(errtext(work));
-    }
-  }
-  if (std::rename(dospath(work).c_str(), dospath(path).c_str()) != 0) {
-    std::remove(dospath(work).c_str());
+  struct stat st{};
+  if (::stat(dospath(path).c_str(), &st) != 0 ||
+      !replacefile(dospath(path), out, st.st_mode & 07777, dospath(path + ".BAK")))
     throw EUUCProtFile(errtext(path));
-  }
 }
 
 TUUCProtocolSimple::TUUCProtocolSimple(TUUCPNetcall& netcall) : TUUCProtocol(netcall)
@@ -734,7 +718,7 @@ std::string packettype(const void* data, int32_t n)
   if (starts("\x1f\x9f")) return getres2(2300, 81);
   if (starts("\x1f\x8b")) return getres2(2300, 82);
   if (starts("BZ")) return getres2(2300, 83);
-  const std::string up = upper(line);
+  const std::string up = fnupper(line);
   if (up.rfind(">FROM", 0) == 0 || up.rfind("FROM", 0) == 0) {
     std::string rest = line;
     const std::size_t b = rest.find(' ');

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "base/settings.h"
+#include "base/strings.h"
 #include "dwlib/console.h"
 #include "platform/screen.h"
 #include "ui/keyloop.h"
@@ -143,15 +144,14 @@ bool dosoutputactive() { return tostdout; }
 
 void jnread(char& ch)
 {
-  auto upcase = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
   moff();
-  textout(std::string(" (J/N) ? ") + upcase(ch) + '\b');
+  textout(std::string(" (J/N) ? ") + asciiupper(ch) + '\b');
   mon();
   taste t;
   char c;
   do {
     get(t, curon);
-    c = upcase(t[0]);
+    c = asciiupper(t[0]);
   } while (c != '\r' && c != '\x1b' && c != 'J' && c != 'N');
   ch = c;
   if (c == 'J' || c == 'N') {

@@ -19,12 +19,6 @@ char saveddrive = ' ';
 
 constexpr char kMark = '\x10';
 
-std::string upper(std::string s)
-{
-  upstring(s);
-  return s;
-}
-
 std::string namepart(const std::string& line)
 {
   const std::int32_t d = pdepth(line);
@@ -56,7 +50,7 @@ bool scan(const std::filesystem::path& dir, const std::string& columns, DISKSTAT
   for (std::size_t i = 0; i < dirs.size(); ++i) {
     if (static_cast<std::int32_t>(pa.size()) >= kMaxTreeLines) return false;
     const bool last = i + 1 == dirs.size();
-    pa.push_back(" " + columns + (last ? '\xc0' : '\xc3') + "\xc4\xc4" + upper(dirs[i]));
+    pa.push_back(" " + columns + (last ? '\xc0' : '\xc3') + "\xc4\xc4" + upper437(dirs[i]));
     if (!scan(dir / dirs[i], columns + (last ? "   " : "\xb3  "), st)) return false;
   }
   return true;

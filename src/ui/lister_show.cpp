@@ -42,13 +42,6 @@ bool ismousekey(const taste& t)
          static_cast<unsigned char>(t[1]) <= 249;
 }
 
-std::string upper437(std::string_view s)
-{
-  std::string r(s);
-  for (char& c : r) c = upcase437(c);
-  return r;
-}
-
 class ShowRun {
  public:
   explicit ShowRun(TLister& li) : li_(li) {}

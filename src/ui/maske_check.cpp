@@ -16,16 +16,10 @@ namespace dunrik {
 
 namespace {
 
-char upaz(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-char loaz(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
 // Equal, or s a beginning of entry, regardless of the case of a to z.
 bool sameaz(const std::string& a, const std::string& b, bool prefix)
 {
-  if (prefix ? b.size() > a.size() : a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < b.size(); ++i)
-    if (upaz(a[i]) != upaz(b[i])) return false;
-  return true;
+  return prefix ? startswithnocase(a, b) : stricmp(a, b);
 }
 
 // The two-digit (or wider) number at 1-based position pos; 0 when it is
@@ -50,8 +44,8 @@ bool xtest1(feldrec& f, std::string& s)
 {
   if (f.nonedit) return false;
   if (f.topcase) {
-    for (char& c : s) c = loaz(c);
-    if (!s.empty()) s[0] = upaz(s[0]);
+    for (char& c : s) c = asciilower(c);
+    if (!s.empty()) s[0] = asciiupper(s[0]);
   }
   const bool ok = f.test1 ? f.test1(s) : true;
   if (ok) amaskp->modified = true;

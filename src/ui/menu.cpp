@@ -6,7 +6,9 @@
 #include <optional>
 
 #include "base/settings.h"
+#include "base/strings.h"
 #include "base/uihooks.h"
+#include "platform/path.h"
 #include "base/resource.h"
 #include "ui/cursor.h"
 #include "ui/keyloop.h"
@@ -55,21 +57,6 @@ char upkey(char c)
   return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 }
 
-int hexdigit(char c)
-{
-  if (c >= '0' && c <= '9') return c - '0';
-  c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-std::string lowered(std::string_view s)
-{
-  std::string r(s);
-  for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return r;
-}
-
 bool isseparator(const mprec& e) { return e.mstr == "-"; }
 
 // The entries of one menu text appended to ma[1..n].
@@ -86,7 +73,7 @@ void splittext(std::string_view text, std::uint8_t nr, std::uint16_t disabled, m
       int v = 0;
       bool ok = rest.size() >= 3;
       for (int i = 0; i < 3 && ok; ++i) {
-        const int d = hexdigit(rest[i]);
+        const int d = hexdigitval(rest[i]);
         ok = d >= 0;
         v = v * 16 + d;
       }
@@ -357,9 +344,9 @@ void setenable(std::uint8_t mnu, std::uint8_t nr, bool flag)
 void setmenup(std::string_view mnu, std::uint8_t nr, std::string_view anew)
 {
   static const char hex[] = "0123456789abcdef";
-  const std::string name = lowered(mnu);
+  const std::string name = fnlower(mnu);
   for (int i = 0; i < kMenuCount; ++i) {
-    const std::string low = lowered(menu[i]);
+    const std::string low = fnlower(menu[i]);
     if (low.compare(0, name.size(), name) != 0) continue;
     const std::string key = {',', hex[(i >> 4) & 15], hex[i & 15], hex[nr & 15]};
     const auto at = low.find(key);
@@ -372,9 +359,9 @@ void setmenup(std::string_view mnu, std::uint8_t nr, std::string_view anew)
 
 void setmenupos(std::string_view mnu, std::uint8_t newpos)
 {
-  const std::string name = lowered(mnu);
+  const std::string name = fnlower(mnu);
   for (int i = 0; i < kMenuCount; ++i)
-    if (lowered(menu[i]).compare(0, name.size(), name) == 0) {
+    if (fnlower(menu[i]).compare(0, name.size(), name) == 0) {
       menupos[i] = newpos;
       return;
     }
@@ -410,10 +397,7 @@ void miscschab()
   const auto slash = fn.find_last_of("\\/");
   const auto dot = fn.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) fn += ".DWS";
-  const std::string ext = fn.substr(fn.rfind('.'));
-  std::string up = ext;
-  for (char& c : up) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (up != ".DWS") {
+  if (fnupper(fn.substr(fn.rfind('.'))) != ".DWS") {
     rfehler(2);
     return;
   }

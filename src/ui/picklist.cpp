@@ -28,13 +28,6 @@ void initpicklist()
 
 namespace {
 
-std::string upper(const std::string& s)
-{
-  std::string r = s;
-  for (char& c : r) c = upcase437(c);
-  return r;
-}
-
 }  // namespace
 
 void wslct(std::int32_t anz, pntslcta ta, std::uint16_t handle, std::uint16_t pos, bool abs1,
@@ -139,7 +132,7 @@ void sort_list(pntslcta pa, std::int32_t anz)
   // An exchange sort that swaps only strictly greater neighbours: stable.
   for (std::int32_t i = anz; i > 1; --i)
     for (std::int32_t j = 1; j < i; ++j)
-      if (upper((*pa)[j].EL) > upper((*pa)[j + 1].EL)) std::swap((*pa)[j], (*pa)[j + 1]);
+      if (upper437((*pa)[j].EL) > upper437((*pa)[j + 1].EL)) std::swap((*pa)[j], (*pa)[j + 1]);
 }
 
 }  // namespace dunrik

@@ -83,19 +83,26 @@ TEST_F(WinShell, ProgramsOfThisSystemRunAndAreWaitedFor)
   EXPECT_TRUE(lastwinscript.empty());
 }
 
-// Wait (bounded) until the file is gone.
+// Waits (bounded: a loaded machine starts a shell slowly) until done().
+template <class F>
+bool waitfor(F done)
+{
+  for (int i = 0; i < 3000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return done();
+}
+
 bool gone(const std::string& fn)
 {
-  for (int i = 0; i < 200 && std::filesystem::exists(fn); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return !std::filesystem::exists(fn);
+  return waitfor([&] { return !std::filesystem::exists(fn); });
 }
 
 TEST_F(WinShell, WindowsViewerAlongPathWithoutExtension)
 {
-  // A PE program that is also a shell script: it records its arguments.
+  // A PE program that is also a shell script: it records its arguments,
+  // whole or not at all, so that a wait for the record never reads half.
   std::filesystem::create_directory(dir / "bin");
-  script("rec", "printf '%s\\n' \"$@\" > " + shellquote(dir / "ran"));
+  script("rec", "printf '%s\\n' \"$@\" > " + shellquote(dir / "ran.new") + " && mv " + shellquote(dir / "ran.new") +
+                    " " + shellquote(dir / "ran"));
   std::string b = "MZ=1;exec sh " + dir / "rec" + " \"$@\"\n";
   ASSERT_LT(b.size(), 0x3cu);
   b.resize(0x200, '\n');
@@ -104,8 +111,11 @@ TEST_F(WinShell, WindowsViewerAlongPathWithoutExtension)
   b.replace(0x80, 4, std::string("PE\0\0", 4));
   std::ofstream(dir / "bin/viewer.exe", std::ios::binary) << b;
   std::filesystem::permissions(dir / "bin/viewer.exe", std::filesystem::perms::owner_all);
-  const std::string oldpath = getenv("PATH");
-  ::setenv("PATH", (dir / "bin:" + oldpath).c_str(), 1);
+  struct RestorePath {
+    const std::string old = getenv("PATH");
+    ~RestorePath() { ::setenv("PATH", old.c_str(), 1); }
+  } restorepath;
+  ::setenv("PATH", (dir / "bin:" + restorepath.old).c_str(), 1);
   const std::string viewed = dir / "a b;touch PWNED;'$(id)'.gif";
   std::ofstream(viewed) << "x";
   delviewtmp = true;
@@ -122,17 +132,14 @@ TEST_F(WinShell, WindowsViewerAlongPathWithoutExtension)
   EXPECT_TRUE(std::filesystem::exists(viewed));
   // The viewer runs on in the background after the script: it is done
   // before the next run writes the same file.
-  for (int i = 0; i < 200 && lines(dir / "ran") != std::vector<std::string>{viewed}; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(waitfor([&] { return lines(dir / "ran") == std::vector<std::string>{viewed}; }));
   // Without deleting: started in the background, no script.
   delviewtmp = false;
   std::filesystem::remove(dir / "ran");
   EXPECT_TRUE(dwwinshell("viewer.exe x", viewed, 0, 0, false));
   EXPECT_TRUE(lastwinscript.empty());
-  for (int i = 0; i < 200 && !std::filesystem::exists(dir / "ran"); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(waitfor([&] { return std::filesystem::exists(dir / "ran"); }));
   EXPECT_EQ(lines(dir / "ran"), std::vector<std::string>{"x"});
-  ::setenv("PATH", oldpath.c_str(), 1);
   EXPECT_FALSE(std::filesystem::exists(dir / "PWNED"));
 }
 

@@ -1,14 +1,17 @@
 #include "base/fileio.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <stdexcept>
 
 #include "../platform/scratch.h"
+#include "platform/fileenv.h"
 #include "platform/find.h"
 #include "platform/system.h"
 
@@ -242,6 +245,92 @@ TEST(FileIo, CopyFile)
   s.put("empty.txt");
   EXPECT_TRUE(copyfile(s / "empty.txt", s / "keep.txt"));
   EXPECT_EQ(test::slurp(s / "keep.txt"), "");
+}
+
+// A file rewritten through a FileReplacement holds the old text or the new
+// one, whatever fails, and no work file is left behind.
+TEST(FileIo, FileReplacementLeavesOldOrNew)
+{
+  Scratch s;
+  const std::string file = s / "f.cfg", work = s / "f.$$$";
+  struct Case {
+    const char* name;
+    std::string work;                  // empty: a fresh name
+    std::function<bool(FileReplacement&)> run;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"fresh name", "", [](FileReplacement& r) { return r.write("new") && r.commit(); }, true},
+      {"given name with a leftover", work, [&](FileReplacement& r) { return r.write("new") && r.commit(); }, true},
+      {"no commit", work, [](FileReplacement& r) { return !r.write("new"); }, false},
+      {"full disk",
+       "",
+       [](FileReplacement& r) {
+         FaultyFileEnv env;
+         ScopedFileEnv scope(env);
+         env.failwrite(1, FaultyFileEnv::Fault::nospace);
+         const bool ok = r.write("new") && r.commit();
+         EXPECT_EQ(r.error(), ENOSPC);
+         return ok;
+       },
+       false},
+      {"short write", "",
+       [](FileReplacement& r) {
+         FaultyFileEnv env;
+         ScopedFileEnv scope(env);
+         env.failwrite(1, FaultyFileEnv::Fault::shortwrite);
+         return r.write("new text") && r.commit();
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s.put("f.cfg", "old", 0644);
+    s.put("f.$$$", "leftover");
+    bool ok;
+    {
+      FileReplacement r(file, 0600, c.work);
+      ASSERT_GE(r.fd(), 0);
+      ok = c.run(r);
+    }
+    EXPECT_EQ(ok, c.replaced);
+    EXPECT_EQ(test::slurp(file), c.replaced ? "new" : "old");
+    EXPECT_EQ(test::permsof(file), c.replaced ? 0600u : 0644u);
+    EXPECT_EQ(std::filesystem::exists(work), c.work.empty());  // only a given name is taken over
+    EXPECT_EQ(s.entries(), c.work.empty() ? 2 : 1);
+  }
+  // The target's name is a directory: the rename fails, the work file goes.
+  std::filesystem::create_directory(s / "dir");
+  EXPECT_FALSE(replacefile(s / "dir", "x", 0600));
+  EXPECT_EQ(s.entries(), 3);
+
+  // Stopped at each step of the rewrite (write, sync, rename, directory
+  // sync): old or new, never half.
+  const std::string big(100000, 'n');
+  for (int k = 1;; ++k) {
+    s.put("f.cfg", "old", 0644);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      FaultyFileEnv env;
+      ScopedFileEnv scope(env);
+      env.stopat(k);
+      _exit(replacefile(file, big, 0600, work) ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    const std::string text = test::slurp(file);
+    EXPECT_TRUE(text == "old" || text == big) << "stopped at step " << k;
+    if (WEXITSTATUS(status) == 0) {
+      EXPECT_EQ(text, big);
+      EXPECT_FALSE(std::filesystem::exists(work));
+      EXPECT_GT(k, 3);
+      break;
+    }
+    ASSERT_EQ(WEXITSTATUS(status), FaultyFileEnv::stopcode);
+    ASSERT_LT(k, 20);
+  }
 }
 
 TEST(FileIo, SizesTimesAndErasing)

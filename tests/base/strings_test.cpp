@@ -100,6 +100,30 @@ TEST(Strings, Comparison)
   EXPECT_EQ(simatch("ABC", "abx"), 2);
   EXPECT_TRUE(stricmp("Hello", "hELLO"));
   EXPECT_FALSE(stricmp("Hello", "Hell"));
+
+  // Prefixes and suffixes regardless of the case of A-Z; other bytes exact.
+  struct Case {
+    std::string_view s, part;
+    bool starts, ends;
+  };
+  for (const Case& c : {Case{"MULTIPART/mixed", "multipart/", true, false},
+                        Case{"a.EXE", ".exe", false, true},
+                        Case{"abc", "abc", true, true},
+                        Case{"abc", "", true, true},
+                        Case{"ab", "abc", false, false},
+                        Case{"\x84rger", "\x8Er", false, false},  // no code page 437 folding
+                        Case{"* 3 exists", "EXISTS", false, true}}) {
+    EXPECT_EQ(startswithnocase(c.s, c.part), c.starts) << c.s << " " << c.part;
+    EXPECT_EQ(endswithnocase(c.s, c.part), c.ends) << c.s << " " << c.part;
+  }
+}
+
+TEST(Strings, HexDigits)
+{
+  const std::string_view digits = "0123456789abcdefABCDEF";
+  for (std::size_t i = 0; i < digits.size(); ++i)
+    EXPECT_EQ(hexdigitval(digits[i]), static_cast<int>(i < 16 ? i : i - 6)) << digits[i];
+  for (char c : {'g', 'G', ' ', '/', ':', '@', '`', '\xff', '\0'}) EXPECT_EQ(hexdigitval(c), -1) << int(c);
 }
 
 TEST(Strings, CaseOfCodePage437)
@@ -120,6 +144,12 @@ TEST(Strings, CaseOfCodePage437)
   EXPECT_EQ(s, "GR\x99\xE1" "E \x80" "A");
   lostring(s);
   EXPECT_EQ(s, "gr\x94\xE1" "e \x87" "a");
+  EXPECT_EQ(upper437("Gr\x94\xE1" "e \x87" "a"), "GR\x99\xE1" "E \x80" "A");
+  EXPECT_EQ(lower437("GR\x99\xE1" "E \x80" "A"), "gr\x94\xE1" "e \x87" "a");
+  EXPECT_EQ(asciiupper('a'), 'A');
+  EXPECT_EQ(asciiupper('\x84'), '\x84');  // ä: A-Z only
+  EXPECT_EQ(asciilower('Z'), 'z');
+  EXPECT_EQ(asciilower('\x8E'), '\x8E');
   // Accented letters without a capital of their own lose the accent.
   EXPECT_EQ(fileuppercase("\x83\x85\xA0"), "AAA");
   for (int c = 0; c < 256; ++c) {

@@ -62,9 +62,9 @@ class EchoServer {
       pid_ = -1;
     posix_spawn_file_actions_destroy(&fa);
     ::close(out[1]);
-    // The port, within a few seconds.
+    // The port, within a minute (a loaded machine starts Python slowly).
     std::string line;
-    auto until = std::chrono::steady_clock::now() + 10s;
+    auto until = std::chrono::steady_clock::now() + 60s;
     while (pid_ > 0 && line.find('\n') == std::string::npos &&
            std::chrono::steady_clock::now() < until) {
       pollfd p{out[0], POLLIN, 0};

@@ -98,10 +98,16 @@ class ModemEmulator {
     int rc = posix_spawnp(&pid_, "python3", &fa, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
     if (rc != 0) throw std::runtime_error("cannot start python3");
-    // Bounded wait until the emulator is up.
-    for (int i = 0; i < 500 && events("READY").empty(); ++i)
+    // Bounded wait until the emulator is up (a loaded machine starts
+    // Python slowly).
+    for (int i = 0; i < 3000 && events("READY").empty(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (events("READY").empty()) throw std::runtime_error("modem emulator did not start");
+    if (events("READY").empty()) {
+      stop();
+      std::remove(logfile_.c_str());
+      ::rmdir(dir_.c_str());
+      throw std::runtime_error("modem emulator did not start");
+    }
   }
   ~ModemEmulator()
   {

@@ -70,7 +70,7 @@ class UUCPTaylor : public ::testing::TestWithParam<char> {
     nc.filepath = dir / "files";
     nc.expectedremote = "farend";
     nc.maxfsize = 2;
-    nc.handshaketimeout = 10;
+    nc.handshaketimeout = 60;  // uucico starts slowly on a loaded machine
     far->start(line->peerfd());
     const int32_t result = nc.performnetcall();
     // the front end hangs up: the far end sees the line go

@@ -66,7 +66,7 @@ bool lengthcutsheader(int64_t adr, int64_t from, const std::function<int(int64_t
       const int c = byte(q);
       if (c < 0 || c == '\r' || c == '\n') return std::string();
       if (c == ':') return q >= end ? name : std::string();
-      name += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+      name += asciiupper(static_cast<char>(c));
     }
     return std::string();
   };

@@ -21,21 +21,6 @@ namespace dunrik {
 
 namespace {
 
-std::string asciilower(std::string_view s)
-{
-  std::string r(s);
-  for (char& c : r)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return r;
-}
-
-std::string upper437(std::string_view s)
-{
-  std::string r(s);
-  upstring(r);
-  return r;
-}
-
 // A third of the free space of the file system that holds the current
 // directory.
 int64_t thirdoffreespace()
@@ -100,7 +85,7 @@ void TOmbrel::getpar(const std::vector<std::string>& args)
   static const char* const kModes[] = {"mz", "zm", "mn", "qz", "zq", "sz", "zs", "pz", "zp"};
   int files = 0;
   for (const std::string& arg : args) {
-    const std::string a = asciilower(arg);
+    const std::string a = fnlower(arg);
     if (a.starts_with("-") || (a.starts_with("/") && !isabsolutefilename(arg))) {
       const std::string sw = a.substr(1);
       const auto mode = std::find(std::begin(kModes), std::end(kModes), sw);

@@ -8,6 +8,7 @@
 #include "base/debug.h"
 #include "base/fileio.h"
 #include "base/resource.h"
+#include "base/strings.h"
 #include "dwlib/console.h"
 #include "msgformat/zconnect_util.h"
 #include "platform/path.h"
@@ -17,18 +18,13 @@ namespace dunrik {
 
 namespace {
 
-bool endswithi(std::string_view s, std::string_view suffix)
-{
-  return s.size() >= suffix.size() && zcutil::locase(s.substr(s.size() - suffix.size())) == suffix;
-}
-
 // The Linux program for the first word of a command written for DOS.
 std::string programword(const std::string& word)
 {
   if (word.empty() || executableexists(word)) return word;
   std::string w = word;
   for (const char* ext : {".exe", ".com", ".bat"})
-    if (endswithi(w, ext)) {
+    if (endswithnocase(w, ext)) {
       w.resize(w.size() - 4);
       break;
     }

@@ -35,11 +35,6 @@ std::string getadr(const std::string& s)
   return s.substr(lt + 1, s.size() - lt - 2);
 }
 
-bool startsi(const std::string& s, std::string_view word)
-{
-  return s.size() >= word.size() && zcutil::upcase(s.substr(0, word.size())) == word;
-}
-
 // A bang path sender: the text after the last "!" + "@" + the component
 // before it; the domain of an address is dropped.
 std::string debang(const std::string& wab)
@@ -74,9 +69,9 @@ void TTORVIK::convertsmtpfile(const std::string& fn, int32_t& mails)
         break;
       }
       readstring();
-      if (startsi(s, "MAIL FROM"))
+      if (startswithnocase(s, "MAIL FROM"))
         hd.wab = getadr(s);
-      else if (startsi(s, "RCPT TO"))
+      else if (startswithnocase(s, "RCPT TO"))
         rcpt = getadr(s);
       else if (s == "DATA") {
         data = true;

@@ -1,5 +1,6 @@
 #include "convert/torvik/rfc2231.h"
 
+#include "base/strings.h"
 #include "dwlib/charsets/charset.h"
 #include "dwlib/charsets/charset_codec.h"
 #include "msgformat/mimeheadervalue.h"
@@ -16,22 +17,14 @@ bool isattributechar(unsigned char c)
   return std::string_view("!#$&+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-int hexval(char c)
-{
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 // "%XX" sequences to bytes; a "%" without two hex digits stays.
 std::string percentdecode(std::string_view s)
 {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && hexval(s[i + 1]) >= 0 && hexval(s[i + 2]) >= 0) {
-      out += static_cast<char>(hexval(s[i + 1]) * 16 + hexval(s[i + 2]));
+    if (s[i] == '%' && i + 2 < s.size() && hexdigitval(s[i + 1]) >= 0 && hexdigitval(s[i + 2]) >= 0) {
+      out += static_cast<char>(hexdigitval(s[i + 1]) * 16 + hexdigitval(s[i + 2]));
       i += 2;
     } else {
       out += s[i];

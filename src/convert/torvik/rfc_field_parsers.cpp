@@ -16,11 +16,6 @@ namespace {
 
 constexpr size_t npos = std::string::npos;
 
-bool endswithi(std::string_view s, std::string_view tail)
-{
-  return s.size() >= tail.size() && zcutil::locase(s.substr(s.size() - tail.size())) == zcutil::locase(tail);
-}
-
 // The text of value behind key (found in the value in lower case), trimmed,
 // up to the first blank or tab, without one trailing ";".
 std::string getrec(const std::string& value, std::string_view key)
@@ -295,7 +290,7 @@ void getreceived(std::string_view value, std::string_view line, bool getrecenvem
   std::string by = getrec(v, "by ");
   std::string from = getrec(v, "from ");
   if (hd.envemp.empty() && getrecenvemp) hd.envemp = getrec(v, "for ");
-  if (!by.empty() && !endswithi(hd.pfad, by)) {
+  if (!by.empty() && !endswithnocase(hd.pfad, by)) {
     if (!hd.pfad.empty()) hd.pfad += '!';
     hd.pfad += by;
   }

@@ -15,8 +15,6 @@ namespace {
 
 const char* const kWrongArgs = "Falsche Parameterzahl";
 
-std::string lower(std::string_view s) { return fnlower(s); }
-
 // Calls onswitch(name, argument) for every argument from the third on that
 // starts with "-" (name: the rest in lower case), onplain(n, argument) for
 // the others, counting them from 0.
@@ -27,7 +25,7 @@ void scanargs(const std::vector<std::string>& args, Switch onswitch, Plain onpla
   for (size_t i = 2; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (!a.empty() && a[0] == '-')
-      onswitch(lower(a.substr(1)), a);
+      onswitch(fnlower(a.substr(1)), a);
     else
       onplain(n++, a);
   }
@@ -82,7 +80,7 @@ void TTORVIK::clearheader()
 void TTORVIK::getpar(const std::vector<std::string>& args)
 {
   if (args.size() < 2) throw TorvikUsageError(kWrongArgs);
-  std::string dir = lower(args[1]);
+  std::string dir = fnlower(args[1]);
   if (dir == "-uz") {
     if (args.size() < 4) throw TorvikUsageError(kWrongArgs);
     u2z = true;

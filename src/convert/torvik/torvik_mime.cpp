@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "base/strings.h"
 #include "convert/torvik/torvik.h"
 #include "dwlib/charsets/charset.h"
 #include "msgformat/mimeheadervalue.h"
@@ -25,17 +26,6 @@ bool plainq(unsigned char c)
 const char* const kWordStart = "=?ISO-8859-1?Q?";
 constexpr size_t kMaxWord = 75;
 constexpr size_t kMaxPayload = kMaxWord - 15 - 2;  // minus "=?ISO-8859-1?Q?" and "?="
-
-bool startswithi(std::string_view s, std::string_view prefix)
-{
-  if (s.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char c = s[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -106,7 +96,7 @@ void TTORVIK::setmimedata()
   mimedata& m = hd.mime;
   if (m.mversion.empty()) m.mversion = "1.0";
 
-  if (hd.typ == "M" || startswithi(m.ctype, "MULTIPART/")) {
+  if (hd.typ == "M" || startswithnocase(m.ctype, "MULTIPART/")) {
     // A multipart body is never encoded as a whole.
     dwboundary = hd.boundary;
     if (m.encoding == TMimeEncoding::MimeEncodingQuotedPrintable || m.encoding == TMimeEncoding::MimeEncodingBase64)

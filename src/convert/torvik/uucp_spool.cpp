@@ -23,13 +23,7 @@ namespace dunrik {
 
 namespace zcrfc {
 
-std::string uuhex(uint16_t n)
-{
-  static const char hexdigits[] = "0123456789ABCDEF";
-  std::string s(4, '0');
-  for (int i = 3; i >= 0; --i, n >>= 4) s[static_cast<size_t>(i)] = hexdigits[n & 15];
-  return s;
-}
+std::string uuhex(uint16_t n) { return hex(n, 4); }
 
 std::string site7(std::string_view site)
 {

@@ -62,8 +62,7 @@ std::string two(std::string s)
 std::string monster(std::string_view name)
 {
   static const std::string months = "jan feb mar apr may jun jul aug sep oct nov dec";
-  std::string n(name);
-  for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string n = fnlower(name);
   if (n.size() != 3) return "00";
   const size_t p = months.find(n);
   if (p == std::string::npos || p % 4 != 0) return "00";

@@ -26,13 +26,6 @@ constexpr size_t kMaxHeader = 16u << 20;
 constexpr size_t kCopyBlock = 16384;
 
 // Upper case of a code page 437 text, for comparisons without case.
-std::string upper437(std::string_view s)
-{
-  std::string r(s);
-  upstring(r);
-  return r;
-}
-
 bool startsci(std::string_view s, std::string_view prefix)
 {
   return s.size() >= prefix.size() && upper437(s.substr(0, prefix.size())) == upper437(prefix);

@@ -1,0 +1,201 @@
+#!/usr/bin/env python3
+"""The layer checks of src/, on the table as the build reads it.
+
+  layers_check.py includes READING SRCDIR
+      every #include "folder/..." and #include <folder/...> of a file of
+      SRCDIR names its own folder or one its folder links, directly or
+      through others;
+  layers_check.py symbols READING LIBDIR
+      every symbol a library libdunrik_<folder>.a of LIBDIR leaves undefined
+      and another of them defines is defined in a library the folder links.
+
+READING is the table as cmake/layertable.cmake prints it ("folder: links",
+existing folders only), so the checks and the build read it alike. Each
+prints its findings and exits 1 on any that is not a known exception below.
+"""
+import os
+import re
+import subprocess
+import sys
+
+# ---------------------------------------------------------------------------
+# KNOWN EXCEPTIONS: uses across a missing edge that the tree has today and
+# that the moves under way take away (the protocol engines leave netcall for
+# a transport layer below ui). One line each; empty these as they go. An
+# entry no longer found is reported, so that it can be struck.
+
+# file (below src/), folder it includes from
+KNOWN_INCLUDES = """
+netcall/genericmailer.cpp | ui
+netcall/modem.cpp | ui
+netcall/terminal.cpp | ui
+netcall/terminal.h | ui
+""".split("\n")
+
+# folder | symbol (demangled) | folder that defines it
+KNOWN_SYMBOLS = """
+netcall | dunrik::clrscr() | ui
+netcall | dunrik::curon | ui
+netcall | dunrik::cursor(dunrik::CurType) | ui
+netcall | dunrik::disp_dt() | ui
+netcall | dunrik::fillscreenline(int, int, char, int) | ui
+netcall | dunrik::fnproc | ui
+netcall | dunrik::fwrt(int, int, std::basic_string_view<char, std::char_traits<char> >) | ui
+netcall | dunrik::gotoxy(int, int) | ui
+netcall | dunrik::keypressed() | ui
+netcall | dunrik::multi2() | ui
+netcall | dunrik::readkey() | ui
+netcall | dunrik::restcursor() | ui
+netcall | dunrik::savecursor() | ui
+netcall | dunrik::textattr | ui
+netcall | dunrik::wherex | ui
+netcall | dunrik::wherey | ui
+""".split("\n")
+# ---------------------------------------------------------------------------
+
+
+def known(text, fields):
+    out = set()
+    for line in text:
+        line = line.strip()
+        if line and not line.startswith("#"):
+            parts = tuple(p.strip() for p in line.split("|"))
+            if len(parts) != fields:
+                sys.exit(f"layers_check: bad known exception: {line}")
+            out.add(parts)
+    return out
+
+
+def reading(path):
+    """The folders in table order and each one's direct links."""
+    links = {}
+    for line in open(path):
+        m = re.match(r"^([a-z]+):(.*)$", line.strip())
+        if m:
+            links[m.group(1)] = m.group(2).split()
+    return links
+
+
+def closure(links, folder):
+    seen, todo = {folder}, [folder]
+    while todo:
+        for d in links.get(todo.pop(), []):
+            if d not in seen:
+                seen.add(d)
+                todo.append(d)
+    return seen
+
+
+def report(found, exceptions, what):
+    """Prints findings and stale exceptions; the number that count."""
+    bad = 0
+    for key, text in sorted(found.items()):
+        if key in exceptions:
+            print(f"known: {text}")
+        else:
+            print(text)
+            bad += 1
+    for key in sorted(exceptions - found.keys()):
+        print(f"known exception no longer found ({what}): {' | '.join(key)}")
+    return bad
+
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
+
+
+def check_includes(links, src):
+    found = {}
+    folders = {d for d in os.listdir(src) if os.path.isdir(os.path.join(src, d))}
+    for dirpath, _, files in os.walk(src):
+        for f in sorted(files):
+            if not f.endswith((".h", ".cpp", ".inc")):
+                continue
+            p = os.path.join(dirpath, f)
+            rel = os.path.relpath(p, src)
+            folder = rel.split(os.sep)[0]
+            if folder not in links:
+                found[(rel, "")] = f"{p}: folder {folder} is not in the table (or not read)"
+                continue
+            allowed = closure(links, folder)
+            for n, line in enumerate(open(p, encoding="latin-1"), 1):
+                m = INCLUDE.match(line)
+                if not m:
+                    continue
+                name = m.group(2)
+                if ".." in name.split("/"):  # relative to the including file
+                    name = os.path.relpath(os.path.normpath(os.path.join(dirpath, name)), src)
+                    if name.startswith(".."):
+                        continue
+                if "/" not in name:
+                    continue
+                target = name.split("/")[0]
+                if target in folders and target not in allowed:
+                    found.setdefault((rel, target), f"{p}:{n}: {folder} includes from {target}")
+    return found
+
+
+def nm(lib):
+    """The global symbols a static library defines and the ones it needs."""
+    out = subprocess.run(["nm", "-g", "-P", lib], capture_output=True, text=True, check=True).stdout
+    defined, undefined = set(), set()
+    for line in out.splitlines():
+        parts = line.split()
+        if len(parts) < 2 or len(parts[1]) != 1 or line.endswith(":"):
+            continue
+        name, kind = parts[0], parts[1]
+        if kind == "U":
+            undefined.add(name)
+        elif kind not in "wv":
+            defined.add(name)
+    return defined, undefined - defined
+
+
+def demangle(names):
+    if not names:
+        return {}
+    out = subprocess.run(["c++filt"], input="\n".join(names) + "\n", capture_output=True, text=True,
+                         check=True).stdout.splitlines()
+    return dict(zip(names, out))
+
+
+def check_symbols(links, libdir):
+    libs = {}
+    for folder in links:
+        path = os.path.join(libdir, f"libdunrik_{folder}.a")
+        if os.path.exists(path):
+            libs[folder] = nm(path)
+    owner = {}
+    for folder, (defined, _) in libs.items():
+        for s in defined:
+            owner.setdefault(s, []).append(folder)
+    uses = []
+    for folder, (_, undefined) in libs.items():
+        allowed = closure(links, folder)
+        for s in undefined:
+            where = [m for m in owner.get(s, []) if m != folder]
+            if where and not allowed.intersection(where):
+                uses.append((folder, s, sorted(where)[0]))
+    names = demangle(sorted({s for _, s, _ in uses}))
+    found = {}
+    for folder, s, target in uses:
+        d = names[s]
+        found[(folder, d, target)] = f"{folder} uses {d} from {target}, which it does not link"
+    return found, len(libs)
+
+
+def main():
+    if len(sys.argv) != 4 or sys.argv[1] not in ("includes", "symbols"):
+        sys.exit(__doc__)
+    links = reading(sys.argv[2])
+    if sys.argv[1] == "includes":
+        bad = report(check_includes(links, sys.argv[3]), known(KNOWN_INCLUDES, 2), "includes")
+    else:
+        found, nlibs = check_symbols(links, sys.argv[3])
+        if nlibs == 0:
+            sys.exit(f"layers_check: no libdunrik_*.a in {sys.argv[3]}")
+        bad = report(found, known(KNOWN_SYMBOLS, 3), "symbols")
+    sys.exit(1 if bad else 0)
+
+
+if __name__ == "__main__":
+    main()
