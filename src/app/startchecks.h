@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 
 #include "base/hook.h"
@@ -77,6 +78,11 @@ void deltmpfiles(const std::string& mask);
 // The free-space stop (below 200,000 bytes) and warning (below minmb
 // megabytes); skipped with /nomem.
 void testdiskspace();
+// Runs open, the opening of the message base at start-up. When it fails
+// because the disk is full (a table cannot be created, recovered or
+// written), the program ends with exit code 1 and says so (text 208) on
+// the terminal after the full screen is closed.
+void openbaseatstart(const std::function<void()>& open);
 
 // The default server in BOXEN, its parameter file, the default Fido server.
 void test_defaultbox();

@@ -24,6 +24,7 @@
 #include "base/resource.h"
 #include "base/settings.h"
 #include "base/uihooks.h"
+#include "database/dberror.h"
 #include "dwlib/charsets/charset_codec.h"
 #include "platform/dosfile.h"
 #include "platform/find.h"
@@ -251,6 +252,24 @@ void testdiskspace()
     wkey(30, false);
     fnproc[0][9] = shell;
     closebox();
+  }
+}
+
+void openbaseatstart(const std::function<void()>& open)
+{
+  try {
+    open();
+  } catch (const DbIoError& e) {
+    if (e.code() != 101) throw;
+    debuglog("start", std::string("message base: disk full: ") + e.what(), 1);
+    errsound();
+    errsound();
+    const std::string line1 = getreps2(208, 1, ownpath);
+    const std::string line2 = getres2(208, 2);
+    fatalcleanupnow();
+    dosoutput();
+    exitscreen(0);
+    refuse({"", line1, line2, ""}, 1);
   }
 }
 

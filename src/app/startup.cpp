@@ -179,7 +179,7 @@ StartSteps::StartSteps()
       showscreen([] { dunrik::showscreen(); }),
       deletestartfiles([] { dunrik::deletestartfiles(); }),
       testdiskspace([] { dunrik::testdiskspace(); }),
-      initdatabase([] { startdatabase(); }),
+      initdatabase([] { openbaseatstart(startdatabase); }),
       password([] { return dunrik::password(); }),
       exitscreen([](std::int8_t kind) { closescreen(kind); }),
       test_defaultbox([] { dunrik::test_defaultbox(); }),

@@ -773,10 +773,21 @@ int32_t dbphysrecs(DB dbp)
 
 int dbgetfeldnr(DB dbp, const dbFeldStr& name)
 {
-  std::string n = db_upper(name.substr(0, 10));
+  // The first ten characters count, ASCII letters in upper case (the
+  // stored names are upper case).
+  const size_t len = std::min<size_t>(name.size(), 10);
   const dbFeldListe& fl = *dbp->feldlist;
-  for (int i = fl.felder; i >= 0; --i)
-    if (fl.feld[i].fname == n) return i;
+  for (int i = fl.felder; i >= 0; --i) {
+    const std::string& f = fl.feld[i].fname;
+    if (f.size() != len) continue;
+    size_t j = 0;
+    for (; j < len; ++j) {
+      char c = name[j];
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      if (f[j] != c) break;
+    }
+    if (j == len) return i;
+  }
   return -1;
 }
 
@@ -810,17 +821,29 @@ void dbread(DB dbp, const dbFeldStr& name, void* buffer)
   dbreadn(dbp, feldnr(dbp, name), buffer);
 }
 
-// A buffer that holds any field of the table and a counted string.
-static std::vector<uint8_t> fieldbuf(DB dbp, int nr)
-{
-  size_t size = 256;
-  if (nr >= 0 && nr <= dbp->feldlist->felder) size = std::max<size_t>(dbp->feldlist->feld[nr].fsize, 256);
-  return std::vector<uint8_t>(size, 0);
-}
+// A buffer that holds any field of the table and a counted string: on the
+// stack for the usual fields, else on the heap.
+namespace {
+class FieldBuf {
+ public:
+  FieldBuf(DB dbp, int nr)
+  {
+    size_t size = 256;
+    if (nr >= 0 && nr <= dbp->feldlist->felder) size = std::max<size_t>(dbp->feldlist->feld[nr].fsize, 256);
+    if (size > small_.size()) heap_.assign(size, 0);
+  }
+  uint8_t* data() { return heap_.empty() ? small_.data() : heap_.data(); }
+  uint8_t& operator[](size_t i) { return data()[i]; }
+
+ private:
+  std::array<uint8_t, 256> small_{};
+  std::vector<uint8_t> heap_;
+};
+}  // namespace
 
 std::string dbreadnstr(DB dbp, int nr)
 {
-  std::vector<uint8_t> buf = fieldbuf(dbp, nr);
+  FieldBuf buf(dbp, nr);
   dbreadn(dbp, nr, buf.data());
   size_t len = buf[0];
   const dbFeldTyp& f = dbp->feldlist->feld[nr];
@@ -840,7 +863,7 @@ std::string dbreadstr(DB dbp, const dbFeldStr& name)
 
 int32_t dbreadintn(DB dbp, int nr)
 {
-  std::vector<uint8_t> buf = fieldbuf(dbp, nr);
+  FieldBuf buf(dbp, nr);
   dbreadn(dbp, nr, buf.data());
   return db_get32(buf.data());
 }
@@ -878,7 +901,7 @@ void dbwrite(DB dbp, const dbFeldStr& name, const void* buffer)
 
 void dbwritenstr(DB dbp, int nr, std::string_view s)
 {
-  std::vector<uint8_t> buf = fieldbuf(dbp, nr);
+  FieldBuf buf(dbp, nr);
   size_t n = std::min<size_t>(s.size(), 254);
   buf[0] = static_cast<uint8_t>(n);
   std::memcpy(buf.data() + 1, s.data(), n);
@@ -892,7 +915,7 @@ void dbwritestr(DB dbp, const dbFeldStr& name, std::string_view s)
 
 void dbwritenint(DB dbp, int nr, int32_t v)
 {
-  std::vector<uint8_t> buf = fieldbuf(dbp, nr);
+  FieldBuf buf(dbp, nr);
   db_put32(buf.data(), v);
   dbwriten(dbp, nr, buf.data());
 }

@@ -49,7 +49,75 @@ std::vector<CachePage> cache;
 // (a ring through the sentinel index cache.size(), the oldest first).
 std::set<size_t> unused;
 std::vector<size_t> lprev, lnext;
-std::unordered_map<std::pair<const dbrec*, int32_t>, size_t, KeyHash> where;
+// Slot of each (handle, position): open addressing with linear probing in
+// a table of at least twice the slots, so that it never fills up.
+class SlotMap {
+ public:
+  static constexpr uint32_t kNone = UINT32_MAX;
+  void reset(size_t slots)
+  {
+    size_t cap = 16;
+    while (cap < 2 * slots + 2) cap *= 2;
+    t_.assign(cap, Entry{});
+    mask_ = cap - 1;
+    n_ = 0;
+  }
+  uint32_t find(const dbrec* db, int32_t pos) const
+  {
+    if (n_ == 0) return kNone;
+    for (size_t i = home(db, pos);; i = (i + 1) & mask_) {
+      const Entry& e = t_[i];
+      if (e.slot == kNone) return kNone;
+      if (e.db == db && e.pos == pos) return e.slot;
+    }
+  }
+  void set(const dbrec* db, int32_t pos, uint32_t slot)
+  {
+    size_t i = home(db, pos);
+    while (t_[i].slot != kNone && !(t_[i].db == db && t_[i].pos == pos)) i = (i + 1) & mask_;
+    if (t_[i].slot == kNone) ++n_;
+    t_[i] = Entry{db, pos, slot};
+  }
+  void erase(const dbrec* db, int32_t pos)
+  {
+    if (n_ == 0) return;
+    size_t i = home(db, pos);
+    for (;; i = (i + 1) & mask_) {
+      if (t_[i].slot == kNone) return;
+      if (t_[i].db == db && t_[i].pos == pos) break;
+    }
+    // Entries behind the hole that could not sit at their home move up, so
+    // that no probe sequence is cut.
+    for (size_t j = (i + 1) & mask_;; j = (j + 1) & mask_) {
+      if (t_[j].slot == kNone) break;
+      const size_t h = home(t_[j].db, t_[j].pos);
+      if (((j - h) & mask_) >= ((j - i) & mask_)) {
+        t_[i] = t_[j];
+        i = j;
+      }
+    }
+    t_[i] = Entry{};
+    --n_;
+  }
+  bool empty() const { return n_ == 0; }
+
+ private:
+  struct Entry {
+    const dbrec* db = nullptr;
+    int32_t pos = 0;
+    uint32_t slot = kNone;
+  };
+  size_t home(const dbrec* db, int32_t pos) const
+  {
+    uint64_t x = reinterpret_cast<uintptr_t>(db) ^ (static_cast<uint64_t>(static_cast<uint32_t>(pos)) << 16);
+    x *= 0x9e3779b97f4a7c15ull;
+    return static_cast<size_t>(x >> 32) & mask_;
+  }
+  std::vector<Entry> t_;
+  size_t mask_ = 0;
+  size_t n_ = 0;
+};
+SlotMap where;
 uint16_t oldcacheanz = 0;
 
 // Changed images pushed out of their slots, not yet written.
@@ -59,6 +127,9 @@ struct Queued {
 };
 std::unordered_map<std::pair<const dbrec*, int32_t>, Queued, KeyHash> queue;
 size_t queuebytes = 0;
+// Image buffers of written queue entries, for slots to fill again.
+std::vector<std::vector<uint8_t>> spare;
+constexpr size_t kSpares = 4096;
 
 void unqueue(const dbrec& db, int32_t pos)
 {
@@ -99,6 +170,7 @@ void write_queue(const dbrec* db)
       run.insert(run.end(), out[j].second.page.begin(), out[j].second.page.end());
       ++j;
     }
+    for (size_t k = i; k < j && spare.size() < kSpares; ++k) spare.push_back(std::move(out[k].second.page));
     d->ixfile.write(start, run.data(), run.size());
     i = j;
   }
@@ -141,9 +213,10 @@ size_t victim()
 void reset_slots(size_t n)
 {
   queue.clear();
+  spare.clear();
   queuebytes = 0;
   cache.assign(n, CachePage{});
-  where.clear();
+  where.reset(n);
   unused.clear();
   for (size_t i = 0; i < n; ++i) unused.insert(i);
   lprev.assign(n + 1, n);
@@ -152,8 +225,8 @@ void reset_slots(size_t n)
 
 CachePage* lookup(const dbrec& db, int32_t pos)
 {
-  auto it = where.find({&db, pos});
-  return it == where.end() ? nullptr : &cache[it->second];
+  const uint32_t i = where.find(&db, pos);
+  return i == SlotMap::kNone ? nullptr : &cache[i];
 }
 
 void writeback(CachePage& p)
@@ -177,7 +250,7 @@ void evict(CachePage& p)
 void drop(CachePage& p)
 {
   if (p.used) {
-    where.erase({p.dbp, p.ofs});
+    where.erase(p.dbp, p.ofs);
     const auto i = static_cast<size_t>(&p - cache.data());
     unlink(i);
     unused.insert(i);
@@ -199,8 +272,12 @@ void fill(size_t slot, dbrec& db, int32_t pos, const uint8_t* buf, size_t size, 
   p.dbp = &db;
   p.ofs = pos;
   p.size = static_cast<uint16_t>(size);
+  if (p.page.capacity() < size && !spare.empty()) {
+    p.page = std::move(spare.back());
+    spare.pop_back();
+  }
   p.page.assign(buf, buf + size);
-  where[{&db, pos}] = slot;
+  where.set(&db, pos, static_cast<uint32_t>(slot));
 }
 
 void flush_all()
@@ -240,9 +317,15 @@ void dbenableindexcache()
   dbsetindexcache(oldcacheanz);
 }
 
-int db_cache_read(dbrec& db, size_t size, int32_t pos, uint8_t* buf)
+const uint8_t* db_cache_peek(dbrec& db, size_t size, int32_t pos, int& rc)
 {
-  if (cache.empty() || size > kMaxNode) return db.ixfile.read(pos, buf, size);
+  rc = 0;
+  thread_local std::vector<uint8_t> scratch;
+  if (cache.empty() || size > kMaxNode) {
+    scratch.resize(size);
+    rc = db.ixfile.read(pos, scratch.data(), size);
+    return rc == 0 ? scratch.data() : nullptr;
+  }
   CachePage* p = lookup(db, pos);
   if (p && p->page.size() < size) {
     // An image shorter than asked for: the file holds the rest.
@@ -251,46 +334,58 @@ int db_cache_read(dbrec& db, size_t size, int32_t pos, uint8_t* buf)
     p = nullptr;
   }
   if (p) {
-    std::memcpy(buf, p->page.data(), size);
     p->lasttick = now();
     const auto i = static_cast<size_t>(p - cache.data());
-    unlink(i);
-    to_tail(i);
-    return 0;
+    if (lnext[i] != cache.size()) {  // not the youngest already
+      unlink(i);
+      to_tail(i);
+    }
+    return p->page.data();
   }
+  const size_t slot = victim();
   auto q = queue.find({&db, pos});
   if (q != queue.end() && q->second.page.size() == size) {
     // Back from the write queue into a slot, still to be written.
     std::vector<uint8_t> image = std::move(q->second.page);
     queuebytes -= size;
     queue.erase(q);
-    std::memcpy(buf, image.data(), size);
-    fill(victim(), db, pos, buf, size, true);
-    return 0;
+    fill(slot, db, pos, image.data(), size, true);
+    return cache[slot].page.data();
   }
   if (q != queue.end()) write_queue(&db);
-  int rc = db.ixfile.read(pos, buf, size);
-  if (rc != 0) return rc;
-  fill(victim(), db, pos, buf, size, false);
-  return 0;
+  scratch.resize(size);
+  rc = db.ixfile.read(pos, scratch.data(), size);
+  if (rc != 0) return nullptr;
+  fill(slot, db, pos, scratch.data(), size, false);
+  return cache[slot].page.data();
+}
+
+int db_cache_read(dbrec& db, size_t size, int32_t pos, uint8_t* buf)
+{
+  int rc = 0;
+  const uint8_t* p = db_cache_peek(db, size, pos, rc);
+  if (p) std::memcpy(buf, p, size);
+  return rc;
 }
 
 void db_cache_write(dbrec& db, size_t size, int32_t pos, const uint8_t* buf)
 {
-  unqueue(db, pos);
   if (cache.empty() || size > kMaxNode) {
+    unqueue(db, pos);
     if (CachePage* p = lookup(db, pos)) drop(*p);
     db.ixfile.write(pos, buf, size);
     return;
   }
-  // A hit is updated without growing younger; otherwise the last unused
-  // slot, else the oldest (the lower one among equal times).
+  // A hit is updated without growing younger (an image in a slot is never
+  // also in the write queue); otherwise the last unused slot, else the
+  // oldest (the lower one among equal times).
   if (CachePage* p = lookup(db, pos)) {
     p->page.assign(buf, buf + size);
     p->size = static_cast<uint16_t>(size);
     p->dirty = true;
     return;
   }
+  unqueue(db, pos);
   fill(victim(), db, pos, buf, size, true);
 }
 

@@ -221,32 +221,74 @@ IxNode newnode(const IxDesc& d)
   return a;
 }
 
+// A node read in place: the image in the cache (or in the build's image),
+// valid until the next node read or write. Searches and descents that
+// change nothing on their level look at nodes through views, without
+// decoding them.
+struct NodeView {
+  const uint8_t* b = nullptr;
+  size_t esize = 0;
+  int m = 0;
+  const uint8_t* entry(int i) const { return b + 10 + static_cast<size_t>(i - 1) * esize; }
+  int32_t data(int i) const { return db_get32(entry(i)); }
+  int32_t ref(int i) const { return i == 0 ? db_get32(b + 6) : db_get32(entry(i) + 4); }
+  std::string_view key(int i) const
+  {
+    const uint8_t* p = entry(i);
+    return {reinterpret_cast<const char*>(p + 9), p[8]};
+  }
+};
+
+// Views the node at pos; its count and key lengths are checked.
+NodeView viewnode(dbrec& db, IxState& st, const IxDesc& d, int32_t pos, bool allow_empty = false)
+{
+  if (pos < st.hdsize) damaged(db, st);
+  NodeView v;
+  if (st.image) {
+    if (pos + static_cast<int64_t>(d.irsize) > static_cast<int64_t>(st.image->size())) damaged(db, st);
+    v.b = st.image->data() + pos;
+  } else {
+    int rc = 0;
+    v.b = db_cache_peek(db, d.irsize, pos, rc);
+    if (!v.b) damaged(db, st);
+  }
+  v.esize = d.keysize + 9u;
+  v.m = static_cast<int16_t>(db_get16(v.b));
+  if (v.m > d.nk || v.m < (allow_empty ? 0 : 1)) damaged(db, st);
+  for (int i = 1; i <= v.m; ++i)
+    if (v.entry(i)[8] > d.keysize) damaged(db, st);
+  return v;
+}
+
 // Reads the node at pos into a, reusing a's entries (a search reads one
 // node per level into the same object, without allocating).
 void readnodeinto(IxNode& a, dbrec& db, IxState& st, const IxDesc& d, int32_t pos, bool allow_empty = false)
 {
-  if (pos < st.hdsize) damaged(db, st);
-  // One buffer for every read: a node is decoded from it at once.
-  thread_local std::vector<uint8_t> b;
-  b.resize(d.irsize);
-  int rc = st.image ? rawread(db, st, pos, b.data(), b.size()) : db_cache_read(db, b.size(), pos, b.data());
-  if (rc != 0) damaged(db, st);
+  const NodeView v = viewnode(db, st, d, pos, allow_empty);
   if (a.e.size() != d.nk + 2u) a.e.resize(d.nk + 2u);
   a.pos = pos;
-  a.m = static_cast<int16_t>(db_get16(b.data()));
-  if (a.m > d.nk || a.m < (allow_empty ? 0 : 1)) damaged(db, st);
-  a.e[0].ref = db_get32(&b[6]);
-  const size_t esize = d.keysize + 9u;
+  a.m = v.m;
+  a.e[0].ref = v.ref(0);
   for (int i = 1; i <= a.m; ++i) {
-    const uint8_t* p = &b[10 + (i - 1) * esize];
     IxEntry& e = a.e[i];
-    e.data = db_get32(p);
-    e.ref = db_get32(p + 4);
-    if (p[8] > d.keysize) damaged(db, st);
-    e.key.assign(reinterpret_cast<const char*>(p + 9), p[8]);
+    e.data = v.data(i);
+    e.ref = v.ref(i);
+    e.key.assign(v.key(i));
   }
   // Entries beyond m are as a new node has them.
-  for (size_t i = static_cast<size_t>(a.m) + 1; i < a.e.size(); ++i) a.e[i] = IxEntry{};
+  for (size_t i = static_cast<size_t>(a.m) + 1; i < a.e.size(); ++i) {
+    IxEntry& e = a.e[i];
+    e.data = e.ref = 0;
+    e.key.clear();
+  }
+}
+
+// A node object per tree level for the descents that change nodes, so
+// that each level decodes into memory it already has.
+IxNode& levelnode(int depth)
+{
+  thread_local std::array<IxNode, kMaxLevels + 2> pool;
+  return pool[static_cast<size_t>(std::clamp(depth, 0, kMaxLevels + 1))];
 }
 
 IxNode readnode(dbrec& db, IxState& st, const IxDesc& d, int32_t pos, bool allow_empty = false)
@@ -254,6 +296,57 @@ IxNode readnode(dbrec& db, IxState& st, const IxDesc& d, int32_t pos, bool allow
   IxNode a = newnode(d);
   readnodeinto(a, db, st, d, pos, allow_empty);
   return a;
+}
+
+void writeimage(dbrec& db, IxState& st, int32_t pos, const std::vector<uint8_t>& b)
+{
+  if (st.image)
+    rawwrite(db, st, pos, b.data(), b.size());
+  else
+    db_cache_write(db, b.size(), pos, b.data());
+}
+
+// Changes of one entry in a node with room done on its bytes, without
+// decoding it: the image comes out as writenode would write it (zeros
+// behind the last entry and behind each key).
+void putentry(uint8_t* p, const IxDesc& d, int32_t data, int32_t ref, std::string_view key)
+{
+  db_put32(p, data);
+  db_put32(p + 4, ref);
+  const size_t len = std::min<size_t>(key.size(), d.keysize);
+  p[8] = static_cast<uint8_t>(len);
+  std::memcpy(p + 9, key.data(), len);
+  std::memset(p + 9 + len, 0, d.keysize - len);
+}
+
+// Inserts e behind entry x of the node at pos, which has fewer than nk
+// entries.
+void insert_in_place(dbrec& db, IxState& st, const IxDesc& d, int32_t pos, int x, const IxEntry& e)
+{
+  thread_local std::vector<uint8_t> b;
+  const NodeView v = viewnode(db, st, d, pos);
+  b.assign(v.b, v.b + d.irsize);
+  const size_t esize = d.keysize + 9u;
+  uint8_t* at = b.data() + 10 + static_cast<size_t>(x) * esize;
+  std::memmove(at + esize, at, static_cast<size_t>(v.m - x) * esize);
+  putentry(at, d, e.data, e.ref, e.key);
+  db_put16(b.data(), static_cast<uint16_t>(v.m + 1));
+  writeimage(db, st, pos, b);
+}
+
+// Removes entry x (1 to m) of the node at pos; its new count.
+int remove_in_place(dbrec& db, IxState& st, const IxDesc& d, int32_t pos, int x)
+{
+  thread_local std::vector<uint8_t> b;
+  const NodeView v = viewnode(db, st, d, pos);
+  b.assign(v.b, v.b + d.irsize);
+  const size_t esize = d.keysize + 9u;
+  uint8_t* at = b.data() + 10 + static_cast<size_t>(x - 1) * esize;
+  std::memmove(at, at + esize, static_cast<size_t>(v.m - x) * esize);
+  std::memset(b.data() + 10 + static_cast<size_t>(v.m - 1) * esize, 0, esize);
+  db_put16(b.data(), static_cast<uint16_t>(v.m - 1));
+  writeimage(db, st, pos, b);
+  return v.m - 1;
 }
 
 void writenode(dbrec& db, IxState& st, const IxDesc& d, const IxNode& a)
@@ -272,10 +365,7 @@ void writenode(dbrec& db, IxState& st, const IxDesc& d, const IxNode& a)
     p[8] = static_cast<uint8_t>(len);
     std::memcpy(p + 9, e.key.data(), len);
   }
-  if (st.image)
-    rawwrite(db, st, a.pos, b.data(), b.size());
-  else
-    db_cache_write(db, b.size(), a.pos, b.data());
+  writeimage(db, st, a.pos, b);
 }
 
 // A node position from the free-node list, else the end of the file.
@@ -286,7 +376,16 @@ int32_t allocnode(dbrec& db, IxState& st, int nr)
   if (d.freepos != 0) {
     int32_t pos = d.freepos;
     uint8_t link[4];
-    if (pos < st.hdsize || rawread(db, st, pos, link, 4) != 0) damaged(db, st);
+    if (pos < st.hdsize) damaged(db, st);
+    if (st.image) {
+      if (rawread(db, st, pos, link, 4) != 0) damaged(db, st);
+    } else {
+      // The link lies in the node's image in the cache.
+      int rc = 0;
+      const uint8_t* p = db_cache_peek(db, d.irsize, pos, rc);
+      if (!p) damaged(db, st);
+      std::memcpy(link, p, 4);
+    }
     int32_t next = db_get32(link);
     if (next != 0 && (next < st.hdsize || next >= size)) damaged(db, st);
     d.freepos = next;
@@ -301,9 +400,20 @@ int32_t allocnode(dbrec& db, IxState& st, int nr)
 void freenode(dbrec& db, IxState& st, int nr, int32_t pos)
 {
   IxDesc& d = st.desc[nr];
-  uint8_t link[4];
-  db_put32(link, d.freepos);
-  rawwrite(db, st, pos, link, 4);
+  if (st.image) {
+    uint8_t link[4];
+    db_put32(link, d.freepos);
+    rawwrite(db, st, pos, link, 4);
+  } else {
+    // The free node's image goes through the cache like any node write:
+    // the link in its first bytes, the rest as it was.
+    thread_local std::vector<uint8_t> b;
+    b.assign(d.irsize, 0);
+    int rc = 0;
+    if (const uint8_t* old = db_cache_peek(db, d.irsize, pos, rc)) std::memcpy(b.data(), old, b.size());
+    db_put32(b.data(), d.freepos);
+    db_cache_write(db, b.size(), pos, b.data());
+  }
   d.freepos = pos;
   writedesc(db, st, nr);
 }
@@ -311,23 +421,23 @@ void freenode(dbrec& db, IxState& st, int nr, int32_t pos)
 // Binary search of (k, r) in a node (r = 0: any record); the position of
 // the entry found (with r = 0 the first equal key of the node), or of the
 // greatest entry below, 0 when there is none.
-int nodesearch(const IxNode& a, const std::string& k, int32_t r, bool& fnd)
+int nodesearch(const NodeView& a, std::string_view k, int32_t r, bool& fnd)
 {
   int l = 0, rr = a.m + 1, x = 0;
   fnd = false;
   while (l + 1 < rr && !fnd) {
     x = (l + rr) / 2;
-    int c = a.e[x].key.compare(k);
-    if (c == 0 && (r == 0 || a.e[x].data == r))
+    int c = a.key(x).compare(k);
+    if (c == 0 && (r == 0 || a.data(x) == r))
       fnd = true;
-    else if ((c == 0 && r < a.e[x].data) || c > 0)
+    else if ((c == 0 && r < a.data(x)) || c > 0)
       rr = x;
     else
       l = x;
   }
   if (!fnd) return l;
   if (r == 0)
-    while (x > 1 && a.e[x - 1].key == k) --x;
+    while (x > 1 && a.key(x - 1) == k) --x;
   return x;
 }
 
@@ -341,10 +451,10 @@ void droppath(dbrec& db, int nr)
 // Searches index nr for (k, r) and builds the node path. The result is the
 // record number found, or that of the first entry above (k, r); with none
 // left DEOF is set (both flags on an empty index).
-int32_t search_tree(dbrec& db, IxState& st, int nr, const std::string& key, int32_t r)
+int32_t search_tree(dbrec& db, IxState& st, int nr, std::string_view key, int32_t r)
 {
   const IxDesc& d = st.desc[nr];
-  const std::string k = key.substr(0, kMaxKey);
+  const std::string_view k = key.substr(0, kMaxKey);
   db.pathlevel = 0;
   found = false;
   if (d.rootpos == 0) {
@@ -355,20 +465,20 @@ int32_t search_tree(dbrec& db, IxState& st, int nr, const std::string& key, int3
   int32_t pos = d.rootpos;
   int32_t result = 0;
   bool fnd = false;
-  IxNode a;
+  NodeView a;
   int x = 0;
   while (pos != 0) {
     if (db.pathlevel >= kMaxLevels) damaged(db, st);
-    readnodeinto(a, db, st, d, pos);
+    a = viewnode(db, st, d, pos);
     x = nodesearch(a, k, r, fnd);
     int lv = ++db.pathlevel;
     db.pathpos[lv] = pos;
     db.pathidx[lv] = static_cast<int8_t>(x == a.m ? -x : x);
     if (fnd) {
-      result = a.e[x].data;
+      result = a.data(x);
       break;
     }
-    pos = a.e[x].ref;
+    pos = a.ref(x);
   }
   found = fnd;
   if (fnd) {
@@ -378,22 +488,22 @@ int32_t search_tree(dbrec& db, IxState& st, int nr, const std::string& key, int3
     // in the left subtree of the one found.
     int lastfind = db.pathlevel;
     int lv = db.pathlevel;
-    IxNode cur = a;
+    NodeView cur = a;
     int cx = x;
     bool curfound = true;
     for (;;) {
       int32_t child;
       if (curfound) {
-        child = cur.e[cx - 1].ref;
+        child = cur.ref(cx - 1);
         if (child == 0) break;
         db.pathidx[lv] = static_cast<int8_t>(cx - 1);
       } else {
-        if (!(cur.e[cur.m].key < k) || cur.e[cur.m].ref == 0) break;
-        child = cur.e[cur.m].ref;
+        if (!(cur.key(cur.m) < k) || cur.ref(cur.m) == 0) break;
+        child = cur.ref(cur.m);
         db.pathidx[lv] = static_cast<int8_t>(cur.m);
       }
       if (lv >= kMaxLevels) damaged(db, st);
-      readnodeinto(cur, db, st, d, child);
+      cur = viewnode(db, st, d, child);
       bool f2 = false;
       cx = nodesearch(cur, k, 0, f2);
       ++lv;
@@ -401,7 +511,7 @@ int32_t search_tree(dbrec& db, IxState& st, int nr, const std::string& key, int3
       db.pathidx[lv] = static_cast<int8_t>(cx);
       curfound = f2;
       if (f2) {
-        result = cur.e[cx].data;
+        result = cur.data(cx);
         lastfind = lv;
       }
     }
@@ -423,36 +533,42 @@ int32_t search_tree(dbrec& db, IxState& st, int nr, const std::string& key, int3
   }
   int lv = db.pathlevel;
   db.pathidx[lv] = static_cast<int8_t>(db.pathidx[lv] + 1);
-  IxNode n = readnode(db, st, d, db.pathpos[lv]);
+  const NodeView n = viewnode(db, st, d, db.pathpos[lv]);
   if (db.pathidx[lv] > n.m) damaged(db, st);
-  return n.e[db.pathidx[lv]].data;
+  return n.data(db.pathidx[lv]);
 }
 
 // --- insertion -----------------------------------------------------------------
 
 // Inserts (k, r) below pos; true when an entry rises out of that node
 // (it is in up).
-bool insert_below(dbrec& db, IxState& st, int nr, int32_t pos, const std::string& k, int32_t r, IxEntry& up,
+bool insert_below(dbrec& db, IxState& st, int nr, int32_t pos, std::string_view k, int32_t r, IxEntry& up,
                   int depth)
 {
   if (pos == 0) {
-    up = IxEntry{r, 0, k};
+    up = IxEntry{r, 0, std::string(k)};
     return true;
   }
   if (depth > kMaxLevels) damaged(db, st);
-  IxNode a = readnode(db, st, st.desc[nr], pos);
-  bool fnd = false;
-  int x = nodesearch(a, k, r, fnd);
-  if (!insert_below(db, st, nr, a.e[x].ref, k, r, up, depth + 1)) return false;
+  int x = 0;
+  int32_t child = 0;
+  {
+    const NodeView v = viewnode(db, st, st.desc[nr], pos);
+    bool fnd = false;
+    x = nodesearch(v, k, r, fnd);
+    child = v.ref(x);
+  }
+  if (!insert_below(db, st, nr, child, k, r, up, depth + 1)) return false;
+  // The level changes (the levels below left its node as it was). With
+  // room the entry goes in on the node's bytes; a split decodes it.
   const IxDesc& d = st.desc[nr];
   const int nk = d.nk;
-  if (a.m < nk) {
-    for (int j = a.m; j > x; --j) a.e[j + 1] = std::move(a.e[j]);
-    a.e[x + 1] = std::move(up);
-    ++a.m;
-    writenode(db, st, d, a);
+  if (viewnode(db, st, d, pos).m < nk) {
+    insert_in_place(db, st, d, pos, x, up);
     return false;
   }
+  IxNode& a = levelnode(depth);
+  readnodeinto(a, db, st, d, pos);
   // The node splits around its middle.
   const int n = nk / 2;
   IxEntry rising;
@@ -480,10 +596,10 @@ bool insert_below(dbrec& db, IxState& st, int nr, int32_t pos, const std::string
   return true;
 }
 
-void insert_key(dbrec& db, IxState& st, int nr, const std::string& key, int32_t r)
+void insert_key(dbrec& db, IxState& st, int nr, std::string_view key, int32_t r)
 {
   IxEntry up;
-  const std::string k = key.substr(0, kMaxKey);
+  const std::string_view k = key.substr(0, kMaxKey);
   if (insert_below(db, st, nr, st.desc[nr].rootpos, k, r, up, 1)) {
     IxDesc& d = st.desc[nr];
     IxNode root = newnode(d);
@@ -570,43 +686,60 @@ int delete_last(dbrec& db, IxState& st, int nr, int32_t pos, IxEntry& out, int d
 {
   if (depth > kMaxLevels) damaged(db, st);
   const IxDesc& d = st.desc[nr];
-  IxNode a = readnode(db, st, d, pos);
-  if (a.e[a.m].ref != 0) {
-    int cm = delete_last(db, st, nr, a.e[a.m].ref, out, depth + 1);
-    if (cm < d.nk / 2) repair(db, st, nr, a, a.m);
+  int m = 0;
+  int32_t child = 0;
+  {
+    const NodeView v = viewnode(db, st, d, pos);
+    m = v.m;
+    child = v.ref(m);
+  }
+  IxNode& a = levelnode(depth);
+  if (child != 0) {
+    int cm = delete_last(db, st, nr, child, out, depth + 1);
+    if (cm >= d.nk / 2) return m;
+    readnodeinto(a, db, st, d, pos);
+    repair(db, st, nr, a, a.m);
     return a.m;
   }
-  out = std::move(a.e[a.m]);
-  --a.m;
-  writenode(db, st, d, a);
-  return a.m;
+  {
+    const NodeView v = viewnode(db, st, d, pos);
+    out.data = v.data(m);
+    out.ref = 0;
+    out.key.assign(v.key(m));
+  }
+  return remove_in_place(db, st, d, pos, m);
 }
 
 // Deletes (k, r) below pos; the node's new count. gone tells whether the
 // entry was there.
-int delete_below(dbrec& db, IxState& st, int nr, int32_t pos, const std::string& k, int32_t r, bool& gone,
+int delete_below(dbrec& db, IxState& st, int nr, int32_t pos, std::string_view k, int32_t r, bool& gone,
                  int depth)
 {
   if (depth > kMaxLevels) damaged(db, st);
   const IxDesc& d = st.desc[nr];
   const int n = d.nk / 2;
-  IxNode a = readnode(db, st, d, pos);
-  bool fnd = false;
-  int x = nodesearch(a, k, r, fnd);
+  bool fnd = false, leaf = false;
+  int x = 0, m = 0;
+  int32_t child = 0;
+  {
+    const NodeView v = viewnode(db, st, d, pos);
+    x = nodesearch(v, k, r, fnd);
+    m = v.m;
+    child = v.ref(x);
+    leaf = v.ref(0) == 0;
+  }
+  IxNode& a = levelnode(depth);
   if (!fnd) {
-    int32_t child = a.e[x].ref;
-    if (child == 0) return a.m;
+    if (child == 0) return m;
     int cm = delete_below(db, st, nr, child, k, r, gone, depth + 1);
-    if (gone && cm < n) repair(db, st, nr, a, x);
+    if (!gone || cm >= n) return m;
+    readnodeinto(a, db, st, d, pos);
+    repair(db, st, nr, a, x);
     return a.m;
   }
   gone = true;
-  if (a.e[0].ref == 0) {
-    for (int j = x + 1; j <= a.m; ++j) a.e[j - 1] = std::move(a.e[j]);
-    --a.m;
-    writenode(db, st, d, a);
-    return a.m;
-  }
+  if (leaf) return remove_in_place(db, st, d, pos, x);
+  readnodeinto(a, db, st, d, pos);
   IxEntry last;
   int cm = delete_last(db, st, nr, a.e[x - 1].ref, last, depth + 1);
   a.e[x].data = last.data;
@@ -617,7 +750,7 @@ int delete_below(dbrec& db, IxState& st, int nr, int32_t pos, const std::string&
 }
 
 // Deletes (k, r) from index nr; false when it was not there.
-bool delete_key(dbrec& db, IxState& st, int nr, const std::string& key, int32_t r)
+bool delete_key(dbrec& db, IxState& st, int nr, std::string_view key, int32_t r)
 {
   IxDesc& d = st.desc[nr];
   bool gone = false;
@@ -1382,7 +1515,7 @@ void dbseek(DB dbp, uint16_t nr, std::string_view key)
   dbflush(dbp);
   auto* st = dynamic_cast<IxState*>(db.ix.get());
   if (!db.indexopen || !st || nr < 1 || nr > st->indizes) dbinterr("falsche Index-Nr.: " + std::to_string(nr));
-  int32_t res = search_tree(db, *st, nr, std::string(key), 0);
+  int32_t res = search_tree(db, *st, nr, key, 0);
   db.pathindex = nr;
   if (!found && db.deof) return;
   go_record(db, *st, res);
@@ -1483,9 +1616,12 @@ std::string db_ix_check(dbrec& db, int nr)
   for (int32_t pos = d.freepos; pos != 0;) {
     if (c.nodes.count(pos)) return "free node " + std::to_string(pos) + " is in the tree";
     if (!freed.insert(pos).second) return "free-node list runs in a circle";
-    uint8_t link[4];
-    if (pos < st.hdsize || db.ixfile.read(pos, link, 4) != 0) return "free node outside the file";
-    pos = db_get32(link);
+    // The link is in the node's image (the cache may hold a newer one).
+    std::vector<uint8_t> node(d.irsize);
+    if (pos < st.hdsize) return "free node outside the file";
+    if (st.image ? rawread(db, st, pos, node.data(), 4) != 0 : db_cache_read(db, node.size(), pos, node.data()) != 0)
+      return "free node outside the file";
+    pos = db_get32(node.data());
   }
   return {};
 }

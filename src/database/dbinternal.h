@@ -153,6 +153,9 @@ std::vector<std::pair<std::string, int32_t>> db_ix_entries(dbrec& db, int nr);
 // The node cache (dbcache.cpp). Node reads and writes of an index go
 // through these; 0 or an error code as DbFile::read.
 int db_cache_read(dbrec& db, size_t size, int32_t pos, uint8_t* buf);
+// The image itself, valid until the next call into the cache; nullptr
+// with rc set when the read fails.
+const uint8_t* db_cache_peek(dbrec& db, size_t size, int32_t pos, int& rc);
 void db_cache_write(dbrec& db, size_t size, int32_t pos, const uint8_t* buf);
 // Writes the changed node images of the handle to its .IX1.
 void db_cache_flush(dbrec& db);

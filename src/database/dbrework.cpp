@@ -6,11 +6,15 @@
 // rename it over the old one in one step, so that an interruption or a
 // failure leaves the old table as it was.
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <functional>
 #include <unistd.h>
 
 #include "database/database.h"
 #include "database/dbinternal.h"
+#include "platform/dosfile.h"
+#include "platform/fileenv.h"
 
 namespace dunrik {
 
@@ -60,18 +64,39 @@ std::string workname(const std::string& dbpath)
   return (dir == "." ? std::string() : dir + "/") + "pack.$$$";
 }
 
+// A new file written under a work name and renamed into place when whole,
+// so that a failed write (a full disk) or a killed program leaves no
+// half-written table behind, which no later start could open. The rename
+// is not synced: a new table holds nothing yet that a power loss could
+// take.
+void create_whole(const std::string& path, const std::function<void(DbFile&)>& write)
+{
+  const std::string work = path + ".$$$";
+  ::unlink(work.c_str());
+  DbFile f;
+  int rc = f.open(work, true, true);
+  if (rc != 0) dbioerr(rc);
+  try {
+    write(f);
+    rc = f.close();
+    if (rc == 0 && fileenv().rename(work, path) != 0) rc = doserror(errno);
+    if (rc != 0) dbioerr(rc);
+  } catch (const DbError&) {
+    f.close();
+    ::unlink(work.c_str());
+    throw;
+  }
+}
+
 void create_eb(const std::string& name)
 {
-  DbFile eb;
-  int rc = eb.open(db_dosname(name + ".EB1"), true);
-  if (rc != 0) dbioerr(rc);
-  DbDHeader eh;
-  std::memcpy(eh.magic.data(), kEbMagic, 4);
-  eh.hdsize = 256;
-  auto b = db_encode_eheader(eh);
-  eb.write(0, b.data(), b.size());
-  rc = eb.close();
-  if (rc != 0) dbioerr(rc);
+  create_whole(db_dosname(name + ".EB1"), [](DbFile& eb) {
+    DbDHeader eh;
+    std::memcpy(eh.magic.data(), kEbMagic, 4);
+    eh.hdsize = 256;
+    auto b = db_encode_eheader(eh);
+    eb.write(0, b.data(), b.size());
+  });
 }
 
 // A new .DB1 written beside the old one; commit() puts it in its place.
@@ -153,21 +178,19 @@ void dbcreate(const std::string& filename, dbFeldListe& flp)
   h.recsize = static_cast<uint16_t>(recsize);
   h.hdsize = static_cast<uint16_t>(hdsize);
 
-  DbFile f;
-  int rc = f.open(db_dosname(filename + ".DB1"), true);
-  if (rc != 0) dbioerr(rc);
-  auto hb = db_encode_header(h, false);
-  f.write(0, hb.data(), hb.size());
-  dbFeldTyp f0;
-  f0.fname = "INT_NR";
-  f0.ftyp = dbTypInt;
-  f0.fsize = 4;
-  f0.fnlen = 11;
-  f.write(64, descriptor(f0).data(), 32);
-  for (int i = 1; i <= flp.felder; ++i) f.write(64 + 32 * i, descriptor(flp.feld[i]).data(), 32);
-  rc = f.close();
-  if (rc != 0) dbioerr(rc);
+  // The .EB1 first: a table counts as there once its .DB1 is.
   if (needx) create_eb(filename);
+  create_whole(db_dosname(filename + ".DB1"), [&](DbFile& f) {
+    auto hb = db_encode_header(h, false);
+    f.write(0, hb.data(), hb.size());
+    dbFeldTyp f0;
+    f0.fname = "INT_NR";
+    f0.ftyp = dbTypInt;
+    f0.fsize = 4;
+    f0.fnlen = 11;
+    f.write(64, descriptor(f0).data(), 32);
+    for (int i = 1; i <= flp.felder; ++i) f.write(64 + 32 * i, descriptor(flp.feld[i]).data(), 32);
+  });
   db_safedeletefile(filename + ".IX1");
 }
 

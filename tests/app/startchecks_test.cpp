@@ -33,6 +33,7 @@
 #include "app/boxpar.h"
 #include "app/hooks.h"
 #include "msgbase/hooks.h"
+#include "msgbase/initdatabase.h"
 #include "msgbase/schema.h"
 #include "platform/fileenv.h"
 #include "platform/find.h"
@@ -211,6 +212,36 @@ TEST_F(StartChecks, TooLittleDiskSpaceEnds)
         testdiskspace();
       },
       ::testing::ExitedWithCode(1), "^\\[screen closed\\]\nNot enough space in .*: at least 200 KB must be free.\n\n$");
+}
+
+// The disk is full while the message base is made at the first start: the
+// program ends with exit code 1 and says that the disk is full, after the
+// full screen is closed; with room the same start goes through.
+TEST_F(StartChecks, FullDiskWhileTheBaseOpensEnds)
+{
+  ownpath = dir.path();
+  for (const auto fault : {FaultyFileEnv::Fault::nospace, FaultyFileEnv::Fault::shortwrite}) {
+    EXPECT_EXIT(
+        {
+          cmdlinehooks.out.install([]() -> std::ostream& { return std::cerr; });
+          fatalcleanup.install([] { std::cerr << "[screen closed]\n"; });
+          FaultyFileEnv env;
+          ScopedFileEnv scope(env);
+          env.failwrite(1, fault);
+          openbaseatstart([] { initdatabase(); });
+          std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(1),
+        "^\\[screen closed\\]\n\nThe disk is full: the message base in .* cannot be opened.\n"
+        "Free some space on that disk and start the program again.\n\n$");
+  }
+  EXPECT_EXIT(
+      {
+        openbaseatstart([] { initdatabase(); });
+        closedatabases();
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // The write test must fail for lack of rights, which root does not lack:
