@@ -20,36 +20,15 @@ import sys
 
 # ---------------------------------------------------------------------------
 # KNOWN EXCEPTIONS: uses across a missing edge that the tree has today and
-# that the moves under way take away (the protocol engines leave netcall for
-# a transport layer below ui). One line each; empty these as they go. An
-# entry no longer found is reported, so that it can be struck.
+# that a move under way will take away. One line each; empty these as they
+# go. An entry no longer found is reported, so that it can be struck.
 
 # file (below src/), folder it includes from
 KNOWN_INCLUDES = """
-netcall/genericmailer.cpp | ui
-netcall/modem.cpp | ui
-netcall/terminal.cpp | ui
-netcall/terminal.h | ui
 """.split("\n")
 
 # folder | symbol (demangled) | folder that defines it
 KNOWN_SYMBOLS = """
-netcall | dunrik::clrscr() | ui
-netcall | dunrik::curon | ui
-netcall | dunrik::cursor(dunrik::CurType) | ui
-netcall | dunrik::disp_dt() | ui
-netcall | dunrik::fillscreenline(int, int, char, int) | ui
-netcall | dunrik::fnproc | ui
-netcall | dunrik::fwrt(int, int, std::basic_string_view<char, std::char_traits<char> >) | ui
-netcall | dunrik::gotoxy(int, int) | ui
-netcall | dunrik::keypressed() | ui
-netcall | dunrik::multi2() | ui
-netcall | dunrik::readkey() | ui
-netcall | dunrik::restcursor() | ui
-netcall | dunrik::savecursor() | ui
-netcall | dunrik::textattr | ui
-netcall | dunrik::wherex | ui
-netcall | dunrik::wherey | ui
 """.split("\n")
 # ---------------------------------------------------------------------------
 
