@@ -6,6 +6,7 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -289,11 +290,19 @@ TEST_F(StartChecks, UnwritableProgramDirectoryEnds)
 // with the holder's process id; a lock whose program is gone is taken over.
 TEST_F(StartChecks, SecondStartOnTheSameDirectoryIsRefused)
 {
+  // The refusal names the holder this process started: the death tests
+  // must fork from here, not start the binary anew.
+  GTEST_FLAG_SET(death_test_style, "fast");
   ownpath = dir.path();
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
   const pid_t holder = fork();
   if (holder == 0) {
+    // Dies with the test's process: a death test that starts the binary
+    // anew runs this far too, and a holder left behind would keep the
+    // death test's pipe open.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() == 1) std::_Exit(4);
     lockhome();
     const char c = 'x';
     if (::write(ready[1], &c, 1) != 1) std::_Exit(3);
