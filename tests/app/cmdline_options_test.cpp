@@ -213,7 +213,8 @@ class HelpScreen : public ::testing::Test {
  protected:
   void SetUp() override
   {
-    if (!resisopen()) openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
+    if (resisopen()) closeresource();  // a test before may have left German open
+    openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
   }
 };
 

@@ -49,7 +49,8 @@ class NullLine : public TCommStream {
 // The English resource file of the build, opened once.
 inline void openenglishresource()
 {
-  if (!resisopen()) openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
+  if (resisopen()) closeresource();  // a test before may have left German open
+  openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
 }
 
 // A netcall that keeps its log lines as "c text".
