@@ -457,7 +457,9 @@ TEST_F(KeyLoop, WaitingSleeps)
   EXPECT_EQ(getkey(), "x");
   const double wall = duration<double>(steady_clock::now() - start).count();
   const double used = cpu() - cpu0;
-  EXPECT_LT(used / wall, 0.02) << used << " s of CPU in " << wall << " s";
+  // A loop that polls uses nearly a whole core; a loaded machine and the
+  // sanitizers add a few per cent to one that sleeps.
+  EXPECT_LT(used / wall, 0.10) << used << " s of CPU in " << wall << " s";
   setclock(&fake);
 }
 
