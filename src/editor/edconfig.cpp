@@ -1,0 +1,136 @@
+#include "editor/edconfig.h"
+
+#include <fcntl.h>
+
+#include "base/fileio.h"
+#include "base/numfmt.h"
+#include "base/strings.h"
+#include "base/uihooks.h"
+#include "editor/parstore.h"
+#include "platform/dosfile.h"
+
+namespace dunrik::editor {
+
+void readedconfig(const std::string& fn, EdConfig& c)
+{
+  TextFile t;
+  t.assign(fn);
+  t.reset();
+  if (ioresult() != 0) return;
+  std::string line;
+  while (!t.eof()) {
+    t.readln(line);
+    if (ioresult() != 0) break;
+    line = lower437(line);
+    const std::size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = line.substr(0, eq);
+    const std::string value = line.substr(eq + 1);
+    const bool yes = value != "n";
+    if (key == "rechterrand") {
+      const std::int32_t m = ival(value);
+      c.rechter_rand = (m >= kMinMargin && m <= kMaxMargin) ? static_cast<std::uint16_t>(m) : kDefaultMargin;
+    } else if (key == "absatzende") {
+      c.absatzendezeichen = value.empty() ? ' ' : value[0];
+    } else if (key == "autoindent") {
+      c.autoindent = yes;
+    } else if (key == "persistentblocks") {
+      c.persistentblocks = yes;
+    } else if (key == "quotereflow") {
+      c.quotereflow = yes;
+    }
+  }
+  t.close();
+  ioresult();
+}
+
+bool writeedconfig(const std::string& fn, const EdConfig& c)
+{
+  const auto jn = [](bool b) { return std::string(b ? "J" : "N"); };
+  return replacelines(fn,
+                      {"RechterRand=" + strs(c.rechter_rand), std::string("AbsatzEnde=") + c.absatzendezeichen,
+                       "AutoIndent=" + jn(c.autoindent), "PersistentBlocks=" + jn(c.persistentblocks),
+                       "QuoteReflow=" + jn(c.quotereflow)},
+                      0600);
+}
+
+LangData defaultlangdata()
+{
+  LangData l;
+  l.zeile = "Ze";
+  l.spalte = "Sp";
+  l.ja = 'J';
+  l.nein = 'N';
+  l.errors = {"",
+              "zu wenig freier Speicher",
+              "Absatz zu gro\xE1",
+              "Fehler beim Laden des Textes",
+              "Fehler beim Speichern",
+              "Fehler: Datei nicht vorhanden",
+              "Text wurde nicht gefunden."};
+  l.askquit = "Text speichern (j/n) ";
+  l.askoverwrite = "Datei existiert schon - \x81" "berschreiben (j/n) ";
+  l.askreplace = "Text ersetzen (Ja/Nein/Alle/Esc)";
+  l.replacechr = "JNA";
+  l.ersetzt = " Textstellen ersetzt";
+  l.drucken = "Drucken ...";
+  l.menue = {"Block",
+             "^Kopieren       *",
+             "^Ausschneiden   -",
+             "^Einf\x81gen       +",
+             "^Laden        ^KR",
+             "La^den UUE    ^KU",
+             "^Speichern    ^KW",
+             "-",
+             "S^uchen       ^QF",
+             "E^rsetzen     ^QA",
+             "Weitersuchen   ^L",
+             "-",
+             "^Umbruch aus   F3",
+             "U^mbruch ein   F4",
+             "-",
+             "^Optionen",
+             "-",
+             "Beenden       ESC"};
+  return l;
+}
+
+void edinitdefaults(bool color, const std::string& cfgfile)
+{
+  delete defaults;
+  defaults = new EdData;
+  EdData& d = *defaults;
+  d.insertmode = true;
+  d.forcecr = true;
+  if (color) {
+    d.col = EdColrec{};
+  } else {
+    d.col.coltext = 7;
+    d.col.colstatus = 15;
+    d.col.colmarked = 112;
+    d.col.colendmark = 0;
+    d.col.colquote.fill(0);
+    d.col.colmenu = 112;
+    d.col.colmenuhi = 15;
+    d.col.colmenuinv = 7;
+    d.col.colmenuhiinv = 7;
+  }
+  d.procs.msgproc = [](const std::string& text, bool) {
+    message = text;
+    errsound();
+  };
+  d.procs.findfunc = [](edp, std::string&, bool&) {
+    errsound();
+    return false;
+  };
+  d.procs.replfunc = [](edp, std::string&, std::string&, bool&) {
+    errsound();
+    return false;
+  };
+  readedconfig(cfgfile, d.config);
+  akted = defaults;
+  edsetlanguage(defaultlangdata());
+  freedellist();
+}
+
+}  // namespace dunrik::editor
