@@ -99,6 +99,9 @@ absatzp loadblock(const std::string& fn, bool sbreaks, std::uint8_t umbruch, Col
   while (pos < n) {
     par.clear();
     bool soft = false;
+    // The paragraph's text: the line itself, or the lines joined at soft
+    // breaks (gathered in par).
+    std::string_view whole;
     for (;;) {
       std::size_t e = pos;
       while (e < n && text[e] != '\r' && text[e] != '\n') ++e;
@@ -106,23 +109,26 @@ absatzp loadblock(const std::string& fn, bool sbreaks, std::uint8_t umbruch, Col
       pos = e;
       const bool hadend = consumelineend();
       endedwithlineend = hadend && pos >= n;
-      if (line.empty()) break;
       if (sbreaks && static_cast<CharCount>(line.size()) > kSoftBreakMinChars && line.back() == ' ' && hadend &&
           pos < n) {
         par.append(line.substr(0, line.size() - 1));
         soft = true;
         continue;
       }
-      par.append(line);
+      if (soft) {
+        par.append(line);
+        whole = par;
+      } else {
+        whole = line;
+      }
       break;
     }
     // A line longer than a paragraph holds goes on in the next one.
-    std::string_view rest(par);
     do {
-      const std::string_view piece = rest.substr(0, std::min<std::size_t>(rest.size(), kParagraphBufferChars));
-      rest.remove_prefix(piece.size());
+      const std::string_view piece = whole.substr(0, std::min<std::size_t>(whole.size(), kParagraphBufferChars));
+      whole.remove_prefix(piece.size());
       chain.add(piece, wrapflag(static_cast<CharCount>(piece.size()), soft));
-    } while (!rest.empty());
+    } while (!whole.empty());
   }
   if (endedwithlineend) chain.add(std::string_view(), umbruch != 0);
   if (rr == ReadResult::failed) error(3);

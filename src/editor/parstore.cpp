@@ -62,6 +62,31 @@ void freeblock(absatzp& p)
   }
 }
 
+absatzp resizeabsatz(EdData& ed, absatzp p, CharCount size)
+{
+  size = std::clamp<CharCount>(size, 0, kParagraphBufferChars);
+  if (size <= p->msize && size >= p->msize - 15) {
+    p->size = size;
+    return p;
+  }
+  absatzp n = allocabsatz(size);
+  std::memcpy(n->cont(), p->cont(), static_cast<std::size_t>(std::min(size, p->size)));
+  n->umbruch = p->umbruch;
+  n->prev = p->prev;
+  n->next = p->next;
+  if (n->prev) n->prev->next = n;
+  if (n->next) n->next->prev = n;
+  if (ed.root == p) ed.root = n;
+  if (ed.firstpar == p) ed.firstpar = n;
+  if (ed.lastpos.absatz == p) ed.lastpos.absatz = n;
+  for (blockmark& m : ed.block)
+    if (m.pos.absatz == p) m.pos.absatz = n;
+  for (disprow& r : ed.dl)
+    if (r.absatz == p) r.absatz = n;
+  freeabsatz(p);
+  return n;
+}
+
 void adddelentry(absatzp chain)
 {
   delroot = new delnode{chain, delroot};

@@ -26,6 +26,12 @@ absatzp freeabsatz(absatzp p);
 void freeblock(absatzp& p);
 // Whether a paragraph may grow to size characters by editing.
 inline bool fitsparagraph(CharCount size) { return size <= maxabslen; }
+// Gives p room for size characters (its text kept up to that size; new
+// characters are not initialised): beyond its capacity, or below
+// capacity - 15, it is replaced by a new paragraph of that size in the
+// same place of the chain, and the editor's root, first paragraph shown,
+// rows, last position and block marks follow it. Returns p's paragraph.
+absatzp resizeabsatz(EdData& ed, absatzp p, CharCount size);
 
 // ---- the stack of deleted text (no depth limit)
 void adddelentry(absatzp chain);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "editor/parstore.h"
+
 namespace dunrik::editor {
 
 namespace {
@@ -186,6 +188,21 @@ void windowtotextend(EdData& ed)
   ed.firstline = alines(*last, ed.rrand);
   recountstartline(ed);
   scrollby(ed, -(ed.gl - 1));
+}
+
+absatzp truncabs(EdData& ed, absatzp ap)
+{
+  if (!ap || ap->text() == "-- ") return ap;
+  CharCount size = ap->size;
+  while (size > 0 && ap->cont()[size - 1] == ' ') --size;
+  if (size == ap->size) return ap;
+  ap = resizeabsatz(ed, ap, size);
+  for (blockmark& m : ed.block)
+    if (m.pos.absatz == ap) m.pos.offset = std::min(m.pos.offset, size);
+  if (ed.lastpos.absatz == ap) ed.lastpos.offset = std::min(ed.lastpos.offset, size);
+  ed.modified = true;
+  ed.redisplay = true;
+  return ap;
 }
 
 void recountstartline(EdData& ed)

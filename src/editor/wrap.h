@@ -50,6 +50,12 @@ LineCount scrollby(EdData& ed, LineCount delta);
 // last text row (or the first row when the text is shorter).
 void windowtotextend(EdData& ed);
 
+// Takes the trailing blanks off a paragraph (not off "-- ", the signature
+// separator); block marks behind the new end move to it. A change marks
+// the text modified and asks for a redisplay. Returns the paragraph, which
+// may have been replaced (see resizeabsatz).
+absatzp truncabs(EdData& ed, absatzp ap);
+
 // startline := display lines above the window (over every paragraph from
 // root to firstpar, plus firstline - 1).
 void recountstartline(EdData& ed);

@@ -7,6 +7,7 @@
 #include "base/resets.h"
 #include "chain_util.h"
 #include "editor/edconfig.h"
+#include "editor/wrap.h"
 
 namespace dunrik::editor {
 namespace {
@@ -142,6 +143,66 @@ TEST_F(ParStore, ErrorsGoThroughTheMessageCallback)
   error(4);
   EXPECT_EQ(seen, "Fehler beim Speichern!");
   edexit(ed);
+}
+
+}  // namespace
+}  // namespace dunrik::editor
+
+namespace dunrik::editor {
+namespace {
+
+TEST(ParStoreResize, GrowingBeyondOrShrinkingBelowTheCapacityReplaces)
+{
+  EdData ed;
+  test::Chain text({"eins", std::string(20, 'z'), "drei"});
+  absatzp mid = text.p->next;  // 20 characters in 32
+  ed.root = ed.firstpar = text.p;
+  ed.block[1].pos = {mid, 5};
+  ed.dl[3].absatz = mid;
+  const struct {
+    CharCount size, capacity;
+    bool replaced;
+  } steps[] = {{32, 32, false}, {17, 32, false}, {16, 16, true}, {1, 16, false}, {0, 0, true}, {40, 48, true}};
+  for (const auto& s : steps) {
+    absatzp n = resizeabsatz(ed, mid, s.size);
+    EXPECT_EQ(n != mid, s.replaced) << s.size;
+    EXPECT_EQ(n->size, s.size);
+    EXPECT_EQ(n->msize, s.capacity) << s.size;
+    EXPECT_EQ(text.p->next, n);
+    EXPECT_EQ(n->prev, text.p);
+    EXPECT_EQ(n->next->prev, n);
+    EXPECT_EQ(ed.block[1].pos.absatz, n);
+    EXPECT_EQ(ed.dl[3].absatz, n);
+    mid = n;
+  }
+  // The root follows its paragraph too, and the text is kept.
+  absatzp root = resizeabsatz(ed, text.p, 100);
+  EXPECT_EQ(ed.root, root);
+  EXPECT_EQ(ed.firstpar, root);
+  EXPECT_EQ(std::string(root->cont(), 4), "eins");
+  text.p = root;
+  ed.root = nullptr;
+}
+
+TEST(ParStoreResize, TrailingBlanksComeOff)
+{
+  const struct {
+    std::string text, after;
+    bool modified;
+  } cases[] = {{"text   ", "text", true}, {"text", "text", false}, {"-- ", "-- ", false},
+               {"--  ", "--", true},     {"   ", "", true},        {"tab\t", "tab\t", false}};
+  for (const auto& c : cases) {
+    EdData ed;
+    test::Chain p({c.text});
+    ed.root = p.p;
+    ed.block[2].pos = {p.p, static_cast<CharOffset>(c.text.size())};
+    p.p = truncabs(ed, p.p);
+    EXPECT_EQ(std::string(p.p->text()), c.after) << c.text;
+    EXPECT_EQ(ed.modified, c.modified) << c.text;
+    EXPECT_EQ(ed.block[2].pos.absatz, p.p);
+    EXPECT_EQ(ed.block[2].pos.offset, static_cast<CharOffset>(c.after.size())) << c.text;
+    ed.root = nullptr;
+  }
 }
 
 }  // namespace

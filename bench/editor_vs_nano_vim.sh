@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Times the editor's window beside nano and vim on the same files, each on
+# a pseudo terminal of 80x25 (bench/editor_pty.py): (1) a 10 MB text of 200,000 paragraphs: the time from the
+# start to the first screen, and from the key that goes to the end of the
+# text (ours End, nano M-/, vim G) to the screen that shows the last
+# paragraph; (2) one paragraph of 16,000 characters, the cursor in its
+# middle: the time from each typed letter to the screen that shows it (the
+# paragraph re-wrapped at the margin; nano with --softwrap, vim with wrap).
+# A screen counts as shown when the program's output holds the text and
+# then pauses for 30 ms (the time is that of its last byte); the median of
+# RUNS runs that take the three programs in turn. Ours is the read-only demo of
+# tests/e2e/editor_demo.cpp (typing goes into the text at the cursor) from a
+# release tree in build/bench. Needs nano and vim
+# (scripts/packages.d/editor_bench.txt).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
+runs=${RUNS:-3}
+keys=${KEYS:-20}
+for p in nano vim python3; do command -v $p >/dev/null || { echo "$p is not installed (scripts/setup)"; exit 1; }; done
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
+cmake --build "$build" --target editor_demo -j3 >/dev/null
+demo="$build/tests/editor_demo"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+python3 - "$work" <<'PY'
+import random, sys
+work = sys.argv[1]
+r = random.Random(7)
+words = ("punkt netz anruf brett nachricht absender betreff bezug puffer ablage "
+         "server text zeile absatz rand umbruch fenster taste block datei").split()
+# 200,000 paragraphs, 10 MB, CR LF line ends; some longer than the margin.
+with open(f"{work}/big.txt", "wb") as f:
+    for n in range(1, 200001):
+        target = r.choice((15, 25, 35, 45, 55, 70, 90))
+        s = f"p{n:06d}"
+        while len(s) < target:
+            s += " " + r.choice(words)
+        f.write(s.encode() + b"\r\n")
+    f.write(b"ende des textes\r\n")
+# One paragraph of 16,000 characters.
+s = "anfang"
+while len(s) < 16000:
+    s += " " + r.choice(words)
+open(f"{work}/long.txt", "wb").write(s[:16000].encode() + b"\r\n")
+PY
+echo "big: $(stat -c %s "$work/big.txt") bytes, $(wc -l <"$work/big.txt") lines; long: 16,000 characters"
+
+drv="$root/bench/editor_pty.py"
+# The command line of each program on a file, the cursor at offset 8000
+# when a third argument is given.
+cmd() {
+  local at=${3:-}
+  case $1 in
+    ours) cmdline=("$demo" "$2" 74 ${at:+$at}) ;;
+    nano) cmdline=(nano -I --nohelp --softwrap ${at:++1,$((at + 1))} "$2") ;;
+    vim) cmdline=(vim -u NONE -i NONE -N -n "+set wrap" ${at:+"+normal! $((at + 1))|"} "$2") ;;
+  esac
+}
+endkey() { case $1 in ours) echo '\x1bOF' ;; nano) echo '\x1b/' ;; vim) echo G ;; esac; }
+quitkeys() { case $1 in ours) echo '\x1b' ;; nano) echo '\x18n' ;; vim) echo '\x1b:qa!\r' ;; esac; }
+prekeys() { case $1 in vim) echo i ;; *) echo '' ;; esac; }
+
+declare -A first endt key
+cd "$work"
+for run in $(seq "$runs"); do
+  for prog in ours nano vim; do
+    cmd $prog "$work/big.txt"
+    read -r f e < <(python3 "$drv" big p000001 "ende des textes" "$(endkey $prog)" "$(quitkeys $prog)" -- "${cmdline[@]}")
+    first[$prog]+="$f "
+    endt[$prog]+="$e "
+    cmd $prog "$work/long.txt" 8000
+    k=$(python3 "$drv" type "$keys" "$(prekeys $prog)" "$(quitkeys $prog)" -- "${cmdline[@]}")
+    key[$prog]+="$k "
+    echo "run $run $prog: first screen $f ms, to the end $e ms, per key $k ms"
+  done
+done
+
+median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+printf '%-6s %16s %14s %16s\n' "" "first screen ms" "to the end ms" "per key ms"
+for prog in ours nano vim; do
+  printf '%-6s %16s %14s %16s\n' $prog "$(echo ${first[$prog]} | median)" "$(echo ${endt[$prog]} | median)" \
+    "$(echo ${key[$prog]} | median)"
+done
+for peer in nano vim; do
+  awk -v a="$(echo ${first[ours]} | median)" -v b="$(echo ${first[$peer]} | median)" \
+      -v c="$(echo ${endt[ours]} | median)" -v d="$(echo ${endt[$peer]} | median)" \
+      -v e="$(echo ${key[ours]} | median)" -v f="$(echo ${key[$peer]} | median)" -v p=$peer \
+      'BEGIN { printf "ours / %s: first screen %.2f, to the end %.2f, per key %.2f\n", p, a/(b?b:1), c/(d?d:1), e/(f?f:1) }'
+done
