@@ -271,6 +271,10 @@ bool edloadfile(edp ed, const std::string& fn, bool sbreaks, std::uint8_t umbruc
 
 bool edsave(edp ed)
 {
+  // Written with soft breaks, paragraphs lose their trailing blanks; taken
+  // off here first, the block marks and the store's capacities stay right.
+  if (ed->savesoftbreak)
+    for (absatzp p = ed->root; p; p = p->next) p = truncabs(*ed, p);
   const bool ok = saveblock({ed->root, 0}, {nullptr, INT_MAX}, ed->edfile, ed->rrand, ed->savesoftbreak, true,
                             ed->forcecr, ed->filecharset);
   if (ok) ed->modified = false;

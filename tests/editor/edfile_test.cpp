@@ -335,3 +335,27 @@ TEST_F(EdFile, AMarginOfZeroInTheSettingsStillWraps)
 
 }  // namespace
 }  // namespace dunrik::editor
+
+namespace dunrik::editor {
+namespace {
+
+TEST_F(EdFile, SavingWithSoftBreaksTrimsTheEditorsParagraphs)
+{
+  edp ed = edinit(1, 80, 1, 25, 0, true, 0, false);
+  const std::string fn = dir.put("SIG.TXT", "abc" + std::string(30, ' ') + "\r\n-- \r\nx");
+  edloadfile(ed, fn, false, 1);
+  ASSERT_EQ(ed->root->msize, 48);
+  ed->block[2] = {{ed->root, 33}, kInWindow};
+  ASSERT_TRUE(edsave(ed));
+  EXPECT_EQ(dunrik::test::slurp(fn), "abc\r\n-- \r\nx\r\n");
+  EXPECT_EQ(test::texts(ed->root), (Lines{"abc", "-- ", "x"}));
+  EXPECT_EQ(ed->root->msize, 16);  // replaced: far below its capacity
+  EXPECT_EQ(ed->firstpar, ed->root);
+  EXPECT_EQ(ed->block[2].pos.absatz, ed->root);
+  EXPECT_EQ(ed->block[2].pos.offset, 3);
+  EXPECT_FALSE(ed->modified);
+  edexit(ed);
+}
+
+}  // namespace
+}  // namespace dunrik::editor
