@@ -227,7 +227,12 @@ bool saveblock(position pstart, position pende, const std::string& fn, Column ra
 {
   std::string text = rendertext(pstart, pende, rand, softbreak, forcecr);
   if (charset != csCP437) text = recodecharset(text, csCP437, charset);
-  const std::string path = dospath(fn);
+  // A file reached through a symbolic link is replaced where it lies; the
+  // link stays.
+  std::string path = dospath(fn);
+  std::error_code ec;
+  const std::filesystem::path target = std::filesystem::canonical(path, ec);
+  if (!ec) path = target.string();
   struct stat st;
   const bool exists = !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   bool ok = !path.empty();

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -355,6 +358,25 @@ TEST_F(EdFile, SavingWithSoftBreaksTrimsTheEditorsParagraphs)
   EXPECT_EQ(ed->block[2].pos.offset, 3);
   EXPECT_FALSE(ed->modified);
   edexit(ed);
+}
+
+}  // namespace
+}  // namespace dunrik::editor
+
+namespace dunrik::editor {
+namespace {
+
+TEST_F(EdFile, AFileBehindALinkIsReplacedWhereItLies)
+{
+  const std::string real = dir.put("sig/REAL.TXT", "alt\r\n");
+  const std::string link = dir / "SIG.TXT";
+  ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+  Chain chain({"neu"});
+  ASSERT_TRUE(saveblock({chain.p, 0}, {nullptr, INT_MAX}, link, 74, false, true, false));
+  struct stat st;
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(dunrik::test::slurp(real), "neu");
 }
 
 }  // namespace
