@@ -130,7 +130,8 @@ struct blockmark {
 
 inline constexpr int kTokenSlots = 128;
 
-// One open editor. Not copyable once open: it owns its text (root chain).
+// One open editor (or the template that edinit copies). An open editor owns
+// its text, the chain from root, which edexit frees.
 struct EdData {
   edp lastakted = nullptr;
   Column x = 1;
