@@ -241,7 +241,9 @@ TEST_F(ImportFaults, StoppedAtEveryStepEveryMessageOnce)
     ASSERT_TRUE(WIFEXITED(status));
     // 0: the import ended before step k, every step has had its stop.
     finished = WEXITSTATUS(status) == 0;
-    if (!finished) EXPECT_EQ(WEXITSTATUS(status), FaultyFileEnv::stopcode);
+    if (!finished) {
+      EXPECT_EQ(WEXITSTATUS(status), FaultyFileEnv::stopcode);
+    }
     restart();
     if (std::filesystem::exists(buffer)) {
       ASSERT_TRUE(importing());
