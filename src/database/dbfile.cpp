@@ -155,8 +155,9 @@ int DbFile::read(int64_t pos, void* buf, size_t n) const
   if (fd_ < 0) return 103;
   if (pos < 0) return 100;
   auto* p = static_cast<char*>(buf);
-  // Whole pages from the cache, as long as they are there.
-  while (cache_ && n > 0) {
+  // Whole pages from the cache, as long as they are there. A long read (a
+  // scan, a rebuild) goes to the file at once: its pages are read once.
+  while (cache_ && n > 0 && n < static_cast<size_t>(PageCache::kPage)) {
     const int64_t nr = pos / PageCache::kPage;
     const PageCache::Page* page = loadpage(*cache_, fd_, nr);
     if (!page) break;
