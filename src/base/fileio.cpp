@@ -332,7 +332,7 @@ FileReplacement::FileReplacement(std::string path, mode_t perms, std::string wor
     work_ = path_ + ".XXXXXX";
     fd_ = ::mkostemp(work_.data(), O_CLOEXEC);
   } else {
-    ::unlink(work_.c_str());
+    fileenv().remove(work_);
     fd_ = fileenv().open(work_, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   }
   if (fd_ < 0) {
@@ -347,7 +347,7 @@ FileReplacement::~FileReplacement()
 {
   if (done_) return;
   if (fd_ >= 0) fileenv().close(fd_);
-  ::unlink(work_.c_str());
+  fileenv().remove(work_);
 }
 
 bool FileReplacement::fail()

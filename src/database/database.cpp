@@ -410,6 +410,7 @@ void dbopen(DB& dbp, const std::string& name, uint16_t flags)
   db->hdupdate = true;
   int rc = db->dbfile.open(db_dosname(name + ".DB1"));
   if (rc != 0) dbioerr(rc);
+  db->dbfile.usecache();
   db->clean = true;
   db->newrec = false;
   uint8_t b[64] = {};
@@ -503,6 +504,7 @@ void dbtempopen(DB& dbp)
   if (!dbp || !dbp->tempclosed) return;
   int rc = dbp->dbfile.open(db_dosname(dbp->dbname + ".DB1"));
   if (rc != 0) dbioerr(rc);
+  dbp->dbfile.usecache();
   if (dbp->xflag) {
     rc = dbp->ebfile.open(db_dosname(dbp->dbname + ".EB1"));
     if (rc != 0) dbioerr(rc);

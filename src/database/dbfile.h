@@ -5,6 +5,8 @@
 // Not copyable; closing happens at destruction at the latest.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,6 +30,13 @@ class DbFile {
 
   // Closes the file; returns 0 or the error code of the close.
   int close();
+
+  // Serves reads from whole 4 KiB pages held in memory (a table's slots,
+  // read again and again): every write, mark and truncate through any
+  // DbFile on the same file updates or drops the pages it touches, a failed
+  // write drops them, and the pages go when the last DbFile on the file
+  // closes, so that a read never sees other bytes than a pread would.
+  void usecache();
 
   // Reads exactly n bytes at pos: 0, or 100 when the file ends before,
   // or the error code.
@@ -54,7 +63,12 @@ class DbFile {
 
  private:
   [[noreturn]] void fail(int code);
+  // The bytes pos..pos+n reached the file (written) or are unknown (not).
+  void wrote(int64_t pos, const void* buf, size_t n, bool written);
   int fd_ = -1;
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
+  struct PageCache* cache_ = nullptr;
   std::string path_;
   int failcode_ = 0;
 };

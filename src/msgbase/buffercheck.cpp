@@ -171,7 +171,7 @@ std::string movetobad(const std::string& fn)
     while (existf(baddir + name + newext) && newext != ".999") newext = extof(++n + 1);
   }
   const std::string target = baddir + name + newext;
-  if (existf(target)) std::filesystem::remove(dospath(target), ec);
+  if (existf(target)) fileenv().remove(dospath(target));
   if (existf(target)) return {};
   if (fileenv().rename(dospath(fn), dospath(target)) != 0) return {};
   return target;

@@ -108,8 +108,7 @@ void writesupportcfg()
   const bool written = xread(tmp, false);
   if (!written || !existf(tmp) || fileenv().rename(dospath(tmp), dospath(fn)) != 0) {
     debuglog("dw3", "SUPPORT.CFG not replaced", 1);
-    std::error_code ec;
-    std::filesystem::remove(dospath(tmp), ec);
+    fileenv().remove(dospath(tmp));
   }
 }
 

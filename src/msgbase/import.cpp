@@ -124,17 +124,18 @@ std::optional<Journal> readjournal()
   return j;
 }
 
-void removejournal()
-{
-  fileenv().remove(dospath(journalpath()));
-}
+// Every file the import removes goes through the file interface, so that
+// a test can stop the program at each removal.
+int removefile(const std::string& fn) { return fileenv().remove(dospath(fn)); }
+
+void removejournal() { removefile(journalpath()); }
 
 // After the commit: the buffer goes (when the import removes it), then the
 // journal. false when the buffer could not be removed (the journal stays,
 // and the next start tries again).
 bool finishimport(const Journal& j)
 {
-  if (!j.erase.empty() && fileenv().remove(dospath(j.erase)) != 0 && errno != ENOENT) return false;
+  if (!j.erase.empty() && removefile(j.erase) != 0 && errno != ENOENT) return false;
   removejournal();
   return true;
 }
@@ -521,7 +522,7 @@ void Importer::pmcryptdecode()
   }
   std::string cmd = pmcrypt[static_cast<size_t>(coder - 3)].decode;
   std::error_code ec;
-  std::filesystem::remove(dospath(msg), ec);
+  removefile(msg);
   {
     // The key and the names travel in the program's environment: the
     // command line, which the runner logs and may show, only names them.
@@ -532,7 +533,7 @@ void Importer::pmcryptdecode()
     values.put(cmd, "$USER", hd_.absender);
     uihooks.shell(cmd, 600, 3);
   }
-  std::filesystem::remove(dospath(enc), ec);
+  removefile(enc);
   THeader dh;
   bool ok = false;
   int64_t dsize = 0;
@@ -541,7 +542,7 @@ void Importer::pmcryptdecode()
     makeheader(false, ds, 0, dsize, dh, ok, false, false);
   }
   if (!ok) {
-    std::filesystem::remove(dospath(msg), ec);
+    removefile(msg);
     if (uihooks.trfehler.installed()) uihooks.trfehler(306, 5);
     return;
   }
@@ -576,7 +577,7 @@ void Importer::pmcryptdecode()
     }
     ioresult();
   }
-  std::filesystem::remove(dospath(msg), ec);
+  removefile(msg);
   if (written && xwrite(out)) {
     wrkilled();
     dbwritenstr(mbase, mb_betreff, hd_.betreff);
@@ -585,7 +586,7 @@ void Importer::pmcryptdecode()
     dbwritenint(mbase, mb_unversandt, dbreadintn(mbase, mb_unversandt) | 4);
     dbflush(mbase);
   }
-  std::filesystem::remove(dospath(out), ec);
+  removefile(out);
   hd_.groesse = oldgroesse;
   hd_.SetFistEmpfaenger(first);
 }
@@ -789,7 +790,7 @@ bool Importer::run()
     if (uihooks.rmessage.installed()) uihooks.rmessage(334);
     if (msgbasehooks.progressdelay.installed()) msgbasehooks.progressdelay(1000);
     if (uihooks.closebox.installed() && uihooks.rmessage.installed()) uihooks.closebox();
-    if (erase_) fileenv().remove(dospath(puffer_));
+    if (erase_) removefile(puffer_);
     return true;
   }
   const int64_t free = freediskspace();
@@ -847,8 +848,7 @@ bool Importer::run()
     debuglog("dw3o", "db flushed", 3);
     if (zconnect_) bezugsverkettung();
     if (!ignoresupcancel) bearbeite_cancels_supersedes(ctl_);
-    std::error_code ec;
-    std::filesystem::remove(dospath(ctl_.listfile), ec);
+    removefile(ctl_.listfile);
     debuglog("dw3o", "ctrl msgs done", 3);
     if (!replace_ed_) write_lastcall(dat_);
     dbflush(mbase);
@@ -866,8 +866,7 @@ bool Importer::run()
     bretterlog_.close();
     userlog_.close();
     ioresult();
-    std::error_code ec;
-    if (!ctl_.listfile.empty()) std::filesystem::remove(dospath(ctl_.listfile), ec);
+    if (!ctl_.listfile.empty()) removefile(ctl_.listfile);
     debuglog("dw3o", std::string("import failed: ") + e.what(), 1);
     if (uihooks.fehler.installed()) uihooks.fehler(getres2(336, 8) + fnupper(puffer_) + ": " + e.what());
     if (msgbasehooks.logerror.installed()) msgbasehooks.logerror(getres2(336, 8) + puffer_);

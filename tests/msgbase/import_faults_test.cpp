@@ -197,10 +197,12 @@ TEST_F(ImportFaults, SuccessMeansTheIndexesReachedTheirFiles)
 }
 
 // The program stopped at each write, sync, truncate, rename and remove of
-// an import that drops its buffer. After the next start the buffer is gone
-// with every message filed once, or it is still there and importing it
-// again (without duplicate replacement) files every message once; the
-// stores hold its copy once.
+// an import that drops its buffer, up to the last one (the import in the
+// child, on freshly opened tables, takes more steps than one on tables
+// already open: the stops go on until a child finishes without one).
+// After the next start the buffer is gone with every message filed once,
+// or it is still there and importing it again (without duplicate
+// replacement) files every message once; the stores hold its copy once.
 TEST_F(ImportFaults, StoppedAtEveryStepEveryMessageOnce)
 {
   const std::string b = zc("/b/new", "b1@x") + zc("/a/one", "b2@x", "BEZ: a2@x\r\n") + zc("me@here.de", "b3@x");
@@ -218,7 +220,8 @@ TEST_F(ImportFaults, StoppedAtEveryStepEveryMessageOnce)
   const auto both = contents();
   const int64_t bytes = storebytes();
   ASSERT_GT(total, 5);
-  for (int k = 1; k <= total && !HasFailure(); ++k) {
+  bool finished = false;
+  for (int k = 1; k < 10 * total && !finished && !HasFailure(); ++k) {
     SCOPED_TRACE("stopped at step " + std::to_string(k));
     fresh();
     spit(buffer, b);
@@ -236,7 +239,11 @@ TEST_F(ImportFaults, StoppedAtEveryStepEveryMessageOnce)
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), FaultyFileEnv::stopcode);
+    // 0: the import ended before step k, every step has had its stop.
+    finished = WEXITSTATUS(status) == 0;
+    if (!finished) {
+      EXPECT_EQ(WEXITSTATUS(status), FaultyFileEnv::stopcode);
+    }
     restart();
     if (std::filesystem::exists(buffer)) {
       ASSERT_TRUE(importing());
@@ -245,6 +252,7 @@ TEST_F(ImportFaults, StoppedAtEveryStepEveryMessageOnce)
     EXPECT_EQ(contents(), both);
     EXPECT_EQ(storebytes(), bytes);
   }
+  EXPECT_TRUE(finished) << "the import never ended without a stop";
 }
 
 // The disk runs full at a random write of the import of a 300-message
