@@ -11,6 +11,7 @@
 #include "base/debug.h"
 #include "base/fileio.h"
 #include "base/fatal.h"
+#include "base/resets.h"
 #include "platform/dosfile.h"
 #include "platform/path.h"
 
@@ -276,6 +277,13 @@ void closeresource()
 }
 
 bool resisopen() { return openfile().has_value(); }
+
+namespace {
+
+// A resource file one test left open (German, say) must not serve the next.
+const ResetRegistration registeredreset{"base/resource", [] { openfile().reset(); }};
+
+}  // namespace
 
 Resource* openresourcefile()
 {

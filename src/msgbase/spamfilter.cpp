@@ -8,6 +8,7 @@
 
 #include "base/debug.h"
 #include "base/numfmt.h"
+#include "base/resets.h"
 #include "base/strings.h"
 #include "database/dbindex.h"
 #include "database/dbtable.h"
@@ -444,5 +445,12 @@ void closespamfilter()
 {
   if (cache_d) dbclose(cache_d);
 }
+
+namespace {
+
+// A handle parked by one message base must not serve the next.
+const ResetRegistration registeredreset{"msgbase/spamfilter", closespamfilter};
+
+}  // namespace
 
 }  // namespace dunrik

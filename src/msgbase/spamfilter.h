@@ -13,7 +13,7 @@
 //
 // One SPAMFLT handle is parked between uses (the import rates a whole
 // buffer with one calculator, the browser rates and registers single
-// messages); closespamfilter() closes it at program end.
+// messages); closespamfilter() closes it at program end (and resetall()).
 #pragma once
 
 #include <array>

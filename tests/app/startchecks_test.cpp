@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,7 @@ class StartChecks : public test::InoutUi {
   void SetUp() override
   {
     InoutUi::SetUp();
+    texts = std::make_unique<test::EnglishTexts>();  // after the resets, which close it
     resetsettings();
     resetcmdline();
     resetstartchecks();
@@ -91,7 +93,7 @@ class StartChecks : public test::InoutUi {
     InoutUi::TearDown();
   }
 
-  test::EnglishTexts texts;
+  std::unique_ptr<test::EnglishTexts> texts;
   test::Scratch dir;
   test::OwnPathScope own{dir.path()};
   std::vector<std::string> calls;

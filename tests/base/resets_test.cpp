@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/resource.h"
 #include "base/settings.h"
 #include "platform/screen.h"
 #include "ui/menu.h"
@@ -45,10 +46,12 @@ TEST(Resets, StateLeftBehindComesBack)
   screenwidth = 132;
   menu[10] = "left behind";
   syssetscreensize(50, 80);
+  if (!resisopen()) openresource(DUNRIK_BINARY_DIR "/TAMRIX-D.RES");
   resetall();
   EXPECT_EQ(screenwidth, 80);
   EXPECT_TRUE(menu[10].empty());
   EXPECT_EQ(pagelines(), 25);
+  EXPECT_FALSE(resisopen());
 }
 
 }  // namespace

@@ -211,6 +211,21 @@ TEST_F(Spam, NewCalculatorReadsZero)
   EXPECT_TRUE(rows().empty());
 }
 
+// A handle parked in one message base (an import leaves it there) is
+// closed by the resets, so the next message base rates from its own table.
+TEST_F(Spam, ResetsCloseTheParkedHandle)
+{
+  const std::string text = "Alpha Bravo Charlie Delta Echo Foxtrot";
+  TSpamStats first, second;
+  rate(text, &first);
+  ASSERT_GT(first.robx_cnt, 500000);
+  MsgbaseTest::TearDown();  // not ours: that closes the filter itself
+  MsgbaseTest::SetUp();
+  rate(text, &second);
+  EXPECT_EQ(second.robx_cnt, first.robx_cnt);
+  EXPECT_DOUBLE_EQ(second.robx, first.robx);
+}
+
 TEST_F(Spam, ThresholdsAreExclusive)
 {
   // With ROBX 0.75 a message without words is rated exactly 0.75.
