@@ -15,6 +15,8 @@
 #include "app/runstate.h"
 #include "app/startup.h"
 #include "base/debug.h"
+#include "browser/browserstate.h"
+#include "browser/view.h"
 #include "msgbase/hooks.h"
 #include "msgbase/schema.h"
 #include "netcall/terminal.h"
@@ -59,6 +61,16 @@ void installprogramhooks()
     return minisel(x, y, title, entries, startpos);
   });
   runhooks.cfgsave.install([] { cfgsave(); });
+  // The main window is the browser: the program opens on the board list.
+  startsteps.mainwindow.install([] { mainwindow(); });
+  // The board and user pick lists of the message base's dialogs.
+  msgbasehooks.select.install([](int mode) {
+    const bool user = mode == 131;
+    select(user ? (bs.userdispmode == 2 ? kViewUserPickByName : kViewUserPickBook) : kViewBoardPick);
+    if (bs.selpos == 0) return false;
+    dbgo(user ? ubase : bbase, bs.selpos);
+    return true;
+  });
   // The menu entries whose dialogs exist: the frame's own and those of
   // the other units.
   registerframemenuentries();
