@@ -502,7 +502,18 @@ void View::run()
     ~Restore() { f = o; }
   } restore{front, outer};
   open();
-  while (!l_.ende && !quit) turn();
+  try {
+    while (!l_.ende && !quit) turn();
+  } catch (...) {
+    // The view that opened this one goes on with its own state (its
+    // command guard shows the error), or the start-up reports the fault.
+    try {
+      leave();
+    } catch (const std::exception& e) {
+      debuglogexception(e);
+    }
+    throw;
+  }
   leave();
 }
 

@@ -24,6 +24,7 @@
 #include "../ui/inout_fixture.h"
 #include "app/appscreen.h"
 #include "app/boxes.h"
+#include "app/colours.h"
 #include "base/appservices.h"
 #include "base/datetime.h"
 #include "base/hooks.h"
@@ -132,7 +133,8 @@ class FixtureBase {
  public:
   static constexpr int kTalk = 30;
 
-  void create(const std::string& dir)
+  // filled false: the tables only, without boards, users or messages.
+  void create(const std::string& dir, bool filled = true)
   {
     dir_ = dir;
     std::filesystem::create_directories(dir + "/LOG");
@@ -141,6 +143,7 @@ class FixtureBase {
     opendatabases();
     getfieldnumbers();
     getablsizes();
+    if (!filled) return;
     importbuffer(buffer());
     adjust();
   }
@@ -213,7 +216,7 @@ class FixtureBase {
   {
     const std::string fn = dir_ + "/FIXTURE.ZER";
     std::ofstream(fn, std::ios::binary) << data;
-    if (!puffereinlesen(fn, "", false, false, false, 0)) throw std::runtime_error("fixture import failed");
+    if (!puffereinlesen(fn, "", true, false, false, 0)) throw std::runtime_error("fixture import failed");
   }
 
   void setindex(const std::string& name, int32_t index)
@@ -291,7 +294,14 @@ class BrowserFixture : public InoutUi {
     });
     msgbeep = true;
     askquit = false;
-    base.create(dir);
+    readmode = 0;
+    // Distinct colours for the lists, so that a test tells them apart.
+    uint8_t a = 0x10;
+    for (uint8_t* c : {&col.colbretter, &col.colbretterinv, &col.colbretterhi, &col.colbrettertr, &col.colmsgs,
+                       &col.colmsgshigh, &col.colmsgsinv, &col.colmsgsinfo, &col.colmsgsuser, &col.colmsgsinvuser,
+                       &col.colmsgsprio1, &col.colmsgsprio2, &col.colmsgsprio4, &col.colmsgsprio5})
+      *c = a++;
+    base.create(dir, filled());
     setsize(80, 25);
   }
   void TearDown() override
@@ -303,6 +313,9 @@ class BrowserFixture : public InoutUi {
     ownpath = savedown;
     std::filesystem::remove_all(dir);
   }
+
+  // A fixture over an empty base says false.
+  virtual bool filled() const { return true; }
 
   // Screen and list size: one function-key line, so the board list has
   // lines - 5 lines.
