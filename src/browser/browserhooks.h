@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ struct BrowserHooks {
   // board or user (its messages), Tab in the board list (the user list)
   // and in the user lists (back), Enter on a message (read_msg); other
   // letters are a stand-in.
+  using Hotkeys = std::function<void(View& v)>;
   Hook<void(View& v)> hotkeys;
   // Reads the message under the cursor (table positioned on it).
   Hook<void(View& v)> read_msg;

@@ -476,7 +476,9 @@ void View::lcol(int y, int pp)
 
 void View::showline(int y, int p)
 {
-  if (y < 1 || y > l_.gl) return;
+  // An empty line has nothing to draw (the list area below the last
+  // record is cleared when the list is drawn).
+  if (y < 1 || y > l_.gl || bs.dispbuf[y].empty()) return;
   lcol(y, p);
   fwrt(1, l_.ya + y + 3, forms(bs.dispbuf[y], screenwidth));
 }

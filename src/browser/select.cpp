@@ -209,7 +209,6 @@ void View::open()
         for (int i = 0; i < 10; ++i) {
           dbskip(bbase, -1);
           if (dbbof(bbase)) {
-            --l.p;
             dbgotop(bbase);
             break;
           }

@@ -121,8 +121,11 @@ inline std::string zconnect(const FixtureMsg& m)
 //   "$/T=" (separator, no comment)   "A/DUNRIK/TALK" (30 messages)
 //   "A/DUNRIK/SIZES" (3 messages)    "$/T-" (separator "Netze")
 //   "A/NET/RFC" (net type 40)        "A/NET/FIDO" (net type 30)
-//   "A/NET/READ" (read messages only) "1/MAJA" (private-mail board, empty)
-// Users: "maja@example.org" (address book), "otto@example.net" (not),
+//   "A/NET/READ" (read messages only)
+//   "1/point/dunrik.test" (private-mail board: "Mail one", "Mail two")
+//   "1/MAJA" (private-mail board, empty, no date, hold time 0)
+// Users: "maja@example.org" (address book; two private mails "Mail one"
+//   and "Mail two" from her), "otto@example.net" (not),
 //   the distribution list "[Freunde]" (address book) and the address-book
 //   separator "-" with the comment "Freunde".
 // Talk n (n = 1..30) is dated 1 December 2026 plus n hours; 1..10 are
@@ -180,6 +183,14 @@ class FixtureBase {
     b += zconnect({"/NET/FIDO", "Hein Bloed@2:240/5", "Echo", "20261207120000", "f1@example.net",
                    "X-DW-NTP: 30", "e\r\n"});
     b += zconnect({"/NET/READ", "old@example.org", "Done", "20261207130000", "r1@example.org", "", "r\r\n"});
+    b += zconnect({"point@dunrik.test", "maja@example.org", "Mail one", "20261203120000", "m1@example.org", "",
+                   "1\r\n"});
+    b += zconnect({"point@dunrik.test", "maja@example.org", "Mail two", "20261204120000", "m2@example.org", "",
+                   "2\r\n"});
+    b += zconnect({"point@dunrik.test", "maja@example.org", "Note one", "20261203130000", "n1@example.org", "",
+                   "1\r\n"});
+    b += zconnect({"point@dunrik.test", "maja@example.org", "Note two", "20261204130000", "n2@example.org", "",
+                   "2\r\n"});
     b += zconnect({"/DUNRIK/TALK,/NET/RFC", "cross@example.org", "Cross", "20261208120000", "x1@example.org", "",
                    "c\r\n"});
     return b;
@@ -256,7 +267,7 @@ class FixtureBase {
     addnewbrett("$/T-", "Netze", "", 0, 0, 0);
     addnewbrett("1/MAJA", "", "", 0, 0, 0);
     const char* order[] = {"$/T=", "A/DUNRIK/TALK", "A/DUNRIK/SIZES", "$/T-", "A/NET/RFC", "A/NET/FIDO",
-                           "A/NET/READ", "1/MAJA"};
+                           "A/NET/READ", "1/POINT/DUNRIK.TEST", "1/MAJA"};
     int32_t index = 10000;
     for (const char* b : order) setindex(b, index += 100);
     // The read board holds no unread messages.
@@ -264,7 +275,19 @@ class FixtureBase {
       dbwritenint(bbase, bb_flags, dbreadintn(bbase, bb_flags) & ~2);
       dbflush(bbase);
     }
-    adduser("maja@example.org", 1, 1, "Maja");
+    // The import made maja's entry from her mail; she is in the address book.
+    dbseek(ubase, 1, "MAJA@EXAMPLE.ORG");
+    if (!dbfound()) throw std::runtime_error("fixture: maja's user entry is missing");
+    dbwritenint(ubase, ub_adrbuch, 1);
+    dbwritenstr(ubase, ub_kommentar, "Maja");
+    dbflush(ubase);
+    // Her mailbox holds the two notes.
+    const std::string box = mbrettd('U', ubase);
+    for (const char* note : {"Note one", "Note two"}) {
+      dbgo(mbase, msgrec(note));
+      dbwritenstr(mbase, mb_brett, box);
+      dbflush(mbase);
+    }
     adduser("otto@example.net", 0, 1, "");
     adduser(std::string("\x04[Freunde]@V"), 1, 5, "");
     adduser(std::string("\0$/T-", 5), 1, 1, "Freunde");

@@ -110,16 +110,16 @@ TEST_F(LineForms, BoardListInItsReadModes)
   const Case cases[] = {
       {0, false, 80,
        {sep80, " \xc2\xbb /DUNRIK/TALK", "\xe2\x96\xa0\xc2\xbb /DUNRIK/SIZES", net80, " \xc2\xbb /NET/RFC",
-        " \xc2\xbb /NET/FIDO", "   /NET/READ", "   /MAJA", ""}},
+        " \xc2\xbb /NET/FIDO", "   /NET/READ", " \xc2\xbb /point/dunrik.test", "   /MAJA", ""}},
       // Read mode 1: boards without unread messages are left out.
       {1, false, 80,
        {sep80, " \xc2\xbb /DUNRIK/TALK", "\xe2\x96\xa0\xc2\xbb /DUNRIK/SIZES", net80, " \xc2\xbb /NET/RFC",
-        " \xc2\xbb /NET/FIDO", ""}},
+        " \xc2\xbb /NET/FIDO", " \xc2\xbb /point/dunrik.test", ""}},
       // Since 6 December, all boards: newer unread », older unread →,
       // newer without unread ►.
       {2, true, 80,
        {sep80, " \xc2\xbb /DUNRIK/TALK", "\xe2\x96\xa0\xe2\x86\x92 /DUNRIK/SIZES", net80, " \xc2\xbb /NET/RFC",
-        " \xc2\xbb /NET/FIDO", " \xe2\x96\xba /NET/READ", "   /MAJA"}},
+        " \xc2\xbb /NET/FIDO", " \xe2\x96\xba /NET/READ", " \xe2\x86\x92 /point/dunrik.test", "   /MAJA"}},
       {0, false, 132, {sep132, " \xc2\xbb /DUNRIK/TALK"}},
   };
   for (const Case& c : cases) {
@@ -162,7 +162,7 @@ TEST_F(LineForms, ExtendedBoardLines)
   dbgo(bbase, FixtureBase::boardrec("A/DUNRIK/TALK"));
   EXPECT_EQ(line(2), "     " + hz(dbreadintn(bbase, bb_haltezeit)) + "  " + forms(dbreadnstr(bbase, bb_pollbox), 9) +
                          strsn(dbreadintn(bbase, bb_gruppe), 4) + " /DUNRIK/TALK");
-  EXPECT_EQ(line(8), " -      \xe2\x88\x9e" + std::string(14, ' ') + "0 /MAJA");
+  EXPECT_EQ(line(9), " -      \xe2\x88\x9e" + std::string(14, ' ') + "0 /MAJA");
 }
 
 TEST_F(LineForms, UserLines)
