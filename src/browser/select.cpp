@@ -9,6 +9,8 @@
 #include "app/config.h"
 #include "app/fkeyprog.h"
 #include "app/startchecks.h"
+#include "app/startup.h"
+#include "base/appservices.h"
 #include "base/debug.h"
 #include "base/resets.h"
 #include "base/resource.h"
@@ -21,7 +23,9 @@
 #include "msgbase/handles.h"
 #include "msgbase/marks.h"
 #include "msgbase/schema.h"
+#include "msgbase/subjects.h"
 #include "msgbase/viewstate.h"
+#include "platform/screen.h"
 #include "ui/buttons.h"
 #include "ui/cursor.h"
 #include "ui/helpstack.h"
@@ -29,6 +33,7 @@
 #include "ui/keyloop.h"
 #include "ui/keys.h"
 #include "ui/screenoutput.h"
+#include "ui/windows.h"
 
 namespace dunrik {
 
@@ -518,13 +523,71 @@ void View::run()
 
 // --- the main window -------------------------------------------------------------
 
+namespace {
+
+// The idle step of the main window (idle timer 1): three seconds after the
+// last key the tables are released; thirty seconds later, and then every
+// five minutes, they are taken up for the automation drop directory and
+// released again. Every turn takes them up before it acts on a key.
+void tclose()
+{
+  if (bs.closeflag) {
+    tempclose();
+    if (aktdispmode == kViewAutoMsgs && bs.dispdat) dbflushclose(bs.dispdat);
+    safedeletefile(temppath + "MSG.TMP");
+    bs.closeflag = false;
+    zaehler[1] = 30;
+  } else {
+    tempopen();
+    startsteps.autoexec(false);
+    tempclose();
+    zaehler[1] = 300;
+  }
+}
+
+}  // namespace
+
 void mainwindow()
 {
+  dbsetindex(bbase, 4);
+  dblog("-- Hauptfenster");
+  bs.dispext = false;
+  for (std::string& b : bs.dispbuf) b.clear();
   readmode = defreadmode;
+  readdate = readmode == 3 ? ixdat(zdate().substr(0, 6) + "0000") : newdate();
+  bs.set_allmode = false;
   bs.ubpos = 0;
   bs.ub_p = 1;
+  bs.wlpos = 0;
+  bs.wltrenn = false;
+  bs.abhdatum = 0;
+  bs.showtime = false;
+  bs.dispfto = showfidoempf;
+  bs.xaufbau = false;
+  bs.mdisplay = false;
+  zaehlproc[1] = tclose;
   bs.userdispmode = 1;
+  bs.archivweiterleiten = false;
+  bs.markunversandt = false;
+  bs.showrealos = showrealnames;
+  bs.disprec.fill(0);
   quit = false;
+  // A terminal that changes its size gets the main screen anew (the
+  // application frame); the view in front then draws its list at the new
+  // height at once: a key that does nothing ends the wait.
+  const auto before = screenresizehook;
+  screenresizehook = [before](int cols, int lines) {
+    if (before) before(cols, lines);
+    if (wpp() == 0 && frontview()) {
+      aufbau = true;
+      frontview()->setall();
+      pushkey(keynocmd);
+    }
+  };
+  struct Restore {
+    std::function<void(int, int)> hook;
+    ~Restore() { screenresizehook = hook; }
+  } restore{before};
   select(kViewBoards);
 }
 

@@ -19,6 +19,7 @@
 #include "browser/view.h"
 #include "msgbase/hooks.h"
 #include "msgbase/schema.h"
+#include "netcall/automode.h"
 #include "netcall/terminal.h"
 #include "platform/conskey.h"
 #include "platform/terminal.h"
@@ -61,6 +62,8 @@ void installprogramhooks()
     return minisel(x, y, title, entries, startpos);
   });
   runhooks.cfgsave.install([] { cfgsave(); });
+  // The command-line automation: the buffer import of "/ip:".
+  startsteps.automode.install([] { return automode(); });
   // The main window is the browser: the program opens on the board list.
   startsteps.mainwindow.install([] { mainwindow(); });
   // The board and user pick lists of the message base's dialogs.
