@@ -7,9 +7,9 @@
 # theirs: the index), then End, Home and 100 times PgDn (neomutt: its
 # keys "*" and "=" for the last and first entry), each key timed
 # from sending it until the pane shows its result (polled every 2 ms, the
-# same for both). Prints the times per key, the slowest and the median
-# key of each program, the round trip of the polling itself (a key echoed
-# by cat), and the ratios ours/theirs. The median of RUNS (3) runs.
+# same for both; the tmux round trip is part of every key's time). Prints
+# the times per key, the slowest and the median key of each program, and
+# the ratios ours/theirs. The median of RUNS (3) runs.
 # Builds a release tree in build/bench; needs neomutt
 # (scripts/packages.d/browser_bench.txt) and tmux.
 set -euo pipefail
@@ -107,38 +107,14 @@ session() {  # session W H: one run of each program, one line each
   tm kill-server 2>/dev/null || true
 }
 
-# The round trip of the polling alone: a key typed into cat until its echo
-# shows, the median of 50 (it is part of every key time above).
-cat > "$work/echo.py" <<'PY'
-import statistics, subprocess, sys, time
-sock = sys.argv[1]
-def tm(*a):
-    return subprocess.run(["tmux", "-L", sock, "-f", "/dev/null", *a], capture_output=True, text=True).stdout
-tm("respawn-pane", "-k", "-t", "b", "cat")
-time.sleep(0.5)
-ts = []
-for i in range(50):
-    mark = f"k{i:02d}"
-    t0 = time.perf_counter()
-    tm("send-keys", "-t", "b", mark)
-    while mark not in tm("capture-pane", "-p", "-t", "b"):
-        time.sleep(0.002)
-    ts.append(time.perf_counter() - t0)
-print(f"{statistics.median(ts):.4f}")
-PY
-
 for r in $(seq "$runs"); do
   session 80 25
   session 200 60
 done
-tm new-session -d -x 80 -y 25 -s b "sleep 600"
-python3 "$work/echo.py" "$sock" > "$work/echo"
-tm kill-server 2>/dev/null || true
 
 python3 - "$work" "$runs" "$count" <<'PY'
 import statistics, sys
 work, runs, count = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-echo = float(open(f"{work}/echo").read())
 def load(who, w):
     rows = [list(map(float, open(f"{work}/{who}.{w}.{r}").read().split())) for r in range(1, runs + 1)]
     return [statistics.median(col) for col in zip(*rows)]
@@ -151,8 +127,6 @@ for w, h in ((80, 25), (200, 60)):
     print(f"{w}x{h}:")
     for n, a, b in zip(names, ov, tv):
         print(f"  {n:13s} ours {a:8.4f}  neomutt {b:8.4f}  ours/neomutt {a / b:6.2f}")
-    print(f"  slowest key   ours {max(o[1:]) * 1000:6.1f} ms  neomutt {max(t[1:]) * 1000:6.1f} ms"
-          f"  (less the polling round trip {echo * 1000:.1f} ms: ours {(max(o[1:]) - echo) * 1000:.1f} ms,"
-          f" neomutt {(max(t[1:]) - echo) * 1000:.1f} ms)")
+    print(f"  slowest key   ours {max(o[1:]) * 1000:6.1f} ms  neomutt {max(t[1:]) * 1000:6.1f} ms")
     print(f"  median key    ours {statistics.median(o[1:]) * 1000:6.1f} ms  neomutt {statistics.median(t[1:]) * 1000:6.1f} ms")
 PY
