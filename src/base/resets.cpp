@@ -21,7 +21,7 @@ struct Entry {
 // The folders from the bottom up; one not named comes last.
 constexpr std::array<std::string_view, 18> kLayers = {
     "platform", "base",  "dwlib",    "database", "msgformat", "msgbase", "objcom", "transport", "convert",
-    "ui",       "app",   "services", "netcall",  "editor",    "nodelist", "send",  "browser",   "config"};
+    "ui",       "app",   "editor",   "nodelist", "send",      "services", "netcall", "config",  "browser"};
 
 int rankof(std::string_view name)
 {

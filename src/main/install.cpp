@@ -15,8 +15,11 @@
 #include "app/runstate.h"
 #include "app/startup.h"
 #include "base/debug.h"
+#include "browser/browserstate.h"
+#include "browser/view.h"
 #include "msgbase/hooks.h"
 #include "msgbase/schema.h"
+#include "netcall/automode.h"
 #include "netcall/terminal.h"
 #include "platform/conskey.h"
 #include "platform/terminal.h"
@@ -59,6 +62,18 @@ void installprogramhooks()
     return minisel(x, y, title, entries, startpos);
   });
   runhooks.cfgsave.install([] { cfgsave(); });
+  // The command-line automation: the buffer import of "/ip:".
+  startsteps.automode.install([] { return automode(); });
+  // The main window is the browser: the program opens on the board list.
+  startsteps.mainwindow.install([] { mainwindow(); });
+  // The board and user pick lists of the message base's dialogs.
+  msgbasehooks.select.install([](int mode) {
+    const bool user = mode == 131;
+    select(user ? (bs.userdispmode == 2 ? kViewUserPickByName : kViewUserPickBook) : kViewBoardPick);
+    if (bs.selpos == 0) return false;
+    dbgo(user ? ubase : bbase, bs.selpos);
+    return true;
+  });
   // The menu entries whose dialogs exist: the frame's own and those of
   // the other units.
   registerframemenuentries();

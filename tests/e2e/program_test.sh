@@ -5,9 +5,11 @@
 # and clock in row 1, separators in row 3 and above the last row, the
 # function-key bar in row 25), opens a menu, and quits through the menu
 # with exit code 0 and the terminal as it was. No screen shows a missing
-# text. Then a crash: the message table vanishes while the program runs,
-# the next write to it raises an exception in the main loop, and the
-# program writes ERROR.TXT, exits 217 and leaves the terminal sane.
+# text. Then the message table vanishes while the program runs: a command
+# that writes to it ends with an error box and the board list goes on;
+# the tables taken up again after the shell (F9, outside any command)
+# raise the exception to the start-up, and the program writes ERROR.TXT,
+# exits 217 and leaves the terminal sane.
 set -euo pipefail
 
 . "$(dirname "$0")/tmux_program.sh"
@@ -97,6 +99,16 @@ sleep 0.3
 tm send-keys -t demo x Enter # the new password
 sleep 0.3
 tm send-keys -t demo x Enter # and again
+# The command ends with its error; the program goes on.
+waitfor "I/O-Fehler"
+tm send-keys -t demo Enter
+for i in $(seq 50); do pane | grep -qF "I/O-Fehler" || break; sleep 0.1; done
+pane | grep -qF "I/O-Fehler" && { echo "the error box stays"; pane; exit 1; }
+[ -f "$home/ERROR.TXT" ] && { echo "a command's error wrote ERROR.TXT"; exit 1; }
+# The shell's end takes the tables up again: MSGS.DB1 is missing.
+tm send-keys -t demo F9
+sleep 1
+tm send-keys -t demo "exit" Enter
 waitfor "SANE="
 pane | grep -q "EXIT=217" || { echo "crash: exit code"; pane; exit 1; }
 pane | grep -q "SANE=yes" || { echo "crash: terminal not restored"; pane; exit 1; }

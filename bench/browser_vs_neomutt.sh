@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# Times the browser's message list beside neomutt's index on the same
+# messages: one board of COUNT (50,000) generated messages imported into a
+# program directory, and the same messages as an mbox for `neomutt -f`.
+# Both run in tmux at 80x25 and at 200x60 and get the same keys: the time
+# to the first screen (ours: the board list, then Enter opens the board;
+# theirs: the index), then End, Home and 100 times PgDn (neomutt: its
+# keys "*" and "=" for the last and first entry), each key timed
+# from sending it until the pane shows its result (polled every 2 ms, the
+# same for both; the tmux round trip is part of every key's time). Prints
+# the times per key, the slowest and the median key of each program, and
+# the ratios ours/theirs. The median of RUNS (3) runs.
+# Builds a release tree in build/bench; needs neomutt
+# (scripts/packages.d/browser_bench.txt) and tmux.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
+count=${COUNT:-50000}
+runs=${RUNS:-3}
+command -v neomutt >/dev/null || { echo "neomutt is not installed (scripts/setup)"; exit 1; }
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
+cmake --build "$build" --target dunrik dunrik_bench -j3 >/dev/null
+
+work=$(mktemp -d)
+sock="dunrik-bench-$$"
+tm() { tmux -L "$sock" -f /dev/null "$@"; }
+trap 'tm kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+
+# The messages, dated one minute apart so that both programs keep the
+# buffer's order: "Msg 00001" .. as a ZConnect buffer and as an mbox.
+python3 - "$count" "$work/base.zer" "$work/base.mbox" <<'PY'
+import sys, datetime
+count, zer, mbox = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+t0 = datetime.datetime(2026, 1, 1, 0, 0)
+with open(zer, "wb") as z, open(mbox, "wb") as m:
+    for n in range(1, count + 1):
+        t = t0 + datetime.timedelta(minutes=n)
+        body = f"Message number {n}.\r\n".encode()
+        subj = f"Msg {n:05d}"
+        z.write((f"EMP: /BENCH/BOARD\r\nABS: user{n % 97}@example.org\r\nBET: {subj}\r\n"
+                 f"EDA: {t:%Y%m%d%H%M%S}W+0\r\nMID: b{n}@example.org\r\nLEN: {len(body)}\r\n\r\n").encode() + body)
+        m.write((f"From user{n % 97}@example.org {t:%a %b %d %H:%M:%S %Y}\n"
+                 f"From: user{n % 97}@example.org\nTo: bench@example.org\nNewsgroups: bench.board\n"
+                 f"Subject: {subj}\nDate: {t:%a, %d %b %Y %H:%M:%S} +0000\nMessage-ID: <b{n}@example.org>\n\n"
+                 f"Message number {n}.\n\n").encode())
+PY
+mkdir -p "$work/home" "$work/Mail"
+(cd "$work" && DUNRIK_FILL_HOME="$work/home" DUNRIK_FILL_BUFFER="$work/base.zer" \
+  "$build/bench/dunrik_bench" --benchmark_filter='BM_FillProgramDirectory' >/dev/null)
+echo "$build/TAMRIX-E.RES" > "$work/home/tamrix.rsp"
+printf '2001010000\r\n' > "$work/home/NEUES.DAT"  # read mode "new since": every message
+
+# Times one session: prints "first END HOME PGDN1 .. PGDN100" in seconds.
+cat > "$work/drive.py" <<'PY'
+import subprocess, sys, time
+sock, first, marker_end, marker_home = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
+openkey = sys.argv[5]  # key that opens the list after the first screen ("" none)
+endkey, homekey = sys.argv[7], sys.argv[8]
+def tm(*a):
+    return subprocess.run(["tmux", "-L", sock, "-f", "/dev/null", *a], capture_output=True, text=True).stdout
+def screen():
+    return tm("capture-pane", "-p", "-t", "b")
+def waituntil(pred, limit=60):
+    t0 = time.perf_counter()
+    while time.perf_counter() - t0 < limit:
+        s = screen()
+        if pred(s):
+            return time.perf_counter(), s
+        time.sleep(0.002)
+    sys.exit("timed out; the screen:\n" + screen())
+t0 = time.perf_counter()
+tm("respawn-pane", "-k", "-t", "b", sys.argv[6])
+t1, s = waituntil(lambda s: first in s)
+times = [t1 - t0]
+if openkey:
+    tm("send-keys", "-t", "b", openkey)
+    _, s = waituntil(lambda s: "Msg 00001" in s)
+def key(k, pred):
+    global s
+    t0 = time.perf_counter()
+    tm("send-keys", "-t", "b", k)
+    t1, s = waituntil(pred)
+    times.append(t1 - t0)
+key(endkey, lambda x: marker_end in x)
+key(homekey, lambda x: marker_home in x and marker_end not in x)
+# The first row is left out of the comparison: it holds our clock.
+for i in range(100):
+    before = s.splitlines()[1:]
+    key("PageDown", lambda x: x.splitlines()[1:] != before)
+print(" ".join(f"{t:.4f}" for t in times))
+PY
+
+session() {  # session W H: one run of each program, one line each
+  local w=$1 h=$2 last
+  last=$(printf 'Msg %05d' "$count")
+  tm kill-server 2>/dev/null || true
+  tm new-session -d -x "$w" -y "$h" -s b "sleep 600"
+  tm set -g remain-on-exit on
+  tm set -g window-size manual
+  printf 'ScreenLines=%s\r\nScreenCols=%s\r\n' "$h" "$w" > "$work/home/DUNRIK.CFG"
+  python3 "$work/drive.py" "$sock" "/BENCH/BOARD" "$last" "Msg 00001" Enter \
+    "cd $work; env DUNRIK_HOME=$work/home TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 ESCDELAY=25 $build/dunrik /nb" \
+    End Home > "$work/ours.$w.$r"
+  python3 "$work/drive.py" "$sock" "Msg 00001" "$last" "Msg 00001" "" \
+    "cd $work; env HOME=$work TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 neomutt -n -F /dev/null -R -e 'set sort=mailbox-order' -f $work/base.mbox" \
+    '*' '=' > "$work/theirs.$w.$r"
+  tm kill-server 2>/dev/null || true
+}
+
+for r in $(seq "$runs"); do
+  session 80 25
+  session 200 60
+done
+
+python3 - "$work" "$runs" "$count" <<'PY'
+import statistics, sys
+work, runs, count = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+def load(who, w):
+    rows = [list(map(float, open(f"{work}/{who}.{w}.{r}").read().split())) for r in range(1, runs + 1)]
+    return [statistics.median(col) for col in zip(*rows)]
+print(f"{count} messages in one list; median of {runs} runs; seconds")
+for w, h in ((80, 25), (200, 60)):
+    o, t = load("ours", w), load("theirs", w)
+    names = ["first screen", "End", "Home", "100 x PgDn"]
+    ov = [o[0], o[1], o[2], sum(o[3:])]
+    tv = [t[0], t[1], t[2], sum(t[3:])]
+    print(f"{w}x{h}:")
+    for n, a, b in zip(names, ov, tv):
+        print(f"  {n:13s} ours {a:8.4f}  neomutt {b:8.4f}  ours/neomutt {a / b:6.2f}")
+    print(f"  slowest key   ours {max(o[1:]) * 1000:6.1f} ms  neomutt {max(t[1:]) * 1000:6.1f} ms")
+    print(f"  median key    ours {statistics.median(o[1:]) * 1000:6.1f} ms  neomutt {statistics.median(t[1:]) * 1000:6.1f} ms")
+PY
