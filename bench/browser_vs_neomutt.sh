@@ -90,6 +90,32 @@ for i in range(100):
 print(" ".join(f"{t:.4f}" for t in times))
 PY
 
+# tmux's own round trip: cat in the same pane echoes a letter through the
+# terminal; sending it and seeing it takes what every key above pays on top
+# of the program's own time. Prints 100 key times.
+cat > "$work/roundtrip.py" <<'PY'
+import subprocess, sys, time
+sock = sys.argv[1]
+def tm(*a):
+    return subprocess.run(["tmux", "-L", sock, "-f", "/dev/null", *a], capture_output=True, text=True).stdout
+tm("respawn-pane", "-k", "-t", "b", "cat")
+time.sleep(0.3)
+times = []
+for i in range(100):
+    n = tm("capture-pane", "-p", "-t", "b").count("x")
+    t0 = time.perf_counter()
+    tm("send-keys", "-t", "b", "x")
+    while tm("capture-pane", "-p", "-t", "b").count("x") == n:
+        if time.perf_counter() - t0 > 10:
+            sys.exit("timed out")
+        time.sleep(0.002)
+    times.append(time.perf_counter() - t0)
+    if i % 50 == 49:
+        tm("send-keys", "-t", "b", "C-u")
+        time.sleep(0.05)
+print(" ".join(f"{t:.4f}" for t in times))
+PY
+
 session() {  # session W H: one run of each program, one line each
   local w=$1 h=$2 last
   last=$(printf 'Msg %05d' "$count")
@@ -104,6 +130,7 @@ session() {  # session W H: one run of each program, one line each
   python3 "$work/drive.py" "$sock" "Msg 00001" "$last" "Msg 00001" "" \
     "cd $work; env HOME=$work TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 neomutt -n -F /dev/null -R -e 'set sort=mailbox-order' -f $work/base.mbox" \
     '*' '=' > "$work/theirs.$w.$r"
+  python3 "$work/roundtrip.py" "$sock" > "$work/tmux.$w.$r"
   tm kill-server 2>/dev/null || true
 }
 
@@ -129,4 +156,7 @@ for w, h in ((80, 25), (200, 60)):
         print(f"  {n:13s} ours {a:8.4f}  neomutt {b:8.4f}  ours/neomutt {a / b:6.2f}")
     print(f"  slowest key   ours {max(o[1:]) * 1000:6.1f} ms  neomutt {max(t[1:]) * 1000:6.1f} ms")
     print(f"  median key    ours {statistics.median(o[1:]) * 1000:6.1f} ms  neomutt {statistics.median(t[1:]) * 1000:6.1f} ms")
+    rt = statistics.median(load("tmux", w))
+    print(f"  tmux's round trip (cat echoing a key, median) {rt * 1000:6.1f} ms; slowest key less it:"
+          f" ours {(max(o[1:]) - rt) * 1000:6.1f} ms  neomutt {(max(t[1:]) - rt) * 1000:6.1f} ms")
 PY
