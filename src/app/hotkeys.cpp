@@ -11,6 +11,7 @@ DUNRIK_HOTKEYS_AUTOMSG(DUNRIK_HOTKEY_DEFINE)
 DUNRIK_HOTKEYS_READER(DUNRIK_HOTKEY_DEFINE)
 #undef DUNRIK_HOTKEY_DEFINE
 char k1_o = 'O';
+char k1_sb = 'B';
 
 namespace {
 
@@ -41,6 +42,7 @@ void resethotkeys()
   for (int v = 0; v < kHotKeyViews; ++v)
     for (const HotKeyDef& k : hotkeyline(v)) *k.key = k.def;
   k1_o = 'O';
+  k1_sb = 'B';
 }
 
 namespace {

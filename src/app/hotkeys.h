@@ -41,8 +41,10 @@ DUNRIK_HOTKEYS_MESSAGES(DUNRIK_HOTKEY_DECLARE)
 DUNRIK_HOTKEYS_AUTOMSG(DUNRIK_HOTKEY_DECLARE)
 DUNRIK_HOTKEYS_READER(DUNRIK_HOTKEY_DECLARE)
 #undef DUNRIK_HOTKEY_DECLARE
-// The user list's "O" is not on the language file's line.
+// The user list's "O" and the write key for a crossposting ("B", as
+// typed) are not on the language file's line.
 extern char k1_o;
+extern char k1_sb;
 
 // One key of a view: its variable and its default.
 struct HotKeyDef {

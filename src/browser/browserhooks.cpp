@@ -1,16 +1,17 @@
 #include "browser/browserhooks.h"
 
+#include <map>
+
 #include "app/boxes.h"
-#include "app/menudispatch.h"
 #include "base/debug.h"
 #include "base/resets.h"
 #include "base/settings.h"
 #include "base/strings.h"
+#include "browser/commands.h"
 #include "browser/view.h"
 #include "database/database.h"
 #include "msgbase/schema.h"
 #include "ui/keys.h"
-#include "ui/menu.h"
 
 namespace dunrik {
 
@@ -19,56 +20,13 @@ std::vector<std::string> browsercalls;
 
 namespace {
 
-const taste keyf10{"\0\x44", 2};
+std::map<std::string, BrowserCommand>& commandtable()
+{
+  static std::map<std::string, BrowserCommand> table;
+  return table;
+}
 
 const ResetRegistration registeredreset{"browser/hooks", resetbrowserhooks};
-
-// The messages of the board or user under the cursor (view 10).
-void openmessages(View& v, bool user)
-{
-  v.gop();
-  DB d = bs.dispdat;
-  if (user) {
-    bs.dispspec = "U" + dbreadnstr(d, ub_username);
-    bs._dispspec = mbrettd('U', d);
-    bs.dispflags = 0;
-  } else {
-    const std::string name = dbreadnstr(d, bb_brettname);
-    if (name.empty()) return;
-    bs.dispspec = name;
-    bs._dispspec = mbrettd(name[0], d);
-    bs.dispflags = static_cast<uint8_t>(dbreadintn(d, bb_flags));
-  }
-  bs.abhdatum = 0;
-  v.selcall(kViewMessages);
-}
-
-void defaulthotkeys(View& v)
-{
-  const taste& t = v.t();
-  const int8_t dm = v.dispmode();
-  if (v.pickview()) return;
-  if (t == keycr) {
-    if (bs.empty || bs.markflag[v.p()] == kLineSeparator) return;
-    if (dm == kViewBoards)
-      openmessages(v, false);
-    else if (dm == kViewUsersBook || dm == kViewUsersByName)
-      openmessages(v, true);
-    else if (v.msgview()) {
-      v.gop();
-      browserhooks.read_msg(v);
-    } else
-      notbuiltbox("Enter");
-    return;
-  }
-  if (t == keytab && dm == kViewBoards) {
-    v.selcall(bs.userdispmode == 2 ? kViewUsersByName : kViewUsersBook);
-    return;
-  }
-  const bool quitkey = dm >= 0 && dm <= 2 && t.size() == 1 && upcase437(t[0]) == 'Q';
-  if (t.size() == 1 && static_cast<unsigned char>(t[0]) > ' ' && t[0] != '\xff' && !quitkey)
-    notbuiltbox(std::string("key ") + t[0]);
-}
 
 }  // namespace
 
@@ -85,14 +43,10 @@ void notbuiltbox(const std::string& name)
 }
 
 BrowserHooks::BrowserHooks()
-    : menuopt([](View&, const taste& t) {
-        const int32_t entry = getmenu(0, t, 0, 0);
-        if (entry > 0) runmenuentry(entry);
-        if (menurestart && !quit) bs.autokey = keyf10;  // a dialog asked for the menu again
-      }),
-      hotkeys(defaulthotkeys),
+    : menuopt(dunrik::menuopt),
+      hotkeys(dunrik::viewhotkeys),
       read_msg([](View&) { notbuiltbox("read_msg"); }),
-      suchchar([](View&, char) { notbuiltquiet("suchchar"); }),
+      suchchar(dunrik::suchchar),
       bezbaum([](const std::string&) { notbuiltquiet("bezbaum"); }),
       baumblatt([](int32_t, int32_t, const std::string&, const std::string& betreff) {
         notbuiltquiet("baumblatt");
@@ -105,7 +59,9 @@ BrowserHooks::BrowserHooks()
         notbuiltquiet("autoshow");
         return "  " + dbreadstr(bs.dispdat, "dateiname");
       }),
-      enabledisable([](View&) { notbuiltquiet("enabledisable"); })
+      enabledisable([](View& v) { dunrik::enabledisable(v); }),
+      notbuilt([](View&, const std::string& call) { notbuiltbox(call); }),
+      leavemodifier([] { return kb_ctrl() || kb_shift(); })
 {
 }
 
@@ -122,6 +78,31 @@ void BrowserHooks::reset()
   setbrettgelesen.reset();
   autoshow.reset();
   enabledisable.reset();
+  notbuilt.reset();
+  leavemodifier.reset();
+}
+
+void installbrowsercommand(const std::string& name, BrowserCommand run) { commandtable()[name] = std::move(run); }
+
+bool browsercommandinstalled(const std::string& name) { return commandtable().count(name) != 0; }
+
+std::string commandcall(const std::string& name, const CmdArgs& args)
+{
+  if (args.empty()) return name;
+  std::string s = name + "(";
+  for (std::size_t i = 0; i < args.size(); ++i) s += (i ? ", " : "") + args[i];
+  return s + ")";
+}
+
+void runcommand(View& v, const std::string& name, const CmdArgs& args)
+{
+  const auto it = commandtable().find(name);
+  if (it == commandtable().end() || !it->second) {
+    browserhooks.notbuilt(v, commandcall(name, args));
+    return;
+  }
+  const BrowserCommand run = it->second;  // a copy: the command may install anew
+  run(v, args);
 }
 
 void resetbrowserhooks()

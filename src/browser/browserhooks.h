@@ -1,7 +1,8 @@
-// What the browser needs of units that are not built yet: the hot keys of
-// the views, reading a message, the quick search, the reply tree, the
-// netcall of an immediate call, the read-mode indicator, the board's read
-// mark and the line of an automatic message. Each is a hook; its stand-in
+// What the browser needs of units that are not built yet: reading a
+// message, the reply tree, the netcall of an immediate call, the
+// read-mode indicator, the board's read mark, the line of an automatic
+// message, and every command of the menu and the hot keys that belongs to
+// another unit (the command table below). Each is a hook; its stand-in
 // says "not built yet" in a box (or, for what runs by itself on every
 // turn or exit, only in the debug log) and records the call in
 // browsercalls, so that tests see what would have run. The unit that
@@ -35,7 +36,9 @@ struct BrowserHooks {
   // letters are a stand-in.
   using Hotkeys = std::function<void(View& v)>;
   Hook<void(View& v)> hotkeys;
-  // Reads the message under the cursor (table positioned on it).
+  // Reads the message under the cursor (table positioned on it), as
+  // bs.readtype says (rmnormal/rmrot13/rmhexdump) and with the part
+  // choice bs.readparts (mpauto/mpmulti/mpnone).
   Hook<void(View& v)> read_msg;
   // Quick search: a character or Backspace for the search text.
   Hook<void(View& v, char c)> suchchar;
@@ -55,7 +58,33 @@ struct BrowserHooks {
   Hook<std::string()> autoshow;
   // The main menu's enable bits for the view in front.
   Hook<void(View& v)> enabledisable;
+  // A command of the table below that no unit has installed: says so in a
+  // box; call is the command as text, "name(arg, arg)".
+  Hook<void(View& v, const std::string& call)> notbuilt;
+  // The Ctrl or Shift key held when a message view was left (the cursor
+  // then stays on its board or user).
+  Hook<bool()> leavemodifier;
 };
+
+// Read types and part choices of read_msg (bs.readtype, bs.readparts).
+inline constexpr int rmnormal = 0, rmrot13 = 1, rmhexdump = 2;
+inline constexpr int mpauto = 0, mpmulti = 1, mpnone = 2;
+
+// The commands of other units that the menu and the hot keys reach, by
+// the name of their routine, each with its arguments as text ("true" and
+// "false" for a flag). The unit that builds a routine installs it under
+// its name; until then the call goes to browserhooks.notbuilt. A table,
+// not one hook each: the menu and the hot keys reach some 200 of them.
+using CmdArgs = std::vector<std::string>;
+using BrowserCommand = std::function<void(View& v, const CmdArgs& args)>;
+void installbrowsercommand(const std::string& name, BrowserCommand run);
+bool browsercommandinstalled(const std::string& name);
+// Runs the command, or its stand-in.
+void runcommand(View& v, const std::string& name, const CmdArgs& args = {});
+// The text a call records: "name" or "name(a, b)".
+std::string commandcall(const std::string& name, const CmdArgs& args);
+inline std::string arg(bool b) { return b ? "true" : "false"; }
+inline std::string arg(int n) { return std::to_string(n); }
 extern BrowserHooks browserhooks;
 
 // The names of the stand-ins that ran, in order (tests read and clear it).

@@ -81,6 +81,22 @@ struct SharedBrowserState {
   int32_t aktdisprec = 0;     // record under the cursor of the view in front
   int32_t actgl = 0;          // list height of the view in front
 
+  // Moving on after a view of messages, and what that view shows.
+  bool nachweiter = false;    // to the next message after reading one
+  bool brettweiter = false;   // to the next board worth reading after a board
+  bool userweiter = false;    // to the next user after a user's messages
+  bool nobrettweiter = false; // the next return from a board stays on it
+  bool komshowadr = false;    // addresses in the reply tree
+  int32_t brettgruppe = 0;    // group of the board view 10 shows
+  bool u_read = false;        // view 10 changed a message's read state
+  int readtype = 0;           // how read_msg shows the message (rmnormal ...)
+  int readparts = 0;          // which parts it offers (mpauto ...)
+
+  // The result of the last command of the command table that gives one
+  // (a search that found something, a node to call); cleared before each.
+  bool cmdok = false;
+  std::string cmdtext;
+
   // Kept across select() calls: a key the next turn takes instead of
   // reading one, and the lowest address-book group views 1 and 3 show.
   taste autokey;

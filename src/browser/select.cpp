@@ -367,8 +367,8 @@ void View::endkeys()
       l.ende = true;
     else if (l.c == 'Q' && askq() && asksave())
       quit = true;
-  } else if (dm >= 10 && l.t == keyesc)
-    l.ende = true;
+  } else if (dm >= 10 && (l.t == keyesc || l.t == keyctab))
+    l.ende = true;  // Shift-Tab: leaves and keeps the cursor where it is (Shift held)
   const FKeyEntry& altf4 = fkeys[3][3];
   if (altf4.prog.empty() && altf4.menue.empty() && l.t == keyaltf4 && asksave()) quit = true;
 }
@@ -468,6 +468,8 @@ void View::leave()
   const int8_t dm = l.dispmode;
   if (!quit && dm >= 1 && dm <= 4) {
     bmarked.clear();
+    // Tab from the board list opens the user list left last.
+    bs.userdispmode = dm == kViewUsersByName || dm == kViewUserPickByName ? 2 : 1;
     bs.ubpos = bs.disprec[1];
     if (bs.ubpos != 0) bs.ub_p = static_cast<int8_t>(l.p);
   }
@@ -555,6 +557,9 @@ void mainwindow()
   for (std::string& b : bs.dispbuf) b.clear();
   readmode = defreadmode;
   readdate = readmode == 3 ? ixdat(zdate().substr(0, 6) + "0000") : newdate();
+  bs.nachweiter = aamsg;
+  bs.brettweiter = aabrett;
+  bs.userweiter = aauser;
   bs.set_allmode = false;
   bs.ubpos = 0;
   bs.ub_p = 1;
@@ -564,6 +569,7 @@ void mainwindow()
   bs.showtime = false;
   bs.dispfto = showfidoempf;
   bs.xaufbau = false;
+  bs.komshowadr = baumadresse;
   bs.mdisplay = false;
   zaehlproc[1] = tclose;
   bs.userdispmode = 1;

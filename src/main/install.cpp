@@ -16,6 +16,7 @@
 #include "app/startup.h"
 #include "base/debug.h"
 #include "browser/browserstate.h"
+#include "browser/commands.h"
 #include "browser/view.h"
 #include "msgbase/hooks.h"
 #include "msgbase/schema.h"
@@ -66,6 +67,8 @@ void installprogramhooks()
   startsteps.automode.install([] { return automode(); });
   // The main window is the browser: the program opens on the board list.
   startsteps.mainwindow.install([] { mainwindow(); });
+  // The menu's and the hot keys' commands whose routines exist.
+  installbuiltcommands();
   // The board and user pick lists of the message base's dialogs.
   msgbasehooks.select.install([](int mode) {
     const bool user = mode == 131;

@@ -120,7 +120,7 @@ inline std::string zconnect(const FixtureMsg& m)
 // The fixture base. Boards, in the board order:
 //   "$/T=" (separator, no comment)   "A/DUNRIK/TALK" (30 messages)
 //   "A/DUNRIK/SIZES" (3 messages)    "$/T-" (separator "Netze")
-//   "A/NET/RFC" (net type 40)        "A/NET/FIDO" (net type 30)
+//   "A/NET/RFC" (net type 40, hold time 0)  "A/NET/FIDO" (net type 30)
 //   "A/NET/READ" (read messages only)
 //   "1/point/dunrik.test" (private-mail board: "Mail one", "Mail two")
 //   "1/MAJA" (private-mail board, empty, no date, hold time 0)
@@ -270,6 +270,12 @@ class FixtureBase {
                            "A/NET/READ", "1/POINT/DUNRIK.TEST", "1/MAJA"};
     int32_t index = 10000;
     for (const char* b : order) setindex(b, index += 100);
+    // The RFC board keeps its messages (hold time 0), the year-old
+    // question too: none of its lines shows as expired.
+    if (boardrec("A/NET/RFC")) {
+      dbwritenint(bbase, bb_haltezeit, 0);
+      dbflush(bbase);
+    }
     // The read board holds no unread messages.
     if (boardrec("A/NET/READ")) {
       dbwritenint(bbase, bb_flags, dbreadintn(bbase, bb_flags) & ~2);
