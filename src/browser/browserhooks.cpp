@@ -109,6 +109,7 @@ void resetbrowserhooks()
 {
   browserhooks.reset();
   browsercalls.clear();
+  commandtable().clear();
 }
 
 }  // namespace dunrik

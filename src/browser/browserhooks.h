@@ -96,6 +96,7 @@ void notbuiltbox(const std::string& name);
 // A stand-in that runs without being asked for: logged and recorded only.
 void notbuiltquiet(const std::string& name);
 
+// The stand-ins back, every installed command out of the table.
 void resetbrowserhooks();
 
 }  // namespace dunrik

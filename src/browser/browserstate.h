@@ -86,6 +86,7 @@ struct SharedBrowserState {
   bool brettweiter = false;   // to the next board worth reading after a board
   bool userweiter = false;    // to the next user after a user's messages
   bool nobrettweiter = false; // the next return from a board stays on it
+  bool leftheld = false;      // a message view was left with Shift-Tab
   bool komshowadr = false;    // addresses in the reply tree
   int32_t brettgruppe = 0;    // group of the board view 10 shows
   bool u_read = false;        // view 10 changed a message's read state

@@ -93,6 +93,15 @@ void nextboard(View& v, bool alle)
   cursorto(v, p);
 }
 
+// Ctrl or Shift held when the view was left, or Shift-Tab left it: the
+// cursor stays.
+bool held()
+{
+  const bool h = bs.leftheld || browserhooks.leavemodifier();
+  bs.leftheld = false;
+  return h;
+}
+
 // After a board's messages: its unread mark, then where the cursor goes.
 void moveon(View& v, bool w, bool alle)
 {
@@ -110,12 +119,12 @@ void moveon(View& v, bool w, bool alle)
       w = bs.brettall || bs.dispext || v.p() == 1;
     }
   }
-  const bool held = bs.nobrettweiter || browserhooks.leavemodifier();
-  if ((readmode == 0 && !held) || (!bs.brettall && v.wrongline())) {
+  const bool stay = bs.nobrettweiter || held();
+  if ((readmode == 0 && !stay) || (!bs.brettall && v.wrongline())) {
     nextfitting(v);
     return;
   }
-  if (held || !w) return;
+  if (stay || !w) return;
   if (v.forth()) nextboard(v, alle);
 }
 
@@ -190,7 +199,7 @@ void usermsg_window(View& v)
   v.selcall(kViewMessages);
   bs.brettgruppe = gruppe;
   bs.abhdatum = abh;
-  if (quit || browserhooks.leavemodifier() || !bs.userweiter || dbdeleted(ubase, rec)) return;
+  if (quit || held() || !bs.userweiter || dbdeleted(ubase, rec)) return;
   dbgo(ubase, rec);
   if (!v.forth()) {
     v.settaste(keyend);

@@ -367,8 +367,11 @@ void View::endkeys()
       l.ende = true;
     else if (l.c == 'Q' && askq() && asksave())
       quit = true;
-  } else if (dm >= 10 && (l.t == keyesc || l.t == keyctab))
-    l.ende = true;  // Shift-Tab: leaves and keeps the cursor where it is (Shift held)
+  } else if (dm >= 10 && (l.t == keyesc || l.t == keyctab)) {
+    l.ende = true;
+    // Shift-Tab leaves as Shift+Esc: the list below keeps its cursor.
+    bs.leftheld = l.t == keyctab;
+  }
   const FKeyEntry& altf4 = fkeys[3][3];
   if (altf4.prog.empty() && altf4.menue.empty() && l.t == keyaltf4 && asksave()) quit = true;
 }
