@@ -54,6 +54,15 @@ bool keinverteiler(View& v)
 
 void pushdown() { pushkey(keydown); }
 
+// The top line of the board list never is a board the read mode hides.
+void testbrettalle(View& v)
+{
+  if (bs.brettall || bs.dispext || bs.disprec[1] == 0) return;
+  dbgo(bbase, bs.disprec[1]);
+  while (!dbeof(bbase) && v.wrongline()) dbskip(bbase, 1);
+  bs.disprec[1] = dbeof(bbase) ? 0 : dbrecno(bbase);
+}
+
 void boardpick(View& v, const taste& t)
 {
   if (bs.empty) return;
@@ -80,7 +89,7 @@ void boardlist(View& v)
   }
   if (c == k0_s) {
     bs.dispext = !bs.dispext;
-    runcommand(v, "testbrettalle");
+    testbrettalle(v);
     v.setall();
     aufbau = true;
     return;

@@ -1,68 +1,11 @@
-// The browser's commands on the fixture base: every entry code of the main
-// menu and the routine and arguments it reaches, the enable bits, F4, the
-// hot keys of each view, the main window's idle cycle, marking and its
-// limits, the quick search, the separator search, opening message views
-// and moving on, and switching the user lists.
-#include <algorithm>
-
-#include "app/colours.h"
-#include "app/config.h"
-#include "app/hotkeys.h"
-#include "app/startup.h"
-#include "browser/commands.h"
-#include "browser_fixture.h"
-#include "msgbase/marks.h"
+// The main menu of the browser: every entry code and the routine and
+// arguments it reaches, the commands the browser runs itself, F4, and the
+// enable bits.
+#include "commands_fixture.h"
 #include "ui/menu.h"
 
 namespace dunrik::test {
 namespace {
-
-class Commands : public BrowserFixture {
- protected:
-  void SetUp() override
-  {
-    BrowserFixture::SetUp();
-    // The stand-ins record their call without a box.
-    browserhooks.notbuilt.install([](View&, const std::string& call) { browsercalls.push_back(call); });
-  }
-  int cursorline(int ya)
-  {
-    for (int n = 1; n <= bs.actgl; ++n) {
-      const auto a = attrat(3, n + 3 + ya);
-      if (a == col.colbretterinv || a == col.colmsgsinv || a == col.colmsgsinvuser) return n;
-    }
-    return 0;
-  }
-  bool called(const std::string& call) const
-  {
-    return std::find(browsercalls.begin(), browsercalls.end(), call) != browsercalls.end();
-  }
-  bool onscreen(const std::string& text) const
-  {
-    for (int y = 1; y <= screenlines; ++y)
-      if (row(y).find(text) != std::string::npos) return true;
-    return false;
-  }
-  // A fresh start for the next case of a table.
-  void again()
-  {
-    resetbrowserstate();
-    browsercalls.clear();
-    resetmarks();
-    beeps = 0;
-    quit = false;
-    autocrash.clear();
-  }
-  BrowserHooks::Hotkeys plainhotkeys = browserhooks.hotkeys.get();
-};
-
-// "x" runs the next code of the list in the view in front.
-struct CodeRunner {
-  std::vector<int32_t> codes;
-  std::size_t next = 0;
-  std::vector<std::size_t> callsbefore;
-  std::vector<bool> restart;
-};
 
 TEST_F(Commands, EveryMenuCodeReachesItsRoutine)
 {
