@@ -394,8 +394,10 @@ void menucommand(View& v, int32_t code)
 
 void menuopt(View& v, const taste& t)
 {
+  bool again = false;
   do {
-    menurestart = false;
+    // A command that asked for the menu again has it replay its path.
+    if (!again) menurestart = false;
     int32_t code;
     if (t == keyf4 && lastmenusel > 0 && enabled(lastmenusel >= 0x1000 ? lastmenusel - 0x1000 : lastmenusel))
       code = lastmenusel;
@@ -406,7 +408,8 @@ void menuopt(View& v, const taste& t)
     menurestart = false;
     mauszuo = mauszuu = true;
     if (code > 0) menucommand(v, code);
-  } while (!leaveconfig && menurestart && t != keyf4 && !quit);
+    again = !leaveconfig && menurestart && t != keyf4 && !quit;
+  } while (again);
   menurestart = false;
 }
 

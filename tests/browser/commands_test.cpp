@@ -239,6 +239,37 @@ TEST_F(Commands, F4RepeatsTheLastCommandWhileItIsEnabled)
   lastmenusel = 0;
 }
 
+TEST_F(Commands, ASettingsDialogReopensTheMenu)
+{
+  struct Case {
+    bool leave;
+    std::string keys;
+    bool reopened;
+  };
+  const Case cases[] = {
+      {true, "<F10><Right><Enter>x", false},   // not with "LeaveConfig"
+      {false, "<F4>", false},                  // F4 repeats it without the menu
+      {false, "<F10><Right><Enter>x", true},   // Extra menu: the menu again at that entry
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys + (c.leave ? " leave" : ""));
+    again();
+    resetmenus();
+    menu[0] = "Haupt,001^Dunrik\xf9" "1,008^Config\xf9" "6";
+    menu[1] = "Dunrik,011^Info";
+    menu[6] = "Config,068E^xtra menu,069^Save";
+    leaveconfig = c.leave;
+    lastmenusel = 0x068;
+    EXPECT_FALSE(play(kViewBoards, c.keys));
+    EXPECT_EQ(std::count_if(browsercalls.begin(), browsercalls.end(),
+                            [](const std::string& s) { return s == "editfkeys(0)" || s == "cfgsave"; }),
+              1);
+    EXPECT_EQ(onscreen("Extra menu"), c.reopened);
+  }
+  leaveconfig = false;
+  lastmenusel = 0;
+}
+
 TEST_F(Commands, EnableBitsFollowViewListAndMessage)
 {
   // The entries looked at, and per case '1' enabled, '0' disabled.

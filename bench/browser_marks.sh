@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# Times marking in the browser beside neomutt's tagging on the same
+# messages: one board of COUNT (20,000) generated messages, in tmux at
+# 80x25. Ours: the board opens; Message, All, Mark marks every message;
+# Space unmarks one and marks it again (the mark list is a sorted list:
+# one insert, no walk over it); F10 and Down open the menu with 20,000
+# marks in the message list and in the mark list (which puts its marks in
+# record order around the menu); Search, Marked opens the mark list.
+# neomutt: "T~A" tags every message, "t" untags one and tags it again.
+# Each key is timed from sending it until the pane shows its result
+# (polled every 2 ms; the tmux round trip is part of every time). Prints
+# the median of RUNS (3) runs per key, in milliseconds.
+# Builds a release tree in build/bench; needs neomutt
+# (scripts/packages.d/browser_bench.txt) and tmux.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
+count=${COUNT:-20000}
+runs=${RUNS:-3}
+command -v neomutt >/dev/null || { echo "neomutt is not installed (scripts/setup)"; exit 1; }
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
+cmake --build "$build" --target dunrik dunrik_bench -j3 >/dev/null
+
+work=$(mktemp -d)
+sock="dunrik-marks-$$"
+tm() { tmux -L "$sock" -f /dev/null "$@"; }
+trap 'tm kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+
+python3 - "$count" "$work/base.zer" "$work/base.mbox" <<'PY'
+import sys, datetime
+count, zer, mbox = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+t0 = datetime.datetime(2026, 1, 1, 0, 0)
+with open(zer, "wb") as z, open(mbox, "wb") as m:
+    for n in range(1, count + 1):
+        t = t0 + datetime.timedelta(minutes=n)
+        body = f"Message number {n}.\r\n".encode()
+        subj = f"Msg {n:05d}"
+        z.write((f"EMP: /BENCH/BOARD\r\nABS: user{n % 97}@example.org\r\nBET: {subj}\r\n"
+                 f"EDA: {t:%Y%m%d%H%M%S}W+0\r\nMID: b{n}@example.org\r\nLEN: {len(body)}\r\n\r\n").encode() + body)
+        m.write((f"From user{n % 97}@example.org {t:%a %b %d %H:%M:%S %Y}\n"
+                 f"From: user{n % 97}@example.org\nTo: bench@example.org\nSubject: {subj}\n"
+                 f"Date: {t:%a, %d %b %Y %H:%M:%S} +0000\nMessage-ID: <b{n}@example.org>\n\n"
+                 f"Message number {n}.\n\n").encode())
+PY
+mkdir -p "$work/home"
+(cd "$work" && DUNRIK_FILL_HOME="$work/home" DUNRIK_FILL_BUFFER="$work/base.zer" \
+  "$build/bench/dunrik_bench" --benchmark_filter='BM_FillProgramDirectory' >/dev/null)
+echo "$build/TAMRIX-E.RES" > "$work/home/tamrix.rsp"
+printf '2001010000\r\n' > "$work/home/NEUES.DAT"
+printf 'ScreenLines=25\r\nScreenCols=80\r\n' > "$work/home/DUNRIK.CFG"
+
+cat > "$work/drive.py" <<'PY'
+import subprocess, sys, time
+sock, who, cmd = sys.argv[1], sys.argv[2], sys.argv[3]
+def tm(*a):
+    return subprocess.run(["tmux", "-L", sock, "-f", "/dev/null", *a], capture_output=True, text=True).stdout
+def screen():
+    return tm("capture-pane", "-p", "-t", "b")
+def waituntil(pred, limit=120):
+    t0 = time.perf_counter()
+    while time.perf_counter() - t0 < limit:
+        s = screen()
+        if pred(s):
+            return time.perf_counter()
+        time.sleep(0.002)
+    sys.exit(f"{who}: timed out; the screen:\n" + screen())
+def send(*keys):
+    tm("send-keys", "-t", "b", *keys)
+def key(name, keys, pred, pause=0.0):
+    # Keys before the last one are sent and given a moment; the last is timed.
+    for k in keys[:-1]:
+        send(k)
+        time.sleep(0.3)
+    time.sleep(pause)
+    t0 = time.perf_counter()
+    send(keys[-1])
+    t1 = waituntil(pred)
+    times[name] = t1 - t0
+    time.sleep(0.2)
+times = {}
+tm("respawn-pane", "-k", "-t", "b", cmd)
+lines = lambda s: s.splitlines()[3:22]
+if who == "ours":
+    mark = lambda l: "\u25a0" in l[:12]
+    waituntil(lambda s: "/BENCH/BOARD" in s)
+    send("Enter")
+    waituntil(lambda s: "Msg 00001" in s)
+    key("mark all (Message, All, Mark)", ["F10", "m", "a", "m"],
+        lambda s: "Keep" not in s and all(mark(l) for l in lines(s)[1:]))
+    key("Space: unmark one", ["Space"], lambda s: not mark(lines(s)[1]))
+    key("Space: mark it again", ["Up", "Space"], lambda s: mark(lines(s)[1]))
+    key("menu with the marks (F10, Down)", ["F10", "Down"], lambda s: "Extras" in s)
+    key("menu closed (Esc, Esc)", ["Escape", "Escape"], lambda s: "Extras" not in s, 0.3)
+    key("mark list opens (Search, Marked)", ["F10", "s", "m"], lambda s: "Marked messages:" in s)
+    key("menu in the mark list (F10, Down)", ["F10", "Down"], lambda s: "Extras" in s)
+    key("mark list's menu closed (Esc, Esc)", ["Escape", "Escape"], lambda s: "Extras" not in s, 0.3)
+else:
+    tagged = lambda l: len(l) > 6 and "*" in l[:8]
+    waituntil(lambda s: "Msg 00001" in s)
+    key("mark all (T ~A)", ["T", "~A", "Enter"], lambda s: all(tagged(l) for l in s.splitlines()[1:20]))
+    key("Space: unmark one", ["t"], lambda s: not tagged(s.splitlines()[1]))
+    key("Space: mark it again", ["Up", "t"], lambda s: tagged(s.splitlines()[1]))
+for k, v in times.items():
+    print(f"{k}\t{v:.4f}")
+PY
+
+for r in $(seq "$runs"); do
+  tm kill-server 2>/dev/null || true
+  tm new-session -d -x 80 -y 25 -s b "sleep 600"
+  tm set -g remain-on-exit on
+  tm set -g window-size manual
+  rm -f "$work/home/"*.LCK 2>/dev/null || true
+  python3 "$work/drive.py" "$sock" ours \
+    "cd $work; env DUNRIK_HOME=$work/home TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 ESCDELAY=25 $build/dunrik /nb" \
+    > "$work/ours.$r"
+  python3 "$work/drive.py" "$sock" theirs \
+    "cd $work; env HOME=$work TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 neomutt -n -F /dev/null -e 'set sort=mailbox-order' -f $work/base.mbox" \
+    > "$work/theirs.$r"
+  tm kill-server 2>/dev/null || true
+done
+
+python3 - "$work" "$runs" "$count" <<'PY'
+import statistics, sys
+work, runs, count = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+def load(who):
+    runs_ = [dict(l.rstrip("\n").split("\t") for l in open(f"{work}/{who}.{r}")) for r in range(1, runs + 1)]
+    return {k: statistics.median(float(x[k]) for x in runs_) for k in runs_[0]}
+o, t = load("ours"), load("theirs")
+print(f"{count} messages in one board, 80x25; median of {runs} runs; milliseconds per key")
+for k, v in o.items():
+    peer = f"  neomutt {t[k] * 1000:8.1f}  ours/neomutt {v / t[k]:5.2f}" if k in t else ""
+    print(f"  {k:38s} ours {v * 1000:8.1f}{peer}")
+PY
