@@ -12,41 +12,8 @@
 # the median of RUNS (3) runs per key, in milliseconds.
 # Builds a release tree in build/bench; needs neomutt
 # (scripts/packages.d/browser_bench.txt) and tmux.
-set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
 count=${COUNT:-20000}
-runs=${RUNS:-3}
-command -v neomutt >/dev/null || { echo "neomutt is not installed (scripts/setup)"; exit 1; }
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
-cmake --build "$build" --target dunrik dunrik_bench -j3 >/dev/null
-
-work=$(mktemp -d)
-sock="dunrik-marks-$$"
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
-trap 'tm kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
-
-python3 - "$count" "$work/base.zer" "$work/base.mbox" <<'PY'
-import sys, datetime
-count, zer, mbox = int(sys.argv[1]), sys.argv[2], sys.argv[3]
-t0 = datetime.datetime(2026, 1, 1, 0, 0)
-with open(zer, "wb") as z, open(mbox, "wb") as m:
-    for n in range(1, count + 1):
-        t = t0 + datetime.timedelta(minutes=n)
-        body = f"Message number {n}.\r\n".encode()
-        subj = f"Msg {n:05d}"
-        z.write((f"EMP: /BENCH/BOARD\r\nABS: user{n % 97}@example.org\r\nBET: {subj}\r\n"
-                 f"EDA: {t:%Y%m%d%H%M%S}W+0\r\nMID: b{n}@example.org\r\nLEN: {len(body)}\r\n\r\n").encode() + body)
-        m.write((f"From user{n % 97}@example.org {t:%a %b %d %H:%M:%S %Y}\n"
-                 f"From: user{n % 97}@example.org\nTo: bench@example.org\nSubject: {subj}\n"
-                 f"Date: {t:%a, %d %b %Y %H:%M:%S} +0000\nMessage-ID: <b{n}@example.org>\n\n"
-                 f"Message number {n}.\n\n").encode())
-PY
-mkdir -p "$work/home"
-(cd "$work" && DUNRIK_FILL_HOME="$work/home" DUNRIK_FILL_BUFFER="$work/base.zer" \
-  "$build/bench/dunrik_bench" --benchmark_filter='BM_FillProgramDirectory' >/dev/null)
-echo "$build/TAMRIX-E.RES" > "$work/home/tamrix.rsp"
-printf '2001010000\r\n' > "$work/home/NEUES.DAT"
+. "$(dirname "$0")/browser_bench_base.sh"
 printf 'ScreenLines=25\r\nScreenCols=80\r\n' > "$work/home/DUNRIK.CFG"
 
 cat > "$work/drive.py" <<'PY'
@@ -85,21 +52,22 @@ if who == "ours":
     waituntil(lambda s: "/BENCH/BOARD" in s)
     send("Enter")
     waituntil(lambda s: "Msg 00001" in s)
-    key("mark all (Message, All, Mark)", ["F10", "m", "a", "m"],
+    key("mark all", ["F10", "m", "a", "m"],  # Message, All, Mark
         lambda s: "Keep" not in s and all(mark(l) for l in lines(s)[1:]))
-    key("Space: unmark one", ["Space"], lambda s: not mark(lines(s)[1]))
-    key("Space: mark it again", ["Up", "Space"], lambda s: mark(lines(s)[1]))
-    key("menu with the marks (F10, Down)", ["F10", "Down"], lambda s: "Extras" in s)
-    key("menu closed (Esc, Esc)", ["Escape", "Escape"], lambda s: "Extras" not in s, 0.3)
+    key("unmark one (Space; neomutt t)", ["Space"], lambda s: not mark(lines(s)[1]))
+    key("mark it again", ["Up", "Space"], lambda s: mark(lines(s)[1]))
+    # A pull-down is open while a frame corner shows.
+    key("menu with the marks (F10, Down)", ["F10", "Down"], lambda s: "\u2510" in s)
+    key("menu closed (Esc, Esc)", ["Escape", "Escape"], lambda s: "\u2510" not in s, 0.3)
     key("mark list opens (Search, Marked)", ["F10", "s", "m"], lambda s: "Marked messages:" in s)
-    key("menu in the mark list (F10, Down)", ["F10", "Down"], lambda s: "Extras" in s)
-    key("mark list's menu closed (Esc, Esc)", ["Escape", "Escape"], lambda s: "Extras" not in s, 0.3)
+    key("menu in the mark list (F10, Down)", ["F10", "Down"], lambda s: "\u2510" in s)
+    key("mark list's menu closed (Esc, Esc)", ["Escape", "Escape"], lambda s: "\u2510" not in s, 0.3)
 else:
     tagged = lambda l: len(l) > 6 and "*" in l[:8]
     waituntil(lambda s: "Msg 00001" in s)
-    key("mark all (T ~A)", ["T", "~A", "Enter"], lambda s: all(tagged(l) for l in s.splitlines()[1:20]))
-    key("Space: unmark one", ["t"], lambda s: not tagged(s.splitlines()[1]))
-    key("Space: mark it again", ["Up", "t"], lambda s: tagged(s.splitlines()[1]))
+    key("mark all", ["T", "~A", "Enter"], lambda s: all(tagged(l) for l in s.splitlines()[1:20]))
+    key("unmark one (Space; neomutt t)", ["t"], lambda s: not tagged(s.splitlines()[1]))
+    key("mark it again", ["Up", "t"], lambda s: tagged(s.splitlines()[1]))
 for k, v in times.items():
     print(f"{k}\t{v:.4f}")
 PY

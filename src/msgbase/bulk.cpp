@@ -249,6 +249,7 @@ void msgall(uint8_t art, int8_t aktdispmode, int8_t rdmode)
   size_t i = 0;
   int32_t ii = 0, n = 0;
   bool asked = false, includekept = false, brk = false;
+  std::vector<markrec> newmarks;  // marked in one merge after the walk
   for (;;) {
     if (aktdispmode == 11 && i >= marked.size()) break;
     if (aktdispmode == 12 && i >= tree.size()) break;
@@ -321,7 +322,7 @@ void msgall(uint8_t art, int8_t aktdispmode, int8_t rdmode)
               dbwritenint(mbase, mb_halteflags, value);
             break;
           case 3:
-            if (!msgmarked()) msgaddmark();
+            if (!msgmarked()) newmarks.push_back(msgmarkrec());
             break;
           case 7:
             if (hf != 1 && !(dbreadintn(mbase, mb_unversandt) & 1)) {
@@ -348,6 +349,7 @@ void msgall(uint8_t art, int8_t aktdispmode, int8_t rdmode)
     if (aktdispmode == 10 && (b != brett || dbeof(mbase) || (rdmode == 1 && gelesen()))) break;
   }
   dbflush(mbase);
+  msgaddmarks(std::move(newmarks));
   if (art == 8) {
     list.write("\r\n");
     const bool closed = list.close();

@@ -71,12 +71,18 @@ bool msgmarked()
   return found;
 }
 
-void msgaddmark()
+markrec msgmarkrec()
 {
   markrec m;
   m.recno = dbrecno(mbase);
   m.datum = dbreadintn(mbase, mb_empfdatum);
   m.intnr = dbreadintn(mbase, 0);
+  return m;
+}
+
+void msgaddmark()
+{
+  const markrec m = msgmarkrec();
   bool found = false;
   const int at = seekmark(m.recno, found);
   if (found || static_cast<int>(marked.size()) >= maxmark) return;
@@ -84,6 +90,21 @@ void msgaddmark()
     marked.push_back(m);
   else
     marked.insert(marked.begin() + (at + 1), m);
+}
+
+void msgaddmarks(std::vector<markrec> add)
+{
+  const std::size_t room = marked.size() < static_cast<std::size_t>(maxmark) ? maxmark - marked.size() : 0;
+  if (add.size() > room) add.resize(room);
+  if (marksorted) {
+    marked.insert(marked.end(), add.begin(), add.end());
+    return;
+  }
+  auto falling = [](const markrec& a, const markrec& b) { return a.recno > b.recno; };
+  std::sort(add.begin(), add.end(), falling);
+  const auto middle = static_cast<std::ptrdiff_t>(marked.size());
+  marked.insert(marked.end(), add.begin(), add.end());
+  std::inplace_merge(marked.begin(), marked.begin() + middle, marked.end(), falling);
 }
 
 void msgunmark()

@@ -26,6 +26,11 @@ extern std::vector<int32_t> bmarked;  // falling record numbers
 // On the current record of mbase.
 bool msgmarked();
 void msgaddmark();
+// The mark of the current record of mbase.
+markrec msgmarkrec();
+// Adds marks of records not marked yet, in their order up to the limit,
+// as msgaddmark() one by one would: one merge, not one insert each.
+void msgaddmarks(std::vector<markrec> add);
 void msgunmark();
 // Date order (EmpfDatum unsigned, then INT_NR) and back to record order.
 void sortmark();

@@ -66,6 +66,38 @@ TEST_F(Marks, MarkUnmarkAndOrders)
   EXPECT_EQ(recnos(), (std::vector<int32_t>{5, 4, 3, 2}));
 }
 
+// Many marks at once end as the same list as one by one, up to the limit.
+TEST_F(Marks, ManyAtOnce)
+{
+  struct Case {
+    std::vector<int32_t> before, add;
+    bool sorted;
+    std::vector<int32_t> want;
+  };
+  const Case cases[] = {
+      {{}, {1, 2, 3}, false, {3, 2, 1}},
+      {{9, 5, 2}, {3, 10, 1, 6}, false, {10, 9, 6, 5, 3, 2, 1}},
+      {{9, 5}, {}, false, {9, 5}},
+      {{5, 9}, {3, 10}, true, {5, 9, 3, 10}},  // date order: appended
+  };
+  for (const Case& c : cases) {
+    marked.clear();
+    for (int32_t r : c.before) marked.push_back({r, 0, r});
+    marksorted = c.sorted;
+    std::vector<markrec> add;
+    for (int32_t r : c.add) add.push_back({r, 0, r});
+    msgaddmarks(add);
+    EXPECT_EQ(recnos(), c.want);
+  }
+  marksorted = false;
+  marked.clear();
+  for (int32_t i = maxmark + 10; i > 12; --i) marked.push_back({i, 0, i});
+  msgaddmarks({{5, 0, 5}, {1, 0, 1}, {3, 0, 3}, {2, 0, 2}});
+  EXPECT_EQ(marked.size(), static_cast<size_t>(maxmark));
+  EXPECT_EQ(recnos().back(), 1);  // the first two of the walk
+  EXPECT_EQ(recnos()[marked.size() - 2], 5);
+}
+
 TEST_F(Marks, Limits)
 {
   marked.clear();
