@@ -68,9 +68,13 @@ helpentry y
 colours | grep -F "whatever view or dialog" | sgr 41 || { echo "help box: not in the colour file's colour"; colours | cat -v; exit 1; }
 tm send-keys -t demo Escape
 gone "whatever view or dialog"
+# The Help menu comes back after its pages: Esc closes it and the bar.
+closemenu() { tm send-keys -t demo Escape; sleep 0.3; tm send-keys -t demo Escape; sleep 0.3; gone "About Dunrik"; }
+closemenu
 helpentry l
 tm send-keys -t demo Escape
 gone "whatever view or dialog"
+closemenu
 
 tm send-keys -t demo F10 d
 waitfor "Info"
