@@ -12,6 +12,12 @@
 # tests/e2e/editor_demo.cpp (typing goes into the text at the cursor) from a
 # release tree in build/bench. Needs nano and vim
 # (scripts/packages.d/editor_bench.txt).
+#
+# Then (3) the editing loop itself (tests/e2e/editing_demo.cpp): TYPEKEYS
+# letters (1,000) typed one by one into the middle of the 10 MB text
+# (paragraph 100,001, column 21) and into the middle of the long paragraph,
+# the time per key to the screen that shows it, beside nano and vim; the
+# median of TYPERUNS runs (1).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
@@ -19,8 +25,11 @@ runs=${RUNS:-3}
 keys=${KEYS:-20}
 for p in nano vim python3; do command -v $p >/dev/null || { echo "$p is not installed (scripts/setup)"; exit 1; }; done
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
-cmake --build "$build" --target editor_demo -j3 >/dev/null
+cmake --build "$build" --target editor_demo editing_demo -j3 >/dev/null
 demo="$build/tests/editor_demo"
+editing="$build/tests/editing_demo"
+typekeys=${TYPEKEYS:-1000}
+typeruns=${TYPERUNS:-1}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -89,4 +98,36 @@ for peer in nano vim; do
       -v c="$(echo ${endt[ours]} | median)" -v d="$(echo ${endt[$peer]} | median)" \
       -v e="$(echo ${key[ours]} | median)" -v f="$(echo ${key[$peer]} | median)" -v p=$peer \
       'BEGIN { printf "ours / %s: first screen %.2f, to the end %.2f, per key %.2f\n", p, a/(b?b:1), c/(d?d:1), e/(f?f:1) }'
+done
+
+# (3) The editing loop: the cursor in paragraph P (from 0) at offset N.
+editcmd() {
+  local p=$3 n=$4
+  case $1 in
+    ours) cmdline=("$editing" "$2" 74 "$p" "$n") ;;
+    nano) cmdline=(nano -I --nohelp --softwrap "+$((p + 1)),$((n + 1))" "$2") ;;
+    vim) cmdline=(vim -u NONE -i NONE -N -n "+set wrap" "+$((p + 1))" "+normal! $((n + 1))|" "$2") ;;
+  esac
+}
+editquit() { case $1 in ours) echo '\x1bn' ;; *) quitkeys "$1" ;; esac; }
+declare -A tbig tlong
+for run in $(seq "$typeruns"); do
+  for prog in ours nano vim; do
+    editcmd $prog "$work/big.txt" 100000 20
+    b=$(python3 "$drv" type "$typekeys" "$(prekeys $prog)" "$(editquit $prog)" -- "${cmdline[@]}")
+    editcmd $prog "$work/long.txt" 0 8000
+    l=$(python3 "$drv" type "$typekeys" "$(prekeys $prog)" "$(editquit $prog)" -- "${cmdline[@]}")
+    tbig[$prog]+="$b "
+    tlong[$prog]+="$l "
+    echo "editing run $run $prog: $typekeys keys, per key in the 10 MB text $b ms, in the long paragraph $l ms"
+  done
+done
+printf '%-6s %22s %24s\n' "" "10 MB text, ms per key" "long paragraph, ms per key"
+for prog in ours nano vim; do
+  printf '%-6s %22s %24s\n' $prog "$(echo ${tbig[$prog]} | median)" "$(echo ${tlong[$prog]} | median)"
+done
+for peer in nano vim; do
+  awk -v a="$(echo ${tbig[ours]} | median)" -v b="$(echo ${tbig[$peer]} | median)" \
+      -v c="$(echo ${tlong[ours]} | median)" -v d="$(echo ${tlong[$peer]} | median)" -v p=$peer \
+      'BEGIN { printf "editing, ours / %s: 10 MB text %.2f, long paragraph %.2f per key\n", p, a/(b?b:1), c/(d?d:1) }'
 done

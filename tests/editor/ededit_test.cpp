@@ -508,6 +508,64 @@ TEST_F(EdEdit, Marking)
   EXPECT_EQ(shown(), Lines{"one [t|wo-three,] four"});
 }
 
+TEST_F(EdEdit, BlockTestsAndJumps)
+{
+  Lines many;
+  for (int i = 1; i <= 12; ++i) many.push_back("line " + std::to_string(i));
+  open(many, {.textrows = 5});
+  // Block from line 2, offset 1 to line 2, offset 4; the cursor on line 2.
+  type(D + R + F7 + R + R + R + F8 + L);
+  EdLoop loop(*ed);
+  EXPECT_TRUE(loop.inblock());
+  EXPECT_EQ(loop.marked2string(), "ine");
+  EXPECT_EQ(loop.seek(1), 1);  // before the cursor
+  EXPECT_EQ(loop.seek(2), 3);  // after it
+  loop.zeichenlinks();
+  loop.zeichenlinks();
+  EXPECT_EQ(loop.seek(1), 2);
+  loop.zeichenlinks();
+  EXPECT_FALSE(loop.inblock());
+  // Hidden or inverse: every place counts as inside.
+  ed->blockhidden = true;
+  EXPECT_TRUE(loop.inblock());
+  ed->blockhidden = false;
+  // A jump that may not go backwards leaves the cursor where it is when
+  // the place lies above the window; forwards it puts the place's line on
+  // the last row.
+  loop.textende();
+  const LineCount above = ed->startline;
+  loop.gotopos({ed->root->next, 0}, false);
+  EXPECT_EQ(ed->startline, above);
+  loop.gotopos({ed->root->next, 0}, true);
+  EXPECT_EQ(ed->startline, 1);
+  EXPECT_EQ(ed->scy, 1);
+  EXPECT_EQ(ed->block[1].disp, kInWindow);
+  absatzp tenth = ed->root;
+  for (int i = 1; i < 10; ++i) tenth = tenth->next;
+  loop.gotopos({tenth, 3}, false);
+  EXPECT_EQ(ed->startline, 5);
+  EXPECT_EQ(ed->scy, 5);
+  EXPECT_EQ(ed->scx, 4);
+  EXPECT_EQ(ed->block[1].disp, kAboveWindow);
+}
+
+TEST_F(EdEdit, ABlockAboveTheWindowKeepsItsOrderAcrossChanges)
+{
+  // Begin at offset 3 of line 2, end at offset 1 of line 3: both scroll
+  // above the window; a change below them must not take the block for
+  // inverse because the end's offset is the smaller one.
+  Lines many;
+  for (int i = 1; i <= 20; ++i) many.push_back("line " + std::to_string(i));
+  open(many, {.textrows = 5});
+  type(D + R + R + R + F7 + D + L + L + F8 + PgDn + PgDn + Enter);
+  EXPECT_EQ(ed->block[1].disp, kAboveWindow);
+  EXPECT_EQ(ed->block[2].disp, kAboveWindow);
+  EXPECT_FALSE(ed->blockinverse);
+  type(CPgUp);
+  EXPECT_EQ(shown()[1], "lin[e 2");
+  EXPECT_EQ(shown()[2], "l]ine 3");
+}
+
 TEST_F(EdEdit, BlockScrolledAboveIsShownFromTheTopRow)
 {
   Lines many;
