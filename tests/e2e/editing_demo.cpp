@@ -1,7 +1,8 @@
 // The editor on a real terminal with its editing loop, for the editing
 // script test and the typing benchmark: the window over the whole screen
-// edits the file named by the first argument (margin as second argument,
-// 0 for the configured one) with the default callbacks, so Esc on a
+// edits the file named by the first argument (every paragraph wrapped at
+// the margin given as second argument, 0 for the configured one) with the
+// default callbacks, so Esc on a
 // changed text asks on the status line whether to save. With a third and
 // fourth argument P and N the cursor starts at offset N of paragraph P
 // (from 0). On the way out it prints the last token and whether the text
@@ -27,7 +28,7 @@ int main(int argc, char** argv)
   if (!test::startdemoscreen("editing_demo")) return 2;
   edinitdefaults(true, "/nonexistent/EDITOR.CFG");
   edp ed = edinit(1, 80, 1, 25, margin, false, 1, true);
-  edloadfile(ed, argv[1], false, 1);
+  edloadfile(ed, argv[1], false, 2);
   if (argc > 4) {
     absatzp p = ed->root;
     for (long i = std::atol(argv[3]); i > 0 && p->next; --i) p = p->next;
