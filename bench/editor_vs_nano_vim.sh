@@ -12,6 +12,14 @@
 # tests/e2e/editor_demo.cpp (typing goes into the text at the cursor) from a
 # release tree in build/bench. Needs nano and vim
 # (scripts/packages.d/editor_bench.txt).
+#
+# Then (3) the editing loop itself (tests/e2e/editing_demo.cpp): TYPEKEYS
+# letters (1,000) typed one by one into the middle of the 10 MB text
+# (paragraph 100,001, column 21) and into the middle of a paragraph of
+# 15,000 characters (it grows to 16,000; ours takes at most 16,363),
+# the time per key to the screen that shows it, beside nano and vim; the
+# median of TYPERUNS runs (1). Our paragraphs are all wrapped there, as
+# nano's and vim's lines are.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
@@ -19,8 +27,11 @@ runs=${RUNS:-3}
 keys=${KEYS:-20}
 for p in nano vim python3; do command -v $p >/dev/null || { echo "$p is not installed (scripts/setup)"; exit 1; }; done
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
-cmake --build "$build" --target editor_demo -j3 >/dev/null
+cmake --build "$build" --target editor_demo editing_demo -j3 >/dev/null
 demo="$build/tests/editor_demo"
+editing="$build/tests/editing_demo"
+typekeys=${TYPEKEYS:-1000}
+typeruns=${TYPERUNS:-1}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -45,6 +56,9 @@ s = "anfang"
 while len(s) < 16000:
     s += " " + r.choice(words)
 open(f"{work}/long.txt", "wb").write(s[:16000].encode() + b"\r\n")
+# For 1,000 letters typed: 15,000 characters, so that the paragraph stays
+# within the 16,363 characters a paragraph grows to by editing.
+open(f"{work}/long15.txt", "wb").write(s[:15000].encode() + b"\r\n")
 PY
 echo "big: $(stat -c %s "$work/big.txt") bytes, $(wc -l <"$work/big.txt") lines; long: 16,000 characters"
 
@@ -65,6 +79,9 @@ prekeys() { case $1 in vim) echo i ;; *) echo '' ;; esac; }
 
 declare -A first endt key
 cd "$work"
+median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+# PARTS=editing runs part (3) only.
+if [ "${PARTS:-all}" != editing ]; then
 for run in $(seq "$runs"); do
   for prog in ours nano vim; do
     cmd $prog "$work/big.txt"
@@ -78,7 +95,6 @@ for run in $(seq "$runs"); do
   done
 done
 
-median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 printf '%-6s %16s %14s %16s\n' "" "first screen ms" "to the end ms" "per key ms"
 for prog in ours nano vim; do
   printf '%-6s %16s %14s %16s\n' $prog "$(echo ${first[$prog]} | median)" "$(echo ${endt[$prog]} | median)" \
@@ -89,4 +105,37 @@ for peer in nano vim; do
       -v c="$(echo ${endt[ours]} | median)" -v d="$(echo ${endt[$peer]} | median)" \
       -v e="$(echo ${key[ours]} | median)" -v f="$(echo ${key[$peer]} | median)" -v p=$peer \
       'BEGIN { printf "ours / %s: first screen %.2f, to the end %.2f, per key %.2f\n", p, a/(b?b:1), c/(d?d:1), e/(f?f:1) }'
+done
+fi
+
+# (3) The editing loop: the cursor in paragraph P (from 0) at offset N.
+editcmd() {
+  local p=$3 n=$4
+  case $1 in
+    ours) cmdline=("$editing" "$2" 74 "$p" "$n") ;;
+    nano) cmdline=(nano -I --nohelp --softwrap "+$((p + 1)),$((n + 1))" "$2") ;;
+    vim) cmdline=(vim -u NONE -i NONE -N -n "+set wrap" "+$((p + 1))" "+normal! $((n + 1))|" "$2") ;;
+  esac
+}
+editquit() { case $1 in ours) echo '\x1bn' ;; *) quitkeys "$1" ;; esac; }
+declare -A tbig tlong
+for run in $(seq "$typeruns"); do
+  for prog in ours nano vim; do
+    editcmd $prog "$work/big.txt" 100000 20
+    b=$(python3 "$drv" type "$typekeys" "$(prekeys $prog)" "$(editquit $prog)" -- "${cmdline[@]}")
+    editcmd $prog "$work/long15.txt" 0 7500
+    l=$(python3 "$drv" type "$typekeys" "$(prekeys $prog)" "$(editquit $prog)" -- "${cmdline[@]}")
+    tbig[$prog]+="$b "
+    tlong[$prog]+="$l "
+    echo "editing run $run $prog: $typekeys keys, per key in the 10 MB text $b ms, in the long paragraph $l ms"
+  done
+done
+printf '%-6s %22s %24s\n' "" "10 MB text, ms per key" "long paragraph, ms per key"
+for prog in ours nano vim; do
+  printf '%-6s %22s %24s\n' $prog "$(echo ${tbig[$prog]} | median)" "$(echo ${tlong[$prog]} | median)"
+done
+for peer in nano vim; do
+  awk -v a="$(echo ${tbig[ours]} | median)" -v b="$(echo ${tbig[$peer]} | median)" \
+      -v c="$(echo ${tlong[ours]} | median)" -v d="$(echo ${tlong[$peer]} | median)" -v p=$peer \
+      'BEGIN { printf "editing, ours / %s: 10 MB text %.2f, long paragraph %.2f per key\n", p, a/(b?b:1), c/(d?d:1) }'
 done

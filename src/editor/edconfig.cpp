@@ -2,12 +2,20 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include "base/fileio.h"
 #include "base/numfmt.h"
 #include "base/strings.h"
 #include "base/uihooks.h"
+#include "editor/eddisplay.h"
 #include "editor/parstore.h"
 #include "platform/dosfile.h"
+#include "ui/cursor.h"
+#include "ui/keyloop.h"
+#include "ui/mouse.h"
+#include "ui/screenoutput.h"
 
 namespace dunrik::editor {
 
@@ -95,6 +103,36 @@ LangData defaultlangdata()
   return l;
 }
 
+taste askjn(edp ed, int nr, char dflt)
+{
+  const std::string q = language ? (nr == 1 ? language->askquit : language->askoverwrite) : std::string();
+  const char ja = language ? language->ja : 'J';
+  const char nein = language ? language->nein : 'N';
+  taste answer(1, dflt);
+  for (;;) {
+    std::string line = q + answer;
+    line.resize(static_cast<std::size_t>(std::max<Column>(ed->w, 0)), ' ');
+    moff();
+    textattr = ed->col.colstatus;
+    fwrt(ed->x, ed->y, line);
+    mon();
+    gotoxy(ed->x + static_cast<int>(q.size()), ed->y);
+    taste k;
+    get(k, curnorm);
+    if (k == keyesc) {
+      answer = k;
+      break;
+    }
+    if (k == keycr) break;
+    if (k.size() == 1 && static_cast<unsigned char>(k[0]) >= ' ') {
+      answer = taste(1, static_cast<char>(std::toupper(static_cast<unsigned char>(k[0]))));
+      if (answer[0] == ja || answer[0] == nein) break;
+    }
+  }
+  showstat(*ed);
+  return answer;
+}
+
 void edinitdefaults(bool color, const std::string& cfgfile)
 {
   delete defaults;
@@ -119,6 +157,8 @@ void edinitdefaults(bool color, const std::string& cfgfile)
     message = text;
     errsound();
   };
+  d.procs.quitfunc = [](edp ed) { return askjn(ed, 1, language ? language->ja : 'J'); };
+  d.procs.overwrite = [](edp ed, const std::string&) { return askjn(ed, 2, language ? language->ja : 'J'); };
   d.procs.findfunc = [](edp, std::string&, bool&) {
     errsound();
     return false;

@@ -22,6 +22,12 @@ void readedconfig(const std::string& fn, EdConfig& c);
 // Writes fn anew (in one step); false when it could not be written.
 bool writeedconfig(const std::string& fn, const EdConfig& c);
 
+// Asks question nr (1: save before quitting, 2: overwrite a file) on the
+// status line, the answer shown behind it (at first dflt); keys are taken
+// upper-cased. Ends on the yes or no letter, Esc (the answer is Esc) or
+// Enter (the answer shown).
+taste askjn(edp ed, int nr, char dflt);
+
 // The German default texts.
 LangData defaultlangdata();
 

@@ -62,6 +62,17 @@ void freeblock(absatzp& p)
   }
 }
 
+void replaceparagraph(EdData& ed, absatzp old, absatzp p)
+{
+  p->prev = old->prev;
+  p->next = old->next;
+  if (p->prev) p->prev->next = p;
+  if (p->next) p->next->prev = p;
+  if (ed.root == old) ed.root = p;
+  if (ed.firstpar == old) ed.firstpar = p;
+  old->prev = old->next = nullptr;
+}
+
 absatzp resizeabsatz(EdData& ed, absatzp p, CharCount size)
 {
   size = std::clamp<CharCount>(size, 0, kParagraphBufferChars);
@@ -72,12 +83,7 @@ absatzp resizeabsatz(EdData& ed, absatzp p, CharCount size)
   absatzp n = allocabsatz(size);
   std::memcpy(n->cont(), p->cont(), static_cast<std::size_t>(std::min(size, p->size)));
   n->umbruch = p->umbruch;
-  n->prev = p->prev;
-  n->next = p->next;
-  if (n->prev) n->prev->next = n;
-  if (n->next) n->next->prev = n;
-  if (ed.root == p) ed.root = n;
-  if (ed.firstpar == p) ed.firstpar = n;
+  replaceparagraph(ed, p, n);
   if (ed.lastpos.absatz == p) ed.lastpos.absatz = n;
   for (blockmark& m : ed.block)
     if (m.pos.absatz == p) m.pos.absatz = n;

@@ -26,6 +26,10 @@ absatzp freeabsatz(absatzp p);
 void freeblock(absatzp& p);
 // Whether a paragraph may grow to size characters by editing.
 inline bool fitsparagraph(CharCount size) { return size <= maxabslen; }
+// Links p in old's place in the chain (its neighbours, and the editor's
+// root and first paragraph shown when they were old); old is unlinked, not
+// freed.
+void replaceparagraph(EdData& ed, absatzp old, absatzp p);
 // Gives p room for size characters (its text kept up to that size; new
 // characters are not initialised): beyond its capacity, or below
 // capacity - 15, it is replaced by a new paragraph of that size in the

@@ -230,6 +230,7 @@ void KeyDecoder::reset()
   escdelay_ = kDefaultEscDelay;
   utf8_ = true;
   kbs_ = 0x7F;
+  bothbs_ = false;
   own_.clear();
 }
 
@@ -254,7 +255,7 @@ std::optional<DecodedKey> KeyDecoder::next(int timeout_ms)
 
 std::optional<DecodedKey> KeyDecoder::plain(int b)
 {
-  if (b == kbs_) return chr(8, 0);
+  if (b == kbs_ || (bothbs_ && (b == 0x7F || b == 0x08))) return chr(8, 0);
   switch (b) {
     case 0x7F: case 0x08: return chr(127, kModCtrl);  // Ctrl-Backspace sends the other one
     case 0x0D: return chr(13, 0);

@@ -59,6 +59,10 @@ class KeyDecoder {
   int escdelay() const { return escdelay_; }
   void setutf8(bool on) { utf8_ = on; }         // input bytes are UTF-8 (default) or Latin-1
   void setbackspace(int byte) { kbs_ = byte; }  // what Backspace sends (default DEL)
+  // Both DEL and ^H read as Backspace (for programs where ^H is Backspace);
+  // Ctrl-Backspace then comes only from the extended reports. Off by default.
+  void setbothbackspace(bool on) { bothbs_ = on; }
+  bool bothbackspace() const { return bothbs_; }
   // A sequence of the terminal's own, taken before the general rules.
   void addsequence(const std::string& seq, const DecodedKey& key) { own_[seq] = key; }
   void reset();
@@ -77,6 +81,7 @@ class KeyDecoder {
   int escdelay_ = kDefaultEscDelay;
   bool utf8_ = true;
   int kbs_ = 0x7F;
+  bool bothbs_ = false;
   bool gotinput_ = false;
   std::map<std::string, DecodedKey> own_;
 };

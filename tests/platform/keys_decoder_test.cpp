@@ -203,6 +203,14 @@ TEST(KeyDecoder, TerminalSettings)
   in = Input{"\x08\x7f"};
   EXPECT_EQ(dec.next(0), chr(8));
   EXPECT_EQ(dec.next(0), chr(127, C));
+  // Where ^H is Backspace too (the editor), both bytes are Backspace and
+  // Ctrl-Backspace still comes from the extended report.
+  dec.setbothbackspace(true);
+  in = Input{"\x08\x7f\x1b[127;5u"};
+  EXPECT_EQ(dec.next(0), chr(8));
+  EXPECT_EQ(dec.next(0), chr(8));
+  EXPECT_EQ(dec.next(0), chr(127, C));
+  dec.setbothbackspace(false);
   // Its own sequences go before the general rules.
   dec.addsequence("\x1b[[Z", ext(59));
   dec.addsequence("\x1b[11~", ext(60));
