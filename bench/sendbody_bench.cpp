@@ -1,0 +1,51 @@
+// Writing a message part in its sending form, from a file to a file: a
+// binary attachment as base64, and a code page 437 text sent as UTF-8.
+// Each run analyses the file (as adding a part does) and writes it through
+// the filter chain. The inputs come from $DUNRIK_SENDBODY_DIR (made by
+// sendbody_vs_base64_iconv.sh); without it the benchmarks are skipped.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "dwlib/stream.h"
+#include "msgformat/nettype.h"
+#include "send/mimewrite.h"
+
+namespace dunrik::send {
+namespace {
+
+std::string benchdir()
+{
+  const char* d = std::getenv("DUNRIK_SENDBODY_DIR");
+  return d ? std::string(d) + "/" : std::string();
+}
+
+void run(benchmark::State& state, const std::string& input, bool isfile)
+{
+  const std::string dir = benchdir();
+  if (dir.empty()) {
+    state.SkipWithError("DUNRIK_SENDBODY_DIR not set");
+    return;
+  }
+  PartContext ctx;
+  ctx.netztyp = nt_uucp;
+  for (auto _ : state) {
+    TSendPartList parts;
+    if (isfile)
+      addfilepart(parts, dir + input, false, ctx);
+    else
+      addmessagepart(parts, dir + input, false, false, ctx);
+    TFileStream out(dir + "ours.out", fmCreate);
+    mimewritecontentwithheaders(out, *parts[0], "");
+  }
+}
+
+void BM_SendBinaryBase64(benchmark::State& state) { run(state, "binary", true); }
+void BM_SendCp437TextUtf8(benchmark::State& state) { run(state, "cp437text", false); }
+
+BENCHMARK(BM_SendBinaryBase64)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SendCp437TextUtf8)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+}  // namespace dunrik::send
