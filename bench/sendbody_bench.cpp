@@ -1,7 +1,7 @@
 // Writing a message part in its sending form, from a file to a file: a
 // binary attachment as base64, and a code page 437 text sent as UTF-8.
-// Each run analyses the file (as adding a part does) and writes it through
-// the filter chain. The inputs come from $DUNRIK_SENDBODY_DIR (made by
+// BM_Send* analyse the file (as adding a part does) and write it through
+// the filter chain; BM_Write* time the writing alone. The inputs come from $DUNRIK_SENDBODY_DIR (made by
 // sendbody_vs_base64_iconv.sh); without it the benchmarks are skipped.
 #include <benchmark/benchmark.h>
 
@@ -41,11 +41,36 @@ void run(benchmark::State& state, const std::string& input, bool isfile)
   }
 }
 
+// The writing alone, the part analysed once before.
+void write(benchmark::State& state, const std::string& input, bool isfile)
+{
+  const std::string dir = benchdir();
+  if (dir.empty()) {
+    state.SkipWithError("DUNRIK_SENDBODY_DIR not set");
+    return;
+  }
+  PartContext ctx;
+  ctx.netztyp = nt_uucp;
+  TSendPartList parts;
+  if (isfile)
+    addfilepart(parts, dir + input, false, ctx);
+  else
+    addmessagepart(parts, dir + input, false, false, ctx);
+  for (auto _ : state) {
+    TFileStream out(dir + "ours.out", fmCreate);
+    mimewritecontentwithheaders(out, *parts[0], "");
+  }
+}
+
 void BM_SendBinaryBase64(benchmark::State& state) { run(state, "binary", true); }
 void BM_SendCp437TextUtf8(benchmark::State& state) { run(state, "cp437text", false); }
+void BM_WriteBinaryBase64(benchmark::State& state) { write(state, "binary", true); }
+void BM_WriteCp437TextUtf8(benchmark::State& state) { write(state, "cp437text", false); }
 
 BENCHMARK(BM_SendBinaryBase64)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SendCp437TextUtf8)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WriteBinaryBase64)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WriteCp437TextUtf8)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace dunrik::send

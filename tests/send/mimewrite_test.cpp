@@ -165,6 +165,35 @@ std::string iconv(const std::string& in, const std::string& from, const std::str
   return slurp(dir + "iconv.out");
 }
 
+TEST_F(MimeWriteTest, CharsetsAsIconvConvertsThem)
+{
+  const std::string dir = scratch.path();
+  std::string high;
+  for (int c = 0xA0; c <= 0xFF; ++c) high += static_cast<char>(c);
+  std::string all = high;
+  for (int c = 0x80; c < 0xA0; ++c) all += static_cast<char>(c);
+  const std::string ascii = "plain ASCII ~ text\r\n";
+  struct Case {
+    const char* from;
+    const char* to;
+    std::string text;
+  } cases[] = {
+      {"IBM437", "UTF-8", ascii + all},
+      {"IBM850", "UTF-8", ascii + all},
+      {"IBM866", "UTF-8", ascii + all},
+      {"ISO-8859-1", "UTF-8", ascii + high},
+      {"ISO-8859-2", "UTF-8", ascii + high},
+      {"ISO-8859-15", "UTF-8", ascii + high},
+      {"windows-1251", "UTF-8", ascii + high},
+      {"IBM437", "ISO-8859-1", ascii + "\x81\x84\x94\x8E\x99\x9A\xE1\xA0\x82"},
+      {"UTF-8", "ISO-8859-1", ascii + "Gr\xC3\xBC\xC3\x9F" "e \xC3\xA9t\xC3\xA9"},
+  };
+  for (const Case& c : cases) {
+    auto p = text(c.text, c.from, c.to);
+    EXPECT_TRUE(written(*p, true) == iconv(c.text, c.from, c.to, dir)) << c.from << " -> " << c.to;
+  }
+}
+
 struct Written {
   std::string message;  // header lines and body
   std::string body;
