@@ -21,45 +21,45 @@ std::string benchdir()
   return d ? std::string(d) + "/" : std::string();
 }
 
-void run(benchmark::State& state, const std::string& input, bool isfile)
+// Adds the part for the input file as the composer does (analysis
+// included); false when there is no input directory.
+bool addpart(benchmark::State& state, TSendPartList& parts, const std::string& input, bool isfile)
 {
   const std::string dir = benchdir();
   if (dir.empty()) {
     state.SkipWithError("DUNRIK_SENDBODY_DIR not set");
-    return;
+    return false;
   }
   PartContext ctx;
   ctx.netztyp = nt_uucp;
+  if (isfile)
+    addfilepart(parts, dir + input, false, ctx);
+  else
+    addmessagepart(parts, dir + input, false, false, ctx);
+  return true;
+}
+
+void writepart(TSendAttach_Part& part)
+{
+  TFileStream out(benchdir() + "ours.out", fmCreate);
+  mimewritecontentwithheaders(out, part, "");
+}
+
+void run(benchmark::State& state, const std::string& input, bool isfile)
+{
   for (auto _ : state) {
     TSendPartList parts;
-    if (isfile)
-      addfilepart(parts, dir + input, false, ctx);
-    else
-      addmessagepart(parts, dir + input, false, false, ctx);
-    TFileStream out(dir + "ours.out", fmCreate);
-    mimewritecontentwithheaders(out, *parts[0], "");
+    if (!addpart(state, parts, input, isfile)) return;
+    writepart(*parts[0]);
   }
 }
 
 // The writing alone, the part analysed once before.
 void write(benchmark::State& state, const std::string& input, bool isfile)
 {
-  const std::string dir = benchdir();
-  if (dir.empty()) {
-    state.SkipWithError("DUNRIK_SENDBODY_DIR not set");
-    return;
-  }
-  PartContext ctx;
-  ctx.netztyp = nt_uucp;
   TSendPartList parts;
-  if (isfile)
-    addfilepart(parts, dir + input, false, ctx);
-  else
-    addmessagepart(parts, dir + input, false, false, ctx);
-  for (auto _ : state) {
-    TFileStream out(dir + "ours.out", fmCreate);
-    mimewritecontentwithheaders(out, *parts[0], "");
-  }
+  if (!addpart(state, parts, input, isfile)) return;
+  for (auto _ : state) writepart(*parts[0]);
 }
 
 void BM_SendBinaryBase64(benchmark::State& state) { run(state, "binary", true); }
