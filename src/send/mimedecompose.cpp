@@ -25,8 +25,8 @@ class LineReader {
 
   enum Result { Line, Piece, End };
   // The next line into t: Line (ending in CR LF, or the last line of the
-  // data without it), Piece (max bytes of a longer line, not ending in a
-  // CR that may start its CR LF), or End (nothing left).
+  // data without it), Piece (at least max bytes of a longer line), or End
+  // (nothing left).
   Result get(std::string& t, size_t max)
   {
     t.clear();
@@ -40,7 +40,9 @@ class LineReader {
         const char c = buf_[pos_++];
         t += c;
         if (c == '\n' && t.size() >= 2 && t[t.size() - 2] == '\r') return Line;
-        if (t.size() >= max && c != '\r') return Piece;
+        // A CR may begin the line's CR LF: it waits for the next byte,
+        // unless CRs alone have run on for as long again.
+        if (t.size() >= max && (c != '\r' || t.size() >= 2 * max)) return Piece;
       }
     }
   }

@@ -112,6 +112,11 @@ TEST_F(DecomposeTest, LongLinesPassInPieces)
   auto parts = split("--XYZ\r\n\r\n" + longline + "\r\n" + longline + "\r\n--XYZ--\r\n");
   ASSERT_EQ(parts.size(), 1u);
   EXPECT_EQ(slurp(parts[0]->filename), longline + "\r\n" + longline);
+  // A long run of CRs is passed on too.
+  const std::string crs(140000, '\r');
+  parts = split("--XYZ\r\n\r\n" + crs + "\nx\r\n--XYZ--\r\n");
+  ASSERT_EQ(parts.size(), 1u);
+  EXPECT_EQ(slurp(parts[0]->filename), crs + "\nx");
 }
 
 TEST_F(DecomposeTest, PartFilesArePrivateAndGoWithTheList)
