@@ -94,6 +94,8 @@ std::string supportadresse;
 int32_t dwctlfaktordatum;
 int32_t dwctlfaktormsgid;
 int32_t dwctldivisor;
+std::string supportcfg;
+std::string dwctlmarker;
 uint8_t termcom;
 int32_t termbaud;
 std::string terminit;
@@ -389,6 +391,8 @@ const std::vector<SettingDef>& settingstable()
       number("DwCtlFaktorDatum", &dwctlfaktordatum, 7),
       number("DwCtlFaktorMsgid", &dwctlfaktormsgid, 13),
       Def{"DwCtlDivisor", &dwctldivisor, 3, 1, INT32_MAX},
+      text("SupportCfg", &supportcfg, ""),
+      text("DwCtlMarker", &dwctlmarker, ""),
 
       text("", &_days_, ""),
       number("", &_daylen_, 0),

@@ -160,6 +160,12 @@ extern std::string supportadresse;
 extern int32_t dwctlfaktordatum;
 extern int32_t dwctlfaktormsgid;
 extern int32_t dwctldivisor;
+// "SupportCfg" (""): the file name a message to the support carries;
+// "DwCtlMarker" (""): the marker file in the program directory ("%s" is the
+// message's date as yymmdd) that must exist for a control number to be
+// sent. Either empty: no control number is sent.
+extern std::string supportcfg;
+extern std::string dwctlmarker;
 
 // --- Localized weekday names (loaded with the language) --------------------------
 extern std::string _days_;  // seven names of _daylen_ characters each
