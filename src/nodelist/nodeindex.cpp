@@ -203,13 +203,13 @@ class ListParser {
     const bool opens = kw == "Zone" || kw == "Region" || kw == "Host";
     if (fmt_ == nlPointBoss) return bossline(kw, f2, opens, l, off);
     if (fmt_ == nlPointHost && kw == "Host") {
-      // Its second field is the boss's address, not a number; a field
-      // without "net/" is no address and the line is passed over. A boss
-      // of another net closes the net before, so that its nodes keep
-      // their own net.
+      // Its second field is the boss's address, not a number. A field
+      // without "net/" is no address: the points that follow have no boss
+      // and are passed over. A boss of another net closes the net before,
+      // so that its nodes keep their own net.
       FidoAdr a;
       splitfido(f2, a, zone_);
-      if (f2.find('/') == std::string::npos || a.net == 0) return;
+      if (f2.find('/') == std::string::npos || a.net == 0) return closeboss();
       if (a.net != net_) closenet();
       else closeboss();
       net_ = a.net;
@@ -247,9 +247,16 @@ class ListParser {
   void bossline(const std::string& kw, const std::string& f2, bool opens, const std::string& l, int32_t off)
   {
     if (kw == "Boss") {
+      // The address counts, not a number: node 0 is the boss of a host's
+      // points. A field without "/" is no address; the points that follow
+      // have no boss.
       FidoAdr a;
       splitfido(f2, a, zone_);
-      if (a.node == 0) return;
+      if (f2.find('/') == std::string::npos) {
+        closeboss();
+        bossknown_ = false;
+        return;
+      }
       if (a.zone != zone_ || a.net != net_) {
         closenet();
         zone_ = a.zone, net_ = a.net;

@@ -137,9 +137,11 @@ def read_list(idx, fnr, fmt, fzone, fnet, fnode, data, defzone):
         opens = kw in ('Zone', 'Region', 'Host')
         if fmt == 5:
             if kw == 'Boss':
-                z, n_, nd = address(fields[1], st['zone'])
-                if nd == 0:
+                if '/' not in fields[1]:
+                    close_boss()
+                    st['known'] = False
                     continue
+                z, n_, nd = address(fields[1], st['zone'])
                 if z != st['zone'] or n_ != st['net']:
                     close_net()
                     st['zone'], st['net'] = z, n_
@@ -158,7 +160,8 @@ def read_list(idx, fnr, fmt, fzone, fnet, fnode, data, defzone):
             continue
         if fmt == 2 and kw == 'Host':
             z, n_, nd = address(fields[1], st['zone'])
-            if n_ == 0:
+            if '/' not in fields[1] or n_ == 0:
+                close_boss()
                 continue
             if n_ != st['net']:
                 close_net()

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -152,7 +153,7 @@ TEST_F(NodeIndex, LookupsFindTheirLinesWhateverTheLineEnds)
       {"POINTS2.LST", 2, 240, 5, 2, ",2,Point_2"},
       {"POINTS2.LST", 2, 240, 7, 1, ""},
       {"POINTS2.LST", 2, 241, 9, 1, ",1,Point_9_1"},
-      {"POINTS2.LST", 2, 241, 9, 3, ",3,Point_9_3"},
+      {"POINTS2.LST", 2, 241, 9, 3, ""},  // behind a host line that is no address
       {"POINTS2.LST", 2, 241, 5, 1, ""},
       {"POINTS2.LST", 2, 2, 0, 3, ""},
       {"POINTS2.LST", 2, 25, 0, 4, ",4,R25_4"},
@@ -178,6 +179,9 @@ TEST_F(NodeIndex, LookupsFindTheirLinesWhateverTheLineEnds)
       {"BOSSPNT.LST", 1, 105, 2, 1, ",1,Pt_1_105"},
       {"BOSSPNT.LST", 1, 105, 2, 2, ""},
       {"BOSSPNT.LST", 1, 105, 2, 3, ",3,Pt_105_3"},
+      {"BOSSPNT.LST", 1, 105, 0, 1, ",1,Host_Pt"},
+      {"BOSSPNT.LST", 1, 105, 0, 7, ""},
+      {"BOSSPNT.LST", 1, 105, 2, 7, ""},
   };
   for (const Case& c : cases) {
     const auto key = std::make_tuple(fnr.at(c.list), c.zone, c.net, c.node, c.point);
@@ -393,6 +397,58 @@ TEST_F(NodeIndex, GeneratedListsEveryEntryLeadsToItsLine)
   oracle(root / "oracle");
   EXPECT_TRUE(slurp(fido("NODELIST.IDX")) == slurp(root / "oracle" / "NODELIST.IDX"));
   EXPECT_TRUE(slurp(fido("NODEUSER.IDX")) == slurp(root / "oracle" / "NODEUSER.IDX"));
+}
+
+// crashmail's own index of the same list: crashgetnode finds, for a
+// sample of nodes, the system and sysop of the line our index leads to.
+TEST_F(NodeIndex, CrashgetnodeFindsTheLineOurIndexFinds)
+{
+  if (std::system("command -v crashlist >/dev/null && command -v crashgetnode >/dev/null") != 0)
+    GTEST_SKIP() << "crashmail is not installed";
+  auto output = [](const std::string& cmd) {
+    std::string out;
+    if (FILE* p = ::popen(cmd.c_str(), "r")) {
+      char buf[4096];
+      size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+      ::pclose(p);
+    }
+    return out;
+  };
+  auto field = [](const std::string& line, int k) {
+    size_t b = 0;
+    for (int i = 0; i < k; ++i) b = line.find(',', b) + 1;
+    return line.substr(b, line.find(',', b) - b);
+  };
+  std::string nl = ";crashmail\r\nZone,2,Zone_Two,Europe,Zed_Zone,0,0\r\n";
+  for (int net = 1; net <= 30; ++net) {
+    nl += (net % 7 == 1 ? "Region," : "Host,") + std::to_string(net * 10) + ",Net_" + std::to_string(net) +
+          ",Town,Host_Op" + std::to_string(net) + ",49-1,9600,CM\r\n";
+    for (int n = 1; n <= 20; ++n)
+      nl += std::string(n % 4 == 0 ? "Hub" : "") + "," + std::to_string(n * 3) + ",Sys_" + std::to_string(net) + "_" +
+            std::to_string(n) + ",Town,First_Op" + std::to_string(net * 100 + n) + ",49-2,9600,CM\r\n";
+  }
+  TNodeListItem it = item("NODELIST.###", nlNodelist, 2);
+  it.fnumber = 1;
+  nodelist->add(it);
+  spit(fido("cmnodelist.prefs"), "NODELIST.001 2\n");
+  for (const std::string end : {"\r\n", "\n"}) {
+    spit(fido("NODELIST.001"), lineends(nl, end));
+    ASSERT_TRUE(build().ok);
+    ASSERT_EQ(std::system(("cd '" + fido("").string() + "' && crashlist . >/dev/null").c_str()), 0);
+    const std::string list = slurp(fido("NODELIST.001"));
+    int checked = 0, k = 0;
+    for (const IdxEntry& e : index().entries) {
+      if (k++ % 13 != 0) continue;
+      const std::string line = lineat(list, e.offset);
+      const std::string adr = std::to_string(e.zone) + ":" + std::to_string(e.net) + "/" + std::to_string(e.node);
+      const std::string peer = output("crashgetnode " + adr + " '" + fido("").string() + "' 2>&1");
+      EXPECT_NE(peer.find("Name: " + field(line, 2) + "\n"), std::string::npos) << adr << ": " << line << "\n" << peer;
+      EXPECT_NE(peer.find("Sysop: " + field(line, 4) + "\n"), std::string::npos) << adr << ": " << line << "\n" << peer;
+      ++checked;
+    }
+    EXPECT_GT(checked, 40);
+  }
 }
 
 class NodeIndexBox : public test::AppBoxUi, public test::FidoDirScope {
