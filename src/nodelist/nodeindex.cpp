@@ -20,6 +20,7 @@
 #include "nodelist/nodelistcfg.h"
 #include "nodelist/userindex.h"
 #include "platform/path.h"
+#include "platform/screen.h"
 #include "ui/screenoutput.h"
 
 namespace dunrik {
@@ -450,27 +451,40 @@ class BoxProgress : public NodeIndexProgress {
     fwrt(x_ + 3, y_ + 2, getres2(2101, 2));
     fwrt(x_ + 25, y_ + 2, getres2(2101, 3));
     fwrt(x_ + 43, y_ + 2, getres2(2101, 4));
+    screenflush();
   }
   ~BoxProgress() override { closebox(); }
   BoxProgress(const BoxProgress&) = delete;
   BoxProgress& operator=(const BoxProgress&) = delete;
 
-  void list(const std::string& fn) override { fwrt(x_ + 10, y_ + 2, forms(fn, 12)); }
-  void net(uint16_t zone, uint16_t net) override { fwrt(x_ + 31, y_ + 2, forms(strs(zone) + ":" + strs(net), 11)); }
+  // The screen reaches the terminal when a key is read; during the build
+  // the box flushes it itself, for the nets every 25th time.
+  void list(const std::string& fn) override
+  {
+    fwrt(x_ + 10, y_ + 2, forms(fn, 12));
+    screenflush();
+  }
+  void net(uint16_t zone, uint16_t net) override
+  {
+    fwrt(x_ + 31, y_ + 2, forms(strs(zone) + ":" + strs(net), 11));
+    if (++nets_ % 25 == 0) screenflush();
+  }
   void names(int64_t n) override { fwrt(x_ + 49, y_ + 2, strsn(static_cast<int32_t>(std::min<int64_t>(n, 999999)), 6)); }
   void phase(int line) override
   {
     phasetext_ = getres2(2101, line);
     fwrt(x_ + 3, y_ + 2, forms(phasetext_, 53));
+    screenflush();
   }
   void percent(int p) override
   {
     const int x = x_ + 3 + std::max(0, static_cast<int>(phasetext_.size()) - 4);
     fwrt(x, y_ + 2, strsn(p, 3));
+    screenflush();
   }
 
  private:
-  int x_ = 0, y_ = 0;
+  int x_ = 0, y_ = 0, nets_ = 0;
   std::string phasetext_;
 };
 

@@ -240,6 +240,40 @@ TEST_F(NodeIndex, LimitsAreClampsWithALogLine)
   EXPECT_EQ(test::rd32(u, 4), 2 + 3001 + 2 + 701);
 }
 
+TEST_F(NodeIndex, ListAndNetCountsAreClampsWithALogLine)
+{
+  // 257 lists: the list number is a byte, the last list is left out.
+  for (int n = 0; n < 257; ++n) {
+    const std::string name = "L" + std::to_string(n);
+    spit(fido(name), "Host," + std::to_string(n + 1) + ",H,L,S_O,0,0\n");
+    nodelist->add(item(name, nlNodelist, 2));
+  }
+  ASSERT_TRUE(build().ok);
+  EXPECT_EQ(index().netrecs, 256);
+  // 65536 nets in one list: one more than the index counts.
+  nodelist->clearitems();
+  std::string l;
+  for (int zone = 1; zone <= 2; ++zone) {
+    l += "Zone," + std::to_string(zone) + ",Z,L,S_O,0,0\n";
+    for (int net = 1; net <= (zone == 1 ? 65535 : 2); ++net)
+      if (net != zone) l += "Host," + std::to_string(net) + ",H,L,S_O,0,0\n";
+  }
+  spit(fido("MANY"), l);
+  nodelist->add(item("MANY", nlNodelist, 1));
+  const NodeIndexResult r = build();
+  ASSERT_TRUE(r.ok);
+  const test::IdxFile f = index();
+  EXPECT_EQ(f.netrecs, 65535);
+  EXPECT_TRUE(std::is_sorted(f.sortls.begin(), f.sortls.end()));
+  EXPECT_EQ(f.sortls.back(), 1 << 16 | 65535);  // the nets of zone 2 came too late
+  EXPECT_GT(r.ranges, 300);
+  std::string log;
+  for (const std::string& line : lastlogmessages()) log += line + "\n";
+  EXPECT_NE(log.find("more than 256 lists"), std::string::npos) << log;
+  EXPECT_NE(log.find("more than 65535 nets"), std::string::npos) << log;
+  EXPECT_NE(log.find("lookups read the first 300"), std::string::npos) << log;
+}
+
 TEST_F(NodeIndex, RangesNeverSplitANetAndHoldAtMost199)
 {
   struct Case {
