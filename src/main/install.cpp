@@ -20,7 +20,9 @@
 #include "browser/view.h"
 #include "msgbase/hooks.h"
 #include "msgbase/schema.h"
+#include "msgformat/addresstext.h"
 #include "netcall/automode.h"
+#include "nodelist/nodelistcfg.h"
 #include "netcall/terminal.h"
 #include "platform/conskey.h"
 #include "platform/terminal.h"
@@ -37,6 +39,11 @@ void installprogramhooks()
   installmsgbasehooks();
   installappmsgbasehooks();
   installappboxes();
+  msgbasehooks.splitfido.install([](const std::string& s, FidoAdr& fa, uint16_t defzone) { splitfido(s, fa, defzone); });
+  msgbasehooks.setfidodefaults.install([](uint16_t zone, uint16_t net, uint16_t node) { setfidodefaults(zone, net, node); });
+  runhooks.fidodefaults.install([](int zone, int net, int node) {
+    setfidodefaults(static_cast<uint16_t>(zone), static_cast<uint16_t>(net), static_cast<uint16_t>(node));
+  });
   apphooks.readjn.install([](const std::string& text, bool def) { return readjn(text, def); });
   apphooks.readit.install([](int width, const std::string& text, const std::string& buttons, int def, bool& brk) {
     return readit(width, text, buttons, def, brk);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "msgformat/header.h"
 
@@ -30,6 +31,15 @@ std::string pfadbox(bool zconnect, const std::string& pfad);
 
 // "zone:net/node", with ".point" when usepoint and the address is a point.
 std::string makefidoadr(const FidoAdr& frec, bool usepoint);
+// A number of a Fido address or nodelist field: leading blanks, an
+// optional sign and decimal digits to the end, clamped to 0..65535;
+// anything else ("5abc", "") gives 0.
+uint16_t fidonumber(std::string_view s);
+// Parses "name @ zone:net/node.point" (each part optional; a "," may stand
+// for the "."). Never fails: a text that is no address gives zeros, with
+// the trimmed name when one was given. A bare node or node.point gets
+// defaultzone and net 2; "zone:net/node" without zone gets defaultzone.
+void splitfido(const std::string& adr, FidoAdr& frec, uint16_t defaultzone);
 bool isnodeaddress(const std::string& adr);
 
 // A board name with its leading "/".
