@@ -34,6 +34,7 @@ class ConfigUi : public AppBoxUi {
     ownpath = dir + "/";
     logpath = dir + "/";
     installmsgbasehooks();
+    masksetwrapmode(endonlast);  // as the program sets every form up
     for (const char* t : {"BOXEN", "GRUPPEN", "SYSTEME", "PSEUDOS", "MIMETYP"}) createmsgbasetable(t);
     dbopen(mimebase, msgbasefile("MIMETYP"), dbFlagIndexed);
     const auto rfehler = uihooks.rfehler.get();
