@@ -57,6 +57,7 @@ void installprogramhooks()
   // An empty server table at start: the first-server dialog.
   startcheckhooks.get_first_box.install([](DB d) { get_first_box(d); });
   fkeyhooks.setusername.install([](const std::string& s) { setusername(s); });
+  appscreenhooks.ownaddress = [](std::string& a, std::string& n) { return defaultboxaddress(a, n); };
   // The language question comes before the full screen is open.
   languagehooks.key.install([] { return rawconsolekey(); });
   languagehooks.minisel.install([](int x, int y, const std::string& title, const std::string& entries, int startpos) {

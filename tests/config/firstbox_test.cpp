@@ -102,6 +102,15 @@ TEST_F(FirstBox, CreatesTheServerItsFileAndTheDefaults)
       EXPECT_EQ(dbreadstr(d, "FQDN"), "");
       EXPECT_EQ(dbreadstr(d, "EMail"), c.mail);
       EXPECT_EQ(dbreadstr(d, "Pointname"), c.point);
+    });
+    // The screen's user line shows the new default server's address.
+    std::string address, realname;
+    EXPECT_TRUE(defaultboxaddress(address, realname));
+    if (c.nt == 41) {
+      EXPECT_EQ(address, c.mail);
+    }
+    withtable("BOXEN", [](DB d) {
+      dbgotop(d);
       dbdelete(d);
     });
     EXPECT_EQ(next, script.size());

@@ -15,6 +15,7 @@
 #include "config/lists/fieldchecks.h"
 #include "database/dbindex.h"
 #include "msgbase/addresses.h"
+#include "msgbase/handles.h"
 #include "msgbase/schema.h"
 #include "msgbase/viewstate.h"
 #include "msgformat/nettype.h"
@@ -188,6 +189,19 @@ void setusername(const std::string& text)
     }
   });
   showusername();
+}
+
+bool defaultboxaddress(std::string& address, std::string& realname)
+{
+  bool found = false;
+  withtable("BOXEN", [&](DB d) {
+    dbseek(d, 1, upper437(defaultbox));
+    if (!dbfound()) return;
+    found = true;
+    address = computeuseraddress(d);
+    realname = ntrealname(static_cast<std::uint8_t>(dbreadint(d, "netztyp"))) ? dbreadstr(d, "realname") : "";
+  });
+  return found;
 }
 
 bool multi_mailstring(std::string& s)

@@ -25,6 +25,11 @@ void get_first_box(DB d);
 // Error 916 for an empty text, 918 for an unknown server.
 void setusername(const std::string& s);
 
+// The default server's own address and, where its net type sends one, the
+// user's full name; false when the server is not in the table. (The
+// screen's user line.)
+bool defaultboxaddress(std::string& address, std::string& realname);
+
 // Field checks of the client transport form: blank-separated mail
 // addresses (empty accepted; the first bad one is named with error 908),
 // and the envelope address, which may be empty only while the mail-in
