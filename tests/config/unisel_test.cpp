@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "base/numfmt.h"
 #include "config_fixture.h"
 #include "ui/keyloop.h"
+#include "ui/mouse.h"
 
 namespace dunrik {
 namespace {
@@ -289,6 +291,45 @@ TEST_F(Unisel, NestedDialogsSeeTheOpenTableAndTheBar)
   });
   run(kListBoxen, true, "", {keydown, taste("e"), keyesc});
   EXPECT_EQ(seen, "SRV02");
+}
+
+TEST_F(Unisel, MouseChoosesAndCancels)
+{
+  addservers(3);
+  maus_tasten_an();
+  // Mouse events at a cell, queued while the selector waits; each step
+  // runs at one wait.
+  const auto at = [](const std::string& text, int dx, int dy) {
+    const int y = rowof(text);
+    const int x = static_cast<int>(row(y).find(text)) + 1;
+    return std::pair{(x + dx - 1) * 8, (y + dy - 1) * 8};
+  };
+  struct Case {
+    const char* what;
+    bool edit;
+    std::vector<std::array<int, 3>> events;  // event bits, buttons, rows below SRV02 (or left of it)
+    bool outside;
+    std::string result;
+    std::vector<std::string> calls;
+  } const cases[] = {
+      {"a click on a line chooses it", false, {{2, 1, 0}, {4, 0, 0}}, false, "SRV02", {}},
+      {"a press and release outside cancel", false, {{2, 1, 0}, {4, 0, 0}}, true, "", {}},
+      {"a drag moves the bar, a release chooses", false, {{2, 1, -1}, {1, 1, 1}, {4, 0, 1}}, false, "SRV03", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    configcalls.clear();
+    fake.advance(1);  // no double click across cases
+    std::size_t step = 0;
+    play(c.edit ? std::vector<taste>{taste("x"), keyesc} : std::vector<taste>{}, [&] {
+      if (step >= c.events.size()) return;
+      const auto [px, py] = at("SRV02", c.outside ? -6 : 0, c.events[step][2]);
+      mint(c.events[step][0], c.events[step][1], px, py);
+      ++step;
+    });
+    EXPECT_EQ(unisel(kListBoxen, c.edit, ""), c.result);
+    EXPECT_EQ(configcalls, c.calls);
+  }
 }
 
 TEST_F(Unisel, FieldCallbacksTakeTheFieldAsDefault)
