@@ -525,6 +525,16 @@ std::string mailstring(std::string_view s, bool reverse)
   return r;
 }
 
+bool ismailaddress(std::string_view s)
+{
+  const std::size_t at = s.find('@');
+  if (at == std::string_view::npos || at == 0) return false;
+  if (s.find('@', at + 1) != std::string_view::npos) return false;
+  if (s.find('.', at + 1) == std::string_view::npos) return false;
+  if (s.find(' ') != std::string_view::npos) return false;
+  return mailstring(s, false) == s;
+}
+
 bool findurl(std::string_view s, int& x, int& y)
 {
   static const char* const markers[] = {"HTTP://", "HTTPS://", "GOPHER://", "FTP://",

@@ -164,6 +164,11 @@ bool creditcardok(std::string_view s);
 // The e-mail address around the first "@" of s; with reverse, s without it.
 // s unchanged when it holds no "@".
 std::string mailstring(std::string_view s, bool reverse);
+// The plain syntax test of a mail address: an "@" after the first
+// character, no second "@", a "." somewhere behind the "@", no blank, and
+// exactly the address that mailstring() finds around its "@" (so no
+// characters an address cannot hold, no stray dots or stars at its ends).
+bool ismailaddress(std::string_view s);
 // True when s holds a URL: x its position, y one past its last character.
 bool findurl(std::string_view s, int& x, int& y);
 

@@ -15,6 +15,8 @@
 #include "app/runstate.h"
 #include "app/startup.h"
 #include "base/debug.h"
+#include "config/lists/firstbox.h"
+#include "app/fkeyprog.h"
 #include "browser/browserstate.h"
 #include "browser/commands.h"
 #include "browser/view.h"
@@ -60,10 +62,10 @@ void installprogramhooks()
     setmenus();
     readmenudat();
   });
-  // The first-server dialog belongs to the configuration dialogs, which
-  // are not built yet: a first start goes on without a server.
-  startcheckhooks.get_first_box.install(
-      [](DB) { debuglog("start", "get_first_box: the first-server dialog is not built yet", 2); });
+  // An empty server table at start: the first-server dialog.
+  startcheckhooks.get_first_box.install([](DB d) { get_first_box(d); });
+  fkeyhooks.setusername.install([](const std::string& s) { setusername(s); });
+  appscreenhooks.ownaddress = [](std::string& a, std::string& n) { return defaultboxaddress(a, n); };
   // The language question comes before the full screen is open.
   languagehooks.key.install([] { return rawconsolekey(); });
   languagehooks.minisel.install([](int x, int y, const std::string& title, const std::string& entries, int startpos) {

@@ -14,7 +14,7 @@
 #include "../platform/scratch.h"
 #include "base/numfmt.h"
 #include "convert/kelm/kelm.h"
-#include "convert/kelm/mailaddress.h"
+#include "base/strings.h"
 #include "dwlib/stream.h"
 #include "msgformat/header.h"
 

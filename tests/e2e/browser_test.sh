@@ -47,6 +47,7 @@ run() {
   runprogram "$home" "$DUNRIK_BIN" "/ip:$work/FIX.ZER"
   waitfor "<D>eutsch / <E>nglish ?"
   tm send-keys -t demo "$letter"
+  firstserver
   waitfor "$beta"
   tm send-keys -t demo Enter
   waitfor "/DUNRIK/TALK"

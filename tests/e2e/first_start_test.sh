@@ -22,6 +22,7 @@ quitmenu() {  # leaves the application screen through the menu
 start "$work/home-enter" "$DUNRIK_BIN"
 waitfor "<D>eutsch / <E>nglish ?"
 tm send-keys -t demo Enter
+firstserver
 waitfor "Testversion"
 [ "$(cat "$work/home-enter/tamrix.rsp" | tr -d '\r')" = "TAMRIX-D.RES" ] || { echo "choice: $(cat "$work/home-enter/tamrix.rsp")"; exit 1; }
 tm send-keys -t demo Enter
@@ -59,6 +60,7 @@ cp "$DUNRIK_BIN" "$DUNRIK_BINARY_DIR"/TAMRIX-?.RES "$DUNRIK_BINARY_DIR"/TAMRIX-?
 start "$work/home-moved" "$work/build-1/dunrik"
 waitfor "<D>eutsch / <E>nglish ?"
 tm send-keys -t demo e
+firstserver
 waitfor "test version"
 tm send-keys -t demo Enter
 sleep 0.5

@@ -37,6 +37,7 @@ check() {
   runprogram "$home" "$DUNRIK_BIN"
   waitfor "<D>eutsch / <E>nglish ?"
   tm send-keys -t demo "$key"
+  firstserver
   waitfor "$beta"
   tm send-keys -t demo Enter
   sleep 0.5
@@ -57,8 +58,9 @@ check() {
   pane | grep -q "EXIT=1" || { echo "$home: full disk: exit code"; pane; exit 1; }
   pane | grep -q "SANE=yes" || { echo "$home: full disk: terminal not restored"; pane; exit 1; }
 
-  # Room again: a normal start.
+  # Room again: a normal start (the new, empty base asks for a server again).
   runprogram "$home" "$DUNRIK_BIN"
+  firstserver
   waitfor "$beta"
   tm send-keys -t demo Enter
   sleep 0.5

@@ -49,6 +49,7 @@ tm set -g window-size manual
 start ""
 waitfor "<D>eutsch / <E>nglish ?"
 tm send-keys -t demo e
+firstserver
 screen
 pid=$(cat "$home/DUNRIK.LCK")
 kill -0 "$pid" || { echo "the lock file names no running program: $pid"; exit 1; }

@@ -49,6 +49,7 @@ run() {
   # The language question of a first start.
   waitfor "<D>eutsch / <E>nglish ?"
   tm send-keys -t demo "$letter"
+  firstserver
   waitfor "$beta"
   tm send-keys -t demo Enter
   # The beta notice is gone and the screen stands.

@@ -19,6 +19,7 @@ printf 'hotkeys=$04 $0C\r\nhilfe=$4F $4E $4A $2F\r\n' > "$home/DUNRIK.COL"
 colours() { tm capture-pane -e -p -t demo; }
 sgr() { grep -qE $'\e\\[([0-9]+;)*'"$1"'(;[0-9]+)*m'; }  # an SGR sequence setting $1
 runprogram "$home" "$DUNRIK_BIN"
+firstserver
 waitfor "test version"
 tm send-keys -t demo Enter
 gone "test version"

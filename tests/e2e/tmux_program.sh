@@ -37,3 +37,15 @@ gone() {
   done
   echo "still shown: $text"; pane; exit 1
 }
+# firstserver [ADDRESS]: answers a first start's first-server dialog (it
+# shows once the welcome notice is gone) with a client server "Box" and the
+# address (default user@example.org), and waits until it has closed.
+firstserver() {
+  waitfor "RFC/Client"
+  tm send-keys -t demo Enter
+  tm send-keys -t demo -l "Box"
+  tm send-keys -t demo Enter
+  tm send-keys -t demo -l "${1:-user@example.org}"
+  tm send-keys -t demo Enter
+  gone "RFC/Client"
+}

@@ -12,7 +12,6 @@
 
 #include "base/strings.h"
 #include "convert/kelm/kelm_internal.h"
-#include "convert/kelm/mailaddress.h"
 #include "msgformat/zconnect_util.h"
 
 namespace dunrik::kelm {

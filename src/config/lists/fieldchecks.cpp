@@ -1,0 +1,658 @@
+#include "config/lists/fieldchecks.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "app/boxes.h"
+#include "app/boxpar.h"
+#include "app/filehelpers.h"
+#include "app/language.h"
+#include "app/listfile.h"
+#include "base/debug.h"
+#include "base/fileio.h"
+#include "base/numfmt.h"
+#include "base/resource.h"
+#include "base/settings.h"
+#include "base/strings.h"
+#include "base/uihooks.h"
+#include "convert/tulvo/tulvo.h"
+#include "database/dbindex.h"
+#include "database/dbtable.h"
+#include "msgbase/boxnettype.h"
+#include "msgbase/hooks.h"
+#include "msgbase/schema.h"
+#include "msgformat/nettype.h"
+#include "platform/path.h"
+#include "ui/buttons.h"
+#include "ui/fileselector.h"
+#include "ui/mouse.h"
+#include "base/resets.h"
+
+namespace dunrik {
+
+std::int32_t uparcnr = 0, downarcnr = 0, userfield = 0, loginfld = 0;
+std::int32_t conn_modefld = 0, conn_telfld = 0, conn_ipfld = 0, conn_portfld = 0;
+std::int32_t uup1 = 0, uupl = 0;
+std::int32_t uucp_pefld = 0, uucp_ptfld = 0, uucp_p_gfld = 0, uucp_pgfld = 0;
+std::int32_t uucp_gwinfld = 0, uucp_gpktfld = 0, uucp_gvarfld = 0, uucp_gforfld = 0;
+std::int32_t uucp_maxsizefld = 0, emsifield = 0, amvfield = 0, mailinserverfld = 0;
+bool gf_fido = false;
+std::uint8_t domainnt = 0;
+bool bdomainnt = false;
+std::uint8_t editpnt = 0;
+bool pp_da = false;
+std::uint8_t own_nt = 0;
+std::string own_name;
+std::string dialinmaildomain;
+
+FieldCheckHooks fieldcheckhooks;
+
+FieldCheckHooks::FieldCheckHooks()
+    : defaultzone([] { return std::uint16_t{2}; }),
+      checkscript([](const std::string& file) {
+        debuglog("config", "checkscript " + file + ": not built yet", 3);
+        return 0;
+      })
+{
+}
+
+namespace {
+
+char yesletter() { return _jn_.empty() ? 'J' : _jn_[0]; }
+bool isyes(const std::string& s) { return !s.empty() && upcase437(s[0]) == upcase437(yesletter()); }
+
+bool isnamechar(char c)
+{
+  return c == '-' || c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The directory of a typed path with its separator, relative names below
+// base; the separator is the one the path uses ("\" when it has none).
+std::string withsepa(std::string p)
+{
+  if (!p.empty() && !isdirsepa(p.back())) p += p.find('/') != std::string::npos ? '/' : '\\';
+  return p;
+}
+
+bool isabsolute(const std::string& p) { return !p.empty() && (isdirsepa(p[0]) || (p.size() > 1 && p[1] == ':')); }
+
+// The Linux form of a directory without its trailing separator, for
+// comparing two spellings of one directory.
+std::string dirkey(const std::string& dir)
+{
+  std::string d = dospath(dir);
+  while (d.size() > 1 && d.back() == '/') d.pop_back();
+  return d;
+}
+
+// Offers to create a missing directory (question 900); false when the user
+// declines or the creation fails (error 906).
+bool offercreate(const std::string& dir)
+{
+  if (!readjn(getreps(900, dir), true)) return false;
+  if (!createmultipledirectories(dir).empty()) {
+    rfehler(906);
+    return false;
+  }
+  return true;
+}
+
+// The extension an archiver command implies; "?" for none it knows.
+void setarcext(std::int32_t fld, const std::string& s, bool upload)
+{
+  if (fld == 0) return;
+  const std::string c = lower437(trim(s));
+  const auto is = [&](const char* p) { return c.starts_with(p); };
+  std::string ext = "?";
+  if (upload ? (is("pkarc") || is("pkpak")) : (is("pkxarc") || is("pkunpak")))
+    ext = "arc";
+  else if (is("lha"))
+    ext = "lzh";
+  else if (is(upload ? "pkzip" : "pkunzip"))
+    ext = "zip";
+  else if (is("arj"))
+    ext = "arj";
+  else if (is("copy"))
+    ext = stricmp(getfield(fld), "txt") ? getfield(fld) : "";
+  if (ext != "?") setfield(fld, ext);
+}
+
+std::string domainfix(std::string s, bool copynext)
+{
+  if (trim(s).empty()) return s;
+  if (domainnt == 30) {
+    while (!s.empty() && (s[0] == '.' || s[0] == '@')) s.erase(0, 1);
+    return s;
+  }
+  if (s[0] != '.') s = "." + s;
+  if (copynext && bdomainnt && trim(getfield(fieldpos() + 1)).empty()) setfield(fieldpos() + 1, s);
+  return s;
+}
+
+}  // namespace
+
+void splitfidoadr(const std::string& s, FidoAdr& fa, std::uint16_t defzone)
+{
+  if (msgbasehooks.splitfido.installed()) {
+    msgbasehooks.splitfido(s, fa, defzone);
+    return;
+  }
+  fa = FidoAdr{};
+  tulvo::splitfido(s, fa);
+  if (fa.zone == 0) fa.zone = defzone;
+}
+
+// --- naming ----------------------------------------------------------------------
+
+std::string createserverfilename(DB d, std::uint8_t nt, const std::string& boxname)
+{
+  std::string fn;
+  if (nt == 30 || (nt == 31 && boxname.find_first_of(":\\") != std::string::npos)) {
+    FidoAdr fa;
+    splitfidoadr(boxname, fa, 0);
+    fn = formi(fa.net % 10000, 4) + formi(fa.node % 10000, 4);
+  } else {
+    for (char c : boxname)
+      if (isnamechar(c)) fn += c;
+    if (fn.empty()) fn = "box-0001";
+    fn = fileuppercase(fn.substr(0, 8));
+  }
+  if (d != nullptr) {
+    const auto taken = [&](const std::string& n) {
+      dbseek(d, 2, fnupper(n));
+      return dbfound();
+    };
+    if (taken(fn)) {
+      fn = fn.substr(0, 6) + "01";
+      for (int i = 2; taken(fn) && i < 100; ++i) fn = fn.substr(0, 6) + formi(i, 2);
+    }
+  }
+  return fn;
+}
+
+std::string defaultmaps(std::uint8_t nt)
+{
+  switch (nt) {
+    case 0:
+    case 2: return "MAPS";
+    case 3: return "MAF";
+    case 4:
+    case 11: return "SYSTEM";
+    case 20: return "MAUS";
+    case 30: return "Areafix";
+    case 31: return "DOVEK";
+    case 40:
+    case 41: return "changesys";
+    default: return "SYSOP";
+  }
+}
+
+// --- validity checks -------------------------------------------------------------
+
+bool zidtest(std::string& s)
+{
+  if (s.size() == 4) return true;
+  rfehler(903);
+  return false;
+}
+
+bool validfile(std::string& s)
+{
+  if (s.empty() || validfilename(s)) return true;
+  rfehler(904);
+  return false;
+}
+
+bool testfidodir(std::string& s)
+{
+  if (trim(s).empty()) return true;
+  std::string p = withsepa(trim(s));
+  if (!isabsolute(p)) p = ownpath + p;
+  s = p;
+  if (dirkey(p) == dirkey(ownpath)) {
+    rfehler(905);
+    return false;
+  }
+  if (ispath(p)) return true;
+  return offercreate(p);
+}
+
+bool testqwkinfiles(std::string& s)
+{
+  if (trim(s).empty()) return false;
+  std::string dir, name, ext;
+  fsplit(trim(s), dir, name, ext);
+  if (!testfidodir(dir)) return false;
+  s = dir + name + ext;
+  return true;
+}
+
+bool testmbretter(std::string& s)
+{
+  if (pp_da && !stricmp(s, boxpar->magicbrett)) {
+    s = boxpar->magicbrett;
+    rfehler(927);
+    return false;
+  }
+  if (s.empty() || s.back() != '/') s += '/';
+  if (s[0] != '/') s = "/" + s;
+  return true;
+}
+
+bool testbaud(std::string& s)
+{
+  const std::string t = trim(s);
+  if (t.empty() || t.size() > 9 || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return false;
+  const long b = std::strtol(t.c_str(), nullptr, 10);
+  return b > 0 && 115200 % b == 0;
+}
+
+bool testbossnode(std::string& s)
+{
+  FidoAdr fa;
+  if (!trim(s).empty()) splitfidoadr(trim(s), fa, fieldcheckhooks.defaultzone());
+  if (trim(s).empty() || (fa.net == 0 && fa.node == 0)) {
+    errsound();
+    return false;
+  }
+  s = std::to_string(fa.zone) + ":" + std::to_string(fa.net) + "/" + std::to_string(fa.node);
+  return true;
+}
+
+bool testreplyto(std::string& s)
+{
+  if (s.empty()) return true;
+  const std::size_t at = s.find('@');
+  if (at != std::string::npos && s.find('.', at) != std::string::npos) return true;
+  bool ok = false;
+  withtable("PSEUDOS", [&](DB d) {
+    dbseek(d, 1, upper437(s));
+    if (!dbfound()) return;
+    const std::string lang = dbreadstr(d, "langname");
+    if (lang.find(' ') != std::string::npos) return;
+    s = lang;
+    ok = true;
+  });
+  if (!ok) rfehler(908);
+  return ok;
+}
+
+bool testscript(std::string& s)
+{
+  if (trim(s).empty()) return true;
+  std::string dir, name, ext;
+  fsplit(s, dir, name, ext);
+  if (ext.empty()) s += ".scr";
+  if (existf(s)) return true;
+  rfehler(22);
+  return false;
+}
+
+bool testvertreterbox(std::string& s)
+{
+  if (trim(s).empty()) return true;
+  bool known = false, fits = false;
+  withtable("BOXEN", [&](DB d) {
+    std::string box = trim(s);
+    seekleftbox(d, box);
+    if (dbeof(d) || !startswithnocase(dbreadstr(d, "boxname"), trim(s))) return;
+    known = true;
+    s = dbreadstr(d, "boxname");
+    const auto nt = static_cast<std::uint8_t>(dbreadint(d, "netztyp"));
+    fits = fieldpos() == amvfield ? nt == domainnt : ntadrcompatible(nt, domainnt);
+  });
+  if (!known) {
+    rfehler(2702);
+    return false;
+  }
+  if (!fits) rfehler(2713);
+  return fits;
+}
+
+bool testsysname(std::string& s)
+{
+  if (!trim(s).empty()) return true;
+  errsound();
+  return false;
+}
+
+bool testlogfile(std::string& s)
+{
+  if (trim(s).empty()) return true;
+  if (stricmp(s, "logfile")) s += s[0] == 'l' ? ".log" : ".LOG";
+  // Without a directory of its own the file lies in the log directory; on
+  // this system "/" names a directory as well as "\".
+  if (s.find_first_of(":\\/") == std::string::npos) s = logpath + s;
+  if (validfilename(s)) return true;
+  rfehler(928);
+  return false;
+}
+
+bool testakaservers(std::string& s)
+{
+  bool ok = true;
+  std::string rest = trim(s);
+  while (!rest.empty()) {
+    const std::size_t b = rest.find(' ');
+    const std::string name = rest.substr(0, b);
+    rest = b == std::string::npos ? "" : trim(rest.substr(b));
+    if (ntboxnetztyp(name) != 30 || name.empty()) {
+      rfehler1(929, name);
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+bool testzcpointname(std::string& s)
+{
+  std::string bad;
+  for (char c : s) {
+    if (c == '-' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z')) continue;
+    const std::string one(1, c);
+    if (bad.find(one) != std::string::npos) continue;
+    const std::string next = bad.empty() ? one : bad + ", " + one;
+    if (next.size() > 40) break;
+    bad = next;
+  }
+  if (!bad.empty()) rfehler1(930, bad);
+  return true;
+}
+
+bool dw9_testbox(std::string& s)
+{
+  if (trim(s).empty()) {
+    rfehler(919);
+    return false;
+  }
+  if (gf_fido) {
+    if (!testbossnode(s)) return false;
+    own_name = s;
+    return true;
+  }
+  std::uint8_t nt = domainnt;
+  if (nt == 255) {
+    nt = 0;
+    const std::string name = getfield(1);
+    for (int n = 0; n < 256; ++n)
+      if (stricmp(ntname(static_cast<std::uint8_t>(n)), name)) {
+        nt = static_cast<std::uint8_t>(n);
+        break;
+      }
+  }
+  const auto cutdot = [&] {
+    const std::size_t p = s.find('.');
+    if (p != std::string::npos) s.erase(p);
+  };
+  if (nt == 20) {
+    if (s.size() > 4 && startswithnocase(s, "MAUS")) s.erase(0, 4);
+    cutdot();
+    s = s.substr(0, 6);
+  } else if (nt == 0) {
+    if (s.ends_with(".ZER")) s.erase(s.size() - 4);
+  } else if (nt == 2 || nt == 40) {
+    cutdot();
+  }
+  own_name = s;
+  return true;
+}
+
+bool notempty2(std::string& s)
+{
+  if (!trim(s).empty()) return true;
+  rfehler(920);
+  return false;
+}
+
+bool dw9_setclientfqdn(std::string& s)
+{
+  mclearsel(6);
+  if (trim(s).empty()) {
+    errsound();
+    return false;
+  }
+  if (!ismailaddress(s)) {
+    rfehler(908);
+    return false;
+  }
+  std::string host = s;
+  const std::size_t at = host.find('@');
+  std::string tail = host.substr(at);
+  if (!dialinmaildomain.empty() && stricmp(tail, dialinmaildomain)) host.insert(at, ".dialin");
+  std::replace(host.begin(), host.end(), '@', '.');
+  std::replace(host.begin(), host.end(), '_', '-');
+  mappendsel(6, false, host);
+  return true;
+}
+
+bool dw9_fqdntest(std::string& s)
+{
+  std::string t = mailstring(s, false);
+  std::replace(t.begin(), t.end(), '@', '.');
+  std::replace(t.begin(), t.end(), '_', '-');
+  while (!t.empty() && t[0] == '.') t.erase(0, 1);
+  if (t == s) return true;
+  s = t;
+  errsound();
+  return false;
+}
+
+bool pppclientpathtest(std::string& s)
+{
+  if (trim(s).empty()) {
+    rfehler(939);
+    return false;
+  }
+  s = withsepa(trim(s));
+  std::string name = s;
+  if (name.starts_with(".\\") || name.starts_with("./")) name.erase(0, 2);
+  name.pop_back();
+  // One plain directory below the program directory: no drive, no
+  // separator of either kind, no dots but a leading one.
+  const bool plain = !name.empty() && name.find_first_of(":\\/") == std::string::npos &&
+                     name.find('.', 1) == std::string::npos && name.back() != '.';
+  if (!plain) {
+    int x = 0, y = 0;
+    msgbox(62, 4, "", x, y);
+    mwrt(x + 2, y + 1, getres2(10900, 37));
+    mwrt(x + 2, y + 2, getres2(10900, 38));
+    errsound();
+    dunrik::wait(curoff);
+    closebox();
+    return false;
+  }
+  if (ispath(ownpath + name)) return true;
+  return offercreate(ownpath + name);
+}
+
+bool pppclienttest(std::string& s)
+{
+  std::string t = trim(s);
+  for (const char* p : {"start /wait ", "start /wai ", "start /wa ", "start /w "})
+    if (startswithnocase(t, p)) t.erase(0, std::string(p).size());
+  const std::size_t b = t.find(' ');
+  if (b != std::string::npos) t.erase(b);
+  if (t.empty()) {
+    errsound();
+    return false;
+  }
+  std::string dir, name, ext;
+  fsplit(t, dir, name, ext);
+  if (!dir.empty() && !stricmp(dir.substr(0, dir.size() - 1), "$CLPATH+")) {
+    rfehler1(936, upper437(t));
+    return false;
+  }
+  std::string prog = name + ext;
+  if (!dir.empty()) {
+    // "$CLPATH+" stands for the client directory of the field before.
+    std::string prev = getfield(fieldpos() - 1);
+    if (prev.starts_with(".\\")) prev.erase(0, 2);
+    prog = prev + prog;
+  }
+  bool found = false;
+  if (!ext.empty()) {
+    found = existf(ownpath + prog);
+  } else {
+    // A Linux program has no extension; the plain name counts too.
+    for (const char* e : {"", ".exe", ".com", ".BAT"})
+      if (!found) found = existf(ownpath + prog + e);
+  }
+  if (!found) rfehler1(907, upper437(name + ext));
+  return true;
+}
+
+// --- after leaving ---------------------------------------------------------------
+
+void set_uparcext(std::string& s) { setarcext(uparcnr, s, true); }
+void set_downarcext(std::string& s) { setarcext(downarcnr, s, false); }
+
+void testarcext(std::string& s)
+{
+  if (editpnt == 20 && stricmp(s, "TXT")) s.clear();
+}
+
+void setfidoadr(std::string& s)
+{
+  if (trim(s).empty()) return;
+  FidoAdr fa;
+  splitfidoadr(trim(s), fa, 2);
+  s = std::to_string(fa.zone) + ":" + std::to_string(fa.net) + "/" + std::to_string(fa.node);
+  if (fa.ispoint) s += "." + std::to_string(fa.point);
+}
+
+void ps_setempf(std::string& s)
+{
+  const std::size_t at = s.find('@');
+  if (at == std::string::npos) return;
+  s = trim(s.substr(0, at)) + "@" + trim(s.substr(at + 1));
+}
+
+void uucp_getloginname(std::string& s)
+{
+  if (loginfld != 0 && getfield(loginfld).empty()) setfield(loginfld, s);
+}
+
+void setdomain(std::string& s) { s = domainfix(s, true); }
+void setdomain2(std::string& s) { s = domainfix(s, false); }
+
+void setpasswdfield(std::string& s) { setfieldtext(4, getres2(903, stricmp(s, "UUCP-Fileserver") ? 7 : 6)); }
+
+void fidotestpasslen(std::string&)
+{
+  if (emsifield == 0 || upcase437(getfield(emsifield).empty() ? ' ' : getfield(emsifield)[0]) != 'N') return;
+  const std::string pw = getfield(4);
+  if (pw.size() <= 8) return;
+  rfehler(926);
+  setfield(4, pw.substr(0, 8));
+}
+
+void scripterrors(std::string& s)
+{
+  if (trim(s).empty() || !existf(s)) return;
+  if (fieldcheckhooks.checkscript(s) == 0) return;
+  rfehler(925);
+  listfile(logpath + "SCERRORS.LOG", "SCERRORS.LOG", true, false, false, 0);
+}
+
+void gf_getntyp(std::string& s)
+{
+  const auto is = [&](std::uint8_t nt) { return stricmp(s, ntname(nt)); };
+  const bool rfc = is(41) || is(50) || is(52) || is(51);
+  gf_fido = is(30);
+  const bool uucp = is(40);
+  setfieldtext(fieldpos() + 1, getres2(912, rfc ? 13 : 2));
+  if (userfield == 0) return;
+  const bool mixed = is(20) || gf_fido || uucp || rfc;
+  set_chml(userfield, mixed ? "" : ">");
+  setfieldtext(userfield, getres2(912, rfc ? 12 : 3));
+}
+
+// --- after each change -------------------------------------------------------------
+
+bool togglesysop(std::string& s)
+{
+  const std::int32_t last = own_nt == 0 || own_nt == 30 || own_nt == 31 ? 7 : 6;
+  for (std::int32_t i = 2; i <= last; ++i) setfieldenable(i, isyes(s));
+  return true;
+}
+
+bool conn_setmode(std::string& s)
+{
+  const bool modem = stricmp(s, getres2(920, 71));
+  for (auto [fld, on] : {std::pair{conn_telfld, modem}, {conn_ipfld, !modem}, {conn_portfld, !modem}}) {
+    if (fld == 0) continue;
+    setfieldenable(fld, on);
+    setfieldnodisp(fld, !on);
+  }
+  if (uucp_pefld != 0) {
+    setfieldenable(uucp_pefld, !modem);
+    if (uucp_ptfld != 0) setfieldenable(uucp_ptfld, !modem);
+  }
+  return true;
+}
+
+bool uucp_setprot(std::string& s)
+{
+  const std::int32_t other = fieldpos() == uucp_pgfld ? uucp_p_gfld : uucp_pgfld;
+  const bool on = isyes(s) || (other != 0 && isyes(getfield(other)));
+  for (std::int32_t f : {uucp_gwinfld, uucp_gpktfld, uucp_gvarfld, uucp_gforfld})
+    if (f != 0) setfieldenable(f, on);
+  return true;
+}
+
+bool uucp_setsznego(std::string& s)
+{
+  if (uucp_maxsizefld != 0) setfieldenable(uucp_maxsizefld, isyes(s));
+  return true;
+}
+
+// --- quitting and selection ---------------------------------------------------------
+
+bool testuucp(bool brk, bool modified)
+{
+  if (brk || !modified) return true;
+  const bool modem = conn_modefld != 0 && stricmp(getfield(conn_modefld), getres2(920, 71));
+  for (std::int32_t f = uup1; f <= uupl && f != 0; ++f) {
+    if (modem && (f == uucp_pefld || f == uucp_ptfld)) continue;
+    if (isyes(getfield(f))) return true;
+  }
+  rfehler(909);
+  return false;
+}
+
+void selschab(customrec& cr)
+{
+  const std::string chosen = fsbox(screenlines / 2 - 5, "*.DWS", "", cr.s + ".DWS", false, false, false);
+  cr.brk = chosen.empty();
+  if (cr.brk) return;
+  std::string dir, name, ext;
+  fsplit(chosen, dir, name, ext);
+  cr.s = name;
+}
+
+namespace {
+const ResetRegistration fieldcheckreset("config/lists/fieldchecks", resetfieldchecks);
+}  // namespace
+
+void resetfieldchecks()
+{
+  uparcnr = downarcnr = userfield = loginfld = 0;
+  conn_modefld = conn_telfld = conn_ipfld = conn_portfld = 0;
+  uup1 = uupl = 0;
+  uucp_pefld = uucp_ptfld = uucp_p_gfld = uucp_pgfld = 0;
+  uucp_gwinfld = uucp_gpktfld = uucp_gvarfld = uucp_gforfld = 0;
+  uucp_maxsizefld = emsifield = amvfield = mailinserverfld = 0;
+  gf_fido = false;
+  domainnt = 0;
+  bdomainnt = false;
+  editpnt = 0;
+  pp_da = false;
+  own_nt = 0;
+  own_name.clear();
+  dialinmaildomain.clear();
+  fieldcheckhooks.defaultzone.reset();
+  fieldcheckhooks.checkscript.reset();
+}
+
+}  // namespace dunrik

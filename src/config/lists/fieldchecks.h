@@ -1,0 +1,122 @@
+// The small routines the forms of the server editor, of the group, system
+// and pseudonym dialogs and of the first-server dialog attach to their
+// fields, and the two naming functions those dialogs share.
+//
+// Validity checks (msetvfunc) return false to keep the cursor in the
+// field and may rewrite the text; after-leaving procedures (mset3proc) may
+// rewrite it or change other fields; change functions (mset1func) enable
+// and disable dependent fields and always return true. A routine reaches
+// other fields through the numbers the installing dialog stored in the
+// variables below right after adding those fields (0: none).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "base/hook.h"
+#include "database/database.h"
+#include "msgformat/addresstext.h"
+#include "ui/maske.h"
+
+namespace dunrik {
+
+// --- field numbers and state of the form being run ---------------------------
+extern std::int32_t uparcnr, downarcnr;  // extension fields of the upload and download packer
+extern std::int32_t userfield;           // user-name field of the first-server form
+extern std::int32_t loginfld;            // UUCP login name
+extern std::int32_t conn_modefld, conn_telfld, conn_ipfld, conn_portfld;
+extern std::int32_t uup1, uupl;          // first and last UUCP protocol switch
+extern std::int32_t uucp_pefld, uucp_ptfld, uucp_p_gfld, uucp_pgfld;  // protocols e, t, G, g
+extern std::int32_t uucp_gwinfld, uucp_gpktfld, uucp_gvarfld, uucp_gforfld;
+extern std::int32_t uucp_maxsizefld;
+extern std::int32_t emsifield;
+extern std::int32_t amvfield;            // substitute server for board messages
+extern std::int32_t mailinserverfld;     // mail-in server of the client transport form
+extern bool gf_fido;                     // the first-server form has Fido chosen
+extern std::uint8_t domainnt;            // net type whose naming rules apply; 255: field 1's name
+extern bool bdomainnt;                   // setdomain copies into an empty next field
+extern std::uint8_t editpnt;             // net type of the point-data form
+extern bool pp_da;                       // the server's outgoing buffer exists
+extern std::uint8_t own_nt;              // net type of the server being edited
+extern std::string own_name;             // the server being edited; the last name dw9_testbox took
+// The mail domain (from "@" on) of the dial-up provider whose host names
+// get ".dialin"; empty: none.
+extern std::string dialinmaildomain;
+
+// What the checks need of units not built yet.
+struct FieldCheckHooks {
+  FieldCheckHooks();
+  // The zone of Fido addresses typed without one (fallback 2).
+  Hook<std::uint16_t()> defaultzone;
+  // Compiles a login script without running it; the number of errors,
+  // which are written to "SCERRORS.LOG" in the log directory. The
+  // stand-in records "checkscript" and finds none.
+  Hook<int(const std::string& file)> checkscript;
+};
+extern FieldCheckHooks fieldcheckhooks;
+
+// The four net types a first server can have, in the order offered.
+inline constexpr std::uint8_t supportednettypes[4] = {41, 40, 30, 2};
+
+// --- naming ------------------------------------------------------------------
+// The base name of a server's files (parameter file, buffers): Fido (and
+// QWK named like an address) net and node as eight digits; else the
+// letters, digits, "-" and "_" of the name, upper case, at most 8
+// ("BOX-0001" when none is left); made unique in d (the open BOXEN table)
+// when d is given.
+std::string createserverfilename(DB d, std::uint8_t nt, const std::string& boxname);
+// The default name of the board manager of net type nt.
+std::string defaultmaps(std::uint8_t nt);
+// s as a Fido address, the zone defzone when none is given.
+void splitfidoadr(const std::string& s, FidoAdr& fa, std::uint16_t defzone);
+
+// --- validity checks ---------------------------------------------------------
+bool zidtest(std::string& s);
+bool validfile(std::string& s);
+bool testfidodir(std::string& s);
+bool testqwkinfiles(std::string& s);
+bool testmbretter(std::string& s);
+bool testbaud(std::string& s);
+bool testbossnode(std::string& s);
+bool testreplyto(std::string& s);
+bool testscript(std::string& s);
+bool testvertreterbox(std::string& s);
+bool testsysname(std::string& s);
+bool testlogfile(std::string& s);
+bool testakaservers(std::string& s);
+bool testzcpointname(std::string& s);
+bool dw9_testbox(std::string& s);
+bool notempty2(std::string& s);
+bool dw9_setclientfqdn(std::string& s);
+bool dw9_fqdntest(std::string& s);
+bool pppclientpathtest(std::string& s);
+bool pppclienttest(std::string& s);
+
+// --- after leaving -----------------------------------------------------------
+void set_uparcext(std::string& s);
+void set_downarcext(std::string& s);
+void testarcext(std::string& s);
+void setfidoadr(std::string& s);
+void ps_setempf(std::string& s);
+void uucp_getloginname(std::string& s);
+void setdomain(std::string& s);
+void setdomain2(std::string& s);
+void setpasswdfield(std::string& s);
+void fidotestpasslen(std::string& s);
+void scripterrors(std::string& s);
+void gf_getntyp(std::string& s);
+
+// --- after each change -------------------------------------------------------
+bool togglesysop(std::string& s);
+bool conn_setmode(std::string& s);
+bool uucp_setprot(std::string& s);
+bool uucp_setsznego(std::string& s);
+
+// --- quitting and selection ---------------------------------------------------
+bool testuucp(bool brk, bool modified);
+void selschab(customrec& cr);
+
+// The variables above at their start (tests).
+void resetfieldchecks();
+
+}  // namespace dunrik
