@@ -35,6 +35,7 @@ printf '2001010000\r\n' > "$home/NEUES.DAT"
 runprogram "$home" "$DUNRIK_BIN" "/ip:$work/FIX.ZER"
 waitfor "<D>eutsch / <E>nglish ?"
 tm send-keys -t demo e
+firstserver
 waitfor "test version"
 tm send-keys -t demo Enter
 waitfor "/DUNRIK/TALK"
