@@ -172,6 +172,7 @@ void msg_window(View& v, bool alle)
   bs.brettgruppe = dbreadintn(bbase, bb_gruppe);
   if (alle) bs.set_allmode = true;
   bs.u_read = false;
+  browserhooks.setbrettgelesen(bs._dispspec);
   v.selcall(kViewMessages);
   bs.abhdatum = abh;
   if (quit) return;

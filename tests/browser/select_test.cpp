@@ -395,7 +395,8 @@ TEST_F(Browser, StandInsSayNotBuiltYet)
   browsercalls.clear();
   EXPECT_FALSE(play(kViewBoards, "<Down><Enter><Enter><Enter><Esc>"));
   EXPECT_EQ(std::count(browsercalls.begin(), browsercalls.end(), "read_msg"), 1);
-  EXPECT_EQ(std::count(browsercalls.begin(), browsercalls.end(), "setbrettgelesen"), 1);
+  // The board's unread mark is brought up to date as it opens and as it is left.
+  EXPECT_EQ(std::count(browsercalls.begin(), browsercalls.end(), "setbrettgelesen"), 2);
 }
 
 TEST_F(Browser, AMarkListOpensOnce)
