@@ -320,6 +320,45 @@ TEST_F(Reader, WriteKeyPutsTheTextIntoAFileOrTheClipboard)
   EXPECT_FALSE(fs::exists(files + "Clipboard"));
 }
 
+TEST_F(Reader, ListerKeysOfAMessage)
+{
+  const std::string keys = board("/NET/READ");
+  std::vector<int> moves;
+  readerhooks.bezseek.install([&moves](int move) {
+    moves.push_back(move);
+    return false;
+  });
+  struct Case {
+    const char* key;
+    int displays;     // 2: the message is shown again
+    int halteflags;   // of the message afterwards
+    const char* call; // a command of the table that ran ("" none)
+    int move;         // a reply-chain move asked for (0 none)
+  };
+  const Case cases[] = {
+      {"H", 1, 1, "", 0},          {"<Ins>", 1, 1, "", 0},      {"L", 1, 2, "", 0},
+      {"<Del>", 1, 2, "", 0},      {"<x0c>", 1, 2, "", 0},      {"<x17>", 2, 0, "", 0},
+      {"V", 2, 0, "wiedervorlage", 0}, {"O", 2, 0, "showheader", 0}, {"I", 1, 0, "msg_info", 0},
+      {"<Left>", 2, 0, "", 2},     {"<Right>", 2, 0, "", 3},    {"-", 2, 0, "", -1},
+      {"+", 2, 0, "", 1},          {"0", 2, 0, "", 0},          {"x", 1, 0, "", 0},
+  };
+  const bool wrap = listwrap;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    fresh();
+    moves.clear();
+    FixtureBase::setmsgfield("Done", mb_halteflags, 0);
+    EXPECT_FALSE(play(kViewBoards, keys + "<Enter>" + c.key + "<Esc><Esc>"));
+    EXPECT_EQ(static_cast<int>(displays.size()), c.displays);
+    dbgo(mbase, FixtureBase::msgrec("Done"));
+    EXPECT_EQ(dbreadintn(mbase, mb_halteflags), c.halteflags);
+    if (*c.call) EXPECT_TRUE(called(c.call));
+    EXPECT_EQ(moves.empty() ? 0 : moves[0], c.move);
+  }
+  EXPECT_NE(listwrap, wrap);  // Ctrl-W switched the wrapping
+  listwrap = wrap;
+}
+
 TEST_F(Reader, GoOnSwitchMovesOnAfterEscButNotAfterBackspace)
 {
   const std::string keys = board("/DUNRIK/SIZES");
@@ -495,6 +534,72 @@ TEST_F(Viewers, TheFileNameReachesTheViewerAsOneArgumentAndRunsNothing)
         fs::remove(file);
       }
     }
+  }
+}
+
+TEST_F(Viewers, SinglePartBoxChoosesViewerOrLister)
+{
+  addviewer("image/png", "PNG", "sh '" + recorder + "' $FILE");
+  settext("Done", "Done", kBody);
+  const std::string keys = board("/NET/READ");
+  struct Case {
+    const char* keys;
+    std::size_t listed;  // lister displays
+    bool viewer;         // the viewer ran
+    int read;            // the message is marked read
+  };
+  const Case cases[] = {
+      {"<Enter>", 1, false, 1},       // the whole message, preselected
+      {"<Up><Enter>", 0, true, 1},    // the part: its viewer
+      {"<Esc>", 0, false, 0},         // nothing, not read
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    fresh();
+    fs::remove(log);
+    dbgo(mbase, FixtureBase::msgrec("Done"));
+    dbwritenstr(mbase, mb_mimetyp, "image/png");
+    dbwritenint(mbase, mb_gelesen, 0);
+    dbflush(mbase);
+    play(kViewBoards, keys + "<Enter>" + c.keys + "<Esc>");
+    EXPECT_EQ(displays.size(), c.listed);
+    EXPECT_EQ(fs::exists(log), c.viewer);
+    dbgo(mbase, FixtureBase::msgrec("Done"));
+    EXPECT_EQ(dbreadintn(mbase, mb_gelesen), c.read);
+  }
+}
+
+TEST_F(Viewers, AttachedFileQuestion)
+{
+  settext("Done", "note.txt", kBody);
+  std::ofstream(files + "note.txt") << "attached text\n";
+  const std::string keys = board("/NET/READ");
+  struct Case {
+    const char* keys;
+    bool file;     // the attached file exists
+    int shown;     // 0 nothing, 1 the message text, 2 the file
+    int read;
+  };
+  const Case cases[] = {
+      {"<Enter>", true, 1, 1},  // the default No: the message text
+      {"Y", true, 2, 1},
+      {"<Esc>", true, 0, 0},
+      {"", false, 1, 1},        // no file: the message, without a question
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.keys) + (c.file ? "" : " no file"));
+    fresh();
+    if (!c.file) fs::remove(files + "note.txt");
+    dbgo(mbase, FixtureBase::msgrec("note.txt"));
+    dbwritenint(mbase, mb_netztyp, dbreadintn(mbase, mb_netztyp) | 0x200);
+    dbwritenint(mbase, mb_gelesen, 0);
+    dbflush(mbase);
+    play(kViewBoards, keys + "<Enter>" + c.keys + "<Esc>");
+    ASSERT_EQ(displays.size(), c.shown ? 1u : 0u);
+    if (c.shown == 1) EXPECT_TRUE(containsblock(displays[0], {"Hello World, abc XYZ 123"}));
+    if (c.shown == 2) EXPECT_TRUE(containsblock(displays[0], {"attached text"}));
+    dbgo(mbase, FixtureBase::msgrec("note.txt"));
+    EXPECT_EQ(dbreadintn(mbase, mb_gelesen), c.read);
   }
 }
 
