@@ -51,10 +51,11 @@ def until(fd, text, t0, limit=120.0):
 def send(fd, s, pause=0.3):
     os.write(fd, s)
     time.sleep(pause)
-    r, _, _ = select.select([fd], [], [], 0.05)
+def drain(fd):
+    r, _, _ = select.select([fd], [], [], 0.3)
     while r:
         os.read(fd, 65536)
-        r, _, _ = select.select([fd], [], [], 0.05)
+        r, _, _ = select.select([fd], [], [], 0.3)
 def stop(pid, fd, keys):
     for k in keys:
         try:
@@ -78,7 +79,7 @@ if mode == "setup":
     os.environ["DUNRIK_HOME"] = home
     pid, fd = spawn([binary, f"/ip:{work}/BIG.ZER"])
     t0 = time.monotonic()
-    until(fd, "English", t0); send(fd, b"e")
+    until(fd, "nglish ?", t0); send(fd, b"e")
     until(fd, "RFC/Client", t0); send(fd, b"\r"); send(fd, b"Box\r"); send(fd, b"user@example.org\r")
     until(fd, "test version", t0); send(fd, b"\r")
     until(fd, "/BENCH/BIG", t0)
@@ -87,11 +88,13 @@ elif mode == "ours":
     os.environ["DUNRIK_HOME"] = home
     pid, fd = spawn([binary])
     t0 = time.monotonic()
+    until(fd, "test version", t0); send(fd, b"\r")
     until(fd, "/BENCH/BIG", t0)
     send(fd, b"\x1b[H")        # Home: the only board
     send(fd, b"\r")            # its messages
     until(fd, "Big", time.monotonic())
     send(fd, b"\x1b[H")
+    drain(fd)
     t1 = time.monotonic()
     os.write(fd, b"\r")
     first = until(fd, "z0000001", t1)
