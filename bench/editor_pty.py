@@ -108,4 +108,5 @@ def main():
         print(f"{total / count * 1000:.2f}")
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -70,6 +70,8 @@ bool readfilename(const std::string& txt, std::string& s, bool subs, bool& usecl
     const std::string up = fnupper(s);
     if (up == "CLIPBOARD") {
       s = tempfile(temppath);
+      // No clipboard yet: an empty file, which a writer fills and hands over.
+      if (!s.empty() && !existf(clipfilename())) return true;
       if (s.empty() || !cliptofile(s)) {
         if (!s.empty()) _era(s);
         s.clear();

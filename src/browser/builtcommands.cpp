@@ -9,6 +9,7 @@
 #include "app/startpassword.h"
 #include "browser/browserhooks.h"
 #include "browser/commands.h"
+#include "browser/reader.h"
 #include "browser/view.h"
 #include "msgbase/bezugrebuild.h"
 #include "msgbase/boards.h"
@@ -38,6 +39,7 @@ BrowserCommand plain(void (*routine)())
 
 void installbuiltcommands()
 {
+  installreader();
   installbrowsercommand("tamrixinfo", plain(tamrixinfo));
   installbrowsercommand("terminal", [](View&, const CmdArgs& a) { terminal(flag(a, 0)); });
   installbrowsercommand("dosshell", plain(dosshell));

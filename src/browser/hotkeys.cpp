@@ -315,11 +315,12 @@ bool replykey(const taste& t)
 void messages(View& v)
 {
   BrowserLevel& l = v.level();
+  if (l.t == keyf6) runcommand(v, "makroliste", {"3"});
+  // The special menu puts the key of its chosen command in the turn's place.
+  if (l.c == k2_s) runcommand(v, "spezialmenue");
   const taste t = l.t;
   const char c = l.c;
   const int8_t dm = l.dispmode;
-  if (t == keyf6) runcommand(v, "makroliste", {"3"});
-  if (c == k2_s) runcommand(v, "spezialmenue");
   if (bs.empty && !t.empty() && t[0] == k2_b) {
     // Leaves the view; the board list then writes to the board.
     pushkey(taste(1, k2_b));

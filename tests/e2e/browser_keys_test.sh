@@ -29,16 +29,7 @@ msg("/NET/RFC", "news@example.com", "Question", "20261205120000", "q1@example.co
 open(sys.argv[1], "wb").write(b"".join(out))
 PY
 
-home="$work/home"
-mkdir -p "$home"
-printf '2001010000\r\n' > "$home/NEUES.DAT"
-runprogram "$home" "$DUNRIK_BIN" "/ip:$work/FIX.ZER"
-waitfor "<D>eutsch / <E>nglish ?"
-tm send-keys -t demo e
-firstserver
-waitfor "test version"
-tm send-keys -t demo Enter
-waitfor "/DUNRIK/TALK"
+firststart "$work/FIX.ZER" "/DUNRIK/TALK"
 
 # The menu bar: F10 opens it on its first entry, Down pulls that menu
 # down; Left from there is the last menu (Help), Right from the last the
@@ -98,10 +89,5 @@ tm send-keys -t demo Space
 for i in $(seq 50); do [ -n "$(marked)" ] && break; sleep 0.1; done
 [ "$(marked)" = "$zeta " ] || fail "Esc: the cursor is not on the next board (marked rows $(marked), ZETA $zeta)"
 
-tm send-keys -t demo q
-sleep 0.5
-pane | grep -q "SANE=" || tm send-keys -t demo Enter
-waitfor "SANE="
-pane | grep -q "EXIT=0" || fail "exit code"
-pane | grep -q "SANE=yes" || fail "terminal not restored"
+quitprogram
 echo "browser keys: menu bar, quick search, marking, opening a board and moving on: all checks passed"

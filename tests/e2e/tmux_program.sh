@@ -49,3 +49,28 @@ firstserver() {
   tm send-keys -t demo Enter
   gone "RFC/Client"
 }
+# firststart BUFFER: a first start of the program in a new home ($work/home)
+# that imports the ZConnect buffer, answers the language (English) and the
+# first-server dialog and the notice, and waits for the board list (BOARD).
+firststart() {
+  home="$work/home"
+  mkdir -p "$home"
+  printf '2001010000\r\n' > "$home/NEUES.DAT"
+  runprogram "$home" "$DUNRIK_BIN" "/ip:$1"
+  waitfor "<D>eutsch / <E>nglish ?"
+  tm send-keys -t demo e
+  firstserver
+  waitfor "test version"
+  tm send-keys -t demo Enter
+  waitfor "$2"
+}
+# quitprogram: Q ends the program (answering a quit question); the exit
+# code must be 0 and the terminal restored.
+quitprogram() {
+  tm send-keys -t demo q
+  sleep 0.5
+  pane | grep -q "SANE=" || tm send-keys -t demo Enter
+  waitfor "SANE="
+  pane | grep -q "EXIT=0" || { echo "exit code"; pane; exit 1; }
+  pane | grep -q "SANE=yes" || { echo "terminal not restored"; pane; exit 1; }
+}

@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# Opens a 10 MB message in the program's reader and the same text in less,
+# each on a pseudo terminal of 80x25, and times (1) the first screen: ours
+# from Enter on the message in its list to the screen that shows its first
+# body line, less from its start to its first screen; (2) the end: from the
+# key that goes to the end (ours End, less G) to the screen that shows the
+# last line. A screen counts as shown when the output holds the text and
+# then pauses for 30 ms (the time is that of its last byte). Prints the
+# median of RUNS rounds (3) that take both in turn, and the ratios.
+# Builds a release binary in build/bench. Needs less and python3.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
+runs=${RUNS:-3}
+for p in less python3; do command -v $p >/dev/null || { echo "$p is not installed"; exit 1; }; done
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --target dunrik dunrik_res -j3 >/dev/null
+bin="$build/dunrik"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+python3 - "$work" <<'PY'
+import random, sys
+work = sys.argv[1]
+r = random.Random(11)
+words = ("punkt netz anruf brett nachricht absender betreff bezug puffer ablage "
+         "server text zeile absatz rand umbruch fenster taste block datei").split()
+lines = []
+n = 0
+size = 0
+while size < 10 * 1024 * 1024:
+    n += 1
+    s = f"z{n:07d} " + " ".join(r.choice(words) for _ in range(r.randint(3, 10)))
+    lines.append(s)
+    size += len(s) + 2
+lines[-1] = "THE-LAST-LINE"
+body = "\r\n".join(lines) + "\r\n"
+open(f"{work}/big.txt", "w").write(body.replace("\r\n", "\n"))
+h = ["EMP: /BENCH/BIG", "ABS: big@example.org", "BET: Big", "EDA: 20261205120000W+0",
+     "MID: big1@example.org", f"LEN: {len(body)}"]
+open(f"{work}/BIG.ZER", "wb").write(("\r\n".join(h) + "\r\n\r\n" + body).encode())
+PY
+
+cat > "$work/drive.py" <<'PY'
+import os, sys, time, select
+sys.path.insert(0, sys.argv[4])
+from editor_pty import spawn, until as until_pred
+def until(fd, text, t0, limit=120.0):
+    return until_pred(fd, lambda o: text.encode() in o, t0, limit)
+def send(fd, s, pause=0.3):
+    os.write(fd, s)
+    time.sleep(pause)
+def drain(fd):
+    r, _, _ = select.select([fd], [], [], 0.3)
+    while r:
+        os.read(fd, 65536)
+        r, _, _ = select.select([fd], [], [], 0.3)
+def stop(pid, fd, keys):
+    for k in keys:
+        try:
+            send(fd, k, 0.2)
+        except OSError:
+            break
+    deadline = time.monotonic() + 5
+    while time.monotonic() < deadline and not os.waitpid(pid, os.WNOHANG)[0]:
+        time.sleep(0.05)
+    try:
+        os.kill(pid, 9)
+        os.waitpid(pid, 0)
+    except (ProcessLookupError, ChildProcessError):
+        pass
+    os.close(fd)
+mode, work, binary = sys.argv[1], sys.argv[2], sys.argv[3]
+home = f"{work}/home"
+if mode == "setup":
+    os.makedirs(home, exist_ok=True)
+    open(f"{home}/NEUES.DAT", "w").write("2001010000\r\n")
+    os.environ["DUNRIK_HOME"] = home
+    pid, fd = spawn([binary, f"/ip:{work}/BIG.ZER"])
+    t0 = time.monotonic()
+    until(fd, "nglish ?", t0); send(fd, b"e")
+    until(fd, "RFC/Client", t0); send(fd, b"\r"); send(fd, b"Box\r"); send(fd, b"user@example.org\r")
+    until(fd, "test version", t0); send(fd, b"\r")
+    until(fd, "/BENCH/BIG", t0)
+    stop(pid, fd, [b"q", b"\r"])
+elif mode == "ours":
+    os.environ["DUNRIK_HOME"] = home
+    pid, fd = spawn([binary])
+    t0 = time.monotonic()
+    until(fd, "test version", t0); send(fd, b"\r")
+    until(fd, "/BENCH/BIG", t0)
+    send(fd, b"\x1b[H")        # Home: the only board
+    send(fd, b"\r")            # its messages
+    until(fd, "Big", time.monotonic())
+    send(fd, b"\x1b[H")
+    drain(fd)
+    t1 = time.monotonic()
+    os.write(fd, b"\r")
+    first = until(fd, "z0000001", t1)
+    t2 = time.monotonic()
+    os.write(fd, b"\x1b[F")    # End
+    end = until(fd, "THE-LAST-LINE", t2)
+    stop(pid, fd, [b"\x1b", b"\x1b", b"q", b"\r"])
+    print(f"{first * 1000:.1f} {end * 1000:.1f}")
+else:
+    t0 = time.monotonic()
+    pid, fd = spawn(["less", f"{work}/big.txt"])
+    first = until(fd, "z0000001", t0)
+    t2 = time.monotonic()
+    os.write(fd, b"G")
+    end = until(fd, "THE-LAST-LINE", t2)
+    stop(pid, fd, [b"q"])
+    print(f"{first * 1000:.1f} {end * 1000:.1f}")
+PY
+
+python3 "$work/drive.py" setup "$work" "$bin" "$root/bench"
+ours=() lessr=()
+for i in $(seq "$runs"); do
+  ours+=("$(python3 "$work/drive.py" ours "$work" "$bin" "$root/bench")")
+  lessr+=("$(python3 "$work/drive.py" less "$work" - "$root/bench")")
+done
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+of=$(printf '%s\n' "${ours[@]}" | cut -d' ' -f1 | median)
+oe=$(printf '%s\n' "${ours[@]}" | cut -d' ' -f2 | median)
+lf=$(printf '%s\n' "${lessr[@]}" | cut -d' ' -f1 | median)
+le=$(printf '%s\n' "${lessr[@]}" | cut -d' ' -f2 | median)
+echo "10 MB message, median of $runs rounds (ms): first screen ours $of, less $lf; end ours $oe, less $le"
+awk -v a="$of" -v b="$lf" -v c="$oe" -v d="$le" 'BEGIN {printf "ratio ours/less: first screen %.2f, end %.2f\n", a / b, c / d}'

@@ -1,0 +1,797 @@
+// Reading a message on the fixture base: what the lister shows (plain,
+// ROT13 checked against tr, hex dump), the lister's keys (writing to a
+// file and the clipboard, the quote file of marked lines, the answer
+// keys), the exit codes of a scripted external lister, the read marks of
+// crosspost copies, external viewers run by a recording script, and the
+// file names taken from subjects.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/listfile.h"
+#include "base/clip.h"
+#include "app/extprog.h"
+#include "app/files.h"
+#include "base/appservices.h"
+#include "base/fileio.h"
+#include "msgbase/store.h"
+#include "browser/reader.h"
+#include "commands_fixture.h"
+#include "msgbase/extract.h"
+#include "platform/path.h"
+#include "ui/lister.h"
+#include "ui/maske.h"
+
+namespace dunrik::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const std::string& fn)
+{
+  std::ifstream f(fn, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::string> splitlines(const std::string& s)
+{
+  std::vector<std::string> out;
+  std::string line;
+  std::istringstream in(s);
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out.push_back(line);
+  }
+  return out;
+}
+
+// Runs a real command on text and returns what it prints.
+std::string run(const std::string& cmd, const std::string& input, const std::string& dir)
+{
+  const std::string in = dir + "/cmd.in";
+  std::ofstream(in, std::ios::binary) << input;
+  std::string out;
+  FILE* p = popen((cmd + " < '" + in + "'").c_str(), "r");
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+// Whether want stands in lines as one block, in order.
+bool containsblock(const std::vector<std::string>& lines, const std::vector<std::string>& want)
+{
+  if (want.empty()) return true;
+  for (std::size_t i = 0; i + want.size() <= lines.size(); ++i)
+    if (std::equal(want.begin(), want.end(), lines.begin() + static_cast<std::ptrdiff_t>(i))) return true;
+  return false;
+}
+
+const std::string kBody =
+    "Hello World, abc XYZ 123\r\n"
+    "The Quick Brown Fox jumps over the lazy dog.\r\n"
+    "line three\r\n"
+    "line four: nOpQ\r\n"
+    "line five\r\n"
+    "line six\r\n"
+    "line seven\r\n"
+    "line eight\r\n"
+    "line nine\r\n"
+    "line ten\r\n";
+
+class Reader : public Commands {
+ protected:
+  void SetUp() override
+  {
+    Commands::SetUp();
+    cwd = fs::current_path();
+    masksetwrapmode(endonlast);  // as the start-up sets up every form
+    installreader();
+    files = dir + "/FILES/";
+    fs::create_directories(files);
+    savedextract = extractpath;
+    savedfile = filepath;
+    extractpath = filepath = files;
+    listfixedhead = false;
+    listfilehooks.listext.install([this](TLister& l, taste& t) {
+      if (newdisplay) {
+        std::vector<std::string> lines;
+        for (std::string s = l.firstline(); s != TLister::endmarker; s = l.nextline()) lines.push_back(s);
+        displays.push_back(lines);
+        newdisplay = false;
+        if (onfirstkey) onfirstkey(l);
+      }
+      listext(l, t);
+      if (t == keyesc) newdisplay = true;
+    });
+    readerhooks.brief_senden.install([this](View&, const taste& key, const TMimePart&) {
+      answers.push_back(key);
+      quotes.push_back(listquotemsg.empty() ? "-" : slurp(dospath(listquotemsg)));
+    });
+  }
+  void TearDown() override
+  {
+    extractpath = savedextract;
+    filepath = savedfile;
+    varlister.clear();
+    fs::current_path(cwd);
+    Commands::TearDown();
+  }
+
+  // Replaces the stored text of the message: its subject and body.
+  void settext(const std::string& betreff, const std::string& subject, const std::string& body,
+               const std::string& extra = "")
+  {
+    dbgo(mbase, FixtureBase::msgrec(betreff));
+    const std::string raw = dir + "/raw.msg";
+    ASSERT_TRUE(xread(raw, false));
+    std::string head = slurp(raw);
+    head = head.substr(0, head.find("\r\n\r\n") + 2);
+    std::string out;
+    for (const std::string& l : splitlines(head)) {
+      // The length and the lines an earlier call added go.
+      if (l.rfind("LEN:", 0) == 0 || l.rfind("ANTWORT-AN:", 0) == 0 || l.rfind("WAB:", 0) == 0 ||
+          l.rfind("OEM:", 0) == 0)
+        continue;
+      out += (l.rfind("BET:", 0) == 0 ? "BET: " + subject : l) + "\r\n";
+    }
+    out += extra + "LEN: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    std::ofstream(raw, std::ios::binary | std::ios::trunc) << out;
+    ASSERT_TRUE(xwrite(raw));
+    dbwritenstr(mbase, mb_betreff, subject);
+    dbwritenint(mbase, mb_groesse, static_cast<int32_t>(body.size()));
+    dbflush(mbase);
+  }
+
+  // The keys from the board list to the messages of board name.
+  std::string board(const std::string& name)
+  {
+    play(kViewBoards, "<Home>");
+    std::string keys = "<Home>";
+    for (int n = 1; n <= bs.actgl; ++n) {
+      if (line(n).find(name) != std::string::npos) {
+        again();
+        displays.clear();
+        return keys + "<Enter>";
+      }
+      keys += "<Down>";
+    }
+    ADD_FAILURE() << "no board " << name;
+    return keys;
+  }
+
+  void fresh()
+  {
+    again();
+    displays.clear();
+    answers.clear();
+    quotes.clear();
+    newdisplay = true;
+    onfirstkey = nullptr;
+  }
+
+  std::string files, savedextract, savedfile, cwd;
+  bool newdisplay = true;
+  std::vector<std::vector<std::string>> displays;
+  std::vector<taste> answers;
+  std::vector<std::string> quotes;
+  std::function<void(TLister&)> onfirstkey;
+};
+
+TEST_F(Reader, PlainAndRot13ShowTheBodyAsCatAndTrDo)
+{
+  settext("Done", "Done", kBody);
+  const std::string keys = board("/NET/READ");
+  struct Case {
+    const char* key;
+    const char* command;
+  };
+  const Case cases[] = {{"<Enter>", "cat"}, {"<x12>", "tr 'A-Za-z' 'N-ZA-Mn-za-m'"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    fresh();
+    EXPECT_FALSE(play(kViewBoards, keys + c.key + "<Esc>"));
+    ASSERT_EQ(displays.size(), 1u);
+    const std::vector<std::string> want = splitlines(run(c.command, kBody, dir));
+    ASSERT_EQ(want.size(), 10u);
+    EXPECT_TRUE(containsblock(displays[0], want)) << displays[0].front();
+  }
+  // ROT13 is not the plain text.
+  EXPECT_NE(splitlines(run("tr 'A-Za-z' 'N-ZA-Mn-za-m'", kBody, dir))[0], "Hello World, abc XYZ 123");
+}
+
+TEST_F(Reader, HexViewDumpsTheStoredMessage)
+{
+  settext("Done", "Done", kBody);
+  dbgo(mbase, FixtureBase::msgrec("Done"));
+  const std::string rawfn = dir + "/raw2.msg";
+  ASSERT_TRUE(xread(rawfn, false));
+  const std::string raw = slurp(rawfn);
+  const std::string keys = board("/NET/READ");
+  fresh();
+  EXPECT_FALSE(play(kViewBoards, keys + "<x08><Esc>"));
+  ASSERT_EQ(displays.size(), 1u);
+  const auto* data = reinterpret_cast<const unsigned char*>(raw.data());
+  const std::size_t last = (raw.size() - 1) / 16 * 16;
+  std::vector<std::string> want = {hexdumpline(0, data, 16), hexdumpline(16, data + 16, 16)};
+  EXPECT_TRUE(containsblock(displays[0], want));
+  EXPECT_TRUE(containsblock(displays[0], {hexdumpline(static_cast<int64_t>(last), data + last, raw.size() - last)}));
+}
+
+TEST_F(Reader, QuoteFileHoldsTheMarkedLinesWithGapMarks)
+{
+  struct Case {
+    std::vector<int> marked;  // 1-based
+    bool zconnect;
+    std::vector<std::string> want;
+  };
+  const std::vector<std::string> zhead = {"Dummy: Dumm-die-dumm...", ""};
+  const std::vector<std::string> ehead(8, "");
+  const Case cases[] = {
+      {{2, 3, 7}, true, {"l2", "l3", "\x03", "l7", "\x03"}},
+      {{2, 3, 7}, false, {"l2", "l3", "\x03", "l7", "\x03"}},
+      {{10}, true, {"l10"}},
+      {{1, 10}, true, {"l1", "\x03", "l10"}},
+      {{1, 2}, true, {"l1", "l2", "\x03"}},
+  };
+  for (const Case& c : cases) {
+    TLister l;
+    for (int i = 1; i <= 10; ++i) l.addline("l" + std::to_string(i));
+    for (int m : c.marked) l.setmarked(m - 1, true);
+    writequotefile(l, c.zconnect, 1000);
+    ASSERT_FALSE(listquotemsg.empty());
+    std::vector<std::string> want = c.zconnect ? zhead : ehead;
+    want.insert(want.end(), c.want.begin(), c.want.end());
+    EXPECT_EQ(splitlines(slurp(dospath(listquotemsg))), want);
+    _era(listquotemsg);
+    listquotemsg.clear();
+  }
+}
+
+TEST_F(Reader, AnswerKeysEndTheListerAndQuoteMarkedLinesOnlyWithCtrl)
+{
+  settext("Done", "Done", kBody);
+  const std::string keys = board("/NET/READ");
+  struct Case {
+    const char* key;
+    bool mark;
+    char want;
+    bool quotefile;
+  };
+  const Case cases[] = {
+      {"b", true, 'b', false},     {"p", true, 'p', false},      {"<x02>", true, '\x02', true},
+      {"<x10>", true, '\x10', true}, {"<x11>", true, '\x11', true}, {"<x02>", false, '\x02', false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    fresh();
+    if (c.mark)
+      onfirstkey = [](TLister& l) {
+        for (int32_t i = 0; i < l.flines.count(); ++i)
+          if (std::string(l.flines[i]).rfind("line three", 0) == 0 || std::string(l.flines[i]).rfind("line six", 0) == 0)
+            l.setmarked(i, true);
+      };
+    EXPECT_FALSE(play(kViewBoards, keys + "<Enter>" + c.key + "<Esc>"));
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0], taste(1, c.want));
+    if (c.quotefile)
+      EXPECT_EQ(splitlines(quotes[0]).size(), 2u + 4u) << quotes[0];  // header, two lines, two gap marks
+    else
+      EXPECT_EQ(quotes[0], "-");
+    // After the answer the message is shown again; the quote file is gone.
+    EXPECT_EQ(displays.size(), 2u);
+    EXPECT_TRUE(listquotemsg.empty());
+  }
+}
+
+TEST_F(Reader, WriteKeyPutsTheTextIntoAFileOrTheClipboard)
+{
+  settext("Done", "Done", kBody);
+  const std::string keys = board("/NET/READ");
+  struct Case {
+    const char* name;
+    bool marked;
+    bool clip;
+  };
+  const Case cases[] = {{"ALL.TXT", false, false}, {"PART.TXT", true, false}, {"Clipboard", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh();
+    fs::remove(dospath(clipfilename()));
+    if (c.marked)
+      onfirstkey = [](TLister& l) {
+        l.setmarked(2, true);
+        l.setmarked(4, true);
+      };
+    std::vector<std::string> shown;
+    EXPECT_FALSE(play(kViewBoards, keys + "<Enter>W" + c.name + "<Enter><Esc>"));
+    ASSERT_EQ(displays.size(), 1u);
+    std::vector<std::string> want = displays[0];
+    if (c.marked) want = {displays[0][2], displays[0][4]};
+    const std::string got = c.clip ? slurp(dospath(clipfilename())) : slurp(dospath(files + c.name));
+    EXPECT_EQ(splitlines(got), want);
+  }
+  // Only the clipboard: no file of that name is left.
+  EXPECT_FALSE(fs::exists(files + "Clipboard"));
+}
+
+TEST_F(Reader, ListerKeysOfAMessage)
+{
+  const std::string keys = board("/NET/READ");
+  std::vector<int> moves;
+  readerhooks.bezseek.install([&moves](int move) {
+    moves.push_back(move);
+    return false;
+  });
+  struct Case {
+    const char* key;
+    int displays;     // 2: the message is shown again
+    int halteflags;   // of the message afterwards
+    const char* call; // a command of the table that ran ("" none)
+    int move;         // a reply-chain move asked for (0 none)
+  };
+  const Case cases[] = {
+      {"H", 1, 1, "", 0},          {"<Ins>", 1, 1, "", 0},      {"L", 1, 2, "", 0},
+      {"<Del>", 1, 2, "", 0},      {"<x0c>", 1, 2, "", 0},      {"<x17>", 2, 0, "", 0},
+      {"V", 2, 0, "wiedervorlage", 0}, {"O", 2, 0, "showheader", 0}, {"I", 1, 0, "msg_info", 0},
+      {"<Left>", 2, 0, "", 2},     {"<Right>", 2, 0, "", 3},    {"-", 2, 0, "", -1},
+      {"+", 2, 0, "", 1},          {"0", 2, 0, "", 0},          {"x", 1, 0, "", 0},
+  };
+  const bool wrap = listwrap;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    fresh();
+    moves.clear();
+    FixtureBase::setmsgfield("Done", mb_halteflags, 0);
+    EXPECT_FALSE(play(kViewBoards, keys + "<Enter>" + c.key + "<Esc><Esc>"));
+    EXPECT_EQ(static_cast<int>(displays.size()), c.displays);
+    dbgo(mbase, FixtureBase::msgrec("Done"));
+    EXPECT_EQ(dbreadintn(mbase, mb_halteflags), c.halteflags);
+    if (*c.call) EXPECT_TRUE(called(c.call));
+    EXPECT_EQ(moves.empty() ? 0 : moves[0], c.move);
+  }
+  EXPECT_NE(listwrap, wrap);  // Ctrl-W switched the wrapping
+  listwrap = wrap;
+}
+
+TEST_F(Reader, GoOnSwitchMovesOnAfterEscButNotAfterBackspace)
+{
+  const std::string keys = board("/DUNRIK/SIZES");
+  struct Case {
+    const char* leave;
+    int cursor;
+  };
+  const Case cases[] = {{"<Esc>", 2}, {"<x08>", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.leave);
+    fresh();
+    bs.nachweiter = true;
+    EXPECT_FALSE(play(kViewBoards, keys + "<Home><Enter>" + c.leave));
+    EXPECT_EQ(cursorline(1), c.cursor);
+    EXPECT_TRUE(bs.nachweiter);  // Backspace's stop lasts one reading
+  }
+}
+
+TEST_F(Reader, ExternalListerExitCodes)
+{
+  // Each message's body names it.
+  for (const char* m : {"Small", "Medium", "Large"}) settext(m, m, std::string(m) + "\r\n");
+  const std::string keys = board("/DUNRIK/SIZES");
+  const std::string script = dir + "/lister.sh", log = dir + "/lister.log", state = dir + "/lister.state";
+  std::ofstream(script) << "grep -a -m1 -o 'Small\\|Medium\\|Large' \"$1\" >> '" << log << "'\n"
+                        << "[ -e '" << state << "' ] && exit 0\n"
+                        << "touch '" << state << "'\nexit $(cat '" << dir << "/code')\n";
+  std::vector<int> moves;
+  readerhooks.bezseek.install([&moves](int move) {
+    moves.push_back(move);
+    dbgo(mbase, FixtureBase::msgrec("Small"));
+    return true;
+  });
+  struct Case {
+    int code;
+    std::string shown;  // the subjects shown, in order
+    std::string answer;
+    int move;           // reply-chain move asked for (0 none)
+  };
+  const Case cases[] = {
+      {100, "Medium Small", "", -1},       {101, "Medium Small", "", 1},
+      {102, "Medium Small", "", 2},        {103, "Medium Small", "", 3},
+      {104, "Medium Medium", "b", 0},      {105, "Medium Medium", "p", 0},
+      {106, "Medium Medium", "\x02", 0},   {107, "Medium Medium", "\x10", 0},
+      {108, "Medium Medium", "", 0},       {109, "Medium Small", "", 0},
+      {110, "Medium Large", "", 0},        {99, "Medium", "", 0},
+      {111, "Medium", "", 0},              {0, "Medium", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    fresh();
+    moves.clear();
+    fs::remove(log);
+    fs::remove(state);
+    std::ofstream(dir + "/code") << c.code;
+    varlister = "sh '" + script + "' $FILE";
+    EXPECT_FALSE(play(kViewBoards, keys + "<Home><Down><Enter>"));
+    varlister.clear();
+    std::string shown;
+    for (const std::string& s : splitlines(slurp(log))) shown += (shown.empty() ? "" : " ") + s;
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(answers.empty() ? "" : answers[0], c.answer);
+    EXPECT_EQ(moves.empty() ? 0 : moves[0], c.move);
+  }
+}
+
+TEST_F(Reader, ExternalListerCodesTable)
+{
+  struct Case {
+    int code;
+    int exit;
+    taste key;
+  };
+  const Case cases[] = {{100, -1, ""},     {101, 1, ""},  {102, 2, ""},  {103, 3, ""},
+                        {104, 4, "b"},     {105, 4, "p"}, {106, 4, "\x02"}, {107, 4, "\x10"},
+                        {108, 5, ""},      {109, 6, ""},  {110, 7, ""},  {99, 0, ""}, {111, 0, ""}};
+  for (const Case& c : cases) {
+    listexit = 0;
+    listkey.clear();
+    extlistkeys(c.code);
+    EXPECT_EQ(listexit, c.exit) << c.code;
+    EXPECT_EQ(listkey, c.key) << c.code;
+  }
+}
+
+TEST_F(Reader, ReadingACrosspostMarksItsCopiesRead)
+{
+  // Everything else in the RFC board is read: its last unread message is
+  // the copy of the crosspost.
+  for (const char* s : {"Question", "Re^2: Question", "Plain answer"}) FixtureBase::setmsgfield(s, mb_gelesen, 1);
+  dbgo(bbase, FixtureBase::boardrec("A/NET/RFC"));
+  ASSERT_NE(dbreadintn(bbase, bb_flags) & 2, 0);
+  const std::string keys = board("/DUNRIK/TALK");
+  fresh();
+  EXPECT_FALSE(play(kViewBoards, keys + "<End><Enter><Esc>"));
+  ASSERT_EQ(displays.size(), 1u);
+  int copies = 0, read = 0;
+  for (dbgotop(mbase); !dbeof(mbase); dbnext(mbase))
+    if (dbreadnstr(mbase, mb_betreff) == "Cross") {
+      ++copies;
+      read += dbreadintn(mbase, mb_gelesen) == 1;
+    }
+  EXPECT_EQ(copies, 2);
+  EXPECT_EQ(read, 2);
+  dbgo(bbase, FixtureBase::boardrec("A/NET/RFC"));
+  EXPECT_EQ(dbreadintn(bbase, bb_flags) & 2, 0);
+}
+
+TEST_F(Reader, SpecialMenuGivesTheKeyOfItsEntryAndRemembersIt)
+{
+  settext("Done", "Done", kBody);
+  const std::string keys = board("/NET/READ");
+  fresh();
+  // Entry 2 is ROT13; the menu opens on it the next time.
+  EXPECT_FALSE(play(kViewBoards, keys + "S<Down><Enter><Esc>S<Enter><Esc>"));
+  ASSERT_EQ(displays.size(), 2u);
+  const std::vector<std::string> rot = splitlines(run("tr 'A-Za-z' 'N-ZA-Mn-za-m'", kBody, dir));
+  EXPECT_TRUE(containsblock(displays[0], rot));
+  EXPECT_TRUE(containsblock(displays[1], rot));
+  EXPECT_EQ(sm_pos, 2);
+}
+
+// A viewer that records its arguments, one per line after their count.
+class Viewers : public Reader {
+ protected:
+  void SetUp() override
+  {
+    Reader::SetUp();
+    recorder = dir + "/rec.sh";
+    log = dir + "/rec.log";
+    std::ofstream(recorder) << "{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; } >> '" << log << "'\n";
+  }
+  void addviewer(const std::string& typ, const std::string& ext, const std::string& prog)
+  {
+    dbappend(mimebase);
+    dbwritenstr(mimebase, mimeb_typ, typ);
+    dbwritenstr(mimebase, mimeb_extension, ext);
+    dbwritenstr(mimebase, mimeb_programm, prog);
+    dbflush(mimebase);
+  }
+  std::string recorder, log;
+};
+
+TEST_F(Viewers, TheFileNameReachesTheViewerAsOneArgumentAndRunsNothing)
+{
+  const std::string names[] = {"a b;touch PWNED.jpg", "x$(touch PWNED).jpg", "q'u\"ote`touch PWNED`.jpg"};
+  const std::string progs[] = {"sh '" + recorder + "' $FILE", "sh '" + recorder + "' \"$FILE\"",
+                               "sh '" + recorder + "' '$FILE'", "sh '" + recorder + "'"};
+  for (const std::string& prog : progs) {
+    for (const std::string& name : names) {
+      for (bool attach : {true, false}) {
+        SCOPED_TRACE(prog + " | " + name + (attach ? " attached" : " copied"));
+        dbgotop(mimebase);
+        while (!dbeof(mimebase)) dbdelete(mimebase);
+        addviewer("image/jpeg", "JPG", prog);
+        fs::remove(log);
+        const std::string file = files + name;
+        std::ofstream(file) << "jpeg";
+        TMessageViewer viewer;
+        viewer.getfromextension(".jpg");
+        ASSERT_FALSE(viewer.isinternal());
+        viewer.viewfile(file, attach);
+        const std::vector<std::string> got = splitlines(slurp(log));
+        ASSERT_EQ(got.size(), 2u);
+        EXPECT_EQ(got[0], "1");
+        if (attach)
+          EXPECT_EQ(got[1], dospath(file));
+        else
+          EXPECT_EQ(fs::path(got[1]).extension(), ".jpg");
+        for (const std::string& where : {files, cwd + "/", dir + "/"})
+          for (const char* made : {"PWNED", "PWNED.jpg"}) EXPECT_FALSE(fs::exists(where + made)) << where + made;
+        EXPECT_TRUE(fs::exists(file));  // a received file is never deleted
+        fs::remove(file);
+      }
+    }
+  }
+}
+
+TEST_F(Viewers, SinglePartBoxChoosesViewerOrLister)
+{
+  addviewer("image/png", "PNG", "sh '" + recorder + "' $FILE");
+  settext("Done", "Done", kBody);
+  const std::string keys = board("/NET/READ");
+  struct Case {
+    const char* keys;
+    std::size_t listed;  // lister displays
+    bool viewer;         // the viewer ran
+    int read;            // the message is marked read
+  };
+  const Case cases[] = {
+      {"<Enter>", 1, false, 1},       // the whole message, preselected
+      {"<Up><Enter>", 0, true, 1},    // the part: its viewer
+      {"<Esc>", 0, false, 0},         // nothing, not read
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    fresh();
+    fs::remove(log);
+    dbgo(mbase, FixtureBase::msgrec("Done"));
+    dbwritenstr(mbase, mb_mimetyp, "image/png");
+    dbwritenint(mbase, mb_gelesen, 0);
+    dbflush(mbase);
+    play(kViewBoards, keys + "<Enter>" + c.keys + "<Esc>");
+    EXPECT_EQ(displays.size(), c.listed);
+    EXPECT_EQ(fs::exists(log), c.viewer);
+    dbgo(mbase, FixtureBase::msgrec("Done"));
+    EXPECT_EQ(dbreadintn(mbase, mb_gelesen), c.read);
+  }
+}
+
+TEST_F(Viewers, AttachedFileQuestion)
+{
+  settext("Done", "note.txt", kBody);
+  std::ofstream(files + "note.txt") << "attached text\n";
+  const std::string keys = board("/NET/READ");
+  struct Case {
+    const char* keys;
+    bool file;     // the attached file exists
+    int shown;     // 0 nothing, 1 the message text, 2 the file
+    int read;
+  };
+  const Case cases[] = {
+      {"<Enter>", true, 1, 1},  // the default No: the message text
+      {"Y", true, 2, 1},
+      {"<Esc>", true, 0, 0},
+      {"", false, 1, 1},        // no file: the message, without a question
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.keys) + (c.file ? "" : " no file"));
+    fresh();
+    if (!c.file) fs::remove(files + "note.txt");
+    dbgo(mbase, FixtureBase::msgrec("note.txt"));
+    dbwritenint(mbase, mb_netztyp, dbreadintn(mbase, mb_netztyp) | 0x200);
+    dbwritenint(mbase, mb_gelesen, 0);
+    dbflush(mbase);
+    play(kViewBoards, keys + "<Enter>" + c.keys + "<Esc>");
+    ASSERT_EQ(displays.size(), c.shown ? 1u : 0u);
+    if (c.shown == 1) EXPECT_TRUE(containsblock(displays[0], {"Hello World, abc XYZ 123"}));
+    if (c.shown == 2) EXPECT_TRUE(containsblock(displays[0], {"attached text"}));
+    dbgo(mbase, FixtureBase::msgrec("note.txt"));
+    EXPECT_EQ(dbreadintn(mbase, mb_gelesen), c.read);
+  }
+}
+
+TEST_F(Viewers, ChoiceByExtensionAndType)
+{
+  addviewer("image/*", "GIF", "imgview");
+  addviewer("application/pdf", "PDF", "pdfview");
+  struct Case {
+    const char* ext;
+    const char* type;
+    const char* prog;
+    const char* fext;
+  };
+  const Case cases[] = {
+      {".pdf", "", "pdfview", ".pdf"},         {".PDF", "", "pdfview", ".PDF"},
+      {"", "image/png", "imgview", ".GIF"},    {"", "application/pdf", "pdfview", ".PDF"},
+      {".xyz", "text/html", "", ""},           {"", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.ext) + "|" + c.type);
+    TMessageViewer v;
+    v.getfromextension(c.ext);
+    if (v.isinternal()) v.getfrommimetype(c.type);
+    EXPECT_EQ(v.fprog, c.prog);
+    if (!v.isinternal()) {
+      EXPECT_EQ(fnupper(v.fext), fnupper(c.fext));
+    }
+  }
+}
+
+TEST_F(Viewers, DangerousExtensionsAskWhateverTheirCase)
+{
+  viewer_scanner = "scan";
+  struct Case {
+    const char* ext;
+    const char* prog;  // after the check, the default button (scanner) taken
+  };
+  const Case cases[] = {
+      {".exe", "scan"}, {".EXE", "scan"}, {".Exe", "scan"}, {".bat", "scan"}, {".Reg", "scan"},
+      {".ex", "view"},  {".exe2", "view"}, {".xexe", "view"}, {".txt", ""},   {".ASC", ""},
+      {".jpg", "view"}, {"", "view"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ext);
+    TMessageViewer v;
+    v.fprog = "view";
+    pushkey(keycr);
+    testviralextension(c.ext, v);
+    clearkeybuf();
+    EXPECT_EQ(v.fprog, c.prog);
+  }
+  viewer_scanner.clear();
+}
+
+TEST_F(Viewers, ReceivedFileIsShownWithoutItsExecuteBit)
+{
+  const std::string file = files + "tool.sh";
+  std::ofstream(file) << "#!/bin/sh\necho hi\n";
+  fs::permissions(file, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  settext("Done", "tool.sh", "x\r\n");
+  dbgo(mbase, FixtureBase::msgrec("tool.sh"));
+  dbwritenint(mbase, mb_netztyp, dbreadintn(mbase, mb_netztyp) | 0x200);
+  dbwritenint(mbase, mb_groesse, 3);
+  dbflush(mbase);
+  const std::string keys = board("/NET/READ");
+  fresh();
+  EXPECT_FALSE(play(kViewBoards, keys + "<Enter><Esc>"));
+  ASSERT_EQ(displays.size(), 1u);
+  EXPECT_TRUE(containsblock(displays[0], {"#!/bin/sh", "echo hi"}));
+  const fs::perms p = fs::status(file).permissions();
+  EXPECT_EQ(p & (fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec), fs::perms::none);
+  EXPECT_TRUE(fs::exists(file));
+}
+
+TEST_F(Reader, FileNamesFromSubjectsStayInTheirDirectory)
+{
+  struct Case {
+    const char* subject;
+    const char* received;  // the received file's name in the file directory ("" none)
+    const char* fkeyname;  // the function-key file's name in the temporary directory
+  };
+  const Case cases[] = {
+      {"a.zip", "a.zip", "A."},
+      {"../../etc/passwd", "passwd", "MSG.TMP"},
+      {"/etc/shadow", "shadow", "MSG.TMP"},
+      {"C:\\DOS\\X.EXE", "X.EXE", "C."},
+      {"..", "", "MSG.TMP"},
+      {"Re: Test", "Test", "RE."},
+      {"ABCDEFGHIJ", "ABCDEFGHIJ", "ABCDEFGH."},
+      {" x", "x", "MSG.TMP"},
+      {"\\ETC\\PASSWD", "PASSWD", "MSG.TMP"},
+  };
+  fkeys[0][0].bname = true;
+  fkeys[0][0].ntyp = 0;
+  const std::string tmp = temps(0);
+  std::string tmpdir, tn, te;
+  fsplit(tmp, tmpdir, tn, te);
+  _era(tmp);
+  std::string current = "Done";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.subject);
+    settext(current, c.subject, "x\r\n");
+    current = c.subject;
+    dbgo(mbase, FixtureBase::msgrec(c.subject));
+    EXPECT_EQ(readmsg_getfilename(), *c.received ? files + c.received : "");
+    const std::string fn = __getfilename(0, 1);
+    std::string d, n, e;
+    fsplit(fn, d, n, e);
+    EXPECT_EQ(n + e, c.fkeyname);
+    EXPECT_EQ(d, tmpdir);
+    EXPECT_TRUE(existf(fn));
+    _era(fn);
+  }
+  fkeys[0][0] = FKeyEntry{};
+}
+
+TEST_F(Reader, ReplyAddressChoice)
+{
+  struct Case {
+    std::string extra;  // header lines
+    bool ask;           // askreplyto
+    std::vector<taste> keys;
+    std::string want;
+  };
+  const std::string rt = "ANTWORT-AN: list@example.org\r\n", wab = "WAB: fwd@relay.example.com\r\n",
+                    oem = "OEM: first@example.org\r\n";
+  const Case cases[] = {
+      {rt, false, {}, "list@example.org"},                      // taken without asking
+      {rt, true, {}, "old@example.org"},                        // the sender, without asking
+      {"", false, {}, "old@example.org"},
+      {wab, false, {keycr}, "old@example.org"},                 // sender, forwarder
+      {wab, false, {keydown, keycr}, "fwd@relay.example.com"},
+      {rt + wab + oem, true, {keycr}, "list@example.org"},      // reply-to first
+      {rt + wab + oem, true, {keydown, keydown, keydown, keycr}, "first@example.org"},
+      {wab, false, {keyesc}, ""},
+  };
+  const uint8_t savedrta = rtamode;
+  std::string current = "Done";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.extra + (c.ask ? " ask" : ""));
+    settext(current, "Fwd", "x\r\n", c.extra);
+    current = "Fwd";
+    dbgo(mbase, FixtureBase::msgrec("Fwd"));
+    rtamode = c.ask ? 2 : 0;
+    for (const taste& k : c.keys) pushkey(k);
+    std::string realname;
+    EXPECT_EQ(getwabreplyempfaenger(realname), c.want);
+    EXPECT_FALSE(keypressed());
+    clearkeybuf();
+  }
+  rtamode = savedrta;
+}
+
+TEST_F(Reader, PrivateMailJump)
+{
+  ASSERT_TRUE(go_pm());
+  EXPECT_EQ(dbreadnstr(bbase, bb_brettname).substr(0, 1), "1");
+  dbskip(bbase, -1);
+  EXPECT_TRUE(dbbof(bbase) || dbreadnstr(bbase, bb_brettname).substr(0, 1) != "1");
+}
+
+TEST_F(Reader, CrosspostRecipientsFromMarkedBoardsAndUsers)
+{
+  // Boards: the server's boards only, at most 15.
+  for (const char* b : {"A/NET/RFC", "A/NET/FIDO"}) {
+    dbgo(bbase, FixtureBase::boardrec(b));
+    dbwritenstr(bbase, bb_pollbox, "SERVER");
+    dbflush(bbase);
+  }
+  bmarked = {FixtureBase::boardrec("A/NET/RFC"), FixtureBase::boardrec("A/NET/FIDO")};
+  std::string empf;
+  std::vector<std::string> more;
+  bool brk = true;
+  readxpostempfaenger(false, empf, more, brk);
+  EXPECT_FALSE(brk);
+  EXPECT_EQ(empf, "A/NET/RFC");
+  EXPECT_EQ(more, std::vector<std::string>{"/NET/FIDO"});
+  // A distribution list adds the members of its section.
+  std::ofstream(dir + "/VERTEIL.DAT") << "[Andere]\r\nx@y.z\r\n[Freunde]\r\na@b.c\r\n\r\nd@e.f\r\n[Rest]\r\ng@h.i\r\n";
+  dbseek(ubase, 1, "MAJA@EXAMPLE.ORG");
+  const int32_t maja = dbrecno(ubase);
+  dbseek(ubase, 1, fnupper(std::string("\x04[Freunde]@V")));
+  ASSERT_TRUE(dbfound());
+  bmarked = {maja, dbrecno(ubase)};
+  readxpostempfaenger(true, empf, more, brk);
+  EXPECT_FALSE(brk);
+  EXPECT_EQ(empf, "maja@example.org");
+  EXPECT_EQ(more, (std::vector<std::string>{"a@b.c", "d@e.f"}));
+  bmarked.clear();
+  readxpostempfaenger(true, empf, more, brk);
+  EXPECT_TRUE(brk);
+}
+
+}  // namespace
+}  // namespace dunrik::test
