@@ -10,6 +10,8 @@
 #include "base/strings.h"
 #include "base/uihooks.h"
 #include "editor/eddisplay.h"
+#include "editor/edloop.h"
+#include "editor/wrap.h"
 #include "editor/parstore.h"
 #include "platform/dosfile.h"
 #include "ui/cursor.h"
@@ -18,6 +20,8 @@
 #include "ui/screenoutput.h"
 
 namespace dunrik::editor {
+
+std::string edconfigfile = "EDITOR.CFG";
 
 void readedconfig(const std::string& fn, EdConfig& c)
 {
@@ -167,10 +171,36 @@ void edinitdefaults(bool color, const std::string& cfgfile)
     errsound();
     return false;
   };
+  edconfigfile = cfgfile;
   readedconfig(cfgfile, d.config);
   akted = defaults;
   edsetlanguage(defaultlangdata());
   freedellist();
+}
+
+void EdLoop::einstellungen()
+{
+  if (!ed.procs.cfgfunc) {
+    errsound();
+    return;
+  }
+  bool brk = false;
+  ed.procs.cfgfunc(ed.config, brk);
+  if (brk) return;
+  if (ed.absatzende != ' ') ed.absatzende = ed.config.absatzendezeichen;
+  const Column rand = std::clamp<Column>(ed.config.rechter_rand, 1, 255);
+  if (rand != ed.rrand) {
+    rows();
+    if (actabs(ed) == ed.firstpar && ed.firstline > 1) {
+      position cur;
+      getposition(ed, cur);
+      ed.firstline = lineofoffset(*cur.absatz, std::min(cur.offset, cur.absatz->size), rand);
+    }
+    ed.rrand = rand;
+    recountstartline(ed);
+  }
+  writeedconfig(edconfigfile, ed.config);
+  ed.redisplay = true;
 }
 
 }  // namespace dunrik::editor
