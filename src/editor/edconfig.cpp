@@ -16,6 +16,7 @@
 #include "platform/dosfile.h"
 #include "ui/cursor.h"
 #include "ui/keyloop.h"
+#include "ui/lineedit.h"
 #include "ui/mouse.h"
 #include "ui/screenoutput.h"
 
@@ -163,6 +164,20 @@ void edinitdefaults(bool color, const std::string& cfgfile)
   };
   d.procs.quitfunc = [](edp ed) { return askjn(ed, 1, language ? language->ja : 'J'); };
   d.procs.overwrite = [](edp ed, const std::string&) { return askjn(ed, 2, language ? language->ja : 'J'); };
+  d.procs.fileproc = [](edp ed, std::string& name, bool save, bool uu) {
+    const std::string prompt = std::string("Block ") + (save ? "speichern" : "laden") + (uu ? " und UU-kodieren" : "") + ": ";
+    moff();
+    textattr = ed->col.colstatus;
+    fwrt(ed->x, ed->y, std::string(static_cast<std::size_t>(std::max<Column>(ed->w, 0)), ' '));
+    mon();
+    const int ml = std::clamp<int>(std::min(ed->w - 20, 70), 1, 255);
+    bool brk = false;
+    name.clear();
+    bd(static_cast<std::uint8_t>(ed->x), static_cast<std::uint8_t>(ed->y), prompt, name,
+       static_cast<std::uint8_t>(ml), 1, brk);
+    if (brk) name.clear();
+    showstat(*ed);
+  };
   d.procs.findfunc = [](edp, std::string&, bool&) {
     errsound();
     return false;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cctype>
+#include <cstring>
 #include <vector>
 
 #include "base/numfmt.h"
@@ -145,26 +146,37 @@ void EdLoop::suchen(bool again, bool replace)
     }
     const CharOffset m = from + r;
     ++count;
-    gotopos({ap, m}, false);
-    rows();
-    ap = actabs(ed);  // the move may have replaced the paragraph
-    if (!all) {
-      setblock(1, ap, m, kInWindow);
-      setblock(2, ap, m + plen, kInWindow);
-    }
-    if (!replace) break;
-    Answer a = Answer::yes;
     if (all) {
+      // Without questions the text changes in place and the cursor moves
+      // once, to behind the last replacement.
       bool brk = false;
       testbrk(brk);
       if (brk) break;
-    } else {
-      display(ed);
-      a = askreplace(ed);
-      showstat(ed);
-      if (a == Answer::stop) break;
-      if (a == Answer::all) all = true;
+      if (!fitsparagraph(ap->size - plen + rlen)) {
+        toolong(ap->size - plen + rlen, 0);
+        break;
+      }
+      ap = absdelete(ap, m, plen, false);
+      const CharCount size = ap->size;
+      ap = resizeabsatz(ed, ap, size + rlen);
+      std::memmove(ap->cont() + m + rlen, ap->cont() + m, static_cast<std::size_t>(size - m));
+      std::memcpy(ap->cont() + m, st.repby.data(), static_cast<std::size_t>(rlen));
+      blockabsinsert(ap, ap, m, rlen);
+      ed.modified = true;
+      at = {ap, m + rlen};
+      continue;
     }
+    gotopos({ap, m}, false);
+    rows();
+    ap = actabs(ed);  // the move may have replaced the paragraph
+    setblock(1, ap, m, kInWindow);
+    setblock(2, ap, m + plen, kInWindow);
+    if (!replace) break;
+    display(ed);
+    const Answer a = askreplace(ed);
+    showstat(ed);
+    if (a == Answer::stop) break;
+    if (a == Answer::all) all = true;
     if (a == Answer::no) {
       at = {ap, m + 1};
       continue;
@@ -185,6 +197,10 @@ void EdLoop::suchen(bool again, bool replace)
     // The next search starts directly behind the replacement, so a match
     // right after it is not passed over.
     at = {ap, m + rlen};
+    checkblockorder();
+    placecursor(at, false);
+  }
+  if (all) {
     checkblockorder();
     placecursor(at, false);
   }

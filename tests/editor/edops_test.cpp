@@ -452,6 +452,22 @@ TEST_F(EdOps, BlockFiles)
   EXPECT_EQ(test::texts(ed->root), Lines{"ab"});
 }
 
+TEST_F(EdOps, WithoutAnApplicationTheFileNameIsAskedOnTheStatusLine)
+{
+  const std::string fn = dir + "/B.TXT";
+  open({"abc"});
+  ed->procs.fileproc = defaults->procs.fileproc;
+  std::string prompt;
+  multi3 = [&] {
+    if (!prompt.empty()) return;
+    prompt = row(1);
+    screen.pushinput(fn + "\r\x1b");
+  };
+  type(F7 + End + F8 + ck('W'), false);
+  EXPECT_EQ(prompt.substr(0, 17), "Block speichern: ") << prompt;
+  EXPECT_EQ(slurp(fn), "abc");
+}
+
 TEST_F(EdOps, ABlockFileIsReplacedNotRewrittenInPlace)
 {
   // The old file stays whole under its other name (a hard link) while the
