@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -130,6 +131,7 @@ void EdLoop::suchen(bool again, bool replace)
   at.offset = std::min(at.offset + 1, at.absatz->size);
   std::int32_t count = 0;
   bool all = false;
+  std::chrono::steady_clock::time_point lastpoll{};
   for (;;) {
     absatzp ap = at.absatz;
     CharOffset from = at.offset;
@@ -148,10 +150,15 @@ void EdLoop::suchen(bool again, bool replace)
     ++count;
     if (all) {
       // Without questions the text changes in place and the cursor moves
-      // once, to behind the last replacement.
-      bool brk = false;
-      testbrk(brk);
-      if (brk) break;
+      // once, to behind the last replacement. The keyboard is looked at
+      // every few milliseconds, not for every match.
+      const auto now = std::chrono::steady_clock::now();
+      if (now - lastpoll >= std::chrono::milliseconds(20)) {
+        lastpoll = now;
+        bool brk = false;
+        testbrk(brk);
+        if (brk) break;
+      }
       if (!fitsparagraph(ap->size - plen + rlen)) {
         toolong(ap->size - plen + rlen, 0);
         break;
