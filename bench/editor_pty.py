@@ -9,6 +9,9 @@
 #   editor_pty.py MODE ARGS...
 #   MODE big:  FIRST LAST ENDKEY QUITKEYS -- COMMAND...
 #   MODE type: KEYS PREKEYS QUITKEYS -- COMMAND...  (PREKEYS before typing)
+#   MODE op:   FIRST MARKER KEYS QUITKEYS -- COMMAND...  the time from
+#              KEYS (typed once the screen shows FIRST) to the screen that
+#              shows MARKER
 import os, pty, select, struct, sys, time, fcntl, termios
 
 QUIET = 0.03
@@ -92,6 +95,15 @@ def main():
         t_end = until(fd, lambda o: last.encode() in o, t1)
         finish(pid, fd, quit)
         print(f"{t_first * 1000:.1f} {t_end * 1000:.1f}")
+    elif mode == "op":
+        first, marker, opkeys, quit = args
+        until(fd, lambda o: first.encode() in o, t0)
+        drain(fd)
+        t1 = time.monotonic()
+        os.write(fd, keys(opkeys))
+        t_op = until(fd, lambda o: marker.encode() in o, t1, limit=600.0)
+        finish(pid, fd, quit)
+        print(f"{t_op * 1000:.1f}")
     else:
         count, prekeys, quit = int(args[0]), args[1], args[2]
         until(fd, lambda o: len(o) > 0, t0)

@@ -20,6 +20,14 @@
 # the time per key to the screen that shows it, beside nano and vim; the
 # median of TYPERUNS runs (1). Our paragraphs are all wrapped there, as
 # nano's and vim's lines are.
+#
+# And (4) beside vim only (nano has neither): replace-all of 100,000
+# matches in a 10 MB text (ours ^Q A answered A, vim :%s///g), the time
+# from the last key to the screen with the count; and reformatting a quoted
+# block of 5,000 short lines to the margin of 74 (ours ^B, vim gqG with
+# textwidth 74), the time to the screen that shows the block's end. The
+# median of OPRUNS runs (1).
+# PARTS=editing runs part (3) only, PARTS=ops part (4) only.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
@@ -59,6 +67,26 @@ open(f"{work}/long.txt", "wb").write(s[:16000].encode() + b"\r\n")
 # For 1,000 letters typed: 15,000 characters, so that the paragraph stays
 # within the 16,363 characters a paragraph grows to by editing.
 open(f"{work}/long15.txt", "wb").write(s[:15000].encode() + b"\r\n")
+r2 = random.Random(11)
+# 10 MB, 100,000 occurrences of "qqq" (one in every second line).
+with open(f"{work}/repl.txt", "wb") as f:
+    f.write(b"anfang\r\n")
+    for n in range(200000):
+        s = r2.choice(words)
+        while len(s) < 45:
+            s += " " + r2.choice(words)
+        if n % 2 == 0:
+            s += " qqq"
+        f.write(s.encode() + b"\r\n")
+# 5,000 quoted lines of 20 to 40 characters, then the end.
+with open(f"{work}/quote.txt", "wb") as f:
+    for n in range(5000):
+        s = "> " + r2.choice(words)
+        target = r2.choice((20, 25, 30, 35, 40))
+        while len(s) < target:
+            s += " " + r2.choice(words)
+        f.write(s.encode() + b"\r\n")
+    f.write(b"> zitatende\r\n\r\nschluss\r\n")
 PY
 echo "big: $(stat -c %s "$work/big.txt") bytes, $(wc -l <"$work/big.txt") lines; long: 16,000 characters"
 
@@ -80,8 +108,7 @@ prekeys() { case $1 in vim) echo i ;; *) echo '' ;; esac; }
 declare -A first endt key
 cd "$work"
 median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-# PARTS=editing runs part (3) only.
-if [ "${PARTS:-all}" != editing ]; then
+if [ "${PARTS:-all}" = all ]; then
 for run in $(seq "$runs"); do
   for prog in ours nano vim; do
     cmd $prog "$work/big.txt"
@@ -118,6 +145,7 @@ editcmd() {
   esac
 }
 editquit() { case $1 in ours) echo '\x1bn' ;; *) quitkeys "$1" ;; esac; }
+if [ "${PARTS:-all}" = all ] || [ "${PARTS:-all}" = editing ]; then
 declare -A tbig tlong
 for run in $(seq "$typeruns"); do
   for prog in ours nano vim; do
@@ -139,3 +167,38 @@ for peer in nano vim; do
       -v c="$(echo ${tlong[ours]} | median)" -v d="$(echo ${tlong[$peer]} | median)" -v p=$peer \
       'BEGIN { printf "editing, ours / %s: 10 MB text %.2f, long paragraph %.2f per key\n", p, a/(b?b:1), c/(d?d:1) }'
 done
+fi
+
+if [ "${PARTS:-all}" = all ] || [ "${PARTS:-all}" = ops ]; then
+echo "repl: $(stat -c %s "$work/repl.txt") bytes, $(grep -c qqq "$work/repl.txt") lines with a match; quote: 5,001 lines"
+opruns=${OPRUNS:-1}
+declare -A trepl tform
+for run in $(seq "$opruns"); do
+  for prog in ours vim; do
+    case $prog in
+      ours)
+        cmdline=(env EDITDEMO_FIND=qqq EDITDEMO_REPLACE=rrrr "$editing" "$work/repl.txt" 74)
+        a=$(python3 "$drv" op anfang "Textstellen ersetzt" '\x11aA' '\x1bn' -- "${cmdline[@]}")
+        cmdline=("$editing" "$work/quote.txt" 74)
+        b=$(python3 "$drv" op "> " "zitatende" '\x02' '\x1bn' -- "${cmdline[@]}")
+        ;;
+      vim)
+        cmdline=(vim -u NONE -i NONE -N -n "+set wrap" "$work/repl.txt")
+        a=$(python3 "$drv" op anfang "substitutions" ':%s/qqq/rrrr/g\r' "$(quitkeys vim)" -- "${cmdline[@]}")
+        cmdline=(vim -u NONE -i NONE -N -n "+set wrap tw=74" "$work/quote.txt")
+        b=$(python3 "$drv" op "> " "zitatende" 'gqG' "$(quitkeys vim)" -- "${cmdline[@]}")
+        ;;
+    esac
+    trepl[$prog]+="$a "
+    tform[$prog]+="$b "
+    echo "ops run $run $prog: replace-all $a ms, reformat $b ms"
+  done
+done
+printf '%-6s %26s %26s\n' "" "replace-all 100,000, ms" "reformat 5,000 lines, ms"
+for prog in ours vim; do
+  printf '%-6s %26s %26s\n' $prog "$(echo ${trepl[$prog]} | median)" "$(echo ${tform[$prog]} | median)"
+done
+awk -v a="$(echo ${trepl[ours]} | median)" -v b="$(echo ${trepl[vim]} | median)" \
+    -v c="$(echo ${tform[ours]} | median)" -v d="$(echo ${tform[vim]} | median)" \
+    'BEGIN { printf "ops, ours / vim: replace-all %.2f, reformat %.2f\n", a/(b?b:1), c/(d?d:1) }'
+fi

@@ -43,7 +43,8 @@ void linkafter(absatzp ap, absatzp p)
   ap->next = p;
 }
 
-// The number of leading blanks, when auto-indent is on.
+}  // namespace
+
 CharCount countspaces(const EdData& ed, const absatzt& ap)
 {
   if (!ed.config.autoindent) return 0;
@@ -52,25 +53,12 @@ CharCount countspaces(const EdData& ed, const absatzt& ap)
   return n;
 }
 
-}  // namespace
-
-namespace {
-
-// The quote prefix of a paragraph: up to the last ">" of a run that
-// starts within the first five characters (each within four of the one
-// before), with the blanks after it; empty without quote reflow.
-std::string getquote(const EdData& ed, const absatzt& ap);
-
-}  // namespace
-
 bool trennzeichen(char ch)
 {
   const unsigned char c = static_cast<unsigned char>(ch);
   if (c <= 32 || c == 127 || c == 255) return true;
   return std::strchr("!\"'()*+,-./:;<=>?[\\]^{|}~", c) != nullptr && c != 0;
 }
-
-namespace {
 
 std::string getquote(const EdData& ed, const absatzt& ap)
 {
@@ -91,8 +79,6 @@ std::string getquote(const EdData& ed, const absatzt& ap)
   while (p < t.size() && t[p] == ' ') ++p;
   return std::string(t.substr(0, p));
 }
-
-}  // namespace
 
 void EdLoop::toolong(CharCount size, CharCount gap)
 {
@@ -186,6 +172,14 @@ void EdLoop::delchar()
     const std::string q2 = getquote(ed, *nx);
     if (trim(q1) == trim(q2)) nx = absdelete(nx, 0, static_cast<CharCount>(q2.size()), false);
   }
+  const absatzp np = concatblock(ap, add);
+  checkblockorder();
+  placecursor({np, wp});
+}
+
+absatzp EdLoop::concatblock(absatzp ap, CharCount add)
+{
+  const absatzp nx = ap->next;
   const CharCount apsize = ap->size;
   absatzp np = allocabsatz(apsize + add + nx->size);
   std::memcpy(np->cont(), ap->cont(), static_cast<std::size_t>(apsize));
@@ -208,12 +202,38 @@ void EdLoop::delchar()
       p.offset += apsize + add;
     }
   });
+  for (disprow& r : ed.dl)
+    if (r.absatz == ap || r.absatz == nx) r.absatz = np;
   freeabsatz(ap);
   freeabsatz(nx);
   ed.modified = true;
   ed.redisplay = true;
-  checkblockorder();
-  placecursor({np, wp});
+  return np;
+}
+
+absatzp EdLoop::breakblock(absatzp& ap, CharOffset cut, CharCount spaces, CharCount qcc, CharCount delsp,
+                           std::string_view quote)
+{
+  const CharOffset restfrom = std::min(ap->size, cut + delsp);
+  const CharCount head = spaces + qcc;
+  absatzp np = allocabsatz(head + ap->size - restfrom);
+  if (qcc > 0)
+    std::memcpy(np->cont(), quote.data(), static_cast<std::size_t>(qcc));
+  else
+    std::memset(np->cont(), ' ', static_cast<std::size_t>(spaces));
+  std::memcpy(np->cont() + head, ap->cont() + restfrom, static_cast<std::size_t>(ap->size - restfrom));
+  np->umbruch = ap->umbruch;
+  forplaces([&](position& p) {
+    if (p.absatz == ap && p.offset >= cut) p.offset = std::max(p.offset, restfrom);
+  });
+  blockabssplit(ap, ap, np, restfrom, head);
+  linkafter(ap, np);
+  ap = resizeabsatz(ed, ap, cut);
+  for (absatzp p : {ap, np})
+    if (p->size < ed.rrand - 10) p->umbruch = ed.na_umbruch;
+  ed.modified = true;
+  ed.redisplay = true;
+  return np;
 }
 
 void EdLoop::backspace()
@@ -247,26 +267,8 @@ void EdLoop::newline(bool shifted)
 
   // The new paragraph: the indentation or the quote, then the text from
   // the cursor on (the blanks there dropped behind a quote).
-  const CharOffset cut = std::min(wp, ap->size);
-  const CharOffset restfrom = std::min(ap->size, cut + delsp);
+  const absatzp np = breakblock(ap, std::min(wp, ap->size), spaces, qcc, delsp, quote);
   const CharCount head = spaces + qcc;
-  absatzp np = allocabsatz(head + ap->size - restfrom);
-  if (qcc > 0)
-    std::memcpy(np->cont(), quote.data(), static_cast<std::size_t>(qcc));
-  else
-    std::memset(np->cont(), ' ', static_cast<std::size_t>(spaces));
-  std::memcpy(np->cont() + head, ap->cont() + restfrom, static_cast<std::size_t>(ap->size - restfrom));
-  np->umbruch = ap->umbruch;
-  forplaces([&](position& p) {
-    if (p.absatz == ap && p.offset >= cut) p.offset = std::max(p.offset, restfrom);
-  });
-  blockabssplit(ap, ap, np, restfrom, head);
-  linkafter(ap, np);
-  ap = resizeabsatz(ed, ap, cut);
-  for (absatzp p : {ap, np})
-    if (p->size < ed.rrand - 10) p->umbruch = ed.na_umbruch;
-  ed.modified = true;
-  ed.redisplay = true;
   checkblockorder();
   placecursor({np, head});
 }
@@ -393,17 +395,22 @@ void EdLoop::undelete()
     errsound();
     return;
   }
+  insertwithmark(chain, false);
+}
+
+void EdLoop::insertwithmark(absatzp& chain, bool toend)
+{
   rows();
-  position start;
-  getposition(ed, start);
   position endpos;
   insert(chain, endpos);
   if (!endpos.absatz) return;
   rows();
+  position start;
   getposition(ed, start);
   setblock(1, start.absatz, start.offset, kInWindow);
   setblock(2, endpos.absatz, endpos.offset, whereis(endpos.absatz));
   korrblockscrolled(false);
+  if (toend) placecursor(endpos, false);
 }
 
 void EdLoop::insert(absatzp& chain, position& endpos)

@@ -10,14 +10,19 @@
 #include "base/strings.h"
 #include "base/uihooks.h"
 #include "editor/eddisplay.h"
+#include "editor/edloop.h"
+#include "editor/wrap.h"
 #include "editor/parstore.h"
 #include "platform/dosfile.h"
 #include "ui/cursor.h"
 #include "ui/keyloop.h"
+#include "ui/lineedit.h"
 #include "ui/mouse.h"
 #include "ui/screenoutput.h"
 
 namespace dunrik::editor {
+
+std::string edconfigfile = "EDITOR.CFG";
 
 void readedconfig(const std::string& fn, EdConfig& c)
 {
@@ -159,6 +164,20 @@ void edinitdefaults(bool color, const std::string& cfgfile)
   };
   d.procs.quitfunc = [](edp ed) { return askjn(ed, 1, language ? language->ja : 'J'); };
   d.procs.overwrite = [](edp ed, const std::string&) { return askjn(ed, 2, language ? language->ja : 'J'); };
+  d.procs.fileproc = [](edp ed, std::string& name, bool save, bool uu) {
+    const std::string prompt = std::string("Block ") + (save ? "speichern" : "laden") + (uu ? " und UU-kodieren" : "") + ": ";
+    moff();
+    textattr = ed->col.colstatus;
+    fwrt(ed->x, ed->y, std::string(static_cast<std::size_t>(std::max<Column>(ed->w, 0)), ' '));
+    mon();
+    const int ml = std::clamp<int>(std::min(ed->w - 20, 70), 1, 255);
+    bool brk = false;
+    name.clear();
+    bd(static_cast<std::uint8_t>(ed->x), static_cast<std::uint8_t>(ed->y), prompt, name,
+       static_cast<std::uint8_t>(ml), 1, brk);
+    if (brk) name.clear();
+    showstat(*ed);
+  };
   d.procs.findfunc = [](edp, std::string&, bool&) {
     errsound();
     return false;
@@ -167,10 +186,36 @@ void edinitdefaults(bool color, const std::string& cfgfile)
     errsound();
     return false;
   };
+  edconfigfile = cfgfile;
   readedconfig(cfgfile, d.config);
   akted = defaults;
   edsetlanguage(defaultlangdata());
   freedellist();
+}
+
+void EdLoop::einstellungen()
+{
+  if (!ed.procs.cfgfunc) {
+    errsound();
+    return;
+  }
+  bool brk = false;
+  ed.procs.cfgfunc(ed.config, brk);
+  if (brk) return;
+  if (ed.absatzende != ' ') ed.absatzende = ed.config.absatzendezeichen;
+  const Column rand = std::clamp<Column>(ed.config.rechter_rand, 1, 255);
+  if (rand != ed.rrand) {
+    rows();
+    if (actabs(ed) == ed.firstpar && ed.firstline > 1) {
+      position cur;
+      getposition(ed, cur);
+      ed.firstline = lineofoffset(*cur.absatz, std::min(cur.offset, cur.absatz->size), rand);
+    }
+    ed.rrand = rand;
+    recountstartline(ed);
+  }
+  writeedconfig(edconfigfile, ed.config);
+  ed.redisplay = true;
 }
 
 }  // namespace dunrik::editor

@@ -28,6 +28,9 @@ bool writeedconfig(const std::string& fn, const EdConfig& c);
 // Enter (the answer shown).
 taste askjn(edp ed, int nr, char dflt);
 
+// The settings file edinitdefaults read, written back by the settings.
+extern std::string edconfigfile;
+
 // The German default texts.
 LangData defaultlangdata();
 

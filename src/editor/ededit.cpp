@@ -9,6 +9,7 @@
 #include "base/debug.h"
 #include "base/resets.h"
 #include "base/uihooks.h"
+#include "editor/edconfig.h"
 #include "editor/eddisplay.h"
 #include "editor/edfile.h"
 #include "editor/edloop.h"
@@ -43,16 +44,7 @@ enum Scan : unsigned char {
 constexpr char ctrl(char letter) { return static_cast<char>(letter - '@'); }
 
 // Tokens whose operations belong to parts of the editor not built yet.
-bool notbuilt(std::uint8_t tk)
-{
-  switch (tk) {
-    case 58: case 59: case 60: case 61: case 62: case 63: case 64: case 75: case 76: case 79: case 80:
-    case 81: case 100: case 101: case 102: case 104: case 105: case 106: case 107: case 111: case 121:
-    case 122: case 126:
-      return true;
-  }
-  return false;
-}
+bool notbuilt(std::uint8_t tk) { return tk == 126; }
 
 // Tokens that type: a shown block is replaced when blocks are not
 // persistent.
@@ -473,7 +465,7 @@ void EdLoop::interpretetoken(std::uint8_t token)
       break;
     case 51:
       if (sh)
-        notbuiltyet(60);
+        blockclpkopie(true);
       else if (!ed.config.persistentblocks && blockshown())
         blockloeschen();
       else
@@ -485,6 +477,13 @@ void EdLoop::interpretetoken(std::uint8_t token)
     case 55: blockloeschen(); break;
     case 56: setblockmark(1); break;
     case 57: setblockmark(2); break;
+    case 58: blockkopieren(); break;
+    case 59: blockverschieben(); break;
+    case 60: blockclpkopie(true); break;
+    case 61: blockclpkopie(false); break;
+    case 62: blockclpeinfuegen(); break;
+    case 63: blockspeichern(); break;
+    case 64: blockeinlesen(false); break;
     case 65: wortmarkieren(false); break;
     case 66: zeilemarkieren(); break;
     case 67: absatzmarkieren(); break;
@@ -494,14 +493,29 @@ void EdLoop::interpretetoken(std::uint8_t token)
     case 71: undelete(); break;
     case 72: blockeinaus(); break;
     case 74: restloeschen(); break;
+    case 75: blockrot13(); break;
+    case 76: blockdrucken(); break;
     case 77: absatzrechtsloeschen(); break;
     case 78: zeicheneinfuegen('\x15'); break;
+    case 79: casewechseln(); break;
+    case 80: blockeinlesen(true); break;
+    case 81: formatblock(); break;
+    case 100: suchen(false, false); break;
+    case 101: suchen(false, true); break;
+    case 102: suchen(true, false); break;
     case 103: steuerzeichen(); break;
+    case 104: umbruchein(); break;
+    case 105: umbruchaus(); break;
+    case 106: umbruchkomplett(true); break;
+    case 107: umbruchkomplett(false); break;
     case 109:
       if (!t.empty() && static_cast<unsigned char>(t[0]) >= ' ') zeicheneinfuegen(t[0]);
       break;
     case 110: ed.insertmode = !ed.insertmode; break;
+    case 111: setabsatzmarke(); break;
     case 113: ed.config.autoindent = !ed.config.autoindent; break;
+    case 121: einstellungen(); break;
+    case 122: writeedconfig(edconfigfile, ed.config); break;
     case 120:
       if (const std::uint8_t r = localmenu()) interpretetoken(r);
       break;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "editor/eddef.h"
 
@@ -14,6 +15,12 @@ namespace dunrik::editor {
 
 // Word separators for word movement, deletion and marking.
 bool trennzeichen(char c);
+// The number of leading blanks, when auto-indent is on.
+CharCount countspaces(const EdData& ed, const absatzt& ap);
+// The quote prefix of a paragraph: up to the last ">" of a run that
+// starts within the first five characters (each within four of the one
+// before), with the blanks after it; empty without quote reflow.
+std::string getquote(const EdData& ed, const absatzt& ap);
 
 class EdLoop {
  public:
@@ -77,7 +84,21 @@ class EdLoop {
   // Inserts chain at the cursor (used up); endpos gets the place behind
   // the inserted text, no paragraph when nothing was inserted.
   void insert(absatzp& chain, position& endpos);
+  // Joins ap and the paragraph after it with add blanks between them
+  // (ap's wrap flag; places follow); returns the joined paragraph.
+  absatzp concatblock(absatzp ap, CharCount add);
+  // Splits ap at cut: the new paragraph after it starts with spaces blanks
+  // or the first qcc characters of quote, then ap's text from cut + delsp;
+  // places follow. Short halves take the new-paragraph wrap flag. ap may be
+  // replaced; returns the new paragraph.
+  absatzp breakblock(absatzp& ap, CharOffset cut, CharCount spaces, CharCount qcc, CharCount delsp,
+                     std::string_view quote);
   absatzp cutblock();
+  // A copy of the block as a chain; nil when there is none.
+  absatzp copyblock();
+  // Inserts chain at the cursor and marks it as the block; the cursor
+  // goes to its end (or stays at its start).
+  void insertwithmark(absatzp& chain, bool toend = true);
   void blockloeschen();
   void restloeschen();
   // Takes ap out of the chain, its places handed to what follows it.
@@ -114,6 +135,31 @@ class EdLoop {
   void blockabsinsert(absatzp oldp, absatzp newp, CharOffset pos, CharCount count);
   void blockabssplit(absatzp oldp, absatzp first, absatzp second, CharOffset pos, CharOffset shift);
   void blockabscut(absatzp ap, absatzp newp, CharOffset from, CharCount len);
+
+  // ---- wrap switching and reformatting (edformat.cpp)
+  void umbruchaus();
+  void umbruchein();
+  void umbruchkomplett(bool ein);
+  void setabsatzmarke();
+  void formatblock();
+
+  // ---- search and replace (edsearch.cpp)
+  void suchen(bool again, bool replace);
+
+  // ---- block operations (edblockops.cpp)
+  void blockkopieren();
+  void blockverschieben();
+  void blockclpkopie(bool cut);
+  void blockclpeinfuegen();
+  void blockspeichern();
+  void blockeinlesen(bool uu);
+  void blockdrucken();
+  void casewechseln();
+  void blockrot13();
+  void modiblock(void (*fn)(char*, std::size_t));
+
+  // ---- settings (edconfig.cpp)
+  void einstellungen();
 
   // ---- loop (ededit.cpp)
   void shiftmarkstart();

@@ -5,10 +5,13 @@
 // default callbacks, so Esc on a
 // changed text asks on the status line whether to save. With a third and
 // fourth argument P and N the cursor starts at offset N of paragraph P
-// (from 0). On the way out it prints the last token and whether the text
-// was left modified.
+// (from 0). With EDITDEMO_FIND set in the environment, find and replace
+// take their search text from it and the replacement from
+// EDITDEMO_REPLACE instead of asking. On the way out it prints the last
+// token and whether the text was left modified.
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "demo_start.h"
 #include "editor/edconfig.h"
@@ -29,6 +32,21 @@ int main(int argc, char** argv)
   edinitdefaults(true, "/nonexistent/EDITOR.CFG");
   edp ed = edinit(1, 80, 1, 25, margin, false, 1, true);
   edloadfile(ed, argv[1], false, 2);
+  if (const char* find = std::getenv("EDITDEMO_FIND")) {
+    const char* repl = std::getenv("EDITDEMO_REPLACE");
+    const std::string txt = find, repby = repl ? repl : "";
+    ed->procs.findfunc = [txt](edp, std::string& t, bool& igcase) {
+      t = txt;
+      igcase = false;
+      return true;
+    };
+    ed->procs.replfunc = [txt, repby](edp, std::string& t, std::string& r, bool& igcase) {
+      t = txt;
+      r = repby;
+      igcase = false;
+      return true;
+    };
+  }
   if (argc > 4) {
     absatzp p = ed->root;
     for (long i = std::atol(argv[3]); i > 0 && p->next; --i) p = p->next;

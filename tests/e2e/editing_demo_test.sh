@@ -63,4 +63,26 @@ for i in $(seq 50); do [ -s "$work/after" ] && break; sleep 0.1; done
 grep -qE '(^| )ixon( |$)' "$work/after" || { echo "ixon not restored:"; cat "$work/after"; exit 1; }
 grep -qE '(^| )isig( |$)' "$work/after" || { echo "isig not restored:"; cat "$work/after"; exit 1; }
 grep -q '^abcdef' "$work/TEXT.TXT" || { echo "the text was saved"; exit 1; }
+
+# Reformatting and replacing on screen: ^B joins the quoted lines under one
+# prefix; ^Q A asks on the status line for each match, J replaces, N leaves.
+printf '> eins zwei drei\r\n> vier fuenf\r\n> sechs\r\n\r\nEnde hier Ende\r\n' >"$work/QUOTE.TXT"
+tm respawn-pane -k -t demo "cd $work && env TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 ESCDELAY=100 EDITDEMO_FIND=Ende EDITDEMO_REPLACE=Schluss $demo $work/QUOTE.TXT 40; echo EXIT=\$?; sleep 600"
+waitfor "eins zwei"
+expectrow 3 "> vier fuenf·"
+tm send-keys -t demo C-b
+expectrow 2 "> eins zwei drei vier fuenf sechs·"
+expectrow 3 ""
+expectrow 4 "Ende hier Ende·"
+tm send-keys -t demo C-q a
+waitfor "Text ersetzen (Ja/Nein/Alle/Esc)"
+tm send-keys -t demo j
+expectrow 4 "Schluss hier Ende·"
+waitfor "Text ersetzen (Ja/Nein/Alle/Esc)"
+tm send-keys -t demo n
+expectrow 4 "Schluss hier Ende·"
+tm send-keys -t demo Escape
+waitfor "Text speichern"
+tm send-keys -t demo n
+waitfor "EXIT=0"
 echo "editing demo: all checks passed"
