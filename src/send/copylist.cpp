@@ -316,29 +316,34 @@ void edit_cc(ccl& cc, std::int32_t& cc_anz, bool& brk)
     ccl list;
     for (int i = 1; i <= ccmaxanz; ++i)
       if (ccused[i]) list[++cc_anz] = work[i];
-    std::vector<std::string> lines;
-    const bool havefile = readlines(lines);
-    int i = 1;
-    while (havefile && i <= cc_anz) {
-      if (is_vname(list[i])) {
-        std::size_t l = 0;
-        while (l < lines.size() && !stricmp(lines[l], list[i])) ++l;
-        if (l < lines.size()) {
-          for (++l; l < lines.size() && !isheader(lines[l]) && cc_anz < ccmaxanz - 1; ++l)
-            if (!trim(lines[l]).empty()) list[++cc_anz] = cut79(lines[l]);
-          list[i] = list[cc_anz];
-          list[cc_anz--].clear();
-          continue;  // the entry moved here is visited next
-        }
-      }
-      ++i;
-    }
+    expandverteiler(list, cc_anz);
     for (int j = cc_anz + 1; j <= ccmaxanz; ++j) list[j].clear();
     sortccs(list, cc_anz);
     cc = list;
   }
   hinweisgegeben = true;
   cc_nt = 0;
+}
+
+void expandverteiler(ccl& cc, std::int32_t& cc_anz)
+{
+  std::vector<std::string> lines;
+  if (!readlines(lines)) return;
+  int i = 1;
+  while (i <= cc_anz) {
+    if (is_vname(cc[i])) {
+      std::size_t l = 0;
+      while (l < lines.size() && !stricmp(lines[l], cc[i])) ++l;
+      if (l < lines.size()) {
+        for (++l; l < lines.size() && !isheader(lines[l]) && cc_anz < ccmaxanz - 1; ++l)
+          if (!trim(lines[l]).empty()) cc[++cc_anz] = cut79(lines[l]);
+        cc[i] = cc[cc_anz];
+        cc[cc_anz--].clear();
+        continue;  // the entry moved here is visited next
+      }
+    }
+    ++i;
+  }
 }
 
 std::int32_t read_verteiler(const std::string& name, ccl& cc)

@@ -68,6 +68,10 @@ void sortccs(ccl& cc, std::int32_t cc_anz);
 // expanded and the whole sorted.
 void edit_cc(ccl& cc, std::int32_t& cc_anz, bool& brk);
 
+// Replaces every list name in cc 1..cc_anz by the members of its section
+// of "VERTEIL.DAT" (while the count stays below 125); names not in the
+// file stay.
+void expandverteiler(ccl& cc, std::int32_t& cc_anz);
 // Distribution lists in "VERTEIL.DAT" (name in its bracketed form).
 std::int32_t read_verteiler(const std::string& name, ccl& cc);
 // Both rewrite the file through a temporary file and a rename; false when

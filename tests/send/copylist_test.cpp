@@ -289,6 +289,40 @@ TEST_F(CopyList, MovingAndResettingTheComposersList)
   for (const auto& e : sendstate.cc) EXPECT_EQ(e, "");
 }
 
+TEST_F(CopyList, ExpandingDistributionLists)
+{
+  writefile(verteil(), "[Friends]\r\nx@y.de\r\n  \r\n/Z/T\r\n\r\n[none]\r\n\r\n[big]\r\n" +
+                           [] {
+                             std::string m;
+                             for (int i = 1; i <= 10; ++i) m += "m" + std::to_string(i) + "@b.de\r\n";
+                             return m;
+                           }());
+  std::vector<std::string> hundred20;
+  for (int i = 1; i <= 120; ++i) hundred20.push_back("u" + std::to_string(i) + "@a.de");
+  std::vector<std::string> h20big = hundred20, h20out = hundred20;
+  h20big.push_back("[big]");
+  // Members are read until the count reaches 125; the last one read takes
+  // the name's place.
+  for (const char* m : {"m4@b.de", "m1@b.de", "m2@b.de", "m3@b.de"}) h20out.push_back(m);
+  struct Case {
+    std::string name;
+    std::vector<std::string> in, out;
+  } const cases[] = {
+      {"members replace the name", {"a@a.de", "[FRIENDS]", "b@b.de"}, {"a@a.de", "/Z/T", "b@b.de", "x@y.de"}},
+      {"an empty list removes the name", {"[none]", "a@a.de"}, {"a@a.de"}},
+      {"an unknown list stays", {"[gone]", "a@a.de"}, {"[gone]", "a@a.de"}},
+      {"two lists", {"[none]", "[friends]"}, {"/Z/T", "x@y.de"}},
+      {"at most 125 entries", h20big, h20out},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ccl cc = listof(c.in);
+    std::int32_t n = static_cast<std::int32_t>(c.in.size());
+    expandverteiler(cc, n);
+    EXPECT_EQ(entries(cc, n), c.out);
+  }
+}
+
 // The editor on the headless screen: keys in, the screen and the list out.
 TEST_F(CopyList, TheCopyEditor)
 {
@@ -334,6 +368,31 @@ TEST_F(CopyList, TheCopyEditor)
     ASSERT_EQ(r1, at(" Copies ") + 2);   // the first field two rows below the top border
     EXPECT_GT(at("  2."), r1);
     EXPECT_EQ(at(" [F2] "), r1 + 7);     // in the bottom border of six rows
+  }
+}
+
+TEST_F(CopyList, EditingADistributionList)
+{
+  adduser("b@u.de", "ZBOX");
+  adduser("x@y.de", "ZBOX");
+  const std::string file = "[Friends]\r\nx@y.de\r\n\r\n[other]\r\no@o.de\r\n\r\n";
+  struct Case {
+    std::vector<taste> keys;
+    bool brk;
+    std::int16_t count;
+    std::string after;
+  } const cases[] = {
+      {std::vector<taste>{keydown} + chars("b@u.de") + std::vector<taste>{keycr, keycr}, false, 2,
+       "[other]\r\no@o.de\r\n\r\n[friends]\r\nb@u.de\r\nx@y.de\r\n\r\n"},
+      {std::vector<taste>{keydown} + chars("b@u.de") + std::vector<taste>{keyesc}, true, 1, file},
+  };
+  for (const Case& c : cases) {
+    writefile(verteil(), file);
+    play(c.keys);
+    bool brk = false;
+    EXPECT_EQ(edit_verteiler("[friends]", brk), c.count);
+    EXPECT_EQ(brk, c.brk);
+    EXPECT_EQ(slurp(verteil()), c.after);
   }
 }
 
