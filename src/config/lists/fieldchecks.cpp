@@ -260,24 +260,6 @@ bool testbossnode(std::string& s)
   return true;
 }
 
-bool testreplyto(std::string& s)
-{
-  if (s.empty()) return true;
-  const std::size_t at = s.find('@');
-  if (at != std::string::npos && s.find('.', at) != std::string::npos) return true;
-  bool ok = false;
-  withtable("PSEUDOS", [&](DB d) {
-    dbseek(d, 1, upper437(s));
-    if (!dbfound()) return;
-    const std::string lang = dbreadstr(d, "langname");
-    if (lang.find(' ') != std::string::npos) return;
-    s = lang;
-    ok = true;
-  });
-  if (!ok) rfehler(908);
-  return ok;
-}
-
 bool testscript(std::string& s)
 {
   if (trim(s).empty()) return true;

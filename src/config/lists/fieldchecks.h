@@ -16,6 +16,7 @@
 #include "base/hook.h"
 #include "database/database.h"
 #include "msgformat/addresstext.h"
+#include "send/sendfields.h"  // testreplyto, shared with the send forms
 #include "ui/maske.h"
 
 namespace dunrik {
@@ -78,7 +79,6 @@ bool testqwkinfiles(std::string& s);
 bool testmbretter(std::string& s);
 bool testbaud(std::string& s);
 bool testbossnode(std::string& s);
-bool testreplyto(std::string& s);
 bool testscript(std::string& s);
 bool testvertreterbox(std::string& s);
 bool testsysname(std::string& s);

@@ -1,0 +1,430 @@
+#include "send/copylist.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "base/debug.h"
+#include "base/fileio.h"
+#include "base/resets.h"
+#include "base/resource.h"
+#include "base/settings.h"
+#include "base/strings.h"
+#include "base/uihooks.h"
+#include "database/database.h"
+#include "database/dbindex.h"
+#include "msgbase/addresses.h"
+#include "msgbase/boards.h"
+#include "msgbase/boxnettype.h"
+#include "msgbase/maintenance.h"
+#include "msgbase/schema.h"
+#include "msgbase/viewstate.h"
+#include "msgformat/addresstext.h"
+#include "msgformat/nettype.h"
+#include "platform/path.h"
+#include "send/sendhooks.h"
+#include "ui/boxes.h"
+#include "ui/buttons.h"
+#include "ui/helpstack.h"
+#include "ui/maske.h"
+#include "ui/maske_edit.h"
+#include "ui/screenoutput.h"
+
+namespace dunrik::send {
+
+SendState sendstate;
+std::array<bool, ccmaxanz + 1> ccused{};
+bool ccte_nobrett = false;
+std::uint8_t cc_nt = 0;
+bool _userautocreate = false;
+bool hinweisgegeben = true;
+bool pm = false;
+
+namespace {
+
+const char* const kBadge = "dwcc";
+const char* const kVerteilFile = "VERTEIL.DAT";
+
+std::string verteilpath() { return ownpath + kVerteilFile; }
+
+std::string cut79(const std::string& s) { return s.size() > ccmaxlen ? s.substr(0, ccmaxlen) : s; }
+
+bool isheader(const std::string& s) { return is_vname(s); }
+
+// Without surrounding blanks only: the internal form of a list starts with
+// a control character that must stay.
+std::string trimblanks(const std::string& s)
+{
+  const std::size_t a = s.find_first_not_of(' ');
+  if (a == std::string::npos) return {};
+  return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+// The lines of "VERTEIL.DAT" without their line ends; false when it cannot
+// be read.
+bool readlines(std::vector<std::string>& lines)
+{
+  lines.clear();
+  std::ifstream in(dospath(verteilpath()), std::ios::binary);
+  if (!in) return false;
+  std::string l;
+  while (std::getline(in, l)) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    lines.push_back(l);
+  }
+  return true;
+}
+
+// The lines without list name (and without its members).
+std::vector<std::string> withoutlist(const std::vector<std::string>& lines, const std::string& name)
+{
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i < lines.size() && !stricmp(lines[i], name)) out.push_back(lines[i++]);
+  if (i < lines.size()) {
+    ++i;
+    while (i < lines.size() && !isheader(lines[i])) ++i;
+    if (i < lines.size() && !lines[i].empty()) out.push_back(lines[i]);
+    if (i < lines.size()) ++i;
+    while (i < lines.size()) out.push_back(lines[i++]);
+  }
+  return out;
+}
+
+bool boardseek(std::string& s)
+{
+  dbseek(bbase, 1, "A" + upper437(s));
+  if (dbfound()) return true;
+  const std::size_t dot = s.find('.');
+  if (dot == std::string::npos) return false;
+  std::string v = s;
+  v[dot] = '/';
+  dbseek(bbase, 1, "A" + upper437(v));
+  if (!dbfound()) {
+    std::replace(v.begin(), v.end(), '.', '/');
+    dbseek(bbase, 1, "A" + upper437(v));
+  }
+  if (dbfound()) s = v;
+  return dbfound();
+}
+
+std::uint8_t servernt(const std::string& server)
+{
+  std::uint8_t nt = 0;
+  if (server.empty()) return 0;
+  withtable("BOXEN", [&](DB d) {
+    dbseek(d, 1, upper437(server));
+    if (dbfound()) nt = static_cast<std::uint8_t>(dbreadint(d, "netztyp"));
+  });
+  return nt;
+}
+
+// The net type hint: shown once per editor session when the entry's
+// server does not fit the sending server or a server of the list.
+void checkadressntisvalid(const std::string& s)
+{
+  std::string server;
+  dbseek(ubase, 1, upper437(s));
+  if (dbfound()) server = dbreadstr(ubase, "pollbox");
+  if (server.empty()) {
+    dbseek(bbase, 1, "A" + upper437(s));
+    if (dbfound()) server = dbreadstr(bbase, "pollbox");
+  }
+  if (server.empty() || !isbox(server)) return;
+  const std::uint8_t nt = servernt(server);
+  bool incompatible = !ntadrcompatible(nt, cc_nt);
+  for (int i = 0; i <= std::min(sendstate.cc_anz, ccmaxanz); ++i)
+    if (!sendstate.ccm[i].server.empty() && !ntadrcompatible(nt, sendstate.ccm[i].ccnt)) incompatible = true;
+  if (incompatible && !hinweisgegeben) {
+    pushhp(8091);
+    hinweis(getres(623));
+    pophp();
+    hinweisgegeben = true;
+  }
+}
+
+bool allzconnectnames() { return ntzonly() && !smallnames; }
+
+}  // namespace
+
+bool is_vname(const std::string& s) { return !s.empty() && s.front() == '[' && s.back() == ']'; }
+
+bool cc_testempf(std::string& s)
+{
+  if (trim(s).empty()) {
+    if (ccte_nobrett) {
+      errsound();
+      return false;
+    }
+    return true;
+  }
+  if (is_vname(s)) {
+    if (!sel_verteiler) {
+      rfehler(2250);
+      return false;
+    }
+    s = vert_long(s);
+  }
+  std::size_t at = s.find('@');
+  if (at != std::string::npos) {
+    s = trimblanks(s.substr(0, at)) + "@" + trimblanks(s.substr(at + 1));
+  } else {
+    bool accepted = false;
+    withtable("PSEUDOS", [&](DB d) {
+      dbseek(d, 1, upper437(s));
+      if (dbfound()) {
+        s = dbreadstr(d, "langname");
+      } else {
+        const std::size_t colon = s.find(':');
+        if (!s.empty() && s[0] == '+' && colon != std::string::npos && colon >= 2 &&
+            isbox(s.substr(1, colon - 1))) {
+          accepted = true;
+          return;
+        }
+        if (s.empty() || s[0] != '/') s = "/" + s;
+      }
+    });
+    if (accepted) return true;
+  }
+  at = s.find('@');
+  const bool vert = !s.empty() && s[0] == '\x04';
+  if (at != std::string::npos && !vert && ntzonly() && s.find('.', at) == std::string::npos) s += ".ZER";
+
+  const bool board = at == std::string::npos;
+  bool found;
+  if (board) {
+    if (ccte_nobrett) {
+      rfehler(2251);
+      return false;
+    }
+    found = boardseek(s);
+  } else {
+    dbseek(ubase, 1, upper437(s));
+    found = dbfound();
+  }
+  bool ok;
+  if (found) {
+    ok = true;
+    s = board ? dbreadstr(bbase, "brettname").substr(1) : dbreadstr(ubase, "username");
+    if (!s.empty() && s[0] == '\x04') s = vert_name(s);
+  } else {
+    if (!board && !sendhooks.testmailstring(s, 255)) {
+      if (vert) s = vert_name(s);
+      return false;
+    }
+    std::string q = getres2(2202, board ? 2 : 1) + ": " + s.substr(0, 33);
+    if (s.size() > 33) q += "..";
+    q += " - " + getres2(2202, 3);
+    ok = readjn(q, true);
+    if (ok) {
+      if (board) {
+        int32_t n = 0;
+        makebrett(s.substr(1), n, defaultbox, ntboxnetztyp(defaultbox), false);
+      } else {
+        addnewuser(s, defaultbox);
+        if (!_userautocreate && !sendhooks.modiuser(false)) {
+          dbseek(ubase, 1, upper437(s));
+          if (dbfound()) dbdelete(ubase);
+          ok = false;
+        }
+      }
+      aufbau = true;
+    }
+  }
+  if (!sendstate.forcebox.empty()) checkadressntisvalid(s);
+  return ok;
+}
+
+bool cc_test1(std::string& s)
+{
+  const std::int32_t f = fieldpos();
+  if (f >= 1 && f <= ccmaxanz) ccused[f] = !trim(s).empty();
+  set_cce();
+  return true;
+}
+
+void set_cce()
+{
+  int last = 0;
+  for (int i = 1; i <= ccmaxanz; ++i)
+    if (ccused[i]) last = i;
+  for (int i = 1; i <= ccmaxanz; ++i) setfieldenable(i, i == 1 || i <= last + 1);
+}
+
+void sortccs(ccl& cc, std::int32_t cc_anz)
+{
+  const auto key = [](const std::string& e) {
+    std::string k = upper437(e);
+    if (!k.empty() && k[0] == '+') k[0] = '\xFF';
+    if (pm && !e.empty() && e[0] == '/') k = " " + k;
+    return k;
+  };
+  const std::int32_t n = std::min<std::int32_t>(cc_anz, ccmaxanz);
+  for (std::int32_t end = n; end > 1; --end) {
+    bool swapped = false;
+    for (std::int32_t i = 1; i < end; ++i)
+      if (key(cc[i + 1]) < key(cc[i])) {
+        std::swap(cc[i], cc[i + 1]);
+        swapped = true;
+      }
+    if (!swapped) break;
+  }
+}
+
+void edit_cc(ccl& cc, std::int32_t& cc_anz, bool& brk)
+{
+  hinweisgegeben = false;
+  _userautocreate = false;
+  const std::int32_t h = std::clamp<std::int32_t>(cc_anz + 2, 6, std::max(6, screenlines - 13));
+  ccl work = cc;
+  std::int32_t x, y;
+  diabox(62, h + 4, getres(2201), x, y);
+  openmask(x + 1, x + 60, y + 2, y + 1 + h, false);
+  const std::string chml = allzconnectnames() ? ">" : "";
+  for (int i = 1; i <= ccmaxanz; ++i) {
+    std::string label = std::to_string(i) + ".";
+    label.insert(0, 4 - std::min<std::size_t>(4, label.size()), ' ');
+    maddstring(2, i, label, work[i], 50, ccmaxlen, chml);
+    mappcustomsel(
+        [](customrec& cr) {
+          pickrec pr{cr.s, false};
+          auto_empfsel(pr);
+          cr.s = pr.s;
+          cr.brk = pr.brk;
+        },
+        false);
+    mset1func(cc_test1);
+    msetvfunc(cc_testempf);
+    ccused[i] = !work[i].empty();
+  }
+  maskdontclear();
+  for (int i = cc_anz + 2; i <= ccmaxanz; ++i) setfieldenable(i, false);
+  wrt(x + 54, y + h + 3, " [F2] ");
+  pushhp(600);
+  const int olddefault = auto_empfsel_default;
+  const bool oldshowscr = autoe_showscr;
+  auto_empfsel_default = 2;
+  autoe_showscr = true;
+  readmask(brk);
+  auto_empfsel_default = olddefault;
+  autoe_showscr = oldshowscr;
+  pophp();
+  closemask();
+  boxes::closebox();
+
+  if (!brk) {
+    cc_anz = 0;
+    ccl list;
+    for (int i = 1; i <= ccmaxanz; ++i)
+      if (ccused[i]) list[++cc_anz] = work[i];
+    expandverteiler(list, cc_anz);
+    for (int j = cc_anz + 1; j <= ccmaxanz; ++j) list[j].clear();
+    sortccs(list, cc_anz);
+    cc = list;
+  }
+  hinweisgegeben = true;
+  cc_nt = 0;
+}
+
+void expandverteiler(ccl& cc, std::int32_t& cc_anz)
+{
+  std::vector<std::string> lines;
+  if (!readlines(lines)) return;
+  int i = 1;
+  while (i <= cc_anz) {
+    if (is_vname(cc[i])) {
+      std::size_t l = 0;
+      while (l < lines.size() && !stricmp(lines[l], cc[i])) ++l;
+      if (l < lines.size()) {
+        for (++l; l < lines.size() && !isheader(lines[l]) && cc_anz < ccmaxanz - 1; ++l)
+          if (!trim(lines[l]).empty()) cc[++cc_anz] = cut79(lines[l]);
+        cc[i] = cc[cc_anz];
+        cc[cc_anz--].clear();
+        continue;  // the entry moved here is visited next
+      }
+    }
+    ++i;
+  }
+}
+
+std::int32_t read_verteiler(const std::string& name, ccl& cc)
+{
+  debuglog(kBadge, "read_verteiler, verteilername: <" + name + ">", 5);
+  for (auto& e : cc) e.clear();
+  std::vector<std::string> lines;
+  std::int32_t n = 0;
+  if (readlines(lines)) {
+    std::size_t l = 0;
+    while (l < lines.size() && !stricmp(lines[l], name)) ++l;
+    for (++l; l < lines.size() && !isheader(lines[l]) && n < ccmaxanz; ++l) {
+      if (trim(lines[l]).empty()) continue;
+      cc[++n] = cut79(lines[l]);
+      debuglog(kBadge, "read_verteiler,     cc^[" + std::to_string(n) + "]: <" + cc[n] + ">", 5);
+    }
+  }
+  debuglog(kBadge, "read_verteiler, Anz: " + std::to_string(n), 5);
+  return n;
+}
+
+bool del_verteiler(const std::string& name)
+{
+  std::vector<std::string> lines;
+  readlines(lines);
+  return replacelines(verteilpath(), withoutlist(lines, name), 0600);
+}
+
+bool write_verteiler(const std::string& name, const ccl& cc, std::int32_t cc_anz)
+{
+  std::vector<std::string> lines;
+  readlines(lines);
+  lines = withoutlist(lines, name);
+  lines.push_back(name);
+  for (int i = 1; i <= std::min(cc_anz, ccmaxanz); ++i) lines.push_back(cc[i]);
+  lines.emplace_back();
+  const bool ok = replacelines(verteilpath(), lines, 0600);
+  if (!ok) rfehler1(2252, kVerteilFile);
+  return ok;
+}
+
+std::int16_t edit_verteiler(const std::string& name, bool& brk)
+{
+  ccl cc;
+  std::int32_t n = read_verteiler(name, cc);
+  edit_cc(cc, n, brk);
+  if (!brk) write_verteiler(name, cc, n);
+  return static_cast<std::int16_t>(n);
+}
+
+void cc_move(std::int32_t sidx, std::int32_t didx, std::int32_t cnt)
+{
+  if (sidx == didx || cnt <= 0) return;
+  ccl& cc = sendstate.cc;
+  // Only positions inside the list take part.
+  cnt = std::min({cnt, ccmaxanz + 1 - sidx, ccmaxanz + 1 - didx});
+  if (sidx < 1 || didx < 1 || cnt <= 0) return;
+  if (didx > sidx && didx < sidx + cnt)
+    for (std::int32_t i = cnt - 1; i >= 0; --i) cc[didx + i] = cc[sidx + i];
+  else
+    for (std::int32_t i = 0; i < cnt; ++i) cc[didx + i] = cc[sidx + i];
+}
+
+void cc_reset()
+{
+  for (int i = 1; i <= ccmaxanz; ++i) sendstate.cc[i].clear();
+}
+
+void resetcopylist()
+{
+  sendstate = SendState{};
+  ccused.fill(false);
+  ccte_nobrett = false;
+  cc_nt = 0;
+  _userautocreate = false;
+  hinweisgegeben = true;
+  pm = false;
+}
+
+namespace {
+const ResetRegistration kReset("send/copylist", [] { resetcopylist(); });
+}  // namespace
+
+}  // namespace dunrik::send
