@@ -352,7 +352,7 @@ TEST_F(Reader, ListerKeysOfAMessage)
     EXPECT_EQ(static_cast<int>(displays.size()), c.displays);
     dbgo(mbase, FixtureBase::msgrec("Done"));
     EXPECT_EQ(dbreadintn(mbase, mb_halteflags), c.halteflags);
-    if (*c.call) EXPECT_TRUE(called(c.call));
+    if (*c.call) { EXPECT_TRUE(called(c.call)); }
     EXPECT_EQ(moves.empty() ? 0 : moves[0], c.move);
   }
   EXPECT_NE(listwrap, wrap);  // Ctrl-W switched the wrapping
@@ -596,8 +596,8 @@ TEST_F(Viewers, AttachedFileQuestion)
     dbflush(mbase);
     play(kViewBoards, keys + "<Enter>" + c.keys + "<Esc>");
     ASSERT_EQ(displays.size(), c.shown ? 1u : 0u);
-    if (c.shown == 1) EXPECT_TRUE(containsblock(displays[0], {"Hello World, abc XYZ 123"}));
-    if (c.shown == 2) EXPECT_TRUE(containsblock(displays[0], {"attached text"}));
+    if (c.shown == 1) { EXPECT_TRUE(containsblock(displays[0], {"Hello World, abc XYZ 123"})); }
+    if (c.shown == 2) { EXPECT_TRUE(containsblock(displays[0], {"attached text"})); }
     dbgo(mbase, FixtureBase::msgrec("note.txt"));
     EXPECT_EQ(dbreadintn(mbase, mb_gelesen), c.read);
   }
