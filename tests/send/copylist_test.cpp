@@ -343,7 +343,18 @@ TEST_F(CopyList, TheCopyEditor)
        {"/Z/T", "b@u.de", "karl@example.org", "x@y.de"}},  // list expanded, short name replaced, sorted
       {std::vector<taste>{keydown} + chars("kw") + std::vector<taste>{keyesc}, true, {"b@u.de"}},
       {std::vector<taste>{keyhome} + std::vector<taste>(7, keydel) + std::vector<taste>{keycr}, false, {}},
+      {std::vector<taste>{keydown, taste("\0\x3c", 2), keycr, keycr}, false, {"b@u.de", "karl@example.org"}},  // F2
   };
+  std::vector<int> offered, modes;
+  msgbasehooks.choose.install([&](const std::string&, const std::string&, int def) {
+    offered.push_back(def);
+    return 2;  // a user
+  });
+  msgbasehooks.select.install([&](int mode) {
+    modes.push_back(mode);
+    dbseek(ubase, 1, "KARL@EXAMPLE.ORG");
+    return dbfound();
+  });
   for (const Case& c : cases) {
     ccl cc = listof({"b@u.de"});
     std::int32_t n = 1;
@@ -369,6 +380,8 @@ TEST_F(CopyList, TheCopyEditor)
     EXPECT_GT(at("  2."), r1);
     EXPECT_EQ(at(" [F2] "), r1 + 7);     // in the bottom border of six rows
   }
+  EXPECT_EQ(offered, std::vector<int>{2});  // the user list preselected
+  EXPECT_EQ(modes, std::vector<int>{131});
 }
 
 TEST_F(CopyList, EditingADistributionList)
