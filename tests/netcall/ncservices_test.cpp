@@ -210,4 +210,21 @@ TEST_F(NcServicesTest, ANewCallNeverOverwritesFilesOfAnEarlierOne)
   EXPECT_FALSE(exists("outside.txt"));
 }
 
+TEST_F(NcServicesTest, MimeTypesForTheConverters)
+{
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      {"/zip", "zip"}, {"text/plain", "txt"}, {"image/gif", ""}, {"", "xyz"}, {"/x-tar", "tar"}};
+  for (const auto& [typ, ext] : rows) {
+    dbappend(mimebase);
+    dbwritenstr(mimebase, mimeb_typ, typ);
+    dbwritenstr(mimebase, mimeb_extension, ext);
+  }
+  spit(path("MIMETYP.CFG"), "old\r\n");
+  makemimetypcfg();
+  EXPECT_EQ(slurp(path("MIMETYP.CFG")),
+            "# MIME types for the RFC conversions, written by the program\r\n\r\n"
+            "zip=application/zip\r\ntxt=text/plain\r\ntar=application/x-tar\r\n");
+  EXPECT_EQ(dbgetindex(mimebase), 1);
+}
+
 }  // namespace dunrik

@@ -21,6 +21,7 @@
 #include "objcom/netcallerror.h"
 #include "platform/path.h"
 #include "transport/netcalllog.h"
+#include "ui/screenoutput.h"
 
 namespace dunrik {
 
@@ -101,6 +102,7 @@ TEST_F(NetcallDriverTest, EveryStageCode)
       EXPECT_EQ(c.bfile, "BOX");
       EXPECT_TRUE(existf(c.ppfile));
       writelog(c, "Connected");
+      fwrt(5, 10, "the front end's window");
       if (k.code == 0 || k.code == 1 || k.code == 7) deliver(c);
       raw = receive("D.peerX001", "raw");
       buffer = receive("IN.ZER", kIncoming);
@@ -114,8 +116,11 @@ TEST_F(NetcallDriverTest, EveryStageCode)
     errors.clear();
     std::filesystem::remove(path("TIMING.DAT"));
     const int before = rowsofboard("/T/IN");
+    fwrt(1, 10, "the screen before");
+    const std::string screenbefore = pagedump();
 
     EXPECT_EQ(netcall(true, "BOX", false, false, false), k.result);
+    EXPECT_EQ(pagedump(), screenbefore);
     EXPECT_EQ(netcall_connect, k.connect);
     EXPECT_EQ(marked.empty(), k.result);
     EXPECT_EQ(timed(), k.connect);
