@@ -126,10 +126,14 @@ std::string mergefiles(std::vector<std::string>& files)
         ok = false;
         break;
       }
+      // An empty buffer adds nothing (and inserting nothing would count
+      // as a failed write).
+      if (in.peek() == std::ifstream::traits_type::eof()) continue;
       out << in.rdbuf();
-      in.peek();
-      if (!out || (!in.eof() && in.fail())) ok = false;
-      if (!ok) break;
+      if (!out) {
+        ok = false;
+        break;
+      }
     }
     out.flush();
     ok = ok && static_cast<bool>(out);

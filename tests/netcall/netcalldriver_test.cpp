@@ -249,9 +249,9 @@ TEST_F(NetcallDriverTest, TwoBuffersAreJoinedUnderTheProgramsNameAndImported)
   addbox("FILTERED", "FILTERED", nt_uucp, [this](BoxRec& b) { b.efilter = "echo $PUFFER > " + path("seen"); });
   std::vector<std::string> got;
   registerfrontend(nt_uucp, [&](FrontEndCall& c) {
-    for (const std::string n : {"first;rm -rf x.zer", "second.zer"}) {
+    for (const std::string n : {"first;rm -rf x.zer", "empty.zer", "second.zer"}) {
       std::string s = path("SPOOL/" + n);  // names as a careless peer side would give them
-      spit(s, n == "second.zer" ? zmsg("/T/IN", "Three", "i3@peer.de") : kIncoming);
+      spit(s, n == "second.zer" ? zmsg("/T/IN", "Three", "i3@peer.de") : n == "empty.zer" ? "" : kIncoming);
       c.incomingfiles.push_back(s);
       got.push_back(s);
     }
