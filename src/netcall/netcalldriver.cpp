@@ -185,14 +185,14 @@ bool frontendregistered(uint8_t nt) { return frontends().count(nt) != 0; }
 
 bool netcall(bool performdial, std::string boxname, bool dialonlyonce, bool relogin, bool fidocrash)
 {
-  // 1. Start.
   log("function Netcall, BoxName:<" + boxname + ">, PerformDial: " + tf(performdial) +
           ", DialOnlyOnce: " + tf(dialonlyonce) + ", FidoCrash: " + tf(fidocrash),
       3);
   bool result = true;
   netcall_connect = false;
 
-  // 2. The server.
+  // The server: for a crash call the default Fido server, else the one
+  // named or picked.
   std::string crashboxname;
   if (fidocrash) {
     crashboxname = boxname;
@@ -203,7 +203,7 @@ bool netcall(bool performdial, std::string boxname, bool dialonlyonce, bool relo
     if (boxname.empty()) return result;
   }
 
-  // 3. Its row and settings.
+  // Its row and settings.
   bool found = false;
   std::string bfile, email, domain;
   uint8_t nt = 0;
@@ -228,19 +228,19 @@ bool netcall(bool performdial, std::string boxname, bool dialonlyonce, bool relo
   boxpar->_domain = domain;
   log("got server file name: " + bfile, 3);
 
-  // 4. and 5. Net types without netcalls.
+  // Net types without netcalls.
   if (!served(nt)) {
     tfehler("Netcalls to this server type are currently not supported.", 60);
     return result;
   }
-  // 6.
+  // A crash call goes to the address, through the Fido server's settings.
   if (fidocrash) boxpar->boxname = crashboxname;
-  // 7. An online call needs its script.
+  // An online call needs its script.
   if (!performdial && !ntonline(nt) && (boxpar->o_script.empty() || !existf(boxpar->o_script))) {
     rfehler(708);
     return result;
   }
-  // 8. The outgoing buffers.
+  // The outgoing buffers.
   log("testing buffers", 3);
   for (const std::string& fn : {ppfile, eppfile}) {
     int64_t fattaches = 0;
@@ -249,7 +249,7 @@ bool netcall(bool performdial, std::string boxname, bool dialonlyonce, bool relo
       return result;
     }
   }
-  // 9. No-call windows.
+  // No-call windows (not for a relogin, nor for a disk poll).
   if (!relogin && !(performdial && !(boxpar->sysopinp.empty() && boxpar->sysopout.empty()))) {
     const uint8_t i = exclude_time();
     if (i >= 1 && i <= 4) {
@@ -257,12 +257,11 @@ bool netcall(bool performdial, std::string boxname, bool dialonlyonce, bool relo
       return result;
     }
   }
-  // 10.
   const int32_t phones = std::min<int32_t>(255, countphonenumbers(boxpar->telefon));
   if (mbase) flushclose();
   log("testing utilities", 3);
   if (dialonlyonce) boxpar->redialmax = phones;
-  // 11.
+  // The settings the call needs.
   if (performdial) {
     const std::string bad = boxparok(nt);
     if (!bad.empty()) {
@@ -271,7 +270,7 @@ bool netcall(bool performdial, std::string boxname, bool dialonlyonce, bool relo
     }
   }
 
-  // 12. The call itself.
+  // The call itself.
   log("saving screen", 3);
   std::unique_ptr<SavedScreen> saved;
   sichern(saved);
@@ -293,7 +292,6 @@ bool netcall(bool performdial, std::string boxname, bool dialonlyonce, bool relo
   std::string reason;
   try {
     if (performdial) {
-      // 13.
       call.logfile = tempfile("");
       deletefile(call.logfile);  // the transport creates it
       if (!fidocrash && !existf(call.ppfile)) makefile(call.ppfile);
@@ -318,11 +316,10 @@ bool netcall(bool performdial, std::string boxname, bool dialonlyonce, bool relo
       if (existf(call.ppfile) && _filesize(dospath(call.ppfile)) == 0) _era(call.ppfile);
       deletefile(call.logfile);
     }
-    // 14.
     std::string names;
     for (const std::string& s : call.incomingfiles) names += (names.empty() ? "" : " ") + s;
     log("Netcall finished. Incoming: " + names, 4);
-    // 15. The import.
+    // The import of what came in.
     bool importok = true;
     if (!call.incomingfiles.empty()) {
       const std::string joined = mergefiles(call.incomingfiles);
@@ -331,7 +328,7 @@ bool netcall(bool performdial, std::string boxname, bool dialonlyonce, bool relo
         importok = puffereinlesen(joined, boxname, false, false, true, pf_movetobad, true);
       }
     }
-    // 16. The received spool files.
+    // The received spool files, once their messages are in.
     log("DeleteSpoolFiles.Count: " + std::to_string(call.deletespoolfiles.size()), 4);
     if (importok && !call.deletespoolfiles.empty()) {
       if (boxpar->sysopmode || ndelpuffer) {
@@ -374,7 +371,6 @@ bool netcall(bool performdial, std::string boxname, bool dialonlyonce, bool relo
     log("finished netcall", 3);
     return false;
   }
-  // 17.
   forcerecipient.clear();
   call.incomingfiles.clear();
   call.deletespoolfiles.clear();
@@ -382,7 +378,7 @@ bool netcall(bool performdial, std::string boxname, bool dialonlyonce, bool relo
   cursor(curoff);
   holen(saved);
   aufbau = true;
-  // 18.
+  // A call that reached the server is recorded.
   if (netcall_connect && !fidocrash) {
     wrtiming("NETCALL " + boxname);
     aponetnews();
