@@ -16,7 +16,9 @@
 #include "app/startup.h"
 #include "base/debug.h"
 #include "config/lists/firstbox.h"
+#include "config/lists/unisel.h"
 #include "app/fkeyprog.h"
+#include "browser/browserhooks.h"
 #include "browser/browserstate.h"
 #include "browser/commands.h"
 #include "browser/view.h"
@@ -24,6 +26,7 @@
 #include "msgbase/schema.h"
 #include "msgformat/addresstext.h"
 #include "netcall/automode.h"
+#include "netcall/netcalldriver.h"
 #include "nodelist/nodelistcfg.h"
 #include "netcall/terminal.h"
 #include "platform/conskey.h"
@@ -78,6 +81,16 @@ void installprogramhooks()
   startsteps.mainwindow.install([] { mainwindow(); });
   // The menu's and the hot keys' commands whose routines exist.
   installbuiltcommands();
+  // The netcall: from the menu (perform dial, server, dial once, relogin,
+  // crash call), from an immediate call of the browser, and the server
+  // list when no server is named.
+  installbrowsercommand("netcall", [](View&, const CmdArgs& a) {
+    auto flag = [&a](std::size_t i) { return i < a.size() && a[i] == "true"; };
+    netcall(flag(0), a.size() > 1 ? a[1] : std::string(), flag(2), flag(3), flag(4));
+  });
+  installbrowsercommand("einzelnetcall", [](View&, const CmdArgs& a) { einzelnetcall(a.empty() ? "" : a[0]); });
+  browserhooks.netcall.install([](const std::string& box, bool crash) { netcall(true, box, false, false, crash); });
+  netcallhooks.pickbox.install([](const std::string& def) { return unisel(1, false, def); });
   // The board and user pick lists of the message base's dialogs.
   msgbasehooks.select.install([](int mode) {
     const bool user = mode == 131;

@@ -1,0 +1,352 @@
+#include "netcall/ncservices.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include "app/appscreen.h"
+#include "app/boxpar.h"
+#include "app/extprog.h"
+#include "app/listfile.h"
+#include "base/appservices.h"
+#include "base/debug.h"
+#include "base/fileio.h"
+#include "base/numfmt.h"
+#include "base/resets.h"
+#include "base/resource.h"
+#include "base/settings.h"
+#include "base/strings.h"
+#include "base/uihooks.h"
+#include "app/language.h"
+#include "database/database.h"
+#include "database/dbindex.h"
+#include "dwlib/stream.h"
+#include "msgbase/boxnettype.h"
+#include "msgbase/control.h"
+#include "msgbase/extract.h"
+#include "msgbase/hooks.h"
+#include "msgbase/maintenance.h"
+#include "msgbase/schema.h"
+#include "msgbase/subjects.h"
+#include "msgformat/header.h"
+#include "msgformat/zconnect_reader.h"
+#include "platform/path.h"
+#include "platform/shellsubst.h"
+
+namespace dunrik {
+
+bool forcepoll = false;
+int32_t outmsgs = 0;
+
+namespace {
+
+const ResetRegistration registeredreset{"netcall/ncservices", resetncservices};
+
+void log(const std::string& text, int level) { debuglog("dwnetcall", text, level); }
+
+std::string upper(std::string s)
+{
+  for (char& c : s) c = upcase437(c);
+  return s;
+}
+
+bool emptywindow(const std::string& s)
+{
+  return s.find_first_not_of(" :") == std::string::npos;
+}
+
+// The composer when it is installed; otherwise the call is recorded.
+bool send(DoSendArgs a)
+{
+  if (msgbasehooks.dosend.installed()) return msgbasehooks.dosend(a);
+  log("no composer: report " + a.betreff + " recorded, not sent", 2);
+  dosendcalls.push_back(std::move(a));
+  return false;
+}
+
+// Positions MSGS (index 1) on the newest message under board or user key
+// key; false when there is none.
+bool seeknewest(const std::string& key)
+{
+  dbseek(mbase, 1, key + '\xff');
+  if (dbeof(mbase))
+    dbgoend(mbase);
+  else
+    dbskip(mbase, -1);
+  return !dbbof(mbase) && !dbeof(mbase) && dbreadstrn(mbase, mb_brett) == key;
+}
+
+// The MSGS key of a recipient of a header of net type nt; empty when the
+// board or user is unknown (after the error box).
+std::string recipientkey(const std::string& emp, const THeader& hd, const std::string& boxname)
+{
+  const bool board = emp.find('@') == std::string::npos && (hd.netztyp != 0 || emp.starts_with('/'));
+  if (board) {
+    dbseek(bbase, 1, upper("A" + emp));
+    if (!dbfound()) {
+      if (hd.empfaenger.size() == 1) trfehler(701, 30);
+      return {};
+    }
+    return mbrettd('A', bbase);
+  }
+  std::string adr = emp;
+  if (adr.find('@') == std::string::npos) adr += "@" + boxname + ".ZER";
+  dbseek(ubase, 1, upper(adr));
+  if (!dbfound()) {
+    trfehler(702, 30);
+    return {};
+  }
+  return mbrettd('U', ubase);
+}
+
+void clearunsent(const std::string& emp, const THeader& hd, const std::string& boxname,
+                 const std::vector<std::string>& notsent)
+{
+  const std::string key = recipientkey(emp, hd, boxname);
+  if (key.empty()) return;
+  const std::string mid = formmsgid(hd.msgid);
+  bool found = seeknewest(key);
+  while (found) {
+    if ((dbreadintn(mbase, mb_unversandt) & 1) && eq_betreff(hd.betreff) && dbreadstrn(mbase, mb_msgid) == mid)
+      break;
+    dbskip(mbase, -1);
+    found = !dbbof(mbase) && dbreadstrn(mbase, mb_brett) == key;
+  }
+  if (!found) {
+    trfehler(703, 30);
+    return;
+  }
+  const bool listed = std::binary_search(notsent.begin(), notsent.end(), dbreadstrn(mbase, mb_msgid));
+  if (listed) {
+    const bool bigbinary = hd.typ == "B" && maxbinsave > 0 &&
+                           static_cast<int64_t>(dbreadintn(mbase, mb_groesse)) > int64_t{maxbinsave} * 1024;
+    if (!bigbinary) {
+      extract_msg(xmRaw, "", ownpath + "UNSENT.PP", true, 0);
+      --outmsgs;
+      return;
+    }
+    tfehler("Die Datei " + hd.datei + " an " + emp + " bitte erneut versenden!", 30);
+  }
+  dbwritenint(mbase, mb_unversandt, dbreadintn(mbase, mb_unversandt) & ~1);
+}
+
+}  // namespace
+
+uint8_t exclude_time(const std::string& hhmm)
+{
+  if (forcepoll) return 0;
+  const std::string now = (hhmm.empty() ? time() : hhmm).substr(0, 5);
+  uint8_t hit = 0;
+  for (uint8_t i = 0; i < 4; ++i) {
+    const std::string& from = boxpar->exclude[i][0];
+    const std::string& to = boxpar->exclude[i][1];
+    if (emptywindow(from) || emptywindow(to) || from > to) continue;
+    if (from <= now && now <= to) hit = static_cast<uint8_t>(i + 1);
+  }
+  return hit;
+}
+
+void callfilter(bool input, const std::string& fn)
+{
+  std::string cmd = input ? boxpar->efilter : boxpar->afilter;
+  if (cmd.empty()) return;
+  CommandValues values;
+  values.put(cmd, "$PUFFER", dospath(fn), false);
+  const bool made = !existf(fn) && makefile(fn);
+  log(std::string("CallFilter, Aufruf ") + (input ? "Eingangsfilter" : "Ausgangsfilter") + ": " + cmd, 3);
+  log("   fn:<" + fn + ">", 4);
+  shell(cmd, 600, 3);
+  if (made) _era(fn);
+}
+
+bool outfilter(std::string& ppfile)
+{
+  bool result = false;
+  if (!boxpar->afilter.empty()) {
+    const std::string copy = ownpath + "_puffer";
+    if (copyfile(dospath(ppfile), dospathnew(copy))) {
+      log("OutFilter, Copied file:<" + ppfile + ">, to:<" + copy + ">", 4);
+      log("OutFilter, calling Filter", 4);
+      ppfile = copy;
+      callfilter(false, copy);
+      result = true;
+    }
+  }
+  log(std::string("result OutFilter:") + (result ? "True" : "False"), 4);
+  return result;
+}
+
+void clearunversandt(const std::string& puffer, const std::string& boxname, std::vector<std::string> notsent)
+{
+  log("Clearunversandt, puffer " + puffer + ", box " + boxname, 3);
+  if (!existf(puffer)) return;
+  const bool zconnect = ntboxnetztyp(boxname) != 0;
+  for (std::string& id : notsent) id = formmsgid(id);
+  std::sort(notsent.begin(), notsent.end());
+  TFileStream f(puffer, fmOpenRead);
+  const int64_t fs = f.size();
+  const uint16_t oldindex = dbgetindex(mbase);
+  dbsetindex(mbase, 1);
+  struct Restore {
+    uint16_t ix;
+    ~Restore() { dbsetindex(mbase, ix); }
+  } restore{oldindex};
+  int64_t adr = 0;
+  THeader hd;
+  while (adr < fs - 3) {
+    ++outmsgs;
+    f.setposition(adr);
+    int64_t hdsize = 0;
+    bool ok = true;
+    hd = THeader();
+    makeheader(zconnect, f, 0, hdsize, hd, ok, false, false);
+    if (!ok || hdsize <= 0 || (hd.empfaenger.empty() && hd.absender.empty())) {
+      tfehler(puffer + " corrupted!", 30);
+      break;
+    }
+    for (const std::string& emp : hd.empfaenger) clearunsent(emp, hd, boxname, notsent);
+    adr += hdsize + hd.groesse;
+  }
+  dbflush(mbase);
+}
+
+void sendnetzanruf(const std::string& logfile)
+{
+  log("SendNetzanruf, logfile:<" + logfile + ">", 4);
+  if (!existf(logfile)) {
+    log("SendNetzanruf, logfile:<" + logfile + "> existiert nicht!", 3);
+    return;
+  }
+  const std::string betreff = getres2(700, 4) + getres2(700, 8) + boxpar->boxname;
+  log("SendNetzanruf, betreff:<" + betreff + ">", 4);
+  DoSendArgs a;
+  a.pm = false;
+  a.datei = logfile;
+  a.empfaenger = netbrett;
+  a.betreff = betreff;
+  a.sendflags = 3;
+  if (send(std::move(a))) {
+    log("SendNetzanruf, calling SetUngelesen", 4);
+    setungelesen();
+  }
+}
+
+void aponetnews()
+{
+  const std::string board = getres2(29900, 1);
+  if (board.empty()) return;
+  dbseek(bbase, 1, upper("A" + board));
+  if (!dbfound()) return;
+  const std::string key = mbrettd('A', bbase);
+  const uint16_t oldindex = dbgetindex(mbase);
+  dbsetindex(mbase, 1);
+  const bool found = seeknewest(key);
+  dbsetindex(mbase, oldindex);
+  if (!found) return;
+  const std::string fn = tempfile("");
+  if (fn.empty()) return;
+  extract_msg(xmText, "", fn, false, 0);
+  const bool iso = conviso;
+  if (dbreadintn(mbase, mb_netztyp) & 0x2000) conviso = false;
+  std::unique_ptr<SavedScreen> saved;
+  sichern(saved);
+  listfile(fn, board, true, true, false, 3);
+  holen(saved);
+  conviso = iso;
+  _era(fn);
+}
+
+void makemimetypcfg()
+{
+  std::vector<std::string> lines{"# " + getres(728), ""};
+  dbsetindex(mimebase, 0);
+  dbgotop(mimebase);
+  while (!dbeof(mimebase)) {
+    std::string typ = dbreadstrn(mimebase, mimeb_typ);
+    const std::string ext = dbreadstrn(mimebase, mimeb_extension);
+    if (!typ.empty() && !ext.empty()) {
+      if (typ.starts_with('/')) typ = "application" + typ;
+      lines.push_back(ext + "=" + typ);
+    }
+    dbnext(mimebase);
+  }
+  dbsetindex(mimebase, 1);
+  replacelines(ownpath + "MIMETYP.CFG", lines, 0644);
+}
+
+bool assignuniquedownloadname(std::string& s, std::string path, bool longnames)
+{
+  // Only the bare name: whatever the peer put in front goes.
+  const std::size_t cut = s.find_last_of("/\\");
+  std::string name = cut == std::string::npos ? s : s.substr(cut + 1);
+  if (!path.empty() && !isdirsepa(path.back())) path += '\\';
+  const std::string bad = longnames ? "\"*/:<>?\\|" : "\"*/:<>?\\| +,;=[]";
+  for (char& c : name)
+    if (static_cast<unsigned char>(c) < 32 || c == 127 || bad.find(c) != std::string::npos) c = '_';
+  // Names the shell or the directory would read otherwise.
+  if (name == "." || name == "..") name.clear();
+  if (name.starts_with('-')) name[0] = '_';
+  if (name.empty()) name = "NONAME";
+  std::string ext;
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) {
+    ext = name.substr(dot);
+    name.erase(dot);
+  }
+  if (!longnames) {
+    const std::size_t inner = name.rfind('.');
+    if ((ext == ".Z" || ext == ".gz" || ext == ".bz" || ext == ".F") && inner != std::string::npos) {
+      std::string old = ext == ".F" ? "-XZ" : ext;
+      const std::string nameext = name.substr(inner);
+      const int keep = std::max(0, 5 - static_cast<int>(old.size()));
+      ext = nameext.substr(0, static_cast<std::size_t>(keep)) + old.substr(1);
+      name.erase(inner);
+    }
+    name = name.substr(0, 8);
+    std::replace(name.begin(), name.end(), '.', '_');
+    name = upper(name);
+    ext = upper(ext.substr(0, 4));
+    if (name.empty()) name = "NONAME";
+  }
+  auto create = [&](const std::string& candidate) {
+    const int fd = ::open(dospathnew(candidate).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return errno == EEXIST ? 0 : -1;
+    ::close(fd);
+    return 1;
+  };
+  std::string candidate = path + name + ext;
+  int r = create(candidate);
+  if (r == 0) {
+    name += "-";
+    const int firstlen = static_cast<int>(candidate.size());
+    int room = longnames ? 254 - firstlen - static_cast<int>(path.size()) : 8 - static_cast<int>(name.size());
+    for (long n = 1; r == 0 && n < 1000000; ++n) {
+      const std::string num = std::to_string(n);
+      if (static_cast<int>(num.size()) > room) {
+        const int diff = static_cast<int>(num.size()) - room;
+        name.resize(static_cast<std::size_t>(std::max(0, static_cast<int>(name.size()) - diff)));
+        room = static_cast<int>(num.size());
+        if (name.size() > 4) name.back() = '-';
+      }
+      candidate = path + name + num + ext;
+      r = create(candidate);
+    }
+  }
+  if (r != 1) {
+    s.clear();
+    return false;
+  }
+  s = candidate;
+  return true;
+}
+
+void resetncservices()
+{
+  forcepoll = false;
+  outmsgs = 0;
+}
+
+}  // namespace dunrik

@@ -1,0 +1,421 @@
+#include "netcall/netcalldriver.h"
+
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <map>
+#include <memory>
+
+#include "app/appscreen.h"
+#include "app/files.h"
+#include "base/appservices.h"
+#include "base/debug.h"
+#include "base/fileio.h"
+#include "base/resets.h"
+#include "base/resource.h"
+#include "base/settings.h"
+#include "base/strings.h"
+#include "base/uihooks.h"
+#include "database/database.h"
+#include "database/dbindex.h"
+#include "msgbase/boxnettype.h"
+#include "msgbase/buffercheck.h"
+#include "msgbase/handles.h"
+#include "msgbase/import.h"
+#include "msgbase/marks.h"
+#include "msgbase/schema.h"
+#include "msgbase/timing.h"
+#include "msgbase/viewstate.h"
+#include "msgformat/nettype.h"
+#include "netcall/ncservices.h"
+#include "platform/path.h"
+#include "transport/modem.h"
+#include "ui/cursor.h"
+#include "ui/keyhelp.h"
+
+namespace dunrik {
+
+bool netcall_connect = false;
+std::string komment;
+bool crashgettime = false;
+NetcallHooks netcallhooks;
+
+namespace {
+
+const ResetRegistration registeredreset{"netcall/netcalldriver", resetnetcalldriver};
+
+std::map<uint8_t, FrontEnd>& frontends()
+{
+  static std::map<uint8_t, FrontEnd> table;
+  return table;
+}
+
+void log(const std::string& text, int level) { debuglog("dwnetcall", text, level); }
+const char* tf(bool b) { return b ? "True" : "False"; }
+
+std::string upper(std::string s)
+{
+  for (char& c : s) c = upcase437(c);
+  return s;
+}
+
+std::string fill(std::string text, std::initializer_list<std::string> values)
+{
+  std::size_t from = 0;
+  for (const std::string& v : values) {
+    const std::size_t p = text.find("%s", from);
+    if (p == std::string::npos) break;
+    text.replace(p, 2, v);
+    from = p + v.size();
+  }
+  return text;
+}
+
+bool served(uint8_t nt)
+{
+  return nt == nt_zconnect || nt == nt_fido || nt == nt_uucp || nt == nt_client || nt == nt_nntp ||
+         nt == nt_pop3 || nt == nt_imap;
+}
+
+// A net type whose front end is not there yet: said plainly, a failed call.
+int notbuilt(FrontEndCall& call, uint8_t nt)
+{
+  log("no front end for net type " + std::to_string(nt), 2);
+  tfehler(fill(getres(730), {ntname(nt), call.box}), 30);
+  return fe_failed;
+}
+
+bool contains(const std::string& s, const std::string& what) { return upper(s).find(what) != std::string::npos; }
+
+// The first setting of the server that makes a call impossible, empty when
+// it is usable.
+std::string boxparok(uint8_t nt)
+{
+  const BoxRec& bp = *boxpar;
+  if (bp.sysopmode) {
+    if (bp.sysopinp.empty()) return getres2(706, 1);
+    if (bp.sysopout.empty()) return getres2(706, 2);
+    return {};
+  }
+  if (nt == nt_client || nt == nt_nntp || nt == nt_pop3 || nt == nt_imap) return {};
+  if (bp.pointname.empty() || (nt != nt_fido && nt != nt_uucp && bp.passwort.empty())) return getres2(706, 3);
+  if ((nt != nt_fido && nt != nt_uucp) || !bp.uparcer.empty()) {
+    if ((nt != nt_uucp && !contains(bp.uparcer, "$UPFILE")) || !contains(bp.uparcer, "$PUFFER"))
+      return getres2(706, 4);
+  }
+  if (!contains(bp.downarcer, "$DOWNFILE")) return getres2(706, 4);
+  if ((nt == nt_zconnect || nt == nt_uucp) && !existf(bp.script)) return getres2(10700, 8);
+  return {};
+}
+
+// Joins the received buffers, in their order, into one new file whose
+// name the program chooses (never one a peer gave), and removes them.
+// Empty when the join failed: then every received buffer is still there
+// and nothing half-joined is left.
+std::string mergefiles(std::vector<std::string>& files)
+{
+  if (files.empty()) return {};
+  const std::string joined = tempextfile(ownpath, "NCIN", ".ZER");
+  if (joined.empty()) return {};
+  bool ok = true;
+  {
+    std::ofstream out(dospath(joined), std::ios::binary | std::ios::trunc);
+    for (const std::string& fn : files) {
+      std::ifstream in(dospath(fn), std::ios::binary);
+      if (!in || !out) {
+        ok = false;
+        break;
+      }
+      // An empty buffer adds nothing (and inserting nothing would count
+      // as a failed write).
+      if (in.peek() == std::ifstream::traits_type::eof()) continue;
+      out << in.rdbuf();
+      if (!out) {
+        ok = false;
+        break;
+      }
+    }
+    out.flush();
+    ok = ok && static_cast<bool>(out);
+  }
+  if (!ok) {
+    log("joining the incoming buffers failed", 1);
+    _era(joined);
+    return {};
+  }
+  for (const std::string& fn : files) _era(fn);
+  files.assign(1, joined);
+  return joined;
+}
+
+void deletefile(const std::string& fn)
+{
+  if (existf(fn)) _era(fn);
+}
+
+}  // namespace
+
+NetcallHooks::NetcallHooks()
+    : pickbox([](const std::string& def) { return def; }),
+      netcall_at([](const std::string&, const std::string& box) { netcall(true, box, false, false, false); }),
+      crashtest([] {
+        if (!deffidobox.empty()) return true;
+        trfehler1(709, "Fido", 30);
+        return false;
+      })
+{
+}
+
+void NetcallHooks::reset()
+{
+  pickbox.reset();
+  netcall_at.reset();
+  crashtest.reset();
+}
+
+void registerfrontend(uint8_t nt, FrontEnd fe)
+{
+  if (fe)
+    frontends()[nt] = std::move(fe);
+  else
+    frontends().erase(nt);
+}
+
+bool frontendregistered(uint8_t nt) { return frontends().count(nt) != 0; }
+
+bool netcall(bool performdial, std::string boxname, bool dialonlyonce, bool relogin, bool fidocrash)
+{
+  log("function Netcall, BoxName:<" + boxname + ">, PerformDial: " + tf(performdial) +
+          ", DialOnlyOnce: " + tf(dialonlyonce) + ", FidoCrash: " + tf(fidocrash),
+      3);
+  bool result = true;
+  netcall_connect = false;
+
+  // The server: for a crash call the default Fido server, else the one
+  // named or picked.
+  std::string crashboxname;
+  if (fidocrash) {
+    crashboxname = boxname;
+    boxname = deffidobox;
+    if (!netcallhooks.crashtest()) return result;
+  } else if (boxname.empty()) {
+    boxname = netcallhooks.pickbox(defaultbox);
+    if (boxname.empty()) return result;
+  }
+
+  // Its row and settings.
+  bool found = false;
+  std::string bfile, email, domain;
+  uint8_t nt = 0;
+  withtable("BOXEN", [&](DB d) {
+    dbseek(d, 1, upper(boxname));
+    if (!dbfound()) return;
+    found = true;
+    bfile = dbreadstr(d, "dateiname");
+    email = computeuseraddress(d);
+    nt = static_cast<uint8_t>(dbreadint(d, "netztyp"));
+    domain = dbreadstr(d, "domain");
+    komment = dbreadstr(d, "kommentar");
+  });
+  if (!found) {
+    trfehler1(709, boxname, 60);
+    return result;
+  }
+  const std::string ppfile = bfile + ".PP";
+  const std::string eppfile = bfile + ".EPP";
+  log("got net type: " + ntname(nt), 3);
+  readbox(nt, bfile, boxpar);
+  boxpar->_domain = domain;
+  log("got server file name: " + bfile, 3);
+
+  // Net types without netcalls.
+  if (!served(nt)) {
+    tfehler("Netcalls to this server type are currently not supported.", 60);
+    return result;
+  }
+  // A crash call goes to the address, through the Fido server's settings.
+  if (fidocrash) boxpar->boxname = crashboxname;
+  // An online call needs its script.
+  if (!performdial && !ntonline(nt) && (boxpar->o_script.empty() || !existf(boxpar->o_script))) {
+    rfehler(708);
+    return result;
+  }
+  // The outgoing buffers.
+  log("testing buffers", 3);
+  for (const std::string& fn : {ppfile, eppfile}) {
+    int64_t fattaches = 0;
+    if (existf(ownpath + fn) && testpuffer(ownpath + fn, false, fattaches) < 0) {
+      trfehler1(748, fn, 30);
+      return result;
+    }
+  }
+  // No-call windows (not for a relogin, nor for a disk poll).
+  if (!relogin && !(performdial && !(boxpar->sysopinp.empty() && boxpar->sysopout.empty()))) {
+    const uint8_t i = exclude_time();
+    if (i >= 1 && i <= 4) {
+      tfehler(fill(getres(701), {boxpar->exclude[i - 1][0], boxpar->exclude[i - 1][1]}), 30);
+      return result;
+    }
+  }
+  const int32_t phones = std::min<int32_t>(255, countphonenumbers(boxpar->telefon));
+  if (mbase) flushclose();
+  log("testing utilities", 3);
+  if (dialonlyonce) boxpar->redialmax = phones;
+  // The settings the call needs.
+  if (performdial) {
+    const std::string bad = boxparok(nt);
+    if (!bad.empty()) {
+      tfehler(boxpar->boxname + ": " + bad + getres(702), 30);
+      return result;
+    }
+  }
+
+  // The call itself.
+  log("saving screen", 3);
+  std::unique_ptr<SavedScreen> saved;
+  sichern(saved);
+  showkeys(0);
+  FrontEndCall call;
+  call.box = boxname;
+  call.boxpar = boxpar;
+  call.bfile = bfile;
+  call.ppfile = ownpath + ppfile;
+  call.email = email;
+  call.diskpoll = boxpar->sysopmode;
+  call.fidocrash = fidocrash;
+  forcerecipient.clear();
+  // A call without dialling only checks: it stays a success.
+  result = !performdial;
+  log("calling appropriate mailer", 3);
+  bool posted = false;
+  bool failed = false;
+  std::string reason;
+  try {
+    if (performdial) {
+      call.logfile = tempfile("");
+      deletefile(call.logfile);  // the transport creates it
+      if (!fidocrash && !existf(call.ppfile)) makefile(call.ppfile);
+      inmsgs = 0;
+      outmsgs = 0;
+      cursor(curoff);
+      log("netcall: " + ntname(nt), 3);
+      const auto fe = frontends().find(nt);
+      const int code = fe == frontends().end() ? notbuilt(call, nt) : fe->second(call);
+      posted = true;
+      sendnetzanruf(call.logfile);
+      switch (code) {
+        case fe_complete: result = netcall_connect = true; break;
+        case fe_sentonly:
+        case fe_sendfailed:
+        case fe_loginfailed: netcall_connect = true; break;
+        case fe_noconnect:
+        case fe_failed: break;
+        default: result = true;
+      }
+      if (result && netcallunmark) marked.clear();
+      if (existf(call.ppfile) && _filesize(dospath(call.ppfile)) == 0) _era(call.ppfile);
+      deletefile(call.logfile);
+    }
+    std::string names;
+    for (const std::string& s : call.incomingfiles) names += (names.empty() ? "" : " ") + s;
+    log("Netcall finished. Incoming: " + names, 4);
+    // The import of what came in.
+    bool importok = true;
+    if (!call.incomingfiles.empty()) {
+      const std::string joined = mergefiles(call.incomingfiles);
+      if (!joined.empty()) {
+        callfilter(true, joined);
+        importok = puffereinlesen(joined, boxname, false, false, true, pf_movetobad, true);
+      }
+    }
+    // The received spool files, once their messages are in.
+    log("DeleteSpoolFiles.Count: " + std::to_string(call.deletespoolfiles.size()), 4);
+    if (importok && !call.deletespoolfiles.empty()) {
+      if (boxpar->sysopmode || ndelpuffer) {
+        log("deleting incoming spool files", 3);
+        for (const std::string& fn : call.deletespoolfiles) {
+          deletefile(fn);
+          log("deleted " + fn, 3);
+        }
+      } else {
+        log("renaming incoming spool files", 3);
+        for (const std::string& fn : call.deletespoolfiles) {
+          safemakebak(fn, "BAK");
+          log("renamed " + fn, 3);
+        }
+      }
+    }
+  } catch (const std::exception& e) {
+    failed = true;
+    reason = e.what();
+  } catch (...) {
+    failed = true;
+    reason = "?";
+  }
+  if (failed) {
+    log("netcall failed: " + reason, 1);
+    // The log stays on disk; it is posted as the report when that did not
+    // happen yet.
+    if (!posted) try {
+        sendnetzanruf(call.logfile);
+      } catch (const std::exception& e) {
+        log(std::string("report not posted: ") + e.what(), 1);
+      }
+    forcerecipient.clear();
+    call = FrontEndCall();
+    freeres();
+    cursor(curoff);
+    holen(saved);
+    aufbau = true;
+    tfehler(fill(getres(731), {boxname}) + reason, 30);
+    log("finished netcall", 3);
+    return false;
+  }
+  forcerecipient.clear();
+  call.incomingfiles.clear();
+  call.deletespoolfiles.clear();
+  freeres();
+  cursor(curoff);
+  holen(saved);
+  aufbau = true;
+  // A call that reached the server is recorded.
+  if (netcall_connect && !fidocrash) {
+    wrtiming("NETCALL " + boxname);
+    aponetnews();
+  }
+  log("finished netcall", 3);
+  return result;
+}
+
+void einzelnetcall(std::string boxname)
+{
+  if (boxname.empty()) boxname = netcallhooks.pickbox(defaultbox);
+  if (boxname.empty()) return;
+  readboxpar(ntboxnetztyp(boxname), boxname);
+  const uint8_t i = exclude_time();
+  if (i == 0) {
+    netcall(true, boxname, false, false, false);
+    return;
+  }
+  // The minute after the window's end.
+  const std::string& end = boxpar->exclude[i - 1][1];
+  int h = std::atoi(end.substr(0, 2).c_str()), m = std::atoi(end.substr(3, 2).c_str()) + 1;
+  if (m == 60) {
+    m = 0;
+    ++h;
+  }
+  if (h == 24) h = 0;
+  auto two = [](int v) { return std::string(v < 10 ? "0" : "") + std::to_string(v); };
+  netcallhooks.netcall_at(two(h) + ":" + two(m), boxpar->boxname);
+}
+
+void resetnetcalldriver()
+{
+  frontends().clear();
+  netcall_connect = false;
+  komment.clear();
+  crashgettime = false;
+  netcallhooks.reset();
+}
+
+}  // namespace dunrik
