@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "base/debug.h"
+#include "base/resets.h"
 #include "base/resource.h"
 #include "base/settings.h"
 #include "base/strings.h"
@@ -587,5 +588,9 @@ void resetnodelookup()
   IndexState& s = st();
   s = IndexState{};
 }
+
+namespace {
+const ResetRegistration reset{"nodelist/nodelookup", resetnodelookup};
+}  // namespace
 
 }  // namespace dunrik
