@@ -84,7 +84,7 @@ import csv, sys
 rows = {}
 for r in csv.reader(l for l in open(sys.argv[1]) if l.startswith('"BM') or l.startswith('name')):
     if r[0].startswith('BM'):
-        rows[r[0]] = float(r[3]) if r[4] == 'ms' else float(r[3]) / 1e6
+        rows[r[0]] = float(r[2]) if r[4] == 'ms' else float(r[2]) / 1e6  # real time
 crash, nl = float(sys.argv[2]), float(sys.argv[3])
 keep, per, floor, apply = (rows.get(k, 0) for k in ('BM_LookupKeptOpen', 'BM_LookupOpenedPerCall',
                                                     'BM_LookupHashMap', 'BM_SaprelApply'))
