@@ -28,6 +28,7 @@
 #include "netcall/automode.h"
 #include "netcall/netcalldriver.h"
 #include "nodelist/nodelistcfg.h"
+#include "nodelist/nodelookup.h"
 #include "netcall/terminal.h"
 #include "platform/conskey.h"
 #include "platform/terminal.h"
@@ -77,6 +78,14 @@ void installprogramhooks()
   runhooks.cfgsave.install([] { cfgsave(); });
   // The command-line automation: the buffer import of "/ip:".
   startsteps.automode.install([] { return automode(); });
+  // The Fido nodelists: the header view's lookup of a sender's node, and
+  // the range table freed at the end.
+  msgbasehooks.nodelistopen.install([] { return nodelist && nodelist->fopen; });
+  msgbasehooks.getnodeinfo.install([](const std::string& adr, nodeinfo& ni, int pointtyp) { getnodeinfo(adr, ni, pointtyp); });
+  startsteps.closenodeindex.install([] {
+    closenodeindex();
+    if (nodelist) nodelist->fopen = false;
+  });
   // The main window is the browser: the program opens on the board list.
   startsteps.mainwindow.install([] { mainwindow(); });
   // The menu's and the hot keys' commands whose routines exist.

@@ -10,6 +10,7 @@
 #include "convert/rendax/rendax.h"
 #include "convert/torvik/torvik_main.h"
 #include "convert/tulvo/tulvo_main.h"
+#include "nodelist/saprel.h"
 #include "platform/path.h"
 #include "platform/system.h"
 
@@ -27,7 +28,7 @@ struct Tool {
 const Tool kTools[] = {
     {"TORVIK", "Torvik", starttorvik},
     {"KELM", "Kelm", startkelm},
-    {"SAPREL", "Saprel", nullptr},
+    {"SAPREL", "Saprel", startcommandlinesaprel},
     {"TULVO", "Tulvo", startcommandlinetulvo},
     {"RENDAX", "Rendax", startrendax},
     {"OMBREL", "Ombrel", startombrel},

@@ -17,19 +17,21 @@
 
 namespace dunrik {
 
-// The result of a nodelist lookup.
+// The result of a nodelist lookup (nodelist/nodelookup.h): empty, 0 or
+// false unless set.
 struct nodeinfo {
-  bool found = false;
-  bool ispoint = false;
-  uint8_t status = 0;
+  bool found = false;    // a list line was found and read
+  bool ispoint = false;  // the result is a point's line
+  std::string status;    // the line's keyword; "Node" or "Point" when empty
   std::string boxname;   // the system's name
   std::string standort;  // its location
   std::string sysop;
-  std::string telefon;
-  uint32_t baud = 0;
-  std::string flags;
-  uint16_t request = 0;
-  std::string datei;     // the nodelist file
+  std::string telefon;   // as the list gives it
+  uint16_t baud = 0;     // 110..65535
+  std::string fflags;    // the flags behind the speed field, unchanged
+  uint16_t flags = 0;    // modem capability bits
+  uint16_t request = 0;  // file-request capability bits
+  uint8_t datei = 0;     // list number of the net record last examined
 };
 
 // What the header view needs of the Fido nodelists comes through

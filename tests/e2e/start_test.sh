@@ -9,13 +9,14 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 export DUNRIK_HOME="$work/home" DEBUG="*$work/debug.txt"
 
-# A tool that is not built says so and fails; the build line comes first.
+# A tool run without its arguments prints its help and fails; the build line
+# comes first.
 set +e
 out=$("$DUNRIK_BIN" sApReL 2>&1 </dev/null); rc=$?
 set -e
 [ "$rc" = 1 ] || { echo "unbuilt tool: exit $rc"; exit 1; }
 echo "$out" | head -1 | grep -q "^Compiled at .* on .* with Compiler .* for " || { echo "no build line: $out"; exit 1; }
-echo "$out" | grep -q "Saprel tool is not built yet"
+echo "$out" | grep -q "Diff einbinden:   Saprel <Nodeliste> <Diff-File>"
 echo "$out" | grep -q "Fehler:" && { echo "a tool run ended with the exit handler's line"; exit 1; }
 
 # Inside the program's own shell: the refusal, before the banner; exit 1.

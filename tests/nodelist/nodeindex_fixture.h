@@ -165,6 +165,19 @@ class FidoDirScope {
     return buildnodeindex(*nodelist, fido("NODELIST.IDX").string(), fido("NODEUSER.IDX").string(), progress);
   }
   IdxFile index() const { return readidx(slurp(fido("NODELIST.IDX"))); }
+  // The main nodelist issue 45 and the boss pointlist configured and
+  // indexed (zone 2); the caller opens the index.
+  void nodeandbosslists() const
+  {
+    defaultzone = 2;
+    copyfixture("NODELIST.045");
+    copyfixture("BOSSPNT.LST");
+    TNodeListItem nl = item("NODELIST.###", nlNodelist, 0);
+    nl.fnumber = 45;
+    nodelist->add(nl);
+    nodelist->add(item("BOSSPNT.LST", nlPointBoss, 2));
+    ASSERT_TRUE(build().ok);
+  }
 
   fs::path root;
   std::string savedfido;
