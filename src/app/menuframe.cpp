@@ -5,6 +5,7 @@
 #include "app/menudispatch.h"
 #include "app/startpassword.h"
 #include "base/settings.h"
+#include "ui/keys.h"
 #include "ui/cursor.h"
 #include "ui/helpkeys.h"
 #include "ui/keyloop.h"
@@ -14,7 +15,6 @@ namespace dunrik {
 
 namespace {
 
-const taste keyf10{"\0\x44", 2};
 
 // The help menu's pages (Keys, Menus, Usage) and those of its Special menu.
 struct HelpEntry {

@@ -20,8 +20,6 @@ namespace dunrik {
 
 namespace {
 
-const taste keyf6{"\0\x40", 2};
-const taste keyf8{"\0\x42", 2};
 const taste keyctrlenter(1, '\x0a');
 const taste keyctrly(1, '\x19');
 const taste keyctrlbackslash(1, '\x1c');

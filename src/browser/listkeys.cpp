@@ -39,7 +39,6 @@ namespace {
 
 constexpr int kHelpWrite = 74;
 
-const taste keyf6l{"\0\x40", 2};
 const taste keyaltm{"\0\x32", 2};
 const taste keyaltv{"\0\x2f", 2};
 const taste keyaltb{"\0\x30", 2};
@@ -180,7 +179,7 @@ void listext(TLister& lister, taste& t)
 {
   debuglog("dw1o:", "listExt start, taste: <" + t + ">", 5);
   if (listmakros != 0) {
-    if (t == keyf6l) {
+    if (t == keyf6) {
       if (View* v = frontview()) runcommand(*v, "makroliste", {listmakros == 8 ? "4" : "5"});
     }
     xmakro(t, listmakros);

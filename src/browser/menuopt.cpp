@@ -27,9 +27,6 @@ int32_t lastmenusel = 0;
 
 namespace {
 
-const taste keyf1{"\0\x3b", 2};
-const taste keyf4{"\0\x3e", 2};
-const taste keyf6{"\0\x40", 2};
 
 bool enabled(int32_t code)
 {

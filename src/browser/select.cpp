@@ -45,9 +45,6 @@ namespace {
 
 const ResetRegistration registeredreset{"browser/state", resetbrowserstate};
 
-const taste keyf10{"\0\x44", 2};
-const taste keyf4{"\0\x3e", 2};
-const taste keyaltf4{"\0\x6b", 2};
 const taste keynone(1, '\0');     // a turn without a key (an immediate call is due)
 const taste keynocmd(1, '\xff');  // a key taken by the quick search
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/settings.h"
+#include "ui/keys.h"
 #include "base/uihooks.h"
 #include "base/debug.h"
 #include "base/fileio.h"
@@ -34,8 +35,6 @@ const taste keyalth{"\0\x23", 2};
 const taste keyaltl{"\0\x26", 2};
 const taste keyaltd{"\0\x20", 2};
 const taste keyalto{"\0\x18", 2};
-const taste keyf6{"\0\x40", 2};
-const taste keyf9{"\0\x43", 2};
 const taste keymouseclick{"\0\xf0", 2};
 const taste keymouseopts{"\0\xf2", 2};
 

@@ -42,6 +42,13 @@ inline const taste keytab{"\x09", 1};      // Tab
 inline const taste keystab{"\0\x94", 2};   // Ctrl-Tab (dialogs move back on it)
 inline const taste keyctab{"\0\x0f", 2};   // Shift-Tab
 inline const taste keycr{"\x0d", 1};       // Enter
+inline const taste keyf1{"\0\x3b", 2};     // F1
+inline const taste keyf4{"\0\x3e", 2};     // F4
+inline const taste keyf6{"\0\x40", 2};     // F6
+inline const taste keyf8{"\0\x42", 2};     // F8
+inline const taste keyf9{"\0\x43", 2};     // F9
+inline const taste keyf10{"\0\x44", 2};    // F10
+inline const taste keyaltf4{"\0\x6b", 2};  // Alt-F4
 // Ctrl-Enter arrives as the plain key "\n", Ctrl letters as "\x01" .. "\x1a".
 
 // The characters still to be handed out by readkey(), first one first.

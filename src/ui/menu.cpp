@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/settings.h"
+#include "ui/keys.h"
 #include "base/strings.h"
 #include "base/uihooks.h"
 #include "platform/path.h"
@@ -37,8 +38,6 @@ MenuHooks menuhooks;
 
 namespace {
 
-const taste keyf10{"\0\x44", 2};
-const taste keyaltf4{"\0\x6b", 2};
 
 std::optional<menuarray> mainmenu;  // the parsed bar, from the first drawing to freemain()
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/settings.h"
+#include "ui/keys.h"
 #include "base/uihooks.h"
 #include "base/resource.h"
 #include "inout_fixture.h"
@@ -17,8 +18,6 @@
 namespace dunrik {
 namespace {
 
-const taste keyf10{"\0\x44", 2};
-const taste keyaltf4{"\0\x6b", 2};
 
 class Menus : public test::InoutUi {
  protected:
