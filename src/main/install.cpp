@@ -27,6 +27,7 @@
 #include "msgformat/addresstext.h"
 #include "netcall/automode.h"
 #include "netcall/netcalldriver.h"
+#include "netcall/zconnect.h"
 #include "nodelist/nodelistcfg.h"
 #include "nodelist/nodelookup.h"
 #include "netcall/terminal.h"
@@ -100,6 +101,7 @@ void installprogramhooks()
   installbrowsercommand("einzelnetcall", [](View&, const CmdArgs& a) { einzelnetcall(a.empty() ? "" : a[0]); });
   browserhooks.netcall.install([](const std::string& box, bool crash) { netcall(true, box, false, false, crash); });
   netcallhooks.pickbox.install([](const std::string& def) { return unisel(1, false, def); });
+  installzconnectfrontend();
   // The board and user pick lists of the message base's dialogs.
   msgbasehooks.select.install([](int mode) {
     const bool user = mode == 131;

@@ -1,0 +1,51 @@
+// The front end of ZConnect servers: packs the outgoing buffer with the
+// server's packer into one upload file, dials (the modem netcall), runs the
+// login script, sends the point's identification, moves the upload and the
+// server's files with ZModem, unpacks the received packets into ZConnect
+// buffers for the driver to import and moves other received files into the
+// download directory. In disk-poll mode no call is made: the packer writes
+// the server's sysop output file and the sysop input file is taken.
+//
+// Received archives are unpacked each in a fresh empty directory under the
+// spool directory; only regular files with plain names that the unpacker
+// created there are taken (moved into the spool directory under names the
+// program chooses), the rest goes with the directory. Names reach the
+// packer and unpacker through their environment, never as shell text.
+// Janus+ transfers are not built: a server set to them gets a clear error.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/boxpar.h"
+#include "transport/modem.h"
+
+namespace dunrik {
+
+// One call; returns the stage code of the front-end contract (3 no
+// connection or the packer failed, 4 login failed, 2 upload failed, 1
+// receiving failed, 0 complete). incomingfiles gets the unpacked buffers.
+int zconnectnetcall(const std::string& box, BoxRec* bp, std::string ppfile, bool diskpoll,
+                    const std::string& logfile, std::vector<std::string>& incomingfiles);
+
+// Unpacks the packets among files in dir (spool), moves the other files to
+// requesteddir; afterwards files holds exactly the buffers unpacked.
+void processincomingfiles(std::vector<std::string>& files, const std::string& dir,
+                          const std::string& requesteddir, const BoxRec& bp);
+
+// Whether a received file is a packet (every file is, unless the server
+// uses Janus+ names).
+bool iscompressedzcpacket(const std::string& name, bool janusplus);
+
+// The identification block: the first four characters of the setting
+// (blanks for missing ones) and their sum modulo 256.
+std::string zerbidblock(const std::string& zerbid);
+
+// Sends the identification on the connected line and waits up to 30
+// seconds for the server's ACK or NAK (or a key). Never fails the call.
+void sendzerbid(TModemNetcall& modem, const std::string& zerbid);
+
+// Registers the front end for net type ZConnect with the netcall driver.
+void installzconnectfrontend();
+
+}  // namespace dunrik

@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+"""A ZConnect box on the line (standard input and output) for the netcall
+tests: answers the modem commands (OK, and CONNECT to a dial), asks for
+user name and password (and echoes the password back, as a careless box
+would), takes the point's identification and answers ACK (or NAK with
+--nak), then runs lrzsz: rz takes the point's upload into the current
+directory, sz sends the box's packet (--packet). What it saw goes as
+"key=value" lines into --record. Everything is bounded by --max-real.
+"""
+import argparse
+import os
+import select
+import signal
+import subprocess
+import sys
+import time
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--record", required=True)
+    ap.add_argument("--packet", required=True)
+    ap.add_argument("--password", default="secret")
+    ap.add_argument("--nak", action="store_true")
+    ap.add_argument("--max-real", type=int, default=60)
+    a = ap.parse_args()
+    signal.alarm(a.max_real)
+    rec = open(a.record, "a", buffering=1)
+
+    def note(key, value):
+        rec.write("%s=%s\n" % (key, value))
+
+    def read1(timeout=20.0):
+        r, _, _ = select.select([0], [], [], timeout)
+        if not r:
+            raise TimeoutError
+        b = os.read(0, 1)
+        if not b:
+            raise EOFError
+        return b
+
+    def readline():
+        s = b""
+        while True:
+            c = read1()
+            if c == b"\r":
+                return s
+            if c != b"\n":
+                s += c
+
+    def send(s):
+        os.write(1, s if isinstance(s, bytes) else s.encode("latin-1"))
+
+    # The modem.
+    while True:
+        cmd = readline()
+        send(cmd + b"\r\n")
+        if cmd.upper().startswith(b"ATD"):
+            time.sleep(0.2)
+            send("CONNECT 33600\r\n")
+            note("dialled", cmd[3:].decode("latin-1"))
+            break
+        if cmd.upper().startswith(b"AT"):
+            send("OK\r\n")
+    # The login.
+    time.sleep(0.3)
+    send("\r\nZConnect test box\r\nUsername: ")
+    user = readline().decode("latin-1")
+    send("\r\nPassword: ")
+    pw = readline().decode("latin-1")
+    note("user", user)
+    note("passwordok", pw == a.password)
+    if pw != a.password:
+        send("\r\nWrong password.\r\n")
+        return 1
+    send("\r\nHello %s, your password %s is right.\r\nSerial: " % (user, pw))
+    # The identification.
+    block = b"".join(read1() for _ in range(5))
+    note("serial", block.hex())
+    note("checksumok", sum(block[:4]) % 256 == block[4])
+    send(b"\x15" if a.nak else b"\x06")
+    # The transfers.
+    rz = subprocess.run(["rz", "-q", "-y"], stdin=0, stdout=1, stderr=subprocess.DEVNULL, timeout=a.max_real)
+    note("rz", rz.returncode)
+    sz = subprocess.run(["sz", "-q", a.packet], stdin=0, stdout=1, stderr=subprocess.DEVNULL, timeout=a.max_real)
+    note("sz", sz.returncode)
+    return 0
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main())
+    except (TimeoutError, EOFError, OSError) as e:
+        sys.exit(2)
