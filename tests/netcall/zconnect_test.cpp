@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "../objcom/logged.h"
 #include "../objcom/testline.h"
 #include "../transport/fido_process.h"
 #include "app/boxpar.h"
@@ -245,6 +246,10 @@ TEST_F(ZConnectTest, IdentificationAnswers)
     EXPECT_EQ(std::string(got, 5), "ABCD\x0a");
     const std::string log = slurp(path("NC.LOG"));
     EXPECT_EQ(log.find("Timeout sending serial number") != std::string::npos, answer.empty()) << log;
+    // The identification is logged by its length only.
+    const auto lines = test::loggedunder("dwnczconnect");
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& l : lines) EXPECT_EQ(l.find("ABCD"), std::string::npos) << l;
   }
 }
 
@@ -292,6 +297,7 @@ TEST_F(ZConnectTest, ANetcallToAScriptedBox)
   EXPECT_NE(runlog.find("!WAITFOR serial: ended!"), std::string::npos) << runlog;
   EXPECT_EQ(runlog.find("secret"), std::string::npos) << runlog;
   EXPECT_EQ(reports[0].find("secret"), std::string::npos);
+  for (const std::string& l : lastlogmessages()) EXPECT_EQ(l.find("secret"), std::string::npos) << l;
   EXPECT_TRUE(errors.empty()) << errors[0];
 }
 
