@@ -250,9 +250,10 @@ bool editkeyfunc(taste& key)
 // Puts back on every way out of ted() what it changed around the edit.
 class TedScope {
  public:
-  TedScope() : clock_(m2t), dph_(dphback) {}
+  TedScope() : clock_(m2t), dph_(dphback), nachricht_(editnachricht) {}
   ~TedScope()
   {
+    editnachricht = nachricht_;
     if (inside_) maus_popinside();
     m2t = clock_;
     dphback = dph_;
@@ -274,6 +275,7 @@ class TedScope {
  private:
   bool clock_;
   std::uint8_t dph_;
+  bool nachricht_;  // an edit started from inside a message edit
   std::unique_ptr<SavedScreen> screen_;
   bool inside_ = false;
 };
@@ -328,8 +330,8 @@ void ted(const std::string& fn, bool reedit, std::uint8_t keeplines, bool ukonv,
   }
   editsetlangdata();
   edsetscreenwidth(static_cast<std::uint8_t>(dunrik::screenwidth));
-  editnachricht = nachricht;
   TedScope scope;
+  editnachricht = nachricht;
   if (keeplines > 0) {
     m2t = true;
     if (nachricht) dphback = col.coledithead;

@@ -229,9 +229,18 @@ TEST_F(Ted, TextModuleFileEditedFromTheList)
   write("a.txt", "new\r\n");
   // E in the list edits the file (a module "new" added), then the word is
   // looked up again and found.
-  edit("a.txt", Keys{kAltG, "e", keycpgd} + typed(">new<") + Keys{keycr} + typed("fresh") +
-                    Keys{keyesc, "s", keyesc, "s"});
+  // The text being edited is a message: the edit of the file inside it
+  // asks its own question, the message then its own again.
+  std::vector<std::string> asked;
+  edit("a.txt",
+       Keys{kAltG, "e", keycpgd} + typed(">new<") + Keys{keycr} + typed("fresh") +
+           Keys{keyesc, "s", keyesc, "s"},
+       0, true, [&] {
+         for (const char* q : {"The text has been changed", "The message has been changed"})
+           if (findrow(q) && (asked.empty() || asked.back() != q)) asked.push_back(q);
+       });
   EXPECT_EQ(slurp("a.txt"), "fresh\r\n") << slurp(glossaryfile());
+  EXPECT_EQ(asked, (std::vector<std::string>{"The text has been changed", "The message has been changed"}));
 }
 
 // ---------------------------------------------------------------- subject
