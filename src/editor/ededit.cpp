@@ -43,9 +43,6 @@ enum Scan : unsigned char {
 
 constexpr char ctrl(char letter) { return static_cast<char>(letter - '@'); }
 
-// Tokens whose operations belong to parts of the editor not built yet.
-bool notbuilt(std::uint8_t tk) { return tk == 126; }
-
 // Tokens that type: a shown block is replaced when blocks are not
 // persistent.
 bool typing(std::uint8_t tk) { return tk == 69 || tk == 70 || tk == 78 || tk == 103 || tk == 109; }
@@ -234,12 +231,6 @@ void EdLoop::interpretekey(const taste& key)
   if (const std::uint8_t ptok = prefixtoken(prefix, getprefixchar(prefix, true))) edaddtoken(&ed, ptok);
 }
 
-void EdLoop::notbuiltyet(std::uint8_t token)
-{
-  debuglog("editor", "Token " + std::to_string(token) + ": not built yet", 4);
-  errsound();
-}
-
 void EdLoop::shiftmarkstart()
 {
   rows();
@@ -307,9 +298,9 @@ void EdLoop::quit()
     ende = true;
     return;
   }
+  // Saved without asking; a failed save keeps the text open.
   if (ed.autosave) {
-    edsave(&ed);
-    ende = true;
+    ende = edsave(&ed);
     return;
   }
   const taste answer = ed.procs.quitfunc ? ed.procs.quitfunc(&ed) : taste();
@@ -524,10 +515,9 @@ void EdLoop::interpretetoken(std::uint8_t token)
     case 125:
       if (edsave(&ed)) quit();
       break;
+    case 126: glossary(); break;
     case 127: correctworkpos(); break;
-    default:
-      if (notbuilt(token)) notbuiltyet(token);
-      break;
+    default: break;
   }
   switch (token) {
     case 1: case 3: case 5: case 7: case 9: case 11: case 14: shiftmarkend(false); break;

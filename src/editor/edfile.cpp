@@ -20,11 +20,6 @@
 
 namespace dunrik::editor {
 
-namespace {
-
-enum class ReadResult { missing, ok, failed };
-
-// The whole file; on a read error what was read so far.
 ReadResult readfile(const std::string& fn, std::string& data)
 {
   data.clear();
@@ -49,6 +44,8 @@ ReadResult readfile(const std::string& fn, std::string& data)
   fileenv().close(fd);
   return result;
 }
+
+namespace {
 
 // Appends paragraphs to a chain.
 struct ChainBuilder {

@@ -20,6 +20,11 @@ inline constexpr CharCount kSoftBreakMinChars = 40;
 // Bytes per line of a UU block.
 inline constexpr ByteCount kUUBytesPerLine = 45;
 
+// Reading a whole file (in the program's spelling): what was read so far
+// on a read error.
+enum class ReadResult { missing, ok, failed };
+ReadResult readfile(const std::string& fn, std::string& data);
+
 // The paragraphs of file fn, nil when it is missing or empty. umbruch sets
 // each paragraph's wrap flag: 0 none, 1 those longer than rrand characters
 // or joined from soft breaks, 2 all (rrand 0: none); the empty paragraph

@@ -158,6 +158,9 @@ class EdLoop {
   void blockrot13();
   void modiblock(void (*fn)(char*, std::size_t));
 
+  // ---- text modules (glossary.cpp)
+  void glossary();
+
   // ---- settings (edconfig.cpp)
   void einstellungen();
 
@@ -167,7 +170,6 @@ class EdLoop {
   void quit();
   std::uint8_t localmenu();
   char getprefixchar(char p, bool igcase);
-  void notbuiltyet(std::uint8_t tk);
 
   EdData& ed;
   taste t;              // the last key

@@ -17,6 +17,7 @@
 #include "base/debug.h"
 #include "config/lists/firstbox.h"
 #include "config/lists/unisel.h"
+#include "editor/ted.h"
 #include "app/fkeyprog.h"
 #include "browser/browserhooks.h"
 #include "browser/browserstate.h"
@@ -31,6 +32,7 @@
 #include "nodelist/nodelistcfg.h"
 #include "nodelist/nodelookup.h"
 #include "netcall/terminal.h"
+#include "send/sendfields.h"
 #include "platform/conskey.h"
 #include "platform/terminal.h"
 #include "ui/boxes.h"
@@ -110,6 +112,11 @@ void installprogramhooks()
     dbgo(user ? ubase : bbase, bs.selpos);
     return true;
   });
+  // The internal editor wherever a file is edited; its menu entries.
+  editor::installeditor();
+  editor::tedhooks.subjecttest.install([](std::string& s) { return send::umlauttest(s); });
+  installbrowsercommand("edittext", [](View&, const CmdArgs&) { editor::edittext(); });
+  installbrowsercommand("editor_options", [](View&, const CmdArgs&) { editor::editor_options(); });
   // The menu entries whose dialogs exist: the frame's own and those of
   // the other units.
   registerframemenuentries();

@@ -49,18 +49,20 @@ firstserver() {
   tm send-keys -t demo Enter
   gone "RFC/Client"
 }
-# firststart BUFFER: a first start of the program in a new home ($work/home)
-# that imports the ZConnect buffer, answers the language (English) and the
-# first-server dialog and the notice, and waits for the board list (BOARD).
+# firststart BUFFER BOARD [LETTER NOTICE HOME]: a first start of the program
+# in a new home (HOME, default $work/home) that imports the ZConnect buffer,
+# answers the language (LETTER, default e: English) and the first-server
+# dialog and the notice (whose text holds NOTICE, default "test version"),
+# and waits for the board list (BOARD).
 firststart() {
-  home="$work/home"
+  home="${5:-$work/home}"
   mkdir -p "$home"
   printf '2001010000\r\n' > "$home/NEUES.DAT"
   runprogram "$home" "$DUNRIK_BIN" "/ip:$1"
   waitfor "<D>eutsch / <E>nglish ?"
-  tm send-keys -t demo e
+  tm send-keys -t demo "${3:-e}"
   firstserver
-  waitfor "test version"
+  waitfor "${4:-test version}"
   tm send-keys -t demo Enter
   waitfor "$2"
 }

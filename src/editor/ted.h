@@ -1,0 +1,79 @@
+// The internal editor inside the application: ted() edits one file in a
+// full-screen editor with the application's dialogs, texts, colours and
+// key macros; the subject line a message edit offers (Alt-B), the
+// signature with its size warning, any text file, the notepad and the
+// editor settings of the options menu. installeditor() puts them into the
+// hooks of the application frame (editing a file, Alt-E, Alt-T, the
+// template menu).
+//
+// The settings carried from one edit to the next (tedconfig) live here for
+// the run; settings changed inside an edit carry over to the next one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "base/hook.h"
+#include "editor/eddef.h"
+
+namespace dunrik::editor {
+
+// Edits fn. keeplines screen rows at the top stay as they are (the message
+// header) with the clock on them; reedit joins the soft breaks of a text
+// edited before; ukonv converts umlauts typed; nachricht marks a message
+// text (its own quit question); senden has no effect. ted() may run
+// nested (an edit started from inside an edit).
+void ted(const std::string& fn, bool reedit, std::uint8_t keeplines, bool ukonv, bool nachricht, bool senden);
+
+// The settings the next edit starts with.
+extern EdConfig tedconfig;
+// The next edit saves without asking when it is left (one shot).
+extern bool doautosave;
+
+// The subject a message edit offers for Alt-B (empty: none), with its
+// maximum length. The composer sets it before the edit and takes it back
+// (emptied) afterwards.
+void editsetbetreff(const std::string& betr, std::int32_t maxlen);
+std::string editgetbetreff();
+// Alt-B: the subject dialog; confirmed, the header row shows the new one.
+void editbetreff();
+
+// The size above which a signature gets the warning, in bytes.
+inline constexpr std::int64_t kMaxSignatureBytes = 300;
+// Edits a signature file; a long one is offered for editing again.
+void sigedit(const std::string& datei);
+// Asks for a text file and edits it (menu, Alt-E).
+void edittext();
+// The notepad, "NOTEPAD" in the current directory, saved without asking.
+void notepad();
+// The editor settings dialog of the options menu; written to EDITOR.CFG
+// when confirmed. Returns whether it was cancelled.
+bool editor_options();
+
+// What the glue needs of the floors above the editor; empty hooks are
+// skipped.
+struct TedHooks {
+  // The subject field's check (it may rewrite the subject).
+  Hook<bool(std::string& subject)> subjecttest;
+  // F6 in the editor: the key macros of context nr.
+  Hook<void(int nr)> makroliste;
+  void reset();
+};
+extern TedHooks tedhooks;
+
+// The settings dialog (^O R in the editor and the options menu): cfg
+// changed when confirmed, brk when cancelled.
+void editcfgfunc(EdConfig& cfg, bool& brk);
+
+// The glue's dialogs as the editor's callbacks (quit, overwrite, message,
+// file, find, replace, settings).
+EdProcs tedprocs();
+
+// ted() into the application's file editing, the notepad and the text
+// editor into Alt-T and Alt-E, the template menu's editing and signature.
+void installeditor();
+
+// The glue at its start (for tests).
+void resetted();
+
+}  // namespace dunrik::editor
