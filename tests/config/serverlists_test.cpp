@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -254,6 +256,67 @@ TEST_F(ServerLists, SingleServerField)
   singleserversel(cr);
   EXPECT_TRUE(cr.brk);
   EXPECT_EQ(cr.s, "SECOND");
+}
+
+}  // namespace
+}  // namespace dunrik
+
+namespace dunrik {
+namespace {
+
+using test::chars;
+using test::operator+;
+
+class ExtCfgName : public test::ServersUi {
+ protected:
+  void SetUp() override
+  {
+    ServersUi::SetUp();
+    std::filesystem::create_directories(dir + "/CL");
+    for (const char* f : {"CL/A.CFG", "CL/B.BAT", "CL/C.TXT"}) touch(f);
+    cdir = dir + "/CL/";
+  }
+  std::string cdir;
+};
+
+TEST_F(ExtCfgName, TheFileNameDialog)
+{
+  const taste f2{"\0\x3c", 2};
+  struct Case {
+    const char* what;
+    std::string ext;  // the server's external configuration
+    std::vector<taste> keys;
+    bool result;
+    std::string s1;
+    std::vector<int> errors;
+  } const cases[] = {
+      {"a plain name is taken in the client directory", "", chars("A.CFG") + std::vector<taste>{keycr}, true,
+       "/CL/A.CFG", {}},
+      {"Esc", "", {keyesc}, false, "", {}},
+      {"a missing directory: error, the dialog again", "",
+       chars("NODIR/X.CFG") + std::vector<taste>{keycr, keyesc}, false, "", {949}},
+      {"a candidate from the list", "", std::vector<taste>{f2, keydown, keycr, keycr}, true, "/CL/B.BAT", {}},
+      {"Ctrl-Del drops the external configuration", "x.cfg", std::vector<taste>{keycdel, keycr, keycr}, true, "",
+       {}},
+      {"Ctrl-Del without one: the dialog again", "", std::vector<taste>{keycdel, keycr, keyesc}, false, "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    errors.clear();
+    boxpar->clientexternalconfig = c.ext;
+    std::string s1;
+    std::vector<std::string> listed;
+    play(c.keys, [&] {
+      for (const char* f : {"A.CFG", "B.BAT", "C.TXT"})
+        if (rowof(f) != 0 && std::find(listed.begin(), listed.end(), f) == listed.end()) listed.push_back(f);
+    });
+    EXPECT_EQ(readextcfgfilename("Title", s1, cdir, false), c.result);
+    EXPECT_EQ(s1, c.s1.empty() ? "" : dir + c.s1);
+    EXPECT_EQ(errors, c.errors);
+    if (c.keys.front() == f2) {
+      EXPECT_EQ(listed, (std::vector<std::string>{"A.CFG", "B.BAT"}));
+    }
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/appscreen.h"
+#include "app/boxpar.h"
 #include "app/boxes.h"
 #include "app/colours.h"
 #include "app/language.h"
@@ -20,11 +21,14 @@
 #include "msgbase/references.h"
 #include "msgbase/schema.h"
 #include "msgformat/nettype.h"
+#include "platform/find.h"
+#include "platform/path.h"
 #include "ui/buttons.h"
 #include "ui/cursor.h"
 #include "ui/helpstack.h"
 #include "ui/keyloop.h"
 #include "ui/lister.h"
+#include "ui/maske_edit.h"
 #include "ui/mouse.h"
 #include "ui/screenoutput.h"
 
@@ -429,6 +433,77 @@ void singleserversel(customrec& cr)
 
 void set_addservers_allowances(std::string&) { cdel_pressed = false; }
 void reset_allowances(std::string&) { cdel_pressed = false; }
+void set_extcfg_allowances() { cdel_pressed = false; }
+
+namespace {
+
+bool absolutename(const std::string& s) { return !s.empty() && (isdirsepa(s[0]) || (s.size() > 1 && s[1] == ':')); }
+
+// s1 as a plain name when it lies in cdir.
+std::string relativeto(const std::string& path, const std::string& cdir)
+{
+  std::string dir, name, ext;
+  fsplit(path, dir, name, ext);
+  return dospath(dir) == dospath(adddirsepa(cdir)) ? name + ext : path;
+}
+
+}  // namespace
+
+bool readextcfgfilename(const std::string& txt, std::string& s1, const std::string& cdir, bool subs)
+{
+  const std::string home = adddirsepa(cdir);
+  for (;;) {
+    set_extcfg_allowances();
+    std::string listdir = home, name, ext;
+    if (absolutename(s1)) fsplit(s1, listdir, name, ext);
+    std::string candidates;
+    for (const char* mask : {"*.CFG", "*.BFG", "*.BFE", "*.$CF", "*.EXE", "*.COM", "*.BAT"})
+      for (const DosSearchRec& r : dosfind(listdir + mask, 0)) {
+        const std::string shown = dospath(listdir) == dospath(home) ? r.name : listdir + r.name;
+        candidates += (candidates.empty() ? "" : "\xF9") + shown;
+      }
+    const std::string label = getres(106).substr(0, 20);
+    std::string field = s1;
+    std::int32_t x = 0, y = 0;
+    dialog(static_cast<std::int32_t>(label.size()) + 45, 3, txt, x, y);
+    maddstring(3, 2, label, field, 37, 255, "");
+    if (!candidates.empty()) mappsel(false, candidates);
+    bool brk = false;
+    readmask(brk);
+    enddialog();
+    if (cdel_pressed) {
+      reset_allowances(field);
+      if (!boxpar->clientexternalconfig.empty() && readjn(getres2(927, 12), true)) {
+        s1.clear();
+        return true;
+      }
+      continue;
+    }
+    if (brk) return false;
+    std::string s = trim(field);
+    if (s.empty()) s = "*.*";
+    if (!absolutename(s)) s = home + s;
+    if ((s.size() == 2 && s[1] == ':') || isdirsepa(s.back())) s += "*.*";
+    else if (ispath(s)) s = adddirsepa(s) + "*.*";
+    std::string dir;
+    fsplit(s, dir, name, ext);
+    if (!dir.empty() && !ispath(dir)) {
+      rfehler1(949, dir);
+      continue;
+    }
+    if (s.find_first_of("*?") != std::string::npos) {
+      file_box(s, subs);
+      if (!s.empty()) s1 = relativeto(s, home);
+      continue;
+    }
+    if (!validfilename(s)) {
+      rfehler(3);
+      continue;
+    }
+    s1 = s;
+    return !s1.empty();
+  }
+}
 
 void resetserverlists()
 {

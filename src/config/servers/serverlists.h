@@ -47,6 +47,17 @@ void singleserversel(customrec& cr);
 // Field hooks around a list field: forget an earlier Ctrl-Del.
 void set_addservers_allowances(std::string& s);
 void reset_allowances(std::string& s);
+void set_extcfg_allowances();
+
+// A one-field dialog titled txt for a configuration or program file name
+// s1, with a drop-down of the candidate files (*.CFG, *.BFG, *.BFE, *.$CF,
+// *.EXE, *.COM, *.BAT) of s1's directory, or of cdir for plain names (which
+// stay plain). A name with wildcards opens the file selector (subs: it may
+// change directories), whose choice comes back for confirmation. Emptying
+// the field with Ctrl-Del asks (while boxpar has an external
+// configuration) whether to drop it: yes gives "" and true. True when a
+// name was accepted; false for Esc.
+bool readextcfgfilename(const std::string& txt, std::string& s1, const std::string& cdir, bool subs);
 
 void resetserverlists();
 
