@@ -15,8 +15,10 @@
 #include "app/runstate.h"
 #include "app/startup.h"
 #include "base/debug.h"
+#include "base/numfmt.h"
 #include "config/lists/firstbox.h"
 #include "config/lists/unisel.h"
+#include "config/servers/servereditor.h"
 #include "editor/ted.h"
 #include "app/fkeyprog.h"
 #include "browser/browserhooks.h"
@@ -88,6 +90,11 @@ void installprogramhooks()
   startsteps.closenodeindex.install([] {
     closenodeindex();
     if (nodelist) nodelist->fopen = false;
+  });
+  // The server list's dialogs, and the list selector from the menu.
+  installserverdialogs();
+  installbrowsercommand("unisel", [](View&, const CmdArgs& a) {
+    unisel(static_cast<std::uint8_t>(a.empty() ? 0 : ival(a[0])), a.size() > 1 && a[1] == "true", a.size() > 2 ? a[2] : "");
   });
   // The main window is the browser: the program opens on the board list.
   startsteps.mainwindow.install([] { mainwindow(); });

@@ -140,6 +140,11 @@ bool writeheader(THeader& hd, DosFile& f)
   return f.blockwrite(data.data(), data.size()) == data.size();
 }
 
+uint8_t newbrettflags(uint8_t nt)
+{
+  return nt == 40 || nt == 41 || nt == 50 || nt == 51 || nt == 52 ? 16 : 0;
+}
+
 void addnewbrett(const std::string& brettname, const std::string& kommentar, const std::string& pollbox,
                  int16_t haltezeit, int32_t gruppe, uint8_t flags)
 {
@@ -175,8 +180,7 @@ void makebrett(const std::string& s, int32_t& n, const std::string& box, uint8_t
   dbseek(bbase, 1, zcutil::upcase(code));
   if (!dbfound()) {
     ++n;
-    const bool rfc = netztyp == 40 || netztyp == 41 || netztyp == 50 || netztyp == 51 || netztyp == 52;
-    addnewbrett(code, brettkomm ? komm : std::string(), box, stdhaltezeit, netzgruppe, rfc ? 16 : 0);
+    addnewbrett(code, brettkomm ? komm : std::string(), box, stdhaltezeit, netzgruppe, newbrettflags(netztyp));
     if (order_ende && newbrettende)
       setbrettindexende();
     else

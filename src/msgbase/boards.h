@@ -29,6 +29,10 @@ class DosFile;
 // size 1. False, with the I/O result pending, when the write failed.
 bool writeheader(THeader& hd, DosFile& f);
 
+// The Flags byte a new board of a server of net type nt starts with:
+// value 16 (RFC board) for the RFC net types, else 0.
+uint8_t newbrettflags(uint8_t nt);
+
 // Appends a BRETTER row and leaves it as the current row of bbase (its
 // Index is 0 until it is placed).
 void addnewbrett(const std::string& brettname, const std::string& kommentar, const std::string& pollbox,

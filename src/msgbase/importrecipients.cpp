@@ -18,8 +18,6 @@ const std::string to_id("/\0\0\x08\x08TO:", 8);
 
 namespace {
 
-bool isrfcnet(uint8_t nt) { return nt == 40 || nt == 41 || nt == 50 || nt == 51 || nt == 52; }
-
 void writelog(TextFile* log, const std::string& text)
 {
   if (log && log->isopen()) log->writeln(logstr(text));
@@ -150,7 +148,7 @@ void fileunder(ImportState& st, const std::string& code0)
         const int32_t gruppe = newbrettgruppe(code);
         const int16_t halte = code[0] == '1' ? 0 : gruppenhaltezeit(gruppe);
         addnewbrett(code, st.brettkommentar, pollbox_str(st, false), halte, gruppe,
-                    isrfcnet(hd.netztyp) ? 16 : 0);
+                    newbrettflags(hd.netztyp));
         if (newbrettende)
           setbrettindexende();
         else

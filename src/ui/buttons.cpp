@@ -332,6 +332,7 @@ std::int32_t minisel(std::int32_t x, std::int32_t y, const std::string& txt, con
   } while (t != keycr && t != keyesc);
 
   mauszuo = mauszuu = true;
+  maus_popinside();  // the area pushed when the menu opened
   boxes::closebox();
   return t == keycr ? p : -p;
 }

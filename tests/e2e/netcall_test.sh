@@ -7,14 +7,7 @@ set -euo pipefail
 . "$(dirname "$0")/tmux_program.sh"
 tmuxprogram netcall
 
-home="$work/home"
-runprogram "$home" "$DUNRIK_BIN"
-waitfor "<D>eutsch / <E>nglish ?"
-tm send-keys -t demo e
-firstserver
-waitfor "test version"
-tm send-keys -t demo Enter
-waitfor "No board has messages"
+firstserverstart
 
 # Netcall, Single: the only server is called at once.
 tm send-keys -t demo F10

@@ -49,6 +49,18 @@ firstserver() {
   tm send-keys -t demo Enter
   gone "RFC/Client"
 }
+# firstserverstart: a first start in a new home ($work/home) with the
+# first server "Box" answered, up to the empty board list.
+firstserverstart() {
+  home="$work/home"
+  runprogram "$home" "$DUNRIK_BIN"
+  waitfor "<D>eutsch / <E>nglish ?"
+  tm send-keys -t demo e
+  firstserver
+  waitfor "test version"
+  tm send-keys -t demo Enter
+  waitfor "No board has messages"
+}
 # firststart BUFFER BOARD [LETTER NOTICE HOME]: a first start of the program
 # in a new home (HOME, default $work/home) that imports the ZConnect buffer,
 # answers the language (LETTER, default e: English) and the first-server

@@ -24,6 +24,7 @@
 #include "ui/keyloop.h"
 #include "ui/keys.h"
 #include "ui/maske.h"
+#include "ui/mouse.h"
 #include "ui/screenoutput.h"
 #include "ui/windows.h"
 
@@ -306,6 +307,7 @@ TEST_F(Boxes, MiniselMovesMarksAndChooses)
     keys(c.keys);
     EXPECT_EQ(minisel(0, 0, "Mode", "^One,^Two,Th^ree", c.start), c.result) << c.start;
     EXPECT_EQ(wpp(), 0);
+    EXPECT_EQ(maus_insidedepth(), 0);  // the menu's mouse area is gone with it
   }
 }
 

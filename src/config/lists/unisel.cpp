@@ -30,20 +30,19 @@ namespace dunrik {
 ListDialogs listdialogs;
 std::vector<std::string> configcalls;
 
-namespace {
-
-// A stand-in for a dialog of a later unit.
-void notbuilt(const std::string& name)
+void confignotbuilt(const std::string& name)
 {
   configcalls.push_back(name);
   debuglog("config", name + ": not built yet", 3);
   hinweis((deutsch ? "Noch nicht gebaut: " : "Not built yet: ") + name);
 }
 
+namespace {
+
 template <class... A>
 auto standin(const char* name)
 {
-  return [name](A...) { notbuilt(name); };
+  return [name](A...) { confignotbuilt(name); };
 }
 
 struct ListKind {
