@@ -17,6 +17,9 @@
 #include "base/debug.h"
 #include "config/lists/firstbox.h"
 #include "config/lists/unisel.h"
+#include "config/listedit/install.h"
+#include "config/listedit/keymacros.h"
+#include "config/listedit/uniedit.h"
 #include "app/fkeyprog.h"
 #include "browser/browserhooks.h"
 #include "browser/browserstate.h"
@@ -86,6 +89,10 @@ void installprogramhooks()
     closenodeindex();
     if (nodelist) nodelist->fopen = false;
   });
+  // The list editor and the key macros (settings menu, F6 in the lists).
+  installlisteditor();
+  installbrowsercommand("uniedit", [](View&, const CmdArgs& a) { uniedit(static_cast<std::uint8_t>(a.empty() ? 0 : std::stoi(a[0]))); });
+  installbrowsercommand("makroliste", [](View&, const CmdArgs& a) { makroliste(a.empty() ? 1 : std::stoi(a[0])); });
   // The main window is the browser: the program opens on the board list.
   startsteps.mainwindow.install([] { mainwindow(); });
   // The menu's and the hot keys' commands whose routines exist.
