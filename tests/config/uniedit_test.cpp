@@ -1,13 +1,16 @@
 // The list editor on the headless screen: keys in, cells and files out.
 // A timing list paged and shortened, a modified list kept by "No" to the
-// leaving question, a key macro recorded, saved and loaded, the header
-// layout moved and stored, the kinds not built here reaching their
+// leaving question, an entry made in the form, a key macro recorded, saved
+// and loaded, the macro pop-up list, the header layout moved and stored,
+// the nodelist page's index rule, the kinds not built here reaching their
 // stand-ins.
 #include "config/listedit/uniedit.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -20,6 +23,7 @@
 #include "base/settings.h"
 #include "config/listedit/keymacros.h"
 #include "config/listedit/timing.h"
+#include "nodelist/nodelistcfg.h"
 #include "config_fixture.h"
 #include "ui/keyloop.h"
 
@@ -118,6 +122,20 @@ TEST_F(UniEdit, AToggledEntryIsSavedAndTheListGrowsNoFurtherThanAHundred)
   EXPECT_EQ(timing_nr, 7);
 }
 
+TEST_F(UniEdit, ANewTimingEntryFromTheForm)
+{
+  spit("TIMING.1", timingline(7) + "\r\n");
+  addbox("BOX1", 41);
+  // New: times left empty, dates and days as offered; an action of an
+  // unknown server is refused and typed again; Save; OK.
+  run(kEditTiming, std::vector<taste>{keycr, taste("n"), keycr, keycr, keycr, keycr, keycr} + chars("netcall nobox") +
+                       std::vector<taste>{keycr} + chars("netcall BOX1") +
+                       std::vector<taste>{keycr, taste("s"), taste("o")});
+  EXPECT_EQ(errors, std::vector<int>{1002});
+  EXPECT_EQ(slurp(dir + "/TIMING.1"),
+            "+ 00:00 23:59 01.01. 31.12. " + kDays7 + " netcall BOX1\r\n" + timingline(7) + "\r\n");
+}
+
 TEST_F(UniEdit, ARecordedMacroIsSavedAndLoaded)
 {
   const taste f5{"\0\x3f", 2}, f7{"\0\x41", 2};
@@ -157,6 +175,89 @@ TEST_F(UniEdit, KindsBuiltElsewhereReachTheirStandIns)
   uniedit(kEditZones);
   uniedit(kEditTariffs);
   EXPECT_EQ(listeditcalls, (std::vector<std::string>{"phonelists 3", "phonelists 6"}));
+}
+
+TEST_F(UniEdit, ThePopUpListPushesTheChosenMacrosKey)
+{
+  spit("KEYDEFE.CFG", "_b             *         bee\r\n"
+                      "^A             * *       ctrl\r\n"
+                      "!the comment\r\n"
+                      "<F7>            *        other\r\n");
+  std::vector<std::string> rows;
+  play({keydown, keycr}, [&] {
+    if (rows.empty()) rows = {row(rowof("<Ctrl A>")), std::to_string(rowof("<F7>"))};
+  });
+  forwardkeys.clear();
+  makroliste(1);
+  EXPECT_EQ(forwardkeys, "\x01");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_NE(rows[0].find("<Ctrl A>     the comment"), std::string::npos) << rows[0];
+  EXPECT_EQ(rows[1], "0");  // F7 is not a board-list macro
+  forwardkeys.clear();
+  play({keyf6});  // F6 closes the list it opened
+  makroliste(3);
+  EXPECT_EQ(forwardkeys, "");
+}
+
+class NodelistPages : public UniEdit {
+ protected:
+  void SetUp() override
+  {
+    UniEdit::SetUp();
+    fidopath = dir + "/FIDO/";
+    std::filesystem::create_directories(fidopath);
+    spit("FIDO/NODELST.CFG", "Listfile=POINTS.LST\r\nDoDiff=N\r\nFormat=1\r\n\r\n");
+    spit("FIDO/POINTS.LST", ";comment\r\nHost,1,x\r\n");
+    spit("FIDO/NODELIST.IDX", "x");
+    spit("FIDO/NODEUSER.IDX", "x");
+    old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(48);
+    std::filesystem::last_write_time(cfg(), old);
+    nodelist.reset();
+    listedithooks.makenodelistindex.install([this] {
+      ++builds;
+      return true;
+    });
+  }
+  std::string cfg() const { return dir + "/FIDO/NODELST.CFG"; }
+  std::filesystem::file_time_type old;
+  int builds = 0;
+};
+
+TEST_F(NodelistPages, OnlyAChangeThatNeedsItRebuildsTheIndex)
+{
+  struct Case {
+    const char* what;
+    std::function<void(TNodeListItem&)> edit;
+    bool rebuilt;
+  };
+  const Case cases[] = {
+      {"processor", [](TNodeListItem& it) { it.fprocessor = "conv $FILE"; }, false},
+      {"update file", [](TNodeListItem& it) { it.fupdatefile = "NODEDIFF.###"; }, false},
+      {"format", [](TNodeListItem& it) { it.fformat = 2; }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::last_write_time(cfg(), old);
+    builds = 0;
+    listedithooks.editnlentry.install([&c](TNodeListItem& it) {
+      c.edit(it);
+      return true;
+    });
+    run(kEditNodelists, {taste("e"), taste("o")});
+    EXPECT_EQ(builds, c.rebuilt ? 1 : 0);
+    EXPECT_EQ(std::filesystem::last_write_time(cfg()) == old, !c.rebuilt);
+  }
+  EXPECT_NE(slurp(cfg()).find("process-by=conv $FILE"), std::string::npos);
+}
+
+TEST_F(NodelistPages, DeletingTheLastListDeletesTheIndexFiles)
+{
+  run(kEditNodelists, {taste("d"), taste("l"), taste("o")});
+  EXPECT_EQ(nodelist->count(), 0);
+  for (const char* f : {"NODELST.CFG", "NODELIST.IDX", "NODEUSER.IDX"})
+    EXPECT_FALSE(std::filesystem::exists(dir + "/FIDO/" + f)) << f;
+  EXPECT_TRUE(std::filesystem::exists(dir + "/FIDO/POINTS.LST"));
+  EXPECT_EQ(builds, 0);
 }
 
 }  // namespace
