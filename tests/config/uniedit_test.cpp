@@ -136,6 +136,17 @@ TEST_F(UniEdit, ANewTimingEntryFromTheForm)
             "+ 00:00 23:59 01.01. 31.12. " + kDays7 + " netcall BOX1\r\n" + timingline(7) + "\r\n");
 }
 
+// A list that cannot be written says so and stays modified: here the
+// name of list 2 is taken by a directory.
+TEST_F(UniEdit, AFailedSaveIsReportedAndTheChangesStay)
+{
+  std::filesystem::create_directory(dir + "/TIMING.2");
+  run(kEditTiming, std::vector<taste>{keybs, taste("2"), keycr, taste("n")} + std::vector<taste>(5, keycr) +
+                       chars("reorg") + std::vector<taste>{keycr, taste("s"), taste("o"), keycr, keyesc, taste("y")});
+  EXPECT_EQ(errors, std::vector<int>{1017});
+  EXPECT_TRUE(std::filesystem::is_directory(dir + "/TIMING.2"));
+}
+
 TEST_F(UniEdit, ARecordedMacroIsSavedAndLoaded)
 {
   const taste f5{"\0\x3f", 2}, f7{"\0\x41", 2};
