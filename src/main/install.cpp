@@ -20,6 +20,9 @@
 #include "config/lists/unisel.h"
 #include "config/servers/servereditor.h"
 #include "editor/ted.h"
+#include "config/listedit/install.h"
+#include "config/listedit/keymacros.h"
+#include "config/listedit/uniedit.h"
 #include "app/fkeyprog.h"
 #include "browser/browserhooks.h"
 #include "browser/browserstate.h"
@@ -96,6 +99,10 @@ void installprogramhooks()
   installbrowsercommand("unisel", [](View&, const CmdArgs& a) {
     unisel(static_cast<std::uint8_t>(a.empty() ? 0 : ival(a[0])), a.size() > 1 && a[1] == "true", a.size() > 2 ? a[2] : "");
   });
+  // The list editor and the key macros (settings menu, F6 in the lists).
+  installlisteditor();
+  installbrowsercommand("uniedit", [](View&, const CmdArgs& a) { uniedit(static_cast<std::uint8_t>(a.empty() ? 0 : ival(a[0]))); });
+  installbrowsercommand("makroliste", [](View&, const CmdArgs& a) { makroliste(a.empty() ? 1 : ival(a[0])); });
   // The main window is the browser: the program opens on the board list.
   startsteps.mainwindow.install([] { mainwindow(); });
   // The menu's and the hot keys' commands whose routines exist.
@@ -122,6 +129,7 @@ void installprogramhooks()
   // The internal editor wherever a file is edited; its menu entries.
   editor::installeditor();
   editor::tedhooks.subjecttest.install([](std::string& s) { return send::umlauttest(s); });
+  editor::tedhooks.makroliste.install([](int nr) { makroliste(nr); });
   installbrowsercommand("edittext", [](View&, const CmdArgs&) { editor::edittext(); });
   installbrowsercommand("editor_options", [](View&, const CmdArgs&) { editor::editor_options(); });
   // The menu entries whose dialogs exist: the frame's own and those of

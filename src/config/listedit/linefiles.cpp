@@ -1,0 +1,65 @@
+#include "config/listedit/linefiles.h"
+
+#include <fstream>
+
+#include "base/fileio.h"
+#include "base/resets.h"
+#include "base/strings.h"
+#include "platform/path.h"
+
+namespace dunrik {
+
+std::vector<std::string> e;
+int anzahl = 0;
+int filewidth = 255;
+
+void loadfile(int typ, const std::string& fn)
+{
+  e.clear();
+  std::ifstream f(dospath(fn), std::ios::binary);
+  std::string s;
+  while (f && std::getline(f, s)) {
+    if (!s.empty() && s.back() == '\r') s.pop_back();
+    if (trim(s).empty()) continue;
+    if (typ == 2 && s[0] == '!') {
+      // A comment belongs to the macro line before it.
+      if (e.empty()) continue;
+      std::string& last = e.back();
+      last.resize(kMacroLineWidth, ' ');
+      last += s.substr(1, kMacroCommentWidth);
+      continue;
+    }
+    e.push_back(s.substr(0, static_cast<std::size_t>(filewidth)));
+  }
+  anzahl = static_cast<int>(e.size());
+}
+
+bool savefile(int typ, const std::string& fn)
+{
+  std::vector<std::string> out;
+  if (typ == 1) out = e;
+  if (typ == 2)
+    for (const std::string& s : e) {
+      out.push_back(trimright(s.substr(0, kMacroLineWidth)));
+      if (s.size() > static_cast<std::size_t>(kMacroLineWidth)) {
+        const std::string comment = trimright(s.substr(kMacroLineWidth));
+        if (!comment.empty()) out.push_back("!" + comment);
+      }
+    }
+  return replacelines(fn, out, 0600);
+}
+
+void releaseliste()
+{
+  e.clear();
+  anzahl = 0;
+}
+
+namespace {
+const ResetRegistration registeredreset{"config/listedit/linefiles", [] {
+                                          releaseliste();
+                                          filewidth = 255;
+                                        }};
+}  // namespace
+
+}  // namespace dunrik

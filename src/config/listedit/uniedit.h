@@ -1,0 +1,55 @@
+// The list editor: one boxed list with a row of buttons below it for
+// timing lists (kind 1), key macros (2), phone zones (3), the header-line
+// layout (4), the configured Fido nodelists (5) and tariff tables (6).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/hook.h"
+
+namespace dunrik {
+
+class TNodeList;
+struct TNodeListItem;
+
+enum : std::uint8_t {
+  kEditTiming = 1,
+  kEditMacros = 2,
+  kEditZones = 3,
+  kEditHeader = 4,
+  kEditNodelists = 5,
+  kEditTariffs = 6,
+};
+
+// What the editor reaches in units not built here. Each stand-in says "not
+// built yet" and records its name in listeditcalls.
+struct ListEditHooks {
+  ListEditHooks();
+  void reset();
+  // The phone-zone and tariff editors (kinds 3 and 6).
+  Hook<void(std::uint8_t kind)> phonelists;
+  // The new-nodelist wizard: true when it added a list to nodelist.
+  Hook<bool()> newnodeentry;
+  // The nodelist entry dialog, editing the entry in place; false on Esc.
+  Hook<bool(TNodeListItem& item)> editnlentry;
+  // The text editor on a file (a Linux path).
+  Hook<void(const std::string& path)> editfile;
+  // Builds the nodelist index and opens it; false when it failed.
+  Hook<bool()> makenodelistindex;
+};
+extern ListEditHooks listedithooks;
+extern std::vector<std::string> listeditcalls;
+
+// Runs the editor for one kind until the user leaves it.
+void uniedit(std::uint8_t typ);
+
+// The row text of entry index (0-based) of kinds 1 and 2, box width wide.
+std::string timingrow(const std::string& line);
+std::string macrorow(const std::string& line);
+std::string nodelistrow(const TNodeListItem& item);
+// The lines of a nodelist file that are not comments (";").
+std::int64_t nodelistlines(const std::string& path);
+
+}  // namespace dunrik
