@@ -55,7 +55,6 @@
 #include "send/sendhooks.h"
 #include "send/signature.h"
 #include "ui/buttons.h"
-#include "ui/screenoutput.h"
 
 namespace dunrik::send {
 
@@ -626,9 +625,7 @@ void SendRun::sendmbox()
     const std::string& e = sendstate.empfaenger;
     text = getres2(kProgressText, intern ? 4 : 5) + e.substr(sendstate.pm ? 0 : 1, 50) + " ";
   }
-  int x = 0, y = 0;
-  msgbox(static_cast<int>(text.size()) + 6, 3, "", x, y);
-  wrt(x + 3, y + 1, text);
+  message(text);
   boxopen_ = true;
 }
 
