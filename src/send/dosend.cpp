@@ -111,6 +111,7 @@ constexpr int kErrUnknownBox = 607;
 constexpr int kErrNoBinary = 609;
 constexpr int kErrNoPart = 2254;
 constexpr int kErrBuffer = 2253;
+constexpr int kErrNoCrypt = 2255;
 constexpr int kProgressText = 610;
 constexpr int kTitleText = 611;
 
@@ -755,7 +756,12 @@ SendRun::Step SendRun::send()
   if (stored && !intern) {
     log("DoSend, Nachricht ggf. fuer Pollpaket kodieren, intern == False");
     hdp_.archive = false;
-    appendbuffer();
+    // Encryption and signing of the sent form are not built here: a
+    // message that asks for them stays stored and is not sent in clear.
+    if ((docode >= 1 && docode <= 9) || flpgpsig_)
+      rfehler(kErrNoCrypt);
+    else
+      appendbuffer();
   } else {
     log("DoSend, Nachricht ggf. fuer Pollpaket kodieren, intern == True");
   }

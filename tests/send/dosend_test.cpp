@@ -182,6 +182,19 @@ TEST_F(DoSend, FidoCrashMailGoesToTheNodesBufferAndMarksIt)
   EXPECT_EQ(readbuffer(buffer(cp)).size(), 1u);
 }
 
+// A recipient whose entry asks for encryption never gets the text in clear:
+// the message is stored, reported, and not queued.
+TEST_F(DoSend, MailThatShouldBeEncryptedIsNotQueuedInClear)
+{
+  adduser("geheim@example.org", "ZBOX", 1 | 2, 9);
+  ASSERT_TRUE(dosend(args(true, text("g.txt", "secret\r\n"), "geheim@example.org", "Secret")));
+  EXPECT_EQ(errors, std::vector<int>{2255});
+  EXPECT_FALSE(std::filesystem::exists(dir + "/ZBOX.PP"));
+  EXPECT_EQ(msgcount(), 1);
+  dbgo(mbase, 1);
+  EXPECT_EQ(dbreadintn(mbase, mb_unversandt), 1);
+}
+
 // A send that ends by an exception (here the dialog's) leaves no unit state
 // for the next one: the forced server, the crash flag, the reference and
 // the further recipients are back at their start values.
