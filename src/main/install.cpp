@@ -40,6 +40,8 @@
 #include "send/sendfields.h"
 #include "platform/conskey.h"
 #include "platform/terminal.h"
+#include "send/dosend.h"
+#include "send/sendhooks.h"
 #include "ui/boxes.h"
 #include "ui/buttons.h"
 #include "ui/cursor.h"
@@ -90,6 +92,10 @@ void installprogramhooks()
   // the range table freed at the end.
   msgbasehooks.nodelistopen.install([] { return nodelist && nodelist->fopen; });
   msgbasehooks.getnodeinfo.install([](const std::string& adr, nodeinfo& ni, int pointtyp) { getnodeinfo(adr, ni, pointtyp); });
+  msgbasehooks.dosend.install([](const DoSendArgs& a) { return send::dosend_args(a); });
+  send::sendhooks.loadboxdata.install(send::loadboxdata_hook);
+  send::sendhooks.setlocalpm.install(send::setlocalpm_hook);
+  send::sendhooks.shrinkpointtonode.install([](FidoAdr& fa, nodeinfo& ni) { shrinkpointtonode(fa, ni); });
   startsteps.closenodeindex.install([] {
     closenodeindex();
     if (nodelist) nodelist->fopen = false;

@@ -1,0 +1,1317 @@
+#include "send/dosend.h"
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+
+#include <fcntl.h>
+
+#include "app/files.h"
+#include "app/language.h"
+#include "app/startchecks.h"
+#include "app/startup.h"
+#include "base/appservices.h"
+#include "base/debug.h"
+#include "base/fileio.h"
+#include "base/numfmt.h"
+#include "base/resets.h"
+#include "base/resource.h"
+#include "base/settings.h"
+#include "base/strings.h"
+#include "base/uihooks.h"
+#include "database/database.h"
+#include "database/dbindex.h"
+#include "dwlib/charsets/charset.h"
+#include "dwlib/filterstream.h"
+#include "dwlib/stream.h"
+#include "msgbase/addresses.h"
+#include "msgbase/boards.h"
+#include "msgbase/boxnettype.h"
+#include "msgbase/extract.h"
+#include "msgbase/handles.h"
+#include "msgbase/headerview.h"
+#include "msgbase/marks.h"
+#include "msgbase/quote.h"
+#include "msgbase/references.h"
+#include "msgbase/schema.h"
+#include "msgbase/store.h"
+#include "msgbase/templates.h"
+#include "msgbase/viewstate.h"
+#include "msgformat/addresstext.h"
+#include "msgformat/mimeheadervalue.h"
+#include "msgformat/nettype.h"
+#include "nodelist/fidorequest.h"
+#include "nodelist/nodelookup.h"
+#include "platform/dosfile.h"
+#include "platform/fileenv.h"
+#include "platform/path.h"
+#include "send/addresscheck.h"
+#include "send/copygroups.h"
+#include "send/copylist.h"
+#include "send/mimewrite.h"
+#include "send/msgid.h"
+#include "send/sendchecks.h"
+#include "send/sendfields.h"
+#include "send/sendhooks.h"
+#include "send/signature.h"
+#include "ui/buttons.h"
+
+namespace dunrik::send {
+
+SendUnit sendunit;
+DialogHooks dialoghooks;
+
+DialogHooks::DialogHooks()
+    : editbetreff([](SendRunView&) { return true; }),
+      editnachricht([](SendRunView&) {}),
+      senddialog([](SendRunView& r) { return r.senddefault; }),
+      askcrashcall([] { return readjn(getres(615), true); })
+{
+}
+
+void DialogHooks::reset()
+{
+  editbetreff.reset();
+  editnachricht.reset();
+  senddialog.reset();
+  askcrashcall.reset();
+}
+
+void resetsendunit()
+{
+  SendUnit keep;
+  keep.force_quotemsk = sendunit.force_quotemsk;
+  keep.sendmaps = sendunit.sendmaps;
+  keep.pgdown = sendunit.pgdown;
+  keep.internbox = sendunit.internbox;
+  keep.msgmarkempf = sendunit.msgmarkempf;
+  sendunit = keep;
+  SendState& s = sendstate;
+  s.forcebox.clear();
+  s.sendempflist.clear();
+  s.cc_anz = 0;
+  s.cc_count = 0;
+  s.verteiler = false;
+  s.firststart = true;
+  cc_reset();
+  fidoto = brettalle;
+}
+
+namespace {
+
+const char* const kBadge = "dwsendmessage";
+void log(const std::string& s) { debuglog(kBadge, s, 4); }
+
+const ResetRegistration kReset("send/dosend", [] {
+  sendunit = SendUnit{};
+  dialoghooks.reset();
+});
+
+constexpr int kErrUnknownBox = 607;
+constexpr int kErrNoBinary = 609;
+constexpr int kErrNoPart = 2254;
+constexpr int kErrBuffer = 2253;
+constexpr int kErrNoCrypt = 2255;
+constexpr int kProgressText = 610;
+constexpr int kTitleText = 611;
+
+bool isrfc(std::uint8_t nt) { return nt == nt_uucp || nt == nt_client || nt == nt_nntp || nt == nt_pop3 || nt == nt_imap; }
+
+// PMLIMITS row of a net type, -1 for none.
+int pmlimitrow(std::uint8_t nt)
+{
+  switch (nt) {
+    case nt_znetz:
+    case nt_zconnect: return 0;
+    case nt_fido: return 1;
+    case nt_maus: return 3;
+    case nt_magicnet: return 4;
+    case nt_quickmail:
+    case nt_gsmailbox: return 5;
+    default: return isrfc(nt) ? 2 : -1;
+  }
+}
+
+bool endswith(const std::string& s, const std::string& tail, bool nocase)
+{
+  if (tail.size() > s.size()) return false;
+  const std::string end = s.substr(s.size() - tail.size());
+  return nocase ? upper437(end) == upper437(tail) : end == tail;
+}
+
+std::string rot13(std::string s)
+{
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>('a' + (c - 'a' + 13) % 26);
+    else if (c >= 'A' && c <= 'Z') c = static_cast<char>('A' + (c - 'A' + 13) % 26);
+  }
+  return s;
+}
+
+// An open file that is cut back to the size it had when it was opened,
+// unless the append is committed: a failed append leaves the buffer as it
+// was, so no truncated entry blocks the messages behind it.
+class BufferAppend {
+ public:
+  explicit BufferAppend(const std::string& fn) : fn_(fn)
+  {
+    const std::string p = dospath(fn);
+    fd_ = fileenv().open(p, O_RDWR | O_CREAT, 0600);
+    if (fd_ < 0) return;
+    start_ = fileenv().size(fd_);
+    if (start_ < 0 || fileenv().seek(fd_, start_, SEEK_SET) < 0) {
+      fileenv().close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~BufferAppend()
+  {
+    if (fd_ < 0) return;
+    if (!committed_) fileenv().truncate(fd_, start_);
+    fileenv().close(fd_);
+  }
+  BufferAppend(const BufferAppend&) = delete;
+  BufferAppend& operator=(const BufferAppend&) = delete;
+  bool ok() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  // The data is on the disk; false when that failed.
+  bool commit()
+  {
+    if (fileenv().sync(fd_) != 0) return false;
+    committed_ = true;
+    return true;
+  }
+
+ private:
+  std::string fn_;
+  int fd_ = -1;
+  std::int64_t start_ = 0;
+  bool committed_ = false;
+};
+
+class SendRun;
+SendRun* running = nullptr;
+
+// One send: the procedure state its steps share.
+class SendRun : public SendRunView {
+ public:
+  explicit SendRun(const SendArgs& a)
+      : pm_(a.pm), is_temp_(a.is_temp), is_file_(a.is_file), edit_(a.edit), binary_(a.binary),
+        sendbox_(a.sendbox), betreffbox_(a.betreffbox), signat_(a.signat), sendflags_(a.sendflags)
+  {
+    datei = a.datei;
+    betreff = a.betreff;
+    sendstate.empfaenger = a.empfaenger;
+    sendstate.pm = a.pm;
+    if (a.sdata == nullptr) {
+      ownsdata_ = std::make_unique<TSendUUData>();
+      sdata_ = ownsdata_.get();
+    } else {
+      sdata_ = a.sdata;
+    }
+  }
+
+  bool run();
+  void loadboxdata(const std::string& boxname);
+  void setlocalpm();
+
+ private:
+  enum class Step { next, end, restart, fail };
+
+  Step route();
+  Step dialog();
+  Step send();
+  void getorigbox();
+  void getxref();
+  std::string getbrettuserpollbox();
+  void setebkennung();
+  std::string fidoabsadr() const;
+  void sendmbox();
+  bool getsize();
+  bool makebody();
+  void makeheader();
+  bool store();
+  void closeprogress();
+  bool appendbuffer();
+  bool maycrash() const { return sendstate.pm && sendstate.netztyp == nt_fido; }
+  std::string crashadr(bool shrink);
+  PartContext context() const { return {sdata_->orghdp, sigfile_.file(), sendstate.netztyp, docode}; }
+
+  // the arguments
+  bool pm_;
+  bool is_temp_, is_file_, edit_, binary_, sendbox_, betreffbox_;
+  std::string signat_;
+  std::uint16_t sendflags_;
+  TSendUUData* sdata_;
+  std::unique_ptr<TSendUUData> ownsdata_;
+
+  // the route and the server
+  std::string origbox_, brett_;
+  bool empfneu_ = false, _verteiler_ = false;
+  std::int32_t grnr_ = 0;
+  std::string boxfile_, username_, pointname_, email_, domain_, fqdn_, realname_, fidoname_, mapsname_;
+  bool aliaspt_ = false, nomids_ = false, nobox_ = false;
+  std::int32_t betrlen_ = 0;
+  std::string altadr_, passwd_;
+  bool flpgpkey_ = false, flpgpsig_ = false, flpgpreq_ = false, parken_ = false;
+  bool partsex_ = false, groupfound_ = false;
+
+  // body and header
+  TSendPartList parts_;
+  Signature sigfile_;
+  THeader hdp_;
+  std::unique_ptr<TStream> s1_;
+  std::int32_t sendedat_ = 0;
+  std::int32_t msgcpanz_ = 0;
+  bool boxopen_ = false;
+  std::vector<std::int32_t> newrecs_;  // MSGS rows of this group not yet complete
+};
+
+bool SendRun::run()
+{
+  SendState& s = sendstate;
+  log("----- DoSend, begin, empfaenger:" + s.empfaenger + ",datei:" + datei);
+  log("----- DoSend, begin, sendFlags:" + std::to_string(sendflags_));
+  bool result = false;
+  sendstate.netztyp = sdata_->onetztyp;
+
+  // The first part.
+  const PartContext ctx0 = context();
+  if (sendflags_ & 8) {
+    log("DoSend, calling ExtractSetMimePart");
+    extract_msg(3, sendunit.force_quotemsk.empty() ? quoteschab(s.pm) : sendunit.force_quotemsk, datei, false, 1);
+    sdata_->quotestr = qchar;
+    getxref();
+    partsex_ = true;
+    addmessagepart(parts_, datei, true, true, ctx0);
+  } else if (sendflags_ & 0x2000) {
+    log("DoSend, sendFlags and sendMPart<>0 == True");
+    partsex_ = !existf(datei);
+  } else if (!datei.empty() && existf(datei)) {
+    log("DoSend, FileExists(datei) == True");
+    if (is_file_)
+      addfilepart(parts_, datei, is_temp_, ctx0);
+    else
+      addmessagepart(parts_, datei, is_temp_, true, ctx0);
+    partsex_ = true;
+  }
+  sigfile_ = makesignature(signat_, s.pm, s.empfaenger, sdata_->empfrealname);
+
+  s.cc_anz = 0;
+  s.cc_count = 0;
+  cc_reset();
+  senddefault = 1;
+  s.verteiler = false;
+  if (!s.sendempflist.empty()) {
+    log("DoSend, SendEmpflist<>nil, calling ReadEmpflist");
+    readempflist();
+  }
+  flpgpkey_ = sendflags_ & 0x100;
+  flpgpsig_ = (sendflags_ & 0x400) || pgp_signall;
+  flpgpreq_ = sendflags_ & 0x200;
+  sendunit.flnokop = (sendflags_ & 0x800) || defaultnokop;
+
+  for (;;) {
+    Step st = route();
+    if (st == Step::end) return result;
+    if (st == Step::restart) continue;
+    st = dialog();
+    if (st == Step::end) return result;
+    if (st == Step::restart) continue;
+    if (s.verteiler) {
+      log("DoSend, verteiler == True");
+    } else {
+      log("DoSend, verteiler == False");
+      result = true;
+      const Step sent = send();
+      if (sent == Step::fail) return false;
+      if (sent == Step::end) return result;
+    }
+    if (!nextcopygroup()) break;
+    betreffbox_ = edit_ = sendbox_ = false;
+    senddefault = senden;
+    _verteiler_ = true;
+  }
+  aufbau = true;
+  return result;
+}
+
+// --- route --------------------------------------------------------------------
+
+SendRun::Step SendRun::route()
+{
+  SendState& s = sendstate;
+  log("DoSend, fromstart---");
+  passwd_.clear();
+  empfneu_ = false;
+  docode = 0;
+  fidoname_.clear();
+  ch = " ";
+  if (s.pm) {
+    log("DoSend, pm == True");
+    fidoto.clear();
+    // A member of a distribution list is a recipient of its own.
+    s.verteiler = false;
+    dbseek(ubase, 1, upper437(s.empfaenger));
+    if (dbfound() && (dbreadintn(ubase, ub_userflags) & 4)) {
+      s.verteiler = _verteiler_ = true;
+      s.box = dbreadnstr(ubase, ub_pollbox);
+      cancode = 0;
+      s.cc_anz = read_verteiler(vert_name(s.empfaenger), s.cc);
+      testxpostings(true, false);
+      if (s.box.empty())
+        s.box = s.ccm[1].server;
+      else
+        s.forcebox = s.box;
+      ch.clear();
+    } else if (dbfound()) {
+      std::int32_t flags = dbreadintn(ubase, ub_userflags);
+      if (flags & 16) sendunit.fleb = true;
+      s.box = dbreadnstr(ubase, ub_pollbox);
+      brett_ = mbrettd('U', ubase);
+      const std::string fwd = dbreadxstr(ubase, "adresse");
+      bool found = true;
+      if (!fwd.empty() && !sdata_->rtahassetvertreter) {
+        umlaute = (flags & 8) ? 1 : 0;
+        s.empfaenger = fwd;
+        ch = "*";
+        dbseek(ubase, 1, upper437(fwd));
+        found = dbfound();
+        if (found) {
+          s.box = dbreadnstr(ubase, ub_pollbox);
+          brett_ = mbrettd('U', ubase);
+          flags = dbreadintn(ubase, ub_userflags);
+        }
+      }
+      if (found) {
+        cancode = static_cast<std::uint8_t>(dbreadintn(ubase, ub_codierer));
+        const std::string pw = dbreadxstr(ubase, "passwort");
+        if (cancode != 8 && cancode != 9 && pw.empty()) {
+          cancode = 0;
+        } else {
+          if (cancode != 0 && (flags & 2)) docode = cancode;
+          passwd_ = pw;
+        }
+        umlaute = (flags & 8) ? 1 : 0;
+      } else {
+        cancode = 0;
+        empfneu_ = true;
+      }
+    } else {
+      umlaute = newuseribm ? 0 : 1;
+      empfneu_ = true;
+      s.verteiler = false;
+      if (fileserver(s.empfaenger) || sendunit.sendmaps) {
+        std::string b = s.empfaenger.substr(s.empfaenger.find('@') + 1);
+        b = b.substr(0, b.find('.'));
+        s.box = isbox(b) ? b : defaultbox;
+      } else if (s.forcebox.empty()) {
+        ch = " ";
+        cancode = 0;
+        if (mbase == nullptr || dbbof(mbase) || dbeof(mbase)) {
+          s.box = defaultbox;
+        } else {
+          brett_ = dbreadnstr(mbase, mb_brett);
+          const char t = brett_.empty() ? ' ' : brett_[0];
+          if (t == '1') {
+            if (origbox_.empty()) getorigbox();
+            s.box = isbox(origbox_) ? origbox_ : getbrettuserpollbox();
+            if (s.box.empty()) s.box = defaultbox;
+          } else if (t == 'U') {
+            s.box = defaultbox;
+          } else {
+            s.box = seekboard(brett_) ? dbreadnstr(bbase, bb_pollbox) : std::string();
+            if (s.box.empty()) s.box = defaultbox;
+          }
+        }
+        replacevertreterbox(s.box, true);
+      }
+    }
+    if (!s.forcebox.empty()) s.box = s.forcebox;
+    checkforcebox();
+    intern = false;
+    fidoname_.clear();
+    altadr_.clear();
+  } else {
+    log("DoSend, pm == False");
+    ch.clear();
+    s.verteiler = false;
+    std::uint8_t bflags = 0;
+    dbseek(bbase, 1, upper437(s.empfaenger));
+    if (!dbfound()) {
+      empfneu_ = true;
+      if (!s.empfaenger.empty() && s.empfaenger[1 % s.empfaenger.size()] == '$')
+        s.box = sendunit.internbox;
+      else
+        s.box = s.forcebox.empty() ? defaultbox : s.forcebox;
+      grnr_ = sendunit.newbrettgr != 0 ? sendunit.newbrettgr : intgruppe;
+    } else {
+      s.box = dbreadnstr(bbase, bb_pollbox);
+      if (s.box.empty() && s.empfaenger.size() > 1 && s.empfaenger[1] == '$') s.box = sendunit.internbox;
+      grnr_ = dbreadintn(bbase, bb_gruppe);
+      brett_ = mbrettd(s.empfaenger[0], bbase);
+      bflags = static_cast<std::uint8_t>(dbreadintn(bbase, bb_flags));
+      if (bflags & 32) fidoname_ = dbreadxstr(bbase, "adresse");
+    }
+    log("DoSend, calling dbOpen(gruppenfile)");
+    std::string grorigin, gradresse;
+    std::uint8_t grumlaute = 0;
+    groupfound_ = false;
+    withtable("GRUPPEN", [&](DB d) {
+      dbseek(d, 2, dblongstr(grnr_));
+      groupfound_ = dbfound();
+      maxsize = groupfound_ ? dbreadint(d, "MsgLimit") : 0;
+      if (groupfound_) {
+        grumlaute = static_cast<std::uint8_t>(dbreadint(d, "Umlaute"));
+        grorigin = dbreadstr(d, "Origin");
+        gradresse = dbreadstr(d, "Adresse");
+      }
+    });
+    if (s.box.empty()) grnr_ = intgruppe;
+    intern = grnr_ == intgruppe || s.box.empty();
+    if (s.box.empty()) s.box = defaultbox;
+    if (!s.forcebox.empty()) s.box = s.forcebox;
+    checkforcebox();
+    umlaute = (binary_ || !groupfound_) ? 0 : grumlaute;
+    if (fidoname_.empty() && groupfound_) fidoname_ = grorigin;
+    altadr_ = gradresse;
+    if (!binary_) cancode = 10;
+  }
+  s.firststart = false;
+
+  log("DoSend, calling dbOpen(BoxenFile)");
+  bool found = false;
+  withtable("BOXEN", [&](DB d) {
+    dbseek(d, 1, upper437(s.box.empty() ? defaultbox : s.box));
+    found = dbfound();
+    if (!found) return;
+    s.box = dbreadstr(d, "Boxname");
+    loadboxdata(s.box);
+  });
+  if (!found) {
+    rfehler1(kErrUnknownBox, s.box);
+    return Step::end;
+  }
+  if (s.pm) setlocalpm();
+
+  const bool fidobin = binary_ && s.pm &&
+                       (s.netztyp == nt_fido || (s.netztyp == nt_uucp && s.empfaenger.rfind("UUCP-Fileserver", 0) == 0));
+  if (fidobin) {
+    if (!parts_.empty() && parts_.front()->isfile) parts_.erase(parts_.begin());
+    betreffbox_ = false;
+    binary_ = false;
+    sendunit.fileattach = true;
+    sendunit.flcrash = s.empfaenger.find("@" + s.box) == std::string::npos;
+    edit_ = sendunit.editattach;
+    if (edit_) {
+      betreff = datei;
+      datei = temps(20000);
+      makefile(datei);
+    }
+  } else if (binary_ && !ntbinary(s.netztyp)) {
+    rfehler(kErrNoBinary);
+    return Step::end;
+  }
+  if (s.netztyp != nt_fido) altadr_.clear();
+  if (s.pm && !ntempfbest(s.netztyp)) {
+    sendunit.fleb = sendunit.fleb || betreff.rfind(empfbkennung, 0) == 0;
+  }
+  if (s.pm) setebkennung();
+  if (!sendunit.fileattach) ukstring(betreff);
+  if (betreff.size() > static_cast<std::size_t>(std::max<std::int32_t>(betrlen_, 0)) && betrlen_ > 0)
+    betreff.resize(static_cast<std::size_t>(betrlen_));
+  if (betreffbox_ && !dialoghooks.editbetreff(*this)) return Step::end;
+  if (edit_) dialoghooks.editnachricht(*this);
+  if (!getsize()) return Step::end;
+  return Step::next;
+}
+
+void SendRun::loadboxdata(const std::string& boxname)
+{
+  SendState& s = sendstate;
+  withtable("BOXEN", [&](DB d) {
+    dbseek(d, 1, upper437(boxname));
+    if (!dbfound()) return;
+    email_ = computeuseraddress(d);
+    username_ = sendunit.forceabs.empty() ? dbreadstr(d, "Username") : sendunit.forceabs;
+    pointname_ = dbreadstr(d, "Pointname");
+    boxfile_ = dbreadstr(d, "Dateiname");
+    mapsname_ = dbreadstr(d, "NameOMaps");
+    s.netztyp = static_cast<std::uint8_t>(dbreadint(d, "Netztyp"));
+    realname_ = sdata_->senderrealname.empty() ? dbreadstr(d, "Realname") : sdata_->senderrealname;
+    const std::int32_t script = dbreadint(d, "Script");
+    aliaspt_ = script & 4;
+    nomids_ = script & 8;
+    nobox_ = script & 16;
+    if (fidoname_.empty()) fidoname_ = dbreadstr(d, "Fidoname");
+    domain_ = dbreadstr(d, "Domain");
+    fqdn_ = sdata_->fqdn.empty() ? dbreadstr(d, "FQDN") : sdata_->fqdn;
+    if (sdata_->replyto.empty()) sdata_->replyto = dbreadstr(d, "ReplyTo");
+  });
+  betrlen_ = ntbetrefflen(s.netztyp);
+  if (isrfc(s.netztyp) && umlaute == 2) umlaute = 0;
+}
+
+void SendRun::setlocalpm()
+{
+  const SendState& s = sendstate;
+  const bool lokal = endswith(s.empfaenger, s.box + ".ZER", false) || endswith(s.empfaenger, s.box + domain_, true) ||
+                     endswith(s.empfaenger, s.box, true);
+  const int row = pmlimitrow(s.netztyp);
+  maxsize = row < 0 ? 0 : pmlimits[static_cast<std::size_t>(row)][lokal ? 0 : 1];
+}
+
+void SendRun::setebkennung()
+{
+  const bool marked = !empfbkennung.empty() && betreff.compare(0, empfbkennung.size(), empfbkennung) == 0;
+  if (!ntempfbest(sendstate.netztyp) && sendunit.fleb) {
+    if (!marked) betreff = empfbkennung + betreff;
+  } else if (marked) {
+    betreff = trim(betreff.substr(empfbkennung.size()));
+  }
+}
+
+std::string SendRun::getbrettuserpollbox()
+{
+  const std::string b = dbreadnstr(mbase, mb_brett);
+  if (b.empty() || b[0] != '1') return {};
+  std::string cand;
+  const std::uint16_t idx = dbgetindex(bbase);
+  dbseek(bbase, 3, b.substr(1, 4));
+  if (!dbbof(bbase) && !dbeof(bbase)) cand = dbreadnstr(bbase, bb_pollbox);
+  dbsetindex(bbase, idx);
+  return isbox(cand) ? cand : std::string();
+}
+
+void SendRun::getorigbox()
+{
+  THeader hd;
+  std::int32_t hds = 0;
+  readheader(hd, hds, false);
+  origbox_ = pfadbox(ntzconnect(hd.netztyp), hd.pfad);
+}
+
+void SendRun::getxref()
+{
+  THeader hd;
+  std::int32_t hds = 0;
+  readheader(hd, hds, false);
+  sendunit.bezug = hd.msgid;
+  sendunit.orgref = hd.org_msgid;
+  sendunit.beznet = static_cast<std::int8_t>(hd.netztyp);
+  if (hd.netztyp == nt_maus) sendunit.replypath = hd.pfad;
+  if (hd.absender.find('#') != std::string::npos) {
+    fidoto = hd.realname;
+  } else if (hd.netztyp != nt_zconnect) {
+    fidoto = hd.absender.substr(0, hd.absender.find('@')).substr(0, 35);
+  }
+  if ((sendflags_ & 0x1000) && !hd.fido_to.empty()) fidoto = hd.fido_to;
+  origbox_ = pfadbox(ntzconnect(static_cast<std::uint8_t>(dbreadintn(mbase, mb_netztyp) & 0xFF)), hd.pfad);
+}
+
+std::string SendRun::fidoabsadr() const
+{
+  if (!altadr_.empty()) return altadr_;
+  const std::string& box = sendstate.box;
+  if (aliaspt_) return box.substr(0, box.find('/') + 1) + pointname_;
+  return box + "." + pointname_;
+}
+
+void SendRun::sendmbox()
+{
+  std::string text;
+  if (!(sendflags_ & 2)) {
+    text = getres2(kProgressText, intern ? 1 : parken_ ? 3 : 2).substr(0, 30) + "...";
+  } else {
+    const std::string& e = sendstate.empfaenger;
+    text = getres2(kProgressText, intern ? 4 : 5) + e.substr(sendstate.pm ? 0 : 1, 50) + " ";
+  }
+  message(text);
+  boxopen_ = true;
+}
+
+// --- sizes --------------------------------------------------------------------
+
+bool SendRun::getsize()
+{
+  fs = 0;
+  for (const auto& p : parts_) fs += std::max<std::int64_t>(_filesize(p->filename), 0);
+  if (parts_.empty() && existf(datei)) fs = _filesize(datei);
+  addsize = static_cast<std::int64_t>(existf(sigfile_.file()) ? _filesize(sigfile_.file()) : 0);
+  return true;
+}
+
+// --- dialog -------------------------------------------------------------------
+
+SendRun::Step SendRun::dialog()
+{
+  SendState& s = sendstate;
+  for (;;) {
+    if (sendbox_) {
+      senden = -1;
+      while (senden < 0) senden = dialoghooks.senddialog(*this);
+    } else {
+      senden = senddefault;
+      if (senden == 2) intern = true;
+      break;
+    }
+    if (senden == 0) return Step::end;
+    if (senden == 2) intern = true;
+    if (senden == 3) {
+      s.pm = false;
+      sendunit.internbox = s.box;
+      s.empfaenger = unvbrett;
+      parken_ = true;
+      betreffbox_ = edit_ = sendbox_ = false;
+      sendflags_ |= 1;
+      s.cc_anz = 0;
+      sendunit.flcrash = false;
+      return Step::restart;
+    }
+    if (senden == 4) return Step::end;
+    if (sendflags_ & 1) intern = true;
+    if (senden == 5) continue;
+    if (s.netztyp == nt_pronet && !sizeok(datei)) continue;
+    if (senden == 1 && !intern && grnr_ != locgruppe && !s.pm && !binary_ && fs + addsize >= 1024 &&
+        fs + addsize <= 50000 && !quoteok(datei, qchar))
+      continue;
+    break;
+  }
+  if (s.pm) {
+    fidoto.clear();
+  } else if (s.netztyp == nt_fido || s.netztyp == nt_qwk) {
+  } else if (s.netztyp == nt_zconnect || s.netztyp == nt_magicnet || s.netztyp == nt_pronet || isrfc(s.netztyp)) {
+    if (fidoto == brettalle || fidoto.find(' ') == std::string::npos) fidoto.clear();
+  } else {
+    fidoto.clear();
+  }
+  removephantomservers();
+  return Step::next;
+}
+
+// --- sending ------------------------------------------------------------------
+
+SendRun::Step SendRun::send()
+{
+  SendState& s = sendstate;
+  // A message without any part cannot be built: an error, nothing stored.
+  // A Fido file attach without a text gets an empty one.
+  if (parts_.empty() && (partsex_ || sdata_->orghdp == nullptr)) {
+    if (!datei.empty() && existf(datei)) {
+      addmessagepart(parts_, datei, is_temp_ || sendunit.fileattach, false, context());
+      partsex_ = true;
+    } else if (sendunit.fileattach) {
+      const std::string fn = temps(1000);
+      makefile(fn);
+      addmessagepart(parts_, fn, true, false, context());
+      partsex_ = true;
+    } else {
+      rfehler(kErrNoPart);
+      return Step::fail;
+    }
+  }
+  sendmbox();
+  struct CloseProgress {
+    SendRun* run;
+    ~CloseProgress() { run->closeprogress(); }
+  } closer{this};
+  log(std::string("DoSend, empfneu == ") + (empfneu_ ? "True" : "False"));
+  log("DoSend, Empfaenger:" + s.empfaenger);
+  if (empfneu_) {
+    if (s.pm) {
+      log("DoSend, AddNewUser, Empfaenger:" + s.empfaenger);
+      addnewuser(s.empfaenger, s.box);
+      brett_ = mbrettd('U', ubase);
+    } else {
+      log("DoSend, neues Brett anlegen, Empfaenger:" + s.empfaenger);
+      const bool internal = s.empfaenger.size() > 1 && s.empfaenger[1] == '$';
+      const std::string pollbox = internal ? std::string() : s.box;
+      if (pollbox.empty()) intern = true;
+      addnewbrett(s.empfaenger, "", pollbox, stdhaltezeit, grnr_, isrfc(s.netztyp) ? 16 : 0);
+      setbrettindex();
+      brett_ = mbrettd(s.empfaenger[0], bbase);
+    }
+  } else if (s.pm && dbreadintn(ubase, ub_adrbuch) == 0) {
+    dbwritenint(ubase, ub_adrbuch, neuusergruppe);
+  }
+  if (s.cc_count > 0 && !sendunit.bezug.empty()) {
+    sendunit.flqto = !s.pm;
+    sendunit.pmreply = s.pm;
+  }
+
+  if (!makebody()) {
+    closeprogress();
+    return Step::end;
+  }
+  makeheader();
+
+  // The stored form: header and body, once for the whole copy group.
+  log("DoSend, cc_anz: " + std::to_string(s.cc_anz));
+  msgcpanz_ = s.cc_anz == 0 ? 0 : s.ccm[0].cpanz;
+  log("DoSend, msgCPanz: " + std::to_string(msgcpanz_));
+  for (std::int32_t i = 1; i < msgcpanz_; ++i) hdp_.empfaenger.push_back(s.cc[i]);
+  hdp_.references = sdata_->references;
+  hdp_.groesse = static_cast<std::int32_t>(s1_->size());
+  const bool stored = store();
+  if (stored && !intern) {
+    log("DoSend, Nachricht ggf. fuer Pollpaket kodieren, intern == False");
+    hdp_.archive = false;
+    // Encryption and signing of the sent form are not built here: a
+    // message that asks for them stays stored and is not sent in clear.
+    if ((docode >= 1 && docode <= 9) || flpgpsig_)
+      rfehler(kErrNoCrypt);
+    else
+      appendbuffer();
+  } else {
+    log("DoSend, Nachricht ggf. fuer Pollpaket kodieren, intern == True");
+  }
+  s1_.reset();
+  closeprogress();
+  if (!stored) return Step::end;
+  if (!intern && !sendunit.nocrash && sendunit.flcrash && maycrash() && fidoadrok(false) &&
+      dialoghooks.askcrashcall())
+    autocrash = crashadr(true);
+  return Step::next;
+}
+
+void SendRun::closeprogress()
+{
+  if (boxopen_) closebox();
+  boxopen_ = false;
+}
+
+bool SendRun::makebody()
+{
+  SendState& s = sendstate;
+  log("DoSend, Body erzeugen");
+  if (betrlen_ > 0 && betreff.size() > static_cast<std::size_t>(betrlen_)) betreff.resize(static_cast<std::size_t>(betrlen_));
+  hdp_.Clear();
+  hdp_.netztyp = s.netztyp;
+  if (ntmime(s.netztyp)) hdp_.mime.mversion = "1.0";
+  const std::string origin = fido_origin(s.netztyp, s.pm, fidoname_, fidoabsadr());
+  auto sigapplies = [&](const TSendAttach_Part& p) { return p.ismessage() && !flohnesig && !sigfile_.file().empty(); };
+  auto canonical = [](TSendAttach_Part& p) {
+    p.filecharset = mimecharsetcanonicalname(p.filecharset);
+    if (!p.contentcharset().empty()) p.setcontentcharset(mimecharsetcanonicalname(p.contentcharset()));
+  };
+
+  if (!partsex_ && sdata_->orghdp != nullptr) {
+    const THeader& o = *sdata_->orghdp;
+    s1_ = std::make_unique<TFileStream>(datei, fmOpenRead);
+    hdp_.typ = o.typ;
+    hdp_.mime.ctype = o.mime.ctype;
+    hdp_.mime.encoding = o.mime.encoding;
+    hdp_.mime.disposition = o.mime.disposition;
+    hdp_.mime.cid = o.mime.cid;
+    hdp_.charset = o.charset;
+    hdp_.x_charset = o.x_charset;
+  } else if (parts_.size() == 1) {
+    TSendAttach_Part& p = *parts_.front();
+    const bool needcs = p.contenttype.gneedcharset();
+    hdp_.typ = (binary_ || ((p.fileeol == TMimeEOL::MimeEolNone || p.analyzed.HASBINARY) && !needcs)) ? "B" : "T";
+    if (ntmime(s.netztyp)) {
+      hdp_.mime.ctype = p.contenttype.gasstring();
+      hdp_.mime.encoding = p.contentencoding;
+      hdp_.mime.disposition = p.contentdisposition.gasstring();
+      hdp_.mime.description = p.contentdescription;
+    }
+    hdp_.datei = p.filenameo();
+    hdp_.summary = p.contentdescription;
+    if (ntmime(s.netztyp) && p.filemodify()) hdp_.ddatum = datetimetozcdatetime(*p.filemodify());
+    if (needcs) canonical(p);
+    const bool sig = sigapplies(p);
+    if (s.netztyp == nt_fido || p.fileeol == TMimeEOL::MimeEolCR || p.fileeol == TMimeEOL::MimeEolLF || sig ||
+        (needcs && !mimesavecharsetascp437(p.filecharset))) {
+      auto m = std::make_unique<TMemoryStream>();
+      mimewritecontent(*m, p, false, sig ? sigfile_.file() : std::string(), origin);
+      s1_ = std::move(m);
+    } else {
+      if (!existf(p.filename)) makefile(p.filename);
+      s1_ = std::make_unique<TFileStream>(p.filename, fmOpenRead);
+    }
+    if (needcs) {
+      hdp_.charset = mimecharsettozc(p.filecharset);
+      hdp_.x_charset = p.contentcharset();
+    }
+  } else {
+    const std::string boundary = mimecreatemultipartboundary(username_);
+    hdp_.boundary = boundary;
+    hdp_.typ = "M";
+    hdp_.mime.ctype = "multipart/mixed; boundary=\"" + boundary + "\"";
+    hdp_.mime.encoding = TMimeEncoding::MimeEncoding7Bit;
+    const bool signing = flpgpsig_ || docode == 8 || docode == 9;
+    for (auto& p : parts_) {
+      if (signing && !p->analyzed.gencodingsafeforsigned(p->contentencoding))
+        p->contentencoding = TMimeEncoding::MimeEncodingQuotedPrintable;
+      if (p->contenttype.gneedcharset()) canonical(*p);
+      if (p->contentencoding == TMimeEncoding::MimeEncoding8Bit && hdp_.mime.encoding == TMimeEncoding::MimeEncoding7Bit)
+        hdp_.mime.encoding = TMimeEncoding::MimeEncoding8Bit;
+      if (p->contentencoding == TMimeEncoding::MimeEncodingBinary)
+        hdp_.mime.encoding = TMimeEncoding::MimeEncodingBinary;
+    }
+    auto m = std::make_unique<TMemoryStream>();
+    mimewritemultipart(*m, parts_, boundary, sigapplies(*parts_.front()) ? sigfile_.file() : std::string());
+    s1_ = std::move(m);
+  }
+  // ROT13 is offered for the text of a board message only; what the user
+  // chose is what goes out.
+  if (docode == 10 && (hdp_.typ != "T" || s.pm)) {
+    log("DoSend, Rot13 only for the text of a board message");
+    docode = 0;
+  }
+  return true;
+}
+
+void SendRun::makeheader()
+{
+  SendState& s = sendstate;
+  const std::uint8_t nt = s.netztyp;
+  log("DoSend, Headerdaten erzeugen");
+  const std::string& e = s.empfaenger;
+  if (ntzconnect(nt)) {
+    if (s.pm) {
+      hdp_.SetFistEmpfaenger(e);
+    } else if (!e.empty() && e[0] == '1') {
+      std::string b = e.size() > 2 ? e.substr(2) : std::string();
+      const std::size_t slash = b.find('/');
+      if (slash != std::string::npos)
+        b[slash] = '@';
+      else
+        b += "@" + s.box;
+      hdp_.SetFistEmpfaenger(b);
+    } else {
+      hdp_.SetFistEmpfaenger(e.substr(std::min<std::size_t>(1, e.size())));
+    }
+  } else {
+    hdp_.SetFistEmpfaenger(s.pm ? std::string("/\0\0\x08\x08TO:", 8) + e : e.substr(std::min<std::size_t>(1, e.size())));
+  }
+  hdp_.archive = s.pm && ntzconnect(nt);
+  hdp_.betreff = betreff;
+  const std::string& box = s.box;
+  switch (ntdomaintype(nt)) {
+    case 0: hdp_.absender = username_ + "@" + (aliaspt_ ? pointname_ : box) + ".ZER"; break;
+    case 1: hdp_.absender = username_ + "@" + (aliaspt_ ? box : pointname_); break;
+    case 2: hdp_.absender = username_ + "@" + pointname_; break;
+    case 3: hdp_.absender = username_ + "@" + box; break;
+    case 4: hdp_.absender = username_ + "@" + fidoabsadr(); break;
+    case 5: hdp_.absender = username_ + "@" + (aliaspt_ ? pointname_ : box) + domain_; break;
+    case 6:
+      hdp_.absender = !email_.empty()                ? email_
+                      : !sdata_->sendermail.empty() ? sdata_->sendermail
+                      : username_ + "@" + (aliaspt_ ? box + ntserverdomain(box) : pointname_ + domain_);
+      break;
+    case 7: hdp_.absender = username_ + "@" + box + ";" + pointname_; break;
+    case 8: hdp_.absender = !sdata_->sendermail.empty() ? sdata_->sendermail : email_; break;
+    default: break;
+  }
+  const std::uint8_t dt = ntdomaintype(nt);
+  if (dt >= 5 || (dt == 1 && !aliaspt_)) hdp_.real_box = box;
+  hdp_.realname = realname_;
+  const bool adrcompat = ntadrcompatible(sdata_->onetztyp, nt);
+  if ((sendflags_ & 0x10) && adrcompat) {
+    hdp_.wab = hdp_.absender;
+    hdp_.war = hdp_.realname;
+    hdp_.absender = sdata_->oab;
+    hdp_.realname = sdata_->oar;
+  }
+  if (nt == nt_magicnet) hdp_.hd_point = pointname_;
+  hdp_.replyto = sdata_->replyto;
+  if (!s.pm && !sdata_->followup.empty()) hdp_.followup = sdata_->followup;
+  hdp_.keywords = sdata_->keywords;
+  if (!sdata_->summary.empty() || parts_.size() != 1) hdp_.summary = sdata_->summary;
+  if (adrcompat) {
+    if (!(sendflags_ & 0x10)) {
+      hdp_.oab = sdata_->oab;
+      hdp_.oar = sdata_->oar;
+    }
+    hdp_.oem = sdata_->oem;
+  }
+  if (upper437(sdata_->replygroup) != upper437(e.substr(std::min<std::size_t>(1, e.size()))))
+    hdp_.replygroup = sdata_->replygroup;
+  if (!s.pm) hdp_.distribution = sdata_->distribute;
+  hdp_.quotestring = sdata_->quotestr;
+  hdp_.datum = zdate();
+  if (replaceetime) hdp_.datum = hdp_.datum.substr(0, 6) + "0000";
+  if (nt == nt_magicnet || nt == nt_pronet)
+    hdp_.pfad = box;
+  else if (nt == nt_quickmail || nt == nt_gsmailbox)
+    hdp_.pfad = pointname_;
+  else if (nt == nt_uucp)
+    hdp_.pfad = aliaspt_ ? username_ : pointname_ + domain_ + "!" + username_;
+  sendedat_ = ixdat(zdate());
+
+  hdp_.replypath = sendunit.replypath;
+  hdp_.programm = "Dunrik/" + verstr + " (Linux) (" + std::string(sizeof(void*) == 8 ? "x86_64" : "i386") + ")";
+  hdp_.organisation = orga;
+  if (!sdata_->ersetzt.empty()) {
+    hdp_.ersetzt = sdata_->ersetzt;
+    log("DoSend, hdp.ersetzt:" + hdp_.ersetzt);
+  }
+  if ((s.pm && ntpmteledata(nt)) || (!s.pm && ntamteledata(nt))) {
+    hdp_.postanschrift = postadresse;
+    hdp_.telefon = telefonnr;
+    hdp_.homepage = wwwhomepage;
+  } else if (isrfc(nt) && !adrpmonly) {
+    hdp_.homepage = wwwhomepage;
+  }
+  hdp_.priority = sendunit.rfcprio;
+  hdp_.xnoarchive = noarchive;
+  if (!sendunit.sendfilename.empty()) hdp_.datei = sendunit.sendfilename;
+  if (!sendunit.sendfiledate.empty()) hdp_.ddatum = sendunit.sendfiledate;
+  if (!fidoto.empty())
+    hdp_.fido_to = fidoto;
+  else if (!s.pm && (nt == nt_fido || nt == nt_qwk))
+    hdp_.fido_to = brettalle;
+  std::uint16_t attrib = 0;
+  if (s.pm && sendunit.fleb) attrib |= attrReqEB;
+  if (sendunit.isebest) {
+    attrib = static_cast<std::uint16_t>((attrib & ~attrReqEB) | attrIsEB);
+    if (isrfc(nt)) {
+      if (hdp_.replyto.empty()) hdp_.replyto = hdp_.absender;
+      const std::size_t at = hdp_.absender.find('@');
+      hdp_.absender = "MAILER-DAEMON" + (at == std::string::npos ? std::string() : hdp_.absender.substr(at));
+      std::string& rn = hdp_.realname;
+      if (!rn.empty() && rn.size() <= 31) {
+        const char last = rn.back();
+        rn += (last == 's' || last == 'z' || last == '\xE1') ? "' Mailer" : "'s Mailer";
+      }
+    }
+  }
+  if (sendunit.fileattach) attrib |= 0x10;
+  if (nt == nt_maus && sendunit.flqto) attrib |= 0x400;
+  if (ntpmreply(nt) && sendunit.pmreply) attrib |= 0x100;
+  if (sendunit.controlmsg) attrib |= attrControl;
+  if ((hdp_.typ == "B" || hdp_.typ == "M") && ((isrfc(nt) && multipartbin) || (nt == nt_maus && mausmpbin)))
+    attrib |= attrMultipartBinary;
+  hdp_.attrib = attrib;
+  if (flpgpkey_) hdp_.pgpflags |= fPGP_haskey;
+  if (flpgpreq_) hdp_.pgpflags |= fPGP_request;
+  if (usepgp && !flpgpkey_ && ntpgp(nt) && existf(ownpath + "PGP-KEY.BIN")) hdp_.pgpflags |= fPGP_avail;
+  hdp_.prio = sendunit.msgprio;
+  hdp_.nokop = sendunit.flnokop;
+  if (sdata_->orghdp != nullptr && !sdata_->editingunsentmessage) {
+    hdp_.organisation = sdata_->orghdp->organisation;
+    hdp_.replyto = sdata_->orghdp->replyto;
+    hdp_.datei = sdata_->orghdp->datei;
+    hdp_.ddatum = sdata_->orghdp->ddatum;
+  }
+  if (sendunit.sendmaps) hdp_.replyto.clear();
+}
+
+// Appends and fills the MSGS rows of the copy group and stores the text
+// once; false (error shown) when the text could not be stored: then no row
+// of this group is left behind.
+bool SendRun::store()
+{
+  SendState& s = sendstate;
+  const std::uint8_t nt = s.netztyp;
+  newrecs_.clear();
+  struct Undo {
+    std::vector<std::int32_t>& recs;
+    bool done = false;
+    ~Undo()
+    {
+      if (done) return;
+      for (const std::int32_t r : recs) {
+        try {
+          dbgo(mbase, r);
+          if (dbrecno(mbase) == r) dbdelete(mbase);
+        } catch (const std::exception& e) {
+          debuglogexception(e);
+        }
+      }
+    }
+  } undo{newrecs_};
+
+  log("DoSend, calling dbAppend(mbase)");
+  dbappend(mbase);
+  newrecs_.push_back(dbrecno(mbase));
+  log("DoSend, after calling dbAppend(mbase)");
+  MsgIdData m;
+  m.netztyp = nt;
+  m.int_nr = dbreadint(mbase, "INT_NR");
+  {
+    const std::tm t = localnow();
+    m.now = DateTime{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
+  }
+  m.box = s.box;
+  m.pointname = pointname_;
+  m.username = username_;
+  m.domain = domain_;
+  m.fqdn = fqdn_;
+  m.fidoabsadr = fidoabsadr();
+  m.aliaspt = aliaspt_;
+  m.nomids = nomids_;
+  m.pm = s.pm;
+  m.bezug = sendunit.bezug;
+  hdp_.msgid = messageid(m);
+  sdata_->msgid = hdp_.msgid;
+  log("DoSend, sData.msgid:" + hdp_.msgid);
+  log("DoSend, _beznet:" + std::to_string(sendunit.beznet));
+  if (sendunit.beznet >= 0 && ntmidcompatible(static_cast<std::uint8_t>(sendunit.beznet), nt)) {
+    if (sendunit.bezug.empty()) {
+      log("DoSend, _bezug ist leer, kein sData.References.Add(_bezug)");
+    } else if (std::find(hdp_.references.begin(), hdp_.references.end(), sendunit.bezug) == hdp_.references.end()) {
+      log("DoSend, _bezug:" + sendunit.bezug);
+      log("DoSend, sData.References.Add:" + sendunit.bezug);
+      sdata_->references.push_back(sendunit.bezug);
+      hdp_.references = sdata_->references;
+      log("DoSend, sData.References.Count:" + std::to_string(sdata_->references.size()));
+    }
+    if (ntorigid(nt)) hdp_.org_xref = sendunit.orgref;
+  }
+  hdp_.dunrikctl = dunrikctl(hdp_);
+
+  // The stored form goes to a temporary file first.
+  const std::string fn2 = temps(static_cast<std::int32_t>(std::min<std::int64_t>(s1_->size() + 4000, INT32_MAX)));
+  bool written = false;
+  try {
+    TFileStream f(fn2, fmCreate);
+    hdp_.WriteToStream(f);
+    s1_->setposition(0);
+    copystream(*s1_, f);
+    written = fileenv().sync(f.handle()) == 0;
+  } catch (const EStreamError& e) {
+    debuglogexception(e);
+  }
+  if (!written) {
+    _era(fn2);
+    rfehler1(kErrBuffer, fn2);
+    return false;
+  }
+
+  log("DoSend, Nachricht in Datenbank ablegen");
+  const std::int32_t ablage = ntzconnect(nt) ? 10 : 0;
+  std::int32_t m1adr = 0, m1size = 0;
+  std::int32_t pos = 0;
+  const std::uint8_t halte = (sendflags_ & 0x40) ? 1
+                             : flloesch         ? 2
+                             : (haltown && (sendbox_ || _verteiler_) && (!s.pm || haltownpm)) ? 1
+                                                                                             : 0;
+  for (;;) {
+    log("DoSend, Nachricht in Datenbank ablegen, repeat");
+    std::int32_t ntf = nt;
+    if (!hdp_.GetLastReference().empty()) ntf += 0x100;
+    if (sendunit.fileattach) ntf += 0x200;
+    if (!hdp_.wab.empty() || !hdp_.oem.empty()) ntf += 0x800;
+    if (hdp_.typ == "T" && hdp_.charset == "ISO1") ntf += 0x2000;
+    if (flpgpsig_) ntf += 0x4000;
+    if (msgcpanz_ > 0) ntf += (msgcpanz_ << 16) + ((pos + 1) << 24);
+    dbwritenint(mbase, mb_ablage, ablage);
+    dbwritenint(mbase, mb_netztyp, ntf);
+    dbwritenstr(mbase, mb_msgid, hdp_.BinaryMsgId());
+    dbwritenstr(mbase, mb_brett, brett_);
+    dbwritenstr(mbase, mb_betreff, hdp_.betreff);
+    dbwritenstr(mbase, mb_absender, hdp_.absender);
+    const std::size_t sc = hdp_.mime.ctype.find(';');
+    dbwritenstr(mbase, mb_mimetyp, lower437(trim(hdp_.mime.ctype.substr(0, sc))));
+    dbwritenint(mbase, mb_origdatum, ixdat(hdp_.datum));
+    dbwritenint(mbase, mb_empfdatum, sendedat_);
+    dbwritenint(mbase, mb_groesse, hdp_.groesse);
+    dbwritenint(mbase, mb_typ, static_cast<std::uint8_t>(hdp_.GetTypChar()));
+    if (nteditbrettempf(nt))
+      dbwritenstr(mbase, mb_name, hdp_.fido_to);
+    else if (ntrealname(nt))
+      dbwritenstr(mbase, mb_name, hdp_.realname);
+    dbwritenint(mbase, mb_gelesen, 1);
+    dbwritenint(mbase, mb_halteflags, (sendflags_ & 0x40) && pos > 0 ? 0 : halte);
+    dbwritenint(mbase, mb_unversandt, (intern ? 0 : 1) + (sendunit.flcrash && maycrash() ? 16 : 0));
+    std::int32_t flags = (dbreadintn(mbase, mb_flags) | 0x100) & ~0x38;
+    if (nt == nt_zconnect && sendunit.msgprio == 10) flags |= 0x10;
+    if (nt == nt_zconnect && sendunit.msgprio == 20) flags |= 8;
+    switch (sendunit.rfcprio) {
+      case 1: flags |= 8; break;
+      case 2: flags |= 0x10; break;
+      case 4: flags |= 0x18; break;
+      case 5: flags |= 0x20; break;
+      default: break;
+    }
+    if (parts_.size() > 1) flags |= 4;
+    dbwritenint(mbase, mb_flags, flags);
+    if (pos == 0) {
+      if (sendunit.oldmsgsize != 0) {
+        dbwritenint(mbase, mb_msgsize, sendunit.oldmsgsize);
+        dbwritenint(mbase, mb_adresse, sendunit.oldmsgpos);
+        sendunit.oldmsgsize = 0;
+      }
+      if (!xwrite(fn2)) {
+        _era(fn2);
+        return false;
+      }
+      m1adr = dbreadintn(mbase, mb_adresse);
+      m1size = dbreadintn(mbase, mb_msgsize);
+      _era(fn2);
+    } else {
+      dbwritenint(mbase, mb_adresse, m1adr);
+      dbwritenint(mbase, mb_msgsize, m1size);
+    }
+    if ((sendflags_ & 0x80) && pos + 1 == sendunit.msgmarkempf) msgaddmark();
+    addbezug(hdp_, static_cast<std::uint8_t>(msgcpanz_ == 0 ? 0 : pos == 0 ? 1 : 2));
+    if (s.cc_anz == 0) dbflush(mbase);
+    if (!s.pm && pos == 0) {
+      dbseek(bbase, 1, upper437(s.empfaenger));
+      if (!dbfound())
+        tfehler("neue Msg: Brett weg??", 30);
+      else if (!smdl(sendedat_, dbreadintn(bbase, bb_ldatum)))
+        dbwritenint(bbase, bb_ldatum, sendedat_);
+    }
+    // The next member that is in the base.
+    bool next = false;
+    for (++pos; pos < msgcpanz_; ++pos) {
+      if (s.ccm[pos].nobrett) continue;
+      const std::string& member = s.cc[pos];
+      if (s.ccm[pos].ccpm) {
+        dbseek(ubase, 1, upper437(member));
+        if (!dbfound()) continue;
+        brett_ = mbrettd('U', ubase);
+        if (dbreadintn(ubase, ub_adrbuch) == 0) dbwritenint(ubase, ub_adrbuch, neuusergruppe);
+      } else {
+        dbseek(bbase, 1, "A" + upper437(member));
+        if (!dbfound()) continue;
+        brett_ = mbrettd('A', bbase);
+        dbwritenint(bbase, bb_ldatum, sendedat_);
+      }
+      next = true;
+      break;
+    }
+    if (!next) break;
+    dbappend(mbase);
+    newrecs_.push_back(dbrecno(mbase));
+  }
+  dbflush(mbase);
+  undo.done = true;
+  return true;
+}
+
+std::string SendRun::crashadr(bool shrink)
+{
+  const std::string adr = hdp_.empfaenger.empty() ? sendstate.empfaenger : hdp_.empfaenger.front();
+  nodeinfo ni;
+  getnodeinfo(adr, ni, 2);
+  FidoAdr fa;
+  splitfido(adr, fa, sendhooks.defaultzone());
+  fa.ispoint = ni.ispoint;
+  if (shrink) sendhooks.shrinkpointtonode(fa, ni);
+  return makefidoadr(fa, true);
+}
+
+// Appends the message to its outgoing buffer; a failure leaves the buffer
+// as it was and is reported (the message stays unsent in the base).
+bool SendRun::appendbuffer()
+{
+  // ROT13 of a board text goes into the sent form only.
+  if (docode == 10) {
+    auto m = std::make_unique<TMemoryStream>();
+    s1_->setposition(0);
+    std::string buf(65536, '\0');
+    for (std::int32_t n; (n = s1_->read(buf.data(), static_cast<std::int32_t>(buf.size()))) > 0;) {
+      const std::string r = rot13(buf.substr(0, static_cast<std::size_t>(n)));
+      m->writebuffer(r.data(), n);
+    }
+    s1_ = std::move(m);
+  }
+  log("DoSend, Nachricht ins Pollpaket schreiben");
+  std::string fn;
+  if (sendunit.flcrash && maycrash()) {
+    const std::string adr = crashadr(false);
+    fn = ownpath + crashfile(adr);
+    setcrash(adr, true);
+  } else {
+    fn = ownpath + boxfile_ + ".PP";
+  }
+  bool ok = false;
+  {
+    BufferAppend out(fn);
+    if (out.ok()) {
+      try {
+        THandleStream f(out.fd());
+        hdp_.groesse = static_cast<std::int32_t>(s1_->size());
+        hdp_.WriteToStream(f);
+        s1_->setposition(0);
+    copystream(*s1_, f);
+        ok = out.commit();
+      } catch (const EStreamError& e) {
+        debuglogexception(e);
+      }
+    }
+  }
+  hdp_.empfaenger.clear();
+  if (!ok) {
+    rfehler1(kErrBuffer, fn);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+SendRunView* currentsend() { return running; }
+
+void loadboxdata_hook(const std::string& box)
+{
+  if (running != nullptr) {
+    running->loadboxdata(box);
+    return;
+  }
+  withtable("BOXEN", [&](DB d) {
+    dbseek(d, 1, upper437(box));
+    if (dbfound()) sendstate.netztyp = static_cast<std::uint8_t>(dbreadint(d, "Netztyp"));
+  });
+}
+
+void setlocalpm_hook()
+{
+  if (running != nullptr) running->setlocalpm();
+}
+
+bool dosend(const SendArgs& a)
+{
+  SendRun run(a);
+  // Whatever way the send ends, the next one starts from the defaults.
+  struct Guard {
+    SendRun* prev;
+    ~Guard()
+    {
+      running = prev;
+      resetsendunit();
+    }
+  } guard{running};
+  running = &run;
+  const bool r = run.run();
+  log("DoSend, end of DoSend");
+  return r;
+}
+
+bool dosend_args(const DoSendArgs& a)
+{
+  const SendGlobals& g = a.globals;
+  sendstate.forcebox = g.forcebox;
+  sendunit.bezug = g.bezug;
+  sendunit.orgref = g.orgref;
+  sendunit.beznet = g.bezug.empty() ? -1 : static_cast<std::int8_t>(g.beznet);
+  if (g.replypath) sendunit.replypath = *g.replypath;
+  sendunit.pmreply = g.pmreply;
+  sendunit.isebest = g.isebest;
+  sendunit.controlmsg = g.controlmsg;
+  sendstate.sendempflist = g.sendempflist;
+  TSendUUData sdata;
+  if (a.sdata) sdata = *a.sdata;
+  if (a.orghd) sdata.orghdp = a.orghd.get();
+  SendArgs s;
+  s.pm = a.pm;
+  s.datei = a.datei;
+  s.is_temp = a.is_temp;
+  s.is_file = a.is_file;
+  s.empfaenger = a.empfaenger;
+  s.betreff = a.betreff;
+  s.edit = a.edit;
+  s.binary = a.binary;
+  s.sendbox = a.sendbox;
+  s.betreffbox = a.betreffbox;
+  s.sdata = &sdata;
+  s.signat = a.signat;
+  s.sendflags = a.sendflags;
+  return dosend(s);
+}
+
+}  // namespace dunrik::send

@@ -1,0 +1,397 @@
+// The send procedure without dialog on a scratch base: route and server
+// choice, forwarding addresses, new users and boards, distribution lists,
+// copy groups sharing one stored text, receipts, Fido crash mail; the
+// buffers it appends to and the rows it stores.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <stdexcept>
+
+#include "base/resource.h"
+#include "base/strings.h"
+#include "dosend_fixture.h"
+#include "msgbase/control.h"
+#include "msgbase/hooks.h"
+#include "nodelist/fidorequest.h"
+#include "platform/fileenv.h"
+#include "send/copylist.h"
+
+namespace dunrik::send::test {
+namespace {
+
+std::set<std::string> upperset(const std::vector<std::string>& v)
+{
+  std::set<std::string> r;
+  for (const auto& s : v) r.insert(upper437(s));
+  return r;
+}
+
+struct Case {
+  const char* name;
+  std::function<void()> prepare;  // base and unit state
+  std::function<SendArgs()> args;
+  bool result;
+  std::vector<int> errors;
+  // buffer file -> recipients of each of its messages, in order
+  std::map<std::string, std::vector<std::set<std::string>>> buffers;
+  int32_t newrows;  // MSGS rows added
+};
+
+class DoSend : public DoSendTest {
+ protected:
+  void run(const Case& c)
+  {
+    SCOPED_TRACE(c.name);
+    const int32_t before = msgcount();
+    if (c.prepare) c.prepare();
+    errors.clear();
+    EXPECT_EQ(dosend(c.args()), c.result);
+    EXPECT_EQ(errors, c.errors);
+    EXPECT_EQ(msgcount() - before, c.newrows);
+    for (const auto& [file, msgs] : c.buffers) {
+      bool ok = false;
+      const auto got = readbuffer(buffer(file), &ok);
+      EXPECT_TRUE(ok) << file;
+      ASSERT_EQ(got.size(), msgs.size()) << file;
+      for (std::size_t i = 0; i < msgs.size(); ++i) EXPECT_EQ(upperset(got[i].all("EMP")), msgs[i]) << file << " #" << i;
+    }
+  }
+};
+
+TEST_F(DoSend, RoutesAndRecipients)
+{
+  const Case cases[] = {
+      {"a private mail goes to the forwarding address, through that user's server",
+       [this]() {
+         adduser("old@example.org", "ZBOX", 1, 0, "new@example.org");
+         adduser("new@example.org", "RBOX");
+       },
+       [this]() { return args(true, text("a.txt", "Hallo\r\n"), "old@example.org", "Moved"); }, true, {},
+       {{"RBOX.PP", {{"NEW@EXAMPLE.ORG"}}}}, 1},
+      {"an unknown user is created and reached through the default server", nullptr,
+       [this]() { return args(true, text("b.txt", "Hi\r\n"), "otto@example.net", "New"); }, true, {},
+       {{"ZBOX.PP", {{"OTTO@EXAMPLE.NET"}}}}, 1},
+      {"an unknown board is created for the default server", []() { sendunit.newbrettgr = 2; },
+       [this]() { return args(false, text("c.txt", "Text\r\n"), "A/NEU/BRETT", "Board"); }, true, {},
+       {{"ZBOX.PP", {{"OTTO@EXAMPLE.NET"}, {"/NEU/BRETT"}}}}, 1},
+      {"a distribution list sends its members and is not stored itself",
+       [this]() {
+         adduser("eins@example.org", "ZBOX");
+         adduser("zwei@example.org", "ZBOX");
+         adduser(vert_long("[Freunde]"), "", 1 | 4);
+         ccl l;
+         l[1] = "eins@example.org";
+         l[2] = "zwei@example.org";
+         ASSERT_TRUE(write_verteiler("[Freunde]", l, 2));
+       },
+       [this]() { return args(true, text("d.txt", "Liste\r\n"), vert_long("[Freunde]"), "List"); }, true,
+       {}, {{"ZBOX.PP", {{"OTTO@EXAMPLE.NET"}, {"/NEU/BRETT"}, {"EINS@EXAMPLE.ORG", "ZWEI@EXAMPLE.ORG"}}}}, 2},
+      {"three boards share one message on one server, the fourth goes to its own",
+       [this]() {
+         for (const char* b : {"/T/ONE", "/T/TWO", "/T/THREE", "/T/FOUR"}) addboardin(b, "ZBOX");
+         addboardin("/R/OTHER", "RBOX");
+         sendstate.sendempflist = {"/T/TWO", "/T/THREE", "/T/FOUR", "/R/OTHER"};
+       },
+       [this]() { return args(false, text("e.txt", "Cross\r\n"), "A/T/ONE", "Cross"); }, true, {},
+       {{"RBOX.PP", {{"NEW@EXAMPLE.ORG"}, {"/R/OTHER"}}}}, 5},
+      {"an unknown server is an error and stores nothing",
+       []() { sendstate.forcebox = "NOPE"; },
+       [this]() { return args(true, text("f.txt", "x\r\n"), "otto@example.net", "Lost"); }, false, {607},
+       {}, 0},
+      {"no text and no part is an error and stores nothing", nullptr,
+       [this]() { return args(true, dir + "/missing.txt", "otto@example.net", "Empty"); }, false, {2254},
+       {}, 0},
+  };
+  for (const Case& c : cases) run(c);
+
+  // The crossposting: four rows share one text; the net type field holds
+  // the group size and each row's position.
+  const std::string zbox = buffer("ZBOX.PP");
+  const auto msgs = readbuffer(zbox);
+  ASSERT_EQ(msgs.size(), 4u);
+  EXPECT_EQ(upperset(msgs[3].all("EMP")), (std::set<std::string>{"/T/ONE", "/T/TWO", "/T/THREE", "/T/FOUR"}));
+  std::set<int32_t> positions;
+  std::set<std::pair<int32_t, int32_t>> texts;
+  for (int32_t r = dbreccount(mbase) - 4; r <= dbreccount(mbase); ++r) {
+    dbgo(mbase, r);
+    const int32_t nt = dbreadintn(mbase, mb_netztyp);
+    if (((nt >> 16) & 0xFF) != 4) continue;
+    positions.insert((nt >> 24) & 0xFF);
+    texts.insert({dbreadintn(mbase, mb_adresse), dbreadintn(mbase, mb_msgsize)});
+  }
+  EXPECT_EQ(positions, (std::set<int32_t>{1, 2, 3, 4}));
+  EXPECT_EQ(texts.size(), 1u);
+  // New user and board exist now.
+  EXPECT_TRUE(userexists("otto@example.net"));
+  dbseek(bbase, 1, "A/NEU/BRETT");
+  ASSERT_TRUE(dbfound());
+  EXPECT_EQ(dbreadstr(bbase, "pollbox"), "ZBOX");
+}
+
+TEST_F(DoSend, AReceiptOnAnRfcNetComesFromTheMailerDaemon)
+{
+  // Real names ending in s, z or sharp s get an apostrophe only.
+  const std::pair<std::string, std::string> names[] = {
+      {"Hans Maus", "Hans Maus' Mailer"}, {"Otto", "Otto's Mailer"}, {std::string(32, 'x'), std::string(32, 'x')}};
+  int n = 0;
+  for (const auto& [real, want] : names) {
+    SCOPED_TRACE(real);
+    setbox("UBOX", 40, "hans", "punkt", ".example.com", real);
+    DoSendArgs a;
+    a.pm = true;
+    a.datei = text("r.txt", "Your message arrived.\r\n");
+    a.empfaenger = "otto@example.com";
+    a.betreff = "Receipt";
+    a.globals.forcebox = "UBOX";
+    a.globals.isebest = true;
+    ASSERT_TRUE(dosend_args(a));
+    const auto msgs = readbuffer(buffer("UBOX.PP"));
+    ASSERT_EQ(msgs.size(), static_cast<std::size_t>(++n));
+    const BufferMsg& m = msgs.back();
+    EXPECT_EQ(m.get("ABS").substr(0, 14), "MAILER-DAEMON@");
+    EXPECT_NE(m.get("ABS").find("(" + want + ")"), std::string::npos) << m.get("ABS");
+    EXPECT_EQ(m.get("STAT"), "EB");
+    EXPECT_FALSE(m.get("ANTWORT-AN").empty());
+  }
+}
+
+TEST_F(DoSend, FidoCrashMailGoesToTheNodesBufferAndMarksIt)
+{
+  const std::string empf = "Hein Bloed@2:240/5";
+  sendunit.flcrash = true;
+  sendstate.forcebox = "2:240/1";
+  ASSERT_TRUE(dosend(args(true, text("c.txt", "Crash\r\n"), empf, "Now")));
+  const std::string cp = crashfile(empf);
+  const auto msgs = readbuffer(buffer(cp));
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0].body, "Crash\r\n");
+  EXPECT_FALSE(std::filesystem::exists(dir + "/FBOX.PP"));
+  dbgo(mbase, dbreccount(mbase));
+  EXPECT_EQ(dbreadintn(mbase, mb_unversandt), 1 + 16);
+  // The node is marked for a crash call; the flag went with the send.
+  const std::string req = buffer("REQUEST.DAT");
+  EXPECT_NE(req.find("2:240/5"), std::string::npos) << req;
+  EXPECT_NE(req.find(kCrashMarker), std::string::npos) << req;
+  EXPECT_FALSE(sendunit.flcrash);
+  // Without crash the same mail goes to the server's buffer.
+  sendstate.forcebox = "2:240/1";
+  ASSERT_TRUE(dosend(args(true, text("d.txt", "Later\r\n"), empf, "Later")));
+  EXPECT_EQ(readbuffer(buffer("FBOX.PP")).size(), 1u);
+  EXPECT_EQ(readbuffer(buffer(cp)).size(), 1u);
+}
+
+// A recipient whose entry asks for encryption never gets the text in clear:
+// the message is stored, reported, and not queued.
+TEST_F(DoSend, MailThatShouldBeEncryptedIsNotQueuedInClear)
+{
+  adduser("geheim@example.org", "ZBOX", 1 | 2, 9);
+  ASSERT_TRUE(dosend(args(true, text("g.txt", "secret\r\n"), "geheim@example.org", "Secret")));
+  EXPECT_EQ(errors, std::vector<int>{2255});
+  EXPECT_FALSE(std::filesystem::exists(dir + "/ZBOX.PP"));
+  EXPECT_EQ(msgcount(), 1);
+  dbgo(mbase, 1);
+  EXPECT_EQ(dbreadintn(mbase, mb_unversandt), 1);
+}
+
+// A send that ends by an exception (here the dialog's) leaves no unit state
+// for the next one: the forced server, the crash flag, the reference and
+// the further recipients are back at their start values.
+TEST_F(DoSend, TheUnitStateIsResetOnEveryExit)
+{
+  for (const bool raise : {true, false}) {
+    SCOPED_TRACE(raise);
+    sendstate.forcebox = "RBOX";
+    sendstate.sendempflist = {"x@example.org"};
+    sendunit.flcrash = true;
+    sendunit.bezug = "id@example.org";
+    sendunit.beznet = 2;
+    sendunit.internbox = "ZBOX";  // kept on purpose
+    dialoghooks.senddialog.install([raise](SendRunView&) -> std::int8_t {
+      if (raise) throw std::runtime_error("dialog gone");
+      return 0;
+    });
+    SendArgs a = args(true, text("s.txt", "x\r\n"), "otto@example.net", "State");
+    a.sendbox = true;
+    if (raise)
+      EXPECT_THROW(dosend(a), std::runtime_error);
+    else
+      EXPECT_FALSE(dosend(a));
+    EXPECT_EQ(sendstate.forcebox, "");
+    EXPECT_TRUE(sendstate.sendempflist.empty());
+    EXPECT_FALSE(sendunit.flcrash);
+    EXPECT_EQ(sendunit.bezug, "");
+    EXPECT_EQ(sendunit.beznet, -1);
+    EXPECT_EQ(sendunit.internbox, "ZBOX");
+    EXPECT_EQ(currentsend(), nullptr);
+  }
+  dialoghooks.senddialog.reset();
+  // The next send goes through its own server with no reference.
+  ASSERT_TRUE(dosend(args(true, text("t.txt", "y\r\n"), "otto@example.net", "Next")));
+  const auto msgs = readbuffer(buffer("ZBOX.PP"));
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_TRUE(msgs[0].all("BEZ").empty());
+  EXPECT_TRUE(readbuffer(buffer("RBOX.PP")).empty());
+}
+
+// ROT13 chosen in the dialog for a board message is what goes out; the
+// stored copy keeps the text as written.
+TEST_F(DoSend, Rot13ChosenForABoardIsAppliedToTheSentText)
+{
+  addboardin("/T/ROT", "ZBOX");
+  dialoghooks.senddialog.install([](SendRunView& r) -> std::int8_t {
+    r.docode = 10;
+    return 1;
+  });
+  SendArgs a = args(false, text("r.txt", "Spoiler: Abc xyz!\r\n"), "A/T/ROT", "Rot");
+  a.sendbox = true;
+  ASSERT_TRUE(dosend(a));
+  const auto msgs = readbuffer(buffer("ZBOX.PP"));
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0].body, "Fcbvyre: Nop klm!\r\n");
+  const auto st = readbuffer(stored(dbreccount(mbase)));
+  ASSERT_EQ(st.size(), 1u);
+  EXPECT_EQ(st[0].body, "Spoiler: Abc xyz!\r\n");
+}
+
+// A full disk while the message is appended: the buffer is cut back to
+// what it held, the failure is reported, and the message stays stored and
+// unsent; the next send appends behind the intact buffer.
+TEST_F(DoSend, AFailedAppendCutsTheBufferBack)
+{
+  ASSERT_TRUE(dosend(args(true, text("a.txt", "first\r\n"), "otto@example.net", "One")));
+  const std::string before = buffer("ZBOX.PP");
+  for (const auto fault : {FaultyFileEnv::Fault::nospace, FaultyFileEnv::Fault::shortwrite}) {
+    FaultyFileEnv env;
+    ScopedFileEnv scoped(env);
+    env.onlyfiles("ZBOX.PP");
+    env.failwrite(2, fault);  // the header went, the body fails
+    errors.clear();
+    EXPECT_TRUE(dosend(args(true, text("b.txt", std::string(5000, 'b') + "\r\n"), "otto@example.net", "Two")));
+    EXPECT_TRUE(env.fired());
+    EXPECT_EQ(errors, std::vector<int>{2253});
+    EXPECT_EQ(buffer("ZBOX.PP"), before);
+    dbgo(mbase, dbreccount(mbase));
+    EXPECT_EQ(dbreadintn(mbase, mb_unversandt), 1);
+    EXPECT_EQ(readbuffer(stored(dbreccount(mbase)))[0].body.size(), 5002u);
+  }
+  ASSERT_TRUE(dosend(args(true, text("c.txt", "third\r\n"), "otto@example.net", "Three")));
+  bool ok = false;
+  const auto msgs = readbuffer(buffer("ZBOX.PP"), &ok);
+  EXPECT_TRUE(ok);
+  ASSERT_EQ(msgs.size(), 2u);
+  EXPECT_EQ(msgs[1].body, "third\r\n");
+}
+
+// A full disk at every single write of a send to two boards (one shared
+// text), the tables opened again afterwards as the next start would: every
+// stored row reads back the whole text, and the buffer is as it was or
+// holds the whole message once, only when both rows are there.
+TEST_F(DoSend, AFullDiskAtEveryWriteLosesNothing)
+{
+  addboardin("/T/A", "ZBOX");
+  addboardin("/T/B", "ZBOX");
+  ASSERT_TRUE(dosend(args(false, text("0.txt", "zero\r\n"), "A/T/A", "Zero")));
+  int total = 0;
+  for (int k = 0; k == 0 || k <= total; ++k) {
+    SCOPED_TRACE("write " + std::to_string(k));
+    reopen();
+    const std::string buf0 = buffer("ZBOX.PP");
+    const int32_t rows0 = msgcount();
+    const std::string body = "text " + std::to_string(k) + "\r\n" + std::string(3000, 'q') + "\r\n";
+    sendstate.sendempflist = {"/T/B"};
+    FaultyFileEnv env;
+    bool result = false;
+    {
+      ScopedFileEnv scoped(env);
+      if (k > 0) env.failwrite(k, FaultyFileEnv::Fault::nospace);
+      try {
+        result = dosend(args(false, text("k.txt", body), "A/T/A", "Full " + std::to_string(k)));
+      } catch (const std::exception& e) {
+        result = false;
+      }
+      if (k == 0) total = env.writes();
+    }
+    if (k == 0) {
+      ASSERT_TRUE(result);
+      ASSERT_GT(total, 3);
+      continue;
+    }
+    reopen();
+    const std::string buf1 = buffer("ZBOX.PP");
+    const int32_t rows1 = msgcount();
+    // Every row that exists holds the whole text; a group whose rows are
+    // not all there is not queued.
+    ASSERT_LE(rows1, rows0 + 2);
+    if (rows1 < rows0 + 2) {
+      EXPECT_EQ(buf1, buf0);
+    }
+    for (int32_t r = rows0 + 1; r <= rows1; ++r) {
+      const auto st = readbuffer(stored(r));
+      ASSERT_EQ(st.size(), 1u);
+      EXPECT_EQ(st[0].body, body);
+    }
+    if (buf1 != buf0) {
+      ASSERT_EQ(buf1.substr(0, buf0.size()), buf0);
+      bool ok = false;
+      const auto added = readbuffer(buf1.substr(buf0.size()), &ok);
+      EXPECT_TRUE(ok);
+      ASSERT_EQ(added.size(), 1u);
+      EXPECT_EQ(added[0].body, body);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dunrik::send::test
+
+namespace dunrik::send::test {
+namespace {
+
+// What the route settles before the dialog, seen through the dialog hook:
+// the size limit of private mail (local or not, by net type) and the
+// receipt marker on the subject.
+TEST_F(DoSendTest, SizeLimitAndReceiptMarkerBeforeTheDialog)
+{
+  struct Row {
+    const char* box;
+    const char* empf;
+    bool fleb;
+    const char* betreff;
+    int32_t maxsize;
+    const char* wantbetreff;
+  };
+  addbox("MBOX", 20);
+  const Row rows[] = {
+      {"ZBOX", "x@ZBOX.ZER", false, "Hi", 10000, "Hi"},           // local, with case
+      {"ZBOX", "x@zbox.dunrik.test", false, "Hi", 10000, "Hi"},   // box and domain, any case
+      {"ZBOX", "x@zbox", false, "Hi", 10000, "Hi"},               // box alone, any case
+      {"ZBOX", "x@other.example", false, "Hi", 0, "Hi"},          // not local: no limit
+      {"2:240/1", "a b@2:240/5", false, "Hi", 16384, "Hi"},       // Fido both ways
+      {"MBOX", "x@example.com", true, "Hi", 16384, "##Hi"},       // no receipt field: marker put on
+      {"MBOX", "x@example.com", false, "##  Hi ", 16384, "##  Hi "},  // a marked subject asks for one
+      {"ZBOX", "x@other.example", false, "##Hi", 0, "Hi"},        // ZConnect has the header field
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.box) + " " + r.empf + " " + r.betreff);
+    int32_t maxsize = -1;
+    std::string betreff;
+    dialoghooks.senddialog.install([&](SendRunView& v) -> std::int8_t {
+      maxsize = v.maxsize;
+      betreff = v.betreff;
+      return 0;
+    });
+    sendstate.forcebox = r.box;
+    sendunit.fleb = r.fleb;
+    SendArgs a = args(true, text("m.txt", "x\r\n"), r.empf, r.betreff);
+    a.sendbox = true;
+    EXPECT_FALSE(dosend(a));
+    EXPECT_EQ(maxsize, r.maxsize);
+    EXPECT_EQ(betreff, r.wantbetreff);
+  }
+  EXPECT_EQ(msgcount(), 0);
+}
+
+}  // namespace
+}  // namespace dunrik::send::test
