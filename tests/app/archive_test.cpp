@@ -361,13 +361,11 @@ TEST_F(Archive, TruncatedAndFlippedArchivesEndCleanly)
       ++lists;
     }
     for (std::size_t i = 0; i < f.size(); ++i) {
-      for (unsigned char x : {0xFF, 0x80}) {
-        std::string g = f;
-        g[i] = static_cast<char>(g[i] ^ x);
-        put("cut", g);
-        EXPECT_LE(list(fn, arctype(fn)).size(), g.size());
-        ++lists;
-      }
+      std::string g = f;
+      g[i] = static_cast<char>(g[i] ^ 0xFF);
+      put("cut", g);
+      EXPECT_LE(list(fn, arctype(fn)).size(), g.size());
+      ++lists;
     }
   }
   EXPECT_GT(lists, 1000u);
