@@ -41,7 +41,7 @@ void BM_PartList(benchmark::State& state)
     state.SkipWithError("DUNRIK_BENCH_MIME or DUNRIK_BENCH_BOUNDARY not set");
     return;
   }
-  if (const char* res = std::getenv("DUNRIK_BENCH_RES")) openresource(res);
+  if (const char* res = std::getenv("DUNRIK_BENCH_RES"); res && *res && !resisopen()) openresource(res);
   size_t parts = 0;
   for (auto _ : state) {
     int32_t n = 0;

@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
 cmake --build "$build" -j3 --target dunrik_bench >/dev/null
-cmake --build "$build" -j3 >/dev/null 2>&1 || true  # the resource files
+cmake --build "$build" -j3 --target dunrik_res >/dev/null  # the resource files
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
