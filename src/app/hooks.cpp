@@ -19,7 +19,7 @@ namespace dunrik {
 AppHooks::AppHooks()
     : file_box([](const std::string&, bool) { return std::string(); }),
       readbutton([](int, int, const std::string&, int, int) { return 0; }),
-      arctype([](const std::string& fn) { return archivekind(fn); }),
+      arctype([](const std::string& fn) { return dunrik::arctype(fn); }),
       readjn([](const std::string& text, bool def) {
         debuglog("start", "yes/no question not built yet, default taken: " + text, 2);
         return def;

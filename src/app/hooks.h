@@ -30,8 +30,8 @@ struct AppHooks {
   Hook<int(int x, int y, const std::string& buttons, int def, int help)> readbutton;
   // The archive kind of a file by its contents: 1 ARC, 2 LZH, 3 ZOO, 4 ZIP,
   // 5 ARJ, 6 PAK, 7 DWC, 8 HYP, 9 SQZ, 10 tar, 11 RAR, 12 UC2, 0 none,
-  // negative for a self-extracting archive. Fallback: archivekind()
-  // (app/unpack.h), which knows ZIP, LZH, ARJ and tar by their headers.
+  // negative for a self-extracting archive. Fallback: arctype()
+  // (app/archive.h).
   Hook<int8_t(const std::string& fn)> arctype;
   // What the start-up, the start password and the information boxes need
   // of the dialog toolkit. The fallbacks keep a start going without it

@@ -6,7 +6,7 @@
 // An archive comes from outside (file echoes, nodelists, attachments), so
 // nothing it holds may land outside the target directory: before the
 // unpacker runs, the member names of ZIP, LZH, ARJ and tar archives are
-// read from their headers, and an archive with an absolute name, a drive,
+// read from their headers (app/archive.h), and an archive with an absolute name, a drive,
 // a ".." step or a link that leads out is not unpacked at all. Archive
 // and file names go into the command line quoted.
 #pragma once
@@ -15,24 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "app/archive.h"
+
 namespace dunrik {
-
-// The archive kinds (as the archive-kind test numbers them).
-enum : int8_t {
-  arcARC = 1, arcLZH, arcZOO, arcZIP, arcARJ, arcPAK, arcDWC, arcHYP, arcSQZ, arcTAR, arcRAR, arcUC2,
-};
-
-// The kind of the archive fn by its first bytes, for the kinds whose
-// member names can be read here (ZIP, LZH, ARJ, tar); 0 for anything else.
-int8_t archivekind(const std::string& fn);
-
-// The member names of archive fn of kind kind, with the targets of links
-// as further names; false when the kind has no reader here or the headers
-// are damaged.
-bool archivemembers(const std::string& fn, int8_t kind, std::vector<std::string>& names);
-// A name that stays inside the directory it is unpacked into: not empty,
-// not absolute, no drive, no ".." step ("/", "\" and FFh separate steps).
-bool safemembername(const std::string& name);
 
 // The unpack command of archive kind typ; false (and no command) for an
 // unknown or self-extracting kind, false with error 8 when the configured
@@ -43,5 +28,14 @@ bool getdecomp(int8_t typ, std::string& decomp);
 // file is there afterwards. The working directory is the program
 // directory afterwards.
 bool uniextract(const std::string& name, const std::string& todir, const std::string& datei);
+
+// An entry name of an archive listing that may go to the unpacker: not
+// empty, not "." or "..", no "/", NUL or control characters.
+bool safeentryname(const std::string& name);
+// Unpacks the single entry of archive (kind typ) into todir with the
+// configured unpacker, the names handed over each as one word. False, with
+// nothing run, for a refused name, a kind without unpack command, or an
+// archive whose members lead outside; else true when the command ran.
+bool unpackentry(const std::string& archive, int8_t typ, const std::string& todir, const std::string& entry);
 
 }  // namespace dunrik

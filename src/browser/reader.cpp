@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/appscreen.h"
+#include "app/archive.h"
 #include "app/boxes.h"
 #include "app/files.h"
 #include "app/listfile.h"
@@ -20,7 +21,9 @@
 #include "base/strings.h"
 #include "base/uihooks.h"
 #include "browser/browserhooks.h"
+#include "browser/arcviewer.h"
 #include "browser/browserstate.h"
+#include "browser/mimeparts.h"
 #include "browser/view.h"
 #include "database/dbindex.h"
 #include "database/dbtable.h"
@@ -44,20 +47,11 @@ namespace dunrik {
 ReaderHooks readerhooks;
 
 ReaderHooks::ReaderHooks()
-    : selectmultipart([](bool, int32_t, bool, TMimePart& part, bool& brk) {
-        notbuiltquiet("selectmultipart");
-        part = TMimePart{};
-        brk = false;
-      }),
-      typname([](const std::string& typ, const std::string& subtyp) {
-        return subtyp.empty() ? typ : typ + "/" + subtyp;
-      }),
-      arctype([](const std::string&) { return 0; }),
-      arcrestricted([](int) { return false; }),
-      viewarchive([](const std::string&, int) -> int8_t {
-        notbuiltbox("viewarchive");
-        return 0;
-      }),
+    : selectmultipart(dunrik::selectmultipart),
+      typname(dunrik::typname),
+      arctype([](const std::string& fn) { return static_cast<int>(dunrik::arctype(fn)); }),
+      arcrestricted([](int arc) { return dunrik::arcrestricted(arc); }),
+      viewarchive([](const std::string& fn, int arc) { return dunrik::viewarchive(fn, arc); }),
       getkomflags([](bool& l, bool& r, bool& u, bool& d) { l = r = u = d = false; }),
       bezseek([](int) {
         notbuiltquiet("bezseek");
@@ -294,8 +288,9 @@ struct Reader {
       removeexecbits(fn);
     } else {
       fn = temps(dbreadintn(mbase, mb_msgsize) + 5000);
-      const std::string t = dbreadnstr(mbase, mb_typ);
-      typ = t.empty() ? 'T' : t[0];
+      // The type is a byte field ('T', 'B', 'M'; 0 counts as text).
+      const int32_t t = dbreadintn(mbase, mb_typ);
+      typ = t == 0 ? 'T' : static_cast<char>(t);
       if (typ == 'B' && bs.readtype != rmhexdump && (dbreadintn(mbase, mb_netztyp) & 0x8000)) {
         if (readjn(getres(433), true)) {
           extractkom(fn);

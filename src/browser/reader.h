@@ -6,11 +6,12 @@
 // subjects, the received file of an attachment, the special menu, the
 // reply-address choice, the recipients of a crossposting).
 //
-// What belongs to units that are not built yet (the MIME part list, the
-// archive viewer, the reply-tree moves, writing the answer, the MausNet
-// read receipt, the header and information windows, the message search)
-// goes through readerhooks; each stand-in records its name in
-// browsercalls and does the least that keeps the reader going.
+// The MIME part list and the archive viewer are reached through
+// readerhooks too (browser/mimeparts.h, browser/arcviewer.h). What belongs
+// to units that are not built yet (the reply-tree moves, writing the
+// answer, the MausNet read receipt, the header and information windows,
+// the message search) goes through readerhooks; each stand-in records its
+// name in browsercalls and does the least that keeps the reader going.
 #pragma once
 
 #include <cstdint>
@@ -31,12 +32,13 @@ struct ReaderHooks {
   void reset();
   // The part list of the current message: shows it (select) or picks a
   // part; part stays cleared when there is nothing to choose; brk after
-  // Esc. Stand-in: nothing to choose (the whole message).
+  // Esc (browser/mimeparts.h).
   Hook<void(bool select, int32_t index, bool forceselect, TMimePart& part, bool& brk)> selectmultipart;
-  // Display name of a MIME type. Stand-in: "typ/subtyp".
+  // Display name of a MIME type.
   Hook<std::string(const std::string& typ, const std::string& subtyp)> typname;
   // Archive kind of a file (0 none), whether that kind is barred, and the
-  // archive viewer (its lister exit code). Stand-ins: no archive.
+  // archive viewer (its lister exit code) (app/archive.h,
+  // browser/arcviewer.h).
   Hook<int(const std::string& fn)> arctype;
   Hook<bool(int arc)> arcrestricted;
   Hook<int8_t(const std::string& fn, int arc)> viewarchive;

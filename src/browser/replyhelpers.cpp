@@ -13,6 +13,8 @@
 #include "base/settings.h"
 #include "base/strings.h"
 #include "base/uihooks.h"
+#include "browser/arcviewer.h"
+#include "browser/mimeparts.h"
 #include "browser/browserhooks.h"
 #include "browser/browserstate.h"
 #include "browser/reader.h"
@@ -197,6 +199,8 @@ void readxpostempfaenger(bool pm, std::string& empf, std::vector<std::string>& m
 void installreader()
 {
   browserhooks.read_msg.install(read_msg);
+  installmimeparts();
+  installarcviewer();
   listfilehooks.listext.install(listext);
   listfilehooks.extlistkeys.install(extlistkeys);
   installbrowsercommand("gopm", [](View& v, const CmdArgs&) {

@@ -259,5 +259,63 @@ TEST(UnpackNames, SafeMemberNames)
     EXPECT_FALSE(safemembername(bad)) << bad;
 }
 
+// The archive viewer's single entry: a recording unpacker gets the archive
+// and the entry each as one argument, whatever they hold, and nothing of
+// them runs; names that could leave the directory never reach it.
+TEST_F(Unpack, OneEntryReachesTheUnpackerAsOneWord)
+{
+  if (!have("zip")) GTEST_SKIP() << "zip missing";
+  const std::string rec = dir.path() + "rec.sh", log = dir.path() + "rec.log";
+  dir.put("rec.sh", "for a in \"$@\"; do printf '%s|' \"$a\" >> '" + log + "'; done; echo >> '" + log + "'\n");
+  unpacker.unzip = "sh '" + rec + "' $ARCHIV $DATEI";
+  const std::string s = dir.path() + "src";
+  const std::string archive = dir.path() + "a b;touch PWNED0.zip";
+  ASSERT_EQ(sh("cd " + s + " && zip -q '../a b;touch PWNED0.zip' NODE.TXT"), 0);
+  const std::string names[] = {"a b;touch PWNED1", "x$(touch PWNED2)", "`touch PWNED3`", "it's \"q\"", "*"};
+  for (const std::string& n : names) {
+    fs::remove(log);
+    EXPECT_TRUE(unpackentry(archive, arcZIP, target, n)) << n;
+    EXPECT_EQ(slurp(log), archive + "|" + n + "|\n") << n;
+  }
+  for (const char* p : {"PWNED0", "PWNED1", "PWNED2", "PWNED3"}) {
+    EXPECT_FALSE(fs::exists(target + p)) << p;
+    EXPECT_FALSE(fs::exists(dir.path() + p)) << p;
+  }
+  // Refused names: nothing runs.
+  fs::remove(log);
+  for (const std::string& bad : {std::string(), std::string("."), std::string(".."), std::string("a/b"),
+                                 std::string("/etc/passwd"), std::string("a\nb"), std::string("a\x01" "b"),
+                                 std::string("a\0b", 3), std::string("a\x7f")}) {
+    EXPECT_FALSE(safeentryname(bad)) << bad;
+    EXPECT_FALSE(unpackentry(archive, arcZIP, target, bad)) << bad;
+  }
+  EXPECT_FALSE(fs::exists(log));
+}
+
+// A hostile zip ("../x" and an absolute member) is not unpacked at all by
+// the viewer's entry unpacking, with the real unzip configured.
+TEST_F(Unpack, HostileZipLeavesNothingOutside)
+{
+  if (!have("zip") || !have("unzip")) GTEST_SKIP() << "zip missing";
+  const std::string s = dir.path() + "src";
+  dir.put("src/" + longname(), "payload\n");
+  ASSERT_EQ(sh("cd " + s + " && zip -q -0 ../h.zip zz/x " + longname()), 0);
+  std::string z = slurp(dir.path() + "h.zip");
+  replacebytes(z, "zz/x", "../x");
+  replacebytes(z, longname(), abspath());
+  dir.put("h.zip", z);
+  for (const char* entry : {"x", "outside"}) {
+    EXPECT_FALSE(unpackentry(dir.path() + "h.zip", arcZIP, target, entry)) << entry;
+    EXPECT_FALSE(ran());
+  }
+  EXPECT_FALSE(fs::exists(dir.path() + "prog/x"));
+  EXPECT_FALSE(fs::exists(abspath()));
+  // Its listing shows the members as they are.
+  ArchRec ar;
+  openarchive(dir.path() + "h.zip", 0, ar);
+  ASSERT_FALSE(ar.ende);
+  EXPECT_EQ(ar.path + ar.name, "..\\x");
+}
+
 }  // namespace
 }  // namespace dunrik

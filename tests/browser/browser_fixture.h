@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -48,6 +49,7 @@
 #include "ui/cursor.h"
 #include "ui/keyloop.h"
 #include "ui/keys.h"
+#include "ui/lister.h"
 
 namespace dunrik::test {
 
@@ -305,6 +307,14 @@ class FixtureBase {
   std::string dir_;
 };
 
+// The lines of a lister, first to last.
+inline std::vector<std::string> listerlines(TLister& l)
+{
+  std::vector<std::string> lines;
+  for (std::string s = l.firstline(); s != TLister::endmarker; s = l.nextline()) lines.push_back(s);
+  return lines;
+}
+
 class BrowserFixture : public InoutUi {
  protected:
   void SetUp() override
@@ -364,6 +374,11 @@ class BrowserFixture : public InoutUi {
   // waited for a further key (the screen is left as it was then).
   bool play(int8_t dm, const std::string& keys)
   {
+    return playrun(keys, [dm] { select(dm); });
+  }
+  // The same for any routine that reads keys.
+  bool playrun(const std::string& keys, const std::function<void()>& routine)
+  {
     script = browserkeys(keys);
     next = 0;
     multi3 = [this] {
@@ -375,7 +390,7 @@ class BrowserFixture : public InoutUi {
     };
     bool returned = true;
     try {
-      select(dm);
+      routine();
     } catch (const OutOfKeys&) {
       returned = false;
     }

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/archive.h"
 #include "app/listfile.h"
 #include "base/clip.h"
 #include "app/extprog.h"
@@ -100,9 +101,7 @@ class Reader : public Commands {
     listfixedhead = false;
     listfilehooks.listext.install([this](TLister& l, taste& t) {
       if (newdisplay) {
-        std::vector<std::string> lines;
-        for (std::string s = l.firstline(); s != TLister::endmarker; s = l.nextline()) lines.push_back(s);
-        displays.push_back(lines);
+        displays.push_back(listerlines(l));
         newdisplay = false;
         if (onfirstkey) onfirstkey(l);
       }
@@ -482,6 +481,67 @@ TEST_F(Reader, SpecialMenuGivesTheKeyOfItsEntryAndRemembersIt)
 }
 
 // A viewer that records its arguments, one per line after their count.
+// A multipart message: the plain form of an alternative or of a vCard pair
+// is shown at once; other messages offer the part list, whose Enter shows
+// the part and whose X saves the part under the bar, decoded.
+TEST_F(Reader, MultipartMessagesShowTheChosenPart)
+{
+  const std::string keys = board("/NET/READ");
+  auto body = [](const std::string& second) {
+    return "This is a multi-part message in MIME format.\r\n--b\r\nContent-Type: text/plain\r\n\r\nplain words\r\n"
+           "--b\r\n" + second + "\r\n--b--\r\n";
+  };
+  struct Case {
+    const char* what;
+    std::string type, body, keys, shown;
+  };
+  const std::string png = "Content-Type: image/png; name=\"pic.png\"\r\nContent-Transfer-Encoding: base64\r\n\r\niVBORw==";
+  const Case cases[] = {
+      {"alternative", "multipart/alternative", body("Content-Type: text/html\r\n\r\n<p>html</p>"), "<Esc>", "plain words"},
+      {"vcard pair", "multipart/mixed", body("Content-Type: text/x-vcard\r\n\r\nBEGIN:VCARD"), "<Esc>", "plain words"},
+      {"list, Enter on the first part", "multipart/mixed", body(png), "<Enter><Esc><Esc>", "plain words"},
+      {"list, X on the picture", "multipart/mixed", body(png), "<Down>X<Enter><Esc>", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh();
+    settext("Done", "Done", c.body, "MIME-TYPE: " + c.type + "; boundary=b\r\n");
+    dbgo(mbase, FixtureBase::msgrec("Done"));
+    dbwritenstr(mbase, mb_mimetyp, c.type);
+    dbflush(mbase);
+    fs::remove(files + "pic.png");
+    play(kViewBoards, keys + "<Enter>" + c.keys);
+    if (c.shown.empty()) {
+      EXPECT_TRUE(displays.empty());
+      EXPECT_EQ(slurp(files + "pic.png"), "\x89PNG");
+      continue;
+    }
+    ASSERT_EQ(displays.size(), 1u);
+    EXPECT_TRUE(containsblock(displays[0], {c.shown}));
+    EXPECT_FALSE(containsblock(displays[0], {"<p>html</p>"}));
+  }
+}
+
+// A binary message that is an archive opens the archive viewer.
+TEST_F(Reader, ABinaryArchiveMessageOpensTheArchiveViewer)
+{
+  const std::string zip = std::string("PK\x03\x04", 4) + std::string(26, '\0') + std::string(40, 'z');
+  settext("Done", "Done", zip, "TYP: BIN\r\nFILE: pack.zip\r\n");
+  dbgo(mbase, FixtureBase::msgrec("Done"));
+  dbwritenint(mbase, mb_typ, 'B');
+  dbwritenstr(mbase, mb_mimetyp, "");
+  dbflush(mbase);
+  std::vector<int> kinds;
+  readerhooks.viewarchive.install([&](const std::string&, int kind) {
+    kinds.push_back(kind);
+    return int8_t{0};
+  });
+  fresh();
+  play(kViewBoards, board("/NET/READ") + "<Enter><Esc>");
+  EXPECT_EQ(kinds, std::vector<int>{arcZIP});
+  EXPECT_TRUE(displays.empty());
+}
+
 class Viewers : public Reader {
  protected:
   void SetUp() override

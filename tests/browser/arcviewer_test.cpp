@@ -1,0 +1,175 @@
+// The archive viewer on the headless screen with the real unzip: the list
+// lines, Enter looking into an entry (the bar moves on; the unpacked file
+// is gone afterwards), nested archives three levels deep and error 432 for
+// a fourth, "X" for the entry under the bar and for marked entries, the
+// question before replacing a file, a hostile zip, and a DWC archive that
+// stays as it was.
+#include "browser/arcviewer.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/archive.h"
+#include "app/listfile.h"
+#include "base/hooks.h"
+#include "base/settings.h"
+#include "browser/reader.h"
+#include "../platform/scratch.h"
+#include "browser_fixture.h"
+#include "platform/system.h"
+#include "ui/lister.h"
+#include "ui/maske.h"
+
+namespace dunrik::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+int sh(const std::string& cmd) { return std::system(("(" + cmd + ") >/dev/null 2>&1").c_str()); }
+
+using test::slurp;
+
+class ArcViewer : public BrowserFixture {
+ protected:
+  bool filled() const override { return false; }
+  void SetUp() override
+  {
+    BrowserFixture::SetUp();
+    cwd = fs::current_path();
+    masksetwrapmode(endonlast);  // as the start-up sets up every form
+    if (sh("command -v zip && command -v unzip") != 0) GTEST_SKIP() << "zip missing";
+    src = dir + "/src/";
+    target = dir + "/target/";
+    fs::create_directories(src + "d");
+    fs::create_directories(target);
+    savedextract = extractpath;
+    extractpath = target;
+    unpacker.unzip = "unzip -o -qq $ARCHIV $DATEI";
+    listfilehooks.listext.install([this](TLister& l, taste& t) {
+      if (newdisplay) {
+        displays.push_back(listerlines(l));
+        newdisplay = false;
+      }
+      listext(l, t);
+      if (t == keyesc) newdisplay = true;
+    });
+    uihooks.rfehler.install([this](int nr) { errors.push_back(nr); });
+    std::ofstream(src + "a.txt") << "alpha\n";
+    std::ofstream(src + "b.txt") << "beta\n";
+    std::ofstream(src + "d/c.txt") << "";
+    ASSERT_EQ(sh("cd " + src + " && zip -X -q ../t.zip a.txt b.txt d/c.txt"), 0);
+  }
+  void TearDown() override
+  {
+    extractpath = savedextract;
+    fs::current_path(cwd);
+    BrowserFixture::TearDown();
+  }
+  // Runs the viewer on archive fn with the keys.
+  void view(const std::string& fn, const std::string& keys)
+  {
+    EXPECT_TRUE(playrun(keys, [&] { viewarchive(fn, arctype(fn)); })) << "the viewer waits for more keys";
+  }
+  // Files left in the private temporary directory.
+  static std::size_t leftover()
+  {
+    std::size_t n = 0;
+    for (auto it = fs::recursive_directory_iterator(privatetempdir()); it != fs::recursive_directory_iterator(); ++it)
+      if (it->path().filename().string().rfind("arc", 0) == 0) ++n;
+    return n;
+  }
+
+  std::string src, target, savedextract;
+  fs::path cwd;
+  bool newdisplay = true;
+  std::vector<std::vector<std::string>> displays;
+  std::vector<int> errors;
+};
+
+TEST_F(ArcViewer, EnterShowsAnEntryAndTheBarMovesOn)
+{
+  view(dir + "/t.zip", "<Enter><Esc><Enter><Esc><Esc>");
+  EXPECT_EQ(displays, (std::vector<std::vector<std::string>>{{"alpha"}, {"beta"}}));
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(leftover(), 0u);
+
+  // The list lines: "*" for an entry with a directory, the name, sizes,
+  // a blank ratio for an empty entry, the method, and the name from
+  // column 81.
+  ArchRec ar;
+  openarchive(dir + "/t.zip", 0, ar);
+  arcnext(ar);
+  arcnext(ar);
+  const std::string l = arcline(ar);
+  EXPECT_EQ(l.substr(0, 13), "*c.txt       ");
+  EXPECT_EQ(l.substr(13, 22), std::string(10, ' ') + "0" + std::string(10, ' ') + "0");
+  EXPECT_EQ(l.substr(35, 3 + 5 + 2), std::string(10, ' '));
+  EXPECT_EQ(l.substr(45, 10), "stored    ");
+  EXPECT_EQ(l.substr(80), "c.txt");
+  EXPECT_EQ(arclinename(l), "c.txt");
+}
+
+TEST_F(ArcViewer, NestedArchivesOpenThreeLevelsDeep)
+{
+  std::ofstream(src + "inner.txt") << "deep inside\n";
+  ASSERT_EQ(sh("cd " + src + " && zip -q l4.zip a.txt && zip -q l3.zip l4.zip inner.txt && zip -q l2.zip l3.zip && "
+               "zip -q ../l1.zip l2.zip"),
+            0);
+  // l1 > l2 > l3 open; l4 would be the fourth level; then inner.txt.
+  view(dir + "/l1.zip", "<Enter><Enter><Enter><Enter><Esc><Esc><Esc><Esc>");
+  EXPECT_EQ(errors, std::vector<int>{432});
+  EXPECT_EQ(displays, (std::vector<std::vector<std::string>>{{"deep inside"}}));
+  EXPECT_EQ(leftover(), 0u);
+}
+
+TEST_F(ArcViewer, XUnpacksTheEntryUnderTheBarOrTheMarkedOnes)
+{
+  view(dir + "/t.zip", "<Down>X<Enter><Esc>");
+  EXPECT_EQ(slurp(target + "b.txt"), "beta\n");
+  EXPECT_FALSE(fs::exists(target + "a.txt"));
+  fs::remove(target + "b.txt");
+  view(dir + "/t.zip", "<Space><Space>X<Enter><Esc>");  // Space marks and moves on
+  EXPECT_EQ(slurp(target + "a.txt"), "alpha\n");
+  EXPECT_EQ(slurp(target + "b.txt"), "beta\n");
+  // An existing file: the question's default (No) keeps it.
+  std::ofstream(target + "a.txt") << "mine\n";
+  view(dir + "/t.zip", "X<Enter><Enter><Esc>");
+  EXPECT_EQ(slurp(target + "a.txt"), "mine\n");
+  // A directory that does not exist: error 433.
+  extractpath = dir + "/none/";
+  view(dir + "/t.zip", "X<Enter><Esc>");
+  EXPECT_EQ(errors, std::vector<int>{433});
+}
+
+TEST_F(ArcViewer, HostileMembersAreNeverUnpacked)
+{
+  std::ofstream(src + "zz") << "payload\n";
+  ASSERT_EQ(sh("cd " + src + " && zip -q -0 ../h.zip zz"), 0);
+  std::string z = slurp(dir + "/h.zip");
+  for (std::size_t p; (p = z.find("zz")) != std::string::npos;) z.replace(p, 2, "/x");
+  std::ofstream(dir + "/h.zip", std::ios::binary | std::ios::trunc) << z;
+  view(dir + "/h.zip", "<Enter>X<Enter><Esc>");
+  EXPECT_FALSE(fs::exists("/x"));
+  EXPECT_FALSE(fs::exists(target + "x"));
+  EXPECT_EQ(errors, std::vector<int>{430});
+  EXPECT_TRUE(displays.empty());
+}
+
+TEST_F(ArcViewer, ADwcArchiveStaysAsItWas)
+{
+  std::string dwc = "DATA" + std::string("X.TXT") + std::string(8, '\0') + std::string("\x28\0\0\0\0\0\0\0\x14\0\0\0\0\0\0\0\x02\0\0\0\0", 21) +
+                    std::string("\x1b\0\x22\0", 4) + std::string(16, '\0') + std::string("\x01\0\0\0", 4) + "DWC";
+  const std::string fn = dir + "/a.dwc";
+  std::ofstream(fn, std::ios::binary) << dwc;
+  ASSERT_EQ(arctype(fn), arcDWC);
+  view(fn, "<Esc>");
+  EXPECT_EQ(slurp(fn), dwc);
+  std::size_t files = 0;
+  for (const auto& e : fs::directory_iterator(dir)) files += e.path().extension() == ".dwc";
+  EXPECT_EQ(files, 1u);
+  EXPECT_EQ(row(5).substr(0, 6), " X.TXT");
+}
+
+}  // namespace
+}  // namespace dunrik::test
