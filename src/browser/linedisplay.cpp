@@ -368,8 +368,9 @@ std::string View::messageline(int y)
   if (w == 0 && (nz & 0x4000)) w = 5;
   const int32_t mflags = dbreadintn(d, mb_flags);
   const int32_t groesse = dbreadintn(d, mb_groesse);
-  const std::string typ = dbreadnstr(d, mb_typ);
-  char tc = typ.empty() ? ' ' : typ[0];
+  // The type is a byte field ('T', 'B', 'M'; 0 for none).
+  const int32_t typ = dbreadintn(d, mb_typ);
+  char tc = typ == 0 ? ' ' : static_cast<char>(typ);
   if (tc == 'T') {
     if ((mflags & 0x40) && groesse == 0)
       tc = 'H';

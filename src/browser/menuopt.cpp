@@ -369,8 +369,7 @@ void enabledisable(View& v)
   if (dm == kViewMessages && !bs.empty) {
     brett = dbreadnstr(mbase, mb_brett);
     unversandt = dbreadintn(mbase, mb_unversandt);
-    const std::string t = dbreadnstr(mbase, mb_typ);
-    typ = t.empty() ? '\0' : t[0];
+    typ = static_cast<char>(dbreadintn(mbase, mb_typ));
   }
   enabledisable(dm, bs.empty, bs.markaktiv, static_cast<int32_t>(marked.size()), brett, unversandt, typ);
 }

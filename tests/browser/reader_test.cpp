@@ -540,6 +540,12 @@ TEST_F(Reader, ABinaryArchiveMessageOpensTheArchiveViewer)
   play(kViewBoards, board("/NET/READ") + "<Enter><Esc>");
   EXPECT_EQ(kinds, std::vector<int>{arcZIP});
   EXPECT_TRUE(displays.empty());
+  // The message list marks it binary in its type column.
+  fresh();
+  play(kViewBoards, board("/NET/READ"));
+  bool shown = false;
+  for (int n = 1; n <= 20; ++n) shown = shown || (line(n).find("Done") != std::string::npos && line(n).substr(0, 6).find('B') != std::string::npos);
+  EXPECT_TRUE(shown);
 }
 
 class Viewers : public Reader {
