@@ -249,8 +249,9 @@ TEST_F(Archive, ListingsEqualTheRealTools)
 {
   if (!have("zip") || !have("zipinfo") || !have("tar") || !have("arj")) GTEST_SKIP() << "archivers missing";
   const std::string src = dir / "src";
+  // Every file gets an even second: DOS times hold seconds in steps of two.
   ASSERT_EQ(sh("mkdir -p " + src + "/d && cd " + src + " && printf 'hello hello hello hello\\n' > a.txt && "
-               "head -c 3000 /dev/zero > d/zero.bin && printf x > d/x && touch -d '2024-02-29 13:57:42' a.txt"),
+               "head -c 3000 /dev/zero > d/zero.bin && printf x > d/x && touch -d '2024-02-29 13:57:42' a.txt d/zero.bin d/x d"),
             0);
   // zip -X: no extra fields, so zipinfo shows the DOS time the header holds.
   ASSERT_EQ(sh("cd " + src + " && zip -X -q ../t.zip a.txt d/zero.bin d/x && tar --format=gnu -cf ../t.tar a.txt d && "
