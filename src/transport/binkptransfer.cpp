@@ -418,7 +418,17 @@ void Transfer::processthequeue()
     pendingfileswithpath_.erase(pendingfileswithpath_.begin() + i);
   };
   if (q.type == M_GOT) {
-    if (current) {
+    if (current && txsent_ >= txsize_) {
+      // Every byte went out and the peer confirmed before the closing
+      // empty frame: the file is sent, not refused (else the next call
+      // would send it once more).
+      txfile_.close();
+      if (s_.netlog.logtxfile) s_.netlog.logtxfile(txfilenamewithpath_);
+      s_.netcall.output(mcInfo, "Sent %s", {name});
+      txfilename_.clear();
+      txfilenamewithpath_.clear();
+      tx_ = TxGNF;
+    } else if (current) {
       txfile_.close();
       s_.netcall.output(mcError, "Remote refused file %s", {name});
       tx_ = TxGNF;

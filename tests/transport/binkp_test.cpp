@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -480,6 +481,40 @@ TEST_F(Binkp, MoreDataThanOfferedBreaksOff)
   EXPECT_EQ(slurp(dir + "/in/.a.pkt.part"), "abcde");
   EXPECT_FALSE(std::filesystem::exists(dir + "/in/a.pkt"));
   EXPECT_TRUE(s().incomingfiles.empty());
+}
+
+// A peer that confirms as soon as the last byte came (binkd does), before
+// the closing empty frame is out: the file counts as sent, once.
+TEST_F(Binkp, ConfirmationBeforeTheClosingFrameCountsAsSent)
+{
+  spit(dir + "/out/full.pkt", test::randombytes(8192, 9));
+  s().outgoingfiles = {dir + "/out/full.pkt"};
+  // Between two turns of the transfer: once the whole block waits on the
+  // line (the file is still open), the confirmation is put in front of
+  // the transmitter's next step.
+  std::atomic<bool> confirmed{false};
+  s().escapepressed = [&] {
+    int waiting = 0;
+    if (!confirmed && ::ioctl(line.peerfd(), FIONREAD, &waiting) == 0 && waiting > 8194) {
+      peer.write(cmd(M_GOT, "full.pkt 8192 0") + cmd(M_EOB, ""));
+      confirmed = true;
+    }
+    return false;
+  };
+  std::vector<Frame> got;
+  uint8_t r = transferwith(s(), [&] {
+    // The peer reads only after it confirmed, so the block stays counted.
+    for (int i = 0; i < 500 && !confirmed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    got = peer.readuntil(M_EOB);
+  });
+  EXPECT_EQ(r, 0) << rec().all();
+  EXPECT_TRUE(confirmed);
+  EXPECT_TRUE(rec().has("mcInfo: Sent full.pkt")) << rec().all();
+  EXPECT_FALSE(rec().has("Remote refused"));
+  EXPECT_TRUE(rec().haslog("* Sent " + dir + "/out/full.pkt"));
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[1].arg.size(), 8192u);
+  EXPECT_EQ(got[2].type, M_EOB);
 }
 
 TEST_F(Binkp, PeerRefusesOrSkipsFiles)
