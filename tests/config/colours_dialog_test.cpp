@@ -79,7 +79,7 @@ TEST_F(ColourDialog, EveryOfferedColourShowsInItsPreviewAndNothingElseChanges)
 {
   const ColRec& c = col;
   const std::set<const std::uint8_t*> unshown = {
-      &c.colmenuseldis[0], &c.colmenuseldis[1], &c.colmenuseldis[2], &c.colmenuseldis[3], &c.colarcstat,
+      &c.colmenudis[0],    &c.colmenuseldis[0], &c.colmenuseldis[1], &c.colmenuseldis[2], &c.colmenuseldis[3], &c.colarcstat,
       &c.colmapsbest,      &c.colmsgsuser,      &c.colmsgsinvuser,   &c.colmsgsprio1,     &c.colmsgsprio2,
       &c.colmsgsprio4,     &c.colmsgsprio5,     &c.colsel2high,      &c.collistheaderhigh};
   constexpr std::uint8_t kNew = 0xFD;
@@ -151,11 +151,12 @@ TEST_F(ColourDialog, PreviewPlacesAtBothSizes)
         {skeys, 63, 2, "S", is(c.colkeysacthi)},
         {showmsgs, 31, 7, "\xFE", is(c.colmsgshigh)},
         {showmsgs, 31, 13, std::string(len, ' '), is(c.colmsgs)},
-        {showmenus0, 33, 1, " " + dw_dw.substr(0, 1), is(c.colmenuinv[0])},
+        {showmenus0, 33, 1, " ", is(c.colmenuinv[0])},
+        {showmenus0, 35, 1, dw_dw.substr(1, 5) + " ", is(c.colmenuinv[0])},
         {showmenus0, 34, 1, dw_dw.substr(0, 1), is(c.colmenuinvhi[0])},
         {showmenus1, 32, 9, "\xC3\xC4", is(c.colmenu[1])},
         {showmenus1, 34, 4, "I", is(c.colmenuinvhi[1])},
-        {showmenus1, 45, 8, "F9", is(c.colmenu[1])},
+        {showmenus1, 46, 8, "F9", is(c.colmenu[1])},
         {showmenus2, 34, 10, "\xC3", is(c.colmenu[2])},
         {showmenus3, 36, 12, "\xDA", is(c.colmenu[3])},
         {smsgbox, 42, 10, " Meldung ", is(c.colmboxrahmen)},
@@ -297,30 +298,59 @@ TEST_F(ColourDialog, PanelMenus)
   EXPECT_EQ(readmenu(5), 1);  // another menu starts at 1
 }
 
-// A colour chosen in the dialog: seen in the preview while it is chosen,
-// kept after the dialog, written by Save and read back the same.
-TEST_F(ColourDialog, ChosenColourIsSavedAndReadsBack)
+// A colour chosen in the dialog is kept after it, written by Save and
+// read back the same: a group's colour, quote levels of the lister and
+// the editor, a pull-down menu's colour.
+TEST_F(ColourDialog, ChosenColoursAreSavedAndReadBack)
 {
   std::vector<int> hot;
   const auto items = menuitems(0, hot);
   auto key = [&](int i) { return std::string(1, items[i - 1][hot[i - 1] - 1]); };
-  const std::uint8_t old = col.colbretter;
-  std::uint16_t previewed = 0;
-  // Boards, their first colour, one background right; Enter, Esc, Save.
-  play({key(7), keycr, keyrght, keycr, keyesc, key(20)}, [&] {
-    if (next == 4) previewed = attrat(33, 4);
-  });
-  cfgcolors();
-  const std::uint8_t chosen = static_cast<std::uint8_t>(old + 0x10);
-  EXPECT_EQ(previewed, chosen);
-  EXPECT_EQ(col.colbretter, chosen);
-  EXPECT_FALSE(menurestart);
-  EXPECT_TRUE(aufbau);
-  const ColRec written = col;
-  defaultcolors();
-  readcolors();
-  EXPECT_EQ(col, written);
-  EXPECT_TRUE(errors.empty());
+  auto pick = [](int item) {
+    std::vector<taste> k(static_cast<std::size_t>(item - 1), keydown);
+    k.push_back(keycr);
+    return k;
+  };
+  struct Case {
+    int group, item, level;  // level 0: no quote levels
+    taste change;
+    std::function<std::uint8_t&()> field;
+    int delta;
+  };
+  const Case cases[] = {
+      {7, 1, 0, keyrght, []() -> std::uint8_t& { return col.colbretter; }, 0x10},
+      {16, 10, 5, keyup, []() -> std::uint8_t& { return col.collistquote[5]; }, -1},
+      {17, 4, 9, keydown, []() -> std::uint8_t& { return col.coleditquote[9]; }, 1},
+      {4, 5, 0, keyleft, []() -> std::uint8_t& { return col.colmenudis[3]; }, -0x10},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "group " << k.group << " item " << k.item);
+    defaultcolors();
+    std::filesystem::remove(dir + "/DUNRIK.COL");
+    const std::uint8_t chosen = static_cast<std::uint8_t>(k.field() + k.delta);
+    std::vector<taste> keys = std::vector<taste>{key(k.group)} + pick(k.item);
+    if (k.level) keys = keys + pick(k.level);
+    keys = keys + std::vector<taste>{k.change, keycr};
+    if (k.level) keys.push_back(keyesc);
+    keys = keys + std::vector<taste>{keyesc, key(20)};
+    // The boards' rows of the preview while the colour is chosen.
+    std::uint16_t previewed = 0;
+    play(keys, [&] {
+      if (next == 3) previewed = attrat(33, 4);
+    });
+    cfgcolors();
+    if (k.group == 7) {
+      EXPECT_EQ(previewed, chosen);
+    }
+    EXPECT_EQ(k.field(), chosen);
+    EXPECT_FALSE(menurestart);
+    EXPECT_TRUE(aufbau);
+    const ColRec written = col;
+    defaultcolors();
+    readcolors();
+    EXPECT_EQ(col, written);
+    EXPECT_TRUE(errors.empty());
+  }
 }
 
 TEST_F(ColourDialog, LeavingWithEscKeepsTheColourButWritesNothing)
