@@ -326,6 +326,7 @@ TEST_F(ColourDialog, ChosenColoursAreSavedAndReadBack)
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << "group " << k.group << " item " << k.item);
     defaultcolors();
+    resetcolourdialog();  // every menu from its first item
     std::filesystem::remove(dir + "/DUNRIK.COL");
     const std::uint8_t chosen = static_cast<std::uint8_t>(k.field() + k.delta);
     std::vector<taste> keys = std::vector<taste>{key(k.group)} + pick(k.item);

@@ -188,9 +188,9 @@ void cset(std::uint8_t& b)
       bg = 15;
       shift = 8;
     } else if (t == keytab) {
-      const int to = shift < 8 ? 8 : 0;
-      bg = bg - shift + to;
-      shift = to;
+      // To the same column of the other half.
+      bg = bg < 8 ? bg + 8 : bg - 8;
+      shift = bg < 8 ? 0 : 8;
     } else if (t == keycr) {
       break;
     } else if (t == keyesc || t == mausrup) {
