@@ -3,7 +3,8 @@
 # Config, Display, Colours; the boards' colour gets a blue background in
 # the colour table, the preview's board rows show it at once, Save writes
 # DUNRIK.COL, and after the dialog the board list of the main window is
-# drawn in the new colour (capture-pane -e shows the SGR colours).
+# drawn in the new colour (capture-pane -e shows the SGR colours). An
+# entry of the extra menu made in the function-key editor shows in it.
 set -euo pipefail
 
 . "$(dirname "$0")/tmux_program.sh"
@@ -56,6 +57,28 @@ for i in 1 2 3; do
 done
 for i in $(seq 50); do bluebehind "/DUNRIK/ZETA" && break; sleep 0.1; done
 bluebehind "/DUNRIK/ZETA" || fail "the main window does not show the new colour"
+
+# Config, Extra menu: the first entry gets a menu text in its form; the
+# extra menu (Dunrik, Extras) shows it.
+tm send-keys -t demo F10 c a
+waitfor "Extra menu"
+tm send-keys -t demo Enter
+waitfor "Keep file"
+tm send-keys -t demo -l "Hello"
+for i in $(seq 9); do tm send-keys -t demo Enter; sleep 0.1; done
+gone "Keep file"
+waitfor " 1   Hello"
+tm send-keys -t demo Escape
+gone "Format"
+for i in 1 2 3; do
+  pane | grep -q "Display" || break
+  tm send-keys -t demo Escape
+  sleep 0.3
+done
+tm send-keys -t demo F10 d e
+waitfor "Hello"
+for i in 1 2 3; do tm send-keys -t demo Escape; sleep 0.3; done
+gone "Hello"
 quitprogram
 
 # A restart reads the colour file.
@@ -65,4 +88,4 @@ tm send-keys -t demo Enter
 waitfor "/DUNRIK/ZETA"
 bluebehind "/DUNRIK/ZETA" || fail "the colour is lost after a restart"
 quitprogram
-echo "colours: chosen in the table, previewed, saved, shown in the main window and after a restart: all checks passed"
+echo "colours: chosen in the table, previewed, saved, shown in the main window and after a restart; an extra-menu entry made in the function-key editor: all checks passed"
