@@ -371,6 +371,24 @@ TEST_F(ColourDialog, LeavingWithEscKeepsTheColourButWritesNothing)
   EXPECT_TRUE(std::filesystem::exists(dir + "/DUNRIK.COL"));
 }
 
+// On 25 lines the colour table covers the lower items of a long submenu;
+// they come back when the table is left.
+TEST_F(ColourDialog, LongSubmenuComesBackAfterTheTable)
+{
+  std::vector<int> hot, subhot;
+  const auto items = menuitems(0, hot);
+  const auto sub = menuitems(8, subhot);
+  ASSERT_EQ(sub.size(), 10u);
+  std::string during, after;
+  play({std::string(1, items[7][hot[7] - 1]), keyend, keycr, keycr, keyesc, keyesc}, [&] {
+    if (next == 3) during = cells(1, 12, 28);
+    if (next == 4) after = cells(1, 12, 28);
+  });
+  cfgcolors();
+  EXPECT_EQ(during.find(sub[9]), std::string::npos) << during;
+  EXPECT_NE(after.find(sub[9]), std::string::npos) << after;
+}
+
 // --- function-key programs ----------------------------------------------------
 
 TEST_F(ColourDialog, FunctionKeyRows)
