@@ -23,6 +23,8 @@
 #include "config/listedit/install.h"
 #include "config/listedit/keymacros.h"
 #include "config/listedit/uniedit.h"
+#include "config/colours/cfgcolors.h"
+#include "config/colours/fkeyedit.h"
 #include "app/fkeyprog.h"
 #include "browser/browserhooks.h"
 #include "browser/browserstate.h"
@@ -109,6 +111,9 @@ void installprogramhooks()
   installlisteditor();
   installbrowsercommand("uniedit", [](View&, const CmdArgs& a) { uniedit(static_cast<std::uint8_t>(a.empty() ? 0 : ival(a[0]))); });
   installbrowsercommand("makroliste", [](View&, const CmdArgs& a) { makroliste(a.empty() ? 1 : ival(a[0])); });
+  // The colour dialog and the function-key programs (Display, Config menus).
+  installbrowsercommand("cfgcolors", [](View&, const CmdArgs&) { cfgcolors(); });
+  installbrowsercommand("editfkeys", [](View&, const CmdArgs& a) { editfkeys(static_cast<std::uint8_t>(a.empty() ? 0 : ival(a[0]))); });
   // The main window is the browser: the program opens on the board list.
   startsteps.mainwindow.install([] { mainwindow(); });
   // The menu's and the hot keys' commands whose routines exist.
