@@ -109,7 +109,7 @@ TEST_F(NetTopics, UucpBoardManagerKinds)
   } const cases[] = {
       {0, {keycr}, 5, "manuell"},
       {2, {keycr}, 2, "GUP"},
-      {1, keys({f2, keyhome, keydown, keydown, keydown, keycr, keycr}), 4, "Changesys"},
+      {1, keys({f2, keyhome, keydown, keydown, keydown, keycr}), 4, "Changesys"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bmtyp);
@@ -187,7 +187,7 @@ TEST_F(NetTopics, QwkBoardPrefixAloneOrWithTheConvertersSettings)
   EXPECT_EQ(run(31, defaults(31), 1, field("/QWK/") + keys({ctrlenter})).magicbrett, "/QWK/");
   // With it and the converter: its net-mail types and the boards of the
   // board list are offered.
-  std::ofstream(dir + "/SRV.QFG") << "BBS: SRV\r\nNMT: 0\r\nMID: 2\r\n[brettstart]\r\nkeep\r\n";
+  std::ofstream(dir + "/SRV.QFG") << "BBS: SRV\r\nNMT: 0\r\nNMA: old\r\nBEB: /OLD/\r\nMID: 2\r\n[brettstart]\r\nkeep\r\n";
   std::ofstream(dir + "/SRV.BL") << "  0 General talk\r\n 12 Netmail area\r\nxx skipped\r\n";
   std::ofstream(dir + "/dovek.exe") << "#!/bin/sh\necho '0 Fido netmail'\necho '7 Internet mail'\n";
   ASSERT_EQ(chmod((dir + "/dovek.exe").c_str(), 0700), 0);
@@ -196,8 +196,9 @@ TEST_F(NetTopics, QwkBoardPrefixAloneOrWithTheConvertersSettings)
   ASSERT_EQ(nmts.size(), 2u);
   EXPECT_EQ(nmts[1], (std::pair<int, std::string>{7, "Internet mail"}));
   // Prefix, net-mail type (the second), net-mail board (the second).
-  run(31, defaults(31), 1,
-      field("/QWK/") + keys({f2, keyhome, keydown, keycr, keycr, f2, keyhome, keydown, keycr, ctrlenter}));
+  // Prefix, net-mail type (the second), net-mail board (the second); a
+  // choice taken from a list moves on to the next field.
+  run(31, defaults(31), 1, field("/QWK/") + keys({f2, keyhome, keydown, keycr, f2, keyhome, keydown, keycr, ctrlenter}));
   QfgRec q;
   readqfg("SRV", q);
   EXPECT_EQ(q.nmt, 7);

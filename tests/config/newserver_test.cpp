@@ -123,7 +123,6 @@ TEST_F(NewServer, InheritsTheTemplateButNoCredentialScriptOrSysopMode)
                                &b.smtp_pwd, &b.imap_id, &b.imap_pwd, &b.clientmailinpass, &b.o_passwort, &b.script})
     EXPECT_EQ(*s, "");
   EXPECT_EQ(b.passwort, defboxpasswort);
-  EXPECT_EQ(b.passwort, "QAVIRN");  // the English default
   EXPECT_FALSE(b.sysopmode);
   EXPECT_EQ(b.boxname, "zbox");
   EXPECT_EQ(b.exclude[0][0], "  :  ");

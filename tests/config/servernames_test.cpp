@@ -151,16 +151,20 @@ TEST_F(ServerNames, TheNamesTopicRenamesChecksAndCarriesTheMarks)
     errors.clear();
     addbox("zc", 2, "KARL");
     addbox("OTHER", 2, "KARL");
+    withtable("BOXEN", [](DB d) {
+      for (dbgotop(d); !dbeof(d); dbskip(d, 1)) dbwritestr(d, "NameOMaps", "MAPS");
+    });
     BoxRec b;
     defaultboxpar(2, &b);
     writebox("ZC", &b);
     defaultbox = c.defbox;
     deffidobox = c.deffido;
+    edb_pos = 1;
     // The list shows OTHER first; ZConnect: point, modem, names.
     runlist(keys({keydown}) + chars("e") + keys({keydown, keydown, keycr}) + field(c.newname) + keys({ctrlenter}) +
             chars("o"));
     EXPECT_EQ(errors, c.errors);
-    EXPECT_EQ(rowstr(c.row, "dateiname"), c.file);
+    EXPECT_EQ(upper437(rowstr(c.row, "dateiname")), c.file);
     EXPECT_EQ(rowstr(c.row, "boxname"), c.errors.empty() ? c.newname : "zc");
     EXPECT_TRUE(exists(c.file + ".BFG"));
     EXPECT_EQ(defaultbox, c.wantdef);

@@ -9,6 +9,18 @@ set -euo pipefail
 . "$(dirname "$0")/tmux_program.sh"
 tmuxprogram newserver
 
+# enterthrough TITLE: Enter through a form's remaining fields until the
+# form titled TITLE (or showing it) has gone; the last field ends it.
+enterthrough() {
+  local i
+  for i in 1 2 3 4 5 6 7 8; do
+    pane | grep -qF -- "$1" || break
+    tm send-keys -t demo Enter
+    sleep 0.3
+  done
+  gone "$1"
+}
+
 firstserverstart
 
 tm send-keys -t demo F10 e
@@ -29,13 +41,7 @@ waitfor "New Fido server"
 tm send-keys -t demo -l "2:240/5"
 tm send-keys -t demo Enter
 tm send-keys -t demo -l "Karl Wolf"
-# Enter through the remaining fields; the last one ends the form.
-for i in 1 2 3 4 5 6; do
-  pane | grep -qF "New Fido server" || break
-  tm send-keys -t demo Enter
-  sleep 0.3
-done
-gone "New Fido server"
+enterthrough "New Fido server"
 waitfor "2:240/5"
 pane | grep -q "Karl Wolf" || { echo "user not listed"; pane; exit 1; }
 [ -f "$home/02400005.BFG" ] || { echo "no parameter file"; ls "$home"; exit 1; }
@@ -48,12 +54,7 @@ tm send-keys -t demo n
 waitfor "Node address"
 tm send-keys -t demo C-y
 tm send-keys -t demo -l "2:240/6"
-for i in 1 2 3 4 5 6; do
-  pane | grep -qF "Node address" || break
-  tm send-keys -t demo Enter
-  sleep 0.3
-done
-gone "Node address"
+enterthrough "Node address"
 waitfor "2:240/6"
 pane | grep -qF "2:240/5" && { echo "old name still listed"; pane; exit 1; }
 [ -f "$home/02400006.BFG" ] || { echo "parameter file did not follow"; ls "$home"; exit 1; }

@@ -306,8 +306,9 @@ void editnntp(UniselPage&, std::uint8_t, const std::string&, bool& brk)
   maddstring(3, 8, getres2(950, 5), b.nntp_pwd, 25, 255, "");
   msecret();
   mhnr(40062);
-  maddint(3, 10, getres2(950, 6), b.nntp_initialnewscount, 6, 5, 0, 1000000);
-  maddint(3, 12, getres2(950, 7), b.nntp_maxnews, 6, 5, 0, 1000000);
+  // Wide enough for the largest value, which a narrower field would cut.
+  maddint(3, 10, getres2(950, 6), b.nntp_initialnewscount, 6, 7, 0, 1000000);
+  maddint(3, 12, getres2(950, 7), b.nntp_maxnews, 6, 7, 0, 1000000);
   readmask(brk);
   enddialog();
 }
@@ -322,7 +323,7 @@ void editpop3(UniselPage&, std::uint8_t, const std::string&, bool& brk)
   boolfield(9, getres2(951, 6), b.pop3_apop, 0);
   boolfield(10, getres2(951, 7), b.pop3_onlynew, 0);
   boolfield(11, getres2(951, 8), b.pop3_forceonearea, 0);
-  maddint(3, 13, getres2(951, 9), b.pop3_maxmailsize, 6, 5, 0, 100000);
+  maddint(3, 13, getres2(951, 9), b.pop3_maxmailsize, 6, 6, 0, 100000);
   readmask(brk);
   enddialog();
 }

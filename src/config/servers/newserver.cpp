@@ -19,8 +19,8 @@ namespace dunrik {
 namespace {
 
 // What the name forms gave for the new server.
-struct NewServer {
-  std::string name, user, komm, maps, real, dom, fqdom, bdom, fido, email, replyto;
+struct NewServer : NameValues {
+  std::string replyto;
 };
 
 // Everything of the template that names or opens an account of the
@@ -85,41 +85,17 @@ bool readnames(std::uint8_t nt, NewServer& s, const std::string& title)
 {
   bool brk = false;
   if (nt == nt_client) {
-    BoxRec& b = *boxpar;
-    ClientValues v{"",
-                   "",
-                   "",
-                   "",
-                   "",
-                   "",
-                   b.clientpath,
-                   b.clientexec,
-                   b.clientaddservers,
-                   b.clientdialup,
-                   b.clientphone,
-                   b.clientlogin,
-                   b.clientpass,
-                   b.clientaskifconnect,
-                   b.clientaskifdisconnect,
-                   b.clientkeepconnectstatus};
+    ClientValues v;
+    getclient(*boxpar, v);
     _editclient(brk, v, title);
     if (brk) return false;
+    putclient(v, *boxpar);
     s.name = v.name;
     s.komm = v.komm;
     s.email = v.email;
-    s.real = v.realname;
+    s.realname = v.realname;
     s.replyto = v.replyto;
-    s.fqdom = v.fqdn;
-    b.clientpath = v.clientpath;
-    b.clientexec = v.clientexec;
-    b.clientaddservers = v.clientaddservers;
-    b.clientdialup = v.clientdialup;
-    b.clientphone = v.clientphone;
-    b.clientlogin = v.clientlogin;
-    b.clientpass = v.clientpass;
-    b.clientaskifconnect = v.clientaskifconnect;
-    b.clientaskifdisconnect = v.clientaskifdisconnect;
-    b.clientkeepconnectstatus = v.clientkeepconnectstatus;
+    s.fqdn = v.fqdn;
   } else if (nt == nt_nntp || nt == nt_pop3 || nt == nt_imap) {
     InetNameValues v;
     inetnameread(nt, v, title, brk);
@@ -127,23 +103,12 @@ bool readnames(std::uint8_t nt, NewServer& s, const std::string& title)
     s.name = v.boxname;
     s.email = v.email;
     s.komm = v.komm;
-    s.real = v.realname;
+    s.realname = v.realname;
     s.replyto = v.replyto;
-    s.fqdom = v.fqdn;
+    s.fqdn = v.fqdn;
   } else {
-    NameValues v{"", "", "", s.maps, "", s.dom, "", "", s.bdom, ""};
-    nameread(nt, v, title, brk);
+    nameread(nt, s, title, brk);
     if (brk) return false;
-    s.name = v.name;
-    s.user = v.user;
-    s.komm = v.komm;
-    s.maps = v.maps;
-    s.real = v.realname;
-    s.dom = v.domain;
-    s.fqdom = v.fqdn;
-    s.email = v.email;
-    s.bdom = v.bdomain;
-    s.fido = v.fidoname;
   }
   return true;
 }
@@ -186,7 +151,7 @@ void newbox(UniselPage& pg)
   clientvalues(nt, b);
   NewServer s;
   s.maps = defaultmaps(nt);
-  s.dom = s.bdom = ntdefaultdomain(nt);
+  s.domain = s.bdomain = ntdefaultdomain(nt);
   clearclientaccounts(b);
   if (!readnames(nt, s, getreps(915, netz_typ(nt)))) return;
   dbseek(pg.d, 1, upper437(s.name));
@@ -196,12 +161,12 @@ void newbox(UniselPage& pg)
     return;
   }
   if (s.user.empty()) s.user = s.email.substr(0, s.email.find('@'));
-  if (s.dom.empty() && !ntdefaultdomain(nt).empty()) s.dom = maildomain(s.email);
+  if (s.domain.empty() && !ntdefaultdomain(nt).empty()) s.domain = maildomain(s.email);
 
   b.boxname = s.name;
   b.username = s.user;
-  b._domain = s.dom;
-  b._fqdn = s.fqdom;
+  b._domain = s.domain;
+  b._fqdn = s.fqdn;
   b.passwort = defboxpasswort;
   b.clientmailinenv = s.email;
   b.telefon.clear();
@@ -233,18 +198,9 @@ void newbox(UniselPage& pg)
   if (!writebox(fn, boxpar)) return;
   dbappend(pg.d);
   dbwriteint(pg.d, "netztyp", nt);
-  dbwritestr(pg.d, "boxname", s.name);
-  dbwritestr(pg.d, "username", s.user);
+  storenames(pg.d, s);
   dbwritestr(pg.d, "Pointname", b.pointname);
   dbwritestr(pg.d, "dateiname", fn);
-  dbwritestr(pg.d, "kommentar", s.komm);
-  dbwritestr(pg.d, "NameOMaps", s.maps);
-  dbwritestr(pg.d, "realname", s.real);
-  dbwritestr(pg.d, "Domain", s.dom);
-  dbwritestr(pg.d, "FQDN", s.fqdom);
-  dbwritestr(pg.d, "EMail", s.email);
-  dbwritestr(pg.d, "Boxdomain", s.bdom);
-  dbwritestr(pg.d, "Fidoname", s.fido);
   dbwritestr(pg.d, "ReplyTo", s.replyto);
   // The test nodes stay out of the netcall of all servers.
   if (s.name == "99:99/99" || s.name == "99:99/98") dbwriteint(pg.d, "Script", 2);

@@ -22,7 +22,6 @@
 #include "msgformat/nettype.h"
 #include "ui/maske.h"
 #include "ui/maske_edit.h"
-#include "ui/mouse.h"
 #include "ui/screenoutput.h"
 
 namespace dunrik {
@@ -228,6 +227,48 @@ void nameread(std::uint8_t nt, NameValues& v, const std::string& title, bool& br
   }
 }
 
+void storenames(DB d, const NameValues& v)
+{
+  dbwritestr(d, "boxname", v.name);
+  dbwritestr(d, "username", v.user);
+  dbwritestr(d, "kommentar", v.komm);
+  dbwritestr(d, "NameOMaps", v.maps);
+  dbwritestr(d, "realname", v.realname);
+  dbwritestr(d, "domain", v.domain);
+  dbwritestr(d, "FQDN", v.fqdn);
+  dbwritestr(d, "EMail", v.email);
+  dbwritestr(d, "boxdomain", v.bdomain);
+  dbwritestr(d, "fidoname", v.fidoname);
+}
+
+void getclient(const BoxRec& b, ClientValues& v)
+{
+  v.clientpath = b.clientpath;
+  v.clientexec = b.clientexec;
+  v.clientaddservers = b.clientaddservers;
+  v.clientdialup = b.clientdialup;
+  v.clientphone = b.clientphone;
+  v.clientlogin = b.clientlogin;
+  v.clientpass = b.clientpass;
+  v.clientaskifconnect = b.clientaskifconnect;
+  v.clientaskifdisconnect = b.clientaskifdisconnect;
+  v.clientkeepconnectstatus = b.clientkeepconnectstatus;
+}
+
+void putclient(const ClientValues& v, BoxRec& b)
+{
+  b.clientpath = v.clientpath;
+  b.clientexec = v.clientexec;
+  b.clientaddservers = v.clientaddservers;
+  b.clientdialup = v.clientdialup;
+  b.clientphone = v.clientphone;
+  b.clientlogin = v.clientlogin;
+  b.clientpass = v.clientpass;
+  b.clientaskifconnect = v.clientaskifconnect;
+  b.clientaskifdisconnect = v.clientaskifdisconnect;
+  b.clientkeepconnectstatus = v.clientkeepconnectstatus;
+}
+
 void inetnameread(std::uint8_t nt, InetNameValues& v, const std::string& title, bool& brk)
 {
   std::int32_t x = 0, y = 0;
@@ -258,8 +299,8 @@ void _editclient(bool& brk, ClientValues& v, const std::string& titel)
   constexpr std::int32_t kWidth = 66;
   std::int32_t x = 0, y = 0;
   dialog(kWidth, 20, titel, x, y);
-  attrtxt(col.coldiarahmen);
-  for (std::int32_t r : {4, 10, 15}) mwrt(x - 1, y + r - 1, "\xC3" + dup(kWidth, '\xC4') + "\xB4");
+  // The separators join the frame: column 0 is its left edge.
+  for (std::int32_t r : {4, 10, 15}) maddtext(0, r, "\xC3" + dup(kWidth, '\xC4') + "\xB4", col.coldiarahmen);
   for (auto [line, r] : {std::pair{81, 2}, {84, 5}, {89, 11}, {93, 16}}) maddtext(3, r, getres2(920, line), col.coldiahigh);
   maddstring(3, 3, getres2(920, 82), v.name, 20, 20, boxnamechars());
   mhnr(30101);
@@ -331,17 +372,8 @@ void editname(UniselPage& pg, std::uint8_t nt, const std::string& fn, bool& brk)
   boxpar->_domain = v.domain;
   boxpar->_fqdn = v.fqdn;
   writebox(newfn, boxpar);
-  dbwritestr(pg.d, "boxname", v.name);
-  dbwritestr(pg.d, "username", v.user);
   dbwritestr(pg.d, "dateiname", newfn);
-  dbwritestr(pg.d, "kommentar", v.komm);
-  dbwritestr(pg.d, "NameOMaps", v.maps);
-  dbwritestr(pg.d, "realname", v.realname);
-  dbwritestr(pg.d, "domain", v.domain);
-  dbwritestr(pg.d, "FQDN", v.fqdn);
-  dbwritestr(pg.d, "EMail", v.email);
-  dbwritestr(pg.d, "boxdomain", v.bdomain);
-  dbwritestr(pg.d, "fidoname", v.fidoname);
+  storenames(pg.d, v);
   finishtopic(pg, brk);
 }
 
@@ -381,22 +413,14 @@ void editclient(UniselPage& pg, std::uint8_t nt, const std::string& fn, bool& br
   pg.gobar();
   const std::string oldname = dbreadstr(pg.d, "boxname");
   BoxRec& b = *boxpar;
-  ClientValues v{oldname,
-                 dbreadstr(pg.d, "kommentar"),
-                 dbreadstr(pg.d, "EMail"),
-                 dbreadstr(pg.d, "realname"),
-                 dbreadstr(pg.d, "ReplyTo"),
-                 dbreadstr(pg.d, "FQDN"),
-                 b.clientpath,
-                 b.clientexec,
-                 b.clientaddservers,
-                 b.clientdialup,
-                 b.clientphone,
-                 b.clientlogin,
-                 b.clientpass,
-                 b.clientaskifconnect,
-                 b.clientaskifdisconnect,
-                 b.clientkeepconnectstatus};
+  ClientValues v;
+  v.name = oldname;
+  v.komm = dbreadstr(pg.d, "kommentar");
+  v.email = dbreadstr(pg.d, "EMail");
+  v.realname = dbreadstr(pg.d, "realname");
+  v.replyto = dbreadstr(pg.d, "ReplyTo");
+  v.fqdn = dbreadstr(pg.d, "FQDN");
+  getclient(b, v);
   bool cancel = false;
   _editclient(cancel, v, getres2(920, 80));
   if (cancel) return;
@@ -404,16 +428,7 @@ void editclient(UniselPage& pg, std::uint8_t nt, const std::string& fn, bool& br
   const std::string user = v.email.substr(0, v.email.find('@'));
   const std::string domain = maildomain(v.email);
   const std::string point = mailpointname(v.email);
-  b.clientpath = v.clientpath;
-  b.clientexec = v.clientexec;
-  b.clientaddservers = v.clientaddservers;
-  b.clientdialup = v.clientdialup;
-  b.clientphone = v.clientphone;
-  b.clientlogin = v.clientlogin;
-  b.clientpass = v.clientpass;
-  b.clientaskifconnect = v.clientaskifconnect;
-  b.clientaskifdisconnect = v.clientaskifdisconnect;
-  b.clientkeepconnectstatus = v.clientkeepconnectstatus;
+  putclient(v, b);
   b.pointname = point;
   b.sysopinp.clear();
   std::string newfn;

@@ -12,7 +12,9 @@
 #include <initializer_list>
 #include <string>
 
+#include "app/boxpar.h"
 #include "config/lists/unisel.h"
+#include "database/database.h"
 
 namespace dunrik {
 
@@ -23,6 +25,9 @@ struct NameValues {
 // titled title; brk: left with Esc. RFC/UUCP repeats the form until the
 // mail address is valid and a user name follows from the fields.
 void nameread(std::uint8_t nt, NameValues& v, const std::string& title, bool& brk);
+// Writes v into the current BOXEN row of d (names, comment, board
+// manager, domains, mail address, Fido name).
+void storenames(DB d, const NameValues& v);
 
 struct InetNameValues {
   std::string boxname, email, komm, realname, replyto, fqdn;
@@ -37,6 +42,9 @@ struct ClientValues {
 // clientaddservers holds file names (as the parameter file does); the
 // form shows and edits server names.
 void _editclient(bool& brk, ClientValues& v, const std::string& titel);
+// The client fields of b into v, and back.
+void getclient(const BoxRec& b, ClientValues& v);
+void putclient(const ClientValues& v, BoxRec& b);
 
 // The "names" topics; each writes the parameter file itself under the
 // (possibly new) file name and reports a cancel. (Their own namespace:
