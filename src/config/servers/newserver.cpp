@@ -207,12 +207,16 @@ void newbox(UniselPage& pg)
   if (nt == nt_client) dbwriteint(pg.d, "Script", 0);
   dbflushclose(pg.d);
   ++ntused[nt];
-  if (pg.empty)
+  if (pg.empty) {
     pg.resetpage();
-  else {
-    pg.gofirstline();
-    pg.rebuild = true;
+    return;
   }
+  // One record before the page, so that a new server sorting just above it
+  // shows.
+  pg.gofirstline();
+  dbskip(pg.d, -1);
+  if (dbbof(pg.d)) dbgotop(pg.d);
+  pg.rebuild = true;
 }
 
 }  // namespace dunrik
