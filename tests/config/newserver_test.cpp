@@ -141,6 +141,15 @@ TEST_F(NewServer, ProposesTheHighlightedServersNetType)
   EXPECT_EQ(bfgof("02400007", 30).areapw, "");
 }
 
+TEST_F(NewServer, TheListShowsANewServerThatSortsBeforeThePage)
+{
+  addtemplate();
+  const std::vector<taste> k = chars("n") + keys({keycr}) + field("aaa") + chars("KARL") + keys({ctrlenter});
+  runlistseeing(k + chars("o"), k.size());
+  EXPECT_TRUE(onscreen(" aaa "));
+  EXPECT_TRUE(onscreen(" TPL "));
+}
+
 TEST_F(NewServer, RefusesATakenNameAndCreatesNothingOnEsc)
 {
   addtemplate();
