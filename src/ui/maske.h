@@ -137,7 +137,7 @@ struct feldrec {
   bool autohigh = false;
   std::uint8_t counter = 0;     // 1: +/- count days, 2: minutes
   bool checkbutt = false;
-  bool secret = false;          // shows no characters, keys not logged, not copied
+  bool secret = false;          // shows stars, keys not logged, not copied
 };
 
 // The options of one form.
@@ -292,7 +292,7 @@ void mnotrim();
 void malltrim();
 void mspecialcol(std::uint8_t attr);
 void msetautohigh(bool ah);
-// The field shows none of its characters, its keys stay out of the debug
+// The field shows a star per character, its keys stay out of the debug
 // log and its content is not copied to the clipboard (passwords).
 void msecret();
 

@@ -40,8 +40,8 @@ void put(std::int32_t x, std::int32_t y, std::uint8_t attr, const std::string& s
   fwrt(x, y, s);
 }
 
-// A secret field shows blanks in place of its characters.
-std::string shown(const feldrec& f, const std::string& s) { return f.secret ? std::string(s.size(), ' ') : s; }
+// A secret field shows a star for each of its characters.
+std::string shown(const feldrec& f, const std::string& s) { return f.secret ? std::string(s.size(), '*') : s; }
 
 // The frame lines of type 4: double while nothing lies beyond them.
 void scrollmarks(const masktyp& m)

@@ -276,13 +276,13 @@ TEST_F(MaskeEdit, PaintsLabelsContentsCheckBoxesAndTexts)
   closemask();
 }
 
-TEST_F(MaskeEdit, SecretFieldShowsAndLogsNothing)
+TEST_F(MaskeEdit, SecretFieldShowsStarsAndLogsNothing)
 {
   std::string pw;
   openmask(1, 40, 1, 5, false);
   maddstring(1, 1, "PW", pw, 10, 10, "");
   msecret();
-  probe = [&] { EXPECT_EQ(cells(4, 1, 6), "      "); };
+  probe = [&] { EXPECT_EQ(cells(4, 1, 6), "******"); };
   run(chars("s3cret") + std::vector<taste>{kProbe, "\x03", kCtrlEnter});
   closemask();
   EXPECT_EQ(pw, "s3cret");

@@ -170,6 +170,16 @@ std::string createserverfilename(DB d, std::uint8_t nt, const std::string& boxna
   return fn;
 }
 
+std::string boxnamechars()
+{
+  // A leading "!" would ask the form for capitalised words, so it stands
+  // last.
+  std::string s;
+  for (int c = '"'; c <= '~'; ++c)
+    if (c != '@') s += static_cast<char>(c);
+  return s + "!\x8E\x99\x9A";
+}
+
 std::string defaultmaps(std::uint8_t nt)
 {
   switch (nt) {

@@ -66,6 +66,9 @@ inline constexpr std::uint8_t supportednettypes[4] = {41, 40, 30, 2};
 // ("BOX-0001" when none is left); made unique in d (the open BOXEN table)
 // when d is given.
 std::string createserverfilename(DB d, std::uint8_t nt, const std::string& boxname);
+// The characters of a server name: "!" to "?" and "A" to "~" (no blank,
+// no "@"), and the capital umlauts, as a form's character list.
+std::string boxnamechars();
 // The default name of the board manager of net type nt.
 std::string defaultmaps(std::uint8_t nt);
 // s as a Fido address, the zone defzone when none is given.

@@ -28,17 +28,6 @@ namespace dunrik {
 
 namespace {
 
-// The characters of a server name: "!" to "?" and "A" to "~" (no blank,
-// no "@"), and the capital umlauts. A leading "!" would ask the form for
-// capitalised words, so it stands last.
-std::string boxnamechars()
-{
-  std::string s;
-  for (int c = '"'; c <= '~'; ++c)
-    if (c != '@') s += static_cast<char>(c);
-  return s + "!\x8E\x99\x9A";
-}
-
 struct FirstBoxInput {
   std::string nettype, name, user;
 };

@@ -16,7 +16,10 @@
 #include "base/strings.h"
 #include "base/uihooks.h"
 #include "config/lists/fieldchecks.h"
+#include "config/servers/nettopics.h"
+#include "config/servers/newserver.h"
 #include "config/servers/serverfiles.h"
+#include "config/servers/servernames.h"
 #include "config/servers/serverlists.h"
 #include "database/dbindex.h"
 #include "msgbase/boards.h"
@@ -249,6 +252,18 @@ void editnetztyp(UniselPage& pg)
 
 void installserverdialogs()
 {
+  listdialogs.newbox.install(newbox);
+  servertopics.editnet.install(editnet);
+  servertopics.editfido.install(editfido);
+  servertopics.edituucp.install(edituucp);
+  servertopics.editqwk.install(editqwk);
+  servertopics.editnntp.install(editnntp);
+  servertopics.editpop3.install(editpop3);
+  servertopics.editsmtp.install(editsmtp);
+  servertopics.editimap.install(editimap);
+  servertopics.editname.install(nametopics::editname);
+  servertopics.editinetname.install(nametopics::editinetname);
+  servertopics.editclient.install(nametopics::editclient);
   listdialogs.editbox.install(editbox);
   listdialogs.editnetztyp.install(editnetztyp);
   listdialogs.delbox.install(delbox);
