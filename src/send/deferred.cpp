@@ -87,7 +87,6 @@ bool datesendit(SendRunView& r)
   }
   if (!copied) {
     closebox();
-    _era(fn);
     rfehler1(kErrCopy, src);
     return false;
   }

@@ -906,7 +906,11 @@ bool SendDialog::changeempf()
   openmask(x_ + 13, x_ + 13 + 53, y_ + 2, y_ + 2, false);
   maddstring(1, 1, "", value, 52, 80, "");
   mappcustomsel(picker(scr_auto_empfsel), false);
-  msetvfunc([](std::string& v) { return v.empty() || sendhooks.testmailstring(v, 255); });
+  // Boards and distribution lists are checked by the copy list's test
+  // below; addresses here.
+  msetvfunc([](std::string& v) {
+    return v.empty() || v[0] == '/' || v[0] == '[' || sendhooks.testmailstring(v, 255);
+  });
   sel_verteiler = true;
   bool brk = false;
   readmask(brk);

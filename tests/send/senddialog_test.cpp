@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/appservices.h"
 #include "base/resource.h"
 #include "base/settings.h"
 #include "base/strings.h"
@@ -21,13 +22,14 @@ namespace dunrik::send::test {
 namespace {
 
 using dunrik::test::chars;
+using dunrik::test::operator+;
 
 // What the screen shows of a button row: the labels, one blank apart.
 std::string labels(std::string row)
 {
   std::string r;
   for (char& c : row)
-    if (c == '\x10' || c == '\x11') c = ' ';
+    if (c == '\x10' || c == '\x11' || c == '\xB3') c = ' ';
   std::istringstream in(row);
   for (std::string w; in >> w;) r += (r.empty() ? "" : " ") + w;
   return r;
@@ -111,6 +113,7 @@ TEST_F(SendDialogTest, ABoardMessageMovedToAFidoServerGetsTheToLine)
   bool toline = false, fidorow = false;
   int turn = 0;
   // Server, then (the box rebuilt) abort.
+  fidoto = brettalle;
   EXPECT_FALSE(senddlg(false, "A/TALK", "", chars("VA"), [&] {
     if (++turn != 2) return;
     toline = rowof("To   ") != 0 && rowof("All") != 0;
@@ -166,14 +169,14 @@ TEST_F(SendDialogTest, ErrorsAndHintInTheirSituations)
     EXPECT_FALSE(senddlg(c.pm, c.empf, c.box, c.keys, {}, c.binary));
     EXPECT_EQ(errors, c.errors);
   }
-  // A new recipient unknown while a server is forced: the hint, and the
-  // forced server is dropped.
+  // A new recipient on a server of another net type while a server is
+  // forced: the hint, and the forced server is dropped.
   hints.clear();
   errors.clear();
   std::string forced = "?";
   int turn = 0;
-  EXPECT_FALSE(senddlg(true, "otto@zbox", "ZBOX", chars("R") + chars("nobody@zbox") + chars("\r") + chars("A"), [&] {
-    if (++turn == 14) forced = sendstate.forcebox;
+  EXPECT_FALSE(senddlg(true, "otto@zbox", "ZBOX", chars("R") + chars("/FIDO/AREA") + chars("\r") + chars("A"), [&] {
+    if (++turn == 13) forced = sendstate.forcebox;
   }));
   ASSERT_EQ(hints.size(), 1u);
   EXPECT_EQ(hints[0], getres(623));
