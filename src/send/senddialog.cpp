@@ -45,6 +45,7 @@
 #include "ui/maske.h"
 #include "ui/maske_edit.h"
 #include "ui/screenoutput.h"
+#include "ui/windows.h"
 
 namespace dunrik::send {
 
@@ -235,6 +236,7 @@ void editnachricht(SendRunView& r, bool pushpgdn)
   const bool edpush = !editvollbild && (exteditor == 1 || vareditor.empty() || vareditor[0] == '*');
   if (edpush) {
     const std::int32_t w = screenwidth;
+    wpush(1, w, 1, screenlines, "-");
     attrtxt(106);
     std::string l1;
     const std::string& e = s.empfaenger;
@@ -271,6 +273,7 @@ void editnachricht(SendRunView& r, bool pushpgdn)
     const std::string b = editor::editgetbetreff();
     if (!b.empty()) r.betreff = b;
   }
+  if (edpush) wpop();
   if (pushpgdn && keypressed()) {
     taste t;
     get(t, curoff);
@@ -718,7 +721,8 @@ void SendDialog::dispatch(int code, const taste& t)
         r_.senden = 0;
         break;
       }
-      display();
+      showbetreff();
+      showsize();
       break;
     case 11:
       if (r_.binary)

@@ -3,8 +3,8 @@
 # the board list, "b" on a board asks the subject, opens the editor with
 # recipient and subject above the text, and after saving shows the send
 # dialog; "S" sends. The message is in the server's outgoing buffer, which
-# the buffer checker (Kelm) finds sound. A private mail to a user of the
-# user list (Tab) goes the same way into the same buffer.
+# the buffer checker (Kelm) finds sound. A private mail goes the same way
+# into the same buffer: its recipient is named in the dialog ("R").
 set -euo pipefail
 
 . "$(dirname "$0")/tmux_program.sh"
@@ -55,19 +55,35 @@ buf=$(buffer)
 grep -qaF "BET: Hello board" "$buf" || fail "the buffer lacks the board message"
 grep -qaF "Text for the board." "$buf" || fail "the buffer lacks the text"
 
-# A private mail to a user of the user list.
-tm send-keys -t demo Tab
-waitfor "maja@example.org"
-tm send-keys -t demo Home
+# The editor's header rows are gone with the editor.
+pane | grep -qF "Message to" && fail "the editor's header rows stayed"
+
+# A private mail from the board list: "b" on the board, then in the
+# dialog "R" names a user as the new recipient (created on the spot); the
+# dialog comes back as the one of a private mail.
+tm send-keys -t demo b
+waitfor "Board message"
+tm send-keys -t demo -l "Hi Maja"
+tm send-keys -t demo Enter
+waitfor "Subject: Hi Maja"
+tm send-keys -t demo -l "Dear Maja, a private line."
+tm send-keys -t demo Escape
+waitfor "Save it?"
+tm send-keys -t demo s
+waitfor "Recipient"
+tm send-keys -t demo R
 sleep 0.3
-maja=$(rowof "maja@example.org")
-for i in $(seq $((maja - 4))); do tm send-keys -t demo Down; done
-compose "Private mail" "Hi Maja" "Dear Maja, a private line."
+tm send-keys -t demo -l "maja@example.org"
+tm send-keys -t demo Enter
+waitfor "create?"
+tm send-keys -t demo y
+waitfor "Private mail"
+tm send-keys -t demo S
+gone "Recipient"
 grep -qaF "BET: Hi Maja" "$buf" || fail "the buffer lacks the private mail"
 grep -qaF "EMP: maja@example.org" "$buf" || fail "the private mail has another recipient"
 
 # The buffer checker finds both messages sound.
 (cd "$work" && "$DUNRIK_BIN" Kelm -h "$buf" > kelm.log 2>&1) || { cat "$work/kelm.log"; fail "Kelm rejects the buffer"; }
 [ "$(grep -ac '^BET: ' "$buf")" = 2 ] || fail "not two messages in the buffer"
-tm send-keys -t demo Escape
 quitprogram
