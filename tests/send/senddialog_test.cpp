@@ -211,6 +211,34 @@ TEST_F(SendDialogTest, AnEmptySubject)
   }
 }
 
+TEST_F(SendDialogTest, TheSmallForms)
+{
+  // The RFC priority: the text typed is one of the pick list's.
+  int prio = -1;
+  senddlg(true, "otto@example.com", "UBOX", chars("MRnormal\rA"), [&] { prio = sendunit.rfcprio; });
+  EXPECT_EQ(prio, 3);
+  // PGP options: without PGP an error; on Fido a toggle of signing.
+  usepgp = false;
+  errors.clear();
+  senddlg(true, "otto@zbox", "ZBOX", chars("MGA"));
+  EXPECT_EQ(errors, std::vector<int>{633});
+  usepgp = true;
+  bool signing = false;
+  senddlg(true, "Otto@2:240/5", "2:240/1", chars("MGA"), [&] { signing = rowof(getres2(604, 11)) != 0; });
+  EXPECT_TRUE(signing);
+  usepgp = false;
+  // Extra header data of ZConnect private mail: reply-to and keywords only.
+  bool replyto = false, followup = true;
+  int turn = 0;
+  senddlg(true, "otto@zbox", "ZBOX", chars("MX") + std::vector<taste>{keyesc} + chars("A"), [&] {
+    if (++turn != 3) return;
+    replyto = rowof(trim(getres2(616, 5))) != 0;
+    followup = rowof(trim(getres2(616, 1))) != 0;
+  });
+  EXPECT_TRUE(replyto);
+  EXPECT_FALSE(followup);
+}
+
 TEST_F(SendDialogTest, PriorityCyclesForPrivateMail)
 {
   std::vector<int> seen;
