@@ -43,6 +43,7 @@
 #include "platform/conskey.h"
 #include "platform/terminal.h"
 #include "send/dosend.h"
+#include "send/senddialog.h"
 #include "send/sendhooks.h"
 #include "ui/boxes.h"
 #include "ui/buttons.h"
@@ -139,6 +140,21 @@ void installprogramhooks()
   });
   // The internal editor wherever a file is edited; its menu entries.
   editor::installeditor();
+  // The composer's subject box, editor call and send dialog, with the
+  // server pick list; the write key of the board and user lists writes a
+  // new message (answers and crosspostings are the browser's still).
+  send::installsenddialog();
+  send::senddialoghooks.pickserver.install([](const std::string& def) { return unisel(1, false, def); });
+  installbrowsercommand("brief_senden", [](View& v, const CmdArgs& a) {
+    auto flag = [&a](std::size_t i) { return i < a.size() && a[i] == "true"; };
+    const bool pm = flag(1);
+    if (flag(0) || flag(2) || v.msgview()) {
+      notbuiltbox(commandcall("brief_senden", a));
+      return;
+    }
+    v.gop();
+    send::writemessage(pm, pm ? dbreadstr(ubase, "username") : dbreadstr(bbase, "brettname"));
+  });
   editor::tedhooks.subjecttest.install([](std::string& s) { return send::umlauttest(s); });
   editor::tedhooks.makroliste.install([](int nr) { makroliste(nr); });
   installbrowsercommand("edittext", [](View&, const CmdArgs&) { editor::edittext(); });

@@ -21,6 +21,7 @@
 #include "msgformat/addresstext.h"
 #include "msgformat/nettype.h"
 #include "platform/path.h"
+#include "send/sendforms.h"
 #include "send/sendhooks.h"
 #include "ui/boxes.h"
 #include "ui/buttons.h"
@@ -284,14 +285,7 @@ void edit_cc(ccl& cc, std::int32_t& cc_anz, bool& brk)
     std::string label = std::to_string(i) + ".";
     label.insert(0, 4 - std::min<std::size_t>(4, label.size()), ' ');
     maddstring(2, i, label, work[i], 50, ccmaxlen, chml);
-    mappcustomsel(
-        [](customrec& cr) {
-          pickrec pr{cr.s, false};
-          auto_empfsel(pr);
-          cr.s = pr.s;
-          cr.brk = pr.brk;
-        },
-        false);
+    mappcustomsel(picker(auto_empfsel), false);
     mset1func(cc_test1);
     msetvfunc(cc_testempf);
     ccused[i] = !work[i].empty();

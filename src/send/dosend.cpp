@@ -48,6 +48,8 @@
 #include "send/addresscheck.h"
 #include "send/copygroups.h"
 #include "send/copylist.h"
+#include "send/deferred.h"
+#include "send/senddialog.h"
 #include "send/mimewrite.h"
 #include "send/msgid.h"
 #include "send/sendchecks.h"
@@ -63,7 +65,7 @@ DialogHooks dialoghooks;
 
 DialogHooks::DialogHooks()
     : editbetreff([](SendRunView&) { return true; }),
-      editnachricht([](SendRunView&) {}),
+      editnachricht([](SendRunView&, bool) {}),
       senddialog([](SendRunView& r) { return r.senddefault; }),
       askcrashcall([] { return readjn(getres(615), true); })
 {
@@ -109,13 +111,13 @@ const ResetRegistration kReset("send/dosend", [] {
 
 constexpr int kErrUnknownBox = 607;
 constexpr int kErrNoBinary = 609;
+constexpr int kErrEmpty = 602;
 constexpr int kErrNoPart = 2254;
 constexpr int kErrBuffer = 2253;
 constexpr int kErrNoCrypt = 2255;
 constexpr int kProgressText = 610;
 constexpr int kTitleText = 611;
 
-bool isrfc(std::uint8_t nt) { return nt == nt_uucp || nt == nt_client || nt == nt_nntp || nt == nt_pop3 || nt == nt_imap; }
 
 // PMLIMITS row of a net type, -1 for none.
 int pmlimitrow(std::uint8_t nt)
@@ -128,7 +130,7 @@ int pmlimitrow(std::uint8_t nt)
     case nt_magicnet: return 4;
     case nt_quickmail:
     case nt_gsmailbox: return 5;
-    default: return isrfc(nt) ? 2 : -1;
+    default: return isrfcnet(nt) ? 2 : -1;
   }
 }
 
@@ -196,24 +198,34 @@ SendRun* running = nullptr;
 class SendRun : public SendRunView {
  public:
   explicit SendRun(const SendArgs& a)
-      : pm_(a.pm), is_temp_(a.is_temp), is_file_(a.is_file), edit_(a.edit), binary_(a.binary),
-        sendbox_(a.sendbox), betreffbox_(a.betreffbox), signat_(a.signat), sendflags_(a.sendflags)
+      : pm_(a.pm), is_temp_(a.is_temp), is_file_(a.is_file), edit_(a.edit), sendbox_(a.sendbox),
+        betreffbox_(a.betreffbox), signat_(a.signat)
   {
+    binary = a.binary;
+    sendflags = a.sendflags;
     datei = a.datei;
     betreff = a.betreff;
     sendstate.empfaenger = a.empfaenger;
     sendstate.pm = a.pm;
     if (a.sdata == nullptr) {
       ownsdata_ = std::make_unique<TSendUUData>();
-      sdata_ = ownsdata_.get();
+      sdata = ownsdata_.get();
     } else {
-      sdata_ = a.sdata;
+      sdata = a.sdata;
     }
   }
 
   bool run();
-  void loadboxdata(const std::string& boxname);
-  void setlocalpm();
+  void loadboxdata(const std::string& boxname) override;
+  void setlocalpm() override;
+  void setebkennung() override;
+  std::string sigfilename() const override { return flohnesig ? std::string() : sigfile_.file(); }
+  void addmessagepart(const std::string& fn, bool temp) override
+  {
+    send::addmessagepart(parts, fn, temp, false, context());
+  }
+  bool getsize() override;
+  void calc_hdsize() override;
 
  private:
   enum class Step { next, end, restart, fail };
@@ -224,10 +236,8 @@ class SendRun : public SendRunView {
   void getorigbox();
   void getxref();
   std::string getbrettuserpollbox();
-  void setebkennung();
   std::string fidoabsadr() const;
   void sendmbox();
-  bool getsize();
   bool makebody();
   void makeheader();
   bool store();
@@ -235,29 +245,24 @@ class SendRun : public SendRunView {
   bool appendbuffer();
   bool maycrash() const { return sendstate.pm && sendstate.netztyp == nt_fido; }
   std::string crashadr(bool shrink);
-  PartContext context() const { return {sdata_->orghdp, sigfile_.file(), sendstate.netztyp, docode}; }
+  PartContext context() const { return {sdata->orghdp, sigfile_.file(), sendstate.netztyp, docode}; }
 
   // the arguments
   bool pm_;
-  bool is_temp_, is_file_, edit_, binary_, sendbox_, betreffbox_;
+  bool is_temp_, is_file_, edit_, sendbox_, betreffbox_;
   std::string signat_;
-  std::uint16_t sendflags_;
-  TSendUUData* sdata_;
   std::unique_ptr<TSendUUData> ownsdata_;
 
   // the route and the server
   std::string origbox_, brett_;
   bool empfneu_ = false, _verteiler_ = false;
-  std::int32_t grnr_ = 0;
   std::string boxfile_, username_, pointname_, email_, domain_, fqdn_, realname_, fidoname_, mapsname_;
   bool aliaspt_ = false, nomids_ = false, nobox_ = false;
-  std::int32_t betrlen_ = 0;
   std::string altadr_, passwd_;
-  bool flpgpkey_ = false, flpgpsig_ = false, flpgpreq_ = false, parken_ = false;
-  bool partsex_ = false, groupfound_ = false;
+  bool parken_ = false;
+  bool groupfound_ = false;
 
   // body and header
-  TSendPartList parts_;
   Signature sigfile_;
   THeader hdp_;
   std::unique_ptr<TStream> s1_;
@@ -271,31 +276,31 @@ bool SendRun::run()
 {
   SendState& s = sendstate;
   log("----- DoSend, begin, empfaenger:" + s.empfaenger + ",datei:" + datei);
-  log("----- DoSend, begin, sendFlags:" + std::to_string(sendflags_));
+  log("----- DoSend, begin, sendFlags:" + std::to_string(sendflags));
   bool result = false;
-  sendstate.netztyp = sdata_->onetztyp;
+  sendstate.netztyp = sdata->onetztyp;
 
   // The first part.
   const PartContext ctx0 = context();
-  if (sendflags_ & 8) {
+  if (sendflags & 8) {
     log("DoSend, calling ExtractSetMimePart");
     extract_msg(3, sendunit.force_quotemsk.empty() ? quoteschab(s.pm) : sendunit.force_quotemsk, datei, false, 1);
-    sdata_->quotestr = qchar;
+    sdata->quotestr = qchar;
     getxref();
-    partsex_ = true;
-    addmessagepart(parts_, datei, true, true, ctx0);
-  } else if (sendflags_ & 0x2000) {
+    partsex = true;
+    send::addmessagepart(parts, datei, true, true, ctx0);
+  } else if (sendflags & 0x2000) {
     log("DoSend, sendFlags and sendMPart<>0 == True");
-    partsex_ = !existf(datei);
+    partsex = !existf(datei);
   } else if (!datei.empty() && existf(datei)) {
     log("DoSend, FileExists(datei) == True");
     if (is_file_)
-      addfilepart(parts_, datei, is_temp_, ctx0);
+      addfilepart(parts, datei, is_temp_, ctx0);
     else
-      addmessagepart(parts_, datei, is_temp_, true, ctx0);
-    partsex_ = true;
+      send::addmessagepart(parts, datei, is_temp_, true, ctx0);
+    partsex = true;
   }
-  sigfile_ = makesignature(signat_, s.pm, s.empfaenger, sdata_->empfrealname);
+  sigfile_ = makesignature(signat_, s.pm, s.empfaenger, sdata->empfrealname);
 
   s.cc_anz = 0;
   s.cc_count = 0;
@@ -306,10 +311,10 @@ bool SendRun::run()
     log("DoSend, SendEmpflist<>nil, calling ReadEmpflist");
     readempflist();
   }
-  flpgpkey_ = sendflags_ & 0x100;
-  flpgpsig_ = (sendflags_ & 0x400) || pgp_signall;
-  flpgpreq_ = sendflags_ & 0x200;
-  sendunit.flnokop = (sendflags_ & 0x800) || defaultnokop;
+  flpgpkey = sendflags & 0x100;
+  flpgpsig = (sendflags & 0x400) || pgp_signall;
+  flpgpreq = sendflags & 0x200;
+  sendunit.flnokop = (sendflags & 0x800) || defaultnokop;
 
   for (;;) {
     Step st = route();
@@ -371,7 +376,7 @@ SendRun::Step SendRun::route()
       brett_ = mbrettd('U', ubase);
       const std::string fwd = dbreadxstr(ubase, "adresse");
       bool found = true;
-      if (!fwd.empty() && !sdata_->rtahassetvertreter) {
+      if (!fwd.empty() && !sdata->rtahassetvertreter) {
         umlaute = (flags & 8) ? 1 : 0;
         s.empfaenger = fwd;
         ch = "*";
@@ -444,11 +449,11 @@ SendRun::Step SendRun::route()
         s.box = sendunit.internbox;
       else
         s.box = s.forcebox.empty() ? defaultbox : s.forcebox;
-      grnr_ = sendunit.newbrettgr != 0 ? sendunit.newbrettgr : intgruppe;
+      grnr = sendunit.newbrettgr != 0 ? sendunit.newbrettgr : intgruppe;
     } else {
       s.box = dbreadnstr(bbase, bb_pollbox);
       if (s.box.empty() && s.empfaenger.size() > 1 && s.empfaenger[1] == '$') s.box = sendunit.internbox;
-      grnr_ = dbreadintn(bbase, bb_gruppe);
+      grnr = dbreadintn(bbase, bb_gruppe);
       brett_ = mbrettd(s.empfaenger[0], bbase);
       bflags = static_cast<std::uint8_t>(dbreadintn(bbase, bb_flags));
       if (bflags & 32) fidoname_ = dbreadxstr(bbase, "adresse");
@@ -458,7 +463,7 @@ SendRun::Step SendRun::route()
     std::uint8_t grumlaute = 0;
     groupfound_ = false;
     withtable("GRUPPEN", [&](DB d) {
-      dbseek(d, 2, dblongstr(grnr_));
+      dbseek(d, 2, dblongstr(grnr));
       groupfound_ = dbfound();
       maxsize = groupfound_ ? dbreadint(d, "MsgLimit") : 0;
       if (groupfound_) {
@@ -467,15 +472,15 @@ SendRun::Step SendRun::route()
         gradresse = dbreadstr(d, "Adresse");
       }
     });
-    if (s.box.empty()) grnr_ = intgruppe;
-    intern = grnr_ == intgruppe || s.box.empty();
+    if (s.box.empty()) grnr = intgruppe;
+    intern = grnr == intgruppe || s.box.empty();
     if (s.box.empty()) s.box = defaultbox;
     if (!s.forcebox.empty()) s.box = s.forcebox;
     checkforcebox();
-    umlaute = (binary_ || !groupfound_) ? 0 : grumlaute;
+    umlaute = (binary || !groupfound_) ? 0 : grumlaute;
     if (fidoname_.empty() && groupfound_) fidoname_ = grorigin;
     altadr_ = gradresse;
-    if (!binary_) cancode = 10;
+    if (!binary) cancode = 10;
   }
   s.firststart = false;
 
@@ -494,12 +499,12 @@ SendRun::Step SendRun::route()
   }
   if (s.pm) setlocalpm();
 
-  const bool fidobin = binary_ && s.pm &&
+  const bool fidobin = binary && s.pm &&
                        (s.netztyp == nt_fido || (s.netztyp == nt_uucp && s.empfaenger.rfind("UUCP-Fileserver", 0) == 0));
   if (fidobin) {
-    if (!parts_.empty() && parts_.front()->isfile) parts_.erase(parts_.begin());
+    if (!parts.empty() && parts.front()->isfile) parts.erase(parts.begin());
     betreffbox_ = false;
-    binary_ = false;
+    binary = false;
     sendunit.fileattach = true;
     sendunit.flcrash = s.empfaenger.find("@" + s.box) == std::string::npos;
     edit_ = sendunit.editattach;
@@ -508,7 +513,7 @@ SendRun::Step SendRun::route()
       datei = temps(20000);
       makefile(datei);
     }
-  } else if (binary_ && !ntbinary(s.netztyp)) {
+  } else if (binary && !ntbinary(s.netztyp)) {
     rfehler(kErrNoBinary);
     return Step::end;
   }
@@ -518,11 +523,20 @@ SendRun::Step SendRun::route()
   }
   if (s.pm) setebkennung();
   if (!sendunit.fileattach) ukstring(betreff);
-  if (betreff.size() > static_cast<std::size_t>(std::max<std::int32_t>(betrlen_, 0)) && betrlen_ > 0)
-    betreff.resize(static_cast<std::size_t>(betrlen_));
+  if (betreff.size() > static_cast<std::size_t>(std::max<std::int32_t>(betrlen, 0)) && betrlen > 0)
+    betreff.resize(static_cast<std::size_t>(betrlen));
+  typ = getres2(kTitleText, s.pm ? 1 : grnr == intgruppe ? 2 : 3);
+  edis = s.pm ? 1 : 2;
+  flmloc = s.netztyp == nt_maus && upper437(sdata->distribute) == "LOKAL";
+  flmnet = s.netztyp == nt_maus && upper437(sdata->distribute) == "MAUSNET";
+  brk = false;
   if (betreffbox_ && !dialoghooks.editbetreff(*this)) return Step::end;
-  if (edit_) dialoghooks.editnachricht(*this);
+  if (edit_) {
+    writeheaderhdr(*this);
+    dialoghooks.editnachricht(*this, sendunit.pgdown);
+  }
   if (!getsize()) return Step::end;
+  calc_hdsize();
   return Step::next;
 }
 
@@ -538,18 +552,18 @@ void SendRun::loadboxdata(const std::string& boxname)
     boxfile_ = dbreadstr(d, "Dateiname");
     mapsname_ = dbreadstr(d, "NameOMaps");
     s.netztyp = static_cast<std::uint8_t>(dbreadint(d, "Netztyp"));
-    realname_ = sdata_->senderrealname.empty() ? dbreadstr(d, "Realname") : sdata_->senderrealname;
+    realname_ = sdata->senderrealname.empty() ? dbreadstr(d, "Realname") : sdata->senderrealname;
     const std::int32_t script = dbreadint(d, "Script");
     aliaspt_ = script & 4;
     nomids_ = script & 8;
     nobox_ = script & 16;
     if (fidoname_.empty()) fidoname_ = dbreadstr(d, "Fidoname");
     domain_ = dbreadstr(d, "Domain");
-    fqdn_ = sdata_->fqdn.empty() ? dbreadstr(d, "FQDN") : sdata_->fqdn;
-    if (sdata_->replyto.empty()) sdata_->replyto = dbreadstr(d, "ReplyTo");
+    fqdn_ = sdata->fqdn.empty() ? dbreadstr(d, "FQDN") : sdata->fqdn;
+    if (sdata->replyto.empty()) sdata->replyto = dbreadstr(d, "ReplyTo");
   });
-  betrlen_ = ntbetrefflen(s.netztyp);
-  if (isrfc(s.netztyp) && umlaute == 2) umlaute = 0;
+  betrlen = ntbetrefflen(s.netztyp);
+  if (isrfcnet(s.netztyp) && umlaute == 2) umlaute = 0;
 }
 
 void SendRun::setlocalpm()
@@ -605,7 +619,7 @@ void SendRun::getxref()
   } else if (hd.netztyp != nt_zconnect) {
     fidoto = hd.absender.substr(0, hd.absender.find('@')).substr(0, 35);
   }
-  if ((sendflags_ & 0x1000) && !hd.fido_to.empty()) fidoto = hd.fido_to;
+  if ((sendflags & 0x1000) && !hd.fido_to.empty()) fidoto = hd.fido_to;
   origbox_ = pfadbox(ntzconnect(static_cast<std::uint8_t>(dbreadintn(mbase, mb_netztyp) & 0xFF)), hd.pfad);
 }
 
@@ -620,7 +634,7 @@ std::string SendRun::fidoabsadr() const
 void SendRun::sendmbox()
 {
   std::string text;
-  if (!(sendflags_ & 2)) {
+  if (!(sendflags & 2)) {
     text = getres2(kProgressText, intern ? 1 : parken_ ? 3 : 2).substr(0, 30) + "...";
   } else {
     const std::string& e = sendstate.empfaenger;
@@ -635,10 +649,25 @@ void SendRun::sendmbox()
 bool SendRun::getsize()
 {
   fs = 0;
-  for (const auto& p : parts_) fs += std::max<std::int64_t>(_filesize(p->filename), 0);
-  if (parts_.empty() && existf(datei)) fs = _filesize(datei);
-  addsize = static_cast<std::int64_t>(existf(sigfile_.file()) ? _filesize(sigfile_.file()) : 0);
+  if (!partsex) {
+    if (!datei.empty() && existf(datei)) fs = _filesize(datei);
+  } else {
+    for (const auto& p : parts) fs += std::max<std::int64_t>(_filesize(p->filename), 0);
+  }
+  const bool empty = parts.empty() ? fs == 0 : parts.size() == 1 && _filesize(parts.front()->filename) <= 0;
+  if (empty && !ntmsg0(sendstate.netztyp)) {
+    rfehler(kErrEmpty);
+    return false;
+  }
   return true;
+}
+
+void SendRun::calc_hdsize()
+{
+  const std::string sig = sigfilename();
+  addsize = !sig.empty() && existf(sig) ? std::max<std::int64_t>(_filesize(sig), 0) : 0;
+  std::string fidoname = fidoname_;
+  addsize += static_cast<std::int64_t>(fido_origin(sendstate.netztyp, sendstate.pm, fidoname, fidoabsadr()).size());
 }
 
 // --- dialog -------------------------------------------------------------------
@@ -656,23 +685,36 @@ SendRun::Step SendRun::dialog()
       break;
     }
     if (senden == 0) return Step::end;
+    if (senden == 6) {
+      // A new recipient: the route is determined again, the dialog follows.
+      betreffbox_ = edit_ = false;
+      sendbox_ = true;
+      senddefault = senden;
+      return Step::restart;
+    }
     if (senden == 2) intern = true;
     if (senden == 3) {
+      if (!parts.empty()) parkmsg(*this);
       s.pm = false;
       sendunit.internbox = s.box;
       s.empfaenger = unvbrett;
       parken_ = true;
       betreffbox_ = edit_ = sendbox_ = false;
-      sendflags_ |= 1;
+      sendflags |= 1;
       s.cc_anz = 0;
       sendunit.flcrash = false;
       return Step::restart;
     }
-    if (senden == 4) return Step::end;
-    if (sendflags_ & 1) intern = true;
+    if (senden == 4) {
+      // Only a message whose text reached its copy is left to the
+      // automatic messages; otherwise the dialog stays.
+      if (datesendit(*this) || !sendbox_) return Step::end;
+      continue;
+    }
+    if (sendflags & 1) intern = true;
     if (senden == 5) continue;
     if (s.netztyp == nt_pronet && !sizeok(datei)) continue;
-    if (senden == 1 && !intern && grnr_ != locgruppe && !s.pm && !binary_ && fs + addsize >= 1024 &&
+    if (senden == 1 && !intern && grnr != locgruppe && !s.pm && !binary && fs + addsize >= 1024 &&
         fs + addsize <= 50000 && !quoteok(datei, qchar))
       continue;
     break;
@@ -680,7 +722,7 @@ SendRun::Step SendRun::dialog()
   if (s.pm) {
     fidoto.clear();
   } else if (s.netztyp == nt_fido || s.netztyp == nt_qwk) {
-  } else if (s.netztyp == nt_zconnect || s.netztyp == nt_magicnet || s.netztyp == nt_pronet || isrfc(s.netztyp)) {
+  } else if (s.netztyp == nt_zconnect || s.netztyp == nt_magicnet || s.netztyp == nt_pronet || isrfcnet(s.netztyp)) {
     if (fidoto == brettalle || fidoto.find(' ') == std::string::npos) fidoto.clear();
   } else {
     fidoto.clear();
@@ -696,15 +738,15 @@ SendRun::Step SendRun::send()
   SendState& s = sendstate;
   // A message without any part cannot be built: an error, nothing stored.
   // A Fido file attach without a text gets an empty one.
-  if (parts_.empty() && (partsex_ || sdata_->orghdp == nullptr)) {
+  if (parts.empty() && (partsex || sdata->orghdp == nullptr)) {
     if (!datei.empty() && existf(datei)) {
-      addmessagepart(parts_, datei, is_temp_ || sendunit.fileattach, false, context());
-      partsex_ = true;
+      send::addmessagepart(parts, datei, is_temp_ || sendunit.fileattach, false, context());
+      partsex = true;
     } else if (sendunit.fileattach) {
       const std::string fn = temps(1000);
       makefile(fn);
-      addmessagepart(parts_, fn, true, false, context());
-      partsex_ = true;
+      send::addmessagepart(parts, fn, true, false, context());
+      partsex = true;
     } else {
       rfehler(kErrNoPart);
       return Step::fail;
@@ -727,7 +769,7 @@ SendRun::Step SendRun::send()
       const bool internal = s.empfaenger.size() > 1 && s.empfaenger[1] == '$';
       const std::string pollbox = internal ? std::string() : s.box;
       if (pollbox.empty()) intern = true;
-      addnewbrett(s.empfaenger, "", pollbox, stdhaltezeit, grnr_, isrfc(s.netztyp) ? 16 : 0);
+      addnewbrett(s.empfaenger, "", pollbox, stdhaltezeit, grnr, isrfcnet(s.netztyp) ? 16 : 0);
       setbrettindex();
       brett_ = mbrettd(s.empfaenger[0], bbase);
     }
@@ -750,7 +792,7 @@ SendRun::Step SendRun::send()
   msgcpanz_ = s.cc_anz == 0 ? 0 : s.ccm[0].cpanz;
   log("DoSend, msgCPanz: " + std::to_string(msgcpanz_));
   for (std::int32_t i = 1; i < msgcpanz_; ++i) hdp_.empfaenger.push_back(s.cc[i]);
-  hdp_.references = sdata_->references;
+  hdp_.references = sdata->references;
   hdp_.groesse = static_cast<std::int32_t>(s1_->size());
   const bool stored = store();
   if (stored && !intern) {
@@ -758,7 +800,7 @@ SendRun::Step SendRun::send()
     hdp_.archive = false;
     // Encryption and signing of the sent form are not built here: a
     // message that asks for them stays stored and is not sent in clear.
-    if ((docode >= 1 && docode <= 9) || flpgpsig_)
+    if ((docode >= 1 && docode <= 9) || flpgpsig)
       rfehler(kErrNoCrypt);
     else
       appendbuffer();
@@ -784,7 +826,7 @@ bool SendRun::makebody()
 {
   SendState& s = sendstate;
   log("DoSend, Body erzeugen");
-  if (betrlen_ > 0 && betreff.size() > static_cast<std::size_t>(betrlen_)) betreff.resize(static_cast<std::size_t>(betrlen_));
+  if (betrlen > 0 && betreff.size() > static_cast<std::size_t>(betrlen)) betreff.resize(static_cast<std::size_t>(betrlen));
   hdp_.Clear();
   hdp_.netztyp = s.netztyp;
   if (ntmime(s.netztyp)) hdp_.mime.mversion = "1.0";
@@ -795,8 +837,8 @@ bool SendRun::makebody()
     if (!p.contentcharset().empty()) p.setcontentcharset(mimecharsetcanonicalname(p.contentcharset()));
   };
 
-  if (!partsex_ && sdata_->orghdp != nullptr) {
-    const THeader& o = *sdata_->orghdp;
+  if (!partsex && sdata->orghdp != nullptr) {
+    const THeader& o = *sdata->orghdp;
     s1_ = std::make_unique<TFileStream>(datei, fmOpenRead);
     hdp_.typ = o.typ;
     hdp_.mime.ctype = o.mime.ctype;
@@ -805,10 +847,10 @@ bool SendRun::makebody()
     hdp_.mime.cid = o.mime.cid;
     hdp_.charset = o.charset;
     hdp_.x_charset = o.x_charset;
-  } else if (parts_.size() == 1) {
-    TSendAttach_Part& p = *parts_.front();
+  } else if (parts.size() == 1) {
+    TSendAttach_Part& p = *parts.front();
     const bool needcs = p.contenttype.gneedcharset();
-    hdp_.typ = (binary_ || ((p.fileeol == TMimeEOL::MimeEolNone || p.analyzed.HASBINARY) && !needcs)) ? "B" : "T";
+    hdp_.typ = (binary || ((p.fileeol == TMimeEOL::MimeEolNone || p.analyzed.HASBINARY) && !needcs)) ? "B" : "T";
     if (ntmime(s.netztyp)) {
       hdp_.mime.ctype = p.contenttype.gasstring();
       hdp_.mime.encoding = p.contentencoding;
@@ -839,8 +881,8 @@ bool SendRun::makebody()
     hdp_.typ = "M";
     hdp_.mime.ctype = "multipart/mixed; boundary=\"" + boundary + "\"";
     hdp_.mime.encoding = TMimeEncoding::MimeEncoding7Bit;
-    const bool signing = flpgpsig_ || docode == 8 || docode == 9;
-    for (auto& p : parts_) {
+    const bool signing = flpgpsig || docode == 8 || docode == 9;
+    for (auto& p : parts) {
       if (signing && !p->analyzed.gencodingsafeforsigned(p->contentencoding))
         p->contentencoding = TMimeEncoding::MimeEncodingQuotedPrintable;
       if (p->contenttype.gneedcharset()) canonical(*p);
@@ -850,7 +892,7 @@ bool SendRun::makebody()
         hdp_.mime.encoding = TMimeEncoding::MimeEncodingBinary;
     }
     auto m = std::make_unique<TMemoryStream>();
-    mimewritemultipart(*m, parts_, boundary, sigapplies(*parts_.front()) ? sigfile_.file() : std::string());
+    mimewritemultipart(*m, parts, boundary, sigapplies(*parts.front()) ? sigfile_.file() : std::string());
     s1_ = std::move(m);
   }
   // ROT13 is offered for the text of a board message only; what the user
@@ -897,39 +939,39 @@ void SendRun::makeheader()
     case 5: hdp_.absender = username_ + "@" + (aliaspt_ ? pointname_ : box) + domain_; break;
     case 6:
       hdp_.absender = !email_.empty()                ? email_
-                      : !sdata_->sendermail.empty() ? sdata_->sendermail
+                      : !sdata->sendermail.empty() ? sdata->sendermail
                       : username_ + "@" + (aliaspt_ ? box + ntserverdomain(box) : pointname_ + domain_);
       break;
     case 7: hdp_.absender = username_ + "@" + box + ";" + pointname_; break;
-    case 8: hdp_.absender = !sdata_->sendermail.empty() ? sdata_->sendermail : email_; break;
+    case 8: hdp_.absender = !sdata->sendermail.empty() ? sdata->sendermail : email_; break;
     default: break;
   }
   const std::uint8_t dt = ntdomaintype(nt);
   if (dt >= 5 || (dt == 1 && !aliaspt_)) hdp_.real_box = box;
   hdp_.realname = realname_;
-  const bool adrcompat = ntadrcompatible(sdata_->onetztyp, nt);
-  if ((sendflags_ & 0x10) && adrcompat) {
+  const bool adrcompat = ntadrcompatible(sdata->onetztyp, nt);
+  if ((sendflags & 0x10) && adrcompat) {
     hdp_.wab = hdp_.absender;
     hdp_.war = hdp_.realname;
-    hdp_.absender = sdata_->oab;
-    hdp_.realname = sdata_->oar;
+    hdp_.absender = sdata->oab;
+    hdp_.realname = sdata->oar;
   }
   if (nt == nt_magicnet) hdp_.hd_point = pointname_;
-  hdp_.replyto = sdata_->replyto;
-  if (!s.pm && !sdata_->followup.empty()) hdp_.followup = sdata_->followup;
-  hdp_.keywords = sdata_->keywords;
-  if (!sdata_->summary.empty() || parts_.size() != 1) hdp_.summary = sdata_->summary;
+  hdp_.replyto = sdata->replyto;
+  if (!s.pm && !sdata->followup.empty()) hdp_.followup = sdata->followup;
+  hdp_.keywords = sdata->keywords;
+  if (!sdata->summary.empty() || parts.size() != 1) hdp_.summary = sdata->summary;
   if (adrcompat) {
-    if (!(sendflags_ & 0x10)) {
-      hdp_.oab = sdata_->oab;
-      hdp_.oar = sdata_->oar;
+    if (!(sendflags & 0x10)) {
+      hdp_.oab = sdata->oab;
+      hdp_.oar = sdata->oar;
     }
-    hdp_.oem = sdata_->oem;
+    hdp_.oem = sdata->oem;
   }
-  if (upper437(sdata_->replygroup) != upper437(e.substr(std::min<std::size_t>(1, e.size()))))
-    hdp_.replygroup = sdata_->replygroup;
-  if (!s.pm) hdp_.distribution = sdata_->distribute;
-  hdp_.quotestring = sdata_->quotestr;
+  if (upper437(sdata->replygroup) != upper437(e.substr(std::min<std::size_t>(1, e.size()))))
+    hdp_.replygroup = sdata->replygroup;
+  if (!s.pm) hdp_.distribution = sdata->distribute;
+  hdp_.quotestring = sdata->quotestr;
   hdp_.datum = zdate();
   if (replaceetime) hdp_.datum = hdp_.datum.substr(0, 6) + "0000";
   if (nt == nt_magicnet || nt == nt_pronet)
@@ -943,15 +985,15 @@ void SendRun::makeheader()
   hdp_.replypath = sendunit.replypath;
   hdp_.programm = "Dunrik/" + verstr + " (Linux) (" + std::string(sizeof(void*) == 8 ? "x86_64" : "i386") + ")";
   hdp_.organisation = orga;
-  if (!sdata_->ersetzt.empty()) {
-    hdp_.ersetzt = sdata_->ersetzt;
+  if (!sdata->ersetzt.empty()) {
+    hdp_.ersetzt = sdata->ersetzt;
     log("DoSend, hdp.ersetzt:" + hdp_.ersetzt);
   }
   if ((s.pm && ntpmteledata(nt)) || (!s.pm && ntamteledata(nt))) {
     hdp_.postanschrift = postadresse;
     hdp_.telefon = telefonnr;
     hdp_.homepage = wwwhomepage;
-  } else if (isrfc(nt) && !adrpmonly) {
+  } else if (isrfcnet(nt) && !adrpmonly) {
     hdp_.homepage = wwwhomepage;
   }
   hdp_.priority = sendunit.rfcprio;
@@ -966,7 +1008,7 @@ void SendRun::makeheader()
   if (s.pm && sendunit.fleb) attrib |= attrReqEB;
   if (sendunit.isebest) {
     attrib = static_cast<std::uint16_t>((attrib & ~attrReqEB) | attrIsEB);
-    if (isrfc(nt)) {
+    if (isrfcnet(nt)) {
       if (hdp_.replyto.empty()) hdp_.replyto = hdp_.absender;
       const std::size_t at = hdp_.absender.find('@');
       hdp_.absender = "MAILER-DAEMON" + (at == std::string::npos ? std::string() : hdp_.absender.substr(at));
@@ -981,19 +1023,19 @@ void SendRun::makeheader()
   if (nt == nt_maus && sendunit.flqto) attrib |= 0x400;
   if (ntpmreply(nt) && sendunit.pmreply) attrib |= 0x100;
   if (sendunit.controlmsg) attrib |= attrControl;
-  if ((hdp_.typ == "B" || hdp_.typ == "M") && ((isrfc(nt) && multipartbin) || (nt == nt_maus && mausmpbin)))
+  if ((hdp_.typ == "B" || hdp_.typ == "M") && ((isrfcnet(nt) && multipartbin) || (nt == nt_maus && mausmpbin)))
     attrib |= attrMultipartBinary;
   hdp_.attrib = attrib;
-  if (flpgpkey_) hdp_.pgpflags |= fPGP_haskey;
-  if (flpgpreq_) hdp_.pgpflags |= fPGP_request;
-  if (usepgp && !flpgpkey_ && ntpgp(nt) && existf(ownpath + "PGP-KEY.BIN")) hdp_.pgpflags |= fPGP_avail;
+  if (flpgpkey) hdp_.pgpflags |= fPGP_haskey;
+  if (flpgpreq) hdp_.pgpflags |= fPGP_request;
+  if (usepgp && !flpgpkey && ntpgp(nt) && existf(ownpath + "PGP-KEY.BIN")) hdp_.pgpflags |= fPGP_avail;
   hdp_.prio = sendunit.msgprio;
   hdp_.nokop = sendunit.flnokop;
-  if (sdata_->orghdp != nullptr && !sdata_->editingunsentmessage) {
-    hdp_.organisation = sdata_->orghdp->organisation;
-    hdp_.replyto = sdata_->orghdp->replyto;
-    hdp_.datei = sdata_->orghdp->datei;
-    hdp_.ddatum = sdata_->orghdp->ddatum;
+  if (sdata->orghdp != nullptr && !sdata->editingunsentmessage) {
+    hdp_.organisation = sdata->orghdp->organisation;
+    hdp_.replyto = sdata->orghdp->replyto;
+    hdp_.datei = sdata->orghdp->datei;
+    hdp_.ddatum = sdata->orghdp->ddatum;
   }
   if (sendunit.sendmaps) hdp_.replyto.clear();
 }
@@ -1045,7 +1087,7 @@ bool SendRun::store()
   m.pm = s.pm;
   m.bezug = sendunit.bezug;
   hdp_.msgid = messageid(m);
-  sdata_->msgid = hdp_.msgid;
+  sdata->msgid = hdp_.msgid;
   log("DoSend, sData.msgid:" + hdp_.msgid);
   log("DoSend, _beznet:" + std::to_string(sendunit.beznet));
   if (sendunit.beznet >= 0 && ntmidcompatible(static_cast<std::uint8_t>(sendunit.beznet), nt)) {
@@ -1054,9 +1096,9 @@ bool SendRun::store()
     } else if (std::find(hdp_.references.begin(), hdp_.references.end(), sendunit.bezug) == hdp_.references.end()) {
       log("DoSend, _bezug:" + sendunit.bezug);
       log("DoSend, sData.References.Add:" + sendunit.bezug);
-      sdata_->references.push_back(sendunit.bezug);
-      hdp_.references = sdata_->references;
-      log("DoSend, sData.References.Count:" + std::to_string(sdata_->references.size()));
+      sdata->references.push_back(sendunit.bezug);
+      hdp_.references = sdata->references;
+      log("DoSend, sData.References.Count:" + std::to_string(sdata->references.size()));
     }
     if (ntorigid(nt)) hdp_.org_xref = sendunit.orgref;
   }
@@ -1084,7 +1126,7 @@ bool SendRun::store()
   const std::int32_t ablage = ntzconnect(nt) ? 10 : 0;
   std::int32_t m1adr = 0, m1size = 0;
   std::int32_t pos = 0;
-  const std::uint8_t halte = (sendflags_ & 0x40) ? 1
+  const std::uint8_t halte = (sendflags & 0x40) ? 1
                              : flloesch         ? 2
                              : (haltown && (sendbox_ || _verteiler_) && (!s.pm || haltownpm)) ? 1
                                                                                              : 0;
@@ -1095,7 +1137,7 @@ bool SendRun::store()
     if (sendunit.fileattach) ntf += 0x200;
     if (!hdp_.wab.empty() || !hdp_.oem.empty()) ntf += 0x800;
     if (hdp_.typ == "T" && hdp_.charset == "ISO1") ntf += 0x2000;
-    if (flpgpsig_) ntf += 0x4000;
+    if (flpgpsig) ntf += 0x4000;
     if (msgcpanz_ > 0) ntf += (msgcpanz_ << 16) + ((pos + 1) << 24);
     dbwritenint(mbase, mb_ablage, ablage);
     dbwritenint(mbase, mb_netztyp, ntf);
@@ -1114,7 +1156,7 @@ bool SendRun::store()
     else if (ntrealname(nt))
       dbwritenstr(mbase, mb_name, hdp_.realname);
     dbwritenint(mbase, mb_gelesen, 1);
-    dbwritenint(mbase, mb_halteflags, (sendflags_ & 0x40) && pos > 0 ? 0 : halte);
+    dbwritenint(mbase, mb_halteflags, (sendflags & 0x40) && pos > 0 ? 0 : halte);
     dbwritenint(mbase, mb_unversandt, (intern ? 0 : 1) + (sendunit.flcrash && maycrash() ? 16 : 0));
     std::int32_t flags = (dbreadintn(mbase, mb_flags) | 0x100) & ~0x38;
     if (nt == nt_zconnect && sendunit.msgprio == 10) flags |= 0x10;
@@ -1126,7 +1168,7 @@ bool SendRun::store()
       case 5: flags |= 0x20; break;
       default: break;
     }
-    if (parts_.size() > 1) flags |= 4;
+    if (parts.size() > 1) flags |= 4;
     dbwritenint(mbase, mb_flags, flags);
     if (pos == 0) {
       if (sendunit.oldmsgsize != 0) {
@@ -1145,7 +1187,7 @@ bool SendRun::store()
       dbwritenint(mbase, mb_adresse, m1adr);
       dbwritenint(mbase, mb_msgsize, m1size);
     }
-    if ((sendflags_ & 0x80) && pos + 1 == sendunit.msgmarkempf) msgaddmark();
+    if ((sendflags & 0x80) && pos + 1 == sendunit.msgmarkempf) msgaddmark();
     addbezug(hdp_, static_cast<std::uint8_t>(msgcpanz_ == 0 ? 0 : pos == 0 ? 1 : 2));
     if (s.cc_anz == 0) dbflush(mbase);
     if (!s.pm && pos == 0) {

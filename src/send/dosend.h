@@ -75,19 +75,57 @@ struct SendArgs {
 
 
 // The state of one send that the dialog steps read and change (the
-// recipient, server and net type are in sendstate).
+// recipient, server and net type are in sendstate). The send procedure
+// owns it for the length of one send; the dialogs get it by reference.
 struct SendRunView {
+  SendRunView() = default;
+  SendRunView(const SendRunView&) = delete;
+  SendRunView& operator=(const SendRunView&) = delete;
+  virtual ~SendRunView() = default;
+
   std::string betreff;
   std::string datei;        // the text file
   std::uint8_t cancode = 0;  // strongest encoding possible
   std::uint8_t docode = 0;   // chosen: 10 ROT13 (boards)
   bool intern = false;       // stored only
   bool flohnesig = false, flloesch = false;
-  std::int8_t senden = -1;   // 0 cancel, 1 send, 2 store only, 3 park, 4 later, 5 net type changed
+  std::int8_t senden = -1;   // 0 cancel, 1 send, 2 store only, 3 park, 4 later, 5 net type changed, 6 new recipient
   std::int8_t senddefault = 1;
   std::int32_t maxsize = 0;  // size limit, 0 none
   std::int64_t fs = 0, addsize = 0;
+  std::int64_t oversize = 0;  // bytes over the limit, 0 none
   std::string ch;            // "*" when a forwarding address replaced the recipient
+
+  // The arguments and options the dialog changes.
+  bool binary = false;
+  std::uint16_t sendflags = 0;
+  bool flpgpsig = false, flpgpreq = false, flpgpkey = false;
+  bool flmnet = false, flmloc = false;  // MausTausch distribution
+  bool brk = false;                     // the subject box was broken off
+  std::int32_t betrlen = 0;             // longest subject of the server
+  std::uint8_t edis = 1;                // first character of the recipient shown
+  std::int32_t grnr = 0;                // group of the board
+  std::string typ;                      // dialog title
+  std::string senddate;                 // deferred sending: dd.mm.yy
+  bool partsex = false;                 // the part list is built
+  TSendPartList parts;
+  TSendUUData* sdata = nullptr;
+
+  // The signature file of this send (empty: none).
+  virtual std::string sigfilename() const = 0;
+  // The sending server's data (the net type included) and the private-mail
+  // limit of the recipient.
+  virtual void loadboxdata(const std::string& box) = 0;
+  virtual void setlocalpm() = 0;
+  // The return-receipt marker in the subject as the flag says.
+  virtual void setebkennung() = 0;
+  // A message-text part for fn at the front of the part list.
+  virtual void addmessagepart(const std::string& fn, bool temp) = 0;
+  // fs from the text or the parts; false (error shown) for an empty
+  // message where the net type needs a text.
+  virtual bool getsize() = 0;
+  // addsize: the signature and the Fido origin line.
+  virtual void calc_hdsize() = 0;
 };
 
 // The interactive steps of a send. Fallbacks: the subject is accepted as
@@ -96,8 +134,9 @@ struct SendRunView {
 struct DialogHooks {
   DialogHooks();
   Hook<bool(SendRunView& run)> editbetreff;    // false: the send is cancelled
-  Hook<void(SendRunView& run)> editnachricht;
-  // The send dialog: -1 open .. 5 (see SendRun::senden).
+  // The editor on the text; pushpgdn starts it at the end.
+  Hook<void(SendRunView& run, bool pushpgdn)> editnachricht;
+  // The send dialog: -1 open .. 6 (see SendRunView::senden).
   Hook<std::int8_t(SendRunView& run)> senddialog;
   // The question of text 615 after a crash message (fallback: readjn).
   Hook<bool()> askcrashcall;

@@ -8,6 +8,7 @@
 #include "database/database.h"
 #include "database/dbindex.h"
 #include "msgbase/schema.h"
+#include "msgformat/nettype.h"
 #include "ui/maske.h"
 
 namespace dunrik {
@@ -99,6 +100,11 @@ bool pgpo_keytest(std::string& s)
 {
   exclusive(s, 1);
   return true;
+}
+
+bool isrfcnet(std::uint8_t nt)
+{
+  return nt == nt_uucp || nt == nt_client || nt == nt_nntp || nt == nt_pop3 || nt == nt_imap;
 }
 
 }  // namespace dunrik::send
