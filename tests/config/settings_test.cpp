@@ -258,11 +258,16 @@ TEST_F(SettingsUi, NoonTimesDisableTheTimeZone)
   run(msgoptions, down(5) + chars("J") + Keys{keycr, ctrlenter}, zonefield);
   EXPECT_TRUE(replaceetime);
   EXPECT_FALSE(enabled);
-  // A zone the field refuses keeps the cursor there: typed, left, put right.
+  // A zone the field refuses keeps the cursor in it; a valid one is stored.
   replaceetime = false;
-  run(msgoptions, down(7) + chars("W+14") + Keys{keycr, keybs, keybs} + chars("2") + Keys{ctrlenter});
-  EXPECT_EQ(dwtimezone(), "W+12");
-  EXPECT_TRUE(holds("TimeZone=W+12"));
+  const std::string zone = dwtimezone();
+  std::int32_t at = 0;
+  run(msgoptions, down(7) + chars("W+14") + Keys{keycr, keyesc}, [&] { at = fieldpos(); });
+  EXPECT_EQ(at, 8);
+  EXPECT_EQ(dwtimezone(), zone);
+  run(msgoptions, down(7) + chars("w-12") + Keys{ctrlenter});
+  EXPECT_EQ(dwtimezone(), "W-12");
+  EXPECT_TRUE(holds("TimeZone=W-12"));
 }
 
 TEST_F(SettingsUi, HayesSwitchOffWarnsOnceAfterAConfirmation)
@@ -313,7 +318,7 @@ TEST_F(SettingsUi, TheEditorKindIsTakenOnEveryAccept)
 TEST_F(SettingsUi, TheGeneralDialogMapsTheAdmissionAndKeepsAQuoteString)
 {
   useraufnahme = 3;
-  run(options, Keys{keybs} + Keys{keycr} + Keys{keycr} + chars("NONE") + Keys{ctrlenter});
+  run(options, chars(" ") + down(2) + chars("NONE") + Keys{ctrlenter});
   EXPECT_EQ(quotechar, "> ");  // emptied, then given the default when left
   EXPECT_EQ(useraufnahme, 2);
   EXPECT_TRUE(holds("Useraufnahme=Keine"));

@@ -62,10 +62,10 @@ void brett_config()
   });
   mhnr(275);
   maddbool(3, 6, getres2(258, 12), showungelesen);
-  maddstring(3, 8, getres2(258, 8), mode, 7, 7, "<");
+  maddstring(3, 8, getres2(258, 8), mode, 7, fits(modes, 7), "<");
   choices(modes);
   mhnr(272);
-  maddstring(3, 9, getres2(258, 10), separator, 7, 10, "");
+  maddstring(3, 9, getres2(258, 10), separator, 7, fits(separators, 10), "");
   choices(separators);
   mhnr(274);
   const FormEnd end = runform();
@@ -84,7 +84,7 @@ void nachrichtenanzeigecfg()
   opendialog(65, 10, getres2(259, 10));
   maddbool(3, 2, getres2(259, 11), showmsgdatum);
   mhnr(840);
-  maddstring(35, 2, getres2(259, 12), sender, 11, 11, "");
+  maddstring(35, 2, getres2(259, 12), sender, 11, fits(senders, 11), "");
   choices(senders);
   maddbool(3, 4, getres2(259, 13), baumadresse);
   maddbool(3, 5, getres2(259, 14), showrealnames);

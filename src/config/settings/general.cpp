@@ -28,7 +28,7 @@ void options()
   mset3proc(testqc);
   mhnr(210);
   maddint(3, 3, getres2(250, 3), quotebreak, 3, 5, 40, 119);
-  maddstring(3, 5, getres2(250, 4), aufnahme, 7, 7, "");
+  maddstring(3, 5, getres2(250, 4), aufnahme, fits(admission, 7), fits(admission, 7), "");
   choices(admission);
   maddint(3, 6, getres2(250, 23), neuusergruppe, 4, 2, 1, 99);
   mhnr(8068);
@@ -79,12 +79,12 @@ void ui_options()
   mhnr(550);
   maddbool(3, 3, getres2(251, 17), aabrett);
   maddbool(3, 4, getres2(251, 18), aauser);
-  maddstring(3, 6, getres2(251, 19), readmode, 14, 11, "");
+  maddstring(3, 6, getres2(251, 19), readmode, 14, fits(readmodes, 11), "");
   choices(readmodes);
   mhnr(554);
-  maddstring(3, 7, getres2(251, 20), extracttype, 14, 14, "");
+  maddstring(3, 7, getres2(251, 20), extracttype, 14, fits(extracttypes, 14), "");
   choices(extracttypes);
-  maddstring(3, 8, getres2(251, 26), savemode, 14, 14, "");
+  maddstring(3, 8, getres2(251, 26), savemode, 14, fits(savemodes, 14), "");
   choices(savemodes);
   mhnr(586);
   maddbool(3, 10, getres2(251, 25), leaveconfig);
@@ -95,7 +95,7 @@ void ui_options()
   mhnr(556);
   maddbool(39, 3, getres2(251, 22), swapmauskeys);
   maddbool(39, 4, getres2(251, 23), mausshinit);
-  maddstring(39, 6, getres2(251, 24), speed, 9, 9, "<");
+  maddstring(39, 6, getres2(251, 24), speed, 9, fits(speeds, 9), "<");
   choices(speeds);
   const FormEnd end = runform();
   if (end == FormEnd::changed) {

@@ -56,7 +56,7 @@ void msgoptions()
   maddint(3, 5, userhold, stduhaltezeit, 4, 4, 0, 9999);
   unitlabel(static_cast<std::int32_t>(userhold.size()) + 11, 5, days);
   if (rta) {
-    maddstring(3, 6, getres2(252, 39), rtatext, 24, 24, "");
+    maddstring(3, 6, getres2(252, 39), rtatext, 24, fits(rtatexts, 24), "");
     choices(rtatexts);
     mhnr(258);
   }

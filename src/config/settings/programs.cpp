@@ -114,7 +114,7 @@ void editoptions()
   mappsel(false, getres2(256, 16));
   msetvfunc(testvalidcharset);
   mhnr(308);
-  maddstring(3, 8, getres2(256, 9), kind, 18, 18, "");
+  maddstring(3, 8, getres2(256, 9), kind, 18, fits(kinds, 18), "");
   choices(kinds);
   mhnr(303);
   maddbool(3, 10, getres2(256, 10), autocpgd);

@@ -55,7 +55,7 @@ bool testtimezone(std::string& s)
   if (h > 13) return false;  // the sign does not change the bound
   if (colon == std::string::npos) return true;
   const std::string_view minutes = std::string_view(s).substr(colon + 1);
-  if (!alldigits(minutes) || minutes.size() > 2) return false;
+  if (!alldigits(minutes)) return false;
   return ival(minutes) <= 59;
 }
 

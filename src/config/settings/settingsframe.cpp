@@ -1,5 +1,7 @@
 #include "config/settings/settingsframe.h"
 
+#include <algorithm>
+
 #include "app/boxes.h"
 #include "app/colours.h"
 #include "app/config.h"
@@ -72,6 +74,12 @@ void closedialog(FormEnd end)
 void choices(const std::vector<std::string>& texts)
 {
   for (const std::string& t : texts) mappsel(true, t);
+}
+
+std::int32_t fits(const std::vector<std::string>& texts, std::int32_t n)
+{
+  for (const std::string& t : texts) n = std::max(n, static_cast<std::int32_t>(t.size()));
+  return n;
 }
 
 int choiceindex(const std::vector<std::string>& texts, const std::string& text)

@@ -24,6 +24,9 @@ void closedialog(FormEnd end);
 
 // A forced choice list of the texts, in order.
 void choices(const std::vector<std::string>& texts);
+// At least n, and room for the longest of the texts (a chosen text must
+// fit its field).
+std::int32_t fits(const std::vector<std::string>& texts, std::int32_t n);
 // The position (0 = first) of the text in texts, ignoring case; -1 none.
 int choiceindex(const std::vector<std::string>& texts, const std::string& text);
 // Lines first..last of a text page.
