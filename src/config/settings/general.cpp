@@ -47,7 +47,8 @@ void options()
   maddbool(3, 15, getres2(250, 20), newuseribm);
   maddbool(3, 16, getres2(250, 22), _usersortbox);
   maddbool(3, 17, getres2(250, 21), otherquotechars);
-  const std::string minmbtext = getreps2(250, 16, ownpath.substr(0, 2));
+  // No drive letters here: the label names the disk of the program directory.
+  const std::string minmbtext = getres2(250, 16);
   maddint(3, 19, minmbtext, minmb, 5, 3, 1, 999);
   unitlabel(static_cast<std::int32_t>(minmbtext.size()) + 11, 19, getres2(250, 17));
   const FormEnd end = runform();
