@@ -16,9 +16,11 @@
 #include "app/startup.h"
 #include "base/debug.h"
 #include "base/numfmt.h"
+#include "base/settings.h"
 #include "config/lists/firstbox.h"
 #include "config/lists/unisel.h"
 #include "config/servers/servereditor.h"
+#include "config/settings/settingsdialogs.h"
 #include "editor/ted.h"
 #include "config/listedit/install.h"
 #include "config/listedit/keymacros.h"
@@ -159,6 +161,16 @@ void installprogramhooks()
   editor::tedhooks.makroliste.install([](int nr) { makroliste(nr); });
   installbrowsercommand("edittext", [](View&, const CmdArgs&) { editor::edittext(); });
   installbrowsercommand("editor_options", [](View&, const CmdArgs&) { editor::editor_options(); });
+  // The settings dialogs of the configuration menus, and the browser's
+  // working copies they refresh.
+  for (const SettingsDialog& d : settingsdialogs())
+    installbrowsercommand(d.name, [run = d.run](View&, const CmdArgs&) { run(); });
+  settingshooks.autoadvance.install([] {
+    bs.nachweiter = aamsg;
+    bs.brettweiter = aabrett;
+    bs.userweiter = aauser;
+  });
+  settingshooks.komshowadr.install([] { bs.komshowadr = baumadresse; });
   // The menu entries whose dialogs exist: the frame's own and those of
   // the other units.
   registerframemenuentries();
