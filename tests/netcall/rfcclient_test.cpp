@@ -153,6 +153,7 @@ TEST_F(RfcClientTest, ThreeServersOneClientRun)
 
 TEST_F(RfcClientTest, ASpoolThatCannotBeMadeFailsTheCall)
 {
+  fs::remove_all(path("SPOOL/MAIN"));
   spit(path("SPOOL/MAIN"), "a file where the directory belongs");
   spit(path("MAIN.PP"), zmsg("ann@peer.example", "Sent", "s1@box.de"));
   EXPECT_FALSE(netcall(true, "MAIN", false, false, false));

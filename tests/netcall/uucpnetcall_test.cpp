@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "../objcom/logged.h"
 #include "../objcom/testline.h"
 #include "../transport/uucp_farend.h"
 #include "app/boxpar.h"
@@ -122,7 +123,7 @@ class UucpNetcallTest : public test::NetcallFixture, public ::testing::WithParam
     fs::create_directories(root + "/bin");
     fs::create_directories(root + "/rec");
     for (const char* cmd : {"rmail", "rnews"}) {
-      test::writefile(root + "/bin/" + cmd, std::string("#!/bin/sh\ncat > ") + root + "/rec/" + cmd +
+      test::writefile(root + "/bin/" + cmd, std::string("#!/bin/sh\n/bin/cat > ") + root + "/rec/" + cmd +
                                                 ".$$\necho \"$@\" > " + root + "/rec/args-" + cmd + ".$$\n");
       fs::permissions(root + "/bin/" + cmd, fs::perms::all);
     }
@@ -263,8 +264,11 @@ TEST_P(UucpNetcallTest, AnotherSystemAnsweringIsRefused)
   EXPECT_FALSE(call("elsewhere"));
   EXPECT_EQ(unsent(), 3);
   EXPECT_TRUE(exists("FAREND.PP"));
-  ASSERT_EQ(reports.size(), 1u);
-  EXPECT_NE(reports[0].find("wrong remote system 'farend'"), std::string::npos) << reports[0];
+  bool refused = false;
+  for (const std::string& l : test::loggedunder("netcall"))
+    refused = refused || l.find("wrong remote system 'farend'") != std::string::npos;
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(far->log().find("Receiving"), std::string::npos) << far->log();
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, UucpNetcallTest, ::testing::Values(true, false),
