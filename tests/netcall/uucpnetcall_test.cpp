@@ -26,6 +26,7 @@
 #include "msgformat/nettype.h"
 #include "netcall/netcalldriver.h"
 #include "netcall/uucpnetcall.h"
+#include "convert/torvik/torvik.h"
 #include "netcall_fixture.h"
 #include "platform/path.h"
 
@@ -273,6 +274,80 @@ TEST_P(UucpNetcallTest, AnotherSystemAnsweringIsRefused)
 
 INSTANTIATE_TEST_SUITE_P(Lines, UucpNetcallTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Tcp" : "Pty"; });
+
+}  // namespace
+
+}  // namespace dunrik
+
+namespace dunrik {
+
+namespace {
+
+// Disk-poll mode: the sysop directories take the place of the call; the
+// start and end programs decide the result.
+struct DiskPollCase {
+  std::string start, end;
+  bool ok;         // the netcall's result
+  bool converted;  // the outgoing jobs were written, the buffer is done
+  int imported;
+};
+
+class UucpDiskPollTest : public test::NetcallFixture, public ::testing::WithParamInterface<DiskPollCase> {
+ protected:
+  void SetUp() override
+  {
+    NetcallFixture::SetUp();
+    ASSERT_EQ(::chdir(dir.c_str()), 0);
+    for (const char* d : {"SPOOL", "FILES", "BAD", "IN", "OUT"}) fs::create_directories(path(d));
+    const DiskPollCase& c = GetParam();
+    addbox("farend", "FAREND", nt_uucp, [&](BoxRec& b) {
+      b.pointname = "dunrik";
+      b.username = "joe";
+      b.uparcer.clear();
+      b.sysopmode = true;
+      b.sysopinp = path("IN") + "\\";
+      b.sysopout = path("OUT") + "\\";
+      b.sysopstart = c.start;
+      b.sysopend = c.end;
+    });
+    storeoutgoing(kOutgoing);
+    spit(path("FAREND.PP"), kOutgoing);
+    // A mail queued for us in the input directory.
+    spit(path("IN/" + u2dosfile("D.farendA0001")), "From ann@farend.example\nTo: joe@dunrik.box.de\n"
+                                                    "Subject: Polled\nMessage-ID: <p1@farend.example>\n\npolled\n");
+    spit(path("IN/" + u2dosfile("X.farendX0001")), "U ann farend\nF D.farendA0001\nI D.farendA0001\nC rmail joe\n");
+    installuucpfrontend();
+  }
+  void TearDown() override
+  {
+    if (::chdir("/") != 0) ADD_FAILURE() << "chdir";
+    NetcallFixture::TearDown();
+  }
+  int rows()
+  {
+    int n = 0;
+    dbsetindex(mbase, 0);
+    for (dbgotop(mbase); !dbeof(mbase); dbnext(mbase)) ++n;
+    return n;
+  }
+};
+
+TEST_P(UucpDiskPollTest, StartAndEndPrograms)
+{
+  const DiskPollCase& c = GetParam();
+  const int before = rows();
+  EXPECT_EQ(netcall(true, "farend", false, false, false), c.ok);
+  EXPECT_EQ(rows() - before, c.imported);
+  EXPECT_EQ(!test::listdir(path("OUT")).empty(), c.converted);
+  EXPECT_EQ(exists("FAREND.PP"), !c.converted);
+  EXPECT_EQ(unsent(), c.converted ? 0 : 3);
+  EXPECT_TRUE(errors.empty()) << errors[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, UucpDiskPollTest,
+                         ::testing::Values(DiskPollCase{"", "", true, true, 1},
+                                           DiskPollCase{"sh -c 'exit 1'", "", false, false, 0},
+                                           DiskPollCase{"true", "sh -c 'exit 3'", false, true, 1}));
 
 }  // namespace
 
