@@ -23,15 +23,8 @@ sed -i -e "s|^Client-Path=.*|Client-Path=$work/client/|" -e 's|^Client-Exec=.*|C
   "$home/BOX.BFG"
 grep -q "^Client-Exec=sh" "$home/BOX.BFG" || printf 'Client-Path=%s/client/\r\nClient-Exec=sh $CLPATH+client.sh $CLSPOOL %s\r\n' "$work" "$home" >> "$home/BOX.BFG"
 
-runprogram "$home" "$DUNRIK_BIN"
-waitfor "test version"
-tm send-keys -t demo Enter
-gone "test version"
 # Netcall, Single: the only server is called at once.
-tm send-keys -t demo F10
-tm send-keys -t demo t
-waitfor "Single"
-tm send-keys -t demo s
+netcallsingle
 for i in $(seq 100); do [ -s "$work/client/runs" ] && break; sleep 0.1; done
 grep -q "ran with" "$work/client/runs" || { echo "the client did not run"; pane; exit 1; }
 [ "$(wc -l < "$work/client/runs")" = 1 ] || { echo "the client ran more than once"; exit 1; }

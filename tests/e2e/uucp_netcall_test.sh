@@ -11,25 +11,7 @@ set -euo pipefail
 . "$(dirname "$0")/tmux_program.sh"
 tmuxprogram uucpnetcall
 chmod 755 "$work"
-home="$work/home"
-mkdir -p "$home"
-
-# The first start: a UUCP server "farend" for the user "joe".
-runprogram "$home" "$DUNRIK_BIN"
-waitfor "<D>eutsch / <E>nglish ?"
-tm send-keys -t demo e
-waitfor "RFC/Client"
-tm send-keys -t demo -l "RFC/UUCP"
-tm send-keys -t demo Enter
-tm send-keys -t demo -l "farend"
-tm send-keys -t demo Enter
-tm send-keys -t demo -l "joe"
-tm send-keys -t demo Enter
-gone "Net type"
-waitfor "test version"
-tm send-keys -t demo Enter
-waitfor "F1-Help"
-quitprogram
+firstservertypestart "RFC/UUCP" farend joe
 
 # The far end: uucico's own copy, configuration and spool.
 far="$work/far"
@@ -87,14 +69,7 @@ setkey UpArc ""
 setkey NetcallScript "$home/FAREND.SCR"
 
 # Netcall, Single: the only server is called at once.
-runprogram "$home" "$DUNRIK_BIN"
-waitfor "test version"
-tm send-keys -t demo Enter
-gone "test version"
-tm send-keys -t demo F10
-tm send-keys -t demo t
-waitfor "Single"
-tm send-keys -t demo s
+netcallsingle
 for i in $(seq 200); do grep -q "Call complete\|Call failed" "$far/log/Log" 2>/dev/null && break; sleep 0.1; done
 grep -q "Call complete" "$far/log/Log" || { echo "uucico: no complete call"; cat "$far/log/Log"; pane; exit 1; }
 waitfor "Netcalls"

@@ -93,24 +93,8 @@ class RfcClientTest : public test::NetcallFixture {
       });
     }
     installclientfrontend();
-    msgbasehooks.dosend.install([this](const DoSendArgs& a) {
-      reports.push_back(slurp(dospath(a.datei)));
-      return false;
-    });
+    recordreports();
   }
-  void TearDown() override
-  {
-    if (::chdir("/") != 0) ADD_FAILURE() << "chdir";
-    NetcallFixture::TearDown();
-  }
-  int rows()
-  {
-    int n = 0;
-    dbsetindex(mbase, 0);
-    for (dbgotop(mbase); !dbeof(mbase); dbnext(mbase)) ++n;
-    return n;
-  }
-  std::vector<std::string> reports;
 };
 
 TEST_F(RfcClientTest, ThreeServersOneClientRun)

@@ -149,10 +149,7 @@ class UucpNetcallTest : public test::NetcallFixture, public ::testing::WithParam
     storeoutgoing(kOutgoing);
     spit(path("FAREND.PP"), kOutgoing);
     installuucpfrontend();
-    msgbasehooks.dosend.install([this](const DoSendArgs& a) {
-      reports.push_back(slurp(dospath(a.datei)));
-      return false;
-    });
+    recordreports();
   }
   void TearDown() override
   {
@@ -160,13 +157,6 @@ class UucpNetcallTest : public test::NetcallFixture, public ::testing::WithParam
     if (::chdir("/") != 0) ADD_FAILURE() << "chdir";
     if (::testing::Test::IsSkipped()) return;
     NetcallFixture::TearDown();
-  }
-  int rows()
-  {
-    int n = 0;
-    dbsetindex(mbase, 0);
-    for (dbgotop(mbase); !dbeof(mbase); dbnext(mbase)) ++n;
-    return n;
   }
   // Runs the netcall with uucico at the far end of the line.
   bool call(const std::string& box = "farend")
@@ -196,7 +186,6 @@ class UucpNetcallTest : public test::NetcallFixture, public ::testing::WithParam
 
   Listener listener;
   std::unique_ptr<test::FarEnd> far;
-  std::vector<std::string> reports;
 };
 
 TEST_P(UucpNetcallTest, JobsBothWaysAndImport)
@@ -317,18 +306,6 @@ class UucpDiskPollTest : public test::NetcallFixture, public ::testing::WithPara
                                                     "Subject: Polled\nMessage-ID: <p1@farend.example>\n\npolled\n");
     spit(path("IN/" + u2dosfile("X.farendX0001")), "U ann farend\nF D.farendA0001\nI D.farendA0001\nC rmail joe\n");
     installuucpfrontend();
-  }
-  void TearDown() override
-  {
-    if (::chdir("/") != 0) ADD_FAILURE() << "chdir";
-    NetcallFixture::TearDown();
-  }
-  int rows()
-  {
-    int n = 0;
-    dbsetindex(mbase, 0);
-    for (dbgotop(mbase); !dbeof(mbase); dbnext(mbase)) ++n;
-    return n;
   }
 };
 
