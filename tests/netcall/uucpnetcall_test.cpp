@@ -329,3 +329,62 @@ INSTANTIATE_TEST_SUITE_P(Programs, UucpDiskPollTest,
 }  // namespace
 
 }  // namespace dunrik
+
+namespace dunrik {
+
+namespace {
+
+// No connection (nobody listens on the port): result 3, the buffer and its
+// unsent flags stay, the converted jobs wait in the spool for the next
+// call, which converts the buffer anew over a cleaned spool.
+class UucpNoConnectionTest : public test::NetcallFixture {
+ protected:
+  void SetUp() override
+  {
+    NetcallFixture::SetUp();
+    ASSERT_EQ(::chdir(dir.c_str()), 0);
+    for (const char* d : {"SPOOL", "FILES", "BAD"}) fs::create_directories(path(d));
+    int port = 0;
+    {
+      Listener closed;  // a free port nobody listens on once it is gone
+      port = closed.port();
+    }
+    addbox("farend", "FAREND", nt_uucp, [&](BoxRec& b) {
+      b.pointname = "dunrik";
+      b.username = "joe";
+      b.uparcer.clear();
+      b.conn_mode = 2;
+      b.conn_ip = "127.0.0.1";
+      b.conn_port = port;
+    });
+    storeoutgoing(kOutgoing);
+    spit(path("FAREND.PP"), kOutgoing);
+    installuucpfrontend();
+    recordreports();
+  }
+  std::vector<std::string> jobs()
+  {
+    std::vector<std::string> out;
+    for (const std::string& f : test::listdir(path("SPOOL/FAREND.SPL")))
+      if (fnupper(f).ends_with(".OUT")) out.push_back(f);
+    return out;
+  }
+};
+
+TEST_F(UucpNoConnectionTest, TheBufferStaysForTheNextCall)
+{
+  EXPECT_FALSE(netcall(true, "farend", false, false, false));
+  EXPECT_EQ(unsent(), 3);
+  EXPECT_EQ(slurp(path("FAREND.PP")), kOutgoing);
+  const std::vector<std::string> first = jobs();
+  EXPECT_FALSE(first.empty());
+  // The next call cleans the spool first: the same number of jobs, not twice
+  // as many.
+  EXPECT_FALSE(netcall(true, "farend", false, false, false));
+  EXPECT_EQ(jobs().size(), first.size());
+  EXPECT_EQ(unsent(), 3);
+}
+
+}  // namespace
+
+}  // namespace dunrik
