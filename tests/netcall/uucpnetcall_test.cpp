@@ -116,6 +116,7 @@ class UucpNetcallTest : public test::NetcallFixture, public ::testing::WithParam
     if (::access(test::kUucico, X_OK) != 0 || ::access("/usr/sbin/uuxqt", X_OK) != 0)
       GTEST_SKIP() << "uucico not installed (Debian package uucp)";
     NetcallFixture::SetUp();
+    base = true;
     ASSERT_EQ(::chdir(dir.c_str()), 0);
     for (const char* d : {"SPOOL", "FILES", "BAD"}) fs::create_directories(path(d));
     fs::permissions(dir, fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
@@ -154,9 +155,7 @@ class UucpNetcallTest : public test::NetcallFixture, public ::testing::WithParam
   void TearDown() override
   {
     far.reset();
-    if (::chdir("/") != 0) ADD_FAILURE() << "chdir";
-    if (::testing::Test::IsSkipped()) return;
-    NetcallFixture::TearDown();
+    if (base) NetcallFixture::TearDown();
   }
   // Runs the netcall with uucico at the far end of the line.
   bool call(const std::string& box = "farend")
@@ -184,6 +183,7 @@ class UucpNetcallTest : public test::NetcallFixture, public ::testing::WithParam
     return ok;
   }
 
+  bool base = false;  // the message base was set up
   Listener listener;
   std::unique_ptr<test::FarEnd> far;
 };
