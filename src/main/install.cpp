@@ -38,6 +38,8 @@
 #include "netcall/automode.h"
 #include "netcall/netcalldriver.h"
 #include "netcall/zconnect.h"
+#include "netcall/uucpnetcall.h"
+#include "netcall/rfcclient.h"
 #include "nodelist/nodelistcfg.h"
 #include "nodelist/nodelookup.h"
 #include "netcall/terminal.h"
@@ -132,6 +134,8 @@ void installprogramhooks()
   browserhooks.netcall.install([](const std::string& box, bool crash) { netcall(true, box, false, false, crash); });
   netcallhooks.pickbox.install([](const std::string& def) { return unisel(1, false, def); });
   installzconnectfrontend();
+  installuucpfrontend();
+  installclientfrontend();
   // The board and user pick lists of the message base's dialogs.
   msgbasehooks.select.install([](int mode) {
     const bool user = mode == 131;

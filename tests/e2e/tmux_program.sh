@@ -88,3 +88,37 @@ quitprogram() {
   pane | grep -q "EXIT=0" || { echo "exit code"; pane; exit 1; }
   pane | grep -q "SANE=yes" || { echo "terminal not restored"; pane; exit 1; }
 }
+# firstservertypestart NETTYPE NAME USER: a first start in a new home
+# ($work/home) whose first server is of the net type NETTYPE (typed into
+# the list), named NAME for the user USER; the program ends afterwards.
+firstservertypestart() {
+  home="$work/home"
+  mkdir -p "$home"
+  runprogram "$home" "$DUNRIK_BIN"
+  waitfor "<D>eutsch / <E>nglish ?"
+  tm send-keys -t demo e
+  waitfor "RFC/Client"
+  tm send-keys -t demo -l "$1"
+  tm send-keys -t demo Enter
+  tm send-keys -t demo -l "$2"
+  tm send-keys -t demo Enter
+  tm send-keys -t demo -l "$3"
+  tm send-keys -t demo Enter
+  gone "Net type"
+  waitfor "test version"
+  tm send-keys -t demo Enter
+  waitfor "F1-Help"
+  quitprogram
+}
+# netcallsingle: starts the program in $home and calls Netcall, Single
+# (the only server is called at once).
+netcallsingle() {
+  runprogram "$home" "$DUNRIK_BIN"
+  waitfor "test version"
+  tm send-keys -t demo Enter
+  gone "test version"
+  tm send-keys -t demo F10
+  tm send-keys -t demo t
+  waitfor "Single"
+  tm send-keys -t demo s
+}

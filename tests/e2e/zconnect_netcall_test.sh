@@ -12,25 +12,8 @@ command -v sz >/dev/null && command -v rz >/dev/null || { echo "lrzsz not instal
 src="${DUNRIK_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}"
 . "$(dirname "$0")/tmux_program.sh"
 tmuxprogram zcnetcall
-home="$work/home"
-mkdir -p "$home"
-
 # The first start: a ZConnect server "Box" for the user "me".
-runprogram "$home" "$DUNRIK_BIN"
-waitfor "<D>eutsch / <E>nglish ?"
-tm send-keys -t demo e
-waitfor "RFC/Client"
-tm send-keys -t demo -l "ZConnect"
-tm send-keys -t demo Enter
-tm send-keys -t demo -l "Box"
-tm send-keys -t demo Enter
-tm send-keys -t demo -l "me"
-tm send-keys -t demo Enter
-gone "Net type"
-waitfor "test version"
-tm send-keys -t demo Enter
-waitfor "F1-Help"
-quitprogram
+firstservertypestart ZConnect Box me
 
 # The server's settings and the port: the pty of the box, no carrier line.
 cat > "$home/BOX.SCR" <<'SCR'
@@ -61,14 +44,7 @@ trap 'kill $boxpid 2>/dev/null || true; tm kill-server 2>/dev/null || true; rm -
 for i in $(seq 100); do [ -e "$work/modem" ] && break; sleep 0.1; done
 
 # Netcall, Single: the only server is called at once.
-runprogram "$home" "$DUNRIK_BIN"
-waitfor "test version"
-tm send-keys -t demo Enter
-gone "test version"
-tm send-keys -t demo F10
-tm send-keys -t demo t
-waitfor "Single"
-tm send-keys -t demo s
+netcallsingle
 waitfor "ZConnect mailer"
 for i in $(seq 400); do grep -q "^sz=" "$work/box.rec" 2>/dev/null && break; sleep 0.1; done
 for i in $(seq 100); do pane | grep -qF "ZConnect mailer" || break; sleep 0.1; done

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -20,6 +22,7 @@
 #include "base/hooks.h"
 #include "database/dbindex.h"
 #include "msgbase/control.h"
+#include "msgbase/hooks.h"
 #include "msgbase/import.h"
 #include "msgbase/store.h"
 #include "platform/path.h"
@@ -57,6 +60,7 @@ class NetcallFixture : public MsgbaseTest {
   }
   void TearDown() override
   {
+    if (::chdir("/") != 0) ADD_FAILURE() << "chdir";  // a test may have gone into dir
     resetimport();
     installed.reset();
     texts.reset();
@@ -114,6 +118,23 @@ class NetcallFixture : public MsgbaseTest {
     return n;
   }
   bool exists(const std::string& name) const { return std::filesystem::exists(path(name)); }
+  // All MSGS rows.
+  int rows()
+  {
+    int n = 0;
+    dbsetindex(mbase, 0);
+    for (dbgotop(mbase); !dbeof(mbase); dbnext(mbase)) ++n;
+    return n;
+  }
+  // The netcall reports the driver posts are kept in reports, not sent.
+  void recordreports()
+  {
+    msgbasehooks.dosend.install([this](const DoSendArgs& a) {
+      reports.push_back(slurp(dospath(a.datei)));
+      return false;
+    });
+  }
+  std::vector<std::string> reports;
 
   std::unique_ptr<EnglishTexts> texts;
   HeadlessScreen screen;

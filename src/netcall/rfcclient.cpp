@@ -1,0 +1,273 @@
+#include "netcall/rfcclient.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/appscreen.h"
+#include "base/appservices.h"
+#include "base/debug.h"
+#include "base/fileio.h"
+#include "base/settings.h"
+#include "base/strings.h"
+#include "base/uihooks.h"
+#include "convert/torvik/torvik.h"
+#include "msgbase/buffercheck.h"
+#include "msgbase/import.h"
+#include "msgbase/initdatabase.h"
+#include "msgformat/nettype.h"
+#include "netcall/ncservices.h"
+#include "netcall/netcalldriver.h"
+#include "platform/path.h"
+
+namespace dunrik {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* badge = "dwncclient";
+void log(const std::string& text, int level) { debuglog(badge, text, level); }
+
+// The files of a directory (a Linux path) whose names end in ext, in any
+// case.
+std::vector<fs::path> fileswith(const std::string& dir, const std::string& ext)
+{
+  std::vector<fs::path> out;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code ec2;
+    if (!it->is_regular_file(ec2)) continue;
+    if (fnupper(it->path().filename().string()).ends_with(ext)) out.push_back(it->path());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+void removewith(const std::string& dir, const std::string& ext)
+{
+  for (const fs::path& p : fileswith(dir, ext)) {
+    std::error_code ec;
+    fs::remove(p, ec);
+  }
+}
+
+// A box file name from the list of added servers: a plain name only.
+bool plainboxfile(const std::string& w)
+{
+  if (w.empty() || w.size() > 8) return false;
+  for (char c : w)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-'))
+      return false;
+  return true;
+}
+
+// The call's state.
+class ClientCall {
+ public:
+  ClientCall(const std::string& boxfilename, BoxRec& bp) : boxfilename_(boxfilename), bp_(bp) {}
+  int run();
+
+ private:
+  void loadbox(const std::string& w)
+  {
+    readbox(nt_client, w, &bp_);
+    currentboxname_ = bp_.boxname;
+    ppfile_ = ownpath + w + ".PP";
+  }
+  std::string spool() const { return dospath(bp_.clientspool); }
+  void ztorfc(const std::string& source);
+  void incoming(std::size_t i);
+  // Whether the buffer of server i went through the conversion (or had
+  // nothing to convert): only then does the client's work tell what was
+  // sent.
+  std::vector<bool> prepared_;
+
+  const std::string boxfilename_;
+  BoxRec& bp_;
+  std::string currentboxname_, ppfile_;
+  int32_t imported_ = 0;
+};
+
+void ClientCall::ztorfc(const std::string& buffer)
+{
+  makemimetypcfg();
+  TTORVIK t;
+  t.ppp = t.smtp = t.client = true;
+  t.makeqp = mimeqp;
+  t.rfc1522 = rfc1522;
+  t.mailuser = t.newsuser = t.fileuser = bp_.username;
+  std::string source = buffer;
+  const bool filtered = outfilter(source);
+  t.source = source;
+  t.dest = bp_.clientspool;
+  t._from = bp_.pointname;
+  t._to = bp_.boxname;
+  t.ztou();
+  if (filtered) _era(source);
+}
+
+void ClientCall::incoming(std::size_t i)
+{
+  // What the client left unsent stays in the buffer; a buffer that was
+  // never converted stays whole.
+  const std::vector<std::string> ids = getunversandtmessages(spool());
+  if (prepared_[i] && existf(ppfile_)) {
+    clearunversandt(ppfile_, currentboxname_, ids);
+    _era(ppfile_);
+  }
+  const std::string unsent = ownpath + "UNSENT.PP";
+  if (existf(unsent) && copyfile(dospath(unsent), dospathnew(ppfile_))) _era(unsent);
+
+  const std::string clientpp = ownpath + "client.pp";
+  {
+    TTORVIK t;
+    t.source = bp_.clientspool + "*.MSG";
+    t.dest = clientpp;
+    t.nocharsetrecode = !bp_.torvikcharsetrecode;
+    t.utoz();
+  }
+  if (existf(clientpp) && _filesize(dospath(clientpp)) > 0) {
+    callfilter(true, clientpp);
+    if (puffereinlesen(clientpp, currentboxname_, false, false, true, pf_movetobad)) {
+      _era(clientpp);
+      imported_ += inmsgs;
+      renameinboundmessages(spool());
+    }
+  } else if (existf(clientpp)) {
+    _era(clientpp);
+  }
+  removewith(spool(), ".OUT");
+  if (i == 0 && existf(logpath + "DW-PPP.LOG")) {
+    if (copyfile(dospath(logpath + "DW-PPP.LOG"), dospathnew(bp_.clientpath + "DWCLIENT.LOG")))
+      _era(logpath + "DW-PPP.LOG");
+  }
+}
+
+int ClientCall::run()
+{
+  int result = fe_complete;
+  const std::string start = zdate();
+  std::vector<std::string> servers;
+  loadbox(boxfilename_);
+  {
+    std::istringstream words(trim(boxfilename_ + " " + bp_.clientaddservers));
+    for (std::string w; words >> w;) {
+      if (plainboxfile(w))
+        servers.push_back(w);
+      else
+        log("not a server file name: " + w, 1);
+    }
+  }
+  std::string list;
+  for (const std::string& w : servers) list += (list.empty() ? "" : " ") + w;
+  log("Start Client Netcall, Servers: " + list, 5);
+  prepared_.assign(servers.size(), false);
+  try {
+    for (std::size_t i = 0; i < servers.size(); ++i) {
+      const std::string& w = servers[i];
+      loadbox(w);
+      log("Load Box for System: " + w + ", CurrentBoxname: " + currentboxname_ + ", PPFile: " + ppfile_, 5);
+      std::error_code ec;
+      fs::create_directories(spool(), ec);
+      if (!fs::is_directory(spool(), ec)) {
+        trfehler(728, 44);
+        result = fe_failed;
+        break;
+      }
+      removewith(spool(), ".IN");
+      removewith(spool(), ".OUT");
+      if (existf(ppfile_) && _filesize(dospath(ppfile_)) > 0) {
+        log("Call ZtoRFC for ClientSpool " + bp_.clientspool, 5);
+        int64_t fattaches = 0;
+        testpuffer(ppfile_, false, fattaches);
+        ztorfc(ppfile_);
+      }
+      prepared_[i] = true;
+    }
+    loadbox(boxfilename_);
+    shell(clientcommandline(bp_, boxfilename_), 600, 3);
+    showscreen(false);
+    for (std::size_t i = 0; i < servers.size(); ++i) {
+      loadbox(servers[i]);
+      incoming(i);
+    }
+  } catch (...) {
+    if (imported_ > 0) {
+      write_lastcall(start);
+      inmsgs = imported_;
+    }
+    throw;
+  }
+  if (imported_ > 0) {
+    write_lastcall(start);
+    inmsgs = imported_;
+  }
+  loadbox(boxfilename_);
+  return result;
+}
+
+}  // namespace
+
+std::vector<std::string> getunversandtmessages(const std::string& spool)
+{
+  std::vector<std::string> ids;
+  for (const fs::path& p : fileswith(spool, ".OUT")) {
+    std::ifstream in(p, std::ios::binary);
+    std::string raw, line;
+    bool found = false;
+    while (!found && std::getline(in, raw, '\n')) {
+      line.clear();
+      for (char c : raw)
+        if (static_cast<unsigned char>(c) >= 32) line += c;
+      found = line.find("Message-ID:") != std::string::npos;
+    }
+    if (!found) continue;
+    const std::size_t lt = line.find('<');
+    if (lt == std::string::npos || line.size() < lt + 2) continue;
+    ids.push_back(line.substr(lt + 1, line.size() - lt - 2));
+  }
+  return ids;
+}
+
+void renameinboundmessages(const std::string& dir)
+{
+  for (const fs::path& p : fileswith(dir, ".MSG")) {
+    fs::path to = p;
+    to.replace_extension(".IN");
+    std::error_code ec;
+    fs::rename(p, to, ec);
+    if (ec) log("cannot rename " + p.string() + ": " + ec.message(), 1);
+  }
+}
+
+std::string clientcommandline(const BoxRec& bp, const std::string& boxfilename)
+{
+  std::string cmd = bp.clientexec;
+  exchange(cmd, "$CONFIG", boxfilename);
+  // The shell gets the directories as this system names them.
+  const std::string clientpath = dospath(bp.clientpath), clientspool = dospath(bp.clientspool);
+  exchange(cmd, "$CLPATH+", clientpath);
+  exchange(cmd, "$CLPATH", clientpath);
+  exchange(cmd, "$CLPATH", clientpath);
+  exchange(cmd, "$CLSPOOL", clientspool);
+  return cmd;
+}
+
+int clientnetcall(const std::string& boxfilename, BoxRec* bp)
+{
+  ClientCall call(boxfilename, *bp);
+  return call.run();
+}
+
+void installclientfrontend()
+{
+  registerfrontend(nt_client, [](FrontEndCall& c) {
+    const int result = clientnetcall(c.bfile, c.boxpar);
+    // The client's log is the call's report.
+    c.logfile = c.boxpar->clientpath + "DWCLIENT.LOG";
+    return result;
+  });
+}
+
+}  // namespace dunrik

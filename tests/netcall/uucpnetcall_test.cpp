@@ -1,0 +1,390 @@
+// The UUCP front end: the job number file, the connection string, and
+// whole netcalls from the driver against Taylor uucico (its own
+// configuration, spool and log in a temporary directory) over TCP and on a
+// pty. uucico's uuxqt hands the jobs we sent to stub rmail and rnews
+// scripts that record their standard input, which Python's email package
+// then parses; what uucico queued for us (a mail and a gzip'ed news batch)
+// is imported.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "../objcom/logged.h"
+#include "../objcom/testline.h"
+#include "../transport/uucp_farend.h"
+#include "app/boxpar.h"
+#include "base/settings.h"
+#include "msgbase/hooks.h"
+#include "msgbase/import.h"
+#include "msgformat/nettype.h"
+#include "netcall/netcalldriver.h"
+#include "netcall/uucpnetcall.h"
+#include "convert/torvik/torvik.h"
+#include "netcall_fixture.h"
+#include "platform/path.h"
+
+namespace dunrik {
+
+namespace {
+
+namespace fs = std::filesystem;
+using test::zmsg;
+
+TEST(UucpFrontEnd, JobNumberFile)
+{
+  test::Scratch dir;
+  const std::string fn = dir.path() + "/UUNUMMER.DAT";
+  struct Case {
+    const char* content;  // nullptr: no file
+    uint16_t number;
+  };
+  const Case cases[] = {{nullptr, 1}, {"", 1},           {"7", 1},          {"42\r\n", 42},
+                        {"70000\r\n", 65535}, {"abc\r\n", 0}, {"65535", 65535}, {"12\r\n99\r\n", 12}};
+  for (const Case& c : cases) {
+    fs::remove(fn);
+    if (c.content) test::writefile(fn, c.content);
+    EXPECT_EQ(readuunumber(fn), c.number) << (c.content ? c.content : "(none)");
+  }
+  ASSERT_TRUE(writeuunumber(fn, 513));
+  EXPECT_EQ(test::slurp(fn), "513\r\n");
+  EXPECT_EQ(readuunumber(fn), 513);
+}
+
+TEST(UucpFrontEnd, ConnectionString)
+{
+  BoxRec b;
+  b.conn_ip = "uucp.example";
+  b.conn_port = 540;
+  b.bport = 2;
+  comn[1].mcomminit = "Serial Port:2 Speed:38400";
+  b.conn_mode = 2;
+  EXPECT_EQ(uucpconnectstring(b), "RAWIP uucp.example:540");
+  b.conn_mode = 3;
+  EXPECT_EQ(uucpconnectstring(b), "TELNET uucp.example:540");
+  b.conn_mode = 1;
+  EXPECT_EQ(uucpconnectstring(b), "Serial Port:2 Speed:38400");
+  comn[1].mcomminit.clear();
+}
+
+const std::string kOutgoing =
+    zmsg("ann@farend.example", "First mail", "m1@me.box.de", "Hello Ann\r\n") +
+    zmsg("bob@farend.example", "Second mail", "m2@me.box.de", "Hello Bob\r\n") +
+    zmsg("/T/OUT", "An article", "n1@me.box.de", "News for all\r\n");
+
+// A listening socket on loopback; accept() hands the first caller's
+// connection over within a bounded wait.
+class Listener {
+ public:
+  Listener()
+  {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fd_, 1) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+      ADD_FAILURE() << "no listening socket";
+    port_ = ntohs(a.sin_port);
+  }
+  ~Listener() { ::close(fd_); }
+  int port() const { return port_; }
+  int accept(int ms)
+  {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, ms) != 1) return -1;
+    return ::accept(fd_, nullptr, nullptr);
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+class UucpNetcallTest : public test::NetcallFixture, public ::testing::WithParamInterface<bool> {
+ protected:
+  bool tcp() const { return GetParam(); }
+  void SetUp() override
+  {
+    if (::access(test::kUucico, X_OK) != 0 || ::access("/usr/sbin/uuxqt", X_OK) != 0)
+      GTEST_SKIP() << "uucico not installed (Debian package uucp)";
+    NetcallFixture::SetUp();
+    base = true;
+    ASSERT_EQ(::chdir(dir.c_str()), 0);
+    for (const char* d : {"SPOOL", "FILES", "BAD"}) fs::create_directories(path(d));
+    fs::permissions(dir, fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+    // The far end runs the jobs through stubs that record them.
+    const std::string root = path("far");
+    fs::create_directories(root + "/bin");
+    fs::create_directories(root + "/rec");
+    for (const char* cmd : {"rmail", "rnews"}) {
+      test::writefile(root + "/bin/" + cmd, std::string("#!/bin/sh\n/bin/cat > ") + root + "/rec/" + cmd +
+                                                ".$$\necho \"$@\" > " + root + "/rec/args-" + cmd + ".$$\n");
+      fs::permissions(root + "/bin/" + cmd, fs::perms::all);
+    }
+    far = std::make_unique<test::FarEnd>(root, tcp() ? 't' : 'g', "command-path " + root + "/bin\n");
+    fs::copy_file("/usr/sbin/uuxqt", root + "/uuxqt");
+    fs::permissions(root + "/uuxqt", fs::perms::all, fs::perm_options::add);
+    fs::permissions(root + "/rec", fs::perms::all);
+
+    addbox("farend", "FAREND", nt_uucp, [this](BoxRec& b) {
+      b.pointname = "dunrik";
+      b.username = "joe";
+      b.uuprotos = tcp() ? "t" : "g";
+      b.uparcer.clear();  // batches go uncompressed
+      b.ungzipper = "gzip -df $DOWNFILE";
+      b.conn_mode = tcp() ? 2 : 1;
+      b.conn_ip = "127.0.0.1";
+      b.conn_port = listener.port();
+      b.bport = 1;
+      b.telefon.clear();
+      b.maxfsize = 0;
+    });
+    storeoutgoing(kOutgoing);
+    spit(path("FAREND.PP"), kOutgoing);
+    installuucpfrontend();
+    recordreports();
+  }
+  void TearDown() override
+  {
+    far.reset();
+    if (base) NetcallFixture::TearDown();
+  }
+  // Runs the netcall with uucico at the far end of the line.
+  bool call(const std::string& box = "farend")
+  {
+    std::unique_ptr<test::TestLine> line;
+    std::thread acceptor;
+    int sock = -1;
+    if (tcp()) {
+      acceptor = std::thread([this, &sock] {
+        sock = listener.accept(20000);
+        if (sock >= 0) far->start(sock);
+      });
+    } else {
+      line = std::make_unique<test::TestLine>(test::TestLine::Kind::pty);
+      line->asport(1);
+      comn[0].mcomminit = "Serial Port:1 Speed:57600";
+      hayescomm = false;
+      far->start(line->peerfd());
+    }
+    const bool ok = netcall(true, box, false, false, false);
+    if (acceptor.joinable()) acceptor.join();
+    if (line) line->peerclose();
+    far->stop();
+    if (sock >= 0) ::close(sock);
+    return ok;
+  }
+
+  bool base = false;  // the message base was set up
+  Listener listener;
+  std::unique_ptr<test::FarEnd> far;
+};
+
+TEST_P(UucpNetcallTest, JobsBothWaysAndImport)
+{
+  const std::string root = far->root();
+  // What the far end has queued for us: a mail and a gzip'ed news batch.
+  test::writefile(root + "/mail.txt",
+                  "From: ann@farend.example\nTo: joe@dunrik.box.de\nSubject: Back to you\n"
+                  "Message-ID: <back1@farend.example>\nDate: Thu, 10 Dec 2026 11:00:00 +0000\n\nhi back\n");
+  const std::string article = "Path: farend!not-for-mail\nFrom: ann@farend.example\nNewsgroups: t.in\n"
+                              "Subject: From afar\nMessage-ID: <art1@farend.example>\n"
+                              "Date: Thu, 10 Dec 2026 11:00:00 +0000\n\nan article\n";
+  test::writefile(root + "/batch", "#! rnews " + std::to_string(article.size()) + "\n" + article);
+  ASSERT_EQ(std::system(("gzip -n " + root + "/batch").c_str()), 0);
+  far->tool("uux -I config -r -C - 'dunrik!rmail' joe <mail.txt");
+  far->tool("uux -I config -r -C - 'dunrik!rnews' <batch.gz");
+  ndelpuffer = !tcp();  // over TCP the spool files are kept as .BAK
+  const int before = rows();
+
+  EXPECT_TRUE(call()) << far->log() << far->debug();
+  // uuxqt hands our jobs to the stubs.
+  far->tool("uuxqt -I config");
+  std::string recorded;
+  for (const auto& e : fs::directory_iterator(root + "/rec"))
+    if (e.path().filename().string().find("args-") != 0) recorded += " " + e.path().string();
+  const std::string check = "python3 " DUNRIK_SOURCE_DIR "/tests/netcall/uucp_jobcheck.py" + recorded + " > " +
+                            path("check.out") + " 2>&1";
+  EXPECT_EQ(std::system(check.c_str()), 0) << slurp(path("check.out"));
+  const std::string checked = slurp(path("check.out"));
+  for (const char* want : {"mail ann@farend.example First mail", "mail bob@farend.example Second mail",
+                           "news t.out An article"})
+    EXPECT_NE(checked.find(want), std::string::npos) << want << " not in\n" << checked << far->log();
+  EXPECT_EQ(std::count(checked.begin(), checked.end(), '\n'), 3) << checked;
+
+  // Ours went: no unsent flags, no buffer, the job number advanced.
+  EXPECT_EQ(unsent(), 0);
+  EXPECT_FALSE(exists("FAREND.PP"));
+  EXPECT_GT(readuunumber(path("UUNUMMER.DAT")), 1);
+  // Theirs came in.
+  EXPECT_EQ(rows() - before, 2);
+  EXPECT_EQ(rowsofboard("/T/IN"), 1);
+  EXPECT_FALSE(exists("UUpuffer.zer"));
+  // The received spool files: kept as .BAK or deleted, as set.
+  int bak = 0, other = 0;
+  for (const auto& e : fs::directory_iterator(path("SPOOL/FAREND.SPL")))
+    ++(fnupper(e.path().extension().string()) == ".BAK" ? bak : other);
+  EXPECT_EQ(other, 0);
+  EXPECT_EQ(bak, tcp() ? 4 : 0);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_TRUE(errors.empty()) << errors[0];
+}
+
+// A far end that names another system: the call ends before anything is
+// exchanged, and the buffer stays.
+TEST_P(UucpNetcallTest, AnotherSystemAnsweringIsRefused)
+{
+  if (!tcp()) GTEST_SKIP() << "the greeting does not depend on the line";
+  withtable("BOXEN", [](DB d) {
+    dbseek(d, 1, "FAREND");
+    if (dbfound()) dbwritestr(d, "boxname", "elsewhere");
+  });
+  BoxRec b;
+  readbox(nt_uucp, "FAREND", &b);
+  b.boxname = "elsewhere";
+  ASSERT_TRUE(writebox("FAREND", &b));
+  EXPECT_FALSE(call("elsewhere"));
+  EXPECT_EQ(unsent(), 3);
+  EXPECT_TRUE(exists("FAREND.PP"));
+  bool refused = false;
+  for (const std::string& l : test::loggedunder("netcall"))
+    refused = refused || l.find("wrong remote system 'farend'") != std::string::npos;
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(far->log().find("Receiving"), std::string::npos) << far->log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, UucpNetcallTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Tcp" : "Pty"; });
+
+}  // namespace
+
+}  // namespace dunrik
+
+namespace dunrik {
+
+namespace {
+
+// Disk-poll mode: the sysop directories take the place of the call; the
+// start and end programs decide the result.
+struct DiskPollCase {
+  std::string start, end;
+  bool ok;         // the netcall's result
+  bool converted;  // the outgoing jobs were written, the buffer is done
+  int imported;
+};
+
+class UucpDiskPollTest : public test::NetcallFixture, public ::testing::WithParamInterface<DiskPollCase> {
+ protected:
+  void SetUp() override
+  {
+    NetcallFixture::SetUp();
+    ASSERT_EQ(::chdir(dir.c_str()), 0);
+    for (const char* d : {"SPOOL", "FILES", "BAD", "IN", "OUT"}) fs::create_directories(path(d));
+    const DiskPollCase& c = GetParam();
+    addbox("farend", "FAREND", nt_uucp, [&](BoxRec& b) {
+      b.pointname = "dunrik";
+      b.username = "joe";
+      b.uparcer.clear();
+      b.sysopmode = true;
+      b.sysopinp = path("IN") + "\\";
+      b.sysopout = path("OUT") + "\\";
+      b.sysopstart = c.start;
+      b.sysopend = c.end;
+    });
+    storeoutgoing(kOutgoing);
+    spit(path("FAREND.PP"), kOutgoing);
+    // A mail queued for us in the input directory.
+    spit(path("IN/" + u2dosfile("D.farendA0001")), "From ann@farend.example\nTo: joe@dunrik.box.de\n"
+                                                    "Subject: Polled\nMessage-ID: <p1@farend.example>\n\npolled\n");
+    spit(path("IN/" + u2dosfile("X.farendX0001")), "U ann farend\nF D.farendA0001\nI D.farendA0001\nC rmail joe\n");
+    installuucpfrontend();
+  }
+};
+
+TEST_P(UucpDiskPollTest, StartAndEndPrograms)
+{
+  const DiskPollCase& c = GetParam();
+  const int before = rows();
+  EXPECT_EQ(netcall(true, "farend", false, false, false), c.ok);
+  EXPECT_EQ(rows() - before, c.imported);
+  EXPECT_EQ(!test::listdir(path("OUT")).empty(), c.converted);
+  EXPECT_EQ(exists("FAREND.PP"), !c.converted);
+  EXPECT_EQ(unsent(), c.converted ? 0 : 3);
+  EXPECT_TRUE(errors.empty()) << errors[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, UucpDiskPollTest,
+                         ::testing::Values(DiskPollCase{"", "", true, true, 1},
+                                           DiskPollCase{"sh -c 'exit 1'", "", false, false, 0},
+                                           DiskPollCase{"true", "sh -c 'exit 3'", false, true, 1}));
+
+}  // namespace
+
+}  // namespace dunrik
+
+namespace dunrik {
+
+namespace {
+
+// No connection (nobody listens on the port): result 3, the buffer and its
+// unsent flags stay, the converted jobs wait in the spool for the next
+// call, which converts the buffer anew over a cleaned spool.
+class UucpNoConnectionTest : public test::NetcallFixture {
+ protected:
+  void SetUp() override
+  {
+    NetcallFixture::SetUp();
+    ASSERT_EQ(::chdir(dir.c_str()), 0);
+    for (const char* d : {"SPOOL", "FILES", "BAD"}) fs::create_directories(path(d));
+    int port = 0;
+    {
+      Listener closed;  // a free port nobody listens on once it is gone
+      port = closed.port();
+    }
+    addbox("farend", "FAREND", nt_uucp, [&](BoxRec& b) {
+      b.pointname = "dunrik";
+      b.username = "joe";
+      b.uparcer.clear();
+      b.conn_mode = 2;
+      b.conn_ip = "127.0.0.1";
+      b.conn_port = port;
+    });
+    storeoutgoing(kOutgoing);
+    spit(path("FAREND.PP"), kOutgoing);
+    installuucpfrontend();
+    recordreports();
+  }
+  std::vector<std::string> jobs()
+  {
+    std::vector<std::string> out;
+    for (const std::string& f : test::listdir(path("SPOOL/FAREND.SPL")))
+      if (fnupper(f).ends_with(".OUT")) out.push_back(f);
+    return out;
+  }
+};
+
+TEST_F(UucpNoConnectionTest, TheBufferStaysForTheNextCall)
+{
+  EXPECT_FALSE(netcall(true, "farend", false, false, false));
+  EXPECT_EQ(unsent(), 3);
+  EXPECT_EQ(slurp(path("FAREND.PP")), kOutgoing);
+  const std::vector<std::string> first = jobs();
+  EXPECT_FALSE(first.empty());
+  // The next call cleans the spool first: the same number of jobs, not twice
+  // as many.
+  EXPECT_FALSE(netcall(true, "farend", false, false, false));
+  EXPECT_EQ(jobs().size(), first.size());
+  EXPECT_EQ(unsent(), 3);
+}
+
+}  // namespace
+
+}  // namespace dunrik
