@@ -34,6 +34,7 @@
 #include "netcall/automode.h"
 #include "netcall/netcalldriver.h"
 #include "netcall/zconnect.h"
+#include "netcall/fido.h"
 #include "nodelist/nodelistcfg.h"
 #include "nodelist/nodelookup.h"
 #include "netcall/terminal.h"
@@ -124,6 +125,7 @@ void installprogramhooks()
   browserhooks.netcall.install([](const std::string& box, bool crash) { netcall(true, box, false, false, crash); });
   netcallhooks.pickbox.install([](const std::string& def) { return unisel(1, false, def); });
   installzconnectfrontend();
+  installfidofrontend();
   // The board and user pick lists of the message base's dialogs.
   msgbasehooks.select.install([](int mode) {
     const bool user = mode == 131;

@@ -123,10 +123,10 @@ std::string freshdir(const std::string& dir)
   return tmpl;
 }
 
-// Unpacks one packet in a fresh directory and takes the plain files it
-// left there into the spool directory dir.
-void unpackpacket(const std::string& packet, const std::string& dir, const BoxRec& bp,
-                  std::vector<std::string>& collected)
+}  // namespace
+
+void unpackreceived(const std::string& packet, const std::string& dir, const std::string& downarcer,
+                    const std::string& puffer, std::vector<std::string>& collected)
 {
   const std::string spool = dospath(dir);
   const std::string where = freshdir(spool);
@@ -146,10 +146,10 @@ void unpackpacket(const std::string& packet, const std::string& dir, const BoxRe
     log(packet + ": archive members lead outside, not unpacked", 1);
     movetobad(packet);
   } else {
-    std::string cmd = bp.downarcer;
+    std::string cmd = downarcer;
     CommandValues values;
     values.put(cmd, "$DOWNFILE", fs::absolute(dospath(packet)).string(), false);
-    values.put(cmd, "$PUFFER", "PUFFER", false);
+    values.put(cmd, "$PUFFER", puffer, false);
     log("chdir to " + where, 4);
     std::vector<std::string> made;
     long el = -1;
@@ -182,8 +182,6 @@ void unpackpacket(const std::string& packet, const std::string& dir, const BoxRe
   }
   fs::remove_all(where, ec);
 }
-
-}  // namespace
 
 bool iscompressedzcpacket(const std::string& name, bool janusplus)
 {
@@ -255,7 +253,7 @@ void processincomingfiles(std::vector<std::string>& files, const std::string& di
     if (iscompressedzcpacket(name, bp.janusplus)) {
       log(name + " is compressed packet", 4);
       wrt(x + 2, y + 2, getreps2(30003, 2, barename(name)) + std::string(20, ' '));
-      unpackpacket(name, dir, bp, collected);
+      unpackreceived(name, dir, bp.downarcer, "PUFFER", collected);
     } else {
       log(name + " is a requested file", 4);
       const std::string target = dospath(requesteddir) + "/" + barename(dospath(name));

@@ -33,6 +33,14 @@ int zconnectnetcall(const std::string& box, BoxRec* bp, std::string ppfile, bool
 void processincomingfiles(std::vector<std::string>& files, const std::string& dir,
                           const std::string& requesteddir, const BoxRec& bp);
 
+// Unpacks a received archive with the unpacker command downarcer
+// ("$DOWNFILE" the archive, "$PUFFER" puffer) in a fresh directory below
+// the spool directory dir and moves the plain regular files it left there
+// into dir (under free names), adding them to collected. A failed unpacker
+// or members leading outside send the archive to BAD; else it is erased.
+void unpackreceived(const std::string& packet, const std::string& dir, const std::string& downarcer,
+                    const std::string& puffer, std::vector<std::string>& collected);
+
 // Whether a received file is a packet (every file is, unless the server
 // uses Janus+ names).
 bool iscompressedzcpacket(const std::string& name, bool janusplus);
