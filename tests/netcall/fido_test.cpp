@@ -13,6 +13,8 @@
 #include "../convert/crashmail_peer.h"
 #include "../transport/binkd_peer.h"
 #include "../transport/binkp_session.h"
+#include "../objcom/testline.h"
+#include "../transport/fido_process.h"
 #include "base/debug.h"
 #include "base/settings.h"
 #include "convert/tulvo/tulvo.h"
@@ -458,7 +460,8 @@ TEST_F(FidoTest, ACallToBinkd)
             0)
       << out;
   for (const auto& e : fs::directory_iterator(cm + "pkt")) fs::copy_file(e.path(), peer.dir + "/obox/" + e.path().filename().string());
-  ASSERT_EQ(test::run(cm, "cd tmp && zip -q " + peer.dir + "/obox/139C03E7.TU1 *.pkt", &out), 0) << out;
+  const std::string zip = "cd '" + cm + "tmp' && zip -q '" + peer.dir + "/obox/139C03E7.TU1' * && rm -f ./*";
+  ASSERT_EQ(std::system(zip.c_str()), 0);
 
   // Ours: the buffer (stored with unsent flags) and a file request.
   storeoutgoing(outgoingbuffer());
@@ -515,6 +518,58 @@ TEST_F(FidoTest, ACallToBinkd)
 
   // No password in any log.
   for (const std::string& l : {dbg.text(), reports[0]}) EXPECT_EQ(l.find("secret"), std::string::npos);
+}
+
+// The same over a modem line: ifcico answers an EMSI call on a pty.
+TEST_F(FidoTest, AnEmsiCallToIfcico)
+{
+  const char* ifcico = "/usr/lib/ifmail/ifcico";
+  if (::access(ifcico, X_OK) != 0) GTEST_SKIP() << "ifcico not installed (scripts/packages.d/ifcico.txt)";
+  if (!test::havecrashmail()) GTEST_SKIP() << "crashmail not installed (scripts/packages.d/fido.txt)";
+  const std::string n = path("NODE");
+  for (const char* d : {"in", "outb/139c03e7.pnt", "files", "pub", "cw"}) fs::create_directories(n + "/" + d);
+  spit(n + "/config", "logfile " + n + "/iflog\ndebugfile " + n + "/ifdebug\naddress 2:5020/999\n"
+                      "password 2:5020/999.1 secret\ninbound " + n + "/in\nlistinbound " + n + "/in\n"
+                      "protinbound " + n + "/in\noutbound " + n + "/outb\npublic " + n + "/pub\n"
+                      "nodelist " + n + "/nodelist\ndatabase " + n + "/ifdbm\nsequencer " + n + "/seq\n"
+                      "Name Answering Node\nLocation Nowhere\nSysOp Node Sysop\nPhone -Unpublished-\n"
+                      "Speed 9600\nFlags XA\n");
+  // ifcico holds an echomail packet for the point.
+  spit(n + "/cw/text.txt", "Greetings over the modem\n");
+  std::string out;
+  ASSERT_EQ(test::run(n + "/cw/", "crashwrite DIR " + n + "/files FROMNAME 'Node Sysop' FROMADDR 2:5020/999 TONAME All "
+                                  "SUBJECT 'Echo over EMSI' AREA GER.TEST TEXT text.txt PKTTOADDR 2:5020/999.1",
+                      &out),
+            0)
+      << out;
+  std::string flo;
+  for (const auto& e : fs::directory_iterator(n + "/files")) flo += e.path().string() + "\n";
+  spit(n + "/outb/139c03e7.pnt/00000001.flo", flo);
+
+  test::TestLine line;
+  line.asport(1);
+  hayescomm = false;
+  comn[0].mcomminit = "Serial Port:1 Speed:57600";
+  rewritebox([](BoxRec& b) {
+    b.conn_mode = 1;
+    b.bport = 1;
+    b.telefon.clear();
+    b.emsienable = true;
+  });
+  spit(path("FIDO.PP"), outgoingbuffer());
+  test::PeerProcess node(line.peerfd(), n, n + "/stderr", {ifcico, "-I" + n + "/config", "-r", "0"});
+  test::DebugLogCapture dbg(path("debug.txt"));
+  EXPECT_TRUE(netcall(true, kBox, false, false, false)) << dbg.text();
+  node.wait(std::chrono::seconds(10));
+  const std::string iflog = slurp(n + "/iflog");
+  EXPECT_FALSE(exists("FIDO.PP")) << iflog;
+  int pkts = 0;
+  for (const auto& e : fs::directory_iterator(n + "/in")) pkts += upper437(e.path().extension().string()) == ".PKT";
+  EXPECT_EQ(pkts, 1) << iflog;
+  EXPECT_EQ(rowsofboard("/FIDO/GER.TEST"), 1) << dbg.text();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].find("secret"), std::string::npos);
+  EXPECT_EQ(dbg.text().find("secret"), std::string::npos);
 }
 
 }  // namespace
