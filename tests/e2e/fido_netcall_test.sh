@@ -5,7 +5,7 @@
 # (raw IP) to binkd's port, the point number and the password; a netmail
 # waits in its outgoing buffer and a packet of crashmail's making waits at
 # binkd for the point. Netcall, Single calls it: the "Fidomailer" window
-# shows, binkd receives our packet, the buffer is gone and the echomail of
+# shows, binkd receives our packet in an ARCmail bundle, the buffer is gone and the echomail of
 # the received packet is imported (its board is listed); no log holds the
 # password.
 set -euo pipefail
@@ -76,7 +76,7 @@ bfg=$(ls "$home" | grep -i '\.bfg$' | head -1)
 base="${bfg%.*}"
 sed -i -e 's/^Pointname=.*/Pointname=1/' -e 's/^Passwort=.*/Passwort=secret/' -e 's/^Fido4Dadr=.*/Fido4Dadr=J/' \
   -e 's/^Netcall-Mode=.*/Netcall-Mode=2/' -e 's/^IP-Host=.*/IP-Host=127.0.0.1/' -e "s/^IP-Port=.*/IP-Port=$port/" \
-  -e 's/^DownArc=.*/DownArc=unzip -o -q $DOWNFILE/' -e 's/^ConnWait=.*/ConnWait=10/' "$home/$bfg"
+  -e 's/^DownArc=.*/DownArc=unzip -o -q $DOWNFILE/' -e 's/^UpArc=.*/UpArc=zip -q $UPFILE $PUFFER/' -e 's/^ConnWait=.*/ConnWait=10/' "$home/$bfg"
 for key in Netcall-Mode IP-Host IP-Port Fido4Dadr; do
   grep -q "^$key=" "$home/$bfg" || echo "$key=$(case $key in Netcall-Mode) echo 2;; IP-Host) echo 127.0.0.1;; IP-Port) echo "$port";; Fido4Dadr) echo J;; esac)" >> "$home/$bfg"
 done
@@ -92,8 +92,11 @@ tm send-keys -t demo F10
 tm send-keys -t demo t
 waitfor "Single"
 tm send-keys -t demo s
-for i in $(seq 300); do ls "$node/in" | grep -qi '\.pkt$' && break; sleep 0.1; done
-ls "$node/in" | grep -qi '\.pkt$' || { echo "binkd received no packet"; cat "$node/binkd.log"; pane; exit 1; }
+# Our packet arrives in an ARCmail bundle (the server's packer is zip).
+bundle() { ls "$node/in" | grep -Ei '^[0-9a-f]{8}\.(mo|tu|we|th|fr|sa|su)1$' | head -1; }
+for i in $(seq 300); do [ -n "$(bundle)" ] && break; sleep 0.1; done
+[ -n "$(bundle)" ] || { echo "binkd received no bundle"; ls "$node/in"; cat "$node/binkd.log"; exit 1; }
+unzip -l "$node/in/$(bundle)" | grep -qi '\.pkt$' || { echo "no packet in the bundle"; exit 1; }
 waitfor "GER.TEST"
 ls "$home" | grep -qi "^$base\.pp$" && { echo "the outgoing buffer was left"; exit 1; }
 ls "$node/obox" | grep -qi '\.pkt$' && { echo "binkd did not send its packet"; exit 1; }
@@ -122,6 +125,6 @@ tm send-keys -t demo Enter
 waitfor "Address"
 tm send-keys -t demo Escape
 gone "Crash call"
-grep -q "Fido Exception" "$work/debug.txt" || { echo "the cancelled crash call went on"; exit 1; }
 quitprogram
+grep -q "Fido Exception" "$work/debug.txt" || { echo "the cancelled crash call went on"; exit 1; }
 echo "Fido netcall from the menu against binkd: all checks passed"

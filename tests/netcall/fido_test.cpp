@@ -262,9 +262,12 @@ TEST_F(FidoTest, RequestsAfterACall)
     ASSERT_TRUE(setcrash(kBox, true));
     test::DebugLogCapture dbg(path("debug.txt"));
     processrequestresult(kBox, c.received);
-    std::string files;
-    getreqfiles(kBox, files);
-    EXPECT_EQ(files, c.after) << c.before;
+    // The block keeps the line as written (">" for asked once already).
+    const std::string dat = slurp(path("REQUEST.DAT"));
+    if (*c.after)
+      EXPECT_NE(dat.find(std::string("\r\n") + c.after + "\r\n"), std::string::npos) << dat;
+    else
+      EXPECT_EQ(dat, std::string(kBox) + "\r\n" + kCrashMarker + "\r\n\r\n");
     // The crash mark stays; no password reaches the log.
     EXPECT_NE(slurp(path("REQUEST.DAT")).find(kCrashMarker), std::string::npos);
     EXPECT_EQ(dbg.text().find("geheim"), std::string::npos);
@@ -344,8 +347,10 @@ TEST_F(FidoTest, IncomingFilesAreSortedUnpackedAndConverted)
   EXPECT_NE(zc.find("BET: In the bundle"), std::string::npos) << zc;
   EXPECT_NE(zc.find("EMP: /FIDO/GER.TEST"), std::string::npos) << zc;
   EXPECT_NE(zc.find("BET: Plain packet"), std::string::npos) << zc;
-  // Nothing but the directories is left in the spool; the link was not taken.
-  for (const auto& e : fs::directory_iterator(path("SPOOL"))) ADD_FAILURE() << e.path();
+  // Nothing but the server's own directory is left in the spool; the link
+  // was not taken.
+  for (const auto& e : fs::directory_iterator(path("SPOOL")))
+    if (e.path().filename() != "FIDO") ADD_FAILURE() << e.path();
   EXPECT_FALSE(exists("LINK.PKT"));
 }
 
@@ -485,8 +490,8 @@ TEST_F(FidoTest, ACallToBinkd)
     EXPECT_TRUE(ext != ".PKT" && ext != ".REQ") << "left behind: " << e.path();
   }
 
-  // Received: both messages imported into the base.
-  EXPECT_EQ(rowsofboard("/FIDO/GER.TALK"), 1) << dbg.text();
+  // Received: the echomail of the bundle joins our own in its board.
+  EXPECT_EQ(rowsofboard("/FIDO/GER.TALK"), 2) << dbg.text();
   EXPECT_FALSE(exists("FPUFFER"));
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_NE(reports[0].find("Rcvd 139C03E7.TU1"), std::string::npos) << reports[0];
