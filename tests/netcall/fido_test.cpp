@@ -414,6 +414,47 @@ TEST_F(FidoTest, AnAbandonedCrashCallSendsNothing)
     EXPECT_FALSE(e.path().extension() == ".PKT") << e.path();
 }
 
+// A disk poll with packing: the packets go out in one ARCmail bundle, the
+// attached files beside it; what lies in the input directory comes in.
+TEST_F(FidoTest, ADiskPollSendsABundleAndTheAttachedFiles)
+{
+  spit(path("ATTACH.TXT"), "attached");
+  spit(path("FIDO.PP"),
+       test::zcmsg({"EMP: Sysop Test@2:5020/999", "ABS: Max Muster@2:5020/999.1 (Max Muster)", "BET: " + path("ATTACH.TXT"),
+                    "EDA: 20261210120000W+0", "MID: 2:5020/999.1 f1", "X-DW-ATT: 0010"},
+                   "") +
+           test::zcmsg({"EMP: Sysop Test@2:5020/999", "ABS: Max Muster@2:5020/999.1 (Max Muster)",
+                        "BET: " + path("MISSING.TXT"), "EDA: 20261210120000W+0", "MID: 2:5020/999.1 f2",
+                        "X-DW-ATT: 0010"},
+                       ""));
+  test::PktMsg net;
+  net.subject = "From the node";
+  net.text = "Hi\r";
+  spit(path("IN/NODE.PKT"), nodepacket({net}));
+  rewritebox([&](BoxRec& b) {
+    b.sysopinp = ownpath + "IN/";
+    b.sysopout = ownpath + "OUT/";
+    b.sysoppack = true;
+    b.uparcer = "zip -q $UPFILE $PUFFER";
+  });
+  std::vector<std::string> in;
+  EXPECT_EQ(fidonetcall(kBox, boxpar, false, true, "", in), fe_complete);
+  EXPECT_EQ(in, std::vector<std::string>{ownpath + "FPUFFER"});
+  EXPECT_NE(slurp(path("FPUFFER")).find("BET: From the node"), std::string::npos);
+  EXPECT_EQ(slurp(path("OUT/ATTACH.TXT")), "attached");
+  EXPECT_NE(std::find(errors.begin(), errors.end(), path("MISSING.TXT") + " fehlt!"), errors.end());
+  std::string bundle;
+  for (const auto& e : fs::directory_iterator(path("OUT")))
+    if (iscompressedfidopacket(e.path().string(), false)) bundle = e.path().filename().string();
+  ASSERT_EQ(bundle.size(), 12u);
+  EXPECT_EQ(std::system(("unzip -l '" + path("OUT/" + bundle) + "' | grep -q '.PKT'").c_str()), 0);
+  EXPECT_FALSE(exists("FIDO.PP"));
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string ext = e.path().extension().string();
+    EXPECT_TRUE(ext != ".PKT" && !iscompressedfidopacket(ext, false)) << "left behind: " << e.path();
+  }
+}
+
 // The outgoing buffer of the e2e calls: a netmail to the node's sysop and
 // two echomails.
 std::string outgoingbuffer()
