@@ -109,8 +109,9 @@ struct FidoCall {
   std::vector<std::string> outgoing, converted, requestedreceived;
   std::string arcfile;
 
-  // One buffer to one packet under the server's settings.
-  void convert(const BoxRec& sb, std::string source, const std::string& dest, const std::string& own, bool alias)
+  // One buffer to one packet under the server's settings; false when the
+  // buffer could not be converted to its end.
+  bool convert(const BoxRec& sb, std::string source, const std::string& dest, const std::string& own, bool alias)
   {
     const bool filtered = outfilter(source);
     const bool fake = !sb.f4d && !alias;
@@ -134,12 +135,15 @@ struct FidoCall {
     o.delempty = false;
     o.x = 1;
     o.y = 1;
+    bool ok = true;
     try {
-      dunrik::convert(o);
+      ok = !dunrik::convert(o).damaged;
     } catch (const ConvertError& e) {
       log(std::string("conversion failed: ") + e.what(), 1);
+      ok = false;
     }
     if (filtered) _era(source);
+    return ok;
   }
 
   void processakaboxes(const std::string& crashoutbuffer)
@@ -171,8 +175,15 @@ struct FidoCall {
       if (existf(buffer) && (sb.notsempty || _filesize(dospath(buffer)) > 10)) {
         log("PP exists " + buffer, 4);
         akaboxes.boxname.push_back(sb.boxname);
-        akaboxes.ppfile.push_back(buffer);
-        convert(sb, buffer, pkt, getpointadr(name, false), alias);
+        // A buffer that did not convert whole stays for the next call: its
+        // messages must not count as sent.
+        if (convert(sb, buffer, pkt, getpointadr(name, false), alias)) {
+          akaboxes.ppfile.push_back(buffer);
+        } else {
+          log(buffer + " not converted whole; it stays", 1);
+          akaboxes.ppfile.emplace_back();
+          if (existf(pkt)) _era(pkt);
+        }
         if (existf(pkt)) converted.push_back(pkt);
         pkt = ownpath + nextpacketname(barename(pkt));
       } else {

@@ -455,6 +455,22 @@ TEST_F(FidoTest, ADiskPollSendsABundleAndTheAttachedFiles)
   }
 }
 
+// A buffer the converter cannot read to its end stays, with its unsent
+// flags, although the call itself succeeded.
+TEST_F(FidoTest, ABufferThatDidNotConvertStays)
+{
+  const std::string pp = test::zmsg("Sysop@2:5020/999", "one", "1@x") + "EMP: broken\r\nLEN: 99999\r\n\r\nshort";
+  spit(path("FIDO.PP"), pp);
+  rewritebox([&](BoxRec& b) {
+    b.sysopinp = ownpath + "IN/";
+    b.sysopout = ownpath + "OUT/";
+  });
+  std::vector<std::string> in;
+  EXPECT_EQ(fidonetcall(kBox, boxpar, false, true, "", in), fe_complete);
+  EXPECT_EQ(slurp(path("FIDO.PP")), pp);
+  for (const auto& e : fs::directory_iterator(path("OUT"))) ADD_FAILURE() << "sent: " << e.path();
+}
+
 // The outgoing buffer of the e2e calls: a netmail to the node's sysop and
 // two echomails.
 std::string outgoingbuffer()
