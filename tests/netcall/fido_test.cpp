@@ -455,6 +455,35 @@ TEST_F(FidoTest, ADiskPollSendsABundleAndTheAttachedFiles)
   }
 }
 
+// A crash call whose target is a configured server calls that server with
+// its own buffer and settings, not the default server's.
+TEST_F(FidoTest, ACrashTargetThatIsAServerIsCalledAsItself)
+{
+  fs::create_directories(path("OUT2"));
+  addbox("2:240/5", "DEF", nt_fido, [this](BoxRec& b) {
+    settings(b);
+    b.passwort = "other";
+    b.sysopinp = ownpath + "IN/";
+    b.sysopout = ownpath + "OUT/";
+  });
+  rewritebox([&](BoxRec& b) {
+    b.sysopinp = ownpath + "IN/";
+    b.sysopout = ownpath + "OUT2/";
+  });
+  spit(path("FIDO.PP"), test::zmsg("Sysop@2:5020/999", "one", "1@x"));
+  BoxRec b;
+  readbox(nt_fido, "DEF", &b);
+  b.boxname = kBox;
+  std::vector<std::string> in;
+  EXPECT_EQ(fidonetcall("2:240/5", &b, true, true, "", in), fe_complete);
+  EXPECT_EQ(b.passwort, "secret");
+  EXPECT_FALSE(exists("FIDO.PP"));
+  int pkts = 0;
+  for (const auto& e : fs::directory_iterator(path("OUT2"))) pkts += e.path().extension() == ".PKT";
+  EXPECT_EQ(pkts, 1);
+  EXPECT_TRUE(fs::is_empty(path("OUT")));
+}
+
 // A buffer the converter cannot read to its end stays, with its unsent
 // flags, although the call itself succeeded.
 TEST_F(FidoTest, ABufferThatDidNotConvertStays)
