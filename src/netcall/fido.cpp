@@ -79,6 +79,29 @@ std::string barename(const std::string& fn)
 
 bool holdspkt(const std::string& fn) { return upper437(barename(fn)).find(".PKT") != std::string::npos; }
 
+// The converter's settings every run under a server shares.
+TulvoOptions tulvooptions(int32_t direction, const BoxRec& b, const std::string& in, const std::string& out)
+{
+  TulvoOptions o;
+  o.direction = direction;
+  o.bretter = b.magicbrett;
+  o.infile = dospath(in);
+  o.outfile = dospathnew(out);
+  o.ppassword = b.passwort;
+  return o;
+}
+
+// One conversion; false when it failed or did not get to the end.
+bool runtulvo(const TulvoOptions& o)
+{
+  try {
+    return !dunrik::convert(o).damaged;
+  } catch (const ConvertError& e) {
+    log(std::string("conversion failed: ") + e.what(), 1);
+    return false;
+  }
+}
+
 void tohome()
 {
   if (::chdir(dospath(ownpath).c_str()) != 0) log("cannot change to the program directory", 1);
@@ -118,16 +141,11 @@ struct FidoCall {
     log("ZC->Fido " + sb.magicbrett + " " + source + " " + dest + " " + own + " " + sb.boxname + " " +
             (sb.localintl ? "Y" : "N"),
         4);
-    TulvoOptions o;
-    o.direction = 1;
-    o.bretter = sb.magicbrett;
-    o.infile = dospath(source);
-    o.outfile = dospathnew(dest);
+    TulvoOptions o = tulvooptions(1, sb, source, dest);
     o.fromadr = own;
     o.toadr = sb.boxname;
     o.adr3d = fake;
     o.fakenet = fake ? sb.fpointnet : 0;
-    o.ppassword = sb.passwort;
     if ((sb.f4d || alias) && sb.ftosscan) o.prodcode = 0x1A;
     o.localintl = sb.localintl;
     o.keepvia = false;
@@ -135,13 +153,7 @@ struct FidoCall {
     o.delempty = false;
     o.x = 1;
     o.y = 1;
-    bool ok = true;
-    try {
-      ok = !dunrik::convert(o).damaged;
-    } catch (const ConvertError& e) {
-      log(std::string("conversion failed: ") + e.what(), 1);
-      ok = false;
-    }
+    const bool ok = runtulvo(o);
     if (filtered) _era(source);
     return ok;
   }
@@ -551,14 +563,9 @@ void processfidoincoming(std::vector<std::string>& files, std::vector<std::strin
         continue;
       }
       log("Converting PKT: " + f, 4);
-      TulvoOptions o;
-      o.direction = 2;
-      o.bretter = bp.magicbrett;
-      o.infile = dospath(f);
-      o.outfile = dospathnew(fpuffer);
+      TulvoOptions o = tulvooptions(2, bp, f, fpuffer);
       o.adr3d = true;
       o.fakenet = bp.fpointnet;
-      o.ppassword = bp.passwort;
       o.localintl = true;
       o.keepvia = keepvia;
       o.dorequest = false;
@@ -566,13 +573,7 @@ void processfidoincoming(std::vector<std::string>& files, std::vector<std::strin
       o.x = x;
       o.y = y;
       o.display = [](int px, int py, const std::string& t) { wrt(px, py, t); };
-      bool ok = true;
-      try {
-        ok = !dunrik::convert(o).damaged;
-      } catch (const ConvertError& e) {
-        log(std::string("conversion failed: ") + e.what(), 1);
-        ok = false;
-      }
+      const bool ok = runtulvo(o);
       if (!ok) {
         log("packet corrupted", 1);
         if (existf(f)) movetobad(f);

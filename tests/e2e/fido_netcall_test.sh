@@ -55,21 +55,7 @@ printf 'Greetings from the node\n' > "$work/cw/text.txt"
 ls "$node/obox" | grep -qi '\.pkt$' || { echo "crashwrite wrote no packet"; exit 1; }
 
 # The first start: a Fido server "2:5020/999" for the user "Max Muster".
-runprogram "$home" "$DUNRIK_BIN"
-waitfor "<D>eutsch / <E>nglish ?"
-tm send-keys -t demo e
-waitfor "RFC/Client"
-tm send-keys -t demo -l "Fido"
-tm send-keys -t demo Enter
-tm send-keys -t demo -l "2:5020/999"
-tm send-keys -t demo Enter
-tm send-keys -t demo -l "Max Muster"
-tm send-keys -t demo Enter
-gone "Net type"
-waitfor "test version"
-tm send-keys -t demo Enter
-waitfor "F1-Help"
-quitprogram
+firsttypedstart Fido 2:5020/999 "Max Muster"
 
 bfg=$(ls "$home" | grep -i '\.bfg$' | head -1)
 [ -n "$bfg" ] || { echo "no server file"; ls "$home"; exit 1; }

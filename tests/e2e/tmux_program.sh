@@ -88,3 +88,25 @@ quitprogram() {
   pane | grep -q "EXIT=0" || { echo "exit code"; pane; exit 1; }
   pane | grep -q "SANE=yes" || { echo "terminal not restored"; pane; exit 1; }
 }
+# firsttypedstart TYPE NAME USER: a first start in a new home ($work/home,
+# English) whose first server is of net type TYPE, named NAME, for USER; the
+# program ends again once the board list shows.
+firsttypedstart() {
+  home="$work/home"
+  mkdir -p "$home"
+  runprogram "$home" "$DUNRIK_BIN"
+  waitfor "<D>eutsch / <E>nglish ?"
+  tm send-keys -t demo e
+  waitfor "RFC/Client"
+  tm send-keys -t demo -l "$1"
+  tm send-keys -t demo Enter
+  tm send-keys -t demo -l "$2"
+  tm send-keys -t demo Enter
+  tm send-keys -t demo -l "$3"
+  tm send-keys -t demo Enter
+  gone "Net type"
+  waitfor "test version"
+  tm send-keys -t demo Enter
+  waitfor "F1-Help"
+  quitprogram
+}
