@@ -264,7 +264,8 @@ struct FidoCall {
   void initmailer(TFidomailer& m)
   {
     const BoxRec& b = *bp;
-    m.slogfilename(logfile.empty() ? std::string() : "*" + logfile);
+    const std::size_t port = b.bport >= 1 && b.bport <= comn.size() ? b.bport - 1u : 0;
+    initmodemnetcall(m, b, comn[port], logfile.empty() ? std::string() : "*" + logfile);
     m.akas = fidoakas;
     m.username = b.username;
     // Without its domain: the mailer reads this as an address.
@@ -272,26 +273,12 @@ struct FidoCall {
     m.destaddr = b.boxname;
     m.password = b.passwort;
     m.sysname = orga;
-    const std::size_t port = b.bport >= 1 && b.bport <= comn.size() ? b.bport - 1u : 0;
-    if (hayescomm) {
-      const ComRec& c = comn[port];
-      if (!c.minit.empty() && !b.modeminit.empty())
-        m.commandinit = c.minit + "\\\\" + b.modeminit;
-      else if (!c.minit.empty() || !b.modeminit.empty())
-        m.commandinit = c.minit.empty() ? b.modeminit : c.minit;
-      m.commanddial = c.mdial;
-      m.phonenumbers = b.telefon;
-    }
     m.usebinkp = b.conn_mode != 1;
     if (m.usebinkp) m.phonenumbers.clear();
-    m.timeoutconnectionestablish = b.connwait;
-    m.redialwaittime = b.redialwait;
-    m.maxdialattempts = b.redialmax;
     m.incomingdir = ownpath + "SPOOL\\";
     m.useemsi = b.emsienable;
     m.settime = b.gettime;
     m.sendtrx = b.sendtrx;
-    m.keysource = uikeysource();
   }
 
   int mailersession()

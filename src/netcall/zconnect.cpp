@@ -90,23 +90,6 @@ class ZcMailer : public TGenericMailer {
   TModemNetcall& m_;
 };
 
-void initmailer(TModemNetcall& m, const BoxRec& bp, const ComRec& port, const std::string& logfile)
-{
-  m.slogfilename(logfile);
-  if (hayescomm) {
-    if (!port.minit.empty() && !bp.modeminit.empty())
-      m.commandinit = port.minit + "\\\\" + bp.modeminit;
-    else if (!port.minit.empty() || !bp.modeminit.empty())
-      m.commandinit = port.minit.empty() ? bp.modeminit : port.minit;
-    m.commanddial = port.mdial;
-    m.phonenumbers = bp.telefon;
-  }
-  m.maxdialattempts = bp.redialmax;
-  m.redialwaittime = bp.redialwait;
-  m.timeoutconnectionestablish = bp.connwait;
-  m.keysource = uikeysource();
-}
-
 // Runs a command in the program directory; the files it made go to made.
 long runtracked(const std::string& cmd, std::vector<std::string>& made)
 {
@@ -181,6 +164,23 @@ void unpackreceived(const std::string& packet, const std::string& dir, const std
     collected.push_back(target);
   }
   fs::remove_all(where, ec);
+}
+
+void initmodemnetcall(TModemNetcall& m, const BoxRec& bp, const ComRec& port, const std::string& logfile)
+{
+  m.slogfilename(logfile);
+  if (hayescomm) {
+    if (!port.minit.empty() && !bp.modeminit.empty())
+      m.commandinit = port.minit + "\\\\" + bp.modeminit;
+    else if (!port.minit.empty() || !bp.modeminit.empty())
+      m.commandinit = port.minit.empty() ? bp.modeminit : port.minit;
+    m.commanddial = port.mdial;
+    m.phonenumbers = bp.telefon;
+  }
+  m.maxdialattempts = bp.redialmax;
+  m.redialwaittime = bp.redialwait;
+  m.timeoutconnectionestablish = bp.connwait;
+  m.keysource = uikeysource();
 }
 
 bool iscompressedzcpacket(const std::string& name, bool janusplus)
@@ -312,7 +312,7 @@ int zconnectnetcall(const std::string& box, BoxRec* bp, std::string ppfile, bool
   if (!diskpoll) {
     const std::size_t port = bp->bport >= 1 && bp->bport <= comn.size() ? bp->bport - 1u : 0;
     TModemNetcall modem(comn[port].mcomminit, std::make_unique<TProgressOutputWindow>(50, 10, "ZConnect mailer", true));
-    initmailer(modem, *bp, comn[port], logfile);
+    initmodemnetcall(modem, *bp, comn[port], logfile);
     bool proceed = false;
     try {
       if (modem.connect()) {
