@@ -40,6 +40,7 @@
 #include "netcall/zconnect.h"
 #include "netcall/uucpnetcall.h"
 #include "netcall/rfcclient.h"
+#include "netcall/fido.h"
 #include "nodelist/nodelistcfg.h"
 #include "nodelist/nodelookup.h"
 #include "netcall/terminal.h"
@@ -136,6 +137,7 @@ void installprogramhooks()
   installzconnectfrontend();
   installuucpfrontend();
   installclientfrontend();
+  installfidofrontend();
   // The board and user pick lists of the message base's dialogs.
   msgbasehooks.select.install([](int mode) {
     const bool user = mode == 131;

@@ -90,23 +90,6 @@ class ZcMailer : public TGenericMailer {
   TModemNetcall& m_;
 };
 
-void initmailer(TModemNetcall& m, const BoxRec& bp, const ComRec& port, const std::string& logfile)
-{
-  m.slogfilename(logfile);
-  if (hayescomm) {
-    if (!port.minit.empty() && !bp.modeminit.empty())
-      m.commandinit = port.minit + "\\\\" + bp.modeminit;
-    else if (!port.minit.empty() || !bp.modeminit.empty())
-      m.commandinit = port.minit.empty() ? bp.modeminit : port.minit;
-    m.commanddial = port.mdial;
-    m.phonenumbers = bp.telefon;
-  }
-  m.maxdialattempts = bp.redialmax;
-  m.redialwaittime = bp.redialwait;
-  m.timeoutconnectionestablish = bp.connwait;
-  m.keysource = uikeysource();
-}
-
 // Runs a command in the program directory; the files it made go to made.
 long runtracked(const std::string& cmd, std::vector<std::string>& made)
 {
@@ -123,10 +106,10 @@ std::string freshdir(const std::string& dir)
   return tmpl;
 }
 
-// Unpacks one packet in a fresh directory and takes the plain files it
-// left there into the spool directory dir.
-void unpackpacket(const std::string& packet, const std::string& dir, const BoxRec& bp,
-                  std::vector<std::string>& collected)
+}  // namespace
+
+void unpackreceived(const std::string& packet, const std::string& dir, const std::string& downarcer,
+                    const std::string& puffer, std::vector<std::string>& collected)
 {
   const std::string spool = dospath(dir);
   const std::string where = freshdir(spool);
@@ -146,10 +129,10 @@ void unpackpacket(const std::string& packet, const std::string& dir, const BoxRe
     log(packet + ": archive members lead outside, not unpacked", 1);
     movetobad(packet);
   } else {
-    std::string cmd = bp.downarcer;
+    std::string cmd = downarcer;
     CommandValues values;
     values.put(cmd, "$DOWNFILE", fs::absolute(dospath(packet)).string(), false);
-    values.put(cmd, "$PUFFER", "PUFFER", false);
+    values.put(cmd, "$PUFFER", puffer, false);
     log("chdir to " + where, 4);
     std::vector<std::string> made;
     long el = -1;
@@ -183,7 +166,22 @@ void unpackpacket(const std::string& packet, const std::string& dir, const BoxRe
   fs::remove_all(where, ec);
 }
 
-}  // namespace
+void initmodemnetcall(TModemNetcall& m, const BoxRec& bp, const ComRec& port, const std::string& logfile)
+{
+  m.slogfilename(logfile);
+  if (hayescomm) {
+    if (!port.minit.empty() && !bp.modeminit.empty())
+      m.commandinit = port.minit + "\\\\" + bp.modeminit;
+    else if (!port.minit.empty() || !bp.modeminit.empty())
+      m.commandinit = port.minit.empty() ? bp.modeminit : port.minit;
+    m.commanddial = port.mdial;
+    m.phonenumbers = bp.telefon;
+  }
+  m.maxdialattempts = bp.redialmax;
+  m.redialwaittime = bp.redialwait;
+  m.timeoutconnectionestablish = bp.connwait;
+  m.keysource = uikeysource();
+}
 
 bool iscompressedzcpacket(const std::string& name, bool janusplus)
 {
@@ -255,7 +253,7 @@ void processincomingfiles(std::vector<std::string>& files, const std::string& di
     if (iscompressedzcpacket(name, bp.janusplus)) {
       log(name + " is compressed packet", 4);
       wrt(x + 2, y + 2, getreps2(30003, 2, barename(name)) + std::string(20, ' '));
-      unpackpacket(name, dir, bp, collected);
+      unpackreceived(name, dir, bp.downarcer, "PUFFER", collected);
     } else {
       log(name + " is a requested file", 4);
       const std::string target = dospath(requesteddir) + "/" + barename(dospath(name));
@@ -314,7 +312,7 @@ int zconnectnetcall(const std::string& box, BoxRec* bp, std::string ppfile, bool
   if (!diskpoll) {
     const std::size_t port = bp->bport >= 1 && bp->bport <= comn.size() ? bp->bport - 1u : 0;
     TModemNetcall modem(comn[port].mcomminit, std::make_unique<TProgressOutputWindow>(50, 10, "ZConnect mailer", true));
-    initmailer(modem, *bp, comn[port], logfile);
+    initmodemnetcall(modem, *bp, comn[port], logfile);
     bool proceed = false;
     try {
       if (modem.connect()) {

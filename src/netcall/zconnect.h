@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/boxpar.h"
+#include "base/settings.h"
 #include "transport/modem.h"
 
 namespace dunrik {
@@ -32,6 +33,19 @@ int zconnectnetcall(const std::string& box, BoxRec* bp, std::string ppfile, bool
 // requesteddir; afterwards files holds exactly the buffers unpacked.
 void processincomingfiles(std::vector<std::string>& files, const std::string& dir,
                           const std::string& requesteddir, const BoxRec& bp);
+
+// Unpacks a received archive with the unpacker command downarcer
+// ("$DOWNFILE" the archive, "$PUFFER" puffer) in a fresh directory below
+// the spool directory dir and moves the plain regular files it left there
+// into dir (under free names), adding them to collected. A failed unpacker
+// or members leading outside send the archive to BAD; else it is erased.
+void unpackreceived(const std::string& packet, const std::string& dir, const std::string& downarcer,
+                    const std::string& puffer, std::vector<std::string>& collected);
+
+// The dial-up fields of a modem netcall from the server's and its port's
+// settings (modem commands only with hayescomm), its netcall log and the
+// user interface's keys.
+void initmodemnetcall(TModemNetcall& m, const BoxRec& bp, const ComRec& port, const std::string& logfile);
 
 // Whether a received file is a packet (every file is, unless the server
 // uses Janus+ names).

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../platform/scratch.h"
+#include "crashmail_peer.h"
 #include "tulvo_test.h"
 
 namespace dunrik {
@@ -24,96 +25,16 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::get16;
-
-std::string quote(const std::string& s)
-{
-  std::string r = "'";
-  for (char c : s) r += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return r + "'";
-}
-
-// Runs a command line in dir (with a UTF-8 locale, so that the tool's
-// console texts come as UTF-8); returns the exit code, output in out.
-int run(const std::string& dir, const std::string& cmd, std::string* out = nullptr)
-{
-  const std::string full = "cd " + quote(dir) + " && LC_ALL=C.UTF-8 timeout 60 " + cmd + " 2>&1";
-  FILE* p = ::popen(full.c_str(), "r");
-  if (!p) return -1;
-  std::string o;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) o.append(buf, n);
-  const int st = ::pclose(p);
-  if (out) *out = o;
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
+using test::havecrashmail;
+using test::quote;
+using test::run;
+using test::setupcrashmail;
+using test::storedmsgs;
 
 std::string dunrik()
 {
   const char* bin = std::getenv("DUNRIK_BIN");
   return quote(bin ? bin : std::string(DUNRIK_BINARY_DIR) + "/dunrik");
-}
-
-bool havecrashmail() { return std::system("command -v crashmail >/dev/null && command -v crashwrite >/dev/null") == 0; }
-
-// A tosser at 2:999/1 with its point 2:999/1.5 linked to two areas.
-void setupcrashmail(const test::Scratch& d)
-{
-  for (const char* sub : {"inb", "outb", "tmp", "pkt", "msg/netmail", "msg/bad", "msg/gertest", "msg/gertalk"})
-    fs::create_directories(d / sub);
-  const std::string p = d.path();
-  std::ofstream(d / "crashmail.prefs") << "SYSOP \"Sysop Test\"\n"
-                                       << "LOGFILE \"" << p << "crashmail.log\"\n"
-                                       << "LOGLEVEL 6\n"
-                                       << "DUPEFILE \"" << p << "dupes\" 200\n"
-                                       << "DUPEMODE BAD\n"
-                                       << "DEFAULTZONE 2\n"
-                                       << "INBOUND \"" << p << "inb\"\n"
-                                       << "OUTBOUND \"" << p << "outb\"\n"
-                                       << "TEMPDIR \"" << p << "tmp\"\n"
-                                       << "CREATEPKTDIR \"" << p << "tmp\"\n"
-                                       << "PACKETDIR \"" << p << "pkt\"\n"
-                                       << "STATSFILE \"" << p << "stats\"\n"
-                                       << "AKA 2:999/1\n"
-                                       << "DOMAIN \"FidoNet\"\n"
-                                       << "NODE 2:999/2 \"\" \"\"\n"
-                                       << "NODE 2:999/1.5 \"\" \"\"\n"
-                                       << "ROUTE \"2:999/1.5\" \"2:999/1.5\" 2:999/1\n"
-                                       << "NETMAIL \"NETMAIL\" 2:999/1 MSG \"" << p << "msg/netmail\"\n"
-                                       << "AREA \"BAD\" 2:999/1 MSG \"" << p << "msg/bad\"\n"
-                                       << "AREA \"GER.TEST\" 2:999/1 MSG \"" << p << "msg/gertest\"\n"
-                                       << "EXPORT 2:999/2 2:999/1.5\n"
-                                       << "AREA \"GER.TALK\" 2:999/1 MSG \"" << p << "msg/gertalk\"\n"
-                                       << "EXPORT 2:999/2 2:999/1.5\n";
-}
-
-// A stored message (*.msg) of the tosser.
-struct StoredMsg {
-  std::string from, to, subject, text;
-  uint16_t orignode, orignet, origzone, origpoint;
-};
-
-std::string cstr(const std::string& s, size_t at, size_t n)
-{
-  std::string f = s.substr(at, n);
-  return f.substr(0, f.find('\0'));
-}
-
-std::vector<StoredMsg> storedmsgs(const std::string& dir)
-{
-  std::vector<StoredMsg> r;
-  std::vector<fs::path> files;
-  for (const auto& e : fs::directory_iterator(dir))
-    if (e.path().extension() == ".msg") files.push_back(e.path());
-  std::sort(files.begin(), files.end());
-  for (const fs::path& f : files) {
-    const std::string s = test::slurp(f.string());
-    if (s.size() < 190) continue;
-    StoredMsg m{cstr(s, 0, 36), cstr(s, 36, 36), cstr(s, 72, 72), s.substr(190, s.find('\0', 190) - 190),
-                get16(s, 168), get16(s, 172), get16(s, 178), get16(s, 182)};
-    r.push_back(m);
-  }
-  return r;
 }
 
 TEST(TulvoCrashmail, OurPacketIsTossedIntoItsAreas)
@@ -152,7 +73,7 @@ TEST(TulvoCrashmail, OurPacketIsTossedIntoItsAreas)
   EXPECT_EQ(static_cast<uint8_t>(pkt[43]), 1) << "loversion";
   EXPECT_EQ(pkt.substr(26, 8), std::string(8, '\0')) << "password";
 
-  setupcrashmail(d);
+  setupcrashmail(d.path(), "2:999/1", "2:999/1.5", "2:999/2");
   fs::copy_file(d / "out.pkt", d / "inb/0000abcd.pkt");
   ASSERT_EQ(run(d.path(), "crashmail SETTINGS crashmail.prefs TOSS", &out), 0) << out;
   const std::string log = test::slurp(d / "crashmail.log");
@@ -191,7 +112,7 @@ TEST(TulvoCrashmail, ItsPacketsConvertIntoABuffer)
 {
   ASSERT_TRUE(havecrashmail()) << "crashmail is not installed (scripts/packages.d/fido.txt)";
   test::Scratch d;
-  setupcrashmail(d);
+  setupcrashmail(d.path(), "2:999/1", "2:999/1.5", "2:999/2");
   std::ofstream(d / "text.txt") << "Hallo vom Knoten\n\nZweite Zeile\n";
   std::string out;
   // A node sends an echomail and a netmail for the point; the tosser

@@ -1,0 +1,88 @@
+// The front end of Fido servers (and of crash calls to single nodes): the
+// outgoing buffers of the server and its additional servers become type-2+
+// packets (the built-in converter), optionally packed into one ARCmail
+// bundle, the attached files and the request lists join them, and the
+// mailer (YooHoo/EMSI/WaZOO on a modem, binkp over TCP) or a disk poll
+// moves them; what came in is unpacked, converted into "FPUFFER" and
+// handed to the driver, received non-mail files go to the download
+// directory and settle the open file requests (fidocrash.h).
+//
+// Received bundles are unpacked each in a fresh directory below the spool
+// directory, their names reaching the unpacker through its environment;
+// only regular files with plain names are taken from there. The own
+// address handed to the mailer and the converter never carries a domain
+// ("@domain" would be read as a user name); only the AKA list the mailer
+// announces names the domains.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "app/boxpar.h"
+#include "base/hook.h"
+
+namespace dunrik {
+
+// The own addresses of the servers of the last call, with their domains,
+// blank-separated.
+extern std::string fidoakas;
+
+// The first packet name of a call made at t ("DDHHMMSS.PKT") and the name
+// after name (its first 8 digits counted on).
+std::string fidopacketname(const std::tm& t);
+std::string nextpacketname(const std::string& name);
+
+// The ARCmail bundle name from own address from to server to (fpointnet:
+// the server's fake net; weekday 0 Monday .. 6 Sunday).
+std::string getarcfilename(const std::string& from, const std::string& to, uint16_t fpointnet, int weekday);
+
+// Whether a received file is an ARCmail bundle (by its extension).
+bool iscompressedfidopacket(const std::string& name, bool extpfiles);
+
+// The mailer's connection string of a server.
+std::string fidoconnstring(const BoxRec& bp);
+
+// The BOXEN row of a server: error 709 (60 seconds) and false when there
+// is none.
+bool getboxdata(const std::string& box, bool& alias, std::string& domain, std::string& bfile);
+// The own Fido address towards a server; "" when it is unknown.
+std::string getpointadr(const std::string& box, bool includedomain);
+
+// The disk poll: the outgoing files go to the sysop output directory, the
+// start and end programs run, and (result 0) the input directory's files
+// become the incoming files. Returns a stage code.
+int fidodiskpoll(const BoxRec& bp, const std::vector<std::string>& outgoing, std::vector<std::string>& incoming);
+
+// Sorts what came in: bundles are unpacked (decompressor, "$DOWNFILE"),
+// other non-packets are requested files and move into requesteddir (their
+// arrival names go to requested), packets are converted into "FPUFFER" in
+// the program directory. Afterwards files holds "FPUFFER" (when a packet
+// converted) and whatever could not be sorted.
+void processfidoincoming(std::vector<std::string>& files, std::vector<std::string>& requested,
+                         const std::string& dir, const std::string& requesteddir, const std::string& decompressor,
+                         const BoxRec& bp);
+
+// One call; returns the stage code of the front-end contract.
+int fidonetcall(const std::string& box, BoxRec* bp, bool crash, bool diskpoll, const std::string& logfile,
+                std::vector<std::string>& incomingfiles);
+
+// What the front end asks of other parts.
+struct FidoHooks {
+  FidoHooks();
+  void reset();
+  // Applies pending nodelist difference files (mask). Fallback: nothing
+  // (logged).
+  Hook<void(const std::string& mask)> dodiffs;
+  // Turns received TIC files into announcements. Fallback: nothing.
+  Hook<void()> testticfiles;
+};
+extern FidoHooks fidohooks;
+
+// Registers the front end for net type Fido with the netcall driver.
+void installfidofrontend();
+
+void resetfido();
+
+}  // namespace dunrik
