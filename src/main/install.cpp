@@ -35,6 +35,8 @@
 #include "netcall/netcalldriver.h"
 #include "netcall/zconnect.h"
 #include "nodelist/nodelistcfg.h"
+#include "nodelist/nodelistdlg.h"
+#include "nodelist/nodelistupd.h"
 #include "nodelist/nodelookup.h"
 #include "netcall/terminal.h"
 #include "send/sendfields.h"
@@ -100,6 +102,11 @@ void installprogramhooks()
     closenodeindex();
     if (nodelist) nodelist->fopen = false;
   });
+  // The nodelist start-up check and the nodelist menu's commands.
+  startsteps.initnodelist.install([] { initnodelist(); });
+  installbrowsercommand("manualdiff", [](View&, const CmdArgs&) { manualdiff(); });
+  installbrowsercommand("setshrinknodelist", [](View&, const CmdArgs&) { setshrinknodelist(); });
+  installbrowsercommand("nodelistindex", [](View&, const CmdArgs&) { nodelistindex(); });
   // The server list's dialogs, and the list selector from the menu.
   installserverdialogs();
   installbrowsercommand("unisel", [](View&, const CmdArgs& a) {
