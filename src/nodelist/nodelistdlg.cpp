@@ -177,21 +177,21 @@ bool newnodeentry()
     return false;
   }
   const std::string path = dospath(fn);
-  std::string name;
+  std::string entry;  // the list's name in the archive, as it is spelled there
   const std::int8_t typ = apphooks.arctype(path);
   const bool archive = typ != 0;
   if (archive) {
     ArchRec ar;
     openarchive(path, typ, ar);
     if (!ar.ende && fnupper(ar.name) == "FILE_ID.DIZ") arcnext(ar);
-    if (!ar.ende) name = ar.name;
+    if (!ar.ende) entry = ar.name;
     closearchive(ar);
   }
-  if (name.empty()) name = getbarefilename(path);
-  name = fnupper(name).substr(0, 12);
+  if (entry.empty()) entry = getbarefilename(path);
+  const std::string name = fnupper(entry).substr(0, 12);
   // The name becomes a file in the Fido directory.
-  if (!plainname(name)) {
-    rfehler(22);
+  if (!plainname(name) || !plainname(entry)) {
+    fehler(getreps2(2130, 2, name));
     return false;
   }
   for (long i = 0; i < nodelist->count(); ++i)
@@ -201,8 +201,8 @@ bool newnodeentry()
     }
   std::string file = path;
   if (archive) {
-    if (!uniextract(path, fidopath, name)) return false;
-    file = fidofile(name);
+    if (!uniextract(path, fidopath, entry)) return false;
+    file = fidofile(entry);
   }
   TNodeListItem it;
   if (!presetnodeentry(name, file, it)) {
@@ -423,7 +423,7 @@ void nodeselproc(customrec& cr)
     nodeinfo ni;
     getnodeinfo(adr, ni, 1);
     const std::tm* t = std::localtime(&st.st_mtime);
-    char mmyy[8];
+    char mmyy[32];
     std::snprintf(mmyy, sizeof mmyy, "%02d/%02d", t->tm_mon + 1, t->tm_year % 100);
     const std::size_t dot = name.rfind('.');
     lines.push_back(" " + padcut(adr, 14) + " " + padcut(ni.found ? ni.boxname + ", " + ni.standort : "???", 32) +

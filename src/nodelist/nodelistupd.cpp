@@ -115,7 +115,7 @@ void DiffRun::log(const std::string& text)
   if (!logged_) f << "\r\n";
   logged_ = true;
   const std::tm t = localnow();
-  char stamp[32];
+  char stamp[96];
   std::snprintf(stamp, sizeof stamp, "%02d.%02d.%02d %02d:%02d:%02d  ", t.tm_mday, t.tm_mon + 1, t.tm_year % 100,
                 t.tm_hour, t.tm_min, t.tm_sec);
   f << stamp << text << "\r\n";
@@ -302,6 +302,7 @@ void initnodelist()
   }
   if (outdated) makenodelistindex();
   const bool existed = existf(idx);
+  if (!existed) return;
   opennodeindex(idx);
   if (existed && !existf(idx)) {
     if (makenodelistindex()) opennodeindex(idx);

@@ -14,7 +14,6 @@ firstserverstart
 mkdir -p "$home/FILES"
 python3 "$DUNRIK_SOURCE_DIR/tests/nodelist/nodediff_gen.py" "$work" 4000 0.05 >/dev/null
 cp "$work/NODELIST.045" "$work/NODEDIFF.052" "$home/FILES/"
-one=$(grep -m1 '^,' "$work/NODELIST.045" | cut -d, -f3 | tr _ ' ')
 
 # Fido, Nodelists, Configuration: the empty list editor.
 tm send-keys -t demo F10 f n c
@@ -39,12 +38,13 @@ gone "Building the nodelist index"
 [ -f "$home/FIDO/NODELIST.IDX" ] && [ -f "$home/FIDO/NODEUSER.IDX" ] || fail "no index files"
 grep -q "^Listfile=NODELIST.###" "$home/FIDO/NODELST.CFG" || fail "NODELST.CFG"
 grep -q "^Number=45" "$home/FIDO/NODELST.CFG" || fail "the list's number"
-tm send-keys -t demo Escape
-sleep 0.3
-tm send-keys -t demo Escape
-sleep 0.3
-tm send-keys -t demo Escape
-gone "Configuration"
+# The menu comes back after the dialog: Esc closes it.
+for i in 1 2 3; do
+  pane | grep -qF "Read diff" || break
+  tm send-keys -t demo Escape
+  sleep 0.3
+done
+gone "Read diff"
 quitprogram
 
 # A restart keeps the index it finds up to date.
@@ -66,10 +66,11 @@ cmp -s "$home/FIDO/NODELIST.052" "$work/NODELIST.052" || fail "the difference fi
 [ -f "$home/FILES/NODEDIFF.052" ] || fail "a manual run deleted the difference file"
 grep -q "NODELIST.045 + .*NODEDIFF.052 -> NODELIST.052" "$home/LOG/NODELIST.LOG" || fail "NODELIST.LOG"
 gone "Building the nodelist index"
-sleep 0.3
-tm send-keys -t demo Escape
-sleep 0.3
-tm send-keys -t demo Escape
-sleep 0.3
+for i in 1 2 3; do
+  pane | grep -qF "Read diff" || break
+  tm send-keys -t demo Escape
+  sleep 0.3
+done
+gone "Read diff"
 quitprogram
-echo "nodelists: added from the download directory, indexed, kept at a restart, updated by its difference file: all checks passed ($one)"
+echo "nodelists: added from the download directory, indexed, kept at a restart, updated by its difference file: all checks passed"

@@ -47,7 +47,7 @@ std::string diff(long from, long to, const std::string& first = "")
 
 std::string pad3(long n)
 {
-  char b[8];
+  char b[32];
   std::snprintf(b, sizeof b, "%03ld", n);
   return b;
 }
