@@ -187,7 +187,7 @@ bool newnodeentry()
     if (!ar.ende) entry = ar.name;
     closearchive(ar);
   }
-  if (entry.empty()) entry = getbarefilename(path);
+  if (entry.empty()) entry = fs::path(path).filename().string();
   const std::string name = fnupper(entry).substr(0, 12);
   // The name becomes a file in the Fido directory.
   if (!plainname(name) || !plainname(entry)) {

@@ -162,14 +162,14 @@ bool DiffRun::copylist(long index, const std::string& update, long next)
   const std::int64_t free = diskfree(fidofile(""));
   if (free >= 0 && free + oldsize < su.st_size + 8192) {
     error(2113);
-    log(getreps2(2130, 5, getbarefilename(update)));
+    log(getreps2(2130, 5, fs::path(update).filename().string()));
     return false;
   }
   log(update + " -> " + newpath);
   // The copy goes through a work file and a rename: the list in place
   // stays until the new one is whole.
   if (!filecopy(update, newpath)) {
-    log(getreps2(2130, 6, getbarefilename(update)));
+    log(getreps2(2130, 6, fs::path(update).filename().string()));
     return false;
   }
   if (replnr(it.flistfile, next) != it.flistfile) {

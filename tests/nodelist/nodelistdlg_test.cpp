@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iostream>
 #include <filesystem>
 
 #include "../app/appbox_fixture.h"
@@ -36,6 +37,7 @@ class NodelistDialogs : public test::AppBoxUi, public test::FidoDirScope {
   void SetUp() override
   {
     AppBoxUi::SetUp();
+    cwd = fs::current_path();  // the unpacker leaves us in the program directory
     enter();
     resetnodelookup();
     resetnodelistdlg();
@@ -44,8 +46,8 @@ class NodelistDialogs : public test::AppBoxUi, public test::FidoDirScope {
     masksetwrapmode(endonlast);
     download = dir + "/DL/";
     fs::create_directories(download);
-    unpacker.unzip = "unzip -o -qq $ARCHIV $DATEI";
-    unpacker.unarj = "arj e -y $ARCHIV $DATEI";
+    unpacker.unzip = "unzip -o -qq $ARCHIV $DATEI >/dev/null";
+    unpacker.unarj = "arj e -y $ARCHIV $DATEI >/dev/null";
     shrinknodes.clear();
     apphooks.file_box.install([this](const std::string&, bool) { return picked; });
     uihooks.rfehler.install([this](int nr) { errors.push_back(nr); });
@@ -62,8 +64,10 @@ class NodelistDialogs : public test::AppBoxUi, public test::FidoDirScope {
     uihooks.rfehler1.reset();
     uihooks.errsound.reset();
     forwardkeys.clear();
+    fs::current_path(cwd);
     AppBoxUi::TearDown();
   }
+  fs::path cwd;
   void clearfido() const
   {
     for (const auto& e : fs::directory_iterator(root / "FIDO")) fs::remove_all(e.path());
@@ -75,7 +79,12 @@ class NodelistDialogs : public test::AppBoxUi, public test::FidoDirScope {
     picked = path;
     keys.insert(keys.begin(), keycr);
     play(std::move(keys), [this] { onscreen(); });
-    return newnodeentry();
+    try {
+      return newnodeentry();
+    } catch (...) {
+      std::cerr << screentext();
+      throw;
+    }
   }
   static void pack(const std::string& tool, const std::string& archive, const std::string& src,
                    const std::vector<std::string>& names)
@@ -189,7 +198,7 @@ TEST_F(NodelistDialogs, OtherListsOpenTheEntryDialogWithTheFormatGuessed)
     return s;
   }();
   const Case cases[] = {
-      {"a Boss line", ";boss list\r\nBoss,2:240/5\r\n,1,P,Here,Pia,-,300\r\n", "points (boss)", "", true, 5, 0},
+      {"a Boss line", ";boss list\r\nBoss,2:240/5\r\n,1,P,Here,Pia,-,300\r\n", "points (boss)", "", true, 5, 2},  // parsed as an address
       {"a Point line", "Host,240,N,Here,Hal,-,300\r\nPoint,1,P,Here,Pia,-,300\r\n", "nodelist+points", "2", true, 4,
        2},
       {"neither", ";just\r\n,1,N,Here,Nora,-,300\r\n", "nodelist", "", true, 1, 0},

@@ -64,13 +64,14 @@ class NodelistUpdate : public test::AppBoxUi, public test::FidoDirScope {
   void SetUp() override
   {
     AppBoxUi::SetUp();
+    cwd = fs::current_path();  // the unpacker leaves us in the program directory
     enter();
     resetnodelookup();
     defaultzone = 2;
     filepath = dir + "/FILES/";
     fs::create_directories(filepath);
-    unpacker.unzip = "unzip -o -qq $ARCHIV $DATEI";
-    unpacker.unarj = "arj e -y $ARCHIV $DATEI";
+    unpacker.unzip = "unzip -o -qq $ARCHIV $DATEI >/dev/null";
+    unpacker.unarj = "arj e -y $ARCHIV $DATEI >/dev/null";
     shrinknodes.clear();
     wallclock.install([] { return at(2026, 6, 1); });
     uihooks.rfehler.install([this](int nr) { errors.push_back(nr); });
@@ -89,8 +90,10 @@ class NodelistUpdate : public test::AppBoxUi, public test::FidoDirScope {
     uihooks.rfehler1.reset();
     uihooks.trfehler1.reset();
     uihooks.tfehler.reset();
+    fs::current_path(cwd);
     AppBoxUi::TearDown();
   }
+  fs::path cwd;
   // The main nodelist at issue nr, configured and saved.
   void mainlist(long nr, bool delupdate = false)
   {
