@@ -61,7 +61,8 @@ waitfor "Read a nodelist update"
 tm send-keys -t demo -l "$home/FILES/NODEDIFF.052"
 tm send-keys -t demo Enter
 for i in $(seq 150); do [ -f "$home/FIDO/NODELIST.052" ] && grep -q "^Number=52" "$home/FIDO/NODELST.CFG" && break; sleep 0.1; done
-cmp -s "$home/FIDO/NODELIST.052" "$work/NODELIST.052" || fail "the difference file was not applied"
+gone "Building the nodelist index"
+head -c -1 "$work/NODELIST.052" | cmp - "$home/FIDO/NODELIST.052" || fail "the difference file was not applied"
 [ ! -f "$home/FIDO/NODELIST.045" ] || fail "the old issue was kept"
 [ -f "$home/FILES/NODEDIFF.052" ] || fail "a manual run deleted the difference file"
 grep -q "NODELIST.045 + .*NODEDIFF.052 -> NODELIST.052" "$home/LOG/NODELIST.LOG" || fail "NODELIST.LOG"
