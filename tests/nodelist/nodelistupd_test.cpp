@@ -319,6 +319,23 @@ TEST_F(NodelistUpdate, UpdateNamesLeadingElsewhereAreNotLookedFor)
   EXPECT_EQ(slurp(fido("POINTS.LST")), ";old\r\n");
 }
 
+TEST_F(NodelistUpdate, TheProcessorGetsTheUpdatePathAsOneWord)
+{
+  // A download directory whose name a shell would read as commands.
+  filepath = dir + "/dl; touch PWNED $(touch PWNED2)/";
+  fs::create_directories(filepath);
+  mainlist(45);
+  nodelist->getitem(0).fprocessor = "cp $FILE '" + dir + "/SEEN'";
+  spit(files("NODEDIFF.052"), diff(45, 52));
+  EXPECT_EQ(dodiffs(files("*.*"), false), kDiffApplied);
+  EXPECT_EQ(slurp(dir + "/SEEN"), diff(45, 52));
+  for (const char* f : {"PWNED", "PWNED2"}) {
+    EXPECT_FALSE(fs::exists(dir + "/" + f)) << f;
+    EXPECT_FALSE(fs::exists(fs::current_path() / f)) << f;
+  }
+  EXPECT_EQ(nodelist->getitem(0).fnumber, 52);
+}
+
 TEST_F(NodelistUpdate, StartUpRebuildsWhatIsOutdated)
 {
   struct Case {
