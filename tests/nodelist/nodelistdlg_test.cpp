@@ -86,15 +86,6 @@ class NodelistDialogs : public test::AppBoxUi, public test::FidoDirScope {
       throw;
     }
   }
-  static void pack(const std::string& tool, const std::string& archive, const std::string& src,
-                   const std::vector<std::string>& names)
-  {
-    std::string cmd = "cd '" + src + "' && " +
-                      (tool == "zip" ? "zip -q -X '" + archive + "'" : "arj a -y -i '" + archive + "'");
-    for (const std::string& n : names) cmd += " " + n;
-    cmd += " >/dev/null 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  }
   // The whole screen, one text.
   static std::string screentext()
   {
@@ -116,8 +107,8 @@ TEST_F(NodelistDialogs, ListsRecognisedByNameNeedNoDialog)
   spit(download + "POINTS24.045", ";points\r\nHost,240/5\r\n");
   spit(download + "MY.PVT", ";private points of 2:240/5\r\n,1,P,Hamburg,Pia,-,300\r\n");
   spit(download + "FILE_ID.DIZ", "The nodelist of this week\r\n");
-  pack("zip", download + "NODELIST.ZIP", download, {"FILE_ID.DIZ", "NODELIST.045"});
-  pack("arj", download + "NODELIST.ARJ", download, {"FILE_ID.DIZ", "NODELIST.045"});
+  test::pack("zip", download + "NODELIST.ZIP", download, {"FILE_ID.DIZ", "NODELIST.045"});
+  test::pack("arj", download + "NODELIST.ARJ", download, {"FILE_ID.DIZ", "NODELIST.045"});
   struct Case {
     const char* file;
     const char* listfile;
@@ -168,7 +159,7 @@ TEST_F(NodelistDialogs, AListAlreadyConfiguredIsRefused)
   const std::string nl = slurp(fs::path(DUNRIK_TEST_DATA) / "nodelist" / "NODELIST.045");
   spit(download + "NODELIST.045", nl);
   spit(download + "FILE_ID.DIZ", "x\r\n");
-  pack("zip", download + "NL.ZIP", download, {"FILE_ID.DIZ", "NODELIST.045"});
+  test::pack("zip", download + "NL.ZIP", download, {"FILE_ID.DIZ", "NODELIST.045"});
   ASSERT_TRUE(add(download + "NODELIST.045"));
   for (const char* f : {"NODELIST.045", "NL.ZIP"}) {
     SCOPED_TRACE(f);

@@ -107,17 +107,17 @@ class NodelistUpdate : public test::AppBoxUi, public test::FidoDirScope {
     nodelist->add(it);
     nodelist->saveconfigtofile();
   }
-  std::string files(const std::string& name) const { return filepath + name; }
-  // Packs the files of the directory src into archive with zip or arj.
-  static void pack(const std::string& tool, const std::string& archive, const std::string& src,
-                   const std::vector<std::string>& names)
+  // A complete-list entry: the pointlist POINTS.045, updated by PNTUPD.###.
+  void pointlist(bool delupdate)
   {
-    std::string cmd = "cd '" + src + "' && " +
-                      (tool == "zip" ? "zip -q -X '" + archive + "'" : "arj a -y -i '" + archive + "'");
-    for (const std::string& n : names) cmd += " " + n;
-    cmd += " >/dev/null 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    spit(fido("POINTS.045"), ";points 45\r\n");
+    TNodeListItem it = item("POINTS.###", nlPointNode, 2, 240, 1);
+    it.fnumber = 45;
+    it.fupdatefile = "PNTUPD.###";
+    it.fdelupdate = delupdate;
+    nodelist->add(it);
   }
+  std::string files(const std::string& name) const { return filepath + name; }
   std::vector<int> errors;
   std::vector<std::string> errortexts;
 };
@@ -223,7 +223,7 @@ TEST_F(NodelistUpdate, PackedDifferenceFiles)
     for (const auto& e : fs::directory_iterator(filepath)) fs::remove(e.path());
     for (const auto& e : fs::directory_iterator(root / "FIDO")) fs::remove(e.path());
     mainlist(45, c.delupdate);
-    pack(c.tool, files("NODEDIFF.Z52"), src.string(), {"NODEDIFF.052"});
+    test::pack(c.tool, files("NODEDIFF.Z52"), src.string(), {"NODEDIFF.052"});
     EXPECT_EQ(dodiffs(files("*.*"), c.autorun), kDiffApplied);
     EXPECT_EQ(nodelist->getitem(0).fnumber, 52);
     EXPECT_TRUE(fs::exists(fido("NODELIST.052")));
@@ -251,12 +251,7 @@ TEST_F(NodelistUpdate, CompleteListsWeeksLater)
     enter();
     for (const auto& e : fs::directory_iterator(filepath)) fs::remove(e.path());
     for (const auto& e : fs::directory_iterator(root / "FIDO")) fs::remove(e.path());
-    spit(fido("POINTS.045"), ";points 45\r\n");
-    TNodeListItem it = item("POINTS.###", nlPointNode, 2, 240, 1);
-    it.fnumber = 45;
-    it.fupdatefile = "PNTUPD.###";
-    it.fdelupdate = true;
-    nodelist->add(it);
+    pointlist(true);
     spit(files("PNTUPD." + pad3(c.found)), ";points " + std::to_string(c.found) + "\r\n");
     EXPECT_EQ(dodiffs(files("*.*"), true), c.applied ? kDiffApplied : kDiffNothing);
     EXPECT_EQ(nodelist->getitem(0).fnumber, c.number);
@@ -269,12 +264,7 @@ TEST_F(NodelistUpdate, CompleteListsWeeksLater)
 
 TEST_F(NodelistUpdate, AFailedCopyKeepsTheUpdateAndTheNumber)
 {
-  spit(fido("POINTS.045"), ";points 45\r\n");
-  TNodeListItem it = item("POINTS.###", nlPointNode, 2, 240, 1);
-  it.fnumber = 45;
-  it.fupdatefile = "PNTUPD.###";
-  it.fdelupdate = true;
-  nodelist->add(it);
+  pointlist(true);
   spit(files("PNTUPD.052"), ";points 52\r\n");
   fs::create_directories(fido("POINTS.052"));  // the copy cannot land
   EXPECT_EQ(dodiffs(files("*.*"), true), kDiffNothing);
@@ -286,11 +276,7 @@ TEST_F(NodelistUpdate, AFailedCopyKeepsTheUpdateAndTheNumber)
 
 TEST_F(NodelistUpdate, AnIdenticalCompleteListIsReported)
 {
-  spit(fido("POINTS.045"), ";points 45\r\n");
-  TNodeListItem it = item("POINTS.###", nlPointNode, 2, 240, 1);
-  it.fnumber = 45;
-  it.fupdatefile = "PNTUPD.###";
-  nodelist->add(it);
+  pointlist(false);
   spit(files("PNTUPD.052"), ";points 52\r\n");
   fs::copy_file(files("PNTUPD.052"), fido("POINTS.052"));
   fs::last_write_time(fido("POINTS.052"), fs::last_write_time(files("PNTUPD.052")));
