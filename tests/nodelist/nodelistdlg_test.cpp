@@ -11,11 +11,10 @@
 #include <iostream>
 #include <filesystem>
 
-#include "../app/appbox_fixture.h"
 #include "app/hooks.h"
 #include "base/settings.h"
 #include "base/uihooks.h"
-#include "nodeindex_fixture.h"
+#include "nodelist_ui_fixture.h"
 #include "nodelist/nodelistcfg.h"
 #include "nodelist/nodelookup.h"
 #include "ui/keys.h"
@@ -32,42 +31,27 @@ namespace fs = std::filesystem;
 
 const taste kCtrlEnter{"\n", 1};
 
-class NodelistDialogs : public test::AppBoxUi, public test::FidoDirScope {
+class NodelistDialogs : public test::NodelistUi {
  protected:
   void SetUp() override
   {
-    AppBoxUi::SetUp();
-    cwd = fs::current_path();  // the unpacker leaves us in the program directory
-    enter();
-    resetnodelookup();
+    NodelistUi::SetUp();
     resetnodelistdlg();
     ownpath = dir + "/";
-    defaultzone = 2;
     masksetwrapmode(endonlast);
     download = dir + "/DL/";
     fs::create_directories(download);
-    unpacker.unzip = "unzip -o -qq $ARCHIV $DATEI >/dev/null";
-    unpacker.unarj = "arj e -y $ARCHIV $DATEI >/dev/null";
-    shrinknodes.clear();
     apphooks.file_box.install([this](const std::string&, bool) { return picked; });
-    uihooks.rfehler.install([this](int nr) { errors.push_back(nr); });
-    uihooks.rfehler1.install([this](int nr, const std::string&) { errors.push_back(nr); });
     uihooks.errsound.install([this] { ++errsounds; });
   }
   void TearDown() override
   {
-    closenodeindex();
-    resetnodelookup();
     resetnodelistdlg();
     apphooks.file_box.reset();
-    uihooks.rfehler.reset();
-    uihooks.rfehler1.reset();
     uihooks.errsound.reset();
     forwardkeys.clear();
-    fs::current_path(cwd);
-    AppBoxUi::TearDown();
+    NodelistUi::TearDown();
   }
-  fs::path cwd;
   void clearfido() const
   {
     for (const auto& e : fs::directory_iterator(root / "FIDO")) fs::remove_all(e.path());
@@ -95,7 +79,6 @@ class NodelistDialogs : public test::AppBoxUi, public test::FidoDirScope {
   }
   std::function<void()> onscreen = [] {};
   std::string download, picked;
-  std::vector<int> errors;
   int errsounds = 0;
 };
 

@@ -12,11 +12,10 @@
 #include <filesystem>
 #include <functional>
 
-#include "../app/appbox_fixture.h"
 #include "base/hooks.h"
 #include "base/settings.h"
 #include "base/uihooks.h"
-#include "nodeindex_fixture.h"
+#include "nodelist_ui_fixture.h"
 #include "nodelist/nodelistcfg.h"
 #include "nodelist/nodelookup.h"
 
@@ -59,41 +58,20 @@ std::time_t at(int year, int month, int day)
   return std::mktime(&t);
 }
 
-class NodelistUpdate : public test::AppBoxUi, public test::FidoDirScope {
+class NodelistUpdate : public test::NodelistUi {
  protected:
   void SetUp() override
   {
-    AppBoxUi::SetUp();
-    cwd = fs::current_path();  // the unpacker leaves us in the program directory
-    enter();
-    resetnodelookup();
-    defaultzone = 2;
+    NodelistUi::SetUp();
     filepath = dir + "/FILES/";
     fs::create_directories(filepath);
-    unpacker.unzip = "unzip -o -qq $ARCHIV $DATEI >/dev/null";
-    unpacker.unarj = "arj e -y $ARCHIV $DATEI >/dev/null";
-    shrinknodes.clear();
     wallclock.install([] { return at(2026, 6, 1); });
-    uihooks.rfehler.install([this](int nr) { errors.push_back(nr); });
-    uihooks.rfehler1.install([this](int nr, const std::string&) { errors.push_back(nr); });
-    uihooks.trfehler.install([this](int nr, int) { errors.push_back(nr); });
-    uihooks.trfehler1.install([this](int nr, const std::string&, int) { errors.push_back(nr); });
-    uihooks.tfehler.install([this](const std::string& t, int) { errortexts.push_back(t); });
   }
   void TearDown() override
   {
-    closenodeindex();
-    resetnodelookup();
     wallclock.reset();
-    uihooks.rfehler.reset();
-    uihooks.trfehler.reset();
-    uihooks.rfehler1.reset();
-    uihooks.trfehler1.reset();
-    uihooks.tfehler.reset();
-    fs::current_path(cwd);
-    AppBoxUi::TearDown();
+    NodelistUi::TearDown();
   }
-  fs::path cwd;
   // The main nodelist at issue nr, configured and saved.
   void mainlist(long nr, bool delupdate = false)
   {
@@ -118,8 +96,6 @@ class NodelistUpdate : public test::AppBoxUi, public test::FidoDirScope {
     nodelist->add(it);
   }
   std::string files(const std::string& name) const { return filepath + name; }
-  std::vector<int> errors;
-  std::vector<std::string> errortexts;
 };
 
 TEST(NodelistIssue, NumbersAndNames)
