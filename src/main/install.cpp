@@ -42,6 +42,8 @@
 #include "netcall/rfcclient.h"
 #include "netcall/fido.h"
 #include "nodelist/nodelistcfg.h"
+#include "nodelist/nodelistdlg.h"
+#include "nodelist/nodelistupd.h"
 #include "nodelist/nodelookup.h"
 #include "netcall/terminal.h"
 #include "send/sendfields.h"
@@ -108,6 +110,11 @@ void installprogramhooks()
     closenodeindex();
     if (nodelist) nodelist->fopen = false;
   });
+  // The nodelist start-up check and the nodelist menu's commands.
+  startsteps.initnodelist.install([] { initnodelist(); });
+  installbrowsercommand("manualdiff", [](View&, const CmdArgs&) { manualdiff(); });
+  installbrowsercommand("setshrinknodelist", [](View&, const CmdArgs&) { setshrinknodelist(); });
+  installbrowsercommand("nodelistindex", [](View&, const CmdArgs&) { nodelistindex(); });
   // The server list's dialogs, and the list selector from the menu.
   installserverdialogs();
   installbrowsercommand("unisel", [](View&, const CmdArgs& a) {

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -182,6 +183,18 @@ class FidoDirScope {
   fs::path root;
   std::string savedfido;
 };
+
+// Packs the files names of directory src into archive with Debian's zip
+// or arj (tool "zip" or "arj"), in the order given.
+inline void pack(const std::string& tool, const std::string& archive, const std::string& src,
+                 const std::vector<std::string>& names)
+{
+  std::string cmd = "cd '" + src + "' && " +
+                    (tool == "zip" ? "zip -q -X '" + archive + "'" : "arj a -y -i '" + archive + "'");
+  for (const std::string& n : names) cmd += " " + n;
+  cmd += " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+}
 
 class NodelistDir : public ::testing::Test, public FidoDirScope {};
 

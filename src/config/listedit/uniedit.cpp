@@ -25,6 +25,7 @@
 #include "msgbase/schema.h"
 #include "nodelist/nodeindex.h"
 #include "nodelist/nodelistcfg.h"
+#include "nodelist/nodelistdlg.h"
 #include "nodelist/nodelookup.h"
 #include "platform/path.h"
 #include "ui/buttons.h"
@@ -471,13 +472,11 @@ void Editor::run()
 
 ListEditHooks::ListEditHooks()
     : phonelists([](std::uint8_t kind) { notbuilt(kind == kEditZones ? "editphonezones" : "edittariffs"); }),
-      newnodeentry([] {
-        notbuilt("newnodeentry");
-        return false;
-      }),
-      editnlentry([](TNodeListItem&) {
-        notbuilt("editnlentry");
-        return false;
+      newnodeentry([] { return dunrik::newnodeentry(); }),
+      editnlentry([](TNodeListItem& it) {
+        bool brk = false;
+        dunrik::editnlentry(it, brk);
+        return !brk;
       }),
       editfile([](const std::string& path) { dunrik::editfile(path, false, false, false, 0, false); }),
       makenodelistindex([] {

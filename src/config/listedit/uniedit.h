@@ -23,8 +23,9 @@ enum : std::uint8_t {
   kEditTariffs = 6,
 };
 
-// What the editor reaches in units not built here. Each stand-in says "not
-// built yet" and records its name in listeditcalls.
+// What the editor reaches in other units; tests install fakes. The phone
+// lists' stand-in says "not built yet" and records its name in
+// listeditcalls.
 struct ListEditHooks {
   ListEditHooks();
   void reset();
