@@ -145,6 +145,8 @@ void installprogramhooks()
   installuucpfrontend();
   installclientfrontend();
   installfidofrontend();
+  // After a Fido call: the nodelist updates that came in, unattended.
+  fidohooks.dodiffs.install([](const std::string& mask) { dodiffs(mask, true); });
   // The board and user pick lists of the message base's dialogs.
   msgbasehooks.select.install([](int mode) {
     const bool user = mode == 131;
