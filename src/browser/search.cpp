@@ -132,6 +132,7 @@ struct SearchRun {
   bool deleted = false;             // the test deleted the record (the walk is on the next)
   int px = 0, py = 0;               // the progress line
   bool shownote = true;
+  bool polling = true;              // Esc is polled during the walk
 };
 
 void progress(const SearchRun& r)
@@ -314,7 +315,7 @@ void testbrett(SearchRun& r, const std::string& code, bool& brk)
   while (!dbeof(mbase) && !brk && !r.rxfailed && dbreadnstr(mbase, mb_brett) == code) {
     testmsg(r);
     if (!r.deleted) dbnext(mbase);
-    testbrk(brk);
+    if (r.polling) testbrk(brk);
   }
 }
 
@@ -331,7 +332,7 @@ void scopewalk(SearchRun& r, bool& brk)
       r.deleted = false;
       if (r.bereich == 0 || (r.bereich == 1 && c == 'A') || (r.bereich == 2 && c == 'U')) testmsg(r);
       if (!r.deleted) dbnext(mbase);
-      if (++n % 50 == 0) testbrk(brk);
+      if (++n % 50 == 0 && r.polling) testbrk(brk);
     }
   } else {
     dbsetindex(mbase, 1);
@@ -890,6 +891,23 @@ void suchewiedervorlage()
     boxes::signal();
     select(kViewMarked);
   }
+}
+
+int32_t fulltextsearch(const std::string& text, const std::string& opts)
+{
+  SearchRun r;
+  r.polling = false;
+  pat.igcase = hasopt(opts, 'i') || hasopt(opts, 'u');
+  pat.umlaut = hasopt(opts, 'u');
+  r.regex = hasopt(opts, 'r');
+  pat.sst = text;
+  if (!r.regex) preparetext(pat.sst, pat.igcase, pat.umlaut);
+  check_seekmode(pat, opts);
+  marked.clear();
+  searchcounts = {};
+  bool brk = false;
+  if (pat.suchanz > 0) scopewalk(r, brk);
+  return r.rxfailed ? -1 : searchcounts.found;
 }
 
 void installsearch()

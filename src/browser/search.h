@@ -64,6 +64,11 @@ struct SearchCounts {
 };
 extern SearchCounts searchcounts;
 
+// The full-text test of every message without the dialog (options as in
+// the dialog): the number found, -1 for an expression that does not
+// compile. The matches are the mark list (at most its limit).
+int32_t fulltextsearch(const std::string& text, const std::string& opts);
+
 // Installs suche, betreffsuche and suchewiedervorlage in the browser's
 // command table and the reader's search hook.
 void installsearch();

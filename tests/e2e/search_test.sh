@@ -26,6 +26,8 @@ PY
 firststart "$work/FIX.ZER" "/DUNRIK/TALK"
 search() {
   tm send-keys -t demo F10
+  sleep 0.3
+  tm send-keys -t demo -l s
   waitfor "Full text"
   tm send-keys -t demo -l f
   waitfor "Search for"
