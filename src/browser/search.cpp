@@ -167,7 +167,7 @@ bool readwindow(SearchRun& r)
     o = 0;
   }
   if (o < 0) return false;
-  w -= o;
+  w = std::min<int32_t>(w - o, static_cast<int32_t>(kTextWindow));
   if (w < 0) return false;
   r.raw.resize(static_cast<std::size_t>(w));
   if (w > 0) xmemread(o, w, r.raw.data());
@@ -178,7 +178,7 @@ bool readwindow(SearchRun& r)
 
 bool intext(SearchRun& r, const std::string& key)
 {
-  if (r.rxfailed) return false;
+  if (r.rxfailed || r.deleted) return false;
   if (!readwindow(r)) return false;
   if (r.regex) {
     if (!r.rx.set(key, pat.igcase)) {
@@ -189,8 +189,14 @@ bool intext(SearchRun& r, const std::string& key)
   }
   // A plain key finds nothing in an empty window.
   if (r.raw.empty()) return false;
-  std::copy(r.raw.begin(), r.raw.end(), r.buf.begin());
-  return windowmatch(r.buf.data(), r.raw.size(), key, pat.igcase, pat.umlaut);
+  // The test folds its block in place: with one term the window itself,
+  // else a copy, so that the next term sees the message as stored.
+  if (pat.suchanz == 1) {
+    r.rawrec = -1;
+    return windowmatch(r.raw.data(), r.raw.size(), key, pat.igcase, pat.umlaut);
+  }
+  r.buf.assign(r.raw.begin(), r.raw.end());
+  return windowmatch(r.buf.data(), r.buf.size(), key, pat.igcase, pat.umlaut);
 }
 
 bool volltextcheck(SearchRun& r)
@@ -767,6 +773,8 @@ bool suche(const std::string& anztxt, const std::string& suchfeld, const std::st
         continue;
       }
       check_seekmode(pat, suchopt);
+      // An expression that does not compile ends the search before the walk.
+      for (int j = 0; textrx && j < pat.suchanz && !r.rxfailed; ++j) r.rxfailed = !r.rx.set(pat.term(j), pat.igcase);
       r.px = x + 2;
       r.py = spez ? y + 11 + e : y + 5;
       attrtxt(col.coldialog);
@@ -775,7 +783,7 @@ bool suche(const std::string& anztxt, const std::string& suchfeld, const std::st
       searchcounts = {};
       const int32_t rec = dbeof(mbase) ? 0 : dbrecno(mbase);
       // A text without terms finds nothing: no walk.
-      if (spez || pat.suchanz > 0) {
+      if (!r.rxfailed && (spez || pat.suchanz > 0)) {
         if (aktdispmode == kViewMarked)
           filterfound(r, brk2);
         else
