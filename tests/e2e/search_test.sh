@@ -31,6 +31,9 @@ search() {
   waitfor "Full text"
   tm send-keys -t demo -l f
   waitfor "Search for"
+  # The field holds the last search text: cleared first.
+  tm send-keys -t demo End
+  for i in $(seq 12); do tm send-keys -t demo BSpace; done
   tm send-keys -t demo -l "$1"
   tm send-keys -t demo Enter Enter Enter
 }
