@@ -157,10 +157,14 @@ bool SearchRegex::set(const std::string& expr, bool caseless)
   error_.clear();
   int err = 0;
   PCRE2_SIZE off = 0;
-  // Lines of the message are lines to "^" and "$", as in grep.
+  // Lines of the message are lines to "^" and "$", as in grep; they end
+  // in CR LF, LF or CR.
   const uint32_t options = PCRE2_MULTILINE | (caseless ? PCRE2_CASELESS : 0u);
+  pcre2_compile_context* ctx = pcre2_compile_context_create(nullptr);
+  pcre2_set_newline(ctx, PCRE2_NEWLINE_ANYCRLF);
   pcre2_code* code =
-      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(expr.data()), expr.size(), options, &err, &off, nullptr);
+      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(expr.data()), expr.size(), options, &err, &off, ctx);
+  pcre2_compile_context_free(ctx);
   if (!code) {
     PCRE2_UCHAR buf[256];
     pcre2_get_error_message(err, buf, sizeof buf);

@@ -139,7 +139,7 @@ TEST_F(SearchTest, HitCountsEqualGrepAndPcre2grep)
       {"ai", "\"beta gamma\"", "grep -rliF 'beta gamma' " + d + " | wc -l"},
       {"r", "\\d{2}\\b", "pcre2grep -c '\\d{2}\\b' " + d + "/* | grep -vc ':0$'"},
       {"r", "^Alpha7", "pcre2grep -c '^Alpha7' " + d + "/* | grep -vc ':0$'"},
-      {"ri", "gamma(-ray)? epsilon$", "pcre2grep -ci 'gamma(-ray)? epsilon\\r?$' " + d + "/* | grep -vc ':0$'"},
+      {"ri", "gamma(-ray)? epsilon$", "pcre2grep -N ANYCRLF -ci 'gamma(-ray)? epsilon$' " + d + "/* | grep -vc ':0$'"},
   };
   for (const auto& c : cases) {
     const int expect = shellcount(c.peer);
@@ -217,7 +217,7 @@ TEST_F(SearchTest, FoundListFilterKeepsMatchesOrRestores)
 {
   ASSERT_TRUE(run("Betreff", "talk", "au"));
   ASSERT_EQ(marked.size(), 30u);
-  EXPECT_TRUE(run("Betreff", "talk 1", "au", kViewMarked));
+  EXPECT_TRUE(run("Betreff", "\"talk 1\"", "au", kViewMarked));
   EXPECT_EQ(marked.size(), 10u);
   const auto before = marked.size();
   EXPECT_TRUE(run("Betreff", "nowhere", "au", kViewMarked));  // a note, and the list as it was
@@ -279,7 +279,7 @@ TEST_F(SearchTest, OptionsClearHistoryAndFillTheLibrary)
   EXPECT_EQ(slurp(dir + "/SEEKLIB.TXT"), "talk 2\r\n");
   EXPECT_EQ(history[0], "talk 2");
   for (std::size_t i = 1; i < history.size(); ++i) EXPECT_EQ(history[i], "") << i;
-  EXPECT_EQ(marked.size(), 11u);
+  EXPECT_EQ(marked.size(), 12u);  // both words: Talk 02, 12, 20 to 29
 }
 
 TEST_F(SearchTest, SubjectAndResubmissionSearches)
