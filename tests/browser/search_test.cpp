@@ -213,6 +213,27 @@ TEST_F(SearchTest, FullFormHeaderTextsAndFilters)
   }
 }
 
+TEST_F(SearchTest, TextWindowIsTheFirst64KBOrTheHeader)
+{
+  const std::string body = "headword\r\n" + std::string(70000, '.') + "\r\ntailword\r\n";
+  const std::string fn = dir + "/LONG.ZER";
+  std::ofstream(fn, std::ios::binary)
+      << zconnect({"/LONG", "long@example.org", "Long", "20261209120000", "uniquemid@example.org", "", body});
+  ASSERT_TRUE(puffereinlesen(fn, "", true, false, false, 0));
+  const struct {
+    const char* opts;
+    const char* text;
+    bool found;
+  } cases[] = {
+      {"au", "headword", true},  {"au", "tailword", false}, {"auh", "headword", false},
+      {"auh", "uniquemid", true}, {"aug", "uniquemid", true}, {"au", "uniquemid", false},
+  };
+  for (const auto& c : cases) {
+    resetmarks();
+    EXPECT_EQ(run("", c.text, c.opts), c.found) << c.opts << " / " << c.text;
+  }
+}
+
 TEST_F(SearchTest, FoundListFilterKeepsMatchesOrRestores)
 {
   ASSERT_TRUE(run("Betreff", "talk", "au"));
