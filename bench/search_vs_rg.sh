@@ -6,10 +6,11 @@
 # word, three words that must all occur ("a": rg and grep are chained
 # over the files the first word names), and a regular expression
 # (rg -c -i and grep -rciE). The words are rare enough that the mark list
-# (20,000) never fills. Everything lives below a scratch directory in
+# (20,000) never fills; a first search reads the message base into the page
+# cache, as the texts are read before each search. Everything lives below a scratch directory in
 # /tmp, removed at the end. Prints seconds per search and the ratio
-# ours / ripgrep. Builds a release tree in build/bench; installs ripgrep
-# when it is missing.
+# ours / ripgrep. Builds a release tree in build/bench (unless
+# DUNRIK_BENCH_BIN names a binary); installs ripgrep when it is missing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
@@ -20,8 +21,12 @@ if ! command -v rg >/dev/null; then
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
   $sudo apt-get install -y -qq ripgrep >/dev/null
 fi
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
-cmake --build "$build" --target dunrik_bench -j3 >/dev/null
+# DUNRIK_BENCH_BIN: a benchmark binary built elsewhere (skips the build).
+bench="${DUNRIK_BENCH_BIN:-$build/bench/dunrik_bench}"
+if [ -z "${DUNRIK_BENCH_BIN:-}" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
+  cmake --build "$build" --target dunrik_bench -j3 >/dev/null
+fi
 
 work=$(mktemp -d /tmp/dunrik_search_bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -33,7 +38,7 @@ count, size, zer, texts = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3], sys.a
 rnd = random.Random(7)
 syll = ["ka", "lo", "mi", "ne", "tu", "ra", "si", "vo", "de", "ba", "xe", "qui"]
 vocab = ["".join(rnd.choice(syll) for _ in range(rnd.randint(2, 4))) for _ in range(5000)]
-rare = {"zephyrine": 0.004, "quokkamatic": 0.02, "brontolux": 0.02, "wombatique": 0.02}
+rare = {"zephyrine": 0.004, "quokkamatic": 0.1, "brontolux": 0.1, "wombatique": 0.1}
 with open(zer, "wb") as z:
     for n in range(count):
         words, length = [], 0
@@ -55,20 +60,21 @@ with open(zer, "wb") as z:
 PY
 echo "generated $count messages, $(du -sh "$work/texts" | cut -f1) of texts"
 (cd "$work" && DUNRIK_FILL_HOME="$work/home" DUNRIK_FILL_BUFFER="$work/base.zer" \
-  "$build/bench/dunrik_bench" --benchmark_filter='BM_FillProgramDirectory' >/dev/null)
+  "$bench" --benchmark_filter='BM_FillProgramDirectory' >/dev/null)
 rm -f "$work/base.zer"
 sync
 
 secs() { local t0 t1; t0=$(date +%s%N); "$@" > "$work/out" 2>/dev/null || true; t1=$(date +%s%N); awk -v a="$t0" -v b="$t1" 'BEGIN { print (b - a) / 1e9 }'; }
 ours() {
   DUNRIK_SEARCH_HOME="$work/home" DUNRIK_SEARCH_TEXT="$1" DUNRIK_SEARCH_OPTS="$2" \
-    "$build/bench/dunrik_bench" --benchmark_filter='BM_SearchFullText' --benchmark_format=json > "$work/ours.json"
+    "$bench" --benchmark_filter='BM_SearchFullText' --benchmark_format=json > "$work/ours.json"
   python3 -c 'import json,sys; b=json.load(open(sys.argv[1]))["benchmarks"][0]; print(b["real_time"]/1000, int(b["found"]))' "$work/ours.json"
 }
 hits() { grep -vc ':0$' "$work/out" || true; }
 three() { rg -l -i -F quokkamatic "$work/texts" | xargs -r rg -l -i -F brontolux | xargs -r rg -c -i -F wombatique; }
 three_grep() { grep -rliF quokkamatic "$work/texts" | xargs -r grep -liF brontolux | xargs -r grep -ciF wombatique; }
 
+ours zzzzzz i > /dev/null  # the message base into the page cache, as the texts below
 printf '%-22s %10s %8s %10s %8s %10s %8s %7s\n' search ours found rg found grep found ours/rg
 row() {
   local name=$1 text=$2 opts=$3; shift 3
@@ -83,8 +89,8 @@ row() {
 }
 word_rg() { rg -c -i -F zephyrine "$work/texts" --include-zero; }
 word_grep() { grep -rciF zephyrine "$work/texts"; }
-regex_rg() { rg -c -i 'zephyr[a-z]+ no 9[0-9]\b' "$work/texts" --include-zero; }
-regex_grep() { grep -rciE 'zephyr[a-z]+ no 9[0-9]\b' "$work/texts"; }
+regex_rg() { rg -c -i 'zephyr[a-z]+ no [0-9]*7\b' "$work/texts" --include-zero; }
+regex_grep() { grep -rciE 'zephyr[a-z]+ no [0-9]*7\b' "$work/texts"; }
 row "one word" zephyrine i word_rg word_grep
 row "three words (AND)" "quokkamatic brontolux wombatique" ai three three_grep
-row "regular expression" 'zephyr[a-z]+ no 9[0-9]\b' ri regex_rg regex_grep
+row "regular expression" 'zephyr[a-z]+ no [0-9]*7\b' ri regex_rg regex_grep
