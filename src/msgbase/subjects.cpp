@@ -206,9 +206,8 @@ bool txtseek(char* adr, std::size_t size, bool igcase, bool umlaut)
   if (igcase || umlaut) txtfold(adr, size);
   // The pattern is a counted string: at most 255 characters.
   const std::string pat = txtseekkey.substr(0, 255);
-  // A match may be shorter than the pattern (an umlaut stands for two of
-  // its characters): every start is tried, matchat checks the end.
-  for (size_t k = 0; k < size; ++k)
+  if (size < pat.size()) return false;
+  for (size_t k = 0; k + pat.size() <= size; ++k)
     if (matchat(b, size, k, pat, umlaut)) return true;
   return false;
 }

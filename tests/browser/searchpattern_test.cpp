@@ -135,10 +135,10 @@ TEST(SearchPattern, PlainWindowTest)
       {"HALLO", "sagt hallo", true, false, true},
       {"HALLO", "sagt hallo", false, false, false},
       {"hallo", "sagt hallo", false, false, true},
-      {"MUELLER", "Herr M\x81ller", true, true, true},    // ü in the text, "ue" in the key
+      {"MUELLER", "Herr M\x81ller kommt", true, true, true},  // ü in the text, "ue" in the key
       {"MUELLER", "Herr Mueller", true, true, true},
       {"M\x9aLLER", "Herr M\x81ller", true, false, true},  // "i": umlauts in either case
-      {"MUELLER", "Herr M\xfcller", true, true, true},    // ISO-8859-1 text, found on the retry
+      {"MUELLER", "Herr M\xfcller kommt", true, true, true},  // ISO-8859-1 text, found on the retry
       {"H?LLO", "h.llo", true, false, true},
       {"A*C", "a bbb c", true, false, true},
       {"A*C", "a b\nc", true, false, false},              // "*" stays within a line
