@@ -10,6 +10,7 @@
 #include "browser/browserhooks.h"
 #include "browser/commands.h"
 #include "browser/reader.h"
+#include "browser/search.h"
 #include "browser/view.h"
 #include "msgbase/bezugrebuild.h"
 #include "msgbase/boards.h"
@@ -40,6 +41,7 @@ BrowserCommand plain(void (*routine)())
 void installbuiltcommands()
 {
   installreader();
+  installsearch();
   installbrowsercommand("tamrixinfo", plain(tamrixinfo));
   installbrowsercommand("terminal", [](View&, const CmdArgs& a) { terminal(flag(a, 0)); });
   installbrowsercommand("dosshell", plain(dosshell));

@@ -193,12 +193,17 @@ int32_t newdate()
   return ixdat(trim(line).substr(0, 10));
 }
 
+void txtfold(char* adr, std::size_t size)
+{
+  auto* b = reinterpret_cast<unsigned char*>(adr);
+  for (size_t i = 0; i < size; ++i) b[i] = kFold[b[i]];
+}
+
 bool txtseek(char* adr, std::size_t size, bool igcase, bool umlaut)
 {
   if (size == 0) return false;
   auto* b = reinterpret_cast<unsigned char*>(adr);
-  if (igcase || umlaut)
-    for (size_t i = 0; i < size; ++i) b[i] = kFold[b[i]];
+  if (igcase || umlaut) txtfold(adr, size);
   // The pattern is a counted string: at most 255 characters.
   const std::string pat = txtseekkey.substr(0, 255);
   if (size < pat.size()) return false;

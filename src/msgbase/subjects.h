@@ -44,5 +44,7 @@ extern std::string txtseekkey;
 // capitals, é and É to E); with umlaut Ä, Ö, Ü and ß in the block also
 // match "AE", "OE", "UE" and "SS" in the pattern.
 bool txtseek(char* adr, std::size_t size, bool igcase, bool umlaut);
+// The folding of txtseek alone, in place.
+void txtfold(char* adr, std::size_t size);
 
 }  // namespace dunrik

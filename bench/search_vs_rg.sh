@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Times the full-text search beside ripgrep (rg -c -i -F) and grep
+# (grep -rciF) on the same texts: COUNT (200,000) generated messages of
+# about SIZE (5,000) bytes each, about 1 GB, imported into a program
+# directory and written one message text per file. Three searches: one
+# word, three words that must all occur ("a": rg and grep are chained
+# over the files the first word names), and a regular expression
+# (rg -c -i and grep -rciE). The words are rare enough that the mark list
+# (20,000) never fills; a first search reads the message base into the page
+# cache, as the texts are read before each search. Everything lives below a scratch directory in
+# /tmp, removed at the end. Prints seconds per search and the ratio
+# ours / ripgrep. Builds a release tree in build/bench (unless
+# DUNRIK_BENCH_BIN names a binary); installs ripgrep when it is missing.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
+count=${COUNT:-200000}
+size=${SIZE:-5000}
+if ! command -v rg >/dev/null; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get install -y -qq ripgrep >/dev/null
+fi
+# DUNRIK_BENCH_BIN: a benchmark binary built elsewhere (skips the build).
+bench="${DUNRIK_BENCH_BIN:-$build/bench/dunrik_bench}"
+if [ -z "${DUNRIK_BENCH_BIN:-}" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
+  cmake --build "$build" --target dunrik_bench -j3 >/dev/null
+fi
+
+work=$(mktemp -d /tmp/dunrik_search_bench.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/texts" "$work/home"
+
+python3 - "$count" "$size" "$work/base.zer" "$work/texts" <<'PY'
+import os, random, sys
+count, size, zer, texts = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3], sys.argv[4]
+rnd = random.Random(7)
+syll = ["ka", "lo", "mi", "ne", "tu", "ra", "si", "vo", "de", "ba", "xe", "qui"]
+vocab = ["".join(rnd.choice(syll) for _ in range(rnd.randint(2, 4))) for _ in range(5000)]
+rare = {"zephyrine": 0.004, "quokkamatic": 0.1, "brontolux": 0.1, "wombatique": 0.1}
+with open(zer, "wb") as z:
+    for n in range(count):
+        words, length = [], 0
+        while length < size:
+            w = rnd.choice(vocab)
+            if rnd.random() < 0.3:
+                w = w.capitalize()
+            words.append(w)
+            length += len(w) + 1
+        lines = [" ".join(words[i:i + 12]) for i in range(0, len(words), 12)]
+        for w, p in rare.items():
+            if rnd.random() < p:
+                lines[rnd.randrange(len(lines))] += " " + (w.upper() if rnd.random() < 0.5 else w) + f" no {n % 1000}"
+        body = ("\r\n".join(lines) + "\r\n").encode()
+        z.write((f"EMP: /BENCH/SEARCH{n % 50}\r\nABS: user{n % 997}@example.org\r\nBET: Msg {n}\r\n"
+                 f"EDA: 2026010100{n // 60 % 60:02d}{n % 60:02d}W+0\r\nMID: s{n}@example.org\r\nLEN: {len(body)}\r\n\r\n").encode() + body)
+        with open(os.path.join(texts, f"{n}.txt"), "wb") as t:
+            t.write(body)
+PY
+echo "generated $count messages, $(du -sh "$work/texts" | cut -f1) of texts"
+(cd "$work" && DUNRIK_FILL_HOME="$work/home" DUNRIK_FILL_BUFFER="$work/base.zer" \
+  "$bench" --benchmark_filter='BM_FillProgramDirectory' >/dev/null)
+rm -f "$work/base.zer"
+sync
+
+secs() { local t0 t1; t0=$(date +%s%N); "$@" > "$work/out" 2>/dev/null || true; t1=$(date +%s%N); awk -v a="$t0" -v b="$t1" 'BEGIN { print (b - a) / 1e9 }'; }
+ours() {
+  DUNRIK_SEARCH_HOME="$work/home" DUNRIK_SEARCH_TEXT="$1" DUNRIK_SEARCH_OPTS="$2" \
+    "$bench" --benchmark_filter='BM_SearchFullText' --benchmark_format=json > "$work/ours.json"
+  python3 -c 'import json,sys; b=json.load(open(sys.argv[1]))["benchmarks"][0]; print(b["real_time"]/1000, int(b["found"]))' "$work/ours.json"
+}
+hits() { grep -vc ':0$' "$work/out" || true; }
+three() { rg -l -i -F quokkamatic "$work/texts" | xargs -r rg -l -i -F brontolux | xargs -r rg -c -i -F wombatique; }
+three_grep() { grep -rliF quokkamatic "$work/texts" | xargs -r grep -liF brontolux | xargs -r grep -ciF wombatique; }
+
+ours zzzzzz i > /dev/null  # the message base into the page cache, as the texts below
+printf '%-22s %10s %8s %10s %8s %10s %8s %7s\n' search ours found rg found grep found ours/rg
+row() {
+  local name=$1 text=$2 opts=$3; shift 3
+  # warm the page cache for every contender alike
+  find "$work/texts" -type f -exec cat {} + > /dev/null
+  read -r t_ours f_ours < <(ours "$text" "$opts")
+  local t_rg f_rg t_grep f_grep
+  t_rg=$(secs "$1"); f_rg=$(hits)
+  t_grep=$(secs "$2"); f_grep=$(hits)
+  printf '%-22s %10.2f %8d %10.2f %8d %10.2f %8d %7.2f\n' "$name" "$t_ours" "$f_ours" "$t_rg" "$f_rg" "$t_grep" "$f_grep" \
+    "$(awk -v a="$t_ours" -v b="$t_rg" 'BEGIN { print a / b }')"
+}
+word_rg() { rg -c -i -F zephyrine "$work/texts" --include-zero; }
+word_grep() { grep -rciF zephyrine "$work/texts"; }
+regex_rg() { rg -c -i 'zephyr[a-z]+ no [0-9]*7\b' "$work/texts" --include-zero; }
+regex_grep() { grep -rciE 'zephyr[a-z]+ no [0-9]*7\b' "$work/texts"; }
+row "one word" zephyrine i word_rg word_grep
+row "three words (AND)" "quokkamatic brontolux wombatique" ai three three_grep
+row "regular expression" 'zephyr[a-z]+ no [0-9]*7\b' ri regex_rg regex_grep
