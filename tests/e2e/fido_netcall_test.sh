@@ -70,14 +70,7 @@ done
 printf 'EMP: Tester@2:5020/999\r\nABS: Max Muster@2:5020/999.1 (Max Muster)\r\nBET: Netmail to the node\r\nEDA: 20261210120000W+0\r\nMID: 2:5020/999.1 e2e00001\r\nLEN: 7\r\n\r\nHello\r\n' > "$home/$base.PP"
 
 # Netcall, Single: the only server is called at once.
-runprogram "$home" "$DUNRIK_BIN"
-waitfor "test version"
-tm send-keys -t demo Enter
-gone "test version"
-tm send-keys -t demo F10
-tm send-keys -t demo t
-waitfor "Single"
-tm send-keys -t demo s
+netcallsingle
 # Our packet arrives in an ARCmail bundle (the server's packer is zip).
 bundle() { ls "$node/in" | grep -Ei '^[0-9a-f]{8}\.(mo|tu|we|th|fr|sa|su)1$' | head -1; }
 for i in $(seq 300); do [ -n "$(bundle)" ] && break; sleep 0.1; done
