@@ -324,17 +324,22 @@ void removeeof(const std::string& fn)
   if (last == 26) std::filesystem::resize_file(path, size - 1, ec);
 }
 
+void runexteditor(const std::string& name)
+{
+  const bool old25 = shell25;
+  shell25 = edit25;
+  CommandValues values;
+  runshell(repfile(vareditor, name, values), 0, -1);
+  shell25 = old25;
+  removeeof(name);
+}
+
 void editfile(const std::string& name, bool message, bool reedit, bool send, std::uint8_t keeplines,
               bool convert)
 {
   std::string bakext;
   if ((exteditor == 3 || (exteditor == 2 && message)) && !vareditor.empty() && vareditor[0] != '*') {
-    const bool old25 = shell25;
-    shell25 = edit25;
-    CommandValues values;
-    runshell(repfile(vareditor, name, values), 0, -1);
-    shell25 = old25;
-    removeeof(name);
+    runexteditor(name);
     bakext = editorbakext;
   } else {
     if (message && appscreenhooks.pushhp) appscreenhooks.pushhp(54);

@@ -33,6 +33,7 @@
 #include "send/copylist.h"
 #include "send/deferred.h"
 #include "send/mimedecompose.h"
+#include "send/sendattach.h"
 #include "send/sendfields.h"
 #include "send/sendforms.h"
 #include "send/sendhooks.h"
@@ -386,6 +387,7 @@ class SendDialog {
   void dispatch(int code, const taste& t);
   void changeserver(const std::string& newbox);
   void copies();
+  void attachments();
   bool changeempf();
   void finish();
 
@@ -673,6 +675,7 @@ void SendDialog::dispatch(int code, const taste& t)
       break;
     case 1:
       if (s.pm && s.cc_anz == 0 && empferror(false)) break;
+      if (!attachmentsreadable(r_.parts)) break;
       r_.oversize = oversize(r_);
       if (r_.oversize != 0 && sendunit.msgprio <= 0) {
         errsound();
@@ -681,7 +684,9 @@ void SendDialog::dispatch(int code, const taste& t)
       r_.senden = 1;
       break;
     case 2: r_.senden = 0; break;
-    case 3: r_.senden = 2; break;
+    case 3:
+      if (attachmentsreadable(r_.parts)) r_.senden = 2;
+      break;
     case 5: {
       if (sendunit.fileattach) {
         rfehler(610);
@@ -790,9 +795,7 @@ void SendDialog::dispatch(int code, const taste& t)
       getprio();
       showflags();
       break;
-    case 23:
-      hinweis((deutsch ? "Noch nicht gebaut: " : "Not built yet: ") + std::string("sendattach"));
-      break;
+    case 23: attachments(); break;
     case -1: {
       const std::string key = upper437(std::string(t));
       if (!key.empty() && key == upper437(getres2(kDia, 16).substr(0, 1))) copies();
@@ -822,6 +825,26 @@ void SendDialog::copies()
   checkincompatiblent();
   showcc();
   showbox();
+}
+
+void SendDialog::attachments()
+{
+  SendState& s = sendstate;
+  if (!r_.partsex && r_.sdata != nullptr && r_.sdata->orghdp != nullptr)
+    mimedecompose(r_.datei, r_.sdata->orghdp, r_.parts, r_.partsex);
+  if (r_.parts.empty() && !r_.datei.empty() && existf(r_.datei)) r_.addmessagepart(r_.datei, false);
+  r_.partsex = true;
+  SendAttachArgs a;
+  a.umlaute = umlaute == 1;
+  a.sigfile = r_.sigfilename();
+  a.netztyp = s.netztyp;
+  a.cancode = (r_.docode == 8 || r_.docode == 9) ? r_.cancode : r_.docode;
+  a.pgpsig = r_.flpgpsig;
+  sendattach(r_.parts, a);
+  r_.getsize();
+  r_.calc_hdsize();
+  showsize();
+  showcode();
 }
 
 void SendDialog::changeserver(const std::string& newbox)
