@@ -1023,7 +1023,9 @@ void SendRun::makeheader()
   if (nt == nt_maus && sendunit.flqto) attrib |= 0x400;
   if (ntpmreply(nt) && sendunit.pmreply) attrib |= 0x100;
   if (sendunit.controlmsg) attrib |= attrControl;
-  if ((hdp_.typ == "B" || hdp_.typ == "M") && ((isrfcnet(nt) && multipartbin) || (nt == nt_maus && mausmpbin)))
+  // The multipart wrapper is for a lone binary: a body that is multipart
+  // already would be wrapped in its own boundary and fall apart.
+  if (hdp_.typ == "B" && ((isrfcnet(nt) && multipartbin) || (nt == nt_maus && mausmpbin)))
     attrib |= attrMultipartBinary;
   hdp_.attrib = attrib;
   if (flpgpkey) hdp_.pgpflags |= fPGP_haskey;

@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# Attachments on a real terminal (tmux, UTF-8, 80x25, English): a board
+# message written with "b"; in the send dialog "Attach" opens the list,
+# where "Add", "File" attaches a binary file by name and "Add", "Text"
+# writes a second text in the editor; "End", then "S" sends. The outgoing
+# buffer, converted by `dunrik Torvik -zu`, holds a multipart article whose
+# parts Python's email package returns byte for byte.
+set -euo pipefail
+
+. "$(dirname "$0")/tmux_program.sh"
+tmuxprogram sendattach
+fail() { echo "$1"; pane; exit 1; }
+rowof() { pane | grep -nF -- "$1" | head -1 | cut -d: -f1 || true; }
+
+python3 - "$work/FIX.ZER" "$work/blob.bin" <<'PY'
+import sys
+body = "A first message.\r\n"
+h = ["EMP: /DUNRIK/TALK", "ABS: maja@example.org", "BET: Greeting", "EDA: 20261205120000W+0",
+     "MID: g1@example.org", f"LEN: {len(body)}"]
+open(sys.argv[1], "wb").write(("\r\n".join(h) + "\r\n\r\n" + body).encode())
+open(sys.argv[2], "wb").write(bytes(range(256)) * 3 + b"\x00\r\n\x1a end")
+PY
+
+firststart "$work/FIX.ZER" "/DUNRIK/TALK"
+
+tm send-keys -t demo Home
+sleep 0.3
+talk=$(rowof "/DUNRIK/TALK")
+for i in $(seq $((talk - 4))); do tm send-keys -t demo Down; done
+tm send-keys -t demo b
+waitfor "Board message"
+tm send-keys -t demo -l "With attachments"
+tm send-keys -t demo Enter
+waitfor "Subject: With attachments"
+tm send-keys -t demo -l "The main text."
+tm send-keys -t demo Escape
+waitfor "Save it?"
+tm send-keys -t demo s
+waitfor "Recipient"
+
+# The list: the message text alone, three buttons.
+tm send-keys -t demo t
+waitfor "(text)"
+pane | grep -qF "Delete" && fail "one part: no Delete button"
+# A missing file is refused.
+tm send-keys -t demo a
+tm send-keys -t demo f
+waitfor "Attach file"
+tm send-keys -t demo -l "$work/nothere.bin"
+tm send-keys -t demo Enter
+waitfor "is missing"
+tm send-keys -t demo Enter
+gone "is missing"
+# The binary file.
+tm send-keys -t demo a
+tm send-keys -t demo f
+waitfor "Attach file"
+tm send-keys -t demo -l "$work/blob.bin"
+tm send-keys -t demo Enter
+waitfor "blob.bin"
+waitfor "Delete"
+# A second text in the editor.
+tm send-keys -t demo a
+tm send-keys -t demo t
+sleep 0.5
+tm send-keys -t demo -l "The second text."
+tm send-keys -t demo Escape
+waitfor "Save it?"
+tm send-keys -t demo s
+waitfor "Down"
+[ "$(pane | grep -cF -- '(text)')" -ge 2 ] || fail "the second text is not listed"
+tm send-keys -t demo n
+waitfor "Recipient"
+tm send-keys -t demo S
+gone "Recipient"
+
+buf=$(find "$home" -maxdepth 1 -iname '*.PP' | head -1)
+[ -n "$buf" ] || fail "no outgoing buffer"
+grep -qaF "BET: With attachments" "$buf" || fail "the buffer lacks the message"
+mkdir "$work/spool"
+(cd "$work" && "$DUNRIK_BIN" Torvik -zu "$buf" spool mypoint uucpserver > torvik.log 2>&1) ||
+  { cat "$work/torvik.log"; fail "Torvik -zu failed"; }
+
+python3 - "$work/spool" "$work/blob.bin" <<'PY'
+import email, email.policy, glob, sys
+spool, blob = sys.argv[1], open(sys.argv[2], "rb").read()
+msgs = []
+for fn in glob.glob(spool + "/D-*"):
+    data = open(fn, "rb").read()
+    if data.startswith(b"#! rnews "):
+        pos = 0
+        while pos < len(data):
+            nl = data.index(b"\n", pos)
+            n = int(data[pos + 9:nl])
+            msgs.append(data[nl + 1:nl + 1 + n])
+            pos = nl + 1 + n
+    elif b"Subject:" in data:
+        msgs.append(data)
+mails = [email.message_from_bytes(m, policy=email.policy.default) for m in msgs]
+mails = [m for m in mails if m["Subject"] == "With attachments"]
+if len(mails) != 1:
+    sys.exit("FAIL: %d articles with the subject" % len(mails))
+m = mails[0]
+if m.get_content_type() != "multipart/mixed" or m.defects:
+    sys.exit("FAIL: not a sound multipart: %s %s" % (m.get_content_type(), m.defects))
+parts = list(m.iter_parts())
+if len(parts) != 3:
+    sys.exit("FAIL: %d parts: %s" % (len(parts), [(p.get_content_type(), p.get_filename()) for p in parts]))
+first, binary, second = parts
+if not first.get_content().startswith("The main text."):
+    sys.exit("FAIL: first part %r" % first.get_content())
+if second.get_content().rstrip("\r\n") != "The second text.":
+    sys.exit("FAIL: second part %r" % second.get_content())
+if binary.get_payload(decode=True) != blob:
+    sys.exit("FAIL: the binary part differs")
+if binary.get_filename() != "blob.bin":
+    sys.exit("FAIL: file name %r" % binary.get_filename())
+print("OK")
+PY
+quitprogram
