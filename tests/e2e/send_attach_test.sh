@@ -42,21 +42,20 @@ waitfor "Recipient"
 tm send-keys -t demo t
 waitfor "(text)"
 pane | grep -qF "Delete" && fail "one part: no Delete button"
+# attachfile NAME: Add, File, the name.
+attachfile() {
+  tm send-keys -t demo a f
+  waitfor "Attach file"
+  tm send-keys -t demo -l "$1"
+  tm send-keys -t demo Enter
+}
 # A missing file is refused.
-tm send-keys -t demo a
-tm send-keys -t demo f
-waitfor "Attach file"
-tm send-keys -t demo -l "$work/nothere.bin"
-tm send-keys -t demo Enter
+attachfile "$work/nothere.bin"
 waitfor "is missing"
 tm send-keys -t demo Enter
 gone "is missing"
 # The binary file.
-tm send-keys -t demo a
-tm send-keys -t demo f
-waitfor "Attach file"
-tm send-keys -t demo -l "$work/blob.bin"
-tm send-keys -t demo Enter
+attachfile "$work/blob.bin"
 waitfor "blob.bin"
 waitfor "Delete"
 # A second text in the editor.
