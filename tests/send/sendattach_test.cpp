@@ -302,6 +302,38 @@ TEST_F(AttachUi, AddMoveAndDelete)
   EXPECT_NE(buttons3.find("End"), std::string::npos);  // the short row once one part is left
 }
 
+// 25 parts, 16 rows: PgDn from the top shows parts 16 to 24 with the
+// cursor on part 16; the arrows on the frame say what lies beyond.
+TEST_F(AttachUi, PagingAndMoving)
+{
+  screensize(30);
+  TSendPartList parts;
+  for (int i = 0; i < 25; ++i) {
+    auto p = part("text/plain", TMimeEncoding::MimeEncoding7Bit, false);
+    p->contentdescription = "Part " + std::to_string(i) + " ";
+    parts.push_back(std::move(p));
+  }
+  SendAttachArgs a;
+  std::vector<std::string> shots;
+  auto shot = [&] {
+    const int top = rowof("Part ");
+    shots.push_back(top ? row(top).substr(0, 20) : std::string());
+  };
+  // PgDn; Home, Up (nothing), Down (nothing moves), Down with the button
+  // Up, then Up moves part 1 to the top.
+  play({keypgdn, keyesc}, shot);
+  sendattach(parts, a);
+  ASSERT_GE(shots.size(), 2u);
+  EXPECT_NE(shots[0].find("Part 0 "), std::string::npos);
+  EXPECT_NE(shots[1].find("Part 16 "), std::string::npos);
+  EXPECT_NE(shots[1].find('\x1E'), std::string::npos);  // more above
+  play({keydown, taste(1, 'U'), keyhome, taste(1, 'U'), keyend, taste(1, 'W'), keyesc});
+  sendattach(parts, a);
+  EXPECT_EQ(parts[0]->contentdescription, "Part 1 ");
+  EXPECT_EQ(parts[1]->contentdescription, "Part 0 ");
+  EXPECT_EQ(parts[24]->contentdescription, "Part 24 ");
+}
+
 TEST_F(AttachUi, MissingFileAddsNothingAndIsCaughtAtSendTime)
 {
   TSendPartList parts;
