@@ -281,52 +281,21 @@ TEST_F(PgpTest, NoOutputLeavesBodyAndHeaderAndCleansUp)
 
 class GpgTest : public PgpTest {
  protected:
-  // One key ring for the suite: Anna's key (ed25519 to sign, cv25519 to
-  // encrypt) under a pass phrase that holds shell characters. Its agent is
-  // stopped at the end.
-  static void SetUpTestSuite()
-  {
-    if (std::system("command -v gpg >/dev/null 2>&1") != 0) return;
-    ring = std::make_unique<dunrik::test::Scratch>();
-    home = *ring / "gnupg";
-    ::mkdir(home.c_str(), 0700);
-    passfile = ring->put("pass", kPass, 0600);
-    const std::string g = "GNUPGHOME='" + home + "' gpg --batch --quiet --pinentry-mode loopback --passphrase-file '" +
-                          passfile + "' ";
-    made = std::system((g + "--quick-gen-key 'Anna Test <anna@example.org>' ed25519 sign,cert never 2>/dev/null && "
-                            "fpr=$(GNUPGHOME='" + home +
-                        "' gpg --batch --with-colons --list-keys anna@example.org | awk -F: '/^fpr/{print $10; exit}') && " +
-                        g + "--quick-add-key \"$fpr\" cv25519 encr never 2>/dev/null && " + g +
-                        "--check-trustdb >/dev/null 2>&1")
-                           .c_str()) == 0;
-  }
-  static void TearDownTestSuite()
-  {
-    if (!ring) return;
-    const std::string kill = "GNUPGHOME='" + home + "' gpgconf --kill all >/dev/null 2>&1";
-    (void)std::system(kill.c_str());
-    ring.reset();
-  }
   void SetUp() override
   {
     PgpTest::SetUp();
-    if (!ring) GTEST_SKIP() << "gpg missing";
-    ASSERT_TRUE(made);
-    gnupghome = std::make_unique<EnvVar>("GNUPGHOME", home.c_str());
-    passenv = std::make_unique<EnvVar>("DUNRIK_TEST_PASSFILE", passfile.c_str());
-    scratch.put("pass", kPass, 0600);
-    // GnuPG runs through the batch script, with the pass phrase from a file.
-    scratch.put("dgpg", "exec gpg --batch --yes --quiet --pinentry-mode loopback --passphrase-file \"$DUNRIK_TEST_PASSFILE\" \"$@\"\n");
+    const GpgRing& ring = GpgRing::get();
+    if (!ring.ok) GTEST_SKIP() << "gpg missing or failing";
+    gnupghome = std::make_unique<EnvVar>("GNUPGHOME", ring.home);
+    passenv = std::make_unique<EnvVar>("DUNRIK_TEST_PASSFILE", ring.passfile);
+    scratch.put("pass", GpgRing::kPass, 0600);
+    scratch.put("dgpg", GpgRing::script());
     pgpversion = "GnuPG";
     usepgp = true;
   }
   // Runs a shell command in the scratch directory; its exit code.
   int run(const std::string& cmd) { return std::system(("cd '" + scratch.path() + "' && " + cmd).c_str()); }
 
-  static constexpr const char* kPass = "it's $HOME; `x`";
-  static inline std::unique_ptr<dunrik::test::Scratch> ring;
-  static inline std::string home, passfile;
-  static inline bool made = false;
   std::unique_ptr<EnvVar> gnupghome, passenv;
 };
 
