@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Signing on a real terminal (tmux, 80x25, English) with GnuPG in a
 # throw-away key ring: with "PGP-SignAll" a board message written with "b"
-# and sent with "S" goes into the buffer clear-signed, and gpg verifies it;
+# and sent with "S" goes into the buffer clear-signed, and gpg verifies it.
 set -euo pipefail
 command -v gpg >/dev/null || { echo "gpg missing"; exit 1; }
 
