@@ -277,6 +277,41 @@ TEST_F(PgpTest, NoOutputLeavesBodyAndHeaderAndCleansUp)
   EXPECT_EQ(seen, "");
 }
 
+// A stand-in for gpg that copies its input (the last argument) to the
+// file after -o: what the program was given is what comes back.
+TEST_F(PgpTest, TextBodiesGoToGnuPGInACharsetItKnows)
+{
+  EnvVar path("PATH", "/bin:/usr/bin");
+  scratch.put("dgpg", "out=; in=; while [ $# -gt 0 ]; do case \"$1\" in -o) out=$2; shift;; esac; in=$1; shift; done; "
+                      "cp \"$in\" \"$out\"\n");
+  pgpversion = "GnuPG";
+  const struct {
+    std::string charset, xcharset, body;
+    std::string wantbody, wantx, wantctype;
+  } cases[] = {
+      // Not known to GnuPG: converted to UTF-8 before signing.
+      {"ISO-8859-15", "ISO-8859-15", "5 \xA4", "5 \xE2\x82\xAC", "UTF-8", "text/plain; charset=UTF-8"},
+      // The same charset under its ZConnect and its MIME name: as it is.
+      {"ISO1", "ISO-8859-1", "Gr\xFC\xDF", "Gr\xFC\xDF", "ISO-8859-1",
+       "text/plain; charset=ISO-8859-1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.xcharset);
+    THeader hd;
+    hd.typ = "T";
+    hd.charset = c.charset;
+    hd.x_charset = c.xcharset;
+    hd.mime.ctype = "text/plain; charset=" + c.xcharset;
+    std::unique_ptr<TStream> data = stream(c.body);
+    PgpMarks marks;
+    ASSERT_TRUE(pgp_encodestream(data, hd, "", false, true, "", marks));
+    EXPECT_EQ(content(*data), c.wantbody);
+    EXPECT_EQ(hd.x_charset, c.wantx);
+    EXPECT_EQ(hd.mime.ctype, c.wantctype);
+    EXPECT_EQ(hd.pgpflags, fPGP_clearsig);
+  }
+}
+
 // --- against GnuPG ------------------------------------------------------------
 
 class GpgTest : public PgpTest {
