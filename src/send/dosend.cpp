@@ -46,12 +46,14 @@
 #include "platform/fileenv.h"
 #include "platform/path.h"
 #include "send/addresscheck.h"
+#include "send/cipher.h"
 #include "send/copygroups.h"
 #include "send/copylist.h"
 #include "send/deferred.h"
 #include "send/senddialog.h"
 #include "send/mimewrite.h"
 #include "send/msgid.h"
+#include "send/pgp.h"
 #include "send/sendchecks.h"
 #include "send/sendfields.h"
 #include "send/sendhooks.h"
@@ -114,7 +116,6 @@ constexpr int kErrNoBinary = 609;
 constexpr int kErrEmpty = 602;
 constexpr int kErrNoPart = 2254;
 constexpr int kErrBuffer = 2253;
-constexpr int kErrNoCrypt = 2255;
 constexpr int kProgressText = 610;
 constexpr int kTitleText = 611;
 
@@ -243,6 +244,8 @@ class SendRun : public SendRunView {
   bool store();
   void closeprogress();
   bool appendbuffer();
+  bool encodeforbuffer();
+  void setmarks(const PgpMarks& m);
   bool maycrash() const { return sendstate.pm && sendstate.netztyp == nt_fido; }
   std::string crashadr(bool shrink);
   PartContext context() const { return {sdata->orghdp, sigfile_.file(), sendstate.netztyp, docode}; }
@@ -266,6 +269,7 @@ class SendRun : public SendRunView {
   Signature sigfile_;
   THeader hdp_;
   std::unique_ptr<TStream> s1_;
+  std::string fo_;  // the Fido origin at the end of a one-part body
   std::int32_t sendedat_ = 0;
   std::int32_t msgcpanz_ = 0;
   bool boxopen_ = false;
@@ -798,12 +802,9 @@ SendRun::Step SendRun::send()
   if (stored && !intern) {
     log("DoSend, Nachricht ggf. fuer Pollpaket kodieren, intern == False");
     hdp_.archive = false;
-    // Encryption and signing of the sent form are not built here: a
-    // message that asks for them stays stored and is not sent in clear.
-    if ((docode >= 1 && docode <= 9) || flpgpsig)
-      rfehler(kErrNoCrypt);
-    else
-      appendbuffer();
+    // A copy whose encryption failed stays stored and unsent; it never
+    // goes out in clear.
+    if (encodeforbuffer()) appendbuffer();
   } else {
     log("DoSend, Nachricht ggf. fuer Pollpaket kodieren, intern == True");
   }
@@ -814,6 +815,62 @@ SendRun::Step SendRun::send()
       dialoghooks.askcrashcall())
     autocrash = crashadr(true);
   return Step::next;
+}
+
+// Codes or signs the form that goes into the buffer; false when the copy
+// must not be queued (its encryption failed, error shown).
+bool SendRun::encodeforbuffer()
+{
+  const SendState& s = sendstate;
+  s1_->setposition(0);
+  CipherContext c;
+  c.passwd = passwd_;
+  c.empfaenger = s.empfaenger;
+  c.pm = s.pm;
+  c.netztyp = s.netztyp;
+  c.nobox = nobox_;
+  c.box = s.box;
+  PgpMarks marks;
+  bool ok = true;
+  // The private-mail ciphers code whatever the body is, a multipart body
+  // too: a copy meant to be coded never goes out in clear.
+  if (docode >= 1 && docode <= 5) {
+    log("DoSend, encrypting with method " + std::to_string(docode));
+    ok = docode <= 2 ? encryptmessage(docode == 2, s1_, hdp_, c) : pmencryptmessage(docode, s1_, hdp_, c);
+    marks.encrypted = ok;
+  } else if (hdp_.typ != "M" &&
+             (docode == 9 || (flpgpsig && (cancode == 9 || (cancode != 8 && !pgp_mime))))) {
+    if (docode == 8 || docode == 9)
+      ok = pgp_encodestream(s1_, hdp_, passwd_, true, flpgpsig, fo_, marks);
+    else if (flpgpsig)
+      pgp_encodestream(s1_, hdp_, "", false, true, fo_, marks);
+  } else if (flpgpsig || docode == 8 || docode == 9) {
+    if (hdp_.typ != "M") {
+      if (parts.size() != 1) {
+        rfehler(kErrNoPart);
+        return false;
+      }
+      auto m = std::make_unique<TMemoryStream>();
+      TSendAttach_Part& p = *parts.front();
+      const bool sig = p.ismessage() && !flohnesig && !sigfile_.file().empty();
+      mimewritecontent(*m, p, true, sig ? sigfile_.file() : std::string(), fo_);
+      s1_ = std::move(m);
+      hdp_.typ = "M";
+    }
+    if (flpgpsig) pgp_mimesignstream(s1_, hdp_, marks);
+    if (docode == 8 || docode == 9) ok = pgp_mimeencodestream(s1_, hdp_, passwd_, marks);
+  }
+  setmarks(marks);
+  s1_->setposition(0);
+  return ok;
+}
+
+// The stored copy learns that its sent form went out coded or signed.
+void SendRun::setmarks(const PgpMarks& m)
+{
+  if (m.encrypted) dbwritenint(mbase, mb_unversandt, dbreadintn(mbase, mb_unversandt) | 4);
+  if (m.signed_) dbwritenint(mbase, mb_netztyp, dbreadintn(mbase, mb_netztyp) | 0x4000);
+  if (m.encrypted || m.signed_) dbflush(mbase);
 }
 
 void SendRun::closeprogress()
@@ -829,6 +886,7 @@ bool SendRun::makebody()
   if (betrlen > 0 && betreff.size() > static_cast<std::size_t>(betrlen)) betreff.resize(static_cast<std::size_t>(betrlen));
   hdp_.Clear();
   hdp_.netztyp = s.netztyp;
+  fo_.clear();
   if (ntmime(s.netztyp)) hdp_.mime.mversion = "1.0";
   const std::string origin = fido_origin(s.netztyp, s.pm, fidoname_, fidoabsadr());
   auto sigapplies = [&](const TSendAttach_Part& p) { return p.ismessage() && !flohnesig && !sigfile_.file().empty(); };
@@ -867,6 +925,7 @@ bool SendRun::makebody()
       auto m = std::make_unique<TMemoryStream>();
       mimewritecontent(*m, p, false, sig ? sigfile_.file() : std::string(), origin);
       s1_ = std::move(m);
+      fo_ = origin;
     } else {
       if (!existf(p.filename)) makefile(p.filename);
       s1_ = std::make_unique<TFileStream>(p.filename, fmOpenRead);
@@ -1030,7 +1089,10 @@ void SendRun::makeheader()
   hdp_.attrib = attrib;
   if (flpgpkey) hdp_.pgpflags |= fPGP_haskey;
   if (flpgpreq) hdp_.pgpflags |= fPGP_request;
-  if (usepgp && !flpgpkey && ntpgp(nt) && existf(ownpath + "PGP-KEY.BIN")) hdp_.pgpflags |= fPGP_avail;
+  if (usepgp && !flpgpkey && ntpgp(nt)) {
+    if (!existf(ownpath + "PGP-KEY.BIN")) updatekeyfile();
+    if (existf(ownpath + "PGP-KEY.BIN")) hdp_.pgpflags |= fPGP_avail;
+  }
   hdp_.prio = sendunit.msgprio;
   hdp_.nokop = sendunit.flnokop;
   if (sdata->orghdp != nullptr && !sdata->editingunsentmessage) {

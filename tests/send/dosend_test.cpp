@@ -12,6 +12,7 @@
 #include "base/resource.h"
 #include "base/strings.h"
 #include "dosend_fixture.h"
+#include "msgformat/qpc.h"
 #include "msgbase/control.h"
 #include "msgbase/hooks.h"
 #include "nodelist/fidorequest.h"
@@ -183,16 +184,45 @@ TEST_F(DoSend, FidoCrashMailGoesToTheNodesBufferAndMarksIt)
 }
 
 // A recipient whose entry asks for encryption never gets the text in clear:
-// the message is stored, reported, and not queued.
+// when PGP produces nothing, the message is stored, reported, and not
+// queued.
 TEST_F(DoSend, MailThatShouldBeEncryptedIsNotQueuedInClear)
 {
   adduser("geheim@example.org", "ZBOX", 1 | 2, 9);
+  pgpversion = "GnuPG";
+  text("dgpg", "exit 2\n");  // stands in for gpg: fails, leaves nothing
   ASSERT_TRUE(dosend(args(true, text("g.txt", "secret\r\n"), "geheim@example.org", "Secret")));
-  EXPECT_EQ(errors, std::vector<int>{2255});
+  EXPECT_EQ(errors, std::vector<int>{3002});
   EXPECT_FALSE(std::filesystem::exists(dir + "/ZBOX.PP"));
   EXPECT_EQ(msgcount(), 1);
   dbgo(mbase, 1);
   EXPECT_EQ(dbreadintn(mbase, mb_unversandt), 1);
+}
+
+// A user with QPC gets the text coded in the buffer, the stored copy stays
+// readable and learns that it went out coded.
+TEST_F(DoSend, QpcMailIsCodedInTheBufferOnly)
+{
+  const std::string pw = "pa'ss $x;";
+  adduser("geheim@example.org", "ZBOX", 1 | 2, 1);
+  dbwritexstr(ubase, "passwort", static_cast<uint32_t>(pw.size() + 1), pw);
+  const std::string body = "Nur fuer dich.\r\n";
+  ASSERT_TRUE(dosend(args(true, text("q.txt", body), "geheim@example.org", "Secret")));
+  EXPECT_TRUE(errors.empty());
+  const auto msgs = readbuffer(buffer("ZBOX.PP"));
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0].get("BET"), "QPC:Secret");
+  EXPECT_EQ(msgs[0].get("CRYPT"), "QPC");
+  EXPECT_EQ(msgs[0].get("TYP"), "BIN");
+  std::string coded = msgs[0].body;
+  uint16_t pos = 1;
+  qpc(true, coded.data(), static_cast<int32_t>(coded.size()), pw, pos);
+  EXPECT_EQ(coded, body);
+  dbgo(mbase, dbreccount(mbase));
+  EXPECT_EQ(dbreadintn(mbase, mb_unversandt), 1 | 4);
+  const auto st = readbuffer(stored(dbreccount(mbase)));
+  ASSERT_EQ(st.size(), 1u);
+  EXPECT_EQ(st[0].body, body);
 }
 
 // A send that ends by an exception (here the dialog's) leaves no unit state

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Signing on a real terminal (tmux, 80x25, English) with GnuPG in a
+# throw-away key ring: with "PGP-SignAll" a board message written with "b"
+# and sent with "S" goes into the buffer clear-signed, and gpg verifies it.
+set -euo pipefail
+command -v gpg >/dev/null || { echo "gpg missing"; exit 1; }
+
+export GNUPGHOME
+GNUPGHOME=$(mktemp -d)
+cleanup_ring() { gpgconf --kill all >/dev/null 2>&1 || true; rm -rf "$GNUPGHOME"; }
+gpg --batch --quiet --pinentry-mode loopback --passphrase '' \
+  --quick-gen-key 'Anna Test <anna@example.org>' ed25519 sign,cert never 2>/dev/null
+
+. "$(dirname "$0")/tmux_program.sh"
+tmuxprogram pgpsign
+trap 'tm kill-server 2>/dev/null || true; rm -rf "$work"; cleanup_ring' EXIT
+fail() { echo "$1"; pane; exit 1; }
+rowof() { pane | grep -nF -- "$1" | head -1 | cut -d: -f1 || true; }
+
+python3 - "$work/FIX.ZER" <<'PY'
+import sys
+body = "A first message.\r\n"
+h = ["EMP: /DUNRIK/TALK", "ABS: maja@example.org", "BET: Greeting", "EDA: 20261205120000W+0",
+     "MID: g1@example.org", f"LEN: {len(body)}"]
+open(sys.argv[1], "wb").write(("\r\n".join(h) + "\r\n\r\n" + body).encode())
+PY
+
+home="$work/home"
+mkdir -p "$home"
+printf 'UsePGP=J\r\nPGP-SignAll=J\r\nPGP-MIME=N\r\nPGP-Version=GnuPG\r\nPGP-UserID=anna@example.org\r\n' > "$home/DUNRIK.CFG"
+firststart "$work/FIX.ZER" "/DUNRIK/TALK"
+
+tm send-keys -t demo Home
+sleep 0.3
+talk=$(rowof "/DUNRIK/TALK")
+for i in $(seq $((talk - 4))); do tm send-keys -t demo Down; done
+tm send-keys -t demo b
+waitfor "Board message"
+tm send-keys -t demo -l "Signed"
+tm send-keys -t demo Enter
+waitfor "Subject: Signed"
+tm send-keys -t demo -l "Signed text."
+tm send-keys -t demo Escape
+waitfor "Save it?"
+tm send-keys -t demo s
+waitfor "Recipient"
+tm send-keys -t demo S
+gone "Recipient"
+# gpg ran with the screen handed over; the program is back at its list.
+waitfor "/DUNRIK/TALK"
+
+buf=$(find "$home" -maxdepth 1 -iname '*.PP' | head -1)
+[ -n "$buf" ] || fail "no outgoing buffer: $(ls "$home")"
+python3 - "$buf" "$work/signed.asc" <<'PY' || fail "the buffer holds no signed message"
+import sys
+data = open(sys.argv[1], "rb").read()
+pos = 0
+while pos < len(data):
+    end = data.index(b"\r\n\r\n", pos)
+    head = data[pos:end].decode("latin-1").split("\r\n")
+    n = int([l for l in head if l.startswith("LEN:")][0][4:])
+    body = data[end + 4:end + 4 + n]
+    pos = end + 4 + n
+    if "BET: Signed" in head:
+        assert body.startswith(b"-----BEGIN PGP SIGNED MESSAGE-----"), body[:60]
+        assert any(l.startswith("SIGNED: PGPCLEAR") for l in head), head
+        open(sys.argv[2], "wb").write(body)
+        sys.exit(0)
+sys.exit(1)
+PY
+gpg --batch --quiet --verify "$work/signed.asc" 2>/dev/null || fail "the signature does not verify"
+grep -qaF "Signed text." "$work/signed.asc" || fail "the signed text is missing"
+quitprogram
