@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
+#include "sendbase.h"
 #include "base/hooks.h"
 #include "base/settings.h"
 #include "database/database.h"
@@ -34,31 +36,8 @@ void BM_WithdrawNearTheStartOfALargeBuffer(benchmark::State& state)
   }
   for (auto _ : state) {
     state.PauseTiming();
-    char tmpl[] = "/tmp/dunrik_unsent_bench_XXXXXX";
-    if (!mkdtemp(tmpl)) std::abort();
-    const std::string dir = tmpl;
-    ownpath = dir + "/";
-    std::filesystem::create_directories(dir + "/tmp");
-    std::filesystem::permissions(dir + "/tmp", std::filesystem::perms::owner_all);
-    temppath = dir + "/tmp/";
-    std::filesystem::create_directories(dir + "/LOG");
-    installmsgbasehooks();
-    for (const MsgbaseTable& t : msgbasetables()) createmsgbasetable(t.name);
-    opendatabases();
-    getfieldnumbers();
-    getablsizes();
-    withtable("BOXEN", [](DB d) {
-      dbappend(d);
-      dbwritestr(d, "boxname", "ZBOX");
-      dbwritestr(d, "dateiname", "ZBOX");
-      dbwriteint(d, "netztyp", 2);
-      dbwritestr(d, "username", "hans");
-      dbwritestr(d, "pointname", "punkt");
-      dbwritestr(d, "domain", ".dunrik.test");
-    });
-    defaultbox = "ZBOX";
-    send::sendhooks.loadboxdata.install(send::loadboxdata_hook);
-    send::sendhooks.setlocalpm.install(send::setlocalpm_hook);
+    auto base = std::make_unique<bench::SendBenchBase>("unsent");
+    const std::string dir = base->dir;
     const std::string text = dir + "/text.txt";
     std::ofstream(text, std::ios::binary) << "Hallo,\r\n\r\nbitte zurueck.\r\n";
     send::SendArgs a;
@@ -81,9 +60,7 @@ void BM_WithdrawNearTheStartOfALargeBuffer(benchmark::State& state)
     state.PauseTiming();
     state.counters["buffer_MB"] = static_cast<double>(before) / 1e6;
     state.counters["cut_bytes"] = static_cast<double>(before - std::filesystem::file_size(dir + "/ZBOX.PP"));
-    closeablage();
-    closedatabases();
-    std::filesystem::remove_all(dir);
+    base.reset();
     state.ResumeTiming();
   }
 }

@@ -223,5 +223,23 @@ TEST_F(Forward, RefusedOutsideAMessageListAndForArchiving)
   EXPECT_EQ(readbuffer(buffer("ZBOX.PP")).size(), before);
 }
 
+TEST_F(Forward, TheMausTauschRecipientTest)
+{
+  addpseudo("OTTO", "Otto Meier@MAUSBOX");
+  struct Case {
+    std::string in, out;
+    bool ok;
+  };
+  const Case cases[] = {{"   ", "   ", false}, {"otto", "Otto Meier@MAUSBOX", true}, {" a b @ BOX ", "a b@BOX", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    std::string s = c.in;
+    const int sounds = errsounds;
+    EXPECT_EQ(testmausempf(s), c.ok);
+    EXPECT_EQ(s, c.out);
+    EXPECT_EQ(errsounds - sounds, c.ok ? 0 : 1);
+  }
+}
+
 }  // namespace
 }  // namespace dunrik::send::test
