@@ -263,8 +263,7 @@ void Forward::run()
 Forward::Next Forward::permessage()
 {
   hdp_ = THeader();
-  const std::string typ = dbreadstrn(mbase, mb_typ);
-  ntyp_ = typ.empty() ? 'T' : typ[0];
+  ntyp_ = static_cast<char>(dbreadintn(mbase, mb_typ));
   brett_ = dbreadstrn(mbase, mb_brett);
   if (typ_ == wlResend && (dbreadintn(mbase, mb_unversandt) & 2)) {
     rfehler(kErrNoResend);
@@ -423,6 +422,8 @@ void Forward::sendforward()
     orgmime.boundary = hdp_.boundary;
     orgmime.datum = hdp_.datum;
     orgmime.zdatum = hdp_.zdatum;
+    // A binary goes on as one.
+    if (binaermail_) orgmime.typ = hdp_.typ;
     sdata->orghdp = &orgmime;
   }
   if (typ_ != wlQuoteTo) sendunit.fileattach = (hdp_.attrib & 0x10) != 0;

@@ -1,8 +1,11 @@
 #include "send/unsent.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -208,7 +211,8 @@ void empfcorrect(const std::string& empf, bool pm)
 }
 
 // Sends the withdrawn message again; the old records go when it was sent.
-void resend(bool modi, const THeader& hdp0, THeader& hdp, const UnsentEntry& e, int32_t empfnr, int32_t orghalt)
+void resend(bool modi, const THeader& hdp0, THeader& hdp, const UnsentEntry& e, int32_t empfnr, int32_t orghalt,
+            bool crash)
 {
   const int32_t msgsize = dbreadintn(mbase, mb_msgsize);
   const int32_t groesse = dbreadintn(mbase, mb_groesse);
@@ -241,7 +245,7 @@ void resend(bool modi, const THeader& hdp0, THeader& hdp, const UnsentEntry& e, 
   u.controlmsg = (hdp.attrib & attrControl) != 0;
   u.fleb = (hdp0.attrib & attrReqEB) != 0;
   u.fileattach = (hdp0.attrib & 0x10) != 0;
-  u.flcrash = e.crash || (dbreadintn(mbase, mb_unversandt) & 16) != 0;
+  u.flcrash = crash;
   u.oldmsgsize = msgsize;
   u.oldmsgpos = dbreadintn(mbase, mb_adresse);
 
@@ -277,6 +281,9 @@ void resend(bool modi, const THeader& hdp0, THeader& hdp, const UnsentEntry& e, 
   }
   empfcorrect(empf, pm);
   const bool marked = msgmarked();
+  // The mark goes to the new message; the setting outlives the send, so
+  // it is put back afterwards.
+  const std::uint8_t keepmark = u.msgmarkempf;
   if (marked) u.msgmarkempf = static_cast<std::uint8_t>(std::max<int32_t>(1, empfnr));
 
   std::uint16_t flags = 0;
@@ -297,12 +304,13 @@ void resend(bool modi, const THeader& hdp0, THeader& hdp, const UnsentEntry& e, 
   a.empfaenger = empf;
   a.betreff = hdp0.betreff;
   a.edit = modi;
-  a.binary = dbreadstrn(mbase, mb_typ) == "B";
+  a.binary = static_cast<char>(dbreadintn(mbase, mb_typ)) == 'B';
   a.sendbox = true;
   a.sdata = sdata.get();
   a.sendflags = flags;
   log("Unversandt, resend to <" + empf + ">, sendflags " + std::to_string(flags));
   const bool sent = dosend(a);
+  sendunit.msgmarkempf = keepmark;
   if (existf(fn)) _era(fn);
   if (sent) {
     const int32_t newrec = dbrecno(mbase);
@@ -319,28 +327,43 @@ void resend(bool modi, const THeader& hdp0, THeader& hdp, const UnsentEntry& e, 
 
 bool shrinkpuffer(const std::string& fn, std::int64_t from, std::int64_t len)
 {
-  std::ifstream in(fn, std::ios::binary);
-  if (!in) return false;
-  std::error_code ec;
-  const auto size = static_cast<std::int64_t>(std::filesystem::file_size(fn, ec));
-  if (ec || from < 0 || len < 0 || from + len > size) return false;
   struct stat st{};
-  const mode_t perms = ::stat(fn.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0600;
-  FileReplacement out(fn, perms);
-  std::vector<char> buf(65536);
-  auto copy = [&](std::int64_t n) {
+  if (::stat(fn.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const std::int64_t size = st.st_size;
+  if (from < 0 || len < 0 || from + len > size) return false;
+  const int in = ::open(fn.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{in};
+  FileReplacement out(fn, st.st_mode & 07777);
+  if (out.fd() < 0) return false;
+  std::vector<char> buf;
+  // Copies n bytes from offset pos of the old buffer to the end of the new
+  // one: in the kernel where the file system allows, else through memory.
+  auto copy = [&](off_t pos, std::int64_t n) {
     while (n > 0) {
-      const auto chunk = static_cast<std::streamsize>(std::min<std::int64_t>(n, static_cast<std::int64_t>(buf.size())));
-      if (!in.read(buf.data(), chunk)) return false;
-      if (!out.write(std::string_view(buf.data(), static_cast<std::size_t>(chunk)))) return false;
-      n -= chunk;
+      const ssize_t k = ::copy_file_range(in, &pos, out.fd(), nullptr, static_cast<std::size_t>(n), 0);
+      if (k > 0) {
+        n -= k;
+        continue;
+      }
+      if (k == 0) return false;
+      if (errno == EINTR) continue;
+      if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return false;
+      buf.resize(1 << 20);
+      while (n > 0) {
+        const ssize_t r = ::pread(in, buf.data(), static_cast<std::size_t>(std::min<std::int64_t>(n, 1 << 20)), pos);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0 || !out.write(std::string_view(buf.data(), static_cast<std::size_t>(r)))) return false;
+        pos += r;
+        n -= r;
+      }
     }
     return true;
   };
-  if (!copy(from)) return false;
-  in.seekg(from + len);
-  if (!copy(size - from - len)) return false;
-  in.close();
+  if (!copy(0, from) || !copy(static_cast<off_t>(from + len), size - from - len)) return false;
   return out.commit();
 }
 
@@ -456,7 +479,7 @@ void unversandt(bool edit, bool modi)
   dbflush(mbase);
 
   if (hds > 1) {
-    if (edit) resend(modi, hdp0, hdp, e, empfnr, orghalt);
+    if (edit) resend(modi, hdp0, hdp, e, empfnr, orghalt, (unv & 16) != 0);
     else unsenthooks.xaufbau();
   }
   flushclose();

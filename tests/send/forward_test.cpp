@@ -223,6 +223,49 @@ TEST_F(Forward, RefusedOutsideAMessageListAndForArchiving)
   EXPECT_EQ(readbuffer(buffer("ZBOX.PP")).size(), before);
 }
 
+TEST_F(Forward, TextsGetTheTemplateBinariesGoAsTheyAre)
+{
+  text("WEITER.DWS", "Passed on to you:\r\n");
+  adduser("fido@2:240/7", "2:240/1");
+  const std::string data("\x01\x02\x00\xff binary", 11);
+  SendArgs a = args(true, text("bin.dat", data), "otto@example.net", "Data");
+  a.binary = true;
+  ASSERT_TRUE(dosend(a));
+  const int32_t bin = dbphysrecs(mbase);
+  dbgo(mbase, bin);
+  ASSERT_EQ(dbreadintn(mbase, mb_typ), 'B');
+  const int32_t txt = send("otto@example.net", "Words", "plain words\r\n");
+  struct Case {
+    const char* name;
+    int32_t rec;
+    std::string to;
+    std::vector<int> errors;
+    std::string body;  // of the new entry; empty: none
+    std::string typ;
+  };
+  const Case cases[] = {
+      {"a text under the template", txt, "anna@example.org", {}, "Passed on to you:\r\nplain words\r\n", ""},
+      {"a binary as it is", bin, "anna@example.org", {}, data, "BIN"},
+      {"a binary to a net without binaries", bin, "fido@2:240/7", {636}, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = readbuffer(buffer("ZBOX.PP")).size();
+    pickname = c.to;
+    dbgo(mbase, c.rec);
+    errors.clear();
+    ASSERT_TRUE(weiterleit(wlForward, false));
+    EXPECT_EQ(errors, c.errors);
+    const auto got = newentries(before);
+    ASSERT_EQ(got.size(), c.body.empty() ? 0u : 1u);
+    if (!got.empty()) {
+      EXPECT_EQ(got[0].body, c.body);
+      EXPECT_EQ(got[0].get("TYP"), c.typ);
+    }
+    consistent();
+  }
+}
+
 TEST_F(Forward, TheMausTauschRecipientTest)
 {
   addpseudo("OTTO", "Otto Meier@MAUSBOX");

@@ -129,15 +129,36 @@ TEST_F(Unsent, ACrosspostIsWithdrawnAndSentAgainWithAllItsCopies)
 
 TEST_F(Unsent, ASentAgainMailReplacesTheOldRow)
 {
-  const int32_t rec = send("otto@example.net", "Again", "body\r\n");
-  dbgo(mbase, rec);
-  unversandt(true, false);
-  EXPECT_TRUE(dbdeleted(mbase, rec));
-  const auto msgs = readbuffer(buffer("ZBOX.PP"));
-  ASSERT_EQ(msgs.size(), 1u);
-  EXPECT_EQ(msgs[0].body, "body\r\n");
-  EXPECT_EQ(upper437(msgs[0].get("EMP")), "OTTO@EXAMPLE.NET");
-  consistent();
+  struct Case {
+    const char* name;
+    std::string body;
+    bool binary;
+    std::string typ;
+  };
+  const Case cases[] = {{"a text", "body\r\n", false, ""}, {"a binary", std::string("\x01\x00\xfe bin", 7), true, "BIN"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SendArgs a = args(true, text("again.txt", c.body), "otto@example.net", "Again");
+    a.binary = c.binary;
+    ASSERT_TRUE(dosend(a));
+    // The new row may take the place of a deleted one.
+    const int32_t rec = dbrecno(mbase);
+    errors.clear();
+    unversandt(true, false);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(dbdeleted(mbase, rec));
+    const auto msgs = readbuffer(buffer("ZBOX.PP"));
+    ASSERT_EQ(msgs.size(), 1u) << buffer("ZBOX.PP");
+    EXPECT_EQ(msgs[0].body, c.body);
+    EXPECT_EQ(msgs[0].get("TYP"), c.typ);
+    EXPECT_EQ(upper437(msgs[0].get("EMP")), "OTTO@EXAMPLE.NET");
+    consistent();
+    // The new message is the current one, and can be withdrawn in turn.
+    unversandt(false, false);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_FALSE(std::filesystem::exists(dir + "/ZBOX.PP"));
+    consistent();
+  }
 }
 
 TEST_F(Unsent, WithdrawingCrashMailTakesTheNodesCrashMark)
