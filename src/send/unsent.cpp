@@ -391,11 +391,16 @@ UnsentEntry findunsententry()
     const std::int64_t fs = f->size();
     std::int64_t adr = 0;
     while (adr < fs) {
-      f->setposition(adr);
       std::int64_t size = 0;
       bool ok = true;
       THeader hd;
-      makeheader(zconnect, *f, empfnr, size, hd, ok, true, true);
+      try {
+        f->setposition(adr);
+        makeheader(zconnect, *f, empfnr, size, hd, ok, true, true);
+      } catch (const std::exception& x) {
+        log("Unversandt, " + name + ": " + x.what());
+        ok = false;
+      }
       if (!ok || size <= 0) {
         rfehler1(kErrDamaged, name);
         break;

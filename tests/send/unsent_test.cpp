@@ -96,6 +96,20 @@ TEST_F(Unsent, RefusalsAndAMessageInNoBuffer)
   }
 }
 
+TEST_F(Unsent, ADamagedBufferIsReportedAndLeftAsItIs)
+{
+  const std::string junk = "EMP: x@y\r\nLEN: 999\r\n\r\nshort";
+  text("AAAA.PP", junk);
+  const int32_t rec = send("otto@example.net", "Behind", "text\r\n");
+  dbgo(mbase, rec);
+  unversandt(false, false);
+  EXPECT_EQ(errors, std::vector<int>{621});
+  EXPECT_EQ(errortexts, std::vector<std::string>{"AAAA.PP"});
+  EXPECT_EQ(buffer("AAAA.PP"), junk);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/ZBOX.PP"));
+  EXPECT_EQ(unv(rec), 0);
+}
+
 TEST_F(Unsent, ACrosspostIsWithdrawnAndSentAgainWithAllItsCopies)
 {
   for (const char* b : {"/T/ONE", "/T/TWO", "/T/THREE"}) addboardin(b, "ZBOX");
