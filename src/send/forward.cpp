@@ -154,6 +154,8 @@ class Forward {
   void mausweiterleiten();
   bool isoempf(const std::string& line, std::size_t* labellen = nullptr) const;
   void setdel();
+  // A send of the temporary text file to the chosen recipient.
+  SendArgs textargs() const;
 
   std::uint8_t typ_;
   bool sendbox_;
@@ -182,6 +184,18 @@ void Forward::setdel()
 {
   dbgo(mbase, rec_);
   dbwritenint(mbase, mb_halteflags, 2);
+}
+
+SendArgs Forward::textargs() const
+{
+  SendArgs a;
+  a.pm = pm_;
+  a.datei = fn_;
+  a.is_temp = true;
+  a.empfaenger = empf_;
+  a.betreff = betr_;
+  a.sendbox = sendbox_;
+  return a;
 }
 
 void Forward::get_re_n(std::int32_t grnr)
@@ -427,15 +441,9 @@ void Forward::sendforward()
     sdata->orghdp = &orgmime;
   }
   if (typ_ != wlQuoteTo) sendunit.fileattach = (hdp_.attrib & 0x10) != 0;
-  SendArgs a;
-  a.pm = pm_;
-  a.datei = fn_;
-  a.is_temp = true;
-  a.empfaenger = empf_;
-  a.betreff = betr_;
+  SendArgs a = textargs();
   a.edit = typ_ == wlForwardEdit || typ_ == wlQuoteTo;
   a.binary = binaermail_;
-  a.sendbox = sendbox_;
   a.betreffbox = typ_ == wlQuoteTo && selweiter_;
   a.sdata = sdata.get();
   if (typ_ == wlQuoteTo) a.signat = sigfile_;
@@ -551,14 +559,8 @@ Forward::Next Forward::resend()
   if (dbreadintn(mbase, mb_netztyp) & 0x4000) flags += 1024;
   if (!hdp_.boundary.empty() && lower437(hdp_.mime.ctype.substr(0, 10)) == "multipart/") flags += 8192;
 
-  SendArgs a;
-  a.pm = pm_;
-  a.datei = fn_;
-  a.is_temp = true;
-  a.empfaenger = empf_;
-  a.betreff = betr_;
+  SendArgs a = textargs();
   a.binary = hdp_.typ == "B";
-  a.sendbox = sendbox_;
   a.sdata = sdata.get();
   a.sendflags = flags;
   if (dosend(a) && unpark) setdel();
