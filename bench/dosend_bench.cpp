@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "sendbase.h"
 #include "base/hooks.h"
 #include "base/settings.h"
 #include "database/database.h"
@@ -27,31 +28,8 @@ constexpr int kSends = 10000;
 void BM_TenThousandSendsIntoOneBuffer(benchmark::State& state)
 {
   for (auto _ : state) {
-    char tmpl[] = "/tmp/dunrik_dosend_bench_XXXXXX";
-    if (!mkdtemp(tmpl)) std::abort();
-    const std::string dir = tmpl;
-    ownpath = dir + "/";
-    std::filesystem::create_directories(dir + "/tmp");
-    std::filesystem::permissions(dir + "/tmp", std::filesystem::perms::owner_all);
-    temppath = dir + "/tmp/";
-    std::filesystem::create_directories(dir + "/LOG");
-    installmsgbasehooks();
-    for (const MsgbaseTable& t : msgbasetables()) createmsgbasetable(t.name);
-    opendatabases();
-    getfieldnumbers();
-    getablsizes();
-    withtable("BOXEN", [](DB d) {
-      dbappend(d);
-      dbwritestr(d, "boxname", "ZBOX");
-      dbwritestr(d, "dateiname", "ZBOX");
-      dbwriteint(d, "netztyp", 2);
-      dbwritestr(d, "username", "hans");
-      dbwritestr(d, "pointname", "punkt");
-      dbwritestr(d, "domain", ".dunrik.test");
-    });
-    defaultbox = "ZBOX";
-    send::sendhooks.loadboxdata.install(send::loadboxdata_hook);
-    send::sendhooks.setlocalpm.install(send::setlocalpm_hook);
+    const bench::SendBenchBase base("dosend");
+    const std::string& dir = base.dir;
     const std::string text = dir + "/text.txt";
     std::ofstream(text, std::ios::binary) << "Hallo,\r\n\r\nein kurzer Gruss.\r\n";
 
@@ -72,9 +50,6 @@ void BM_TenThousandSendsIntoOneBuffer(benchmark::State& state)
     state.counters["us_per_send_first_1000"] = first / 1000;
     state.counters["us_per_send_last_1000"] = last / 1000;
     state.counters["buffer_MB"] = static_cast<double>(std::filesystem::file_size(dir + "/ZBOX.PP")) / 1e6;
-    closeablage();
-    closedatabases();
-    std::filesystem::remove_all(dir);
   }
 }
 BENCHMARK(BM_TenThousandSendsIntoOneBuffer)->Iterations(1)->Unit(benchmark::kSecond);

@@ -51,6 +51,8 @@
 #include "platform/terminal.h"
 #include "send/dosend.h"
 #include "send/senddialog.h"
+#include "send/forward.h"
+#include "send/unsent.h"
 #include "send/sendhooks.h"
 #include "ui/boxes.h"
 #include "ui/buttons.h"
@@ -127,6 +129,19 @@ void installprogramhooks()
   // The colour dialog and the function-key programs (Display, Config menus).
   installbrowsercommand("cfgcolors", [](View&, const CmdArgs&) { cfgcolors(); });
   installbrowsercommand("editfkeys", [](View&, const CmdArgs& a) { editfkeys(static_cast<std::uint8_t>(a.empty() ? 0 : ival(a[0]))); });
+  // Unsent messages (withdraw, change, send again), forwarding, quoting
+  // and sending a stored message again; archiving is not built yet.
+  send::unsenthooks.xaufbau.install([] { bs.xaufbau = true; });
+  installbrowsercommand("unversandt", [](View& v, const CmdArgs& a) {
+    if (!v.msgview() || bs.empty) return;
+    v.gop();
+    send::unversandt(a.size() > 0 && a[0] == "true", a.size() > 1 && a[1] == "true");
+  });
+  installbrowsercommand("weiterleit", [](View& v, const CmdArgs& a) {
+    const auto typ = static_cast<std::uint8_t>(a.empty() ? 0 : ival(a[0]));
+    if (v.msgview() && !bs.empty) v.gop();
+    if (!send::weiterleit(typ, a.size() > 1 && a[1] == "true")) notbuiltbox(commandcall("weiterleit", a));
+  });
   // The main window is the browser: the program opens on the board list.
   startsteps.mainwindow.install([] { mainwindow(); });
   // The menu's and the hot keys' commands whose routines exist.

@@ -1,0 +1,640 @@
+#include "send/forward.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "app/boxes.h"
+#include "app/files.h"
+#include "app/language.h"
+#include "base/appservices.h"
+#include "base/debug.h"
+#include "base/fileio.h"
+#include "base/resets.h"
+#include "base/resource.h"
+#include "base/settings.h"
+#include "base/strings.h"
+#include "base/uihooks.h"
+#include "database/database.h"
+#include "database/dbindex.h"
+#include "msgbase/boards.h"
+#include "msgbase/boxnettype.h"
+#include "msgbase/extract.h"
+#include "msgbase/handles.h"
+#include "msgbase/hooks.h"
+#include "msgbase/marks.h"
+#include "msgbase/schema.h"
+#include "msgbase/store.h"
+#include "msgbase/subjects.h"
+#include "msgbase/viewstate.h"
+#include "msgformat/addresstext.h"
+#include "msgformat/nettype.h"
+#include "platform/path.h"
+#include "send/copylist.h"
+#include "send/dosend.h"
+#include "ui/boxes.h"
+#include "ui/buttons.h"
+#include "ui/maske.h"
+#include "ui/maske_edit.h"
+#include "ui/screenoutput.h"
+
+namespace dunrik::send {
+
+namespace {
+
+const char* const kBadge = "dwsendmessage_unsent";
+
+constexpr int kLabel = 600;
+constexpr int kMarkQuestion = 643;
+constexpr int kTargetTexts = 644;
+constexpr int kErrBoardAddress = 450;
+constexpr int kErrNoResend = 620;
+constexpr int kErrIntBoard = 624;
+constexpr int kErrNoRecipients = 625;
+constexpr int kErrShortRecipient = 626;
+constexpr int kErrNoOriginal = 627;
+constexpr int kErrMausBoard = 628;
+constexpr int kErrNoList = 631;
+constexpr int kErrBinary = 636;
+
+// The German label of original-recipient lines ("ä" in code page 437),
+// and the English one; a parked text keeps whichever label was active.
+const char* const kGermanLabel = "## Originalempf\x84nger:";
+const char* const kEnglishLabel = "## Original recipient:";
+
+void log(const std::string& s) { debuglog(kBadge, s, 4); }
+std::string tf(bool b) { return b ? "True" : "False"; }
+
+std::string trim(const std::string& s)
+{
+  const std::size_t a = s.find_first_not_of(' ');
+  if (a == std::string::npos) return {};
+  return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+// The MausTausch server of the message being forwarded as original.
+std::string mauswlbox;
+
+int askmarked_box(const std::string& text)
+{
+  bool brk = false;
+  const bool yes = readjnesc(text, true, brk);
+  return brk ? -1 : yes ? 1 : 0;
+}
+
+int target_box()
+{
+  const std::string buttons = getres2(kTargetTexts, 2);
+  std::int32_t x = 0, y = 0;
+  diabox(static_cast<std::int32_t>(buttons.size()) + 11, 5, "", x, y);
+  wrt(x + 3, y + 1, getres2(kTargetTexts, 1));
+  taste t;
+  const int n = readbutton(x + 3, y + 3, 2, buttons, 1, true, t);
+  closebox();
+  return n;
+}
+
+bool pick_list(bool user) { return msgbasehooks.select.installed() && msgbasehooks.select(user ? 131 : 127); }
+
+bool readdirect_form(std::string& empf, std::string& betr, std::string& box)
+{
+  std::int32_t x = 0, y = 0;
+  dialog(60, 7, getres2(kTargetTexts, 8), x, y);
+  maddstring(3, 2, getres2(kTargetTexts, 9), empf, 40, 79, "");
+  maddstring(3, 4, getres2(kTargetTexts, 10), betr, 40, 79, "");
+  maddstring(3, 6, getres2(kTargetTexts, 11), box, 20, 20, "");
+  bool brk = false;
+  readmask(brk);
+  closemask();
+  closebox();
+  return !brk && !trim(empf).empty();
+}
+
+}  // namespace
+
+ForwardHooks forwardhooks;
+
+ForwardHooks::ForwardHooks()
+    : askmarked(askmarked_box), target(target_box), pick(pick_list), readdirect(readdirect_form)
+{
+}
+
+void ForwardHooks::reset()
+{
+  askmarked.reset();
+  target.reset();
+  pick.reset();
+  readdirect.reset();
+}
+
+namespace {
+
+const ResetRegistration kReset("send/forward", [] {
+  forwardhooks.reset();
+  mauswlbox.clear();
+});
+
+// One call of weiterleit: the choices made for the first message hold for
+// the marked ones behind it.
+class Forward {
+ public:
+  Forward(std::uint8_t typ, bool sendbox) : typ_(typ), sendbox_(sendbox) {}
+  void run();
+
+ private:
+  enum class Next { go_on, end };
+  Next permessage();
+  Next choosetarget();
+  void sendforward();
+  Next resend();
+  void get_re_n(std::int32_t grnr);
+  void mausweiterleiten();
+  bool isoempf(const std::string& line, std::size_t* labellen = nullptr) const;
+  void setdel();
+  // A send of the temporary text file to the chosen recipient.
+  SendArgs textargs() const;
+
+  std::uint8_t typ_;
+  bool sendbox_;
+  std::string fn_;
+  std::int32_t rec_ = 0;
+  THeader hdp_;
+  char ntyp_ = 'T';
+  bool binaermail_ = false;
+  std::string brett_, betr_, empf_, ebrett_, am_replyto_, sigfile_, oempf_;
+  bool pm_ = false, selweiter_ = true, re_n_ = false, kein_re_ = false;
+  int nextwl_ = -1;
+};
+
+bool Forward::isoempf(const std::string& line, std::size_t* labellen) const
+{
+  for (const std::string& l : {oempf_, std::string(kGermanLabel), std::string(kEnglishLabel)}) {
+    if (!l.empty() && line.compare(0, l.size(), l) == 0) {
+      if (labellen) *labellen = l.size();
+      return true;
+    }
+  }
+  return false;
+}
+
+void Forward::setdel()
+{
+  dbgo(mbase, rec_);
+  dbwritenint(mbase, mb_halteflags, 2);
+}
+
+SendArgs Forward::textargs() const
+{
+  SendArgs a;
+  a.pm = pm_;
+  a.datei = fn_;
+  a.is_temp = true;
+  a.empfaenger = empf_;
+  a.betreff = betr_;
+  a.sendbox = sendbox_;
+  return a;
+}
+
+void Forward::get_re_n(std::int32_t grnr)
+{
+  withtable("GRUPPEN", [&](DB d) {
+    dbseek(d, 2, dblongstr(grnr));
+    if (!dbfound()) {
+      re_n_ = true;
+      kein_re_ = false;
+      return;
+    }
+    kein_re_ = false;
+    switch (dbreadint(d, "flags") & 6) {
+      case 0: re_n_ = rehochn; break;
+      case 2: re_n_ = true; break;
+      case 4: re_n_ = false; break;
+      default:
+        kein_re_ = true;
+        re_n_ = false;
+        break;
+    }
+    const std::string sig = dbreadstr(d, "signatur");
+    sigfile_ = sig.empty() ? "none.$$$" : sig + ".DWS";
+  });
+}
+
+void Forward::run()
+{
+  log("Weiterleit, typ: " + std::to_string(typ_) + ", sendbox: " + tf(sendbox_));
+  if (aktdispmode < 10 || aktdispmode > 19) {
+    rfehler(kErrNoList);
+    return;
+  }
+  if (typ_ == wlOriginal) {
+    const std::uint8_t nt = mbnetztyp();
+    if (!ntorigweiter(nt)) {
+      rfehler(kErrNoOriginal);
+      return;
+    }
+    if (nt == nt_maus) {
+      const std::string b = dbreadstrn(mbase, mb_brett);
+      if (!b.empty() && (b[0] == '1' || b[0] == 'U'))
+        mausweiterleiten();
+      else
+        rfehler(kErrMausBoard);
+      return;
+    }
+  }
+  bool msort = true;
+  if ((typ_ == wlForward || typ_ == wlOriginal) && !marked.empty()) {
+    const int n = forwardhooks.askmarked(
+        getreps2(kMarkQuestion, marked.size() > 1 ? 1 : 2, std::to_string(marked.size())));
+    if (n < 0) return;
+    if (n > 0) {
+      msort = marksorted;
+      if (!msort) sortmark();
+      dbgo(mbase, marked[0].recno);
+      nextwl_ = 0;
+    }
+  }
+  oempf_ = getres(kLabel);
+  for (;;) {
+    if (permessage() == Next::end) break;
+    if (nextwl_ < 0) break;
+    ++nextwl_;
+    if (nextwl_ >= static_cast<int>(marked.size())) break;
+    safedeletefile(fn_);
+    dbgo(mbase, marked[static_cast<std::size_t>(nextwl_)].recno);
+  }
+  if (nextwl_ >= static_cast<int>(marked.size()) || nextwl_ < 0) {
+    if (!msort) unsortmark();
+    flushclose();
+  }
+  if (!fn_.empty() && existf(fn_)) safedeletefile(fn_);
+  freeres();
+  sendstate.sendempflist.clear();
+}
+
+Forward::Next Forward::permessage()
+{
+  hdp_ = THeader();
+  ntyp_ = static_cast<char>(dbreadintn(mbase, mb_typ));
+  brett_ = dbreadstrn(mbase, mb_brett);
+  if (typ_ == wlResend && (dbreadintn(mbase, mb_unversandt) & 2)) {
+    rfehler(kErrNoResend);
+    return Next::end;
+  }
+  if (!fn_.empty() && existf(fn_)) safedeletefile(fn_);
+  fn_ = temps(dbreadintn(mbase, mb_msgsize) + 2000);
+  rec_ = dbrecno(mbase);
+  std::int32_t hds = 0;
+  readheader(hdp_, hds, true);
+  if (hds == 1) return Next::end;
+  betr_ = hdp_.betreff;
+  binaermail_ = ntyp_ == 'B';
+  if (betr_.compare(0, 4, "QPC:") == 0 || betr_.compare(0, 4, "DES:") == 0) {
+    betr_.erase(0, 4);
+    binaermail_ = false;
+  }
+  switch (typ_) {
+    case wlForward:
+    case wlForwardEdit:
+      extcliptearline = false;
+      extchgtearline = true;
+      extract_msg(xmText, typ_ == wlForward && binaermail_ ? "" : "WEITER.DWS", fn_, false, xdPrivate);
+      break;
+    case wlQuoteTo: extract_msg(xmQuote, "QUOTETO.DWS", fn_, false, xdPrivate); break;
+    case wlResend: {
+      const bool plain = (!brett_.empty() && brett_[0] == '$') || binaermail_ || !sendbox_;
+      extract_msg(xmText, plain ? "" : "ERNEUT.DWS", fn_, false, xdPrivate);
+      break;
+    }
+    case wlOriginal: extract_msg(xmText | xmOwnCharset, "", fn_, false, xdPrivate); break;
+    default: return Next::end;
+  }
+  if (typ_ == wlResend) return resend();
+  if (nextwl_ < 1 && choosetarget() == Next::end) return Next::end;
+  sendforward();
+  return Next::go_on;
+}
+
+Forward::Next Forward::choosetarget()
+{
+  selweiter_ = true;
+  const int n = forwardhooks.target();
+  if (n == 0) return Next::end;
+  pm_ = n == 2;
+  selweiter_ = n != 3;
+  sigfile_.clear();
+  if (selweiter_) {
+    if (!forwardhooks.pick(pm_)) return Next::end;
+    if (pm_) {
+      empf_ = dbreadstrn(ubase, ub_username);
+      ebrett_ = mbrettd('U', ubase);
+    } else {
+      am_replyto_.clear();
+      if (typ_ != wlOriginal) {
+        empf_ = dbreadstrn(bbase, bb_brettname);
+      } else {
+        const std::string adresse = dbreadstrn(bbase, bb_adresse);
+        const std::int32_t flags = dbreadintn(bbase, bb_flags);
+        empf_ = adresse;
+        if ((flags & 8) && (adresse.empty() || (flags & 32))) {
+          rfehler(kErrBoardAddress);
+          return Next::end;
+        }
+        pm_ = empf_.find('@') != std::string::npos;
+        if (adresse.empty() || (flags & 32)) {
+          empf_ = dbreadstrn(bbase, bb_brettname);
+        } else if (!pm_) {
+          const std::uint8_t nt = ntboxnetztyp(dbreadstrn(bbase, bb_pollbox));
+          if (nt == 2 || nt == 40 || nt == 41 || nt == 50 || nt == 51 || nt == 52) {
+            am_replyto_ = adresse;
+            empf_ = dbreadstrn(bbase, bb_brettname);
+          } else {
+            empf_ = "A" + adresse;
+          }
+        }
+      }
+      if (!pm_) {
+        if (empf_.empty() || static_cast<unsigned char>(empf_[0]) < 'A') {
+          rfehler(kErrIntBoard);
+          return Next::end;
+        }
+        ebrett_ = mbrettd(empf_[0], bbase);
+      }
+    }
+    if (typ_ == wlQuoteTo) {
+      if (!ebrett_.empty() && ebrett_[0] == 'A') {
+        get_re_n(dbreadintn(bbase, bb_gruppe));
+      } else {
+        re_n_ = rehochn;
+        kein_re_ = false;
+      }
+      const std::uint8_t nt = static_cast<std::uint8_t>(hdp_.netztyp);
+      if (nt == 40 || nt == 41 || nt == 50 || nt == 51 || nt == 52) re_n_ = kein_re_ = false;
+      if (nt != nt_maus && !kein_re_) replytext(betr_, re_n_);
+    }
+  } else {
+    empf_.clear();
+    ebrett_.clear();
+    am_replyto_.clear();
+    if (typ_ == wlQuoteTo) replytext(betr_, rehochn);
+    std::string box;
+    if (!forwardhooks.readdirect(empf_, betr_, box)) return Next::end;
+    empf_ = trim(empf_);
+    sendstate.forcebox = box;
+    pm_ = empf_.find('@') != std::string::npos;
+    if (!pm_) empf_ = "A" + empf_;
+  }
+  if (typ_ == wlForward && pm_ && hdp_.typ == "B" && !ntbinary(usernetztyp(empf_))) {
+    rfehler(kErrBinary);
+    return Next::end;
+  }
+  return Next::go_on;
+}
+
+void Forward::sendforward()
+{
+  if (typ_ == wlQuoteTo && sigfile_.empty()) sigfile_ = pm_ ? "PRIVSIG.DWS" : "SIGNATUR.DWS";
+  auto sdata = std::make_unique<TSendUUData>();
+  THeader orgmime;
+  if (typ_ == wlQuoteTo) {
+    binaermail_ = false;
+    if (hdp_.netztyp == nt_maus && !brett_.empty() && brett_[0] == 'A') sdata->replygroup = hdp_.GetFirstEmpfaenger();
+    std::string to = hdp_.absender.substr(0, 35);
+    fidoto = to.substr(0, to.find('@'));
+    sendunit.bezug = hdp_.msgid;
+    sendunit.orgref = hdp_.org_msgid;
+    sendunit.beznet = static_cast<std::int8_t>(hdp_.netztyp);
+    sdata->references = hdp_.references;
+    sendunit.flqto = true;
+  }
+  if (typ_ == wlForward || typ_ == wlOriginal) {
+    sdata->summary = hdp_.summary;
+    sdata->keywords = hdp_.keywords;
+    if (!hdp_.oab.empty()) {
+      sdata->oab = hdp_.oab;
+      sdata->oar = hdp_.oar;
+    } else {
+      sdata->oab = hdp_.absender;
+      sdata->oar = hdp_.realname;
+    }
+    if (!hdp_.oem.empty())
+      sdata->oem = hdp_.oem;
+    else
+      sdata->oem = {hdp_.GetFirstEmpfaenger()};
+    sdata->onetztyp = hdp_.netztyp;
+    sendunit.sendfilename = hdp_.datei;
+    sendunit.sendfiledate = hdp_.ddatum;
+    sdata->quotestr = hdp_.quotestring;
+  }
+  if (!pm_ && !am_replyto_.empty()) sdata->followup.push_back(am_replyto_);
+  if (typ_ == wlOriginal) {
+    sdata->orghdp = &hdp_;
+  } else {
+    orgmime.mime = hdp_.mime;
+    orgmime.boundary = hdp_.boundary;
+    orgmime.datum = hdp_.datum;
+    orgmime.zdatum = hdp_.zdatum;
+    // A binary goes on as one.
+    if (binaermail_) orgmime.typ = hdp_.typ;
+    sdata->orghdp = &orgmime;
+  }
+  if (typ_ != wlQuoteTo) sendunit.fileattach = (hdp_.attrib & 0x10) != 0;
+  SendArgs a = textargs();
+  a.edit = typ_ == wlForwardEdit || typ_ == wlQuoteTo;
+  a.binary = binaermail_;
+  a.betreffbox = typ_ == wlQuoteTo && selweiter_;
+  a.sdata = sdata.get();
+  if (typ_ == wlQuoteTo) a.signat = sigfile_;
+  a.sendflags = typ_ == wlOriginal ? 16 : 0;
+  const std::string keepbox = sendstate.forcebox;
+  dosend(a);
+  // The target's server holds for the marked messages behind this one.
+  if (!selweiter_) sendstate.forcebox = keepbox;
+}
+
+Forward::Next Forward::resend()
+{
+  std::string text;
+  {
+    std::ifstream in(dospath(fn_), std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  // The text's lines (CR LF).
+  std::vector<std::string> lines;
+  for (std::size_t p = 0; p < text.size();) {
+    std::size_t e = text.find("\r\n", p);
+    if (e == std::string::npos) e = text.size();
+    lines.push_back(text.substr(p, e - p));
+    p = e + 2;
+  }
+  std::int64_t add_oe_cc = 0;
+  std::string empf = lines.empty() ? std::string() : lines[0];
+  std::string leerz;
+  if (isoempf(empf) && lines.size() > 1) {
+    std::size_t i = 1;
+    for (; i < lines.size(); ++i) {
+      std::size_t ll = 0;
+      if (!isoempf(lines[i], &ll)) break;
+      const std::string r = trim(lines[i].substr(ll));
+      hdp_.empfaenger.push_back(r);
+      add_oe_cc += static_cast<std::int64_t>(lines[i].size()) + 2;
+      log("GetOEmpflist, hdp.Empfaenger.Add(" + r + "), add_oe_cc:" + std::to_string(add_oe_cc));
+    }
+    leerz = i < lines.size() ? lines[i] : std::string();
+    sendstate.sendempflist = hdp_.empfaenger;
+    hdp_.empfaenger.clear();
+  }
+  std::size_t labellen = 0;
+  const bool unpark = isoempf(empf, &labellen);
+  log("Weiterleit, unpark: " + tf(unpark) + ", add_oe_cc:" + std::to_string(add_oe_cc));
+  log("Weiterleit, SendEmpflist.count: " + std::to_string(sendstate.sendempflist.size()) +
+      ", hdp.Empfaenger.count: " + std::to_string(hdp_.empfaenger.size()));
+  if (!unpark) {
+    log("Weiterleit, _Brett aus mbase: <" + brett_ + ">");
+    if (brett_.empty() || static_cast<unsigned char>(brett_[0]) < 'A') {
+      rfehler(kErrNoRecipients);
+      return Next::end;
+    }
+    pm_ = brett_[0] == 'U';
+    empf_ = pm_ ? hdp_.GetFirstEmpfaenger() : brett_.substr(0, 1) + hdp_.GetFirstEmpfaenger();
+  } else {
+    auto& l = sendstate.sendempflist;
+    const std::string unv = unvbrett.size() > 1 ? unvbrett.substr(1) : unvbrett;
+    for (std::size_t i = 0; i < l.size(); ++i) {
+      if (l[i] == "/\xAFUnversandt" || upper437(l[i]) == upper437(unv)) {
+        log("Weiterleit, Deleting SendEmpflist[" + std::to_string(i) + "]: <" + l[i] + ">");
+        l.erase(l.begin() + static_cast<std::ptrdiff_t>(i));
+        break;
+      }
+    }
+    // The label block and the empty line behind it leave the text.
+    std::size_t cut = lines[0].size() + static_cast<std::size_t>(add_oe_cc) + 2;
+    if (leerz.empty()) cut += 2;
+    cut = std::min(cut, text.size());
+    if (!replacefile(dospath(fn_), std::string_view(text).substr(cut), 0600)) return Next::end;
+    empf_ = trim(empf.substr(labellen));
+    if (!empf_.empty() && empf_[0] == '[') empf_ = vert_long(empf_);
+    if (empf_.size() < 3) {
+      rfehler(kErrShortRecipient);
+      return Next::end;
+    }
+    pm_ = empf_.find('@') != std::string::npos;
+    if (!pm_ && empf_[0] != '\x04') empf_ = "A" + empf_;
+  }
+  SendUnit& u = sendunit;
+  u.bezug = hdp_.GetLastReference();
+  u.orgref = hdp_.org_xref;
+  u.beznet = static_cast<std::int8_t>(hdp_.netztyp);
+  fidoto = hdp_.fido_to;
+  u.flqto = true;
+  u.fleb = (hdp_.attrib & attrReqEB) != 0;
+  u.fileattach = (hdp_.attrib & 0x10) != 0;
+  u.sendfilename = hdp_.datei;
+  u.sendfiledate = hdp_.ddatum;
+  u.replypath = hdp_.replypath;
+  u.pmreply = (hdp_.attrib & 0x100) != 0;
+  u.controlmsg = (hdp_.attrib & attrControl) != 0;
+  if (!hdp_.real_box.empty()) sendstate.forcebox = hdp_.real_box;
+
+  auto sdata = std::make_unique<TSendUUData>();
+  sdata->followup = hdp_.followup;
+  sdata->references = hdp_.references;
+  sdata->oem = hdp_.oem;
+  sdata->replyto = hdp_.replyto;
+  sdata->keywords = hdp_.keywords;
+  sdata->summary = hdp_.summary;
+  sdata->distribute = hdp_.distribution;
+  sdata->replygroup = hdp_.replygroup;
+  sdata->oab = hdp_.oab;
+  sdata->wab = hdp_.wab;
+  sdata->onetztyp = hdp_.netztyp;
+  sdata->quotestr = hdp_.quotestring;
+  sdata->ersetzt = hdp_.ersetzt;
+  sdata->boundary = hdp_.boundary;
+  sdata->orghdp = &hdp_;
+  sdata->editingunsentmessage = true;
+  std::uint16_t flags = 0;
+  if (dbreadintn(mbase, mb_netztyp) & 0x4000) flags += 1024;
+  if (!hdp_.boundary.empty() && lower437(hdp_.mime.ctype.substr(0, 10)) == "multipart/") flags += 8192;
+
+  SendArgs a = textargs();
+  a.binary = hdp_.typ == "B";
+  a.sdata = sdata.get();
+  a.sendflags = flags;
+  if (dosend(a) && unpark) setdel();
+  return Next::go_on;
+}
+
+void Forward::mausweiterleiten()
+{
+  THeader hd;
+  std::int32_t hds = 0;
+  readheader(hd, hds, true);
+  if (hds == 1) return;
+  mauswlbox = pfadbox(true, hd.pfad);
+  std::string empf, kommentar;
+  std::int32_t x = 0, y = 0;
+  dialog(61, 5, "Original-PM weiterleiten", x, y);
+  maddstring(3, 2, "Empf\x84nger ", empf, 43, 79, "");
+  msetvfunc(testmausempf);
+  maddstring(3, 4, "Kommentar ", kommentar, 43, 255, "");
+  bool brk = false;
+  readmask(brk);
+  closemask();
+  closebox();
+  if (brk) return;
+  std::string id = hd.msgid;
+  if (dbreadintn(mbase, mb_unversandt) & 1) id = id.substr(0, id.find('@'));
+  std::vector<std::string> lines = {"#" + id, "BW", "K" + empf};
+  if (!kommentar.empty()) lines.push_back(">" + kommentar);
+  const std::string fn = temps(1024);
+  if (!replacelines(fn, lines, 0600)) return;
+  sendstate.forcebox = mauswlbox;
+  SendArgs a;
+  a.pm = true;
+  a.datei = fn;
+  a.is_temp = true;
+  a.empfaenger = "MAUS@" + mauswlbox;
+  a.betreff = "<Maus-Direct-Command>";
+  a.sendbox = sendbox_;
+  dosend(a);
+}
+
+}  // namespace
+
+bool testmausempf(std::string& s)
+{
+  if (trim(s).empty()) {
+    errsound();
+    return false;
+  }
+  bool replaced = false;
+  withtable("PSEUDOS", [&](DB d) {
+    dbseek(d, 1, upper437(s));
+    if (!dbfound()) return;
+    const std::string box = dbreadstr(d, "pollbox");
+    if (box.empty() || ntboxnetztyp(box) == nt_maus) {
+      s = dbreadstr(d, "langname");
+      replaced = true;
+    }
+  });
+  if (replaced) return true;
+  const std::size_t at = s.find('@');
+  if (at == std::string::npos)
+    s = s + "@" + mauswlbox;
+  else
+    s = trim(s.substr(0, at)) + "@" + trim(s.substr(at + 1));
+  return true;
+}
+
+bool weiterleit(std::uint8_t typ, bool sendbox)
+{
+  if (typ != wlForward && typ != wlForwardEdit && typ != wlQuoteTo && typ != wlResend && typ != wlOriginal)
+    return false;
+  Forward(typ, sendbox).run();
+  return true;
+}
+
+}  // namespace dunrik::send
