@@ -71,6 +71,7 @@ class MailNetcall : public test::NetcallFixture {
   {
     addbox("MAIL", "MAIL", nt, [&](BoxRec& b) {
       b.username = "me";
+      b.pop3_ip = b.imap_ip = b.smtp_ip = "";
       set(b);
     });
   }
