@@ -110,6 +110,23 @@ std::vector<std::string> splitlines(const std::string& text)
   return r;
 }
 
+// The known ids of a POP3 batch's PENDING text (as the ".UDL" file holds
+// them); batch gets the ids of the batch's own mails (behind a line ".").
+std::string splitpending(const std::string& pending, std::vector<std::string>& batch)
+{
+  std::string known;
+  bool own = false;
+  for (const std::string& l : splitlines(pending)) {
+    if (!own && l == ".")
+      own = true;
+    else if (own)
+      batch.push_back(l);
+    else
+      known += l + "\r\n";
+  }
+  return known;
+}
+
 }  // namespace
 
 bool sendsmtpmails(const std::string& box, BoxRec* bp, const std::string& email, const std::string& ppfile)
@@ -224,17 +241,24 @@ bool getpop3mails(const std::string& box, const std::string& bfile, BoxRec* bp)
     pop.output(mcError, "%s", {std::string(res_strange) + spool.dir()});
     return false;
   }
-  // A batch an earlier call imported: its ids are known now.
+  // A batch an earlier call imported: its ids are known now, and its mails
+  // may go on the server (they are offered once more to be deleted).
+  std::set<std::string> redelete;
   if (spool.pending()) {
-    const std::string next = spool.pendingtext();
+    std::vector<std::string> batch;
+    const std::string next = splitpending(spool.pendingtext(), batch);
     if (next.empty() ? (safedeletefile(udl), true) : writefileatomic(udl, next)) spool.finished();
+    if (bp->pop3_clear) redelete.insert(batch.begin(), batch.end());
   }
   if (existf(udl)) {
     std::ifstream in(dospath(udl), std::ios::binary);
-    pop.uidls = splitlines(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    for (std::string& id :
+         splitlines(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())))
+      if (!redelete.count(id)) pop.uidls.push_back(std::move(id));
   }
 
   std::vector<int32_t> fetched;
+  std::vector<std::string> batchids;  // the ids of the mails fetched or to delete
   bool ok = true, unexpected = false;
   std::exception_ptr failure;
   try {
@@ -246,14 +270,27 @@ bool getpop3mails(const std::string& box, const std::string& bfile, BoxRec* bp)
       first = pop.slastread() + 1;
       last = pop.slastread() + pop.snewmailcount();
     }
+    const bool byuidl = pop.fsupportuidls && pop.fonlynew;
     for (int32_t i = std::max(first, 1); i <= last; ++i) {
+      const std::string uidl = byuidl && i <= static_cast<int32_t>(pop.favailableuidls.size())
+                                   ? pop.favailableuidls[static_cast<std::size_t>(i - 1)].uidl
+                                   : std::string();
+      if (!uidl.empty() && redelete.count(uidl)) {
+        // In the base already: only deleted.
+        pop.uidls.push_back(uidl);
+        fetched.push_back(i);
+        batchids.push_back(uidl);
+        continue;
+      }
       pop.output(mcVerbose, res_getmail, {i});
       bool got = false;
       const std::string name = fetchinto(spool, i, [&](TLineSink& sink) { return pop.retr(i, sink); }, got);
-      if (!name.empty())
+      if (!name.empty()) {
         fetched.push_back(i);
-      else if (got)
+        if (!uidl.empty()) batchids.push_back(uidl);
+      } else if (got) {
         pop.output(mcError, res_mailtolarge, {i});
+      }
     }
   } catch (...) {
     ok = false;
@@ -270,7 +307,7 @@ bool getpop3mails(const std::string& box, const std::string& bfile, BoxRec* bp)
   bool imported = false;
   try {
     imported = spool.commit(
-        box, joinlines(pop.uidls),
+        box, joinlines(pop.uidls) + ".\r\n" + joinlines(batchids),
         [&](const std::string& mask, const std::string& dest) {
           converter(*bp, bp->torvikcharsetrecode, mask, dest);
         },
@@ -279,7 +316,7 @@ bool getpop3mails(const std::string& box, const std::string& bfile, BoxRec* bp)
     pop.output(mcError, "%s", {std::string(res_strange) + e.what()});
   }
   if (imported) {
-    if (pop.uidls.empty() ? (safedeletefile(udl), true) : writefileatomic(udl, spool.pendingtext()))
+    if (pop.uidls.empty() ? (safedeletefile(udl), true) : writefileatomic(udl, joinlines(pop.uidls)))
       spool.finished();
     if (bp->pop3_clear && pop.connected())
       for (int32_t i : fetched) pop.dele(i);

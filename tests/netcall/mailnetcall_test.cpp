@@ -7,7 +7,11 @@
 // the debug log.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -268,6 +272,65 @@ TEST_F(Pop3Netcall, ACallCutOffAnywhereLeavesEveryMailOnceInTheBase)
   EXPECT_EQ(subjects(), (std::vector<std::string>{"Mail 1", "Mail 2", "Mail 3", "Mail 4", "Mail 5"}));
   EXPECT_EQ(slurp(path("MAIL.UDL")), known);
   EXPECT_FALSE(exists("SPOOL/MAIL.INC/PENDING"));
+}
+
+// A netcall in a child process, killed (SIGKILL) where arm decides; true
+// when it died so. The parent's base is closed meanwhile.
+bool killedcall(MailNetcall& t, const std::function<void()>& arm, const std::function<bool()>& call)
+{
+  closeablage();
+  closedatabases();
+  flushdebuglog();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    opendatabases();
+    getfieldnumbers();
+    arm();
+    call();
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  opendatabases();
+  getfieldnumbers();
+  (void)t;
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+TEST_F(Pop3Netcall, KilledDuringTheFetchAndTheImportEveryMailArrivesOnce)
+{
+  constexpr int count = 40;
+  for (int n = 1; n <= count; ++n)
+    box.addmail("10000000" + std::to_string(10 + n) + ".M" + std::to_string(n) + "P1.test",
+                mail(n, std::string(8000, 'x') + "\n"));
+  start([](BoxRec& b) { b.pop3_clear = true; });
+  // Killed while the mails come in.
+  const std::string watched = path("SPOOL/MAIL.INC/10.mail");
+  EXPECT_TRUE(killedcall(
+      *this,
+      [&] {
+        std::thread([watched] {
+          while (!fs::exists(watched)) ::usleep(100);
+          ::raise(SIGKILL);
+        }).detach();
+      },
+      [&] { return call(); }));
+  // Killed in the middle of the import.
+  EXPECT_TRUE(killedcall(
+      *this,
+      [] {
+        static int messages = 0;
+        msgbasehooks.progressidle.install([] {
+          if (++messages == 5) ::raise(SIGKILL);
+        });
+      },
+      [&] { return call(); }));
+  EXPECT_TRUE(call());
+  std::vector<std::string> want;
+  for (int n = 1; n <= count; ++n) want.push_back("Mail " + std::to_string(n));
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(subjects(), want);
+  EXPECT_EQ(box.mailcount(), 0u);
 }
 
 // --- IMAP ---
