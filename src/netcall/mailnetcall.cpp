@@ -136,28 +136,9 @@ bool sendsmtpmails(const std::string& box, BoxRec* bp, const std::string& email,
   safedeletefile(temp);
   if (!existf(ppfile) || _filesize(dospath(ppfile)) == 0) return true;
   // The SMTP batch.
-  makemimetypcfg();
-  {
-    TTORVIK t;
-    t.ppp = t.smtp = true;
-    t.makeqp = mimeqp;
-    t.rfc1522 = rfc1522;
-    t.mailuser = t.newsuser = t.fileuser = bp->username;
-    std::string source = ppfile;
-    const bool filtered = outfilter(source);
-    t.source = source;
-    t.dest = temp;
-    t._from = bp->pointname;
-    t._to = bp->boxname;
-    try {
-      t.ztou();
-    } catch (const std::exception& e) {
-      log(std::string("conversion failed: ") + e.what(), 1);
-      if (filtered) _era(source);
-      safedeletefile(temp);
-      return false;
-    }
-    if (filtered) _era(source);
+  if (!outgoingtorfc(*bp, ppfile, temp, true)) {
+    safedeletefile(temp);
+    return false;
   }
   if (!existf(temp)) return true;
 

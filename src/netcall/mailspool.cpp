@@ -12,6 +12,7 @@
 #include "base/fileio.h"
 #include "base/settings.h"
 #include "base/strings.h"
+#include "convert/torvik/torvik.h"
 #include "msgbase/import.h"
 #include "netcall/ncservices.h"
 #include "platform/path.h"
@@ -87,6 +88,31 @@ void clearsent(const std::string& ppfile, const std::string& box, const std::vec
   std::error_code ec;
   fs::rename(dospath(unsent), dospathnew(ppfile), ec);
   if (ec && copyfile(dospath(unsent), dospathnew(ppfile))) _era(unsent);
+}
+
+bool outgoingtorfc(const BoxRec& bp, const std::string& ppfile, const std::string& dest, bool smtp)
+{
+  makemimetypcfg();
+  TTORVIK t;
+  t.ppp = t.smtp = smtp;
+  t.makeqp = mimeqp;
+  t.rfc1522 = rfc1522;
+  t.mailuser = t.newsuser = t.fileuser = bp.username;
+  std::string source = ppfile;
+  const bool filtered = outfilter(source);
+  t.source = source;
+  t.dest = dest;
+  t._from = bp.pointname;
+  t._to = bp.boxname;
+  bool ok = true;
+  try {
+    t.ztou();
+  } catch (const std::exception& e) {
+    log(std::string("conversion failed: ") + e.what(), 1);
+    ok = false;
+  }
+  if (filtered) _era(source);
+  return ok;
 }
 
 std::string messageid(const std::vector<std::string>& lines, std::size_t first, std::size_t last)

@@ -88,6 +88,12 @@ std::string headervalue(const std::string& fn, const std::string& name);
 // is cleared. With notsent empty, ppfile goes.
 void clearsent(const std::string& ppfile, const std::string& box, const std::vector<std::string>& notsent);
 
+// Converts the outgoing buffer ppfile of server bp (through its output
+// filter) into dest: an SMTP batch file (smtp), else a spool directory of
+// UUCP jobs with the news batches. False (logged) when the conversion
+// failed.
+bool outgoingtorfc(const BoxRec& bp, const std::string& ppfile, const std::string& dest, bool smtp);
+
 // The message id (without angle brackets) in the header of lines
 // first..last (an empty line ends the header); empty when there is none.
 std::string messageid(const std::vector<std::string>& lines, std::size_t first, std::size_t last);

@@ -227,27 +227,7 @@ bool sendnntpmails(const std::string& box, const std::string& bfile, BoxRec* bp,
   std::error_code ec;
   fs::remove_all(native, ec);
   fs::create_directories(native, ec);
-  makemimetypcfg();
-  {
-    TTORVIK t;
-    t.makeqp = mimeqp;
-    t.rfc1522 = rfc1522;
-    t.mailuser = t.newsuser = t.fileuser = bp->username;
-    std::string source = ppfile;
-    const bool filtered = outfilter(source);
-    t.source = source;
-    t.dest = outdir;
-    t._from = bp->pointname;
-    t._to = bp->boxname;
-    try {
-      t.ztou();
-    } catch (const std::exception& e) {
-      log(std::string("conversion failed: ") + e.what(), 1);
-      if (filtered) _era(source);
-      return false;
-    }
-    if (filtered) _era(source);
-  }
+  if (!outgoingtorfc(*bp, ppfile, outdir, false)) return false;
   std::vector<std::vector<std::string>> batches;
   for (fs::directory_iterator it(native, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string n = it->path().filename().string();

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/boxpar.h"
+#include "netcall/mailnetcall.h"
 
 namespace dunrik {
 
@@ -19,8 +20,8 @@ inline constexpr const char* res_postnewsinit = "%s News senden";
 inline constexpr const char* res_getnewsinit = "%s News holen";
 inline constexpr const char* res_setnewsgroup = "Newsgroup %s (%d von %d)";
 inline constexpr const char* res_getposting = "Hole Artikel %d bis %d von %d";
-inline constexpr const char* res_noconnect = "Verbindungsaufbau fehlgeschlagen";
-inline constexpr const char* res_userbreak = "Abbruch durch User";
+using mailnctext::res_noconnect;
+using mailnctext::res_userbreak;
 }  // namespace nntpnctext
 
 // Posts the news of the outgoing buffer ppfile. An article the server
