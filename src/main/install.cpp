@@ -41,6 +41,8 @@
 #include "netcall/uucpnetcall.h"
 #include "netcall/rfcclient.h"
 #include "netcall/fido.h"
+#include "netcall/mailnetcall.h"
+#include "netcall/nntpnetcall.h"
 #include "nodelist/nodelistcfg.h"
 #include "nodelist/nodelistdlg.h"
 #include "nodelist/nodelistupd.h"
@@ -159,6 +161,8 @@ void installprogramhooks()
   installzconnectfrontend();
   installuucpfrontend();
   installclientfrontend();
+  installmailfrontends();
+  installnntpfrontend();
   installfidofrontend();
   // After a Fido call: the nodelist updates that came in, unattended.
   fidohooks.dodiffs.install([](const std::string& mask) { dodiffs(mask, true); });

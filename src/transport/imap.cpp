@@ -239,16 +239,18 @@ bool TIMAP::retr(int32_t id, TLineSink& sink)
   if (!connected()) return false;
   const int32_t nr = mapnew(id);
   if (nr <= 0) return true;
-  command("FETCH " + std::to_string(nr) + " (RFC822)");
+  command("FETCH " + std::to_string(nr) + (fpeek ? " (BODY.PEEK[])" : " (RFC822)"));
+  const char* item = fpeek ? "BODY[] " : "RFC822 ";
   bool taken = false;
   taggedreply(nullptr, [&](const std::string& sofar, int64_t n) {
-    // The message is the literal announced by "RFC822 {n}" in the FETCH
+    // The message is the literal announced by "RFC822 {n}" (or "BODY[] {n}")
+    // in the FETCH
     // response; it goes to the sink line by line as it comes.
     if (taken || sofar.compare(0, 2, "* ") != 0) return false;
     const std::size_t nl = sofar.rfind('\n');
     const std::string_view piece = std::string_view(sofar).substr(nl == std::string::npos ? 0 : nl + 1);
     const std::size_t open = piece.rfind('{');
-    if (open == std::string::npos || !endswithnocase(std::string_view(piece).substr(0, open), "RFC822 "))
+    if (open == std::string::npos || !endswithnocase(std::string_view(piece).substr(0, open), item))
       return false;
     const int64_t limit = sizelimit();
     if (n > limit) toolarge(limit);
@@ -284,6 +286,15 @@ bool TIMAP::dele(int32_t id)
   const int32_t nr = mapnew(id);
   if (nr <= 0) return false;
   command("STORE " + std::to_string(nr) + " +FLAGS (\\Deleted)");
+  return taggedreply(nullptr);
+}
+
+bool TIMAP::markseen(int32_t id)
+{
+  if (!connected()) return false;
+  const int32_t nr = mapnew(id);
+  if (nr <= 0) return false;
+  command("STORE " + std::to_string(nr) + " +FLAGS (\\Seen)");
   return taggedreply(nullptr);
 }
 

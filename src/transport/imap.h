@@ -61,6 +61,9 @@ class TIMAP : public TSocketNetcall {
   int32_t flastread = -1;  // first unseen message; -1 when there is none
   std::vector<int32_t> funseen;  // the unseen messages, ascending
   int32_t ftag = 1000;     // the first tag is a1001
+  // Fetch without setting the seen flag (BODY.PEEK[]); the caller flags
+  // the message with markseen() once it has kept it.
+  bool fpeek = false;
 
   // Connects, reads the greeting, logs in; true, or raises.
   bool connect() override;
@@ -88,6 +91,8 @@ class TIMAP : public TSocketNetcall {
   int64_t sizelimit() const;
   // Flags message id (mapped) deleted; true when the server confirmed it.
   bool dele(int32_t id);
+  // Flags message id (mapped) seen; true when the server confirmed it.
+  bool markseen(int32_t id);
   // Removes the flagged messages; true when the server confirmed it.
   bool expunge();
 

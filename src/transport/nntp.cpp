@@ -96,6 +96,9 @@ std::size_t articleend(const std::vector<std::string>& batch, std::size_t pos)
 
 }  // namespace
 
+bool isrnewsline(const std::string& s) { return isbatchline(s); }
+std::size_t rnewsarticleend(const std::vector<std::string>& batch, std::size_t pos) { return articleend(batch, pos); }
+
 TNNTP::TNNTP(std::unique_ptr<TProgressOutput> sink) : TSocketNetcall(std::move(sink)) { setport(119); }
 
 TNNTP::TNNTP(const std::string& hostname, std::unique_ptr<TProgressOutput> sink)

@@ -60,6 +60,11 @@ inline constexpr const char* res_auth = "Authentifikation benoetigt";
 inline constexpr const char* invalidaccount = "Invalid account info";
 }  // namespace nntptext
 
+// In a batch to post: whether line s is a "#! rnews" line, and the end (one
+// past the last line) of the article whose first line is batch[pos].
+bool isrnewsline(const std::string& s);
+std::size_t rnewsarticleend(const std::vector<std::string>& batch, std::size_t pos);
+
 class TNNTP : public TSocketNetcall {
  public:
   explicit TNNTP(std::unique_ptr<TProgressOutput> sink = nullptr);

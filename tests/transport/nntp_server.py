@@ -5,7 +5,8 @@
 # spool in DIR: one directory per group, one file per article named by its
 # number, LF line ends; DIR/newsgroups holds "group description" lines.
 # A posted article is filed under each group of its Newsgroups header that
-# exists. Answers are read and written as a stream, so pipelined commands
+# exists; one whose Message-ID the spool has already is refused as a
+# duplicate. Answers are read and written as a stream, so pipelined commands
 # are answered in order (each answer written whole). Listens on a free loopback port (printed on
 # standard output), serves clients one after another, ends on SIGTERM or
 # after --lifetime seconds; every wait is bounded.
@@ -177,7 +178,11 @@ def serve(conn):
                     break
                 if l.lower().startswith("newsgroups:"):
                     targets = [g.strip() for g in l[11:].split(",") if g.strip() in groups()]
-            if not targets:
+            mid = next((l[11:].strip() for l in lines if l.lower().startswith("message-id:")), None)
+            if mid and any(mid in open(article_file(g, n), encoding="latin-1").read()
+                           for g in groups() for n in numbers(g)):
+                send("441 435 Duplicate")
+            elif not targets:
                 send("441 no such group")
             else:
                 for g in targets:

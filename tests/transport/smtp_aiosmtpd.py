@@ -5,7 +5,7 @@
 # NNNN.eml (the text as received, dot-stuffing undone).
 #
 #   smtp_aiosmtpd.py OUTDIR [--user U --password P] [--exclude MECH ...]
-#                    [--refuse-sender ADDR]
+#                    [--refuse-sender ADDR] [--refuse-rcpt ADDR]
 #
 # With a user, AUTH is required (LOGIN and PLAIN built in, CRAM-MD5 added
 # here); --exclude removes mechanisms from the EHLO offer. It ends on
@@ -32,6 +32,7 @@ ap.add_argument("--user")
 ap.add_argument("--password")
 ap.add_argument("--exclude", action="append", default=[])
 ap.add_argument("--refuse-sender")
+ap.add_argument("--refuse-rcpt")
 ap.add_argument("--lifetime", type=float, default=120)
 args = ap.parse_args()
 
@@ -44,6 +45,12 @@ class Handler:
         if args.refuse_sender and address == args.refuse_sender:
             return "553 5.1.8 sender refused"
         envelope.mail_from = address
+        return "250 OK"
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if args.refuse_rcpt and address == args.refuse_rcpt:
+            return "550 5.1.1 recipient refused"
+        envelope.rcpt_tos.append(address)
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):

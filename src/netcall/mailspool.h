@@ -1,0 +1,106 @@
+// The received files of one mail or news server between the fetch and the
+// import, kept so that a call cut off anywhere (a lost line, a killed
+// program) leaves every mail exactly once: in the server's mailbox as
+// new, or in the message base.
+//
+// The spool directory of a server (SPOOL\<server file>.INC\) holds
+//  - n.<ext>: a mail or article stored whole (written as n.tmp, then
+//    renamed),
+//  - PENDING: what the server must learn once the batch is imported (the
+//    next known-id list, the next subscription file, the ids to flag),
+//    written before the batch is committed,
+//  - IMPORT.ZER: the committed batch, converted and waiting for its
+//    import; made from every stored file there, which go once it exists.
+// Until a batch is committed nothing on the server has changed, so stored
+// files of a cut-off fetch are dropped and fetched again. Once it is
+// committed it is imported (the import is all or nothing), and PENDING is
+// finished at the next chance.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/boxpar.h"
+
+namespace dunrik {
+
+class MailSpool {
+ public:
+  // bfile: the server's file name; ext: the stored files' extension
+  // (".mail", ".nws").
+  MailSpool(const std::string& bfile, std::string ext);
+
+  // The directory (a name in the program's spelling, with separator).
+  const std::string& dir() const { return dir_; }
+
+  // Sets the directory straight after an earlier call: drops what was not
+  // committed, imports a committed batch still waiting. False when the
+  // directory cannot be made or that import failed (then nothing may be
+  // fetched: the waiting batch stays for the next call).
+  bool recover(const std::string& box);
+  // What an earlier committed batch still asks of the server (the content
+  // of PENDING), and whether there is such a thing.
+  bool pending() const { return !pending_.empty() || haspending_; }
+  const std::string& pendingtext() const { return pending_; }
+  // The server learnt it: PENDING goes.
+  void finished();
+
+  // The name of the next free stored file (n counting from first on, any
+  // existing number skipped) and the temporary name to write it under.
+  std::string nextname(int32_t first, std::string& tmpname);
+  // Moves a whole temporary file into place; false when that failed.
+  bool store(const std::string& tmpname, const std::string& name);
+  // Drops a stored or temporary file.
+  static void drop(const std::string& name);
+  // The stored files, sorted by number.
+  std::vector<std::string> stored() const;
+
+  // Commits the stored files: PENDING := pendingtext, then the files are
+  // converted (convert writes the ZConnect buffer dest from the stored
+  // files' mask), the buffer becomes IMPORT.ZER, the stored files go, and
+  // the buffer is imported (after the input filter, with forceboard as
+  // the forced board when not empty). True when everything is in the base.
+  // Without stored files only PENDING is written and true returned.
+  bool commit(const std::string& box, const std::string& pendingtext,
+              const std::function<void(const std::string& mask, const std::string& dest)>& convert,
+              const std::string& forceboard);
+
+ private:
+  bool importbatch(const std::string& box, const std::string& forceboard);
+
+  std::string dir_, ext_;
+  std::string pending_;
+  bool haspending_ = false;
+};
+
+// Writes text to file fn through a temporary file and a rename; false
+// when that failed (fn is then unchanged).
+bool writefileatomic(const std::string& fn, const std::string& text);
+
+// The value of the first header line name ("Message-ID") of a stored
+// mail or article, trimmed; empty when the header has none.
+std::string headervalue(const std::string& fn, const std::string& name);
+
+// After an upload to server box that the peer took but for the messages
+// with the ids notsent (without angle brackets): their unsent flags stay
+// and they become the outgoing buffer ppfile; every other message's flag
+// is cleared. With notsent empty, ppfile goes.
+void clearsent(const std::string& ppfile, const std::string& box, const std::vector<std::string>& notsent);
+
+// Converts the outgoing buffer ppfile of server bp (through its output
+// filter) into dest: an SMTP batch file (smtp), else a spool directory of
+// UUCP jobs with the news batches. False (logged) when the conversion
+// failed.
+bool outgoingtorfc(const BoxRec& bp, const std::string& ppfile, const std::string& dest, bool smtp);
+
+// The message id (without angle brackets) in the header of lines
+// first..last (an empty line ends the header); empty when there is none.
+std::string messageid(const std::vector<std::string>& lines, std::size_t first, std::size_t last);
+
+// The board a fetch files everything under when the server forces one
+// area: "1/" + user name (+ "/" + server name with userboxname), cut before
+// an at-sign.
+std::string forcedboard(const BoxRec& bp);
+
+}  // namespace dunrik
