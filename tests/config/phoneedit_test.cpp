@@ -87,6 +87,27 @@ TEST_F(PhoneEdit, ANewZoneWithItsPrefixesIsSaved)
   EXPECT_FALSE(phonesloaded);
 }
 
+TEST_F(PhoneEdit, AFixedZoneHasOnlyItsNameAndLaterPagesHoldLaterPrefixes)
+{
+  std::vector<std::string> shown;
+  // Zone 1: the name cleared and typed anew. Zone 3: page 2 of its
+  // prefixes, whose first field is prefix 106. Save; OK.
+  run(kEditZones,
+      std::vector<taste>{taste("e"), keycdel} + chars("Inland") +
+          std::vector<taste>{kCtrlEnter, keydown, keydown, taste("e"), taste("2")} + chars("0621") +
+          std::vector<taste>{kCtrlEnter, taste("s"), taste("o")},
+      [&] {
+        if ((next == 1 && shown.empty()) || (next == 13 && shown.size() == 1))
+          shown.push_back(row(rowof(next == 1 ? "Name" : "Prefixes, page")));
+      });
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_NE(shown[0].find("Name  Fernzone"), std::string::npos) << "[" << shown[0] << "]";
+  EXPECT_NE(shown[1].find("City / Prefixes, page 2"), std::string::npos) << shown[1];
+  EXPECT_EQ(gpagepos, 2);
+  const std::string zones = slurp(dir + "/gebuehr.dat");
+  EXPECT_NE(zones.find("\r\nZone=Inland\r\n\r\nZone=Welt 4\r\n\r\nZone=City\r\n0621 \r\n\r\n"), std::string::npos) << zones;
+}
+
 TEST_F(PhoneEdit, DeletingAZoneTakesItsTariffColumnAlong)
 {
   std::vector<std::string> rows;
