@@ -14,6 +14,7 @@
 
 #include "config/listedit/uniedit.h"
 #include "config/phone/install.h"
+#include "../platform/scratch.h"
 #include "config_fixture.h"
 #include "ui/keyloop.h"
 
@@ -22,6 +23,7 @@ namespace {
 
 using test::chars;
 using test::operator+;
+using test::slurp;
 
 const taste kCtrlEnter{"\n", 1};
 
@@ -34,13 +36,6 @@ class PhoneEdit : public test::ConfigUi {
     _days_ = "MoTuWeThFrSaSu";
     _daylen_ = 2;
     installphone();
-  }
-  static std::string slurp(const std::string& path)
-  {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
   }
   // The lines of the tariff file from the header of table "[days]" on to
   // the empty line after it.

@@ -17,12 +17,14 @@
 #include "app/boxpar.h"
 #include "base/calendar.h"
 #include "base/settings.h"
+#include "../platform/scratch.h"
 #include "config_fixture.h"
 
 namespace dunrik {
 namespace {
 
 namespace fs = std::filesystem;
+using test::slurp;
 
 std::vector<std::string> lines(const std::string& text)
 {
@@ -41,18 +43,7 @@ class PhoneZones : public test::ConfigUi {
     vorwahl = "49-631";
     natvorwahl = "0";
   }
-  static std::string slurp(const std::string& path)
-  {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-  }
-  void spit(const std::string& name, const std::string& text) const
-  {
-    std::ofstream f(dir + "/" + name, std::ios::binary);
-    f << text;
-  }
+  void spit(const std::string& name, const std::string& text) const { std::ofstream(dir + "/" + name, std::ios::binary) << text; }
   static PhoneTables defaults()
   {
     PhoneTables t;
@@ -340,12 +331,9 @@ TEST_F(PhoneZones, EasterHolidaysMatchNcal)
     return d;
   };
   for (int year = 1990; year <= 2040; ++year) {
-    const std::string cmd = "LC_ALL=C ncal -e " + std::to_string(year) + " 2>/dev/null";
-    FILE* p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
+    const std::string out = test::commandoutput("LC_ALL=C ncal -e " + std::to_string(year) + " 2>/dev/null");
     int m = 0, d = 0, y = 0;
-    const int got = std::fscanf(p, "%d/%d/%d", &m, &d, &y);
-    pclose(p);
+    const int got = std::sscanf(out.c_str(), "%d/%d/%d", &m, &d, &y);
     ASSERT_EQ(got, 3) << "ncal -e " << year;
     const fdate easter{static_cast<std::uint8_t>(d), static_cast<std::uint8_t>(m), static_cast<std::uint16_t>(year)};
     for (int offset : {-2, 1, 39, 50}) EXPECT_EQ(gebdaytype(text(shifted(easter, offset))), 8) << text(shifted(easter, offset));
