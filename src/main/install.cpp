@@ -25,6 +25,7 @@
 #include "config/listedit/install.h"
 #include "config/listedit/keymacros.h"
 #include "config/listedit/uniedit.h"
+#include "config/phone/install.h"
 #include "config/colours/cfgcolors.h"
 #include "config/colours/fkeyedit.h"
 #include "app/fkeyprog.h"
@@ -126,6 +127,8 @@ void installprogramhooks()
   });
   // The list editor and the key macros (settings menu, F6 in the lists).
   installlisteditor();
+  // The phone-zone and tariff editors, and the fee test of the command line.
+  installphone();
   installbrowsercommand("uniedit", [](View&, const CmdArgs& a) { uniedit(static_cast<std::uint8_t>(a.empty() ? 0 : ival(a[0]))); });
   installbrowsercommand("makroliste", [](View&, const CmdArgs& a) { makroliste(a.empty() ? 1 : ival(a[0])); });
   // The colour dialog and the function-key programs (Display, Config menus).

@@ -74,7 +74,7 @@ fs::file_time_type mtime(const std::string& path)
 
 class Editor {
  public:
-  explicit Editor(std::uint8_t typ) : typ_(typ), k_(kKinds[typ]) {}
+  explicit Editor(std::uint8_t typ, const ListKindOps* ops = nullptr) : typ_(typ), k_(kKinds[typ]), ops_(ops) {}
   void run();
 
  private:
@@ -92,9 +92,11 @@ class Editor {
   void nl_info(int index);
   void leavenodelists();
   int cur() const { return a_ + r_; }
+  void setcur(int c);
 
   std::uint8_t typ_;
   Kind k_;
+  const ListKindOps* ops_;
   int x_ = 0, y_ = 0, w_ = 0, gl_ = 1, a_ = 0, r_ = 1, butt_ = 1;
   bool modified_ = false, reindex_ = false;
   int moveorigin_ = 0;
@@ -106,6 +108,7 @@ class Editor {
 
 int Editor::count() const
 {
+  if (ops_) return ops_->count();
   switch (typ_) {
     case kEditHeader: return static_cast<int>(layout_.size()) + 1;
     case kEditNodelists: return nodelist ? static_cast<int>(nodelist->count()) : 0;
@@ -115,6 +118,7 @@ int Editor::count() const
 
 std::string Editor::rowtext(int idx) const
 {
+  if (ops_) return ops_->row(idx);
   const auto i = static_cast<std::size_t>(idx - 1);
   switch (typ_) {
     case kEditTiming: return timingrow(e[i]);
@@ -177,6 +181,20 @@ void Editor::navigate(const taste& t)
     r_ = 1;
   } else if (t == keycend) {
     r_ = std::min(gl_, n - a_);
+  }
+}
+
+void Editor::setcur(int c)
+{
+  if (c < 1) return;
+  if (c <= a_) {
+    a_ = c - 1;
+    r_ = 1;
+  } else if (c > a_ + gl_) {
+    a_ = c - gl_;
+    r_ = gl_;
+  } else {
+    r_ = c - a_;
   }
 }
 
@@ -308,6 +326,12 @@ void Editor::leavenodelists()
 
 void Editor::action(int b)
 {
+  if (ops_) {
+    int c = cur();
+    ops_->action(b, c, modified_, x_, y_);
+    if (c != cur()) setcur(c);
+    return;
+  }
   const int n = count();
   const bool has = cur() >= 1 && cur() <= n;
   const int index = cur() - 1;
@@ -356,7 +380,10 @@ void Editor::action(int b)
 void Editor::run()
 {
   std::string buttons;
-  switch (typ_) {
+  if (ops_) {
+    k_ = {k_.filewidth, ops_->boxwidth, ops_->ok, 0, ops_->help};
+    buttons = ops_->buttons;
+  } else switch (typ_) {
     case kEditTiming: {
       bool brk = false;
       nr_ = readtimingnr(brk);
@@ -545,6 +572,12 @@ void uniedit(std::uint8_t typ)
   }
   if (typ < kEditTiming || typ > kEditTariffs) return;
   Editor(typ).run();
+}
+
+void unieditlist(std::uint8_t typ, const ListKindOps& ops)
+{
+  if (typ < kEditTiming || typ > kEditTariffs) return;
+  Editor(typ, &ops).run();
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,22 @@ extern std::vector<std::string> listeditcalls;
 
 // Runs the editor for one kind until the user leaves it.
 void uniedit(std::uint8_t typ);
+
+// A list that another unit keeps (the phone zones and tariff tables): the
+// editor runs its box, its keys and its leaving question on these.
+struct ListKindOps {
+  std::string buttons;  // the button row
+  int ok = 0;           // the button that leaves
+  int help = 0;         // the help page
+  int boxwidth = 0;
+  std::function<int()> count;
+  std::function<std::string(int entry)> row;  // 1-based entry
+  // Any other button b on the current entry cur (which may lie beyond the
+  // count); it may move cur, sets modified when the list changed and clears
+  // it when the list was saved. (x, y) is the box's top left corner.
+  std::function<void(int b, int& cur, bool& modified, int x, int y)> action;
+};
+void unieditlist(std::uint8_t typ, const ListKindOps& ops);
 
 // The row text of entry index (0-based) of kinds 1 and 2, box width wide.
 std::string timingrow(const std::string& line);
