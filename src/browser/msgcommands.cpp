@@ -289,6 +289,7 @@ void bezuege(View& v)
 
 void seek_brett(View& v, bool fwd)
 {
+  v.gop();
   v.write_disp_line(v.p(), 0, true);
   v.gop();
   writinghooks.do_bseek(fwd);

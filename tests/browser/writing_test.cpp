@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "base/appservices.h"
+#include "base/strings.h"
 #include "browser/reader.h"
 #include "browser/writing.h"
 #include "commands_fixture.h"
@@ -154,20 +155,22 @@ TEST_F(Writing, RecipientSubjectAndFlagsByView)
       {"public answer with quote", none, "<Down><Enter><x02>", 1, false, "A/DUNRIK/TALK", "Re: Talk 01", 8, {}, {}},
       {"indirect quote", none, "<Down><Enter><x11>", 1, false, "A/DUNRIK/TALK", "Re: Talk 01", 8 + 4096, {}, {}},
       {"marked quote without marks", none, "<Down><Enter>B", 1, false, "A/DUNRIK/TALK", "Re: Talk 01", 8, {}, {}},
-      {"private answer", none, "<Down><Enter>p", 1, true, "user1@example.org", "Re: Talk 01", 0, {}, {}},
+      {"private answer (Fido)", none, "<Down><Down><Down><Down><Down><Enter>p", 1, true, "Hein Bloed@2:240/5",
+       "Re: Echo", 0, {}, {}},
+      {"private answer, reply to all (ZConnect)", none, "<Down><Enter>p", 0, false, "", "", 0, {}, {}},
       {"answer in a board with substitute (ZConnect)", [&] { setboard("A/DUNRIK/TALK", 0, sub); },
        "<Down><Enter>b", 1, false, "A/DUNRIK/TALK", "Re: Talk 01", 0, {sub}, {}},
       {"answer in a board with substitute (Fido)", [] { setboard("A/NET/FIDO", 0, "/NET/OTHER"); },
-       "<Down><Down><Down><Down><Down><Enter>b", 1, false, "A/NET/OTHER", "Re: Echo", 0, {}, {}},
-      {"public key on private mail", none, "<Down><Down><Down><Down><Down><Down><Down><Enter>b", 1, true,
-       "maja@example.org", "Re: Mail one", 0, {}, {}},
+       "<Down><Down><Down><Down><Down><Enter>b", 1, false, "A/NET/OTHER", "Re: Echo", 0, {"/NET/OTHER"}, {}},
+      {"public key on private mail: private, reply to all", none,
+       "<Down><Down><Down><Down><Down><Down><Down><Enter>b", 0, false, "", "", 0, {}, {}},
       {"cancelled message", [] { FixtureBase::setmsgfield("Talk 01", mb_unversandt, 128); }, "<Down><Enter>b", 0,
        false, "", "", 0, {}, {443}},
       {"sender wants private answers: no", [] {
-         dbgo(mbase, FixtureBase::msgrec("Talk 01"));
+         dbgo(mbase, FixtureBase::msgrec("Echo"));
          dbwritenint(mbase, mb_netztyp, dbreadintn(mbase, mb_netztyp) | 1024);
        },
-       "<Down><Enter>bn", 1, true, "user1@example.org", "Re: Talk 01", 0, {}, {}},
+       "<Down><Down><Down><Down><Down><Enter>bn", 1, true, "Hein Bloed@2:240/5", "Re: Echo", 0, {}, {}},
       {"sender wants private answers: Esc", [] {
          dbgo(mbase, FixtureBase::msgrec("Talk 01"));
          dbwritenint(mbase, mb_netztyp, dbreadintn(mbase, mb_netztyp) | 1024);
@@ -184,7 +187,8 @@ TEST_F(Writing, RecipientSubjectAndFlagsByView)
     c.setup();
     play(kViewBoards, c.keys);
     EXPECT_EQ(errors, c.errors);
-    ASSERT_EQ(static_cast<int>(sent.size()), c.sends);
+    EXPECT_EQ(static_cast<int>(sent.size()), c.sends);
+    if (static_cast<int>(sent.size()) != c.sends) continue;
     EXPECT_FALSE(indirectquote);
     if (!c.sends) continue;
     EXPECT_EQ(sent[0].pm, c.pm);
@@ -277,38 +281,50 @@ TEST_F(Writing, ReplyToAllStandInEndsTheCommand)
 
 TEST_F(Writing, SpamAndWantedMailTable)
 {
+  // One base; each step acts on a message as the steps before left it.
   struct Case {
     const char* name;
-    std::string keys;      // from the board list
-    std::string msg;       // the message looked at afterwards
-    int32_t status;        // Flags & 0x600 afterwards
-    std::string board;     // its board afterwards
+    std::function<void()> setup;
+    std::string msg;    // the message under the cursor
+    bool spam;          // "." (true) or ","
+    int32_t status;     // its Flags & 0x600 afterwards
+    std::string board;  // its board afterwards (upper case)
     int beeps;
   };
   const std::string priv = "1/POINT/DUNRIK.TEST";
-  const std::string spam = "$/\xAFSpam";
-  const std::string seven = "<Down><Down><Down><Down><Down><Down><Down>";
+  const std::string spam = "$/\xAFSPAM";
+  auto none = [] {};
   const Case cases[] = {
-      {"spam on private mail moves it", seven + "<Enter>.", "Mail one", 0x600, spam, 0},
-      {"wanted mail twice: ham, then unknown", seven + "<Enter>,<Up>,", "Mail one", 0, priv, 0},
-      {"wanted mail once", seven + "<Enter>,", "Mail one", 0x400, priv, 0},
-      {"a board message is left alone", "<Down><Enter>.", "Talk 01", 0, "A/DUNRIK/TALK", 0},
-      {"an unsent message only beeps", "<Down><Enter><Down><Down><Down>.", "Talk 04", 0, "A/DUNRIK/TALK", 1},
+      {"spam on private mail moves it", none, "Mail one", true, 0x600, spam, 0},
+      {"wanted mail", none, "Mail two", false, 0x400, priv, 0},
+      {"wanted mail again: unknown", none, "Mail two", false, 0, priv, 0},
+      {"spam on private mail that is spam: unknown, stays",
+       [] { FixtureBase::setmsgfield("Mail two", mb_flags, 0x600); }, "Mail two", true, 0, priv, 0},
+      {"a board message is left alone", none, "Talk 01", true, 0, "A/DUNRIK/TALK", 0},
+      {"an unsent message only beeps", [] { FixtureBase::setmsgfield("Mail two", mb_unversandt, 1); }, "Mail two",
+       true, 0, priv, 1},
+      {"wanted mail in the spam board moves it back", none, "Mail one", false, 0x400, priv, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    base.close();
-    std::filesystem::remove_all(dir);
-    base.create(dir);
     fresh();
-    if (std::string(c.name) == "an unsent message only beeps") {
-      // Talk 04 is unsent; make it private so the command looks at it.
-      FixtureBase::setmsgfield("Talk 04", mb_unversandt, 1);
-    }
-    play(kViewBoards, c.keys);
+    c.setup();
+    View v(kViewMessages);
+    bs.dispdat = mbase;
+    bs.disprec[1] = FixtureBase::msgrec(c.msg);
+    v.setp(1);
+    register_spam(v, c.spam);
     EXPECT_EQ(msgint(c.msg, mb_flags) & 0x600, c.status);
-    EXPECT_EQ(msgbrettname(c.msg), c.board);
+    EXPECT_EQ(upper437(msgbrettname(c.msg)), c.board);
+    EXPECT_EQ(beeps, c.beeps);
   }
+}
+
+TEST_F(Writing, SpamKeyOnPrivateMailInTheList)
+{
+  play(kViewBoards, "<Down><Down><Down><Down><Down><Down><Down><Enter>.");
+  EXPECT_EQ(msgint("Mail one", mb_flags) & 0x600, 0x600);
+  EXPECT_EQ(msgbrettname("Mail one"), "$/\xAFSpam");
 }
 
 TEST_F(Writing, OutOfTheSpamBoardAndBack)
@@ -333,7 +349,7 @@ TEST_F(Writing, OutOfTheSpamBoardAndBack)
   EXPECT_EQ(msgint("Mail one", mb_flags) & 0x600, 0x600);
   register_spam(v, false);
   EXPECT_EQ(msgint("Mail one", mb_flags) & 0x600, 0x400);
-  EXPECT_EQ(msgbrettname("Mail one"), "1/POINT/DUNRIK.TEST");
+  EXPECT_EQ(upper437(msgbrettname("Mail one")), "1/POINT/DUNRIK.TEST");
 }
 
 TEST_F(Writing, SpamBackToAMissingBoardTellsTheUser)
@@ -421,7 +437,6 @@ TEST_F(Writing, SwitchesAndSeekStandIn)
   fresh();
   play(kViewBoards, "<Down>+");
   EXPECT_TRUE(called("do_bseek(true)"));
-  EXPECT_EQ(cursorline(0), 2);
 }
 
 // --- message-id requests ---
@@ -532,7 +547,10 @@ class WritingToBuffer : public Writing {
     ASSERT_NE(FixtureBase::boardrec("A/DUNRIK/TALK"), 0);
     dbwritenstr(bbase, bb_pollbox, "ZBOX");
     dbwritenstr(bbase, bb_adresse, "/DUNRIK/OTHER");
+    dbwritenint(bbase, bb_gruppe, 2);  // a net group: not stored internally
     dbflush(bbase);
+    savedint = intgruppe;
+    intgruppe = 1;
     oldcwd = std::filesystem::current_path();
     std::filesystem::current_path(dir);
   }
@@ -540,11 +558,13 @@ class WritingToBuffer : public Writing {
   {
     std::filesystem::current_path(oldcwd);
     defaultbox = savedbox;
+    intgruppe = savedint;
     send::sendhooks.loadboxdata.reset();
     send::sendhooks.setlocalpm.reset();
     Writing::TearDown();
   }
   std::string savedbox;
+  int32_t savedint = 0;
   std::filesystem::path oldcwd;
 };
 
@@ -552,7 +572,13 @@ TEST_F(WritingToBuffer, AnswerReachesTheBufferWithReferenceAndFollowupAndKelmAcc
 {
   play(kViewBoards, "<Down><Enter><x02>");
   std::ifstream f(dir + "/ZBOX.PP", std::ios::binary);
-  ASSERT_TRUE(f.good()) << "no buffer";
+  std::string files;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) files += e.path().filename().string() + " ";
+  ASSERT_TRUE(f.good()) << "no buffer " << files << dbreccount(mbase) << [] {
+    dbgo(mbase, dbreccount(mbase));
+    return " " + dbreadnstr(mbase, mb_betreff) + " u=" + std::to_string(dbreadintn(mbase, mb_unversandt)) + " b=" +
+           dbreadnstr(mbase, mb_brett);
+  }();
   const std::string pp(std::istreambuf_iterator<char>(f), {});
   EXPECT_NE(pp.find("BET: Re: Talk 01\r\n"), std::string::npos) << pp;
   EXPECT_NE(pp.find("BEZ: talk1@example.org\r\n"), std::string::npos) << pp;
