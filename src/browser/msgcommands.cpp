@@ -208,6 +208,7 @@ void register_spam(View& v, bool spam)
           fehler(getreps(434, _brett.substr(1)));
         } else {
           addnewbrett(_brett, "", "", stdhaltezeit, _brett[0] == '1' ? intgruppe : netzgruppe, 0);
+          setbrettindex();  // a place in the board order
         }
       }
       if (moved) {
@@ -221,7 +222,10 @@ void register_spam(View& v, bool spam)
         KeepIndex keep(bbase);
         dbseek(bbase, 1, kSpamBoardKey);
         if (!dbfound())
+        {
           addnewbrett(kSpamBoard, "SPAM, SPAM, wonderful SPAM!", "", stdhaltezeit, intgruppe, 0);
+          setbrettindex();
+        }
         _brett = "$" + dblongstr(dbreadint(bbase, "INT_NR"));
       }
       dbgo(mbase, savemsg);

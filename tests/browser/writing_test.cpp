@@ -325,6 +325,10 @@ TEST_F(Writing, SpamKeyOnPrivateMailInTheList)
   play(kViewBoards, "<Down><Down><Down><Down><Down><Down><Down><Enter>.");
   EXPECT_EQ(msgint("Mail one", mb_flags) & 0x600, 0x600);
   EXPECT_EQ(msgbrettname("Mail one"), "$/\xAFSpam");
+  // The spam board has a place in the board order.
+  fresh();
+  play(kViewBoards, "s");
+  EXPECT_TRUE(onscreen("/\u00bbSpam")) << row(4) << "|" << row(5) << "|" << row(14);
 }
 
 TEST_F(Writing, OutOfTheSpamBoardAndBack)

@@ -70,7 +70,7 @@ grep -qaF "An answer from the browser." "$buf" || fail "the buffer lacks the tex
 # "." on the private mail: it goes to the spam board.
 tm send-keys -t demo Escape
 waitfor "/DUNRIK/TALK"
-priv=$(pane | grep -oE "1/USER[^ ]*" | head -1 || true)
+priv=$(pane | grep -oE "/user/[^ ]*" | head -1 || true)
 [ -n "$priv" ] || fail "no private-mail board"
 gotoboard "$priv"
 tm send-keys -t demo Enter
@@ -80,6 +80,11 @@ sleep 0.2
 tm send-keys -t demo .
 gone "Cheap pills"
 tm send-keys -t demo Escape
+sleep 0.5
+# Every board (the extended list), whatever the read mode shows.
+pane | grep -qF "»Spam" || tm send-keys -t demo s
+sleep 0.3
+tm send-keys -t demo Home
 waitfor "»Spam"
 gotoboard "»Spam"
 tm send-keys -t demo Enter
