@@ -33,6 +33,7 @@
 #include "browser/browserstate.h"
 #include "browser/commands.h"
 #include "browser/view.h"
+#include "browser/writing.h"
 #include "msgbase/hooks.h"
 #include "msgbase/schema.h"
 #include "msgformat/addresstext.h"
@@ -181,19 +182,11 @@ void installprogramhooks()
   editor::installeditor();
   // The composer's subject box, editor call and send dialog, with the
   // server pick list; the write key of the board and user lists writes a
-  // new message (answers and crosspostings are the browser's still).
+  // new message or an answer.
   send::installsenddialog();
   send::senddialoghooks.pickserver.install([](const std::string& def) { return unisel(1, false, def); });
-  installbrowsercommand("brief_senden", [](View& v, const CmdArgs& a) {
-    auto flag = [&a](std::size_t i) { return i < a.size() && a[i] == "true"; };
-    const bool pm = flag(1);
-    if (flag(0) || flag(2) || v.msgview()) {
-      notbuiltbox(commandcall("brief_senden", a));
-      return;
-    }
-    v.gop();
-    send::writemessage(pm, pm ? dbreadstr(ubase, "username") : dbreadstr(bbase, "brettname"));
-  });
+  // Writing and answering from the browser, and its message commands.
+  installwriting();
   editor::tedhooks.subjecttest.install([](std::string& s) { return send::umlauttest(s); });
   editor::tedhooks.makroliste.install([](int nr) { makroliste(nr); });
   installbrowsercommand("edittext", [](View&, const CmdArgs&) { editor::edittext(); });
