@@ -59,7 +59,7 @@ std::vector<std::pair<std::string, std::string>> readwaiting()
 
 class TicRun {
  public:
-  explicit TicRun(const BoxRec& bp) : bp_(bp) {}
+  TicRun(const BoxRec& bp, const std::string& buffer) : bp_(bp), buffer_(buffer) {}
 
   // Announces the TIC at dir + name; true when it gave a message.
   bool process(const std::string& dir, const std::string& name)
@@ -99,22 +99,18 @@ class TicRun {
     missing_ = false;
     return m;
   }
-  // Imports what was written and removes the buffer.
-  void finish()
+  // Closes the buffer; the number of announcements in it.
+  int finish()
   {
-    if (!buf_) return;
-    buf_->close();
+    if (buf_) buf_->close();
     buf_.reset();
-    if (count_ > 0) puffereinlesen(buffer_, bp_.boxname, true, false, false, 0);
-    if (existf(buffer_)) _era(buffer_);
+    return count_;
   }
 
  private:
   bool open()
   {
     if (buf_) return true;
-    buffer_ = temps(16384);
-    if (buffer_.empty()) return false;
     buf_ = std::make_unique<DosFile>(buffer_);
     if (!buf_->rewrite(1)) {
       buf_.reset();
@@ -124,8 +120,8 @@ class TicRun {
   }
 
   const BoxRec& bp_;
-  std::unique_ptr<DosFile> buf_;
   std::string buffer_;
+  std::unique_ptr<DosFile> buf_;
   int count_ = 0;
   bool missing_ = false;
 };
@@ -200,9 +196,9 @@ bool ticarchivename(const std::string& name)
          hex != "00000000";
 }
 
-void testticfiles(const BoxRec& bp, const std::vector<std::string>& received)
+int ticannouncements(const BoxRec& bp, const std::vector<std::string>& received, const std::string& buffer)
 {
-  TicRun run(bp);
+  TicRun run(bp, buffer);
   // The TIC archives among the received files.
   for (const std::string& name : received) {
     if (!barename(name) || !ticarchivename(name)) continue;
@@ -250,7 +246,7 @@ void testticfiles(const BoxRec& bp, const std::vector<std::string>& received)
     else if (run.missing())
       keep.emplace_back(bp.boxname, name);
   }
-  run.finish();
+  const int count = run.finish();
   std::vector<std::string> lines;
   for (const auto& [box, name] : keep) lines.push_back(box + " " + name);
   if (lines.empty()) {
@@ -258,6 +254,15 @@ void testticfiles(const BoxRec& bp, const std::vector<std::string>& received)
   } else {
     replacelines(ownpath + kTicWait, lines, 0644);
   }
+  return count;
+}
+
+void testticfiles(const BoxRec& bp, const std::vector<std::string>& received)
+{
+  const std::string buffer = temps(16384);
+  if (buffer.empty()) return;
+  if (ticannouncements(bp, received, buffer) > 0) puffereinlesen(buffer, bp.boxname, true, false, false, 0);
+  if (existf(buffer)) _era(buffer);
 }
 
 }  // namespace dunrik

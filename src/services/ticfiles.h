@@ -40,6 +40,9 @@ bool istic(const std::string& name);
 // non-zero hexadecimal number, or its name starting "TO__".
 bool ticarchivename(const std::string& name);
 
+// Writes the announcements of the TICs of a call to server bp into the
+// ZConnect buffer (created when the first is written); their number.
+int ticannouncements(const BoxRec& bp, const std::vector<std::string>& received, const std::string& buffer);
 // After a call to server bp: received are the bare names of the files
 // that came in (in the download directory). Announcements go into the
 // message base.
