@@ -3,7 +3,12 @@
 #include "browser/browserhooks.h"
 #include "browser/browserstate.h"
 #include "netcall/fido.h"
+#include "config/lists/unisel.h"
+#include "msgbase/hooks.h"
 #include "services/fidofiles.h"
+#include "services/fileecho.h"
+#include "services/fileserver.h"
+#include "services/serviceshooks.h"
 #include "services/ticfiles.h"
 
 namespace dunrik {
@@ -15,6 +20,24 @@ void installservices()
   });
   installbrowsercommand("readfidolist", [](View&, const CmdArgs&) { readfidolist(); });
   installbrowsercommand("delfidolist", [](View&, const CmdArgs&) { delfidolist(); });
+  // File servers: the menu's commands, and the lists that come in.
+  serviceshooks.unisel.install([](int typ, const std::string& def) {
+    return unisel(static_cast<std::uint8_t>(typ), false, def);
+  });
+  installbrowsercommand("fs_command", [](View&, const CmdArgs& a) {
+    fs_command(a.empty() ? "" : a[0], a.size() > 1 ? std::stoi(a[1]) : 0);
+  });
+  installbrowsercommand("fs_readlist", [](View&, const CmdArgs& a) { fs_readlist(!a.empty() && a[0] == "true"); });
+  msgbasehooks.fs_readlist.install([](bool msg) { fs_readlist(msg); });
+  msgbasehooks.isserver.install([](const std::string& box, int& typ) { return isserver(box, typ); });
+  msgbasehooks.getsysfile.install([] { getsysfile(); });
+  // File echoes.
+  installbrowsercommand("addfileechos", [](View&, const CmdArgs&) { addfileechos(); });
+  installbrowsercommand("removefileechos", [](View&, const CmdArgs&) { removefileechos(); });
+  installbrowsercommand("filescanreadlist", [](View&, const CmdArgs&) { filescanreadlist(); });
+  installbrowsercommand("filescanreadfile", [](View&, const CmdArgs&) { filescanreadfile(); });
+  installbrowsercommand("filescancommands",
+                        [](View&, const CmdArgs& a) { filescancommands(!a.empty() && a[0] == "true" ? 1 : 0); });
   // After a Fido call: the TIC files that came with it.
   fidohooks.testticfiles.install(
       [](const BoxRec& bp, const std::vector<std::string>& received) { testticfiles(bp, received); });

@@ -23,6 +23,10 @@ bool isserver(const std::string& system, int& fstyp);
 std::string mangleboxname(const std::string& system);
 // Imports a file server's list from the current message (msg) or a file.
 void fs_readlist(bool msg);
+// Writes the list file of system from the list in file source (by the
+// layout found in it, or the system's converter); false when the old list
+// stays.
+bool writeserverlist(const std::string& system, const std::string& source);
 // The menu's commands: "FILES", "HILFE", "SERVICE", "SENDEN" with request
 // 0; "" with request 1 (files from the list) or 2 (files to another user).
 void fs_command(const std::string& comm, int request);
@@ -39,7 +43,8 @@ std::vector<std::string> convertlayout0(const std::vector<std::string>& lines);
 int listlayout(const std::vector<std::string>& lines, std::size_t& at);
 // The directory a UUCP file server's listing gives for line i ("" none).
 std::string uu_directory(const std::vector<std::string>& lines, std::size_t i);
-// The newsgroups of the sys file lines for point name pointname.
-std::vector<std::string> sysfilegroups(const std::vector<std::string>& lines, const std::string& pointname);
+// The newsgroups of the sys file lines for point name pointname into
+// groups; false when no line is the point's.
+bool sysfilegroups(const std::vector<std::string>& lines, const std::string& pointname, std::vector<std::string>& groups);
 
 }  // namespace dunrik

@@ -7,14 +7,13 @@ namespace dunrik {
 ServicesHooks serviceshooks;
 
 ServicesHooks::ServicesHooks()
-    : unisel([](int, const std::string&) { return std::string(); }), pickuser([] { return std::string(); })
+    : unisel([](int, const std::string&) { return std::string(); })
 {
 }
 
 void ServicesHooks::reset()
 {
   unisel.reset();
-  pickuser.reset();
 }
 
 namespace {

@@ -15,8 +15,6 @@ struct ServicesHooks {
   // Picks a server (typ 1) or a system (typ 3), starting on def; "" when
   // none was chosen. Fallback: "".
   Hook<std::string(int typ, const std::string& def)> unisel;
-  // Picks a user of the user list; "" when none was chosen. Fallback: "".
-  Hook<std::string()> pickuser;
 };
 extern ServicesHooks serviceshooks;
 
