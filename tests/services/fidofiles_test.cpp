@@ -180,7 +180,7 @@ TEST_F(FidoFiles, DeletingANodesListKeepsTheOthers)
   spit(fido("FILELIST.CFG"), "# x\r\n\r\n2:240/1=N1.FL\r\n2:240/7=N7.FL\r\n");
   spit(fido("N1.FL"), kList);
   spit(fido("N7.FL"), kList);
-  play({keycr, "J"});
+  play({keycr, "Y"});
   patient = true;
   delfidolist();
   EXPECT_EQ(next, script.size());
@@ -190,7 +190,7 @@ TEST_F(FidoFiles, DeletingANodesListKeepsTheOthers)
   // A hostile list name is never deleted outside the Fido directory.
   spit(dir + "/KEEP.FL", "mine");
   spit(fido("FILELIST.CFG"), "2:240/7=../KEEP.FL\r\n2:240/1=N7.FL\r\n");
-  play({keycr, "J"});
+  play({keycr, "Y"});
   delfidolist();
   EXPECT_TRUE(fs::exists(dir + "/KEEP.FL"));
   patient = false;
