@@ -82,6 +82,14 @@ std::string boardecho(std::string name, const std::string& magicbrett)
   return name;
 }
 
+// Loads the parameters of Fido server box into boxpar (named box even
+// when its server file lacks the name).
+void loadfido(const std::string& box)
+{
+  readboxpar(kFido, box);
+  if (boxpar->boxname.empty()) boxpar->boxname = box;
+}
+
 bool isfidobox(const std::string& box) { return !box.empty() && isbox(box) && ntboxnetztyp(box) == kFido; }
 
 }  // namespace
@@ -102,7 +110,7 @@ std::string getfilescanbox()
   std::string box = serviceshooks.unisel(1, deffidobox);
   if (box.empty()) return "";
   if (ntboxnetztyp(box) == kFido) {
-    readboxpar(kFido, box);
+    loadfido(box);
     return box;
   }
   rfehler1(852, box);
@@ -221,7 +229,7 @@ void removefileechos()
     return;
   }
   if (echo != "*") {
-    readboxpar(kFido, dbreadstr(bbase, "pollbox"));
+    loadfido(dbreadstr(bbase, "pollbox"));
     sendlines({"-" + boardecho(echo, boxpar->magicbrett)}, 20000);
     return;
   }
@@ -232,7 +240,7 @@ void removefileechos()
   for (dbgotop(boxen); !dbeof(boxen); dbskip(boxen, 1)) {
     if (dbreadint(boxen, "netztyp") != kFido) continue;
     const std::string box = fnupper(dbreadstr(boxen, "boxname"));
-    readboxpar(kFido, box);
+    loadfido(box);
     const std::string magic = fnupper(boxpar->magicbrett);
     std::vector<std::string> lines;
     for (const std::int32_t rec : marks) {
