@@ -3,6 +3,7 @@
 #include "browser/browserhooks.h"
 #include "browser/browserstate.h"
 #include "netcall/fido.h"
+#include "netcall/fidocrash.h"
 #include "config/lists/unisel.h"
 #include "msgbase/hooks.h"
 #include "services/fidofiles.h"
@@ -18,6 +19,8 @@ void installservices()
   installbrowsercommand("fidorequest", [](View&, const CmdArgs& a) {
     bs.cmdtext = fidorequest(a.empty() ? "" : a[0], a.size() > 1 ? a[1] : "");
   });
+  // "E" in the crash call's pick list edits the node's requests.
+  crashhooks.editrequest.install([](const std::string& adr) { fidorequest(adr, ""); });
   installbrowsercommand("readfidolist", [](View&, const CmdArgs&) { readfidolist(); });
   installbrowsercommand("delfidolist", [](View&, const CmdArgs&) { delfidolist(); });
   // File servers: the menu's commands, and the lists that come in.
