@@ -27,8 +27,9 @@ void fs_readlist(bool msg);
 // layout found in it, or the system's converter); false when the old list
 // stays.
 bool writeserverlist(const std::string& system, const std::string& source);
-// The menu's commands: "FILES", "HILFE", "SERVICE", "SENDEN" with request
-// 0; "" with request 1 (files from the list) or 2 (files to another user).
+// The menu's commands: "FILES", "HILFE", "SERVICE" with request 0; "" with
+// request 1 (files from the list) or 2 (files to another user). Sending a
+// file to a UUCP file server ("SENDEN") is refused with error 819.
 void fs_command(const std::string& comm, int request);
 // The own system's newsgroups from the UUCP sys file in the current
 // message, into the server's ".BBL" list.
