@@ -352,13 +352,8 @@ void readfidolist()
   fidolastseek = fidolastseek.substr(0, 1);
   saveconfig2();
   if (copied) {
-    std::string q = getres2(2117, 9);
-    std::string m = getres2(2117, 10);
-    const std::size_t p = q.find("%s"), pm = m.find("%s");
-    if (p != std::string::npos) q.replace(p, 2, path);
-    if (pm != std::string::npos) m.replace(pm, 2, path);
-    if (readjn(q, true)) {
-      message(m);
+    if (readjn(getreps2(2117, 9, path), true)) {
+      message(getreps2(2117, 10, path));
       _era(path);
       mdelay(300);
       closebox();
@@ -385,10 +380,7 @@ void delfidolist()
   delfilelist = false;
   if (cr.brk || cr.s.empty()) return;
   const std::string adr = cr.s;
-  std::string q = getres(2118);
-  const std::size_t p = q.find("%s");
-  if (p != std::string::npos) q.replace(p, 2, adr);
-  if (!readjn(q, false)) return;
+  if (!readjn(getreps(2118, adr), false)) return;
   rmessage(2119);
   std::vector<std::string> keep;
   int valid = 0;

@@ -46,19 +46,6 @@ namespace {
 
 constexpr std::uint8_t kFido = 30;
 
-std::string lower(std::string s)
-{
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string subst(std::string t, const std::string& v)
-{
-  const std::size_t p = t.find("%s");
-  if (p != std::string::npos) t.replace(p, 2, v);
-  return t;
-}
-
 // Writes lines (each ended by CR LF) to a temporary file and sends it to
 // the manager of boxpar.
 void sendlines(const std::vector<std::string>& lines, std::int32_t size)
@@ -78,7 +65,7 @@ void sendlines(const std::vector<std::string>& lines, std::int32_t size)
 std::string boardecho(std::string name, const std::string& magicbrett)
 {
   name = name.substr(std::min(name.size(), magicbrett.size()));
-  if (lower(name.substr(0, 6)) == "files/") name = name.substr(6);
+  if (lower437(name.substr(0, 6)) == "files/") name = name.substr(6);
   return name;
 }
 
@@ -166,7 +153,7 @@ void filescanlist(int art)
       continue;
     }
     const int q = art == 1 ? (n == 1 ? 1 : 2) : (n == 1 ? 3 : 4);
-    if (!readjn(subst(getres2(852, q), n == 1 ? echoname(first) : std::to_string(n)), true)) continue;
+    if (!readjn(getreps2(852, q, n == 1 ? echoname(first) : std::to_string(n)), true)) continue;
     std::vector<std::string> lines;
     for (std::string l = list.firstmarked(); l != TLister::endmarker; l = list.nextmarked()) {
       const std::string e = echoname(l);
@@ -213,8 +200,8 @@ void removefileechos()
       if (isfidobox(pollbox) && !name.empty() && name[0] == 'A') echo = name.substr(1);
     }
   }
-  if (!cancel && !echo.empty() && echo != "*" && lower(echo).find("/files/") != std::string::npos) {
-    const std::string t = subst(getres2(852, 5), echo.substr(0, 40));
+  if (!cancel && !echo.empty() && echo != "*" && lower437(echo).find("/files/") != std::string::npos) {
+    const std::string t = getreps2(852, 5, echo.substr(0, 40));
     bool brk = false;
     const int b = readit(std::max<std::int32_t>(static_cast<std::int32_t>(t.size()) + 4, 40), t, getres2(852, 7), 1, brk);
     if (b == 3)
@@ -224,7 +211,7 @@ void removefileechos()
   }
   freeres();
   if (cancel) return;
-  if (echo.empty() || (echo != "*" && lower(echo).find("/files/") == std::string::npos)) {
+  if (echo.empty() || (echo != "*" && lower437(echo).find("/files/") == std::string::npos)) {
     filescanlist(2);
     return;
   }
@@ -248,7 +235,7 @@ void removefileechos()
       const std::string full = dbreadstr(bbase, "brettname");
       const std::string name = full.empty() ? full : full.substr(1);
       if (fnupper(dbreadstr(bbase, "pollbox")) != box) continue;
-      if (fnupper(name.substr(0, magic.size())) != magic || lower(name).find("/files/") == std::string::npos) continue;
+      if (fnupper(name.substr(0, magic.size())) != magic || lower437(name).find("/files/") == std::string::npos) continue;
       lines.push_back("-" + boardecho(name, boxpar->magicbrett));
     }
     if (!lines.empty()) sendlines(lines, 20000);
@@ -269,7 +256,7 @@ void filescanreadlist()
     rfehler1(851, box);
     return;
   }
-  message(subst(getres(850), box));
+  message(getreps(850, box));
   extract_msg(0, "", ownpath + getserverfilename(box, ".FBL"), false, 0);
   mdelay(500);
   closebox();
@@ -286,12 +273,12 @@ void filescanreadfile()
   std::string fn = "*.*";
   bool useclip = true;
   if (!readfilename(getres(822), fn, true, useclip)) return;
-  message(subst(getres(806), fnupper(box)));
+  message(getreps(806, fnupper(box)));
   filecopy(fn, ownpath + getserverfilename(box, ".FBL"));
   closebox();
   if (useclip) {
     _era(fn);
-  } else if (readjn(subst(getres(817), fn), false)) {
+  } else if (readjn(getreps(817, fn), false)) {
     _era(fn);
   }
 }
@@ -306,7 +293,7 @@ void filescancommands(int cmd)
     command = "LIST";
   } else {
     const int n = ival(getres2(851, 2));
-    auto list = listbox(ival(getres2(851, 0)), n, subst(getres2(851, 1), boxpar->filescanner + " @ " + box));
+    auto list = listbox(ival(getres2(851, 0)), n, getreps2(851, 1, boxpar->filescanner + " @ " + box));
     for (int i = 1; i <= n; ++i) list->addline(" " + getres2(851, i + 2));
     brk = list->show();
     if (!brk) {

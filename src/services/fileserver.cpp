@@ -78,19 +78,6 @@ void storetyp(const std::string& system, int typ)
   });
 }
 
-std::string lower(std::string s)
-{
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string subst(std::string t, const std::string& v)
-{
-  const std::size_t p = t.find("%s");
-  if (p != std::string::npos) t.replace(p, 2, v);
-  return t;
-}
-
 std::vector<std::string> filelines(const std::string& path)
 {
   std::vector<std::string> out;
@@ -155,9 +142,9 @@ std::vector<std::string> marklist(const FsSystem& s)
     if (list.show()) break;
     if (list.fselcount == 0 && !testmark(list.getselection(), false, typ)) continue;
     const std::int32_t n = std::max<std::int32_t>(1, list.fselcount);
-    std::string q = subst(getres2(814, 3), std::to_string(n));
-    q = subst(q, getres2(814, n == 1 ? 1 : 2));
-    q = subst(q, s.name);
+    std::string q = getreps2(814, 3, std::to_string(n));
+    q = reps(q, getres2(814, n == 1 ? 1 : 2));
+    q = reps(q, s.name);
     if (!readjn(q, true)) continue;
     for (std::int32_t i = 0; i < static_cast<std::int32_t>(lines.size()); ++i)
       if (list.fselcount == 0 ? i == list.fselline : list.getmarked(i))
@@ -207,10 +194,10 @@ int listlayout(const std::vector<std::string>& lines, std::size_t& at)
     const std::string& l = lines[i];
     if ((l.find("Typ") != std::string::npos && l.find("Dateiname") != std::string::npos) ||
         (l.find("Name") != std::string::npos && l.find("Beschreibung") != std::string::npos) ||
-        lower(l).find("\xCD file description \xCD") != std::string::npos) {
+        lower437(l).find("\xCD file description \xCD") != std::string::npos) {
       at = i;
       if (l.find("Beschreibung") != std::string::npos) return 1;
-      if (lower(l).find("description") != std::string::npos) return 2;
+      if (lower437(l).find("description") != std::string::npos) return 2;
       return 0;
     }
   }
@@ -245,7 +232,7 @@ std::vector<std::string> convertlayout0(const std::vector<std::string>& lines)
 std::string uu_directory(const std::vector<std::string>& lines, std::size_t i)
 {
   for (std::size_t k = i + 1; k-- > 0;) {
-    if (lower(lines[k]).rfind("directory ", 0) != 0) continue;
+    if (lower437(lines[k]).rfind("directory ", 0) != 0) continue;
     std::string d = trim(lines[k].substr(10));
     if (!d.empty() && d[0] == '"') d.erase(0, 1);
     d = d.substr(0, d.find(' '));
@@ -390,7 +377,7 @@ void fs_readlist(bool msg)
   }
   int x = 0, y = 0;
   msgbox(48, 3, "", x, y);
-  wrt(x + 3, y + 1, subst(getres(813), fnupper(system)));
+  wrt(x + 3, y + 1, getreps(813, fnupper(system)));
   if (msg) {
     source = temps(static_cast<std::int32_t>(dbreadint(mbase, "groesse")) + 5000);
     if (source.empty() || !extract_msg(0, "", source, false, 0)) {

@@ -30,12 +30,6 @@ namespace {
 constexpr char kTicWait[] = "TICWAIT.DAT";
 constexpr std::uint16_t kFileAttach = 0x0010;
 
-std::string lower(std::string s)
-{
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // A bare file name: nothing that leads out of the directory it lies in.
 bool barename(const std::string& name)
 {
@@ -155,7 +149,7 @@ TicInfo readtic(const std::string& fn)
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::size_t sp = line.find(' ');
     if (sp == std::string::npos) continue;
-    const std::string key = lower(line.substr(0, sp));
+    const std::string key = lower437(line.substr(0, sp));
     const std::string value = trim(line.substr(sp + 1));
     if (key == "area") t.area = value;
     else if (key == "origin") t.origin = value;

@@ -17,33 +17,12 @@ mkdir -p "$home"
 havebinkd=no
 if [ -x /usr/sbin/binkd ]; then
   havebinkd=yes
+  . "$(dirname "$0")/../transport/binkd_env.sh"
   node="$work/node"
-  mkdir -p "$node/in" "$node/inunsec" "$node/tmp" "$node/outb" "$node/obox"
-  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-  cat > "$node/binkd.cfg" <<CFG
-domain fidonet $node/outb 2
-address 2:5020/999@fidonet
-sysname "Binkd Test"
-location "Loopback"
-sysop "Tester"
-nodeinfo 115200,TCP,BINKP
-iport $port
-oport $port
-listen 127.0.0.1
-timeout 20s
-pid-file $node/binkd.pid
-log $node/binkd.log
-loglevel 7
-conlog 0
-inbound $node/in
-inbound-nonsecure $node/inunsec
-temp-inbound $node/tmp
-node 2:5020/999.1@fidonet - secret i $node/obox
-CFG
-  setsid /usr/sbin/binkd -s -q "$node/binkd.cfg" > "$node/binkd.out" 2>&1 < /dev/null &
-  binkdpid=$!
-  trap 'kill -- -$binkdpid 2>/dev/null || true; tm kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
-  for i in $(seq 100); do grep -q ":$(printf '%04X' "$port") .* 0A " /proc/net/tcp 2>/dev/null && break; sleep 0.1; done
+  port=$(binkd_freeport)
+  binkd_config "$node" "$port" secret 7
+  binkd_start "$node"
+  trap 'binkd_stop 2>/dev/null || true; tm kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 fi
 
 firstservertypestart Fido 2:5020/999 "Max Muster"
