@@ -26,12 +26,14 @@ class FileServer : public MsgbaseTest {
     MsgbaseTest::SetUp();
     uihooks.rfehler.install([this](int nr) { errs.push_back(nr); });
     uihooks.trfehler.install([this](int nr, int) { errs.push_back(nr); });
+    uihooks.trfehler1.install([this](int nr, const std::string&, int) { errs.push_back(nr); });
     uihooks.errsound.install([this] { ++sounds; });
   }
   void TearDown() override
   {
     uihooks.rfehler.reset();
     uihooks.trfehler.reset();
+    uihooks.trfehler1.reset();
     uihooks.errsound.reset();
     MsgbaseTest::TearDown();
   }
@@ -121,6 +123,32 @@ TEST_F(FileServer, AConverterThatFailsKeepsTheOldList)
   EXPECT_TRUE(writeserverlist("LAYOUT", path("src list")));
   EXPECT_EQ(slurp(path("LAYOUT.FL")), "B   A.ZIP  first\r\n");
   EXPECT_EQ(slurp(path("LAYOUT.BAK")), "old list");
+}
+
+TEST_F(FileServer, OnlyTheServersOwnNameInAReceivedMessageReplacesItsList)
+{
+  addsystem("FILESRV", 1, 0);
+  addsystem("NOSRV", 0, 0);
+  spit(path("FILESRV.FL"), "old list");
+  struct Case {
+    const char* from;
+    int unversandt;
+    int error;
+  } const cases[] = {{"SOMEONE@FILESRV.ZER", 0, 818},
+                     {"FILESERV@FILESRV.ZER", 1, 818},  // our own message, not yet sent
+                     {"FILESERV@NOSRV.ZER", 0, 810},
+                     {"FILESERV", 0, 809}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    addmsg(1, "text", 4);
+    dbwritestr(mbase, "absender", c.from);
+    dbwritestr(mbase, "betreff", "FILES.LST");
+    dbwriteint(mbase, "unversandt", c.unversandt);
+    errs.clear();
+    fs_readlist(true);
+    EXPECT_EQ(errs, std::vector<int>{c.error});
+    EXPECT_EQ(slurp(path("FILESRV.FL")), "old list");
+  }
 }
 
 TEST_F(FileServer, LinesThatMayBeMarked)
