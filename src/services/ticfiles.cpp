@@ -150,7 +150,11 @@ TicInfo readtic(const std::string& fn)
     const std::size_t sp = line.find(' ');
     if (sp == std::string::npos) continue;
     const std::string key = lower437(line.substr(0, sp));
-    const std::string value = trim(line.substr(sp + 1));
+    // Control characters would break the header lines they end up in.
+    std::string value = line.substr(sp + 1);
+    value.erase(std::remove_if(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }),
+                value.end());
+    value = trim(value);
     if (key == "area") t.area = value;
     else if (key == "origin") t.origin = value;
     else if (key == "file") t.file = value;

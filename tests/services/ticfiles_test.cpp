@@ -29,6 +29,7 @@ class TicFiles : public ::testing::Test {
  protected:
   void SetUp() override
   {
+    cwd = fs::current_path();
     char tmpl[] = "/tmp/dunrik-tic-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
@@ -43,6 +44,7 @@ class TicFiles : public ::testing::Test {
   void TearDown() override
   {
     uihooks.rfehler1.reset();
+    fs::current_path(cwd);  // the unpacker leaves it in the program directory
     resetall();
     fs::remove_all(dir);
   }
@@ -69,6 +71,7 @@ class TicFiles : public ::testing::Test {
   }
   void dl(const std::string& name, const std::string& text) const { spit(filepath + name, text); }
 
+  fs::path cwd;
   std::string dir;
   BoxRec bp;
   std::vector<int> errors;
@@ -80,7 +83,7 @@ TEST_F(TicFiles, AnnouncementsCarryPathAreaAndNumberedIds)
   dl("TWO.ZIP", "2");
   dl("A.TIC", "Area NEWFILES\r\nOrigin 2:5020/1\r\nFILE ONE.ZIP\r\nDesc The first\r\nPath 2:1/1 123 Mon\r\n"
               "Path 2:2/2 456 Tue\r\nPATH 2:3/3 789 Wed\r\nPath lonely\r\nseenby\r\n");
-  dl("B.tic", "area NEWFILES\r\nfile TWO.ZIP\r\n");
+  dl("B.tic", "area NEWFILES\r\nfile TWO.ZIP\r\ndesc two\rEMP: /ELSEWHERE\r\n");
   const auto lines = run({"A.TIC", "ONE.ZIP", "B.tic", "TWO.ZIP"}, 2);
   EXPECT_EQ(field(lines, "EMP"), (std::vector<std::string>{"/FIDO/FILES/NEWFILES", "/FIDO/FILES/NEWFILES"}));
   EXPECT_EQ(field(lines, "ABS").at(0).rfind("FileScan@2:5020/1", 0), 0u);
@@ -93,6 +96,7 @@ TEST_F(TicFiles, AnnouncementsCarryPathAreaAndNumberedIds)
   const std::string all = slurp(dir + "/BUFFER");
   EXPECT_NE(all.find("2:3/3!2:2/2!2:1/1"), std::string::npos) << all;
   EXPECT_NE(all.find("The first"), std::string::npos);
+  EXPECT_EQ(all.find("\rEMP: /ELSEWHERE"), std::string::npos) << all;
   EXPECT_FALSE(fs::exists(filepath + "A.TIC"));
   EXPECT_FALSE(fs::exists(filepath + "B.tic"));
 }
