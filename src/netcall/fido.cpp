@@ -618,6 +618,7 @@ void resetfido()
 {
   fidoakas.clear();
   fidohooks.reset();
+  crashhooks.reset();
 }
 
 }  // namespace dunrik
