@@ -58,6 +58,7 @@
 #include "send/forward.h"
 #include "send/unsent.h"
 #include "send/sendhooks.h"
+#include "main/install_services.h"
 #include "ui/boxes.h"
 #include "ui/buttons.h"
 #include "ui/cursor.h"
@@ -121,6 +122,9 @@ void installprogramhooks()
   installbrowsercommand("manualdiff", [](View&, const CmdArgs&) { manualdiff(); });
   installbrowsercommand("setshrinknodelist", [](View&, const CmdArgs&) { setshrinknodelist(); });
   installbrowsercommand("nodelistindex", [](View&, const CmdArgs&) { nodelistindex(); });
+  // The Fido file services: requests, file lists, TIC files, file servers
+  // and file echoes.
+  installservices();
   // The server list's dialogs, and the list selector from the menu.
   installserverdialogs();
   installbrowsercommand("unisel", [](View&, const CmdArgs& a) {

@@ -352,7 +352,7 @@ struct FidoCall {
       tohome();
       if (result == fe_complete || result == fe_sentonly) {
         if (autodiff) fidohooks.dodiffs(filepath + "*.*");
-        if (autotic && existf(logfile)) fidohooks.testticfiles();
+        if (autotic && existf(logfile)) fidohooks.testticfiles(*bp, requestedreceived);
       }
     } catch (const FidoException& e) {
       log(std::string("Fido Exception: ") + e.what(), 3);
@@ -597,7 +597,7 @@ int fidonetcall(const std::string& box, BoxRec* bp, bool crash, bool diskpoll, c
 
 FidoHooks::FidoHooks()
     : dodiffs([](const std::string& mask) { log("nodelist differences (" + mask + ") are not applied here", 3); }),
-      testticfiles([] { log("TIC files are not announced here", 3); })
+      testticfiles([](const BoxRec&, const std::vector<std::string>&) { log("TIC files are not announced here", 3); })
 {
 }
 
@@ -618,6 +618,7 @@ void resetfido()
 {
   fidoakas.clear();
   fidohooks.reset();
+  crashhooks.reset();
 }
 
 }  // namespace dunrik

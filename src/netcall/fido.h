@@ -75,8 +75,10 @@ struct FidoHooks {
   // Applies pending nodelist difference files (mask). Fallback: nothing
   // (logged).
   Hook<void(const std::string& mask)> dodiffs;
-  // Turns received TIC files into announcements. Fallback: nothing.
-  Hook<void()> testticfiles;
+  // Turns the TIC files among the files received from server bp (bare
+  // names in the download directory) into announcements. Fallback:
+  // nothing.
+  Hook<void(const BoxRec& bp, const std::vector<std::string>& received)> testticfiles;
 };
 extern FidoHooks fidohooks;
 

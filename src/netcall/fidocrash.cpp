@@ -433,9 +433,8 @@ std::string getcrashbox()
         if (list.fselcount > 0) marked.push_back(m);
     boxes::closebox();
     if (!edited.empty()) {
-      // Editing a node's requests is the file-request dialog's; here its
-      // requests can be dropped.
-      askdelrequest(edited);
+      // The node's requests are edited in the file-request dialog.
+      crashhooks.editrequest(edited);
       break;
     }
     if (brk) break;
@@ -463,8 +462,15 @@ std::string getcrashbox()
   return result;
 }
 
-CrashHooks::CrashHooks() : getcrashbox([] { return dunrik::getcrashbox(); }) {}
+CrashHooks::CrashHooks()
+    : getcrashbox([] { return dunrik::getcrashbox(); }), editrequest([](const std::string& adr) { askdelrequest(adr); })
+{
+}
 
-void CrashHooks::reset() { getcrashbox.reset(); }
+void CrashHooks::reset()
+{
+  getcrashbox.reset();
+  editrequest.reset();
+}
 
 }  // namespace dunrik

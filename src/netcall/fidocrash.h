@@ -67,6 +67,9 @@ struct CrashHooks {
   // The pick list and address dialog: an address, " alle ", "CRASH.TMP"
   // or "" (cancelled). Fallback: the pick list.
   Hook<std::string()> getcrashbox;
+  // "E" on a node's requests in the pick list: edit them. Fallback: the
+  // offer to delete them (askdelrequest).
+  Hook<void(const std::string& adr)> editrequest;
 };
 extern CrashHooks crashhooks;
 

@@ -1,0 +1,54 @@
+#include "main/install_services.h"
+
+#include "browser/browserhooks.h"
+#include "browser/browserstate.h"
+#include "netcall/fido.h"
+#include "netcall/fidocrash.h"
+#include "config/lists/unisel.h"
+#include "msgbase/hooks.h"
+#include "services/fidofiles.h"
+#include "services/fileecho.h"
+#include "services/fileserver.h"
+#include "services/serviceshooks.h"
+#include "services/ticfiles.h"
+
+namespace dunrik {
+
+void installservices()
+{
+  installbrowsercommand("fidorequest", [](View&, const CmdArgs& a) {
+    bs.cmdtext = fidorequest(a.empty() ? "" : a[0], a.size() > 1 ? a[1] : "");
+  });
+  // "E" in the crash call's pick list edits the node's requests.
+  crashhooks.editrequest.install([](const std::string& adr) { fidorequest(adr, ""); });
+  installbrowsercommand("readfidolist", [](View&, const CmdArgs&) { readfidolist(); });
+  installbrowsercommand("delfidolist", [](View&, const CmdArgs&) { delfidolist(); });
+  // File servers: the menu's commands, and the lists that come in.
+  serviceshooks.unisel.install([](int typ, const std::string& def) {
+    return unisel(static_cast<std::uint8_t>(typ), false, def);
+  });
+  installbrowsercommand("fs_command", [](View&, const CmdArgs& a) {
+    // Sending a file to a UUCP file server is not built yet.
+    if (!a.empty() && a[0] == "SENDEN") {
+      notbuiltbox(commandcall("fs_command", a));
+      return;
+    }
+    fs_command(a.empty() ? "" : a[0], a.size() > 1 ? std::stoi(a[1]) : 0);
+  });
+  installbrowsercommand("fs_readlist", [](View&, const CmdArgs& a) { fs_readlist(!a.empty() && a[0] == "true"); });
+  msgbasehooks.fs_readlist.install([](bool msg) { fs_readlist(msg); });
+  msgbasehooks.isserver.install([](const std::string& box, int& typ) { return isserver(box, typ); });
+  msgbasehooks.getsysfile.install([] { getsysfile(); });
+  // File echoes.
+  installbrowsercommand("addfileechos", [](View&, const CmdArgs&) { addfileechos(); });
+  installbrowsercommand("removefileechos", [](View&, const CmdArgs&) { removefileechos(); });
+  installbrowsercommand("filescanreadlist", [](View&, const CmdArgs&) { filescanreadlist(); });
+  installbrowsercommand("filescanreadfile", [](View&, const CmdArgs&) { filescanreadfile(); });
+  installbrowsercommand("filescancommands",
+                        [](View&, const CmdArgs& a) { filescancommands(!a.empty() && a[0] == "true" ? 1 : 0); });
+  // After a Fido call: the TIC files that came with it.
+  fidohooks.testticfiles.install(
+      [](const BoxRec& bp, const std::vector<std::string>& received) { testticfiles(bp, received); });
+}
+
+}  // namespace dunrik

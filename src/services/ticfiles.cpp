@@ -1,0 +1,266 @@
+#include "services/ticfiles.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+
+#include "app/archive.h"
+#include "app/files.h"
+#include "app/unpack.h"
+#include "base/appservices.h"
+#include "base/fileio.h"
+#include "base/settings.h"
+#include "base/strings.h"
+#include "base/uihooks.h"
+#include "msgbase/boards.h"
+#include "msgbase/import.h"
+#include "msgformat/header.h"
+#include "platform/dosfile.h"
+#include "platform/path.h"
+
+namespace dunrik {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kTicWait[] = "TICWAIT.DAT";
+constexpr std::uint16_t kFileAttach = 0x0010;
+
+// A bare file name: nothing that leads out of the directory it lies in.
+bool barename(const std::string& name)
+{
+  return safeentryname(name) && name.find_first_of("\\:/") == std::string::npos;
+}
+
+// The pending TICs: "BOXNAME name" lines.
+std::vector<std::pair<std::string, std::string>> readwaiting()
+{
+  std::vector<std::pair<std::string, std::string>> out;
+  std::ifstream f(dospath(ownpath + kTicWait), std::ios::binary);
+  std::string line;
+  while (std::getline(f, line)) {
+    line = trim(line);
+    const std::size_t sp = line.find(' ');
+    if (sp == std::string::npos) continue;
+    out.emplace_back(line.substr(0, sp), trim(line.substr(sp + 1)));
+  }
+  return out;
+}
+
+class TicRun {
+ public:
+  TicRun(const BoxRec& bp, const std::string& buffer) : bp_(bp), buffer_(buffer) {}
+
+  // Announces the TIC at dir + name; true when it gave a message.
+  bool process(const std::string& dir, const std::string& name)
+  {
+    const TicInfo t = readtic(dospath(dir + name));
+    if (!ticacceptable(t, bp_.filescanpw)) return false;
+    const std::string file = dospath(dir + t.file);
+    if (!existf(file)) {
+      missing_ = true;
+      return false;
+    }
+    if (!open()) return false;
+    THeader hd;
+    hd.empfaenger.push_back(bp_.magicbrett + "FILES/" + t.area);
+    hd.absender = t.origin.empty() ? "???" : "FileScan@" + t.origin;
+    hd.betreff = file;
+    hd.summary = t.desc;
+    hd.fido_to = t.desc;
+    std::string pfad;
+    for (auto it = t.path.rbegin(); it != t.path.rend(); ++it) pfad += (pfad.empty() ? "" : "!") + *it;
+    hd.pfad = pfad.empty() ? bp_.boxname : pfad;
+    hd.netztyp = 30;
+    hd.attrib = kFileAttach;
+    hd.datum = zdate();
+    ++count_;
+    hd.msgid = hd.datum + "." + std::to_string(count_) + ".Tick@" + bp_.boxname;
+    if (!writeheader(hd, *buf_)) {
+      --count_;
+      return false;
+    }
+    return true;
+  }
+  // Whether the last process() found everything but the file.
+  bool missing()
+  {
+    const bool m = missing_;
+    missing_ = false;
+    return m;
+  }
+  // Closes the buffer; the number of announcements in it.
+  int finish()
+  {
+    if (buf_) buf_->close();
+    buf_.reset();
+    return count_;
+  }
+
+ private:
+  bool open()
+  {
+    if (buf_) return true;
+    buf_ = std::make_unique<DosFile>(buffer_);
+    if (!buf_->rewrite(1)) {
+      buf_.reset();
+      return false;
+    }
+    return true;
+  }
+
+  const BoxRec& bp_;
+  std::string buffer_;
+  std::unique_ptr<DosFile> buf_;
+  int count_ = 0;
+  bool missing_ = false;
+};
+
+// The first ".TIC" entry of archive fn, "" when there is none or when an
+// entry is not a plain name (such an archive is not unpacked at all).
+std::string ticentry(const std::string& fn, int8_t kind)
+{
+  ArchRec ar;
+  openarchive(fn, kind, ar);
+  std::string tic;
+  bool plain = true;
+  for (; !ar.ende; arcnext(ar)) {
+    if (!ar.path.empty() || !barename(ar.name)) plain = false;
+    if (tic.empty() && istic(ar.name)) tic = ar.name;
+  }
+  closearchive(ar);
+  return plain ? tic : std::string();
+}
+
+}  // namespace
+
+TicInfo readtic(const std::string& fn)
+{
+  TicInfo t;
+  std::ifstream f(fn, std::ios::binary);
+  if (!f) throw std::runtime_error("cannot read " + fn);
+  std::string line;
+  while (std::getline(f, line)) {
+    if (line.size() > 255) line.resize(255);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::size_t sp = line.find(' ');
+    if (sp == std::string::npos) continue;
+    const std::string key = lower437(line.substr(0, sp));
+    // Control characters would break the header lines they end up in.
+    std::string value = line.substr(sp + 1);
+    value.erase(std::remove_if(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }),
+                value.end());
+    value = trim(value);
+    if (key == "area") t.area = value;
+    else if (key == "origin") t.origin = value;
+    else if (key == "file") t.file = value;
+    else if (key == "desc") t.desc = value;
+    else if (key == "pw") t.pw = value;
+    else if (key == "path") {
+      const std::size_t blank = value.find(' ');
+      if (blank != std::string::npos) t.path.push_back(value.substr(0, blank));
+    }
+  }
+  return t;
+}
+
+bool validticarea(const std::string& area)
+{
+  if (area.empty() || area.size() > 60) return false;
+  return std::all_of(area.begin(), area.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || std::string("._-+!$&#").find(c) != std::string::npos;
+  }) && area != "." && area != "..";
+}
+
+bool ticacceptable(const TicInfo& t, const std::string& pw)
+{
+  if (!validticarea(t.area) || t.file.empty() || !barename(t.file)) return false;
+  return pw.empty() || fnupper(t.pw) == fnupper(pw);
+}
+
+bool istic(const std::string& name) { return name.size() >= 4 && fnupper(name.substr(name.size() - 4)) == ".TIC"; }
+
+bool ticarchivename(const std::string& name)
+{
+  const std::string n = fnupper(name);
+  if (n.rfind("TO__", 0) == 0) return true;
+  if (n.size() < 8) return false;
+  const std::string hex = n.substr(0, 8);
+  return std::all_of(hex.begin(), hex.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }) &&
+         hex != "00000000";
+}
+
+int ticannouncements(const BoxRec& bp, const std::vector<std::string>& received, const std::string& buffer)
+{
+  TicRun run(bp, buffer);
+  // The TIC archives among the received files.
+  for (const std::string& name : received) {
+    if (!barename(name) || !ticarchivename(name)) continue;
+    const std::string arc = dospath(filepath + name);
+    const int8_t kind = arctype(arc);
+    if (kind <= 0) continue;
+    const std::string tic = ticentry(arc, kind);
+    if (tic.empty()) continue;
+    const std::string tickdir = filepath + "TICK\\";
+    std::error_code ec;
+    fs::create_directories(dospathnew(tickdir), ec);
+    if (ec) {
+      rfehler1(2123, dospathnew(tickdir));
+      break;
+    }
+    if (!uniextract(arc, tickdir, "*.*")) continue;
+    if (!existf(dospath(tickdir + tic))) continue;
+    _era(arc);
+    std::vector<std::string> tics;
+    for (const auto& e : fs::directory_iterator(dospath(tickdir), ec))
+      if (e.is_regular_file() && istic(e.path().filename().string())) tics.push_back(e.path().filename().string());
+    std::sort(tics.begin(), tics.end());
+    for (const std::string& t : tics) {
+      run.process(tickdir, t);
+      run.missing();
+      _era(dospath(tickdir + t));
+    }
+  }
+  // The TICs received directly, and those of this server still waiting
+  // for their file.
+  std::vector<std::string> tics;
+  std::vector<std::pair<std::string, std::string>> waiting = readwaiting(), keep;
+  for (const auto& [box, name] : waiting) {
+    if (fnupper(box) == fnupper(bp.boxname))
+      tics.push_back(name);
+    else
+      keep.emplace_back(box, name);
+  }
+  for (const std::string& name : received)
+    if (istic(name) && std::find(tics.begin(), tics.end(), name) == tics.end()) tics.push_back(name);
+  for (const std::string& name : tics) {
+    if (!barename(name) || !existf(dospath(filepath + name))) continue;
+    if (run.process(filepath, name))
+      _era(dospath(filepath + name));
+    else if (run.missing())
+      keep.emplace_back(bp.boxname, name);
+  }
+  const int count = run.finish();
+  std::vector<std::string> lines;
+  for (const auto& [box, name] : keep) lines.push_back(box + " " + name);
+  if (lines.empty()) {
+    if (existf(dospath(ownpath + kTicWait))) _era(dospath(ownpath + kTicWait));
+  } else {
+    replacelines(ownpath + kTicWait, lines, 0644);
+  }
+  return count;
+}
+
+void testticfiles(const BoxRec& bp, const std::vector<std::string>& received)
+{
+  const std::string buffer = temps(16384);
+  if (buffer.empty()) return;
+  if (ticannouncements(bp, received, buffer) > 0) puffereinlesen(buffer, bp.boxname, true, false, false, 0);
+  if (existf(buffer)) _era(buffer);
+}
+
+}  // namespace dunrik

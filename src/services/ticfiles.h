@@ -1,0 +1,51 @@
+// The TIC files of a Fido call turned into announcements: each TIC that
+// came with this call from the called server (directly, or inside a TIC
+// archive among the call's received files) becomes a message in the board
+// of its file echo, from "FileScan" at the origin, whose subject is the
+// announced file's path and which carries the file-attach attribute.
+//
+// A TIC comes from outside: its "File" must be a bare name (no directory,
+// drive or ".."), its "Area" a short printable name, its "Pw" the server's
+// file-echo password where one is set; other TICs are skipped. A TIC whose
+// file has not arrived yet waits ("TICWAIT.DAT" in the program directory)
+// for a later call to the same server. Archives are unpacked only when
+// every entry is a plain name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/boxpar.h"
+
+namespace dunrik {
+
+// What a TIC file says.
+struct TicInfo {
+  std::string area, origin, file, desc, pw;
+  std::vector<std::string> path;  // the first word of each path line, in file order
+};
+
+// Reads a TIC file (lines cut at 255 bytes).
+TicInfo readtic(const std::string& fn);
+// The checks a TIC must pass before it is announced: area and file given
+// and acceptable, the password right where pw is set.
+bool ticacceptable(const TicInfo& t, const std::string& pw);
+// A file-echo name we file messages under: 1 to 60 letters, digits and
+// "._-+!$&#".
+bool validticarea(const std::string& area);
+// True when the last four characters of name are ".TIC" (any case).
+bool istic(const std::string& name);
+// A received file that may be a TIC archive: its first eight characters a
+// non-zero hexadecimal number, or its name starting "TO__".
+bool ticarchivename(const std::string& name);
+
+// Writes the announcements of the TICs of a call to server bp into the
+// ZConnect buffer (created when the first is written); their number.
+int ticannouncements(const BoxRec& bp, const std::vector<std::string>& received, const std::string& buffer);
+// After a call to server bp: received are the bare names of the files
+// that came in (in the download directory). Announcements go into the
+// message base.
+void testticfiles(const BoxRec& bp, const std::vector<std::string>& received);
+
+}  // namespace dunrik
