@@ -11,10 +11,12 @@ tmuxprogram serverpoint
 firstservertypestart "RFC/UUCP" farend joe
 bfg="$home/FAREND.BFG"
 
-# The packers are left empty, so that walking through the form checks
-# no program that this machine may lack.
-for key in UpArc DownArc UnFreeze UnGZIP UnBzip2; do sed -i "/^$key=/d" "$bfg"; done
-printf 'UpArc=\r\nDownArc=\r\n' >> "$bfg"
+# The packers are set to a program every machine has, so that walking
+# through the form finds each of them.
+for key in UpArc DownArc UnFreeze UnGZIP UnBzip2; do
+  sed -i "/^$key=/d" "$bfg"
+  printf '%s=sh\r\n' "$key" >> "$bfg"
+done
 
 runprogram "$home" "$DUNRIK_BIN"
 waitfor "test version"

@@ -1,6 +1,7 @@
 #include "config/servers/pointtopics.h"
 
 #include <fstream>
+#include <utility>
 
 #include "app/boxes.h"
 #include "app/boxpar.h"
@@ -119,6 +120,7 @@ std::int32_t uucpfields(std::int32_t row, BoxRec& b, bool (&prot)[6])
   msetvfunc(testexecutable);
   mhnr(8026);
   row += 4;
+  const std::int32_t switches = row;
   boolat(3, row, getres2(920, 36), b.uusmtp, 8017);
   boolat(3, row + 1, getres2(920, 35), b.sizenego, 8014);
   mset1func(uucp_setsznego);
@@ -130,7 +132,7 @@ std::int32_t uucpfields(std::int32_t row, BoxRec& b, bool (&prot)[6])
   maddint(35, row + 1, getres2(920, 62), b.maxfsize, 5, 4, 0, 9999);
   mhnr(8025);
   uucp_maxsizefld = amaskp->felder;
-  maddtext(35 + static_cast<std::int32_t>(getres2(920, 62).size()) + 6, row + 1, "kB", 0);
+  maddtext(35 + static_cast<std::int32_t>(getres2(920, 62).size()) + 7, row + 1, "kB", 0);
   maddint(35, row + 2, getres2(920, 30), b.maxpacketsize, 5, 4, 64, 4096);
   mappsel(true, joinsel({"64", "128", "256", "512", "1024", "2048", "4096"}));
   mhnr(8010);
@@ -152,7 +154,7 @@ std::int32_t uucpfields(std::int32_t row, BoxRec& b, bool (&prot)[6])
     if (i == 2 || i == 3) mset1func(uucp_setprot);
     uupl = f;
   }
-  boolat(3, row + 2, getres2(920, 61), b.uucp7e1, 8024);
+  boolat(35, switches, getres2(920, 61), b.uucp7e1, 8024);
   return sizenegofld;
 }
 
@@ -437,6 +439,13 @@ void edittransport(UniselPage& pg, std::uint8_t nt, const std::string&, bool& br
     maddstring(3, row, getres2(920, 119), v, 19, 75, "");
     msecret();
   };
+  // Envelope address with its check, user and password of a mail server.
+  const auto account = [&](std::int32_t row, std::string& env, testfunc check, std::string& user, std::string& pass) {
+    maddstring(3, row, getres2(920, 117), env, 19, 160, "");
+    msetvfunc(std::move(check));
+    maddstring(3, row + 1, getres2(920, 118), user, 19, 160, "");
+    secret(row + 2, pass);
+  };
   std::int32_t x = 0, y = 0;
   dialog(76, 20, kompname(pg.d), x, y);
   for (std::int32_t r : {7, 14}) maddtext(0, r, "\xC3" + dup(76, '\xC4') + "\xB4", col.coldiarahmen);
@@ -448,20 +457,14 @@ void edittransport(UniselPage& pg, std::uint8_t nt, const std::string&, bool& br
   portfield(2, b.clientmailinport, joinsel({"110", "25", "143", "585", "993"}));
   maddstring(45, 3, getres2(920, 115), b.clientmailinprotocol, 5, 5, ">");
   mappsel(false, joinsel({"POP3", "SMTP", "IMAP4"}));
-  maddstring(3, 3, getres2(920, 117), b.clientmailinenv, 19, 160, "");
-  msetvfunc(check_envelope);
-  maddstring(3, 4, getres2(920, 118), b.clientmailinuser, 19, 160, "");
-  secret(5, b.clientmailinpass);
+  account(3, b.clientmailinenv, check_envelope, b.clientmailinuser, b.clientmailinpass);
   maddbool(45, 4, getres2(920, 120), b.clientmailinuseenvto);
   maddbool(45, 5, getres2(920, 121), b.clientmailinkeep);
   maddbool(45, 6, getres2(920, 122), b.clientmailinapop);
   server(9, b.clientmailoutserver, "SMTP", 30150);
   portfield(9, b.clientmailoutport, "25");
   fallback(13, mailfallback);
-  maddstring(3, 10, getres2(920, 117), b.clientmailoutenv, 19, 160, "");
-  msetvfunc(multi_mailstring);
-  maddstring(3, 11, getres2(920, 118), b.clientmailoutuser, 19, 160, "");
-  secret(12, b.clientmailoutpass);
+  account(10, b.clientmailoutenv, multi_mailstring, b.clientmailoutuser, b.clientmailoutpass);
   maddbool(45, 10, getres2(920, 123), b.clientmailoutsmtpafterpop);
   maddbool(45, 11, getres2(920, 124), b.clientmailoutsmtplogin);
   server(16, b.clientnewsserver, "NNTP", 30170);
