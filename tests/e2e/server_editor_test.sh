@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The server editor on a real terminal (tmux, 80x25): Edit, Servers opens
 # the server list; Edit shows the topics of the server's net type; a topic
-# not built yet says so, and Esc in the topic menu comes back to the list.
+# opens its form, and Esc in the topic menu comes back to the list.
 # Net type changes the server's type after the question, and the list
 # shows the new type; the parameter file stays private.
 set -euo pipefail
@@ -25,11 +25,11 @@ waitfor "Transport"
 for t in Client External Modem Misc Sysop; do
   pane | grep -q "$t" || { echo "topic $t missing"; pane; exit 1; }
 done
-# A topic not built yet says so; a key closes the notice, the list is back.
+# A topic opens its form; Esc closes it and the list is back.
 tm send-keys -t demo m
-waitfor "Not built yet: editmodemdaten"
-tm send-keys -t demo Enter
-gone "Not built yet"
+waitfor "Connect wait"
+tm send-keys -t demo Escape
+gone "Connect wait"
 gone "Transport"
 # Esc in the topic menu returns to the list.
 tm send-keys -t demo e

@@ -36,6 +36,7 @@ std::int32_t uup1 = 0, uupl = 0;
 std::int32_t uucp_pefld = 0, uucp_ptfld = 0, uucp_p_gfld = 0, uucp_pgfld = 0;
 std::int32_t uucp_gwinfld = 0, uucp_gpktfld = 0, uucp_gvarfld = 0, uucp_gforfld = 0;
 std::int32_t uucp_maxsizefld = 0, emsifield = 0, amvfield = 0, mailinserverfld = 0;
+std::int32_t fidopwfld = 4;
 bool gf_fido = false;
 std::uint8_t domainnt = 0;
 bool bdomainnt = false;
@@ -533,10 +534,10 @@ void setpasswdfield(std::string& s) { setfieldtext(4, getres2(903, stricmp(s, "U
 void fidotestpasslen(std::string&)
 {
   if (emsifield == 0 || upcase437(getfield(emsifield).empty() ? ' ' : getfield(emsifield)[0]) != 'N') return;
-  const std::string pw = getfield(4);
+  const std::string pw = getfield(fidopwfld);
   if (pw.size() <= 8) return;
   rfehler(926);
-  setfield(4, pw.substr(0, 8));
+  setfield(fidopwfld, pw.substr(0, 8));
 }
 
 void scripterrors(std::string& s)
@@ -635,6 +636,7 @@ void resetfieldchecks()
   uucp_pefld = uucp_ptfld = uucp_p_gfld = uucp_pgfld = 0;
   uucp_gwinfld = uucp_gpktfld = uucp_gvarfld = uucp_gforfld = 0;
   uucp_maxsizefld = emsifield = amvfield = mailinserverfld = 0;
+  fidopwfld = 4;
   gf_fido = false;
   domainnt = 0;
   bdomainnt = false;

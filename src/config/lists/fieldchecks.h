@@ -31,6 +31,7 @@ extern std::int32_t uucp_pefld, uucp_ptfld, uucp_p_gfld, uucp_pgfld;  // protoco
 extern std::int32_t uucp_gwinfld, uucp_gpktfld, uucp_gvarfld, uucp_gforfld;
 extern std::int32_t uucp_maxsizefld;
 extern std::int32_t emsifield;
+extern std::int32_t fidopwfld;           // password of the Fido point form (start: 4)
 extern std::int32_t amvfield;            // substitute server for board messages
 extern std::int32_t mailinserverfld;     // mail-in server of the client transport form
 extern bool gf_fido;                     // the first-server form has Fido chosen

@@ -16,8 +16,10 @@
 #include "base/strings.h"
 #include "base/uihooks.h"
 #include "config/lists/fieldchecks.h"
+#include "config/servers/misctopics.h"
 #include "config/servers/nettopics.h"
 #include "config/servers/newserver.h"
+#include "config/servers/pointtopics.h"
 #include "config/servers/serverfiles.h"
 #include "config/servers/servernames.h"
 #include "config/servers/serverlists.h"
@@ -264,6 +266,13 @@ void installserverdialogs()
   servertopics.editname.install(nametopics::editname);
   servertopics.editinetname.install(nametopics::editinetname);
   servertopics.editclient.install(nametopics::editclient);
+  servertopics.editpointdaten.install(editpointdaten);
+  servertopics.editmodemdaten.install(editmodemdaten);
+  servertopics.edittransport.install(edittransport);
+  servertopics.editextern.install(editextern);
+  servertopics.editdiverses.install(editdiverses);
+  servertopics.editnntpmisc.install(editnntpmisc);
+  servertopics.editsysopdaten.install(editsysopdaten);
   listdialogs.editbox.install(editbox);
   listdialogs.editnetztyp.install(editnetztyp);
   listdialogs.delbox.install(delbox);

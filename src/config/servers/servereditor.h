@@ -74,7 +74,7 @@ std::string kompname(DB d);
 void setbrettnetztyp(const std::string& box, std::uint8_t nt);
 
 // Installs the server list's dialogs of this folder into listdialogs, and
-// the topics built here (nets and names) into servertopics.
+// every topic form of this folder into servertopics.
 void installserverdialogs();
 // The topic hooks and the remembered menu entries back to their start.
 void resetserverdialogs();
