@@ -186,7 +186,10 @@ int ClientCall::run()
       prepared_[i] = true;
     }
     loadbox(boxfilename_);
-    shell(clientcommandline(bp_, boxfilename_), 600, 3);
+    {
+      CommandValues values;
+      shell(clientcommandline(bp_, boxfilename_, values), 600, 3);
+    }
     showscreen(false);
     for (std::size_t i = 0; i < servers.size(); ++i) {
       loadbox(servers[i]);
@@ -241,16 +244,18 @@ void renameinboundmessages(const std::string& dir)
   }
 }
 
-std::string clientcommandline(const BoxRec& bp, const std::string& boxfilename)
+std::string clientcommandline(const BoxRec& bp, const std::string& boxfilename, CommandValues& values)
 {
+  // The values go in as references to the child's environment: a server
+  // or directory name is one word to the shell, whatever it holds.
   std::string cmd = bp.clientexec;
-  exchange(cmd, "$CONFIG", boxfilename);
+  values.put(cmd, "$CONFIG", boxfilename, false);
   // The shell gets the directories as this system names them.
   const std::string clientpath = dospath(bp.clientpath), clientspool = dospath(bp.clientspool);
-  exchange(cmd, "$CLPATH+", clientpath);
-  exchange(cmd, "$CLPATH", clientpath);
-  exchange(cmd, "$CLPATH", clientpath);
-  exchange(cmd, "$CLSPOOL", clientspool);
+  values.put(cmd, "$CLPATH+", clientpath, false);
+  values.put(cmd, "$CLPATH", clientpath, false);
+  values.put(cmd, "$CLPATH", clientpath, false);
+  values.put(cmd, "$CLSPOOL", clientspool, false);
   return cmd;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/boxpar.h"
+#include "platform/shellsubst.h"
 
 namespace dunrik {
 
@@ -29,8 +30,9 @@ std::vector<std::string> getunversandtmessages(const std::string& spool);
 void renameinboundmessages(const std::string& dir);
 
 // The client's command line: the placeholders $CONFIG, $CLPATH+, $CLPATH
-// and $CLSPOOL of bp's client command replaced.
-std::string clientcommandline(const BoxRec& bp, const std::string& boxfilename);
+// and $CLSPOOL of bp's client command replaced by references to values,
+// which the children started while values lives receive.
+std::string clientcommandline(const BoxRec& bp, const std::string& boxfilename, CommandValues& values);
 
 // Registers the front end for net type RFC/Client with the netcall driver.
 void installclientfrontend();

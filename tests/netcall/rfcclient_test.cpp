@@ -18,6 +18,7 @@
 #include "netcall/rfcclient.h"
 #include "netcall_fixture.h"
 #include "platform/path.h"
+#include "platform/system.h"
 
 namespace dunrik {
 
@@ -28,20 +29,29 @@ using test::zmsg;
 
 TEST(RfcClient, CommandLine)
 {
+  // What the shell makes of the line: the words the client program gets.
   BoxRec b;
   b.clientpath = "/opt/client/";
   b.clientspool = "/srv/SPOOL\\MAIN\\";
   struct Case {
-    std::string exec, want;
+    std::string exec, box, want;
   };
+  test::Scratch dir;
+  const std::string out = dir.path() + "/out";
   const Case cases[] = {
-      {"$CLPATH+client -c $CONFIG -s $CLSPOOL", "/opt/client/client -c MAIN -s /srv/SPOOL/MAIN/"},
-      {"run $clpath/a $CLPATH/b $CLPATH/c", "run /opt/client//a /opt/client//b $CLPATH/c"},
-      {"client", "client"},
+      {"printf '[%s]' $CLPATH+client -c $CONFIG -s $CLSPOOL", "MAIN",
+       "[/opt/client/client][-c][MAIN][-s][/srv/SPOOL/MAIN/]"},
+      // Only the first two $CLPATH are replaced; the shell takes the third.
+      {"printf '[%s]' $clpath/a $CLPATH/b $CLPATH/c", "MAIN", "[/opt/client//a][/opt/client//b][/c]"},
+      // A server name is one word and never shell syntax.
+      {"printf '[%s]' -c $CONFIG", "A B;touch x`id`", "[-c][A B;touch x`id`]"},
   };
   for (const Case& c : cases) {
     b.clientexec = c.exec;
-    EXPECT_EQ(clientcommandline(b, "MAIN"), c.want) << c.exec;
+    CommandValues values;
+    const std::string cmd = clientcommandline(b, c.box, values);
+    EXPECT_EQ(sysshell(cmd + " > " + shellquote(out)), 0) << cmd;
+    EXPECT_EQ(test::slurp(out), c.want) << c.exec;
   }
 }
 
