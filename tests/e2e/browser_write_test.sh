@@ -26,18 +26,10 @@ open(sys.argv[1], "wb").write(b"".join(out))
 PY
 
 firststart "$work/FIX.ZER" "/DUNRIK/TALK"
-buffer() { find "$home" -maxdepth 1 -iname '*.PP' | head -1; }
+buffer() { outbuffer; }
 
 # To the board, into its messages, onto the greeting.
-gotoboard() {
-  tm send-keys -t demo Home
-  sleep 0.3
-  local r
-  r=$(rowof "$1")
-  [ -n "$r" ] || fail "no board $1"
-  for i in $(seq $((r - 4))); do tm send-keys -t demo Down; done
-  sleep 0.2
-}
+gotoboard() { ontoboard "$1"; }
 gotoboard "/DUNRIK/TALK"
 tm send-keys -t demo Enter
 waitfor "Greeting"
@@ -45,15 +37,7 @@ tm send-keys -t demo Home
 sleep 0.2
 
 # "b": the subject box offers the reply subject; the editor, the dialog.
-tm send-keys -t demo b
-waitfor "Re: Greeting"
-tm send-keys -t demo Enter
-waitfor "Subject: Re: Greeting"
-tm send-keys -t demo -l "An answer from the browser."
-tm send-keys -t demo Escape
-waitfor "Save it?"
-tm send-keys -t demo s
-waitfor "Recipient"
+writetodialog "Re: Greeting" "" "An answer from the browser."
 tm send-keys -t demo S
 gone "Recipient"
 

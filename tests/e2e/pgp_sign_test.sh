@@ -15,35 +15,16 @@ gpg --batch --quiet --pinentry-mode loopback --passphrase '' \
 tmuxprogram pgpsign
 trap 'tm kill-server 2>/dev/null || true; rm -rf "$work"; cleanup_ring' EXIT
 fail() { echo "$1"; pane; exit 1; }
-rowof() { pane | grep -nF -- "$1" | head -1 | cut -d: -f1 || true; }
 
-python3 - "$work/FIX.ZER" <<'PY'
-import sys
-body = "A first message.\r\n"
-h = ["EMP: /DUNRIK/TALK", "ABS: maja@example.org", "BET: Greeting", "EDA: 20261205120000W+0",
-     "MID: g1@example.org", f"LEN: {len(body)}"]
-open(sys.argv[1], "wb").write(("\r\n".join(h) + "\r\n\r\n" + body).encode())
-PY
+greetingfixture "$work/FIX.ZER"
 
 home="$work/home"
 mkdir -p "$home"
 printf 'UsePGP=J\r\nPGP-SignAll=J\r\nPGP-MIME=N\r\nPGP-Version=GnuPG\r\nPGP-UserID=anna@example.org\r\n' > "$home/DUNRIK.CFG"
 firststart "$work/FIX.ZER" "/DUNRIK/TALK"
 
-tm send-keys -t demo Home
-sleep 0.3
-talk=$(rowof "/DUNRIK/TALK")
-for i in $(seq $((talk - 4))); do tm send-keys -t demo Down; done
-tm send-keys -t demo b
-waitfor "Board message"
-tm send-keys -t demo -l "Signed"
-tm send-keys -t demo Enter
-waitfor "Subject: Signed"
-tm send-keys -t demo -l "Signed text."
-tm send-keys -t demo Escape
-waitfor "Save it?"
-tm send-keys -t demo s
-waitfor "Recipient"
+ontoboard "/DUNRIK/TALK"
+writetodialog "Board message" "Signed" "Signed text."
 tm send-keys -t demo S
 gone "Recipient"
 # gpg ran with the screen handed over; the program is back at its list.

@@ -10,7 +10,6 @@ set -euo pipefail
 . "$(dirname "$0")/tmux_program.sh"
 tmuxprogram sendattach
 fail() { echo "$1"; pane; exit 1; }
-rowof() { pane | grep -nF -- "$1" | head -1 | cut -d: -f1 || true; }
 
 python3 - "$work/FIX.ZER" "$work/blob.bin" <<'PY'
 import sys
@@ -23,20 +22,8 @@ PY
 
 firststart "$work/FIX.ZER" "/DUNRIK/TALK"
 
-tm send-keys -t demo Home
-sleep 0.3
-talk=$(rowof "/DUNRIK/TALK")
-for i in $(seq $((talk - 4))); do tm send-keys -t demo Down; done
-tm send-keys -t demo b
-waitfor "Board message"
-tm send-keys -t demo -l "With attachments"
-tm send-keys -t demo Enter
-waitfor "Subject: With attachments"
-tm send-keys -t demo -l "The main text."
-tm send-keys -t demo Escape
-waitfor "Save it?"
-tm send-keys -t demo s
-waitfor "Recipient"
+ontoboard "/DUNRIK/TALK"
+writetodialog "Board message" "With attachments" "The main text."
 
 # The list: the message text alone, three buttons.
 tm send-keys -t demo t

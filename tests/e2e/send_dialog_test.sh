@@ -10,15 +10,8 @@ set -euo pipefail
 . "$(dirname "$0")/tmux_program.sh"
 tmuxprogram senddialog
 fail() { echo "$1"; pane; exit 1; }
-rowof() { pane | grep -nF -- "$1" | head -1 | cut -d: -f1 || true; }
 
-python3 - "$work/FIX.ZER" <<'PY'
-import sys
-body = "A first message.\r\n"
-h = ["EMP: /DUNRIK/TALK", "ABS: maja@example.org", "BET: Greeting", "EDA: 20261205120000W+0",
-     "MID: g1@example.org", f"LEN: {len(body)}"]
-open(sys.argv[1], "wb").write(("\r\n".join(h) + "\r\n\r\n" + body).encode())
-PY
+greetingfixture "$work/FIX.ZER"
 
 firststart "$work/FIX.ZER" "/DUNRIK/TALK"
 
@@ -26,29 +19,16 @@ firststart "$work/FIX.ZER" "/DUNRIK/TALK"
 # subject box (TITLE), the editor (the text typed, Esc saves it), then the
 # send dialog, where "S" sends.
 compose() {
-  tm send-keys -t demo b
-  waitfor "$1"
-  tm send-keys -t demo -l "$2"
-  tm send-keys -t demo Enter
-  waitfor "Subject: $2"
-  tm send-keys -t demo -l "$3"
-  tm send-keys -t demo Escape
-  waitfor "Save it?"
-  tm send-keys -t demo s
-  waitfor "Recipient"
+  writetodialog "$1" "$2" "$3"
   pane | grep -qF "$2" || fail "the dialog lacks the subject"
   pane | grep -qF "Abort" || fail "the dialog lacks its buttons"
   tm send-keys -t demo S
   gone "Recipient"
 }
-# The buffer of the server: one file *.PP in the program directory.
-buffer() { find "$home" -maxdepth 1 -iname '*.PP' | head -1; }
+buffer() { outbuffer; }
 
 # A board message: "b" on the board.
-tm send-keys -t demo Home
-sleep 0.3
-talk=$(rowof "/DUNRIK/TALK")
-for i in $(seq $((talk - 4))); do tm send-keys -t demo Down; done
+ontoboard "/DUNRIK/TALK"
 compose "Board message" "Hello board" "Text for the board."
 buf=$(buffer)
 [ -n "$buf" ] || fail "no outgoing buffer: $(ls "$home")"

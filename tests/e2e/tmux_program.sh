@@ -122,3 +122,46 @@ netcallsingle() {
   waitfor "Single"
   tm send-keys -t demo s
 }
+
+# greetingfixture FILE: a ZConnect buffer holding one message ("Greeting",
+# from maja@example.org) in the board /DUNRIK/TALK.
+greetingfixture() {
+  python3 - "$1" <<'PY'
+import sys
+body = "A first message.\r\n"
+h = ["EMP: /DUNRIK/TALK", "ABS: maja@example.org", "BET: Greeting", "EDA: 20261205120000W+0",
+     "MID: g1@example.org", f"LEN: {len(body)}"]
+open(sys.argv[1], "wb").write(("\r\n".join(h) + "\r\n\r\n" + body).encode())
+PY
+}
+
+# ontoboard NAME: the cursor of the board list onto the board NAME.
+ontoboard() {
+  tm send-keys -t demo Home
+  sleep 0.3
+  local r
+  r=$(pane | grep -nF -- "$1" | head -1 | cut -d: -f1 || true)
+  [ -n "$r" ] || { echo "no board $1"; pane; exit 1; }
+  for _ in $(seq $((r - 4))); do tm send-keys -t demo Down; done
+  sleep 0.2
+}
+
+# writetodialog TITLE SUBJECT TEXT: "b" on the line under the cursor; the
+# subject box (TITLE) gets SUBJECT (empty: the offered one is taken), the
+# editor the TEXT (Esc, "s" saves it); returns with the send dialog open.
+writetodialog() {
+  tm send-keys -t demo b
+  waitfor "$1"
+  [ -z "$2" ] || tm send-keys -t demo -l "$2"
+  tm send-keys -t demo Enter
+  waitfor "Subject: ${2:-$1}"
+  tm send-keys -t demo -l "$3"
+  tm send-keys -t demo Escape
+  waitfor "Save it?"
+  tm send-keys -t demo s
+  waitfor "Recipient"
+}
+
+# outbuffer: the server's outgoing buffer, the one *.PP of the program
+# directory.
+outbuffer() { find "$home" -maxdepth 1 -iname '*.PP' | head -1; }

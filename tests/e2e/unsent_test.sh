@@ -9,40 +9,21 @@ set -euo pipefail
 . "$(dirname "$0")/tmux_program.sh"
 tmuxprogram unsent
 fail() { echo "$1"; pane; exit 1; }
-rowof() { pane | grep -nF -- "$1" | head -1 | cut -d: -f1 || true; }
 
-python3 - "$work/FIX.ZER" <<'PY'
-import sys
-body = "A first message.\r\n"
-h = ["EMP: /DUNRIK/TALK", "ABS: maja@example.org", "BET: Greeting", "EDA: 20261205120000W+0",
-     "MID: g1@example.org", f"LEN: {len(body)}"]
-open(sys.argv[1], "wb").write(("\r\n".join(h) + "\r\n\r\n" + body).encode())
-PY
+greetingfixture "$work/FIX.ZER"
 
 firststart "$work/FIX.ZER" "/DUNRIK/TALK"
 
 # compose SUBJECT TEXT: "b" on the board under the cursor, the subject,
 # the text in the editor (Esc saves it), "S" in the send dialog.
 compose() {
-  tm send-keys -t demo b
-  waitfor "Board message"
-  tm send-keys -t demo -l "$1"
-  tm send-keys -t demo Enter
-  waitfor "Subject: $1"
-  tm send-keys -t demo -l "$2"
-  tm send-keys -t demo Escape
-  waitfor "Save it?"
-  tm send-keys -t demo s
-  waitfor "Recipient"
+  writetodialog "Board message" "$1" "$2"
   tm send-keys -t demo S
   gone "Recipient"
 }
-buffer() { find "$home" -maxdepth 1 -iname '*.PP' | head -1; }
+buffer() { outbuffer; }
 
-tm send-keys -t demo Home
-sleep 0.3
-talk=$(rowof "/DUNRIK/TALK")
-for i in $(seq $((talk - 4))); do tm send-keys -t demo Down; done
+ontoboard "/DUNRIK/TALK"
 compose "Keep this" "This one goes out."
 compose "Take me back" "This one is withdrawn."
 buf=$(buffer)
