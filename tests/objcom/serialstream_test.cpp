@@ -262,8 +262,9 @@ TEST(SerialStream, PurgeAndResumeDropWhatWasNotRead)
 // The program holds the master of a pty whose other end (the peer's) is
 // closed: writes fill the kernel's queue, then fail with EAGAIN while poll()
 // reports a hang-up, or (depending on the kernel's timing) fail with EIO at
-// once. Either way the send must end at once with the line known to be gone
-// (a hang-up, or a short count and no carrier), not spin.
+// once, or the kernel takes the whole block and drops it. Either way the
+// send must end at once: with the line known to be gone (a hang-up, or a
+// short count and no carrier) or with everything taken, never spinning.
 // Run in a child process, so a send that never ends is killed and measured.
 TEST(PtyMaster, SendAfterThePeerHungUpEndsAtOnceWithoutSpinning)
 {
@@ -284,7 +285,8 @@ TEST(PtyMaster, SendAfterThePeerHungUpEndsAtOnceWithoutSpinning)
     } catch (...) {
       ::_exit(3);
     }
-    ::_exit(w < static_cast<int32_t>(block.size()) && !s.carrier() ? 0 : 1);
+    const bool all = w == static_cast<int32_t>(block.size());
+    ::_exit(all || !s.carrier() ? 0 : 1);
   }
   const auto start = std::chrono::steady_clock::now();
   int status = 0;
