@@ -7,6 +7,9 @@
 #include <string>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "../platform/scratch.h"
 #include "dwlib/stream.h"
@@ -23,11 +26,40 @@ inline std::string content(TStream& s) { return streamtext(s); }
 // One GnuPG key ring for the whole test run, made on first use: Anna's key
 // (ed25519 to sign, cv25519 to encrypt, anna@example.org) under a pass
 // phrase that holds shell characters, in a file. Its agent is stopped and
-// the ring removed when the tests end. ok is false without gpg.
+// the ring removed when the tests end, by the process that made it only:
+// a forked child of another test that ends through exit() runs this
+// object's destructor too, and must leave the ring alone. ok is false
+// without gpg.
 struct GpgRing {
   static constexpr const char* kPass = "it's $HOME; `x`";
-  dunrik::test::Scratch dir;
-  std::string home = dir / "gnupg";
+  // Not a Scratch: its destructor would remove the ring in every process.
+  struct Dir {
+    pid_t owner = ::getpid();
+    std::string path;
+    Dir()
+    {
+      char templ[] = "/tmp/dunrik-gpgring-XXXXXX";
+      path = ::mkdtemp(templ);
+      path += '/';
+    }
+    ~Dir()
+    {
+      std::error_code ec;
+      if (::getpid() == owner) std::filesystem::remove_all(path, ec);
+    }
+    std::string put(const std::string& name, const std::string& text, mode_t mode) const
+    {
+      const std::string p = path + name;
+      FILE* f = std::fopen(p.c_str(), "wb");
+      if (f) {
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+      }
+      ::chmod(p.c_str(), mode);
+      return p;
+    }
+  } dir;
+  std::string home = dir.path + "gnupg";
   std::string passfile = dir.put("pass", kPass, 0600);
   bool ok = false;
 
@@ -46,6 +78,7 @@ struct GpgRing {
   }
   ~GpgRing()
   {
+    if (::getpid() != dir.owner) return;
     const std::string kill = "GNUPGHOME='" + home + "' gpgconf --kill all >/dev/null 2>&1";
     if (std::system(kill.c_str()) != 0) return;
   }
