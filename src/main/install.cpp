@@ -57,6 +57,8 @@
 #include "send/senddialog.h"
 #include "send/forward.h"
 #include "send/unsent.h"
+#include "send/pgpdecode.h"
+#include "send/pgpkeys.h"
 #include "send/sendhooks.h"
 #include "main/install_services.h"
 #include "ui/boxes.h"
@@ -66,6 +68,20 @@
 #include "ui/keyhelp.h"
 
 namespace dunrik {
+
+namespace {
+
+// The key request's proposal: the current user of a user list, the
+// sender of the current message of a message list.
+std::string pgprequestpreset(View& v)
+{
+  const int8_t m = v.dispmode();
+  if (bs.empty || !((m >= 1 && m <= 4) || v.msgview())) return {};
+  v.gop();
+  return v.msgview() ? dbreadstrn(mbase, mb_absender) : dbreadstrn(ubase, ub_username);
+}
+
+}  // namespace
 
 void installprogramhooks()
 {
@@ -152,6 +168,22 @@ void installprogramhooks()
     if (v.msgview() && !bs.empty) v.gop();
     if (!send::weiterleit(typ, a.size() > 1 && a[1] == "true")) notbuiltbox(commandcall("weiterleit", a));
   });
+  // PGP: decrypting and checking received messages, key exchange and the
+  // key-ring commands of the message menu.
+  send::installpgphooks();
+  installbrowsercommand("pgp_decodemsg", [](View& v, const CmdArgs& a) {
+    if (!v.msgview() || bs.empty) return;
+    v.gop();
+    send::pgp_decodemsg(!a.empty() && a[0] == "true");
+  });
+  installbrowsercommand("pgp_importkey", [](View& v, const CmdArgs& a) {
+    if (!v.msgview() || bs.empty) return;
+    v.gop();
+    send::pgp_importkey(!a.empty() && a[0] == "true");
+  });
+  installbrowsercommand("pgp_requestkey", [](View& v, const CmdArgs&) { send::pgp_requestkey(pgprequestpreset(v)); });
+  installbrowsercommand("pgp_editkey", [](View&, const CmdArgs&) { send::pgp_editkey(); });
+  installbrowsercommand("pgp_removeid", [](View&, const CmdArgs&) { send::pgp_removeid(); });
   // The main window is the browser: the program opens on the board list.
   startsteps.mainwindow.install([] { mainwindow(); });
   // The menu's and the hot keys' commands whose routines exist.

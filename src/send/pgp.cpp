@@ -294,7 +294,15 @@ std::optional<PgpCommand> pgpcommand(PgpVersion v, PgpOp op, const PgpArgs& a)
       switch (v) {
         case PgpVersion::v5: c.program = PgpProgram::pgpv; c.par = in + " -o " + out; break;
         case PgpVersion::gnupg: c.par = "-o " + out + " " + in; break;
-        default: c.par = in + " " + (a.passphrase ? "\"$PASSPHRASE\"" : "") + " -o " + out; break;
+        case PgpVersion::v26: c.par = in + " " + (a.passphrase ? "\"$PASSPHRASE\"" : "") + " -o " + out; break;
+        // 6.5.x takes the ".asc" copy and writes beside the output name
+        // under the copy's name without extension.
+        case PgpVersion::other: {
+          c.par = in + " " + out;
+          const std::filesystem::path ip(a.in), op(a.out);
+          c.outfile = (op.parent_path() / ip.stem()).string();
+          break;
+        }
       }
       break;
     case PgpOp::exportkey:

@@ -21,6 +21,17 @@ std::string streamtext(TStream& s);
 // A memory stream holding data, positioned at its start.
 std::unique_ptr<TMemoryStream> memorystream(const std::string& data);
 
+// A switch set for the length of one run and put back afterwards,
+// whichever way the run ends.
+struct KeepBool {
+  bool& ref;
+  bool old;
+  KeepBool(bool& r, bool v) : ref(r), old(r) { r = v; }
+  ~KeepBool() { ref = old; }
+  KeepBool(const KeepBool&) = delete;
+  KeepBool& operator=(const KeepBool&) = delete;
+};
+
 class PgpWorkDir {
  public:
   PgpWorkDir();

@@ -94,6 +94,7 @@ TEST_F(PgpTest, CommandTableOfEveryVersion)
       {V::v26, O::decrypt, "pgp: '/w/in'  -o '/w/out'"},
       {V::v5, O::decrypt, "pgpv: '/w/in' -o '/w/out'"},
       {V::gnupg, O::decrypt, "gpg: -o '/w/out' '/w/in'"},
+      {V::other, O::decrypt, "pgp: '/w/in' '/w/out'"},
       {V::v26, O::exportkey, "pgp: -kx +armor=off anna@example.org '/w/out'"},
       {V::v5, O::exportkey, "pgpk: -x +armor=off anna@example.org -o '/w/out'"},
       {V::other, O::exportkey, "pgpk: -x +armor=off anna@example.org -o '/w/out'"},

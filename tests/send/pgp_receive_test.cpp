@@ -1,0 +1,364 @@
+// Received PGP messages against GnuPG in a throw-away key ring: an
+// encrypted private mail imported through the real buffer import arrives
+// decrypted with its header restored and the sender's key kept and
+// imported; signatures are flagged good or bad; the key line of a header
+// is the key file in Base64 exactly as coreutils' base64 writes it; a key
+// request is answered with the own key. Fake programs stand in where
+// GnuPG cannot be made to answer (a decrypted text with a bad signature).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "base/resource.h"
+#include "base/uihooks.h"
+#include "dosend_fixture.h"
+#include "dwlib/stream.h"
+#include "msgbase/hooks.h"
+#include "msgbase/import.h"
+#include "msgformat/header.h"
+#include "msgformat/hooks.h"
+#include "pgp_fixture.h"
+#include "send/pgp.h"
+#include "send/pgpdecode.h"
+#include "send/pgpkeys.h"
+
+namespace dunrik::send::test {
+namespace {
+
+std::string zcmsg(const std::vector<std::string>& lines, const std::string& body)
+{
+  std::string r;
+  for (const std::string& l : lines) r += l + "\r\n";
+  return r + "LEN: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+std::string crlf(const std::string& s)
+{
+  std::string r;
+  for (char c : s) {
+    if (c == '\n' && (r.empty() || r.back() != '\r')) r += '\r';
+    r += c;
+  }
+  return r;
+}
+
+class PgpReceive : public DoSendTest {
+ protected:
+  void SetUp() override
+  {
+    DoSendTest::SetUp();
+    uihooks.rfehler.install([this](int nr) { errors.push_back(nr); });
+    uihooks.trfehler.install([this](int nr, int) { errors.push_back(nr); });
+    uihooks.trfehler1.install([this](int nr, const std::string&, int) { errors.push_back(nr); });
+    std::filesystem::create_directories(dir + "/LOG");
+    logpath = dir + "/LOG/";
+    pgpversion = "GnuPG";
+    pgp_userid = "anna@example.org";
+    usepgp = true;
+    pgp_autopm = true;
+    installpgphooks();
+  }
+  void TearDown() override
+  {
+    pgp_endsavekey();
+    DoSendTest::TearDown();
+  }
+  bool gnupg()
+  {
+    const GpgRing& ring = GpgRing::get();
+    if (!ring.ok) return false;
+    gnupghome = std::make_unique<EnvVar>("GNUPGHOME", ring.home);
+    passenv = std::make_unique<EnvVar>("DUNRIK_TEST_PASSFILE", ring.passfile);
+    text("dgpg", GpgRing::script());
+    text("pass", GpgRing::kPass);
+    return true;
+  }
+  int run(const std::string& cmd) { return std::system(("cd '" + dir + "' && " + cmd).c_str()); }
+  std::string gpg(const std::string& args)
+  {
+    return "gpg --batch --yes --quiet --trust-model always --pinentry-mode loopback --passphrase-file pass " + args +
+           " 2>/dev/null";
+  }
+  // Imports one buffer from server ZBOX; the MSGS row of its last message
+  // is current afterwards.
+  void import(const std::string& data, bool ebest = false)
+  {
+    text("IN.ZER", data);
+    ASSERT_TRUE(puffereinlesen(dir + "/IN.ZER", "ZBOX", false, false, ebest, 0));
+    dbgo(mbase, dbreccount(mbase));
+  }
+  std::vector<int> errnums() const { return errors; }
+  // A key of Bert's made in a ring of its own in the program directory.
+  std::string bertkey()
+  {
+    const std::string env = "GNUPGHOME=\"$PWD/bert\" ";
+    const int rc = run("mkdir -m 700 bert && " + env +
+                       "gpg --batch --quiet --passphrase '' --quick-gen-key 'Bert Test <bert@example.org>' ed25519 "
+                       "sign never 2>/dev/null && " +
+                       env + "gpg --batch --export -o bert.key bert@example.org && " + env +
+                       "gpgconf --kill all");
+    return rc == 0 ? buffer("bert.key") : std::string();
+  }
+
+  std::unique_ptr<EnvVar> gnupghome, passenv;
+};
+
+TEST_F(PgpReceive, KeyLinesAreTheKeyFileInBase64)
+{
+  struct Case {
+    std::size_t size;
+    std::size_t chars;
+    std::string tail;
+  };
+  for (const Case& c : {Case{0, 0, ""}, Case{31, 44, "=="}, Case{60, 80, ""}, Case{62, 84, "="}}) {
+    std::string key;
+    for (std::size_t i = 0; i < c.size; ++i) key += static_cast<char>((i * 37 + 11) & 0xFF);
+    text("k.bin", key);
+    const std::string line = pgpkeyline(key);
+    EXPECT_EQ(line.size(), c.chars) << c.size;
+    EXPECT_EQ(line.substr(line.size() - c.tail.size()), c.tail) << c.size;
+    ASSERT_EQ(run("base64 -w0 k.bin > k.b64"), 0);
+    EXPECT_EQ(line, buffer("k.b64")) << c.size;
+    // Read back, the key line's name in any case, from a raw message.
+    for (const char* name : {"PGP-PUBLIC-KEY: ", "pgp-public-key:", "Pgp-Public-Key:   "}) {
+      const auto back = pgp_decodekeytext("ABS: x@y\r\n" + std::string(name) + line + "  \r\nLEN: 0\r\n\r\n");
+      ASSERT_TRUE(back.has_value());
+      EXPECT_EQ(*back, key) << name;
+    }
+  }
+  // A group cut short at the end is dropped; no key line, no key.
+  EXPECT_EQ(pgp_decodekeytext("PGP-PUBLIC-KEY: QUJD" "RE"), std::string("ABC"));
+  EXPECT_FALSE(pgp_decodekeytext("ABS: x@y\r\nBET: PGP-PUBLIC-KEY\r\n").has_value());
+  pgp_decodekey(dir + "/missing", dir + "/out.key");
+  EXPECT_FALSE(std::filesystem::exists(dir + "/out.key"));
+}
+
+TEST_F(PgpReceive, HeaderCarriesTheExportedOwnKey)
+{
+  if (!gnupg()) GTEST_SKIP() << "gpg missing or failing";
+  THeader hd;
+  hd.SetFistEmpfaenger("bert@example.org");
+  hd.absender = "anna@example.org";
+  hd.pgpflags = fPGP_haskey;
+  TMemoryStream m;
+  hd.WriteToStream(m);
+  ASSERT_EQ(run("base64 -w0 PGP-KEY.BIN > key.b64"), 0);
+  const std::string b64 = buffer("key.b64");
+  ASSERT_FALSE(b64.empty());
+  EXPECT_NE(m.data().find("\r\nPGP-PUBLIC-KEY: " + b64 + "\r\n"), std::string::npos) << m.data();
+  // Without a key file no line at all.
+  std::filesystem::remove(dir + "/PGP-KEY.BIN");
+  usepgp = false;
+  TMemoryStream n;
+  hd.WriteToStream(n);
+  EXPECT_EQ(n.data().find("PGP-PUBLIC-KEY"), std::string::npos);
+}
+
+TEST_F(PgpReceive, EncryptedPrivateMailArrivesDecryptedWithTheSendersKey)
+{
+  if (!gnupg()) GTEST_SKIP() << "gpg missing or failing";
+  const std::string bert = bertkey();
+  ASSERT_FALSE(bert.empty());
+  const std::string plain = "Hallo Anna,\r\nGr\xFC\xDF" "e aus K\xF6ln.\r\n";
+  text("plain", plain);
+  ASSERT_EQ(run(gpg("-a -r anna@example.org -o enc.asc -e plain")), 0);
+  const std::string keyline = "PGP-PUBLIC-KEY: " + pgpkeyline(bert);
+  import(zcmsg({"EMP: anna@example.org", "ABS: bert@example.org (Bert Test)", "BET: Geheim",
+                "EDA: 20261210120000W+0", "MID: enc1@example.org", "ROT: zbox", "CRYPT: PGP",
+                "Crypt-Content-Charset: ISO-8859-1", keyline},
+               crlf(buffer("enc.asc"))));
+  EXPECT_TRUE(errors.empty()) << errnums().size();
+  const auto msgs = readbuffer(stored(dbreccount(mbase)));
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0].body, plain);
+  EXPECT_EQ(msgs[0].get("CRYPT"), "");
+  EXPECT_EQ(msgs[0].get("CHARSET"), "ISO1");
+  EXPECT_EQ(msgs[0].get("BET"), "Geheim");
+  // The sender's key, not the own one, stays in the rewritten header.
+  EXPECT_EQ("PGP-PUBLIC-KEY: " + msgs[0].get("PGP-PUBLIC-KEY"), keyline);
+  EXPECT_EQ(dbreadintn(mbase, mb_typ), 'T');
+  EXPECT_EQ(dbreadintn(mbase, mb_groesse), static_cast<int32_t>(plain.size()));
+  EXPECT_EQ(dbreadintn(mbase, mb_unversandt) & 4, 4);
+  EXPECT_TRUE(savedkeyfile().empty());
+  // The key went into the ring, and both steps are in the log.
+  EXPECT_EQ(run("gpg --batch --list-keys bert@example.org >/dev/null 2>&1"), 0);
+  run("fpr=$(GNUPGHOME=\"$PWD/bert\" gpg --batch --with-colons --list-keys bert@example.org | awk -F: "
+      "'/^fpr/{print $10; exit}') && gpg --batch --yes --delete-keys \"$fpr\" >/dev/null 2>&1");
+  const std::string log = buffer("LOG/PGP.LOG");
+  EXPECT_NE(log.find(getreps2(3002, 2, "bert@example.org")), std::string::npos) << log;
+  EXPECT_NE(log.find(reps(getreps2(3002, 3, "<enc1@example.org>"), "bert@example.org")), std::string::npos) << log;
+  EXPECT_FALSE(workdirsleft());
+}
+
+TEST_F(PgpReceive, MimeEncryptedMailArrivesAsItsInnerPart)
+{
+  if (!gnupg()) GTEST_SKIP() << "gpg missing or failing";
+  THeader hd;
+  hd.typ = "M";
+  hd.SetFistEmpfaenger("anna@example.org");
+  hd.absender = "bert@example.org";
+  hd.betreff = "Mime";
+  hd.zdatum = "20261210120000W+0";
+  hd.datum = "2612101200";
+  hd.mime.ctype = "text/plain; charset=iso-8859-1";
+  hd.mime.encoding = TMimeEncoding::MimeEncodingQuotedPrintable;
+  const std::string inner = "Gr=FC=DFe\r\n";
+  std::unique_ptr<TStream> data = stream(inner);
+  PgpMarks marks;
+  ASSERT_TRUE(pgp_mimeencodestream(data, hd, "", marks));
+  const std::string body = content(*data);
+  hd.groesse = static_cast<int32_t>(body.size());
+  TMemoryStream m;
+  hd.WriteToStream(m);
+  import(m.data() + body);
+  EXPECT_TRUE(errors.empty()) << errnums().size();
+  const auto msgs = readbuffer(stored(dbreccount(mbase)));
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0].body, inner);
+  EXPECT_EQ(msgs[0].get("CRYPT"), "");
+  EXPECT_EQ(dbreadnstr(mbase, mb_mimetyp), "text/plain");
+  THeader back;
+  int32_t hds = 0;
+  readheader(back, hds, true);
+  EXPECT_EQ(back.mime.ctype, "text/plain; charset=iso-8859-1");
+  EXPECT_EQ(back.mime.encoding, TMimeEncoding::MimeEncodingQuotedPrintable);
+  EXPECT_EQ(back.groesse, static_cast<int32_t>(inner.size()));
+}
+
+TEST_F(PgpReceive, SignaturesAreFlaggedGoodOrBad)
+{
+  if (!gnupg()) GTEST_SKIP() << "gpg missing or failing";
+  text("plain", "Gruss an alle\r\n");
+  ASSERT_EQ(run(gpg("-u anna@example.org --clearsign -o cs.asc plain")), 0);
+  const std::string good = crlf(buffer("cs.asc"));
+  std::string bad = good;
+  bad.replace(bad.find("Gruss"), 5, "Gross");
+  struct Case {
+    std::string body;
+    int32_t flags;        // bits of "Flags"
+    int32_t netztyp;      // bit 0x4000 of "Netztyp"
+    std::vector<int> errors;
+    uint16_t pgpflags;
+  };
+  for (const Case& c : {Case{good, 1, 0x4000, {}, fPGP_sigok}, Case{bad, 2, 0, {3007}, fPGP_sigerr},
+                        Case{"unsigned text\r\n", 0, 0, {3006}, 0}}) {
+    errors.clear();
+    import(zcmsg({"EMP: anna@example.org", "ABS: bert@example.org", "BET: Signiert", "EDA: 20261210120000W+0",
+                  "SIGNED: PGPCLEAR"},
+                 c.body));
+    const std::string before = stored(dbreccount(mbase));
+    THeader hd;
+    int32_t hds = 0;
+    readheader(hd, hds, true);
+    pgp_decodemessage(hd, true);
+    EXPECT_EQ(errnums(), c.errors);
+    EXPECT_EQ(dbreadintn(mbase, mb_flags) & 3, c.flags);
+    EXPECT_EQ(dbreadintn(mbase, mb_netztyp) & 0x4000, c.netztyp);
+    EXPECT_EQ(hd.pgpflags & (fPGP_sigok | fPGP_sigerr), c.pgpflags);
+    EXPECT_EQ(stored(dbreccount(mbase)), before);  // the message itself stays
+  }
+  EXPECT_FALSE(workdirsleft());
+}
+
+TEST_F(PgpReceive, DecryptionResultsOfTheProgram)
+{
+  // A stand-in for gpg: "-o OUT IN"; writes what the case says and exits
+  // with its code. Type and charset follow the decrypted data.
+  struct Case {
+    std::string out;  // empty: no output file
+    int rc;
+    std::vector<int> errors;
+    bool decrypted;
+    int32_t flags;
+    char typ;
+  };
+  const std::string bin = std::string("\x01\x02\x03\x00zz", 6);
+  for (const Case& c : {Case{"Klartext\r\n\tmit Tab\r\n", 0, {}, true, 0, 'T'}, Case{"Klartext\r\n", 1, {3007}, true, 2, 'T'},
+                        Case{bin, 0, {}, true, 0, 'B'}, Case{"", 2, {3004}, false, 0, 'T'}}) {
+    errors.clear();
+    text("result", c.out);
+    text("dgpg", (c.out.empty() ? std::string() : "cp \"" + dir + "/result\" \"$2\"\n") + "exit " +
+                     std::to_string(c.rc) + "\n");
+    import(zcmsg({"EMP: anna@example.org", "ABS: bert@example.org", "BET: Geheim", "EDA: 20261210120000W+0",
+                  "CRYPT: PGP", "Crypt-Content-Charset: iso-8859-15", "SIGNED: PGP"},
+                 "-----BEGIN PGP MESSAGE-----\r\n\r\nxx\r\n-----END PGP MESSAGE-----\r\n"));
+    EXPECT_EQ(errnums(), c.errors);
+    const auto msgs = readbuffer(stored(dbreccount(mbase)));
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_EQ(msgs[0].body == c.out, c.decrypted);
+    EXPECT_EQ(msgs[0].get("CRYPT").empty(), c.decrypted);
+    EXPECT_EQ(msgs[0].get("SIGNED").empty(), c.decrypted);
+    EXPECT_EQ(dbreadintn(mbase, mb_flags) & 3, c.flags);
+    EXPECT_EQ(dbreadintn(mbase, mb_typ), c.typ);
+    if (c.decrypted) {
+      if (c.typ == 'T') EXPECT_EQ(msgs[0].get("CHARSET"), "ISO-8859-15");
+      EXPECT_EQ(msgs[0].get("X-DW-PGP").empty(), c.flags == 0);
+      EXPECT_EQ(dbreadintn(mbase, mb_unversandt) & 4, 4);
+    }
+  }
+  EXPECT_FALSE(workdirsleft());
+}
+
+TEST_F(PgpReceive, KeyRequestIsAnsweredWithTheOwnKey)
+{
+  if (!gnupg()) GTEST_SKIP() << "gpg missing or failing";
+  import(zcmsg({"EMP: anna@example.org", "ABS: bert@example.org (Bert Test)", "BET: Schluessel?",
+                "EDA: 20261210120000W+0", "MID: req1@example.org", "ROT: zbox", "PGP: REQUEST"},
+               "\r\nbitte\r\n"),
+         true);
+  const auto out = readbuffer(buffer("ZBOX.PP"));
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].get("EMP"), "bert@example.org");
+  EXPECT_EQ(out[0].get("BET"), getres2(3000, 1));
+  EXPECT_EQ(out[0].get("BEZ"), "req1@example.org");
+  ASSERT_EQ(run("base64 -w0 PGP-KEY.BIN > key.b64"), 0);
+  EXPECT_EQ(out[0].get("PGP-PUBLIC-KEY"), buffer("key.b64"));
+  EXPECT_NE(out[0].body.find(getres2(3000, 2)), std::string::npos);
+  EXPECT_NE(buffer("LOG/PGP.LOG").find(getreps2(3002, 1, "bert@example.org")), std::string::npos);
+}
+
+TEST_F(PgpReceive, ManualImportOfAnArmoredKeyInTheText)
+{
+  if (!gnupg()) GTEST_SKIP() << "gpg missing or failing";
+  ASSERT_FALSE(bertkey().empty());
+  ASSERT_EQ(run("GNUPGHOME=\"$PWD/bert\" gpg --batch -a --export -o bert.asc bert@example.org"), 0);
+  run("GNUPGHOME=\"$PWD/bert\" gpgconf --kill all");
+  usepgp = false;  // stored as it came
+  import(zcmsg({"EMP: anna@example.org", "ABS: bert@example.org", "BET: Mein Schluessel", "EDA: 20261210120000W+0"},
+               "Hier ist er:\r\n\r\n" + crlf(buffer("bert.asc"))));
+  std::vector<bool> waits;
+  pgphooks.run.install([&](const std::string& cmd) {
+    waits.push_back(pgp_waitkey);
+    return static_cast<long>(std::system(cmd.c_str()) >> 8);
+  });
+  pgp_waitkey = false;
+  pgp_importkey(false);
+  EXPECT_EQ(waits, std::vector<bool>{true});
+  EXPECT_FALSE(pgp_waitkey);
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(run("gpg --batch --list-keys bert@example.org >/dev/null 2>&1"), 0);
+  run("fpr=$(GNUPGHOME=\"$PWD/bert\" gpg --batch --with-colons --list-keys bert@example.org | awk -F: "
+      "'/^fpr/{print $10; exit}') && gpg --batch --yes --delete-keys \"$fpr\" >/dev/null 2>&1");
+  EXPECT_FALSE(workdirsleft());
+}
+
+TEST_F(PgpReceive, KeyRingCommandsAskTheirQuestions)
+{
+  std::vector<std::pair<std::string, bool>> runs;
+  pgphooks.run.install([&](const std::string& cmd) {
+    runs.push_back({cmd.substr(cmd.find(' ') + 1), pgpbatchmode});
+    return 0L;
+  });
+  text("dgpg", "exit 0\n");
+  pgpbatchmode = true;
+  pgp_editkey();
+  pgp_removeid();
+  EXPECT_TRUE(pgpbatchmode);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0], std::make_pair(std::string("'" + dir + "/dgpg' --edit-key anna@example.org"), false));
+  EXPECT_EQ(runs[1], std::make_pair(std::string("'" + dir + "/dgpg' --delete-key anna@example.org"), false));
+}
+
+}  // namespace
+}  // namespace dunrik::send::test
