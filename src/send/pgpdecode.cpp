@@ -131,11 +131,9 @@ bool storedecrypted(THeader& hd, const PgpWorkDir& wd, const std::string& out, b
   }
   std::optional<std::string> plain = PgpWorkDir::read(out);
   if (plain && lower437(hd.mime.ctype).starts_with("multipart/encrypted") && takeinnerentity(hd, *plain)) {
+    // A MIME body: its type and transfer encoding stay in the header.
     hd.groesse = static_cast<int32_t>(plain->size());
-    if (lower437(hd.mime.ctype).starts_with("multipart/"))
-      hd.typ = "M";
-    else
-      hd.typ = testbin(plain->data(), plain->size()) ? "B" : "T";
+    hd.typ = "M";
   }
   TMemoryStream head;
   hd.WriteToStream(head);

@@ -18,6 +18,7 @@
 #include "msgbase/import.h"
 #include "msgformat/header.h"
 #include "msgformat/hooks.h"
+#include "msgformat/nettype.h"
 #include "pgp_fixture.h"
 #include "send/pgp.h"
 #include "send/pgpdecode.h"
@@ -141,6 +142,7 @@ TEST_F(PgpReceive, HeaderCarriesTheExportedOwnKey)
   hd.SetFistEmpfaenger("bert@example.org");
   hd.absender = "anna@example.org";
   hd.pgpflags = fPGP_haskey;
+  hd.netztyp = nt_zconnect;
   TMemoryStream m;
   hd.WriteToStream(m);
   ASSERT_EQ(run("base64 -w0 PGP-KEY.BIN > key.b64"), 0);
@@ -196,6 +198,7 @@ TEST_F(PgpReceive, MimeEncryptedMailArrivesAsItsInnerPart)
   if (!gnupg()) GTEST_SKIP() << "gpg missing or failing";
   THeader hd;
   hd.typ = "M";
+  hd.netztyp = nt_zconnect;
   hd.SetFistEmpfaenger("anna@example.org");
   hd.absender = "bert@example.org";
   hd.betreff = "Mime";
@@ -292,7 +295,9 @@ TEST_F(PgpReceive, DecryptionResultsOfTheProgram)
     EXPECT_EQ(dbreadintn(mbase, mb_flags) & 3, c.flags);
     EXPECT_EQ(dbreadintn(mbase, mb_typ), c.typ);
     if (c.decrypted) {
-      if (c.typ == 'T') EXPECT_EQ(msgs[0].get("CHARSET"), "ISO-8859-15");
+      if (c.typ == 'T') {
+        EXPECT_EQ(msgs[0].get("CHARSET"), "ISO-8859-15");
+      }
       EXPECT_EQ(msgs[0].get("X-DW-PGP").empty(), c.flags == 0);
       EXPECT_EQ(dbreadintn(mbase, mb_unversandt) & 4, 4);
     }
