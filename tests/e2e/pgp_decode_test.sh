@@ -38,23 +38,19 @@ mkdir -p "$home"
 printf 'UsePGP=J\r\nPGP-Version=GnuPG\r\nPGP-UserID=user@example.org\r\nPGP-Batchmode=J\r\n' > "$home/DUNRIK.CFG"
 firststart "$work/FIX.ZER" "/DUNRIK/TALK"
 
-# The store holds the plain text, not the armored one.
+# The store holds the plain text (behind the buffer as it came in).
 grep -qaF "Secret text for the user." "$home"/MPUFFER.* || fail "the stored message was not decrypted"
-if grep -qaF -- "-----BEGIN PGP MESSAGE-----" "$home"/MPUFFER.1[0-9]; then
-  # the import appends the buffer itself; the rewritten copy must follow it
-  last=$(grep -caF "Secret text for the user." "$home"/MPUFFER.* | awk -F: '{s+=$2} END {print s}')
-  [ "$last" -ge 1 ] || fail "no decrypted copy"
-fi
 grep -qaF "maja@example.org" "$home/LOG/PGP.LOG" 2>/dev/null || grep -rqaF "maja@example.org" "$home"/*/PGP.LOG \
   || fail "no PGP.LOG line: $(find "$home" -iname 'pgp.log')"
 
 # The reader shows the plain text.
-ontoboard "user@example.org"
+ontoboard "/user/example.org"
 tm send-keys -t demo Enter
 waitfor "Locked"
 tm send-keys -t demo Enter
 waitfor "Secret text for the user."
 tm send-keys -t demo Escape
-sleep 0.3
+gone "Secret text for the user."
 tm send-keys -t demo Escape
+waitfor "/DUNRIK/TALK"
 quitprogram
