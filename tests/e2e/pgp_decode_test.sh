@@ -2,19 +2,10 @@
 # Receiving on a real terminal (tmux, 80x25, English) with GnuPG in a
 # throw-away key ring: a private mail encrypted for the user's key comes in
 # through the buffer import of the first start, is decrypted on the way in
-# (UsePGP) and the reader shows its plain text; the store holds no armor.
+# (UsePGP, logged in PGP.LOG) and the reader shows its plain text.
 set -euo pipefail
-command -v gpg >/dev/null || { echo "gpg missing"; exit 1; }
-
-export GNUPGHOME
-GNUPGHOME=$(mktemp -d)
-cleanup_ring() { gpgconf --kill all >/dev/null 2>&1 || true; rm -rf "$GNUPGHOME"; }
-gpg --batch --quiet --pinentry-mode loopback --passphrase '' \
-  --quick-gen-key 'User Test <user@example.org>' ed25519 sign,cert never 2>/dev/null
-fpr=$(gpg --batch --with-colons --list-keys user@example.org | awk -F: '/^fpr/{print $10; exit}')
-gpg --batch --quiet --pinentry-mode loopback --passphrase '' --quick-add-key "$fpr" cv25519 encr never 2>/dev/null
-
 . "$(dirname "$0")/tmux_program.sh"
+gpgring "User Test <user@example.org>" encr
 tmuxprogram pgpdecode
 trap 'tm kill-server 2>/dev/null || true; rm -rf "$work"; cleanup_ring' EXIT
 fail() { echo "$1"; pane; exit 1; }

@@ -3,15 +3,8 @@
 # throw-away key ring: with "PGP-SignAll" a board message written with "b"
 # and sent with "S" goes into the buffer clear-signed, and gpg verifies it.
 set -euo pipefail
-command -v gpg >/dev/null || { echo "gpg missing"; exit 1; }
-
-export GNUPGHOME
-GNUPGHOME=$(mktemp -d)
-cleanup_ring() { gpgconf --kill all >/dev/null 2>&1 || true; rm -rf "$GNUPGHOME"; }
-gpg --batch --quiet --pinentry-mode loopback --passphrase '' \
-  --quick-gen-key 'Anna Test <anna@example.org>' ed25519 sign,cert never 2>/dev/null
-
 . "$(dirname "$0")/tmux_program.sh"
+gpgring "Anna Test <anna@example.org>"
 tmuxprogram pgpsign
 trap 'tm kill-server 2>/dev/null || true; rm -rf "$work"; cleanup_ring' EXIT
 fail() { echo "$1"; pane; exit 1; }

@@ -165,3 +165,20 @@ writetodialog() {
 # outbuffer: the server's outgoing buffer, the one *.PP of the program
 # directory.
 outbuffer() { find "$home" -maxdepth 1 -iname '*.PP' | head -1; }
+
+# gpgring UID [encr]: a throw-away GnuPG ring in $GNUPGHOME (exported)
+# holding a key of UID without pass phrase, with an encryption subkey when
+# asked; cleanup_ring stops its agent and removes it.
+gpgring() {
+  command -v gpg >/dev/null || { echo "gpg missing"; exit 1; }
+  export GNUPGHOME
+  GNUPGHOME=$(mktemp -d)
+  gpg --batch --quiet --pinentry-mode loopback --passphrase '' \
+    --quick-gen-key "$1" ed25519 sign,cert never 2>/dev/null
+  if [ "${2:-}" = encr ]; then
+    local fpr
+    fpr=$(gpg --batch --with-colons --list-keys | awk -F: '/^fpr/{print $10; exit}')
+    gpg --batch --quiet --pinentry-mode loopback --passphrase '' --quick-add-key "$fpr" cv25519 encr never 2>/dev/null
+  fi
+}
+cleanup_ring() { gpgconf --kill all >/dev/null 2>&1 || true; rm -rf "$GNUPGHOME"; }
