@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "../ui/keyscript.h"
 #include "base/resource.h"
 #include "base/uihooks.h"
 #include "dosend_fixture.h"
@@ -346,6 +347,31 @@ TEST_F(PgpReceive, ManualImportOfAnArmoredKeyInTheText)
   run("fpr=$(GNUPGHOME=\"$PWD/bert\" gpg --batch --with-colons --list-keys bert@example.org | awk -F: "
       "'/^fpr/{print $10; exit}') && gpg --batch --yes --delete-keys \"$fpr\" >/dev/null 2>&1");
   EXPECT_FALSE(workdirsleft());
+}
+
+TEST_F(PgpReceive, KeyRequestFromTheDialog)
+{
+  // Typed in and sent; a user of a server without PGP is refused first.
+  addbox("MBOX", 20);  // MausTausch: no PGP
+  adduser("fido@example.org", "MBOX");
+  std::vector<taste> keys = dunrik::test::chars("fido@example.org");
+  keys.push_back(keycr);
+  for (int i = 0; i < 16; ++i) keys.push_back(keybs);
+  for (const taste& k : dunrik::test::chars("bert@example.org")) keys.push_back(k);
+  keys.push_back(keycr);
+  play(keys);
+  pgp_requestkey("");
+  EXPECT_EQ(errors, std::vector<int>{3003});
+  const auto out = readbuffer(buffer("ZBOX.PP"));
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].get("EMP"), "bert@example.org");
+  EXPECT_EQ(out[0].get("BET"), getres2(3001, 2));
+  EXPECT_EQ(out[0].get("PGP"), "REQUEST");
+  EXPECT_NE(out[0].body.find(getres2(3001, 3)), std::string::npos);
+  // Esc sends nothing.
+  play({keyesc});
+  pgp_requestkey("carl@example.org");
+  EXPECT_EQ(readbuffer(buffer("ZBOX.PP")).size(), 1u);
 }
 
 TEST_F(PgpReceive, KeyRingCommandsAskTheirQuestions)
