@@ -23,16 +23,16 @@ sed -i -e "s|^Client-Path=.*|Client-Path=$work/client/|" -e 's|^Client-Exec=.*|C
 grep -q "^Client-Exec=sh" "$home/BOX.BFG" || printf 'Client-Path=%s/client/\r\nClient-Exec=sh $CLPATH+client.sh $CLSPOOL %s\r\n' "$work" "$home" >> "$home/BOX.BFG"
 
 # Not across midnight: the entry's window must not wrap.
-while [ "$(date +%H%M)" -ge 2357 ]; do sleep 5; done
-due=$(date -d '+1 min' +%H:%M)
+# Late in a minute the entry goes to the one after, so that the list is
+# shown before it is due.
+while [ "$(date +%H%M)" -ge 2356 ]; do sleep 5; done
+if [ "$(date +%S)" -ge 45 ]; then due=$(date -d '+2 min' +%H:%M); else due=$(date -d '+1 min' +%H:%M); fi
 printf '+ %s 23:59 01.01. 31.12. \xfe\xfe\xfe\xfe\xfe\xfe\xfe NETCALL BOX\r\n' "$due" > "$home/TIMING.1"
 
 runprogram "$home" "$DUNRIK_BIN" "/t:1"
-waitfor "test version"
-tm send-keys -t demo Enter
-waitfor "NETCALL BOX"
+waitfor "$due-23:59  NETCALL BOX"
 [ -e "$work/client/runs" ] && { echo "the call started before its time"; exit 1; }
-for i in $(seq 900); do [ -s "$work/client/runs" ] && break; sleep 0.1; done
+for i in $(seq 1500); do [ -s "$work/client/runs" ] && break; sleep 0.1; done
 grep -q "ran with" "$work/client/runs" || { echo "the timed call did not start"; pane; exit 1; }
 for i in $(seq 100); do grep -q "NETCALL BOX=" "$home/TIMING.DAT" 2>/dev/null && break; sleep 0.1; done
 grep -q "NETCALL BOX=" "$home/TIMING.DAT" || { echo "the call was not recorded"; pane; exit 1; }
@@ -40,6 +40,8 @@ grep -q "NETCALL BOX=" "$home/TIMING.DAT" || { echo "the call was not recorded";
 # The run waits on; Esc ends it and the board list opens with the mail.
 sleep 1
 tm send-keys -t demo Escape
+for i in $(seq 50); do pane | grep -q "test version" && break; sleep 0.1; done
+pane | grep -q "test version" && tm send-keys -t demo Enter
 waitfor "example.org"
 quitprogram
 echo "timing list: the entry due in a minute called the server by itself, its mail is listed: all checks passed"
