@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/appservices.h"
+#include "base/fileio.h"
 #include "base/settings.h"
 #include "netcall/automsg.h"
 #include "platform/clock.h"

@@ -8,7 +8,9 @@
 #include <map>
 
 #include "app/startup.h"
+#include "base/numfmt.h"
 #include "base/settings.h"
+#include "base/strings.h"
 #include "netcall/netcallcmds.h"
 #include "netcall/speciallists.h"
 #include "netcall/timinglist.h"
@@ -41,7 +43,7 @@ class TimingTest : public NetcallFixture {
       rw = 120;
     });
     timedrunhooks.netcall.install([this](const std::string& box, bool, bool& connected) {
-      calls.push_back(box + "@" + time());
+      calls.push_back(box + "@" + dunrik::time());
       connected = connect;
       return ok;
     });
