@@ -19,6 +19,8 @@
 #include "base/settings.h"
 #include "config/lists/firstbox.h"
 #include "config/lists/unisel.h"
+#include "config/lists/fieldchecks.h"
+#include "config/servers/serverlists.h"
 #include "config/servers/servereditor.h"
 #include "config/settings/settingsdialogs.h"
 #include "editor/ted.h"
@@ -120,6 +122,18 @@ void installprogramhooks()
   startsteps.autoexec.install([](bool startbatch) { autoexec(startbatch); });
   fkeyhooks.autoexec.install([](bool startbatch) { autoexec(startbatch); });
   startsteps.autostop.install([] { autostop(); });
+  // The netcall special lists: their editor edits one list with the
+  // server-list editor.
+  speciallisthooks.editlist.install([](std::string& list, int nr) {
+    customrec cr;
+    cr.s = list;
+    cr.y = nr;
+    own_name.clear();
+    showerrors = true;
+    editaddserverslist(cr);
+    if (!cr.brk) list = cr.s;
+  });
+  installbrowsercommand("editnetcalldat", [](View&, const CmdArgs&) { editnetcalldat(); });
   // The timed runs and the netcall at a set time from the menu.
   netcallhooks.netcall_at.install([](const std::string& time, const std::string& box) { netcall_at(time, box); });
   installbrowsercommand("netcall_at", [](View&, const CmdArgs& a) {

@@ -3,10 +3,13 @@
 #include <cstdio>
 #include <fstream>
 
+#include "app/boxes.h"
+#include "app/colours.h"
 #include "app/files.h"
 #include "base/debug.h"
 #include "base/fileio.h"
 #include "base/numfmt.h"
+#include "base/resets.h"
 #include "base/resource.h"
 #include "base/settings.h"
 #include "base/strings.h"
@@ -17,12 +20,25 @@
 #include "netcall/timinglist.h"
 #include "netcall/timingrec.h"
 #include "platform/path.h"
+#include "ui/cursor.h"
+#include "ui/keyloop.h"
+#include "ui/keys.h"
+#include "ui/screenoutput.h"
 
 namespace dunrik {
 
 std::array<std::string, 21> netcallspeciallist;
+SpecialListHooks speciallisthooks;
+
+SpecialListHooks::SpecialListHooks() : editlist([](std::string&, int) {}) {}
+void SpecialListHooks::reset() { editlist.reset(); }
 
 namespace {
+
+const ResetRegistration registeredreset{"netcall/speciallists", [] {
+  speciallisthooks.reset();
+  for (std::string& l : netcallspeciallist) l.clear();
+}};
 
 std::string datfile() { return ownpath + "NETCALL.DAT"; }
 std::string allfile() { return ownpath + "NETCALL.ALL"; }
@@ -60,6 +76,38 @@ bool writenetcallspecialdata()
   std::vector<std::string> lines;
   for (std::size_t i = 1; i <= 20; ++i) lines.push_back(trim(netcallspeciallist[i]));
   return replacelines(datfile(), lines, 0644);
+}
+
+void editnetcalldat()
+{
+  int x = 0, y = 0;
+  selbox(73, 23, getres2(1024, 2) + " " + getres2(1024, 3) + " (NETCALL.DAT)", x, y, true);
+  attrtxt(col.colsel2high);
+  wrt(x + 1, y + 1, " " + getres2(1024, 4));
+  readnetcallspecialdata();
+  int p = 1;
+  for (;;) {
+    for (int i = 1; i <= 20; ++i) {
+      attrtxt(i == p ? col.colsel2bar : col.colsel2box);
+      const std::string nr = std::string(i <= 9 ? "  " : " ") + std::to_string(i) + ":  ";
+      wrt(x + 1, y + 1 + i, nr + forms(netcallspeciallist[static_cast<std::size_t>(i)], 65));
+    }
+    taste t;
+    get(t, curoff);
+    if (t == keyup && p > 1) --p;
+    else if (t == keydown && p < 20) ++p;
+    else if (t == keyhome || t == keypgup) p = 1;
+    else if (t == keyend || t == keypgdn) p = 20;
+    else if (t == keycr || t == "E" || t == "e") {
+      std::string l = netcallspeciallist[static_cast<std::size_t>(p)];
+      speciallisthooks.editlist(l, p);
+      netcallspeciallist[static_cast<std::size_t>(p)] = trim(l);
+      writenetcallspecialdata();
+    } else if (t == keyesc) {
+      break;
+    }
+  }
+  closebox();
 }
 
 std::string generatedline(const std::string& action)

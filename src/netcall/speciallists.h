@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "base/hook.h"
+
 namespace dunrik {
 
 // Lists 1..20 ([0] unused), as last read.
@@ -23,6 +25,18 @@ void readnetcallspecialdata();
 // Writes the 20 lists (trimmed) through a temporary file; false when it
 // could not be written (the old file stays).
 bool writenetcallspecialdata();
+
+// The editor of NETCALL.DAT: the 20 lists, one selected; Enter or E edits
+// it with the server-list editor, and the file is written at once.
+void editnetcalldat();
+// Edits one list in place (nr its number); installed by the program with
+// the server-list editor of the configuration dialogs. Fallback: no change.
+struct SpecialListHooks {
+  SpecialListHooks();
+  void reset();
+  Hook<void(std::string& list, int nr)> editlist;
+};
+extern SpecialListHooks speciallisthooks;
 
 // The line of the generated list for server box, due from now.
 std::string generatedline(const std::string& action);

@@ -274,6 +274,23 @@ TEST_F(TimingTest, NetcallDatIsAlwaysTwentyLines)
   EXPECT_EQ(netcallspeciallist[20], "L20");
 }
 
+TEST_F(TimingTest, EditorOfTheSpecialLists)
+{
+  spit(path("NETCALL.DAT"), "A\r\n");
+  int edited = 0;
+  speciallisthooks.editlist.install([&](std::string& l, int nr) {
+    edited = nr;
+    l = "  B  C ";
+  });
+  keyboard(keydown + keydown + keycr + keyend + keyesc);
+  editnetcalldat();
+  speciallisthooks.reset();
+  EXPECT_EQ(edited, 3);
+  std::string want = "A\r\n\r\nB  C\r\n";
+  for (int i = 4; i <= 20; ++i) want += "\r\n";
+  EXPECT_EQ(slurp(path("NETCALL.DAT")), want);
+}
+
 TEST_F(TimingTest, CountdownOfTheTimedNetcall)
 {
   struct Case {
