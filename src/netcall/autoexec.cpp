@@ -291,6 +291,10 @@ void autoexec(bool startbatch)
   std::string reason;
   if (!autoexecsafe(reason)) {
     log("AutoExec refused: " + reason, 1);
+    // Idle time asks again and again: the box comes once per reason.
+    static std::string shown;
+    if (reason == shown) return;
+    shown = reason;
     std::string t = getres2(2200, 7);
     const std::size_t p = t.find("%s");
     if (p != std::string::npos) t.replace(p, 2, reason);

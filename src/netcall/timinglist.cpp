@@ -19,6 +19,7 @@
 #include "base/uihooks.h"
 #include "msgbase/addresses.h"
 #include "msgbase/boxnettype.h"
+#include "msgbase/initdatabase.h"
 #include "msgbase/timing.h"
 #include "netcall/netcalldriver.h"
 #include "netcall/speciallists.h"
@@ -475,7 +476,7 @@ bool autotiming(std::int32_t tnr, bool callall, bool crashall, bool special, std
       }
       dwidle();
     }
-    if (r.netcalls) log("timing: last call " + zdat, 4);
+    if (r.netcalls) write_lastcall(zdat);
     closebox();
     if (!r.ended) {
       timedrunhooks.autosend();

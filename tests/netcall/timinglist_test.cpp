@@ -306,6 +306,26 @@ TEST_F(TimingTest, CountdownOfTheTimedNetcall)
   }
 }
 
+TEST_F(TimingTest, BufferFromTheCommandLine)
+{
+  addbox("2:240/5", "FIDO", 30);
+  spit(path("OUT.PP"), zmsg("/FIDO/TEST", "outgoing", "o1@box.de"));
+  struct Case {
+    std::string arg, error;
+  };
+  for (const Case& c : std::vector<Case>{{"NOCOLON", "E716"}, {"NOBOX:" + path("OUT.PP"), "E709 NOBOX"}}) {
+    errors.clear();
+    autosend(c.arg);
+    EXPECT_EQ(errors, std::vector<std::string>{c.error});
+  }
+  EXPECT_TRUE(exists("OUT.PP"));
+  errors.clear();
+  autosend("2_240/5:" + path("OUT.PP"));
+  EXPECT_TRUE(errors.empty());
+  EXPECT_FALSE(exists("OUT.PP"));
+  EXPECT_NE(slurp(path("FIDO.PP")).find("BET: outgoing"), std::string::npos);
+}
+
 TEST_F(TimingTest, DatesOfTimingDat)
 {
   EXPECT_EQ(reorgdate(), "");
