@@ -103,7 +103,7 @@ TEST_F(AutoMsgTest, ListLine)
   a.flags = 0;
   a.typ = 'T';
   a.lastdate = 0;
-  EXPECT_EQ(autoshow(a, 80).substr(0, 32), "  REPORT.TXT       --.--  --.--");
+  EXPECT_EQ(autoshow(a, 80).substr(0, 31), "  REPORT.TXT       --.--  --.--");
 }
 
 }  // namespace

@@ -47,9 +47,11 @@ class TimingTest : public NetcallFixture {
       connected = connect;
       return ok;
     });
+    for (ComRec& c : comn) c.postsperre = false;
   }
   void TearDown() override
   {
+    for (ComRec& c : comn) c.postsperre = true;
     timedrunhooks.reset();
     NetcallFixture::TearDown();
   }
@@ -169,6 +171,19 @@ TEST_F(TimingTest, FailedNetcallsAreRetriedAfterTheRedialWait)
   EXPECT_EQ(r.endtime, "24:00:00");
 }
 
+TEST_F(TimingTest, PortPauseAfterACallWithoutConnection)
+{
+  comn[0].postsperre = true;
+  at(2026, 12, 16, 10, 0);
+  TimedRun r;
+  r.liste = {line("09:00", "12:00", "NETCALL A"), line("09:00", "12:00", "NETCALL B")};
+  r.begin_day();
+  r.pass("");
+  EXPECT_EQ(r.endtime, "10:02:00");  // B waits for the pause of the port A got no connection on
+  r.pass("");
+  EXPECT_EQ(calls.size(), 1u);
+}
+
 TEST_F(TimingTest, RetryAfterTheLastMinuteIsNeverReached)
 {
   at(2026, 12, 16, 23, 59);
@@ -218,9 +233,10 @@ TEST_F(TimingTest, KeysMoveTheCountdown)
   r.pass("-");
   r.pass("-");
   EXPECT_EQ(r.endtime, "10:59:59");
-  r.endtime = "10:00:00";
-  r.pass("-");  // not earlier than now
+  r.endtime = "10:00:01";
+  r.pass("-");  // down to now, not below
   EXPECT_EQ(r.endtime, "10:00:00");
+  EXPECT_EQ(r.table.size(), 1u);
   r.endtime = "23:59:59";
   r.pass("+");
   EXPECT_EQ(r.endtime, "23:59:59");
