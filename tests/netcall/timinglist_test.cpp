@@ -7,10 +7,12 @@
 #include <fstream>
 #include <map>
 
+#include "app/cmdline.h"
 #include "app/startup.h"
 #include "base/numfmt.h"
 #include "base/settings.h"
 #include "base/strings.h"
+#include "netcall/automode.h"
 #include "netcall/netcallcmds.h"
 #include "netcall/speciallists.h"
 #include "netcall/timinglist.h"
@@ -340,6 +342,39 @@ TEST_F(TimingTest, BufferFromTheCommandLine)
   EXPECT_TRUE(errors.empty());
   EXPECT_FALSE(exists("OUT.PP"));
   EXPECT_NE(slurp(path("FIDO.PP")).find("BET: outgoing"), std::string::npos);
+}
+
+TEST_F(TimingTest, CommandLineAutomation)
+{
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> errors;
+    bool end;
+  };
+  const std::vector<Case> cases = {
+      {{"/n:NOBOX"}, {"E717 NOBOX"}, false},
+      {{"/nsp:25"}, {"E749 25"}, false},
+      {{"/t:3"}, {"E1006"}, false},
+      {{"/t:3", "/x"}, {"E1006"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    resetcmdline();
+    errors.clear();
+    readpar(c.args);
+    EXPECT_EQ(automode(), c.end);
+    EXPECT_EQ(errors, c.errors);
+  }
+  resetcmdline();
+  // A timing list that ends with QUIT ends the program too.
+  at(2026, 12, 16, 10, 0);
+  spit(path("TIMING.4"), line("09:00", "11:00", "QUIT 7") + "\r\n");
+  readpar(std::vector<std::string>{"/t:4"});
+  EXPECT_TRUE(automode());
+  EXPECT_EQ(errlevel, 7);
+  resetcmdline();
+  quit = false;
+  errlevel = 0;
 }
 
 TEST_F(TimingTest, DatesOfTimingDat)
