@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "app/boxpar.h"
@@ -34,6 +35,7 @@
 #include "platform/system.h"
 #include "send/copylist.h"
 #include "send/dosend.h"
+#include "ui/screenoutput.h"
 
 namespace dunrik {
 
@@ -100,7 +102,10 @@ bool mausimport(const std::string& dir, const std::string& name, const Switches&
   const std::vector<std::string> args = {"-sz", "-b" + box, "-h" + boxpar->magicbrett, dir + "/" + name, dospathnew(mpuffer)};
   int rc = 0;
   try {
-    rc = startombrel(args);
+    // Its console lines would run over the screen: they go to the log.
+    std::ostringstream con;
+    rc = startombrel(args, con);
+    if (!con.str().empty()) log("Ombrel: " + con.str(), 3);
   } catch (const std::exception& e) {
     log(std::string("Ombrel: ") + e.what(), 1);
     rc = 2;
@@ -128,12 +133,22 @@ void fidoimport(const std::string& dir, const Switches& sw)
   o.outfile = dospathnew(fpuffer);
   o.bretter = boxpar->magicbrett;
   o.localintl = true;
+  int x = 0, y = 0;
+  msgbox(70, 10, "", x, y);
+  wrt(x + 3, y + 2, getres2(30003, 10));
+  o.x = x + 3;
+  o.y = y + 4;
+  o.display = [](int px, int py, const std::string& text) { wrt(px, py, text); };
   bool ok = false;
   try {
     ok = !convert(o).damaged;
   } catch (const ConvertError& e) {
     log(std::string("Tulvo: ") + e.what(), 1);
+  } catch (...) {
+    closebox();
+    throw;
   }
+  closebox();
   if (!ok) {
     trfehler(2208, 20);
   } else if (puffereinlesen(fpuffer, deffidobox, sw.edatum, false, sw.ebest, 1)) {
