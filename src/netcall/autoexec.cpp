@@ -31,6 +31,7 @@
 #include "msgbase/import.h"
 #include "msgbase/schema.h"
 #include "msgformat/addresstext.h"
+#include "netcall/automsg.h"
 #include "platform/path.h"
 #include "platform/system.h"
 #include "send/copylist.h"
@@ -223,10 +224,7 @@ bool sendmsg(const std::string& dir, const std::string& name, bool delfile)
   } else {
     fn = datei;
     send::sendunit.sendfilename = getbarefilename(fn);
-    const std::uint32_t dos = filetime(fn);
-    DateTime dt{1980 + static_cast<int>(dos >> 25), static_cast<int>((dos >> 21) & 15), static_cast<int>((dos >> 16) & 31),
-                static_cast<int>((dos >> 11) & 31), static_cast<int>((dos >> 5) & 63), static_cast<int>((dos & 31) * 2)};
-    if (validdatetime(dt)) send::sendunit.sendfiledate = datetimetozcdatetime(dt);
+    send::sendunit.sendfiledate = zcfiledate(fn);
   }
   send::sendstate.forcebox = box;
   empf = vert_long(empf);

@@ -81,15 +81,16 @@ bool earlier(std::int32_t a, std::int32_t b) { return smdl(a, b); }
 
 std::int32_t nowpacked() { return ixdat(zdate()); }
 
-std::string zcfiledate(std::uint32_t dos)
+}  // namespace
+
+std::string zcfiledate(const std::string& fn)
 {
+  const std::uint32_t dos = filetime(fn);
   DateTime dt{1980 + static_cast<int>(dos >> 25), static_cast<int>((dos >> 21) & 15), static_cast<int>((dos >> 16) & 31),
               static_cast<int>((dos >> 11) & 31), static_cast<int>((dos >> 5) & 63), static_cast<int>((dos & 31) * 2)};
   if (!validdatetime(dt)) return "";
   return datetimetozcdatetime(dt);
 }
-
-}  // namespace
 
 void autoread(DB d, AutoRec& ar)
 {
@@ -191,7 +192,7 @@ bool postfile(DB d, AutoRec& ar, bool sendbox)
   send::sendstate.forcebox = box;
   if (!temp) {
     send::sendunit.sendfilename = getbarefilename(fn);
-    send::sendunit.sendfiledate = zcfiledate(filetime(fn));
+    send::sendunit.sendfiledate = zcfiledate(fn);
   }
   send::sendunit.editattach = false;
   const bool saved = saveuvs;

@@ -48,6 +48,10 @@ bool postfile(DB d, AutoRec& ar, bool sendbox);
 // Sends every due entry.
 void autosend();
 
+// The time of file fn as a ZConnect date (the send routine's file date);
+// empty when the file has none.
+std::string zcfiledate(const std::string& fn);
+
 // The list line of ar (screen width w).
 std::string autoshow(const AutoRec& ar, int w);
 
