@@ -19,11 +19,14 @@
 #include "base/settings.h"
 #include "config/lists/firstbox.h"
 #include "config/lists/unisel.h"
+#include "config/lists/fieldchecks.h"
+#include "config/servers/serverlists.h"
 #include "config/servers/servereditor.h"
 #include "config/settings/settingsdialogs.h"
 #include "editor/ted.h"
 #include "config/listedit/install.h"
 #include "config/listedit/keymacros.h"
+#include "config/listedit/timing.h"
 #include "config/listedit/uniedit.h"
 #include "config/phone/install.h"
 #include "config/colours/cfgcolors.h"
@@ -38,6 +41,11 @@
 #include "msgbase/schema.h"
 #include "msgformat/addresstext.h"
 #include "netcall/automode.h"
+#include "netcall/autoexec.h"
+#include "netcall/automsg.h"
+#include "netcall/netcallcmds.h"
+#include "netcall/speciallists.h"
+#include "netcall/timinglist.h"
 #include "netcall/netcalldriver.h"
 #include "netcall/zconnect.h"
 #include "netcall/uucpnetcall.h"
@@ -119,8 +127,45 @@ void installprogramhooks()
     return minisel(x, y, title, entries, startpos);
   });
   runhooks.cfgsave.install([] { cfgsave(); });
-  // The command-line automation: the buffer import of "/ip:".
+  // The command-line automation, the automatic messages and the drop
+  // directory at start, in idle time and at the end; the marker files of
+  // an interrupted netcall run go at start.
   startsteps.automode.install([] { return automode(); });
+  startsteps.autosend.install([] {
+    removenetcallmarks();
+    autosend();
+  });
+  startsteps.autoexec.install([](bool startbatch) { autoexec(startbatch); });
+  fkeyhooks.autoexec.install([](bool startbatch) { autoexec(startbatch); });
+  startsteps.autostop.install([] { autostop(); });
+  // The netcall special lists: their editor edits one list with the
+  // server-list editor.
+  speciallisthooks.editlist.install([](std::string& list, int nr) {
+    customrec cr;
+    cr.s = list;
+    cr.y = nr;
+    own_name.clear();
+    showerrors = true;
+    editaddserverslist(cr);
+    if (!cr.brk) list = cr.s;
+  });
+  installbrowsercommand("editnetcalldat", [](View&, const CmdArgs&) { editnetcalldat(); });
+  // The timed runs and the netcall at a set time from the menu.
+  netcallhooks.netcall_at.install([](const std::string& time, const std::string& box) { netcall_at(time, box); });
+  installbrowsercommand("netcall_at", [](View&, const CmdArgs& a) {
+    netcall_at(a.size() > 0 ? a[0] : "", a.size() > 1 ? a[1] : "");
+  });
+  installbrowsercommand("autotiming", [](View&, const CmdArgs& a) {
+    auto flag = [&a](std::size_t i) { return i < a.size() && a[i] == "true"; };
+    std::int32_t tnr = a.empty() ? 0 : ival(a[0]);
+    if (tnr == 0 && !flag(1) && !flag(2)) {
+      bool brk = false;
+      tnr = readtimingnr(brk);
+      if (brk) return;
+    }
+    autotiming(tnr, flag(1), flag(2), flag(3),
+               static_cast<std::uint8_t>(a.size() > 4 ? ival(a[4]) : 1));
+  });
   // The Fido nodelists: the header view's lookup of a sender's node, and
   // the range table freed at the end.
   msgbasehooks.nodelistopen.install([] { return nodelist && nodelist->fopen; });

@@ -1,23 +1,65 @@
 #include "netcall/automode.h"
 
 #include "app/cmdline.h"
+#include "app/fkeyprog.h"
+#include "app/runstate.h"
 #include "base/debug.h"
 #include "base/fileio.h"
+#include "base/numfmt.h"
 #include "base/settings.h"
+#include "base/uihooks.h"
+#include "msgbase/addresses.h"
 #include "msgbase/import.h"
+#include "netcall/netcallcmds.h"
+#include "netcall/netcalldriver.h"
+#include "netcall/timinglist.h"
+#include "ui/keys.h"
 
 namespace dunrik {
 
 bool automode()
 {
   debuglog("start", "AutoMode", 5);
+  bool result = false;
+  if (!parsetuser.empty() && fkeyhooks.setusername.installed()) fkeyhooks.setusername(parsetuser);
   // A buffer to import as received mail of the default server; the file
   // stays.
   if (!parpuffer.empty() && existf(parpuffer))
     puffereinlesen(parpuffer, defaultbox, parpufed, false, parempfbest, 0);
-  if (!parsendbuf.empty()) debuglog("start", "automode: sending a buffer (/ips:) is not built yet", 2);
+  if (!parsendbuf.empty()) autosend(parsendbuf);
+  if (!parnetcall.empty()) {
+    if (parnspecial) {
+      const std::int32_t n = ival(parnetcall);
+      if (n >= 1 && n <= 20)
+        autotiming(-1, true, false, true, static_cast<std::uint8_t>(n));
+      else
+        trfehler1(749, parnetcall, 60);
+    } else if (parnetcall == "*") {
+      autotiming(-1, true, false, false, 1);
+    } else if (!isbox(parnetcall)) {
+      trfehler1(717, parnetcall, 60);
+    } else if (parnctime.empty()) {
+      netcall(true, parnetcall, false, parrelogin, false);
+    } else {
+      netcall_at(parnctime, parnetcall);
+    }
+  }
+  if (partiming > 0 && autotiming(partiming, false, false, false, 1)) result = true;
+  if (parreorg) {
+    bool brk = false;
+    if (fkeyhooks.msgreorgscan.installed()) fkeyhooks.msgreorgscan(true, false, brk);
+    if (!brk && fkeyhooks.msgreorg.installed()) fkeyhooks.msgreorg();
+  }
+  if (parpack || parxpack) debuglog("start", "automode: packing the database files is not built yet", 2);
+  if (!parav.empty()) {
+    debuglog("start", "automode: the archive viewer is not built yet", 2);
+    result = true;
+  }
+  if (static_cast<unsigned char>(parkey) > ' ') keyboard(std::string(1, parkey));
+  if (parssaver && runhooks.scsaver.installed()) runhooks.scsaver();
+  if (parexit) result = true;
   pargelesen = false;
-  return false;
+  return result;
 }
 
 }  // namespace dunrik

@@ -1,7 +1,9 @@
 // The command-line automation of a start: what the options of the command
-// line ask the program to do before (or instead of) the main window. So
-// far it imports the buffer of "/ip:" and "/ipe:"; the other options log
-// that their work is not built yet.
+// line ask the program to do before (or instead of) the main window, in a
+// fixed order: user name, buffer import ("/ip:"), outgoing buffer
+// ("/ips:"), netcall ("/n:", "/nr:", "/nsp:"), timing list ("/t:"),
+// reorganisation, key, screen saver, exit. Packing and the archive viewer
+// log that they are not built yet.
 #pragma once
 
 namespace dunrik {

@@ -11,39 +11,12 @@
 #include <vector>
 
 #include "base/hook.h"
+#include "netcall/timingrec.h"
 
 namespace dunrik {
 
-struct TimeRec {
-  bool active = false;
-  std::string von, bis;    // hh:mm
-  std::string vond, bisd;  // dd.mm.
-  std::array<bool, 8> wotag{};  // 1 = Monday .. 7 = Sunday
-  std::string action;
-  // Filled by the timed-run driver from the action and its own state.
-  std::uint8_t comm = 0;
-  std::string box;
-  bool crash = false, crashtime = false;
-  std::uint8_t qerrlevel = 0;
-  std::string nxtime;
-  std::int32_t ncconn = 0;
-  std::uint8_t comport = 0;
-  std::int32_t redialwait = 0;
-};
-
-// The command words of an action, 1 .. 11.
-inline constexpr const char* kComstr[12] = {"",         "NETCALL",  "REORG",  "PACK",
-                                            "EXEC",     "QUIT",     "QUIT_ONCE", "AUTOEXEC",
-                                            "CRASHS",   "REQUESTS", "END",    "NODEDIFFS"};
-
 // The number of the list last chosen in this run.
 extern std::int32_t timing_nr;
-
-// Parses a line; a short line reads as if padded with blanks.
-void str2time(const std::string& s, TimeRec& tr);
-std::string time2str(const TimeRec& tr);
-// The timing list's file name.
-std::string timingfile(std::int32_t nr);
 
 // Field checks of the entry form. timeok completes an unfinished time to
 // the start (from-time) or end (to-time) of the day.

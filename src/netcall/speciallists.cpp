@@ -1,0 +1,205 @@
+#include "netcall/speciallists.h"
+
+#include <cstdio>
+#include <fstream>
+
+#include "app/boxes.h"
+#include "app/colours.h"
+#include "app/files.h"
+#include "base/debug.h"
+#include "base/fileio.h"
+#include "base/numfmt.h"
+#include "base/resets.h"
+#include "base/resource.h"
+#include "base/settings.h"
+#include "base/strings.h"
+#include "base/uihooks.h"
+#include "database/database.h"
+#include "database/dbindex.h"
+#include "msgbase/schema.h"
+#include "netcall/timinglist.h"
+#include "netcall/timingrec.h"
+#include "platform/path.h"
+#include "ui/cursor.h"
+#include "ui/keyloop.h"
+#include "ui/keys.h"
+#include "ui/screenoutput.h"
+
+namespace dunrik {
+
+std::array<std::string, 21> netcallspeciallist;
+SpecialListHooks speciallisthooks;
+
+SpecialListHooks::SpecialListHooks() : editlist([](std::string&, int) {}) {}
+void SpecialListHooks::reset() { editlist.reset(); }
+
+namespace {
+
+const ResetRegistration registeredreset{"netcall/speciallists", [] {
+  speciallisthooks.reset();
+  for (std::string& l : netcallspeciallist) l.clear();
+}};
+
+std::string datfile() { return ownpath + "NETCALL.DAT"; }
+std::string allfile() { return ownpath + "NETCALL.ALL"; }
+std::string endfile() { return ownpath + "NETCALL.END"; }
+
+std::vector<std::string> words(const std::string& s)
+{
+  std::vector<std::string> w;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && s[i] == ' ') ++i;
+    std::size_t j = i;
+    while (j < s.size() && s[j] != ' ') ++j;
+    if (j > i) w.push_back(s.substr(i, j - i));
+    i = j;
+  }
+  return w;
+}
+
+}  // namespace
+
+void readnetcallspecialdata()
+{
+  for (std::string& l : netcallspeciallist) l.clear();
+  std::ifstream f(dospath(datfile()), std::ios::binary);
+  std::string line;
+  for (std::size_t i = 1; i <= 20 && f && std::getline(f, line); ++i) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    netcallspeciallist[i] = line;
+  }
+}
+
+bool writenetcallspecialdata()
+{
+  std::vector<std::string> lines;
+  for (std::size_t i = 1; i <= 20; ++i) lines.push_back(trim(netcallspeciallist[i]));
+  return replacelines(datfile(), lines, 0644);
+}
+
+void editnetcalldat()
+{
+  int x = 0, y = 0;
+  selbox(73, 23, getres2(1024, 2) + " " + getres2(1024, 3) + " (NETCALL.DAT)", x, y, true);
+  attrtxt(col.colsel2high);
+  wrt(x + 1, y + 1, " " + getres2(1024, 4));
+  readnetcallspecialdata();
+  int p = 1;
+  for (;;) {
+    for (int i = 1; i <= 20; ++i) {
+      attrtxt(i == p ? col.colsel2bar : col.colsel2box);
+      const std::string nr = std::string(i <= 9 ? "  " : " ") + std::to_string(i) + ":  ";
+      wrt(x + 1, y + 1 + i, nr + forms(netcallspeciallist[static_cast<std::size_t>(i)], 65));
+    }
+    taste t;
+    get(t, curoff);
+    if (t == keyup && p > 1) --p;
+    else if (t == keydown && p < 20) ++p;
+    else if (t == keyhome || t == keypgup) p = 1;
+    else if (t == keyend || t == keypgdn) p = 20;
+    else if (t == keycr || t == "E" || t == "e") {
+      std::string l = netcallspeciallist[static_cast<std::size_t>(p)];
+      speciallisthooks.editlist(l, p);
+      netcallspeciallist[static_cast<std::size_t>(p)] = trim(l);
+      writenetcallspecialdata();
+    } else if (t == keyesc) {
+      break;
+    }
+  }
+  closebox();
+}
+
+std::string generatedline(const std::string& action)
+{
+  return "+ " + time().substr(0, 5) + " 23:59 01.01. 31.12. " + std::string(7, kDayMark) + " " + action;
+}
+
+std::vector<std::string> makeallliste(bool& brk, bool autostart, bool special, std::uint8_t datline)
+{
+  brk = false;
+  std::string text;
+  if (special) {
+    if (!existf(datfile())) {
+      tfehler(getres2(1016, 4), 60);
+      brk = true;
+      return {};
+    }
+    readnetcallspecialdata();
+    if (autostart) {
+      if (datline < 1 || datline > 20 || trim(netcallspeciallist[datline]).empty()) {
+        trfehler1(1019, strs(datline), 60);
+        brk = true;
+        return {};
+      }
+      text = netcallspeciallist[datline];
+    } else {
+      for (std::size_t i = 1; i <= 20 && text.empty(); ++i) text = trim(netcallspeciallist[i]);
+      if (text.empty()) {
+        rfehler(1018);
+        brk = true;
+        return {};
+      }
+    }
+  } else {
+    std::string last;
+    withtable("BOXEN", [&](DB d) {
+      dbsetindex(d, 1);
+      dbgotop(d);
+      while (!dbeof(d)) {
+        if ((dbreadint(d, "script") & 2) == 0) {
+          const std::string name = dbreadstr(d, "boxname");
+          (dbreadint(d, "netztyp") == 41 ? last : text) += name + " ";
+        }
+        dbnext(d);
+      }
+    });
+    text = trim(text + last);
+  }
+  text = trim(upper437(text));
+  if (text.empty()) {
+    brk = true;
+    return {};
+  }
+  std::vector<std::string> l;
+  for (const std::string& w : words(text))
+    if (timedrunhooks.isbox(w)) l.push_back(generatedline("NETCALL " + w));
+  if (l.empty()) brk = true;
+  return l;
+}
+
+std::vector<std::string> makecrashliste(bool fromfile)
+{
+  std::vector<std::string> l;
+  const std::string crashtmp = ownpath + "CRASH.TMP";
+  if (fromfile && existf(crashtmp)) {
+    std::ifstream f(dospath(crashtmp), std::ios::binary);
+    std::string line;
+    while (std::getline(f, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      line = trim(line.substr(0, 30));
+      if (!line.empty()) l.push_back(generatedline("CRASH " + line));
+    }
+    f.close();
+    std::remove(dospath(crashtmp).c_str());
+  } else {
+    l.push_back(generatedline("CRASHS"));
+    l.push_back(generatedline("REQUESTS"));
+  }
+  return l;
+}
+
+void makenetcallall() { makefile(allfile()); }
+
+void marknetcalllast()
+{
+  if (existf(allfile())) std::rename(dospath(allfile()).c_str(), dospath(endfile()).c_str());
+}
+
+void removenetcallmarks()
+{
+  for (const std::string& f : {allfile(), endfile()})
+    if (existf(f)) std::remove(dospath(f).c_str());
+}
+
+}  // namespace dunrik

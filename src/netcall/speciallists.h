@@ -1,0 +1,56 @@
+// Netcall special lists and the generated netcall lists. "NETCALL.DAT" in
+// the program directory holds up to 20 lines, line i the blank-separated
+// server names of special list i; it is always written with exactly 20
+// lines. A run of all servers or of a special list is a timing list made
+// on the fly: one NETCALL line per server, due from now to 23:59 on every
+// day. While such a run is under way "NETCALL.ALL" exists; it becomes
+// "NETCALL.END" when the last call starts; both go when the run ends and
+// at program start.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/hook.h"
+
+namespace dunrik {
+
+// Lists 1..20 ([0] unused), as last read.
+extern std::array<std::string, 21> netcallspeciallist;
+
+// Empties the lists and reads NETCALL.DAT when it exists.
+void readnetcallspecialdata();
+// Writes the 20 lists (trimmed) through a temporary file; false when it
+// could not be written (the old file stays).
+bool writenetcallspecialdata();
+
+// The editor of NETCALL.DAT: the 20 lists, one selected; Enter or E edits
+// it with the server-list editor, and the file is written at once.
+void editnetcalldat();
+// Edits one list in place (nr its number); installed by the program with
+// the server-list editor of the configuration dialogs. Fallback: no change.
+struct SpecialListHooks {
+  SpecialListHooks();
+  void reset();
+  Hook<void(std::string& list, int nr)> editlist;
+};
+extern SpecialListHooks speciallisthooks;
+
+// The line of the generated list for server box, due from now.
+std::string generatedline(const std::string& action);
+// The generated netcall list: every server (none with script bit 2; the
+// RFC/Client servers last) or, with special, special list datline
+// (unattended: auto). brk: no run.
+std::vector<std::string> makeallliste(bool& brk, bool autostart, bool special, std::uint8_t datline);
+// The crash list: the nodes of CRASH.TMP (fromfile, the file is erased),
+// else the CRASHS and REQUESTS placeholders.
+std::vector<std::string> makecrashliste(bool fromfile);
+
+// The marker files of a generated run.
+void makenetcallall();
+void marknetcalllast();
+void removenetcallmarks();
+
+}  // namespace dunrik

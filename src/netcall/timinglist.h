@@ -1,0 +1,91 @@
+// The timed run: a timing list ("TIMING." + number), the netcall of all
+// servers or of a special list (netcall/speciallists.h), or the crash list,
+// run unattended. The day's due entries stand in a table sorted by start
+// time; a countdown runs to the next action; failed netcalls are tried again
+// after the server's redial wait while their window is open; at midnight the
+// table is built anew from the list.
+//
+// Times of day are texts "hh:mm" and "hh:mm:ss", compared as texts; a retry
+// time may pass 24:00:00 and then is never reached that day. The current
+// date and time come from localnow() (the wallclock hook).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "base/hook.h"
+#include "netcall/timingrec.h"
+
+namespace dunrik {
+
+// The day's table holds at most this many entries; further ones of the
+// same day are dropped with a line in the debug log.
+inline constexpr std::size_t kMaxDayEntries = 100;
+
+// What a timed run asks of the program; the fallbacks are the real
+// routines of this layer or do nothing where those live higher up.
+struct TimedRunHooks {
+  TimedRunHooks();
+  void reset();
+  Hook<bool(const std::string& box)> isbox;
+  // The server's connect maximum, port (1..5) and redial wait (seconds).
+  Hook<void(const std::string& box, std::int32_t& connectmax, std::uint8_t& port, std::int32_t& redialwait)> boxinfo;
+  // One netcall (dial once); connected tells whether the server was reached.
+  Hook<bool(const std::string& box, bool crash, bool& connected)> netcall;
+  Hook<void()> reorg;
+  Hook<void()> pack;
+  Hook<long(const std::string& command)> exec;
+  Hook<void()> autoexec;   // the drop directory, without start batches
+  Hook<void()> autosend;   // the automatic messages
+  Hook<void()> nodediffs;
+  // Replaces CRASHS and REQUESTS lines by one CRASH line per node.
+  Hook<void(std::vector<std::string>& liste)> resolvecrashs;
+};
+extern TimedRunHooks timedrunhooks;
+
+// hh:mm:ss plus sec seconds; the hour is not wrapped (24:00:10 and later).
+std::string addtime(const std::string& t, std::int32_t sec);
+// endtime (hh:mm:ss) plus or minus n seconds, carrying and borrowing.
+void addendtime(std::string& endtime, int n);
+// Whether TIMING.DAT records the action of tr on dat ("dd.mm.yy") at a
+// time from von to bis (inclusive).
+bool intime(const std::string& dat, const std::string& von, const std::string& bis, const TimeRec& tr);
+
+// The state of one run, between the passes of its loop.
+struct TimedRun {
+  std::vector<std::string> liste;  // the loaded list
+  bool netcalllist = false;         // a generated netcall list
+  std::int32_t nr = 0;              // the list number (0: generated)
+  std::vector<TimeRec> table;       // the day's entries, next first
+  std::string endtime;              // hh:mm:ss: the first entry runs then
+  std::string day;                  // dd.mm.yy of the table
+  bool netcalls = false;            // a call reached its server
+  std::array<std::string, 6> lastbusy{};  // per port 1..5: hh:mm:ss
+  bool ended = false;
+  bool quit = false;                // ended by QUIT or QUIT_ONCE
+  std::uint8_t errlevel = 0;
+  bool redraw = true;
+
+  // Builds the day's table from the list (PARSE_LISTE) and sets endtime.
+  void parse_liste();
+  void begin_day();
+  // Runs the first entry.
+  void execute1();
+  // Drops entries whose window closed; marks the ones open now.
+  void set_active();
+  // One pass of the loop without display; key is the key pressed (empty:
+  // none). Returns false when the run ended.
+  bool pass(const std::string& key);
+};
+
+// Runs a timed run; see the header. Returns true when it ended with QUIT
+// or QUIT_ONCE (quit and errlevel are then set for the program).
+bool autotiming(std::int32_t tnr, bool callall, bool crashall, bool special, std::uint8_t datline);
+
+// Loads "TIMING." + nr; false when it has no line.
+std::vector<std::string> loadtiminglist(std::int32_t nr);
+
+}  // namespace dunrik

@@ -1,0 +1,390 @@
+// The timed run on a fake clock: the day's table (windows across midnight,
+// date ranges, weekdays, entries already recorded in TIMING.DAT), retries
+// of failed netcalls, QUIT codes, the marker files of a netcall list, the
+// special lists' file, and the netcall commands' time and date helpers.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+
+#include "app/cmdline.h"
+#include "app/startup.h"
+#include "base/numfmt.h"
+#include "base/settings.h"
+#include "base/strings.h"
+#include "netcall/automode.h"
+#include "netcall/netcallcmds.h"
+#include "netcall/speciallists.h"
+#include "netcall/timinglist.h"
+#include "platform/clock.h"
+#include "ui/keys.h"
+#include "netcall_fixture.h"
+
+namespace dunrik::test {
+namespace {
+
+const std::string kAll(7, '\xFE');
+
+// A list line: active, window, dates, weekdays, action.
+std::string line(const std::string& von, const std::string& bis, const std::string& action,
+                 const std::string& dates = "01.01. 31.12.", const std::string& days = kAll, char act = '+')
+{
+  return std::string(1, act) + " " + von + " " + bis + " " + dates + " " + days + " " + action;
+}
+
+class TimingTest : public NetcallFixture {
+ protected:
+  void SetUp() override
+  {
+    NetcallFixture::SetUp();
+    wallclock.install([this] { return now; });
+    timedrunhooks.isbox.install([this](const std::string& b) { return boxes.count(b) > 0; });
+    timedrunhooks.boxinfo.install([](const std::string&, std::int32_t& cm, std::uint8_t& port, std::int32_t& rw) {
+      cm = 2;
+      port = 1;
+      rw = 120;
+    });
+    timedrunhooks.netcall.install([this](const std::string& box, bool, bool& connected) {
+      calls.push_back(box + "@" + dunrik::time());
+      connected = connect;
+      return ok;
+    });
+    for (ComRec& c : comn) c.postsperre = false;
+  }
+  void TearDown() override
+  {
+    for (ComRec& c : comn) c.postsperre = true;
+    timedrunhooks.reset();
+    NetcallFixture::TearDown();
+  }
+  void at(int y, int mo, int d, int h, int mi, int s = 0) { now = localtimet(y, mo, d, h, mi, s); }
+  std::vector<std::string> table(const TimedRun& r)
+  {
+    std::vector<std::string> t;
+    for (const TimeRec& e : r.table) t.push_back(e.von + "-" + e.bis + " " + trim(e.action));
+    return t;
+  }
+
+  std::time_t now = 0;
+  std::map<std::string, int> boxes{{"BOX", 1}, {"A", 1}, {"B", 1}, {"C", 1}};
+  std::vector<std::string> calls;
+  bool connect = false, ok = false;
+};
+
+TEST_F(TimingTest, DayTableAcrossMidnightDatesAndWeekdays)
+{
+  struct Case {
+    const char* name;
+    int h, mi;              // the time the table is built (Wed 16.12.2026)
+    std::string timingdat;  // TIMING.DAT
+    std::vector<std::string> liste;
+    std::vector<std::string> want;
+  };
+  const std::string wrap = "NETCALL BOX";
+  const std::vector<Case> cases = {
+      {"evening at 23:00", 23, 0, "", {line("22:00", "02:00", wrap)}, {"22:00-23:59 NETCALL BOX"}},
+      {"both parts at 00:30", 0, 30, "", {line("22:00", "02:00", wrap)},
+       {"00:00-02:00 NETCALL BOX", "22:00-23:59 NETCALL BOX"}},
+      {"morning done today", 0, 30, "NETCALL BOX=16.12.26 00:10\r\n", {line("22:00", "02:00", wrap)},
+       {"22:00-23:59 NETCALL BOX"}},
+      {"evening done yesterday", 0, 30, "NETCALL BOX=15.12.26 22:30\r\n", {line("22:00", "02:00", wrap)},
+       {"00:00-02:00 NETCALL BOX"}},
+      {"across the year end never", 10, 0, "", {line("08:00", "20:00", wrap, "01.12. 31.01.")}, {}},
+      {"weekday not marked", 10, 0, "", {line("08:00", "20:00", wrap, "01.01. 31.12.", "\xFE\xFE     ")}, {}},
+      {"Wednesday marked", 10, 0, "", {line("08:00", "20:00", wrap, "01.01. 31.12.", "  \xFE    ")},
+       {"08:00-20:00 NETCALL BOX"}},
+      {"inactive", 10, 0, "", {line("08:00", "20:00", wrap, "01.01. 31.12.", kAll, ' ')}, {}},
+      {"window closed", 21, 0, "", {line("08:00", "20:00", wrap)}, {}},
+      {"unknown server and command", 10, 0, "", {line("08:00", "20:00", "NETCALL NOBOX"), line("08:00", "20:00", "DANCE")}, {}},
+      {"sorted by start", 10, 0, "",
+       {line("12:00", "13:00", "END"), line("09:00", "20:00", "REORG"), line("09:00", "11:00", "PACK")},
+       {"09:00-11:00 PACK", "09:00-20:00 REORG", "12:00-13:00 END"}},
+      {"executed already", 10, 0, "EXEC X=16.12.26 09:30\r\n", {line("09:00", "11:00", "EXEC x")}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    at(2026, 12, 16, c.h, c.mi);
+    std::filesystem::remove(path("TIMING.DAT"));
+    if (!c.timingdat.empty()) spit(path("TIMING.DAT"), c.timingdat);
+    TimedRun r;
+    r.liste = c.liste;
+    r.parse_liste();
+    EXPECT_EQ(table(r), c.want);
+  }
+}
+
+TEST_F(TimingTest, DayTableIsCapped)
+{
+  at(2026, 12, 16, 10, 0);
+  TimedRun r;
+  for (int i = 0; i < 120; ++i) r.liste.push_back(line("09:00", "20:00", "REORG"));
+  r.parse_liste();
+  EXPECT_EQ(r.table.size(), kMaxDayEntries);
+}
+
+TEST_F(TimingTest, AddTimeAndEndTime)
+{
+  EXPECT_EQ(addtime("10:00:00", 120), "10:02:00");
+  EXPECT_EQ(addtime("23:59:00", 120), "24:01:00");
+  struct Case {
+    std::string t;
+    int n;
+    std::string want;
+  };
+  for (const Case& c : std::vector<Case>{{"10:00:59", 1, "10:01:00"}, {"10:59:59", 1, "11:00:00"},
+                                         {"10:00:00", -1, "09:59:59"}, {"10:01:00", -1, "10:00:59"}}) {
+    std::string t = c.t;
+    addendtime(t, c.n);
+    EXPECT_EQ(t, c.want) << c.t << " " << c.n;
+  }
+}
+
+TEST_F(TimingTest, FailedNetcallsAreRetriedAfterTheRedialWait)
+{
+  at(2026, 12, 16, 10, 0);
+  TimedRun r;
+  r.liste = {line("09:00", "12:00", "NETCALL A"), line("09:00", "12:00", "NETCALL B")};
+  r.begin_day();
+  EXPECT_EQ(r.endtime, "10:00:00");
+  // A: no connection. It waits behind B (due now) with its retry time.
+  EXPECT_TRUE(r.pass(""));
+  EXPECT_EQ(calls, (std::vector<std::string>{"A@10:00:00"}));
+  ASSERT_EQ(r.table.size(), 2u);
+  EXPECT_EQ(trim(r.table[0].action), "NETCALL B");
+  EXPECT_EQ(r.table[1].nxtime, "10:02:00");
+  EXPECT_EQ(r.lastbusy[1], "10:00:00");
+  // B: reached but failed; two connects allowed, so one retry.
+  connect = true;
+  EXPECT_TRUE(r.pass(""));
+  ASSERT_EQ(r.table.size(), 2u);
+  EXPECT_TRUE(r.netcalls);
+  // Nothing is due before 10:02:00.
+  at(2026, 12, 16, 10, 1, 59);
+  EXPECT_TRUE(r.pass(""));
+  EXPECT_EQ(calls.size(), 2u);
+  // At 10:02 A is tried again and succeeds; B's last connect fails: done.
+  at(2026, 12, 16, 10, 2);
+  ok = true;
+  EXPECT_TRUE(r.pass(""));
+  ok = false;
+  EXPECT_TRUE(r.pass(""));
+  EXPECT_EQ(calls, (std::vector<std::string>{"A@10:00:00", "B@10:00:00", "A@10:02:00", "B@10:02:00"}));
+  EXPECT_TRUE(r.table.empty());
+  EXPECT_EQ(r.endtime, "24:00:00");
+}
+
+TEST_F(TimingTest, PortPauseAfterACallWithoutConnection)
+{
+  comn[0].postsperre = true;
+  at(2026, 12, 16, 10, 0);
+  TimedRun r;
+  r.liste = {line("09:00", "12:00", "NETCALL A"), line("09:00", "12:00", "NETCALL B")};
+  r.begin_day();
+  r.pass("");
+  EXPECT_EQ(r.endtime, "10:02:00");  // B waits for the pause of the port A got no connection on
+  r.pass("");
+  EXPECT_EQ(calls.size(), 1u);
+}
+
+TEST_F(TimingTest, RetryAfterTheLastMinuteIsNeverReached)
+{
+  at(2026, 12, 16, 23, 59);
+  TimedRun r;
+  r.liste = {line("23:00", "23:59", "NETCALL A")};
+  r.begin_day();
+  r.pass("");
+  ASSERT_EQ(r.table.size(), 1u);
+  EXPECT_EQ(r.table[0].nxtime, "24:01:00");
+  EXPECT_EQ(r.endtime, "24:01:00");
+}
+
+TEST_F(TimingTest, QuitEndsTheRunWithItsCode)
+{
+  struct Case {
+    std::string action;
+    int code;
+    bool recorded;
+  };
+  for (const Case& c : std::vector<Case>{{"QUIT 7", 7, false}, {"QUIT 300", 0, false}, {"QUIT_ONCE 3", 3, true}, {"QUIT", 0, false}}) {
+    SCOPED_TRACE(c.action);
+    at(2026, 12, 16, 10, 0);
+    std::filesystem::remove(path("TIMING.DAT"));
+    quit = false;
+    TimedRun r;
+    r.liste = {line("09:00", "11:00", c.action)};
+    r.begin_day();
+    EXPECT_FALSE(r.pass(""));
+    EXPECT_TRUE(r.quit);
+    EXPECT_TRUE(quit);
+    EXPECT_EQ(r.errlevel, c.code);
+    EXPECT_EQ(std::filesystem::exists(path("TIMING.DAT")), c.recorded);
+  }
+  quit = false;
+  errlevel = 0;
+}
+
+TEST_F(TimingTest, KeysMoveTheCountdown)
+{
+  at(2026, 12, 16, 10, 0);
+  TimedRun r;
+  r.liste = {line("11:00", "12:00", "REORG")};
+  r.begin_day();
+  EXPECT_EQ(r.endtime, "11:00:00");
+  r.pass("+");
+  EXPECT_EQ(r.endtime, "11:00:01");
+  r.pass("-");
+  r.pass("-");
+  EXPECT_EQ(r.endtime, "10:59:59");
+  r.endtime = "10:00:01";
+  r.pass("-");  // down to now, not below
+  EXPECT_EQ(r.endtime, "10:00:00");
+  EXPECT_EQ(r.table.size(), 1u);
+  r.endtime = "23:59:59";
+  r.pass("+");
+  EXPECT_EQ(r.endtime, "23:59:59");
+  EXPECT_FALSE(r.pass(keyesc));
+}
+
+TEST_F(TimingTest, NetcallListMarksAndEndsByItself)
+{
+  at(2026, 12, 16, 10, 0);
+  bool brk = false;
+  spit(path("NETCALL.DAT"), "A\r\nX  B   C\r\n");
+  std::vector<std::string> l = makeallliste(brk, true, true, 2);
+  ASSERT_FALSE(brk);
+  ASSERT_EQ(l.size(), 2u);  // X is no server
+  EXPECT_EQ(l[0], "+ 10:00 23:59 01.01. 31.12. " + kAll + " NETCALL B");
+  TimedRun r;
+  r.liste = l;
+  r.netcalllist = true;
+  makenetcallall();
+  EXPECT_TRUE(exists("NETCALL.ALL"));
+  r.begin_day();
+  ok = true;
+  EXPECT_TRUE(r.pass(""));
+  EXPECT_TRUE(exists("NETCALL.ALL"));
+  EXPECT_FALSE(r.pass(""));  // the last call: renamed, then the run ends
+  EXPECT_FALSE(exists("NETCALL.ALL"));
+  EXPECT_TRUE(exists("NETCALL.END"));
+  EXPECT_EQ(calls, (std::vector<std::string>{"B@10:00:00", "C@10:00:00"}));
+  removenetcallmarks();
+  EXPECT_FALSE(exists("NETCALL.END"));
+  // Unattended, an empty or missing list is no run.
+  makeallliste(brk, true, true, 5);
+  EXPECT_TRUE(brk);
+  EXPECT_EQ(errors.back(), "E1019 5");
+}
+
+TEST_F(TimingTest, NetcallDatIsAlwaysTwentyLines)
+{
+  spit(path("NETCALL.DAT"), "A B\r\n");
+  readnetcallspecialdata();
+  netcallspeciallist[3] = "  C  ";
+  ASSERT_TRUE(writenetcallspecialdata());
+  std::string want = "A B\r\n\r\nC\r\n";
+  for (int i = 4; i <= 20; ++i) want += "\r\n";
+  EXPECT_EQ(slurp(path("NETCALL.DAT")), want);
+  // Lines after the twentieth are not read.
+  std::string many;
+  for (int i = 1; i <= 25; ++i) many += "L" + std::to_string(i) + "\r\n";
+  spit(path("NETCALL.DAT"), many);
+  readnetcallspecialdata();
+  EXPECT_EQ(netcallspeciallist[20], "L20");
+}
+
+TEST_F(TimingTest, EditorOfTheSpecialLists)
+{
+  spit(path("NETCALL.DAT"), "A\r\n");
+  int edited = 0;
+  speciallisthooks.editlist.install([&](std::string& l, int nr) {
+    edited = nr;
+    l = "  B  C ";
+  });
+  keyboard(keydown + keydown + keycr + keyend + keyesc);
+  editnetcalldat();
+  speciallisthooks.reset();
+  EXPECT_EQ(edited, 3);
+  std::string want = "A\r\n\r\nB  C\r\n";
+  for (int i = 4; i <= 20; ++i) want += "\r\n";
+  EXPECT_EQ(slurp(path("NETCALL.DAT")), want);
+}
+
+TEST_F(TimingTest, CountdownOfTheTimedNetcall)
+{
+  struct Case {
+    int h, mi, s;
+    std::string zeit, want;
+  };
+  for (const Case& c : std::vector<Case>{{10, 0, 30, "10:00", "00:00:00"},
+                                         {10, 1, 0, "10:00", "23:59:00"},
+                                         {9, 58, 30, "10:00", "00:01:30"},
+                                         {23, 59, 0, "00:00", "00:01:00"}}) {
+    at(2026, 12, 16, c.h, c.mi, c.s);
+    EXPECT_EQ(timeleft(c.zeit), c.want) << c.zeit;
+  }
+}
+
+TEST_F(TimingTest, BufferFromTheCommandLine)
+{
+  addbox("2:240/5", "FIDO", 30);
+  spit(path("OUT.PP"), zmsg("/FIDO/TEST", "outgoing", "o1@box.de"));
+  struct Case {
+    std::string arg, error;
+  };
+  for (const Case& c : std::vector<Case>{{"NOCOLON", "E716"}, {"NOBOX:" + path("OUT.PP"), "E709 NOBOX"}}) {
+    errors.clear();
+    autosend(c.arg);
+    EXPECT_EQ(errors, std::vector<std::string>{c.error});
+  }
+  EXPECT_TRUE(exists("OUT.PP"));
+  errors.clear();
+  autosend("2_240/5:" + path("OUT.PP"));
+  EXPECT_TRUE(errors.empty());
+  EXPECT_FALSE(exists("OUT.PP"));
+  EXPECT_NE(slurp(path("FIDO.PP")).find("BET: outgoing"), std::string::npos);
+}
+
+TEST_F(TimingTest, CommandLineAutomation)
+{
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> errors;
+    bool end;
+  };
+  const std::vector<Case> cases = {
+      {{"/n:NOBOX"}, {"E717 NOBOX"}, false},
+      {{"/nsp:25"}, {"E749 25"}, false},
+      {{"/t:3"}, {"E1006"}, false},
+      {{"/t:3", "/x"}, {"E1006"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    resetcmdline();
+    errors.clear();
+    readpar(c.args);
+    EXPECT_EQ(automode(), c.end);
+    EXPECT_EQ(errors, c.errors);
+  }
+  resetcmdline();
+  // A timing list that ends with QUIT ends the program too.
+  at(2026, 12, 16, 10, 0);
+  spit(path("TIMING.4"), line("09:00", "11:00", "QUIT 7") + "\r\n");
+  readpar(std::vector<std::string>{"/t:4"});
+  EXPECT_TRUE(automode());
+  EXPECT_EQ(errlevel, 7);
+  resetcmdline();
+  quit = false;
+  errlevel = 0;
+}
+
+TEST_F(TimingTest, DatesOfTimingDat)
+{
+  EXPECT_EQ(reorgdate(), "");
+  spit(path("TIMING.DAT"), "NETCALL BOX=01.02.26 03:04\r\nREORG=05.11.23 14:07\r\n");
+  EXPECT_EQ(reorgdate(), "2311051407");
+  EXPECT_EQ(timingdate("NETCALL BOX="), "2602010304");
+  EXPECT_EQ(timingdate("PACK="), "");
+}
+
+}  // namespace
+}  // namespace dunrik::test
