@@ -203,16 +203,19 @@ TEST_F(FileSearch, MarkedFilesAreRequestedAndAnUnchangedSearchIsShownAgain)
 {
   // Search text, case ignored, whole words off; the result list: mark the
   // first hit, leave with Enter; the request dialog gets Enter for the
-  // node (queued), the form is closed with Enter twice.
+  // node (queued), the question for a node without request flags is
+  // answered, the form is closed with Enter twice.
   std::string list;
   play({"zip/&dos", keycr, "J", keycr, keycr, keydown, keydown, keydown, keydown, keydown, keydown, keydown, " ",
-        keycr, keycr, keycr},
+        keycr, keycr, keycr, keycr},
        [&] {
          if (list.empty() && findrow("runs under Dos") > 0)
            for (int y = 1; y <= 25; ++y) list += cells(1, y, 80) + "\n";
        });
+  patient = true;  // the note after storing the request closes by itself
   EXPECT_EQ(fidoseekfile(), "");
   EXPECT_EQ(next, script.size());
+  patient = false;
   EXPECT_NE(list.find("Search in the file lists for \"zip/&dos\""), std::string::npos) << list;
   EXPECT_EQ(fidolastseek, "JNzip/&dos");
   EXPECT_EQ(slurp(dir + "/REQUEST.DAT"), "2:240/1\r\nFIRST.ZIP\r\n\r\n");

@@ -116,10 +116,12 @@ TEST_F(NodeBrowser, AddressesOfEveryListFormat)
   EXPECT_EQ(Addrs(nl.begin(), nl.begin() + 5), (Addrs{"2:2/0", "2:24/0", "2:240/0", "2:240/1", "2:240/100"}));
   EXPECT_NE(std::find(nl.begin(), nl.end(), "3:300/1"), nl.end());
   EXPECT_NE(std::find(nl.begin(), nl.end(), "2:240/0"), nl.end());
-  // Boss and host pointlists: the boss lines are context only.
+  // Boss and host pointlists: the boss and host lines are context only;
+  // Down and Hold points have their own numbers, another keyword keeps the
+  // last point's.
   NodeBRec r = only(false, false, true);
   r.standort = "HAMBURG";
-  EXPECT_EQ(addresses(r), (Addrs{"2:240/5.1", "2:240/5.2", "2:240/5.3", "2:240/5.4", "2:240/5.5", "2:240/6.1",
+  EXPECT_EQ(addresses(r), (Addrs{"2:240/5.1", "2:240/5.2", "2:240/5.3", "2:240/5.4", "2:240/5.4", "2:240/6.1",
                                  "2:240/5.1", "2:240/5.2"}));
 }
 
@@ -176,9 +178,10 @@ TEST_F(NodeBrowser, PickANodeAndRequestFiles)
 {
   // Filter: sysop "anna", the other lists off; Enter in the list on the
   // first node, button 2 (file request); the request dialog gets the node
-  // confirmed (queued Enter), then the files and Enter twice.
+  // confirmed (queued Enter), the question for a node without request
+  // flags is answered, then the files and Enter twice.
   std::string list, dialog;
-  play({"anna", keycr, keycr, keycr, keycr, keycr, keycr, keycr, "N", keycr, keycr, keycr, keyrght, keycr, "A.ZIP",
+  play({"anna", keycr, keycr, keycr, keycr, keycr, keycr, keycr, "N", keycr, keycr, keycr, keyrght, keycr, keycr, "A.ZIP",
         keycr, keycr},
        [&] {
          if (list.empty() && findrow("Anna Maria Berg") > 0)
@@ -186,9 +189,12 @@ TEST_F(NodeBrowser, PickANodeAndRequestFiles)
          if (dialog.empty() && findrow("Files") > 0)
            for (int y = 1; y <= 25; ++y) dialog += cells(1, y, 80) + "\n";
        });
+  patient = true;  // the note after storing the request closes by itself
   nodelistbrowser({});
   EXPECT_EQ(next, script.size());
-  EXPECT_NE(list.find(" Node One, Hamburg                     2:240/1           "), std::string::npos) << list;
+  EXPECT_NE(list.find(" Node One, Hamburg" + std::string(20, ' ') + "2:240/1" + std::string(11, ' ') + "040-2"),
+            std::string::npos)
+      << list;
   EXPECT_NE(list.find("2:241/1"), std::string::npos) << list;
   EXPECT_NE(dialog.find("Node One"), std::string::npos) << dialog;
   EXPECT_EQ(slurp(dir + "/REQUEST.DAT"), "2:240/1\r\nA.ZIP\r\n\r\n");
@@ -210,10 +216,10 @@ TEST_F(NodeBrowser, NothingFoundShowsTheErrorAndTheDialogAgain)
 TEST_F(NodeBrowser, LookupBoxByAddressAndBySysop)
 {
   std::string first, second;
-  play({"2:240/1", keycr, "Lars Long", keycr, keyesc}, [&] {
+  play({"2:240/1", keycr, "Carl Cook", keycr, keyesc}, [&] {
     if (first.empty() && findrow("Node One, Hamburg") > 0)
       for (int y = 1; y <= 25; ++y) first += cells(1, y, 80) + "\n";
-    if (second.empty() && findrow("2:241/9") > 0)
+    if (second.empty() && findrow("Last, Bremen") > 0)
       for (int y = 1; y <= 25; ++y) second += cells(1, y, 80) + "\n";
   });
   nodelistseek();
@@ -221,7 +227,7 @@ TEST_F(NodeBrowser, LookupBoxByAddressAndBySysop)
   EXPECT_NE(first.find("Anna Maria Berg"), std::string::npos) << first;
   EXPECT_NE(first.find("NODELIST.045"), std::string::npos) << first;
   EXPECT_NE(first.find(" 045 "), std::string::npos) << first;
-  EXPECT_NE(second.find("Lars Long"), std::string::npos) << second;
+  EXPECT_NE(second.find("2:241/10"), std::string::npos) << second;
 }
 
 }  // namespace
