@@ -35,9 +35,9 @@ with open(f'{work}/FILELIST.CFG', 'w', newline='\r\n') as cfg:
             f.write(f'Files of node {n + 1}\n' + '\u2500' * 40 + '\n\n')
             for e in range(entries):
                 name = f'F{e:05d}{n:02d}.{rng.choice(exts)}'
-                f.write(f'{name:<12} {rng.randint(1, 999999):>7} ' + ' '.join(rng.choice(words) for _ in range(8)) + '\n')
+                f.write(f'{name:<12} {rng.randint(1, 999999):>7} ' + ' '.join(rng.choice(words) for _ in range(5)) + '\n')
                 for _ in range(rng.randint(0, 2)):
-                    f.write(' ' * 21 + ' '.join(rng.choice(words) for _ in range(9)) + '\n')
+                    f.write(' ' * 21 + ' '.join(rng.choice(words) for _ in range(5)) + '\n')
 PY
 size=$(cat "$work"/*.FL | wc -c)
 echo "lists: $lists x $entries entries, $size bytes, term \"$term\""
@@ -56,6 +56,10 @@ best() {
 }
 g=$(best grep -i -c "$term" "$work"/*.FL)
 echo "grep -i -c: $g ms   ratio $(awk -v a="$ours" -v b="$g" 'BEGIN { printf "%.1f", a / b }')"
+# ripgrep from Debian's packages, when it is not there yet (benchmark only).
+if ! command -v rg >/dev/null && [ "$(id -u)" = 0 ] && apt-cache show ripgrep >/dev/null 2>&1; then
+  apt-get install -y -qq ripgrep >/dev/null 2>&1 || true
+fi
 if command -v rg >/dev/null; then
   r=$(best rg -i -c "$term" "$work")
   echo "rg -i:      $r ms   ratio $(awk -v a="$ours" -v b="$r" 'BEGIN { printf "%.1f", a / b }')"
