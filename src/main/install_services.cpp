@@ -5,10 +5,13 @@
 #include "netcall/fido.h"
 #include "netcall/fidocrash.h"
 #include "config/lists/unisel.h"
+#include "app/runstate.h"
 #include "msgbase/hooks.h"
 #include "services/fidofiles.h"
 #include "services/fileecho.h"
 #include "services/fileserver.h"
+#include "services/filesearch.h"
+#include "services/nodebrowser.h"
 #include "services/serviceshooks.h"
 #include "services/ticfiles.h"
 
@@ -49,6 +52,12 @@ void installservices()
   // After a Fido call: the TIC files that came with it.
   fidohooks.testticfiles.install(
       [](const BoxRec& bp, const std::vector<std::string>& received) { testticfiles(bp, received); });
+  // The file-list search and the nodelist views.
+  installbrowsercommand("fidoseekfile", [](View&, const CmdArgs&) { bs.cmdtext = fidoseekfile(); });
+  installbrowsercommand("nodelistseek", [](View&, const CmdArgs&) { nodelistseek(); });
+  installbrowsercommand("nodelistbrowser",
+                        [](View& v, const CmdArgs&) { nodelistbrowser([&v] { runcommand(v, "msgdirect"); }); });
+  runhooks.nodelistseek.install([] { nodelistseek(); });
 }
 
 }  // namespace dunrik
