@@ -1,16 +1,20 @@
 #include "main/install_services.h"
 
 #include "browser/browserhooks.h"
+#include "base/numfmt.h"
 #include "browser/browserstate.h"
 #include "netcall/fido.h"
 #include "netcall/fidocrash.h"
 #include "config/lists/unisel.h"
 #include "msgbase/hooks.h"
+#include "services/boardlists.h"
+#include "services/boardselect.h"
 #include "services/fidofiles.h"
 #include "services/fileecho.h"
 #include "services/fileserver.h"
 #include "services/serviceshooks.h"
 #include "services/ticfiles.h"
+#include "services/unsubscribe.h"
 
 namespace dunrik {
 
@@ -49,6 +53,12 @@ void installservices()
   // After a Fido call: the TIC files that came with it.
   fidohooks.testticfiles.install(
       [](const BoxRec& bp, const std::vector<std::string>& received) { testticfiles(bp, received); });
+  // The board managers: board lists, subscribing and unsubscribing.
+  installbrowsercommand("mapsbrettliste", [](View&, const CmdArgs& a) { mapsbrettliste(a.empty() ? 0 : ival(a[0])); });
+  installbrowsercommand("mapsdelbrett", [](View&, const CmdArgs& a) { mapsdelbrett(a.empty() ? "" : a[0]); });
+  installbrowsercommand("mapsreadlist", [](View&, const CmdArgs&) { mapsreadlist(""); });
+  installbrowsercommand("mapsreadfile", [](View&, const CmdArgs&) { mapsreadfile(); });
+  msgbasehooks.mapsreadlist.install([](const std::string& via) { mapsreadlist(via); });
 }
 
 }  // namespace dunrik
