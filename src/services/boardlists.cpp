@@ -66,7 +66,7 @@ bool storelist(std::uint8_t kind, const std::string& fn, const std::string& base
     return true;
   }
   const std::string bl = ownpath + fileuppercase(base + ".BL");
-  if (keepbak && existf(dospath(bl))) makebak(dospath(bl), "BAK");
+  if (keepbak && existf(dospath(bl))) makebak(bl, ".BAK");
   const bool ok = expandtabs(fn, bl);
   closebox();
   return ok;
@@ -159,8 +159,9 @@ void mapsreadlist(const std::string& via)
     if (box.empty()) return;
     base = getserverfilename(box, "");
   }
-  const std::uint8_t kind = mapstype(box);
+  // The import may be using boxpar: this operation reads into its own.
   BoxparScope scope;
+  const std::uint8_t kind = mapstype(box);
   readboxpar(0, box);
   if (kind == mk_maf || kind == mk_pronet) {
     message("Brettliste für " + fnupper(box) + " wird eingelesen ...");

@@ -199,9 +199,9 @@ void nntpunsubscribe(std::vector<std::string>& rc, std::vector<std::string>& bl,
   for (const int i : marked) {
     const std::string name = firstword(rc[static_cast<std::size_t>(i)]);
     gone.push_back(rc[static_cast<std::size_t>(i)]);
-    auto it = std::find(bl.begin(), bl.end(), name + " *");
-    if (it == bl.end()) it = std::find(bl.begin(), bl.end(), name);
-    if (it != bl.end()) *it = name;
+    // The group's .BL line loses its mark (a description stays).
+    auto it = std::find_if(bl.begin(), bl.end(), [&](const std::string& l) { return firstword(l) == name; });
+    if (it != bl.end() && it->ends_with(" *")) *it = trimright(it->substr(0, it->size() - 2));
   }
   for (const std::string& g : gone) {
     auto it = std::find(rc.begin(), rc.end(), g);
@@ -333,7 +333,8 @@ void mapsbrettliste(int art)
   auto listname = [&](const char* ext) { return ownpath + fileuppercase(r.base + ext); };
   std::string fn = listname(".BL");
   if (art == 1 && r.k.changesys && existf(dospath(listname(".BBL")))) fn = listname(".BBL");
-  if (art == 1 && r.k.nntp && existf(dospath(listname(".RC")))) fn = listname(".RC");
+  // A news server without subscriptions has nothing to unsubscribe.
+  if (art == 1 && r.k.nntp) fn = listname(".RC");
   if (!existf(dospath(fn))) {
     rfehler(807);
     return;

@@ -185,11 +185,12 @@ TEST(BoardLines, NewsServersKeepTheirSubscriptions)
   EXPECT_EQ(rc, (std::vector<std::string>{"alt.new -20 HdrOnly", "alt.test -5 HdrOnly", "de.comp -20 HdrOnly",
                                           "de.comp.lang -10"}));
   EXPECT_EQ(bl, (std::vector<std::string>{"de.comp  computers *", "de.comp.lang -", "alt.new new *", "alt.test"}));
-  // Unsubscribing from the .RC list: the .BL loses the mark.
-  std::vector<std::string> bl2 = {"de.comp *", "alt.new *", "x.y"};
+  // Unsubscribing from the .RC list: the .BL loses the mark, not the
+  // description.
+  std::vector<std::string> bl2 = {"de.comp  computers *", "alt.new *", "x.y"};
   nntpunsubscribe(rc, bl2, {0, 2});
   EXPECT_EQ(rc, (std::vector<std::string>{"alt.test -5 HdrOnly", "de.comp.lang -10"}));
-  EXPECT_EQ(bl2, (std::vector<std::string>{"alt.new", "de.comp", "x.y"}));
+  EXPECT_EQ(bl2, (std::vector<std::string>{"alt.new", "de.comp  computers", "x.y"}));
 }
 
 }  // namespace

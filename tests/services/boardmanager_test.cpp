@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "../msgbase/msgbase_testutil.h"
+#include "../ui/english_texts.h"
 #include "app/boxpar.h"
 #include "base/numfmt.h"
 #include "msgbase/control.h"
@@ -80,9 +81,20 @@ class BoardManager : public MsgbaseTest {
     EXPECT_EQ(sent.size(), 1u);
     return sent.empty() ? Sent{} : sent.back();
   }
+  // A received message with a ZConnect header; it becomes the current row.
+  void addlist(const std::string& from, const std::string& subject, const std::string& body)
+  {
+    const std::string msg = "EMP: me@POINT.ZER\r\nABS: " + from + "\r\nBET: " + subject +
+                            "\r\nEDA: 20260101120000W+0\r\nMID: 1@x\r\nLEN: " + std::to_string(body.size()) +
+                            "\r\n\r\n" + body;
+    addmsg(10, msg, static_cast<int32_t>(body.size()));
+    dbwritestr(mbase, "absender", from);
+    dbwritestr(mbase, "betreff", subject);
+  }
   std::vector<Sent> sent;
   std::vector<int> errs;
   bool accept = true;
+  test::EnglishTexts texts;
 };
 
 TEST_F(BoardManager, KindOfEachServer)
@@ -136,13 +148,13 @@ TEST_F(BoardManager, RequestOfEachKind)
     const char* body;
     const char* forceabs;
   } const cases[] = {
-      {"ZC", 2, "MAPS", 0, "ADD", "/T/A\r\n/T/B\r\n", "MAPS@ZC.invalid", "ADD", "/T/A\r\n/T/B\r\n", ""},
-      {"ZAF", 2, "AREAFIX", 0, "ADD", "/T/A\r\n\r\n/T/B\r\n", "AREAFIX@ZAF.invalid", "AREAFIX",
+      {"ZC", 2, "MAPS", 0, "ADD", "/T/A\r\n/T/B\r\n", "MAPS@ZC.dom", "ADD", "/T/A\r\n/T/B\r\n", ""},
+      {"ZAF", 2, "AREAFIX", 0, "ADD", "/T/A\r\n\r\n/T/B\r\n", "AREAFIX@ZAF.dom", "AREAFIX",
        "ADD /T/A\r\nADD \r\nADD /T/B\r\n", ""},
-      {"ZAF", 2, "AREAFIX", 0, "LIST", "\r\n", "AREAFIX@ZAF.invalid", "AREAFIX", "LIST\r\n", ""},
-      {"ZSYS", 2, "SYSTEM", 0, "ADD", "/T/A\r\n", "SYSTEM@ZSYS.invalid", "BRETT +", "/T/A\r\n", ""},
-      {"ZSYS", 2, "SYSTEM", 0, "DEL", "/T/A\r\n", "SYSTEM@ZSYS.invalid", "BRETT -", "/T/A\r\n", ""},
-      {"ZSYSL", 2, "System", 0, "ADD", "/T/A\r\n", "System@ZSYSL.invalid", "ADD", "/T/A\r\n", ""},
+      {"ZAF", 2, "AREAFIX", 0, "LIST", "\r\n", "AREAFIX@ZAF.dom", "AREAFIX", "LIST\r\n", ""},
+      {"ZSYS", 2, "SYSTEM", 0, "ADD", "/T/A\r\n", "SYSTEM@ZSYS.dom", "BRETT +", "/T/A\r\n", ""},
+      {"ZSYS", 2, "SYSTEM", 0, "DEL", "/T/A\r\n", "SYSTEM@ZSYS.dom", "BRETT -", "/T/A\r\n", ""},
+      {"ZSYSL", 2, "System", 0, "ADD", "/T/A\r\n", "System@ZSYSL.dom", "ADD", "/T/A\r\n", ""},
       {"MAGIC", 3, "MAF", 0, "DEL", "AB12\r\n \r\nCD34\r\n", "MAF@MAGIC", "BRETTER", "%boxpw\r\n-AB12\r\n-CD34\r\n",
        ""},
       {"MAGIC", 3, "MAF", 0, "ADD", "AB12\r\n", "MAF@MAGIC", "BRETTER", "%boxpw\r\n+AB12\r\n", ""},
@@ -177,7 +189,7 @@ TEST_F(BoardManager, RequestOfEachKind)
        "@id mypoint areapw\r\n\r\n@append\r\n!de.a\r\n@end\r\n", ""},
       {"UFEED", 40, "feeder", 3, "@active", "\r\n", "feeder@UFEED.bdom", "@active",
        "@id mypoint areapw\r\n\r\n@active\r\n", ""},
-      {"NNTP", 50, "news", 0, "ADD", "de.a\r\n", "news@NNTP", "ADD", "de.a\r\n", ""},
+      {"NNTP", 50, "news", 0, "ADD", "de.a\r\n", "news@NNTP.dom", "ADD", "de.a\r\n", ""},
   };
   std::set<std::string> made;
   for (const Case& c : cases)
@@ -247,7 +259,8 @@ TEST_F(BoardManager, SysentryWraps)
       // 30 + 20 + 21 = 71 fits, the third (71 + 20 > 77) wraps; then from 1.
       {{g20, g20, g20, g20}, {"sysentry: " + g20 + "," + g20 + ",\\", g20 + "," + g20}},
       {{g48}, {"sysentry: \\", g48}},
-      {{g30, g48, g30}, {"sysentry: " + g30 + ",\\", g48 + "," + g30}},
+      // 30 + 30 fits; 61 + 48 wraps; 50 + 30 wraps again.
+      {{g30, g48, g30}, {"sysentry: " + g30 + ",\\", g48 + ",\\", g30}},
   };
   for (const Case& c : cases) EXPECT_EQ(sysentrylines(c.groups), c.lines);
 }
@@ -283,10 +296,7 @@ TEST_F(BoardManager, AReceivedListReplacesTheOldOneOnlyFromTheManagerThroughItsS
     SCOPED_TRACE(std::string(c.from) + " via " + c.via);
     spit(path("ZC.BL"), "old list\r\n");
     errs.clear();
-    const std::string body = "/T/A\tfirst\r\n/T/B   \r\n";
-    addmsg(1, body, static_cast<int32_t>(body.size()));
-    dbwritestr(mbase, "absender", c.from);
-    dbwritestr(mbase, "betreff", "Brettliste");
+    addlist(c.from, "Brettliste", "/T/A\tfirst\r\n/T/B   \r\n");
     mapsreadlist(c.via);
     EXPECT_EQ(slurp(path("ZC.BL")), c.taken ? "/T/A    first\r\n/T/B\r\n" : "old list\r\n");
     if (c.taken) {
@@ -301,14 +311,11 @@ TEST_F(BoardManager, MagicNetListsAreStoredWithLocalNames)
   addbox("MAGIC", 3, "MAF");
   automessaging = true;
   const std::string list = "Liste\r\n" + forms("TALK", 40) + "AB12  bestellt\r\n";
-  addmsg(1, list, static_cast<int32_t>(list.size()));
-  dbwritestr(mbase, "absender", "MAF@MAGIC");
-  dbwritestr(mbase, "betreff", "BRETTER");
+  addlist("MAF@MAGIC", "BRETTER", list);
   mapsreadlist("MAGIC");
   EXPECT_EQ(slurp(path("MAGIC.BL")), forms("/MAGIC/TALK", 40) + "AB12  bestellt\r\n");
   // A text without list lines keeps the old list.
-  addmsg(1, "nothing\r\n", 9);
-  dbwritestr(mbase, "absender", "MAF@MAGIC");
+  addlist("MAF@MAGIC", "BRETTER", "nothing\r\n");
   mapsreadlist("MAGIC");
   EXPECT_EQ(slurp(path("MAGIC.BL")), forms("/MAGIC/TALK", 40) + "AB12  bestellt\r\n");
   EXPECT_EQ(errors, std::vector<std::string>{"Nachricht ist keine MAF-Brettliste!"});
