@@ -18,7 +18,7 @@ bfg=$(ls "$home" | grep -i '\.bfg$' | head -1)
 base=${bfg%.*}
 sed -i -e '/^AreaPasswort=/d' -e '/^FidoArea+=/d' "$home/$bfg"
 printf 'AreaPasswort=Geheim\r\nFidoArea+=J\r\n' >> "$home/$bfg"
-printf 'Areas of 2:5020/999\r\n\r\nECHO.ONE     the first area\r\nECHO.TWO     the second area\r\nECHO.THREE   the third area\r\n' > "$home/$base.BL"
+printf 'Areas of the uplink\r\n\r\nECHO.ONE     the first area\r\nECHO.TWO     the second area\r\nECHO.THREE   the third area\r\n' > "$home/$base.BL"
 
 runprogram "$home" "$DUNRIK_BIN"
 waitfor "test version"
@@ -32,8 +32,9 @@ waitfor "Single"
 tm send-keys -t demo m
 waitfor "Subscribe"
 tm send-keys -t demo s
-waitfor "2:5020/999"
-tm send-keys -t demo Enter
+# With one server the list opens at once; otherwise pick the first.
+for i in $(seq 50); do pane | grep -qF "ECHO.THREE" && break; sleep 0.1; done
+pane | grep -qF "ECHO.THREE" || tm send-keys -t demo Enter
 waitfor "ECHO.THREE"
 tm send-keys -t demo Down Down Space Space
 sleep 0.3
