@@ -74,8 +74,8 @@ namespace {
 // What one server's request needs.
 struct DelBox {
   std::string box, base;
-  bool maf = false, promaf = false, quick = false, maus = false, fido = false, gs = false, uucp = false,
-       client = false, qwk = false, system = false;
+  MapsListKind k;
+  bool client = false, system = false;
   BoardCodes codes;
 };
 
@@ -85,7 +85,7 @@ void loadcodes(DelBox& d)
   const std::string bl = ownpath + fileuppercase(d.base + ".BL");
   if (!existf(dospath(bl))) return;
   message(getreps(801, fnupper(d.box)));
-  d.codes = readbrettliste(readmapslines(bl), d.promaf);
+  d.codes = readbrettliste(readmapslines(bl), d.k.promaf);
   closebox();
 }
 
@@ -93,17 +93,17 @@ void loadcodes(DelBox& d)
 std::optional<std::string> delline(const DelBox& d, const std::string& brett, bool single)
 {
   const std::string name = brett.size() > 1 ? brett.substr(1) : "";
-  if (d.maus || d.fido || d.qwk) {
+  if (d.k.maus || d.k.fido || d.k.qwk) {
     const std::string magic = fnupper(boxpar->magicbrett);
     if (fnupper(name).rfind(magic, 0) != 0) return std::nullopt;
     const std::string rest = name.substr(magic.size());
-    if (d.fido) return "-" + rest;
-    if (d.maus) return rest;
+    if (d.k.fido) return "-" + rest;
+    if (d.k.maus) return rest;
     return "DROP " + qwkbrett(readmapslines(ownpath + fileuppercase(d.base + ".BL")), rest);
   }
-  if (d.maf || d.promaf) return brettcode(d.codes, single ? name.substr(0, 40) : name);
-  if ((single && d.system) || (!single && d.gs)) return (name.rfind("/", 0) == 0 ? name.substr(1) : name).substr(0, 81);
-  if (d.uucp || d.client) return newsgroup(brett);
+  if (d.k.maf || d.k.promaf) return brettcode(d.codes, single ? name.substr(0, 40) : name);
+  if ((single && d.system) || (!single && d.k.gs)) return (name.rfind("/", 0) == 0 ? name.substr(1) : name).substr(0, 81);
+  if (d.k.uucp || d.client) return newsgroup(brett);
   return name.substr(0, 81);
 }
 
@@ -117,15 +117,8 @@ void finish(const DelBox& d, const std::string& fn)
 
 void nettypeflags(DelBox& d, std::uint8_t nt)
 {
-  d.maf = nt == 3;
-  d.promaf = nt == 4;
-  d.quick = nt == 10;
-  d.maus = nt == 20;
-  d.fido = nt == 30;
-  d.gs = nt == 11;
-  d.uucp = nt == 40;
+  d.k = mapslistkind(nt, 0);
   d.client = nt == 41 || nt == 50 || nt == 51 || nt == 52;
-  d.qwk = nt == 31;
 }
 
 void single(const std::string& brett)
@@ -149,24 +142,24 @@ void single(const std::string& brett)
   d.box = row.boxname;
   d.base = row.dateiname;
   const std::uint8_t kind = mapstype(box);
-  d.maf = kind == mk_maf;
-  d.maus = kind == mk_nude;
-  d.quick = kind == mk_quickmaps;
-  d.fido = kind == mk_areamgr;
+  d.k.maf = kind == mk_maf;
+  d.k.maus = kind == mk_nude;
+  d.k.quick = kind == mk_quickmaps;
+  d.k.fido = kind == mk_areamgr;
   d.system = kind == mk_system;
-  d.promaf = kind == mk_pronet;
-  d.qwk = kind == mk_qwk;
-  d.uucp = kind == mk_changesys || (kind >= mk_gup && kind <= mk_manual);
+  d.k.promaf = kind == mk_pronet;
+  d.k.qwk = kind == mk_qwk;
+  d.k.uucp = kind == mk_changesys || (kind >= mk_gup && kind <= mk_manual);
   d.client = kind == mk_client;
   const std::string fn = temps(10000);
   if (fn.empty()) return;
   {
     std::ofstream t(dospath(fn), std::ios::binary | std::ios::trunc);
-    if (d.quick || (d.uucp && kind == mk_manual)) wr_btext(t, true, d.uucp);
-    if (d.maus || d.fido || d.qwk) readboxpar(row.netztyp, box);
-    if (d.maf || d.promaf) loadcodes(d);
+    if (d.k.quick || (d.k.uucp && kind == mk_manual)) wr_btext(t, true, d.k.uucp);
+    if (d.k.maus || d.k.fido || d.k.qwk) readboxpar(row.netztyp, box);
+    if (d.k.maf || d.k.promaf) loadcodes(d);
     if (const auto l = delline(d, brett, true)) t << *l << "\r\n";
-    if (d.fido) t << "---\r\n";
+    if (d.k.fido) t << "---\r\n";
   }
   if (d.client) writemapslines(fn, {newsgroup(brett)});
   finish(d, fn);
@@ -191,7 +184,7 @@ void markedboards()
     d.box = row.box;
     d.base = row.base;
     nettypeflags(d, row.nt);
-    if (d.maus || d.fido || d.qwk || d.uucp) readbox(row.nt, row.base, boxpar);
+    if (d.k.maus || d.k.fido || d.k.qwk || d.k.uucp) readbox(row.nt, row.base, boxpar);
     std::string fn;
     std::ofstream t;
     for (const std::int32_t rec : marks) {
@@ -202,13 +195,13 @@ void markedboards()
         fn = temps(10000);
         if (fn.empty()) return;
         t.open(dospath(fn), std::ios::binary | std::ios::trunc);
-        if (d.quick || (d.uucp && boxpar->bmtyp == 5)) wr_btext(t, true, d.uucp);
-        if (d.maf || d.promaf) loadcodes(d);
+        if (d.k.quick || (d.k.uucp && boxpar->bmtyp == 5)) wr_btext(t, true, d.k.uucp);
+        if (d.k.maf || d.k.promaf) loadcodes(d);
       }
       if (const auto l = delline(d, brett, false)) t << *l << "\r\n";
     }
     if (fn.empty()) continue;
-    if (d.fido) t << "---\r\n";
+    if (d.k.fido) t << "---\r\n";
     t.close();
     finish(d, fn);
     _era(fn);
