@@ -1,12 +1,15 @@
 #include "main/install_services.h"
 
 #include "browser/browserhooks.h"
+#include "base/numfmt.h"
 #include "browser/browserstate.h"
 #include "netcall/fido.h"
 #include "netcall/fidocrash.h"
 #include "config/lists/unisel.h"
 #include "app/runstate.h"
 #include "msgbase/hooks.h"
+#include "services/boardlists.h"
+#include "services/boardselect.h"
 #include "services/fidofiles.h"
 #include "services/fileecho.h"
 #include "services/fileserver.h"
@@ -14,6 +17,7 @@
 #include "services/nodebrowser.h"
 #include "services/serviceshooks.h"
 #include "services/ticfiles.h"
+#include "services/unsubscribe.h"
 
 namespace dunrik {
 
@@ -58,6 +62,12 @@ void installservices()
   installbrowsercommand("nodelistbrowser",
                         [](View& v, const CmdArgs&) { nodelistbrowser([&v] { runcommand(v, "msgdirect"); }); });
   runhooks.nodelistseek.install([] { nodelistseek(); });
+  // The board managers: board lists, subscribing and unsubscribing.
+  installbrowsercommand("mapsbrettliste", [](View&, const CmdArgs& a) { mapsbrettliste(a.empty() ? 0 : ival(a[0])); });
+  installbrowsercommand("mapsdelbrett", [](View&, const CmdArgs& a) { mapsdelbrett(a.empty() ? "" : a[0]); });
+  installbrowsercommand("mapsreadlist", [](View&, const CmdArgs&) { mapsreadlist(""); });
+  installbrowsercommand("mapsreadfile", [](View&, const CmdArgs&) { mapsreadfile(); });
+  msgbasehooks.mapsreadlist.install([](const std::string& via) { mapsreadlist(via); });
 }
 
 }  // namespace dunrik

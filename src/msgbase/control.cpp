@@ -168,7 +168,7 @@ void testcontrolmessage(ControlContext& c)
        (betrup.starts_with("NETZBRETTER") || betrup == "BESTELLBARE BRETTER" ||
         betrup.find("BRETTLISTE") != std::string::npos))) {
     log("board list from " + hd.absender, 3);
-    if (msgbasehooks.mapsreadlist.installed()) msgbasehooks.mapsreadlist();
+    if (msgbasehooks.mapsreadlist.installed()) msgbasehooks.mapsreadlist(c.pollbox);
   }
 
   // File list of a file server.

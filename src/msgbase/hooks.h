@@ -137,7 +137,9 @@ struct MsgbaseHooks {
   Hook<void(ControlContext& c)> testcontrolmessage;
   Hook<bool(const DoSendArgs& a)> dosend;
   Hook<void(const std::string& recipient, const SendGlobals& g)> pgp_sendkey;
-  Hook<void()> mapsreadlist;
+  // A board list arrived from a manager; via: the server whose buffer is
+  // being imported.
+  Hook<void(const std::string& via)> mapsreadlist;
   Hook<void(bool msg)> fs_readlist;
   Hook<bool(const std::string& box, int& type)> isserver;
   Hook<void()> getsysfile;

@@ -78,17 +78,6 @@ void storetyp(const std::string& system, int typ)
   });
 }
 
-std::vector<std::string> filelines(const std::string& path)
-{
-  std::vector<std::string> out;
-  std::ifstream f(path, std::ios::binary);
-  for (std::string l; std::getline(f, l);) {
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    out.push_back(l);
-  }
-  return out;
-}
-
 std::string listfile(const std::string& system) { return ownpath + mangleboxname(system) + ".FL"; }
 
 std::string firstword(const std::string& s)
@@ -156,6 +145,17 @@ std::vector<std::string> marklist(const FsSystem& s)
 }
 
 }  // namespace
+
+std::vector<std::string> filelines(const std::string& path)
+{
+  std::vector<std::string> out;
+  std::ifstream f(path, std::ios::binary);
+  for (std::string l; std::getline(f, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    out.push_back(l);
+  }
+  return out;
+}
 
 bool isserver(const std::string& system, int& fstyp)
 {

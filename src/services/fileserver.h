@@ -37,6 +37,9 @@ void getsysfile();
 // May a line of a file list of layout fstyp be marked.
 bool testmark(const std::string& s, bool block, int fstyp);
 
+// The lines of a text file (a Linux path) without their CR LF or LF;
+// none when it cannot be read.
+std::vector<std::string> filelines(const std::string& path);
 // The list file lines of layout 0 for the lines after the identifying line.
 std::vector<std::string> convertlayout0(const std::vector<std::string>& lines);
 // The layout of a list (0, 1, 2; -1 for none) and the index of the line

@@ -220,7 +220,7 @@ TEST_F(Control, BoardListFileListSysFileAndKeyRequest)
   int maps = 0, files = 0, sys = 0;
   std::vector<std::string> keyto;
   std::string askedserver;
-  msgbasehooks.mapsreadlist.install([&] { ++maps; });
+  msgbasehooks.mapsreadlist.install([&](const std::string&) { ++maps; });
   msgbasehooks.fs_readlist.install([&](bool m) { files += m; });
   msgbasehooks.isserver.install([&](const std::string& s, int& typ) {
     askedserver = s;
