@@ -153,7 +153,7 @@ struct Writing {
     const std::string box = empfbox();
     KeepIndex keep(bbase);
     for (std::string& e : empflist)
-      if (!seekboardname("A" + e)) e = "+" + box + ":" + e;
+      if (!has(e, '@') && !seekboardname("A" + e)) e = "+" + box + ":" + e;  // addresses are no boards
   }
 
   void addmultiplefollowups()
