@@ -14,6 +14,7 @@
 #include "base/uihooks.h"
 #include "database/database.h"
 #include "database/dbindex.h"
+#include "database/dbtable.h"
 #include "msgbase/addresses.h"
 #include "msgbase/boxnettype.h"
 #include "msgbase/handles.h"
@@ -421,6 +422,8 @@ void doreplytoall(bool& brk, bool& adresseausgewaehlt, std::string& empf, std::s
                   std::vector<std::string>& more)
 {
   brk = false;
+  // The browser's board and user tables stay where they stand.
+  KeepPosition keepboard(bbase), keepuser(ubase);
   Answer a;
   a.own = geteigeneadressen();
   a.empf = dbreadnstr(mbase, mb_absender);
@@ -449,8 +452,8 @@ void doreplytoall(bool& brk, bool& adresseausgewaehlt, std::string& empf, std::s
   if (open) {
     getempfaenger(a);
     adresseausgewaehlt = true;
-    empf = a.empf;
   }
+  empf = a.empf;
   if (open && a.rta && !a.empf.empty())
     for (const RtaEmpfaenger& e : a.list)
       if (e.rtaempf) more.push_back(e.empf);

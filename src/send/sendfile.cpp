@@ -143,15 +143,11 @@ bool sendpmmessage(const std::string& betreff, const std::string& fn, bool is_te
   a.betreff = betreff;
   a.sendflags = 3;
   if (!dosend(a)) return false;
-  // The send leaves its first stored row current; make sure it is this one.
-  const std::string subject = betreff.substr(0, 40);
-  bool found = dbrecno(mbase) > 0 && !dbdeleted(mbase, dbrecno(mbase)) && dbreadnstr(mbase, mb_betreff) == subject;
-  for (std::int32_t r = dbphysrecs(mbase); !found && r >= 1; --r) {
-    if (dbdeleted(mbase, r)) continue;
-    dbgo(mbase, r);
-    found = dbreadnstr(mbase, mb_betreff) == subject;
+  // The send leaves the row it stored current (one recipient, no copies).
+  if (dbrecno(mbase) <= 0 || dbreadnstr(mbase, mb_betreff) != betreff.substr(0, 40)) {
+    debuglog("dwsendmessage", "sendpmmessage: the stored message is not current", 2);
+    return false;
   }
-  if (!found) return false;
   dbwritenint(mbase, mb_unversandt, dbreadintn(mbase, mb_unversandt) | 64);
   setungelesen();
   dbflush(mbase);

@@ -17,6 +17,7 @@ namespace dunrik::send::test {
 namespace {
 
 using dunrik::test::chars;
+using dunrik::test::operator+;
 
 class ReplyAll : public DoSendTest {
  protected:
@@ -151,7 +152,8 @@ TEST_F(ReplyAll, ThePickList)
     std::vector<std::string> more;
     std::vector<int> errors;
   } const cases[] = {
-      {"reply to all, users created", 13, true, chars("y"), "maja@example.org",
+      {"unknown users refused", 13, true, {keycr, keyesc, keyesc}, "", {}, {}},
+      {"reply to all, users created", 13, true, std::vector<taste>{keycr} + chars("y"), "maja@example.org",
        {"anna@example.org", "bob@example.net", "carl@example.net"}, {}},
       {"one address", 13, false, {keydown, keycr}, "anna@example.org", {}, {}},
       {"the sender", 13, false, {keycr}, "maja@example.org", {}, {}},
@@ -163,7 +165,6 @@ TEST_F(ReplyAll, ThePickList)
        "anna@example.org", {"carl@example.net"}, {}},
       {"nothing marked", 13, true, {keyhome, keydown, keycr, keyesc}, "", {}, {743}},
       {"everything marked", 13, true, {ctrla, keyhome, keycr, keyesc}, "", {}, {747}},
-      {"unknown users refused", 13, true, {keycr, keyesc, keyesc}, "", {}, {}},
       {"Esc", 13, true, {keyesc}, "", {}, {}},
   };
   importmsg(talk);
@@ -185,7 +186,7 @@ TEST_F(ReplyAll, ThePickList)
     EXPECT_FALSE(shows(r, "hans@")) << "an own address is offered";
     EXPECT_FALSE(shows(r, "nobody"));
   }
-  // The first case created the unknown users with the board's server.
+  // The second case created the unknown users with the board's server.
   for (const char* u : {"maja@example.org", "anna@example.org", "bob@example.net", "carl@example.net"}) {
     dbseek(ubase, 1, upper437(u));
     ASSERT_TRUE(dbfound()) << u;

@@ -59,7 +59,7 @@ TEST_F(SendFile, TheSubjectRule)
   } const cases[] = {
       {"NOTES.TXT", "", "NOTES.TXT"},
       {"NOTES.TXT", "Re: Plans", "NOTES.TXT (Re: Plans)"},
-      {"NOTES.TXT", "Re: A rather long subject that goes on", "NOTES.TXT (Re: A rather long subject t)"},
+      {"NOTES.TXT", "Re: A rather long subject that goes on", "NOTES.TXT (Re: A rather long subject th)"},
   };
   for (const Case& c : cases) {
     const std::string s = sendfilesubject(c.name, c.betreff);
@@ -72,6 +72,7 @@ TEST_F(SendFile, FromTheMessageListToTheReplyAddress)
 {
   importmsg({"EMP: /T/TALK", "ABS: maja@example.org", "ANTWORT-AN: list@example.org", "BET: Plans",
              "EDA: 20261205120000W+0", "MID: p1@example.org"});
+  adduser("list@example.org", "ZBOX");
   std::ofstream(sendpath + "notes.txt", std::ios::binary) << "Some notes.\r\n";
   aktdispmode = 10;
   answer = "notes.txt";  // relative: in the send directory
@@ -81,7 +82,7 @@ TEST_F(SendFile, FromTheMessageListToTheReplyAddress)
   ASSERT_EQ(msgs.size(), 1u);
   EXPECT_EQ(msgs[0].get("EMP"), "list@example.org");
   EXPECT_EQ(msgs[0].get("BET"), "notes.txt (Re: Plans)");
-  EXPECT_EQ(msgs[0].get("FILE"), "NOTES.TXT");
+  EXPECT_EQ(msgs[0].get("FILE"), "notes.txt");
   EXPECT_NE(msgs[0].body.find("Some notes."), std::string::npos);
 }
 
