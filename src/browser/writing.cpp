@@ -9,6 +9,7 @@
 #include "base/appservices.h"
 #include "base/fileio.h"
 #include "base/debug.h"
+#include "base/resets.h"
 #include "base/resource.h"
 #include "base/settings.h"
 #include "base/strings.h"
@@ -84,6 +85,9 @@ void WritingHooks::reset()
 }
 
 namespace {
+
+// Tests that install the program's routines get the stand-ins back.
+const ResetRegistration kWritingReset("browser/writing", [] { writinghooks.reset(); });
 
 bool has(const std::string& s, char c) { return s.find(c) != std::string::npos; }
 
