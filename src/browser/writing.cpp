@@ -9,6 +9,7 @@
 #include "base/appservices.h"
 #include "base/fileio.h"
 #include "base/debug.h"
+#include "base/resets.h"
 #include "base/resource.h"
 #include "base/settings.h"
 #include "base/strings.h"
@@ -85,6 +86,9 @@ void WritingHooks::reset()
 
 namespace {
 
+// Tests that install the program's routines get the stand-ins back.
+const ResetRegistration kWritingReset("browser/writing", [] { writinghooks.reset(); });
+
 bool has(const std::string& s, char c) { return s.find(c) != std::string::npos; }
 
 // The message's board (index 3 by the key without its type letter); bbase
@@ -153,7 +157,7 @@ struct Writing {
     const std::string box = empfbox();
     KeepIndex keep(bbase);
     for (std::string& e : empflist)
-      if (!seekboardname("A" + e)) e = "+" + box + ":" + e;
+      if (!has(e, '@') && !seekboardname("A" + e)) e = "+" + box + ":" + e;  // addresses are no boards
   }
 
   void addmultiplefollowups()

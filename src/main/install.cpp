@@ -67,6 +67,8 @@
 #include "send/unsent.h"
 #include "send/pgpdecode.h"
 #include "send/pgpkeys.h"
+#include "send/replyall.h"
+#include "send/sendfile.h"
 #include "send/sendhooks.h"
 #include "main/install_services.h"
 #include "ui/boxes.h"
@@ -268,6 +270,12 @@ void installprogramhooks()
   send::senddialoghooks.pickserver.install([](const std::string& def) { return unisel(1, false, def); });
   // Writing and answering from the browser, and its message commands.
   installwriting();
+  // Reply to all (with its start-up question, also after the server list
+  // was edited) and sending a file from the browser.
+  writinghooks.doreplytoall.install(send::doreplytoall);
+  writinghooks.send_file.install(send::send_file);
+  startsteps.askrta.install([] { send::askrta(true); });
+  listdialogs.askrta.install([](bool dwstart) { send::askrta(dwstart); });
   editor::tedhooks.subjecttest.install([](std::string& s) { return send::umlauttest(s); });
   editor::tedhooks.makroliste.install([](int nr) { makroliste(nr); });
   installbrowsercommand("edittext", [](View&, const CmdArgs&) { editor::edittext(); });

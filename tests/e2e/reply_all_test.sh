@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Reply to all on a real terminal (tmux, UTF-8, 80x25, English): "p" on a
+# board message that went to several addresses, one of them the user's own,
+# opens the list of recipients: it offers the others but not the own
+# address. "Reply to all" (the preset line), the unknown recipients created,
+# the subject box, the editor and the send dialog: the buffer entry of the
+# answer names the sender and every further recipient, and not the user.
+set -euo pipefail
+
+. "$(dirname "$0")/tmux_program.sh"
+tmuxprogram replyall
+fail() { echo "$1"; pane; exit 1; }
+
+python3 - "$work/FIX.ZER" <<'PY'
+import sys
+body = "Who comes along?\r\n"
+h = ["EMP: /DUNRIK/TALK", "KOP: bob@example.net", "KOP: user@example.org", "KOP: carl@example.net",
+     "ABS: maja@example.org", "BET: Outing", "EDA: 20261205120000W+0", "MID: o1@example.org", f"LEN: {len(body)}"]
+open(sys.argv[1], "wb").write(("\r\n".join(h) + "\r\n\r\n" + body).encode())
+PY
+
+firststart "$work/FIX.ZER" "/DUNRIK/TALK"
+ontoboard "/DUNRIK/TALK"
+tm send-keys -t demo Enter
+waitfor "Outing"
+tm send-keys -t demo Home
+sleep 0.2
+
+# "p": the list of recipients, without the own address.
+tm send-keys -t demo p
+waitfor "Reply to all"
+waitfor "carl@example.net"
+list=$(pane | sed -n "/Answer to/,/└/p")
+for a in maja@example.org bob@example.net carl@example.net; do
+  grep -qF "$a" <<<"$list" || fail "the list lacks $a"
+done
+grep -qF "user@example.org" <<<"$list" && fail "the list offers the own address"
+
+# Reply to all; the unknown recipients become users.
+tm send-keys -t demo Enter
+waitfor "unknown recipient"
+tm send-keys -t demo y
+waitfor "Re: Outing"
+tm send-keys -t demo Enter
+waitfor "Subject: Re: Outing"
+tm send-keys -t demo -l "Count me in."
+tm send-keys -t demo Escape
+waitfor "Save it?"
+tm send-keys -t demo s
+waitfor "Recipient"
+tm send-keys -t demo S
+gone "Recipient"
+sleep 0.5
+
+buf=$(outbuffer)
+[ -n "$buf" ] || fail "no outgoing buffer: $(ls "$home")"
+head=$(python3 - "$buf" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read().decode("latin-1")
+print(data.split("\r\n\r\n", 1)[0])
+PY
+)
+grep -qF "BET: Re: Outing" <<<"$head" || fail "the buffer lacks the answer: $head"
+for a in maja@example.org bob@example.net carl@example.net; do
+  grep -qiE "^(EMP|KOP): $a" <<<"$head" || fail "the answer does not go to $a: $head"
+done
+grep -qiE "^(EMP|KOP): user@example.org" <<<"$head" && fail "the answer goes to the user: $head"
+(cd "$work" && "$DUNRIK_BIN" Kelm -h "$buf" > kelm.log 2>&1) || { cat "$work/kelm.log"; fail "Kelm rejects the buffer"; }
+tm send-keys -t demo Escape
+sleep 0.3
+quitprogram
