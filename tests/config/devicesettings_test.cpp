@@ -17,6 +17,7 @@
 #include "config/settings/netchecks.h"
 #include "config/settings/settingsdialogs.h"
 #include "config_fixture.h"
+#include "settings_fixture.h"
 #include "platform/screen.h"
 #include "ui/menu.h"
 
@@ -30,38 +31,14 @@ using Keys = std::vector<taste>;
 
 const taste ctrlenter{"\n", 1};
 
-class DeviceSettings : public test::ConfigUi {
+class DeviceSettings : public test::SettingsUi {
  protected:
-  void SetUp() override
-  {
-    test::ConfigUi::SetUp();
-    savetype = 0;
-  }
   void TearDown() override
   {
     screenwidth = 80;
     screen.setdisplaysize(80, 25);
     syssetscreensize(25, 80);
-    test::ConfigUi::TearDown();
-  }
-  std::string cfg() const
-  {
-    std::ifstream f(dir + "/DUNRIK.CFG", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-  }
-  bool holds(const std::string& line) const
-  {
-    const std::string c = cfg();
-    return c.find("\r\n" + line + "\r\n") != std::string::npos || c.find("\n" + line + "\n") != std::string::npos ||
-           c.rfind(line + "\r\n", 0) == 0;
-  }
-  // Runs a dialog on keys; onidle sees the screen before each key.
-  void run(void (*dialog)(), const Keys& keys, std::function<void()> onidle = {})
-  {
-    play(keys, std::move(onidle));
-    menurestart = false;
-    dialog();
-    EXPECT_EQ(next, script.size());
+    test::SettingsUi::TearDown();
   }
   // The fields of the open form: label and whether each is enabled and
   // shown, as the dialog waits for its first key.

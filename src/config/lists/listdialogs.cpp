@@ -86,6 +86,27 @@ void rebuildafterdelete(UniselPage& pg)
     rebuildfirst(pg);
 }
 
+// After a new or edited record: to the disk at once, and the page rebuilt.
+void flushrebuild(UniselPage& pg, bool isnew)
+{
+  dbflushclose(pg.d);
+  if (isnew)
+    rebuildbefore(pg);
+  else
+    rebuildfirst(pg);
+}
+
+// Deletes the record under the bar after the question (text nr with
+// name), default yes.
+void deletebar(UniselPage& pg, int nr, const std::string& name)
+{
+  if (!readjn(getreps(nr, name), true)) return;
+  pg.gobar();
+  dbdelete(pg.d);
+  dbflushclose(pg.d);
+  rebuildafterdelete(pg);
+}
+
 // An entry of that name (upper-cased) in the table's first index.
 bool nameexists(DB d, const std::string& name)
 {
@@ -181,8 +202,7 @@ void editgruppeallgemein(UniselPage& pg)
   if (brk) return;
   pg.gobar();
   writegruppe(pg.d, g);
-  dbflushclose(pg.d);
-  rebuildfirst(pg);
+  flushrebuild(pg, false);
 }
 
 void editgrupperfc(UniselPage& pg)
@@ -352,8 +372,7 @@ void neuegruppe(UniselPage& pg)
   }
   dbappend(pg.d);
   writegruppe(pg.d, g);
-  dbflushclose(pg.d);
-  rebuildbefore(pg);
+  flushrebuild(pg, true);
 }
 
 void editgruppe(UniselPage& pg)
@@ -414,8 +433,7 @@ void neuessystem(UniselPage& pg)
   s.fstyp = s.fsname == kUucpFs ? 3 : 0;
   dbappend(pg.d);
   writesystem(pg.d, s);
-  dbflushclose(pg.d);
-  rebuildbefore(pg);
+  flushrebuild(pg, true);
 }
 
 void editsystem(UniselPage& pg)
@@ -437,8 +455,7 @@ void editsystem(UniselPage& pg)
     s.fstyp = 0;
   pg.gobar();
   writesystem(pg.d, s);
-  dbflushclose(pg.d);
-  rebuildfirst(pg);
+  flushrebuild(pg, false);
 }
 
 void delsystem(UniselPage& pg)
@@ -448,11 +465,7 @@ void delsystem(UniselPage& pg)
     return;
   }
   pg.gobar();
-  if (!readjn(getreps(904, dbreadstr(pg.d, "name")), true)) return;
-  pg.gobar();
-  dbdelete(pg.d);
-  dbflushclose(pg.d);
-  rebuildafterdelete(pg);
+  deletebar(pg, 904, dbreadstr(pg.d, "name"));
 }
 
 // --- pseudonyms --------------------------------------------------------------
@@ -481,21 +494,13 @@ void editpseudo(UniselPage& pg, bool isnew)
   dbwritestr(pg.d, "kurzname", kurz);
   dbwritestr(pg.d, "langname", lang);
   dbwritestr(pg.d, "pollbox", pollbox);
-  dbflushclose(pg.d);
-  if (isnew)
-    rebuildbefore(pg);
-  else
-    rebuildfirst(pg);
+  flushrebuild(pg, isnew);
 }
 
 void delpseudo(UniselPage& pg)
 {
   pg.gobar();
-  if (!readjn(getreps(906, dbreadstr(pg.d, "kurzname")), true)) return;
-  pg.gobar();
-  dbdelete(pg.d);
-  dbflushclose(pg.d);
-  rebuildafterdelete(pg);
+  deletebar(pg, 906, dbreadstr(pg.d, "kurzname"));
 }
 
 // --- MIME types --------------------------------------------------------------
@@ -538,11 +543,7 @@ void editmimetyp(UniselPage& pg, bool isnew)
   dbwritestr(pg.d, "typ", typ);
   dbwritestr(pg.d, "extension", ext);
   dbwritestr(pg.d, "programm", prog);
-  dbflushclose(pg.d);
-  if (isnew)
-    rebuildbefore(pg);
-  else
-    rebuildfirst(pg);
+  flushrebuild(pg, isnew);
 }
 
 void delmimetyp(UniselPage& pg)
@@ -553,11 +554,7 @@ void delmimetyp(UniselPage& pg)
     rfehler(931);
     return;
   }
-  if (!readjn(getreps(906, typ.empty() ? dbreadstr(pg.d, "extension") : extmimetyp(typ)), true)) return;
-  pg.gobar();
-  dbdelete(pg.d);
-  dbflushclose(pg.d);
-  rebuildafterdelete(pg);
+  deletebar(pg, 906, typ.empty() ? dbreadstr(pg.d, "extension") : extmimetyp(typ));
 }
 
 void installlistdialogs()
