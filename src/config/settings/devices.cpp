@@ -214,7 +214,7 @@ void terminaloptions()
 {
   std::uint8_t com = termcom;
   std::int32_t baud = termbaud;
-  if (com == 0 || baud == 0) {
+  if ((com == 0 || baud == 0) && !defaultbox.empty()) {
     readboxpar(0, defaultbox);
     if (com == 0) com = boxpar->bport;
     if (baud == 0) baud = boxpar->baud;
