@@ -18,6 +18,7 @@
 #include "base/numfmt.h"
 #include "base/settings.h"
 #include "config/lists/firstbox.h"
+#include "config/lists/listdialogs.h"
 #include "config/lists/unisel.h"
 #include "config/lists/fieldchecks.h"
 #include "config/servers/serverlists.h"
@@ -190,6 +191,7 @@ void installprogramhooks()
   installservices();
   // The server list's dialogs, and the list selector from the menu.
   installserverdialogs();
+  installlistdialogs();
   installbrowsercommand("unisel", [](View&, const CmdArgs& a) {
     unisel(static_cast<std::uint8_t>(a.empty() ? 0 : ival(a[0])), a.size() > 1 && a[1] == "true", a.size() > 2 ? a[2] : "");
   });

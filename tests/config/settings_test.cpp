@@ -17,6 +17,7 @@
 #include "base/settings.h"
 #include "config/settings/settingschecks.h"
 #include "config_fixture.h"
+#include "settings_fixture.h"
 #include "msgbase/viewstate.h"
 #include "ui/keyloop.h"
 #include "ui/lister.h"
@@ -47,30 +48,7 @@ TEST(SettingsChecks, TimeZones)
   }
 }
 
-class SettingsUi : public test::ConfigUi {
- protected:
-  void SetUp() override
-  {
-    test::ConfigUi::SetUp();
-    savetype = 0;
-  }
-  std::string cfg() const
-  {
-    std::ifstream f(dir + "/DUNRIK.CFG", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-  }
-  bool cfgexists() const { return fs::exists(dir + "/DUNRIK.CFG"); }
-  // Whether DUNRIK.CFG holds the line.
-  bool holds(const std::string& line) const { return cfg().find("\r\n" + line + "\r\n") != std::string::npos ||
-                                                     cfg().find("\n" + line + "\n") != std::string::npos; }
-  void run(void (*dialog)(), const Keys& keys, std::function<void()> onidle = {})
-  {
-    play(keys, std::move(onidle));
-    menurestart = false;
-    dialog();
-    EXPECT_EQ(next, script.size());
-  }
-};
+using SettingsUi = test::SettingsUi;
 
 TEST_F(SettingsUi, FieldChecksRewriteOrRefuse)
 {

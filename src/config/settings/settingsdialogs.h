@@ -45,6 +45,22 @@ void brett_config();
 void nachrichtenanzeigecfg();
 void miscanzeigecfg();
 void accessibilityoptions();
+// Modem, paths, unpackers, printer, terminal and viewers.
+void modemconfig();
+void path_config();
+void arcoptions();
+void druckconfig();
+void terminaloptions();
+void vieweroptions();
+// Private-mail ciphers, Fido, net types, size limits, the menu's restart,
+// charges and PGP.
+void pmcoptions();
+void fidooptions();
+void netoptions();
+void sizeoptions();
+void netenable();
+void gebuehroptions();
+void pgp_options();
 
 // The dialogs by the name the menu calls them.
 struct SettingsDialog {

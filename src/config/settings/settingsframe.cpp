@@ -41,6 +41,19 @@ const std::vector<SettingsDialog>& settingsdialogs()
       {"nachrichtenanzeigecfg", nachrichtenanzeigecfg},
       {"miscanzeigecfg", miscanzeigecfg},
       {"accessibilityoptions", accessibilityoptions},
+      {"modemconfig", modemconfig},
+      {"path_config", path_config},
+      {"arcoptions", arcoptions},
+      {"druckconfig", druckconfig},
+      {"terminaloptions", terminaloptions},
+      {"vieweroptions", vieweroptions},
+      {"pmcoptions", pmcoptions},
+      {"fidooptions", fidooptions},
+      {"netoptions", netoptions},
+      {"sizeoptions", sizeoptions},
+      {"netenable", netenable},
+      {"gebuehroptions", gebuehroptions},
+      {"pgp_options", pgp_options},
   };
   return table;
 }

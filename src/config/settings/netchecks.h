@@ -1,0 +1,37 @@
+// The field routines of the net-type, Fido and PGP settings, and what
+// those dialogs take from outside (a random number for one label, the
+// rebuild of the reference index) as hooks tests can replace.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/hook.h"
+
+namespace dunrik {
+
+struct NetSettingsHooks {
+  NetSettingsHooks();
+  // A random number in [0, 1).
+  Hook<double()> random;
+  // Rebuilds the reference index (the chaining setting changed).
+  Hook<void()> bezugneuaufbau;
+};
+extern NetSettingsHooks netsettingshooks;
+
+// The names of the six net families of the size limits (1..6).
+std::string sname(int n);
+// An own prefix without "-" gets the country code 49 in front.
+void setvorwahl(std::string& s);
+// Shows and enables the GnuPG options field (pgpgpgfield) exactly for the
+// version text "GnuPG"; always accepts.
+bool setpgpdialog(std::string& s);
+extern std::int32_t pgpgpgfield;
+// The option sets offered for GnuPG.
+const std::vector<std::string>& gpgencodingpresets();
+// Whether the PGP dialog has the sign-all row (line 2 of text 29900 is
+// not "N").
+bool pgpsignallrow();
+
+}  // namespace dunrik
