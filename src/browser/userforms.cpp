@@ -78,7 +78,7 @@ void pb_wrntyp(std::string&)
   std::string name = ntname(pb_netztyp);
   name.resize(12, ' ');
   attrtxt(col.coldiahigh);
-  wrt(ntyp_x + 36 + static_cast<int32_t>(getres2(kUserForm, 2).size()), ntyp_y, name);
+  wrt(ntyp_x + 35 + static_cast<int32_t>(getres2(kUserForm, 2).size()), ntyp_y, name);
 }
 
 void set_ubrett()

@@ -4,11 +4,13 @@
 // the recipient test.
 #include <stdexcept>
 
+#include "base/strings.h"
 #include "browser/forms.h"
 #include "commands_fixture.h"
 #include "msgbase/boxnettype.h"
 #include "msgbase/hooks.h"
 #include "msgformat/header.h"
+#include "msgformat/nettype.h"
 #include "msgbase/store.h"
 
 namespace dunrik::test {
@@ -71,6 +73,12 @@ class Forms : public Commands {
     const int32_t rec = FixtureBase::boardrec(name);
     return rec ? mbrettd(name[0], bbase) : std::string();
   }
+  static std::string screentext()
+  {
+    std::string t;
+    for (int y = 1; y <= screenlines; ++y) t += row(y) + "\n";
+    return t;
+  }
   // Extended board list: creation, editing and deletion are open.
   const std::string ext = "S";
   std::string savedbox;
@@ -105,7 +113,9 @@ TEST_F(Forms, NewBoardTable)
     } else {
       EXPECT_EQ(dbreccount(bbase), before);
     }
-    if (*c.shown) EXPECT_TRUE(onscreen(c.shown)) << c.shown;
+    if (*c.shown) {
+      EXPECT_TRUE(onscreen(c.shown)) << c.shown;
+    }
   }
 }
 
@@ -189,7 +199,9 @@ TEST_F(Forms, RenameRefusalsKeepTheNameButSaveTheRest)
     playrun(std::string("<Down><x19>") + c.newname + "<Down><x19>Kommentar<x0a>", [] { modibrett(); });
     EXPECT_EQ(boardname(rec), c.kept);
     EXPECT_EQ(dbreadnstr(bbase, bb_kommentar), "Kommentar");
-    if (*c.message) EXPECT_TRUE(onscreen(c.message));
+    if (*c.message) {
+      EXPECT_TRUE(onscreen(c.message));
+    }
   }
 }
 
@@ -209,7 +221,9 @@ TEST_F(Forms, DeletingBoards)
     again();
     play(kViewBoards, ext + c.keys);
     EXPECT_EQ(FixtureBase::boardrec(c.board) == 0, c.gone);
-    if (!c.gone) EXPECT_TRUE(onscreen("still has messages"));
+    if (!c.gone) {
+      EXPECT_TRUE(onscreen("still has messages"));
+    }
   }
 }
 
@@ -228,9 +242,9 @@ TEST_F(Forms, NewUserGetsServerAndDomain)
   // A second time: the user exists.
   again();
   const int32_t before = dbreccount(ubase);
-  play(kViewUsersBook, "S<Ins><Down>hans<x0a>");
+  play(kViewUsersBook, "S<Ins><Down>hans<Down><x0a>");
   EXPECT_EQ(dbreccount(ubase), before);
-  EXPECT_TRUE(onscreen("exists already"));
+  EXPECT_TRUE(onscreen("exists already")) << screentext();
 }
 
 TEST_F(Forms, UserFormPriorityAndGroup)
@@ -344,26 +358,33 @@ TEST_F(Forms, RecipientFormWithOneServerOrMore)
 TEST_F(Forms, DeletingUsersAndLists)
 {
   struct Case {
-    const char* keys;  // on the extended list of all users
+    const char* shown;  // the user's line in the list of all users
     const char* user;
+    const char* keys;   // on that line
     bool gone;
-    const char* shown;
+    const char* message;
   };
   const Case cases[] = {
-      {"<Del>", "maja@example.org", false, "still has messages"},
-      {"<Del>Y", "\x04[Freunde]@V", true, "[Freunde]"},
-      {"<Del>N", "\x04[Freunde]@V", false, "[Freunde]"},
+      {"maja@example.org", "maja@example.org", "<Del>", false, "still has messages"},
+      {"[Freunde]", "\x04[Freunde]@V", "<Del>N", false, ""},
+      {"[Freunde]", "\x04[Freunde]@V", "<Del>Y", true, ""},
+      {"otto@example.net", "otto@example.net", "<Del>", true, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.user);
     again();
-    const int32_t rec = userrec(c.user);
-    ASSERT_NE(rec, 0);
-    // Put the cursor on the user: the list of all users starts with it.
-    bs.ubpos = rec;
-    (void)rec;
-    play(kViewUsersByName, std::string("S<Home>") + (std::string(c.user) == "maja@example.org" ? "<Down>" : "") + c.keys);
-    EXPECT_EQ(userrec(c.user) == 0, c.gone);
+    play(kViewUsersByName, "S<Home>");
+    int n = 1;
+    while (n < 20 && line(n).find(c.shown) == std::string::npos) ++n;
+    ASSERT_LT(n, 20) << screentext();
+    std::string keys = "S<Home>";
+    for (int i = 1; i < n; ++i) keys += "<Down>";
+    again();
+    play(kViewUsersByName, keys + c.keys);
+    EXPECT_EQ(userrec(c.user) == 0, c.gone) << screentext();
+    if (*c.message) {
+      EXPECT_TRUE(onscreen(c.message)) << screentext();
+    }
   }
 }
 
