@@ -40,6 +40,9 @@ bool modiuser(bool msgbrett);
 bool getmsgbrettuser();
 
 // Field procedures of the user, board and recipient forms.
+// Completes server name s from BOXEN; found: s, pbox and pb_netztyp are
+// the server's.
+bool seekformbox(std::string& s);
 bool testpollbox(std::string& s);
 void pb_wrntyp(std::string& s);
 void set_ubrett();

@@ -5,7 +5,6 @@
 #include "app/boxes.h"
 #include "base/uihooks.h"
 #include "app/colours.h"
-#include "app/filehelpers.h"
 #include "base/resource.h"
 #include "base/settings.h"
 #include "base/strings.h"
@@ -66,15 +65,7 @@ void dnotepollbox(std::string& s) { rdorgbox = s; }
 bool dtestpollbox(std::string& s)
 {
   pbox = s;
-  bool found = false;
-  withtable("BOXEN", [&](DB d) {
-    std::string box = trim(s);
-    seekleftbox(d, box);
-    if (box.empty() || dbeof(d) || !startswithnocase(dbreadstr(d, "boxname"), trim(s))) return;
-    found = true;
-    pb_netztyp = static_cast<uint8_t>(dbreadint(d, "netztyp"));
-    s = pbox = dbreadstr(d, "boxname");
-  });
+  bool found = seekformbox(s);
   if (!found && !trim(s).empty()) {
     std::string lang, box;
     withtable("PSEUDOS", [&](DB d) {

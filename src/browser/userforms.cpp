@@ -90,10 +90,8 @@ void set_ubrett()
   if (adrfieldpos > 0) set_chml(adrfieldpos, u);
 }
 
-bool testpollbox(std::string& s)
+bool seekformbox(std::string& s)
 {
-  pbox = s;
-  if (aktdispmode == kViewBoards && trim(s).empty()) return true;
   bool found = false;
   withtable("BOXEN", [&](DB d) {
     std::string box = trim(s);
@@ -104,7 +102,14 @@ bool testpollbox(std::string& s)
     s = dbreadstr(d, "boxname");
     pbox = s;
   });
-  if (!found) {
+  return found;
+}
+
+bool testpollbox(std::string& s)
+{
+  pbox = s;
+  if (aktdispmode == kViewBoards && trim(s).empty()) return true;
+  if (!seekformbox(s)) {
     rfehler(2702);
     return false;
   }
