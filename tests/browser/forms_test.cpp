@@ -12,6 +12,8 @@
 #include "msgformat/header.h"
 #include "msgformat/nettype.h"
 #include "msgbase/store.h"
+#include "ui/keyloop.h"
+#include "ui/keys.h"
 
 namespace dunrik::test {
 namespace {
@@ -117,6 +119,68 @@ TEST_F(Forms, NewBoardTable)
       EXPECT_TRUE(onscreen(c.shown)) << c.shown;
     }
   }
+}
+
+TEST_F(Forms, HoldUnitCompletesItsWord)
+{
+  struct Case {
+    const char* typed;
+    taste last;
+    const char* result;
+  };
+  const Case cases[] = {{"m", taste("m"), "msgs"}, {"D", taste("D"), "days"}, {"m", keybs, "m"}, {"x", taste("x"), "x"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::string s = c.typed;
+    lastkey = c.last;
+    EXPECT_TRUE(testhaltetyp(s));
+    EXPECT_EQ(s, c.result);
+    clearkeybuf();
+  }
+}
+
+TEST_F(Forms, SubstituteAndLock)
+{
+  struct Case {
+    const char* board;
+    const char* server;   // the board's server (its net type decides)
+    int flags;            // set before
+    const char* adresse;  // set before
+    const char* keys;
+    int flagsafter;       // bits 3 and 5
+    const char* adresseafter;
+  };
+  const Case cases[] = {
+      // An origin stays when the substitute is left empty.
+      {"A/NET/FIDO", "ZBOX", 0x20, "My origin", "<x0a>", 0x20, "My origin"},
+      // A net with follow-up boards drops a mail address unless locked.
+      {"A/NET/RFC", "RBOX", 0, "", "a@b.example<x0a>", 0, ""},
+      {"A/NET/RFC", "RBOX", 0, "", "a@b.example<Down>J<x0a>", 8, "a@b.example"},
+      // A board name gets its slash.
+      {"A/NET/READ", "ZBOX", 0, "", "net/rfc<x0a>", 0, "/net/rfc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    again();
+    const int32_t rec = FixtureBase::boardrec(c.board);
+    ASSERT_NE(rec, 0);
+    dbwritenint(bbase, bb_flags, (dbreadintn(bbase, bb_flags) & ~0x28) | c.flags);
+    dbwritenstr(bbase, bb_adresse, c.adresse);
+    dbwritenstr(bbase, bb_pollbox, c.server);
+    dbflush(bbase);
+    bool r = false;
+    playrun(c.keys, [&] { r = modibrett2(); });
+    EXPECT_TRUE(r) << screentext();
+    dbgo(bbase, rec);
+    EXPECT_EQ(dbreadintn(bbase, bb_flags) & 0x28, c.flagsafter);
+    EXPECT_EQ(dbreadnstr(bbase, bb_adresse), c.adresseafter);
+  }
+  // Not for an internal board.
+  again();
+  dbgo(bbase, FixtureBase::boardrec("$/T="));
+  bool r = true;
+  playrun("<Esc>", [&] { r = modibrett2(); });
+  EXPECT_FALSE(r);
 }
 
 TEST_F(Forms, RenamingABoardRewritesItsMessages)
