@@ -9,6 +9,7 @@
 #include "commands_fixture.h"
 #include "msgbase/boxnettype.h"
 #include "msgbase/hooks.h"
+#include "msgbase/maintenance.h"
 #include "msgformat/header.h"
 #include "msgformat/nettype.h"
 #include "msgbase/store.h"
@@ -337,6 +338,26 @@ TEST_F(Forms, UserFormPriorityAndGroup)
     EXPECT_EQ(dbreadintn(ubase, ub_userflags) >> 5, c.stored);
     EXPECT_EQ(dbreadintn(ubase, ub_adrbuch), c.adrbuch);
   }
+}
+
+TEST_F(Forms, UnsentMailOffersItsRecipientAsNewUser)
+{
+  // An unsent mail in a user's mailbox belongs to its recipient, not to
+  // the sender (the own address there).
+  dbgo(mbase, FixtureBase::msgrec("Note one"));
+  neuerempfaenger("kurt@example.com");
+  dbgo(mbase, FixtureBase::msgrec("Note one"));
+  ASSERT_EQ(userrec("kurt@example.com"), 0);
+  bs.markunversandt = true;
+  playrun("Y<Esc>", [] { modiuser(true); });
+  bs.markunversandt = false;
+  EXPECT_NE(userrec("kurt@example.com"), 0);
+  // Elsewhere the sender is meant: maja exists, nothing is asked.
+  again();
+  const int32_t users = dbreccount(ubase);
+  dbgo(mbase, FixtureBase::msgrec("Note two"));
+  playrun("<Esc>", [] { modiuser(true); });
+  EXPECT_EQ(dbreccount(ubase), users);
 }
 
 TEST_F(Forms, TestmailstringTable)
