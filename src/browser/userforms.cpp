@@ -68,6 +68,18 @@ void writeadresse(const std::string& user, const std::string& adresse)
   dbwritexstr(ubase, "adresse", a.empty() ? 0 : static_cast<uint32_t>(a.size() + 1), a);
 }
 
+// The fields of the user form into the current USER row.
+void writeuser(const std::string& user, const std::string& adresse, const std::string& komm,
+               const std::string& box, int16_t halten, uint8_t flags, uint8_t adr)
+{
+  writeadresse(user, adresse);
+  dbwritenstr(ubase, ub_kommentar, komm);
+  dbwritenstr(ubase, ub_pollbox, box);
+  dbwritenint(ubase, ub_haltezeit, halten);
+  dbwritenint(ubase, ub_userflags, flags);
+  dbwritenint(ubase, ub_adrbuch, adr);
+}
+
 }  // namespace
 
 // --- the server field ------------------------------------------------------------
@@ -324,12 +336,7 @@ bool newuser()
   }
   dbappend(ubase);
   dbwritenstr(ubase, ub_username, user);
-  writeadresse(user, adresse);
-  dbwritenstr(ubase, ub_kommentar, komm);
-  dbwritenstr(ubase, ub_pollbox, box);
-  dbwritenint(ubase, ub_haltezeit, halten);
-  dbwritenint(ubase, ub_userflags, flags);
-  dbwritenint(ubase, ub_adrbuch, adr);
+  writeuser(user, adresse, komm, box, halten, flags, adr);
   dbwritenint(ubase, ub_codierer, 1);
   dbflushclose(ubase);
   return true;
@@ -380,12 +387,7 @@ bool modiuser(bool msgbrett)
   dbgo(ubase, rec);
   bool saved = false;
   if (!brk) {
-    writeadresse(user, adresse);
-    dbwritenstr(ubase, ub_kommentar, komm);
-    dbwritenstr(ubase, ub_pollbox, box);
-    dbwritenint(ubase, ub_haltezeit, halten);
-    dbwritenint(ubase, ub_userflags, flags);
-    dbwritenint(ubase, ub_adrbuch, adr);
+    writeuser(user, adresse, komm, box, halten, flags, adr);
     dbflushclose(ubase);
     dbgo(ubase, rec);
     saved = !msgbrett;
