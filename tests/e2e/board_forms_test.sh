@@ -47,12 +47,8 @@ waitfor "Neues Brett"
 # Rename /DUNRIK/TALK, which has messages: yes to renaming them.
 tm send-keys -t demo Home
 sleep 0.3
-for i in $(seq 20); do
-  pane | grep -F "/DUNRIK/TALK" | grep -q "" && break
-  sleep 0.1
-done
+waitfor "/DUNRIK/TALK"
 row=$(pane | grep -nF -- "/DUNRIK/TALK" | head -1 | cut -d: -f1)
-cur=$(pane | grep -nF -- "/test/neu" | head -1 | cut -d: -f1)
 [ -n "$row" ] || fail "TALK not in the list"
 # Home put the cursor on the first line (row 4).
 for i in $(seq $((row - 4))); do tm send-keys -t demo Down; done
@@ -71,7 +67,6 @@ tm send-keys -t demo Enter
 waitfor "Talk 01"
 tm send-keys -t demo Escape
 gone "Talk 01"
-: "$cur"
 
 quitprogram
 echo "board forms: new board, edit, rename with its messages: all checks passed"
