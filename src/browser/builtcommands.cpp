@@ -9,6 +9,7 @@
 #include "app/startpassword.h"
 #include "browser/browserhooks.h"
 #include "browser/commands.h"
+#include "browser/forms.h"
 #include "browser/reader.h"
 #include "browser/search.h"
 #include "browser/view.h"
@@ -42,6 +43,7 @@ void installbuiltcommands()
 {
   installreader();
   installsearch();
+  installlistcommands();
   installbrowsercommand("tamrixinfo", plain(tamrixinfo));
   installbrowsercommand("terminal", [](View&, const CmdArgs& a) { terminal(flag(a, 0)); });
   installbrowsercommand("dosshell", plain(dosshell));

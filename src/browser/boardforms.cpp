@@ -1,0 +1,429 @@
+// The board form: a new board, editing a board (renaming it rewrites the
+// first recipient of its messages), and the small form of a board's
+// substitute address and lock, with the procedures of their fields.
+#include <algorithm>
+
+#include "app/boxes.h"
+#include "base/uihooks.h"
+#include "app/boxpar.h"
+#include "app/cmdline.h"
+#include "app/colours.h"
+#include "app/language.h"
+#include "base/numfmt.h"
+#include "base/resource.h"
+#include "base/settings.h"
+#include "base/strings.h"
+#include "browser/forms.h"
+#include "config/lists/unisel.h"
+#include "database/database.h"
+#include "database/dbindex.h"
+#include "msgbase/addresses.h"
+#include "msgbase/boards.h"
+#include "msgbase/boxnettype.h"
+#include "msgbase/maintenance.h"
+#include "msgbase/schema.h"
+#include "msgformat/nettype.h"
+#include "send/sendforms.h"
+#include "ui/boxes.h"
+#include "ui/buttons.h"
+#include "ui/cursor.h"
+#include "ui/keyhelp.h"
+#include "ui/keyloop.h"
+#include "ui/keys.h"
+#include "ui/maske.h"
+#include "ui/maske_edit.h"
+#include "ui/screenoutput.h"
+
+namespace dunrik {
+
+namespace {
+
+constexpr int kBoardForm = 2708;
+constexpr int kAtWarning = 2707;
+constexpr int kNoServer = 2711;
+constexpr int kUnknownServer = 2712;
+constexpr int kRewrite = 2713;
+constexpr int kRewriting = 2714;
+constexpr int kLockForm = 2735;
+constexpr uint8_t kFido = 30;
+
+// The explanation area of the lock form.
+int32_t mbx = 0, mby = 0;
+int mblasttext = -1;
+int32_t lockfield = 0;
+
+bool rfcnet(uint8_t nt) { return newbrettflags(nt) != 0; }
+
+}  // namespace
+
+// --- field procedures ------------------------------------------------------------
+
+bool brettaffe(std::string& s)
+{
+  if (s.find('@') == std::string::npos) return true;
+  int32_t x = 0, y = 0;
+  msgbox(53, 8, _fehler_, x, y);
+  for (int i = 1; i <= 4; ++i) wrt(x + 3, y + 1 + i, getres2(kAtWarning, i));
+  errsound();
+  wkey(60, false);
+  closebox();
+  return false;
+}
+
+void setbrett(std::string& s)
+{
+  if (!s.empty() && s[0] != '/') {
+    if (pb_netztyp == kFido && s.find('/') == std::string::npos) {
+      readboxpar(0, pbox);
+      s = boxpar->magicbrett + s;
+    } else {
+      s = "/" + s;
+    }
+  }
+  if (s.size() > 79) s.resize(79);
+}
+
+bool testhaltetyp(std::string& s)
+{
+  if (s.size() == 1 && lastkey != keybs) {
+    const std::string days = getres2(kBoardForm, 1), msgs = getres2(kBoardForm, 2);
+    const char c = upcase437(s[0]);
+    if (!days.empty() && c == upcase437(days[0]))
+      s = days;
+    else if (!msgs.empty() && c == upcase437(msgs[0]))
+      s = msgs;
+    if (s.size() > 1) _keyboard(keyend);
+  }
+  return true;
+}
+
+// --- the board form ---------------------------------------------------------------
+
+void editbrett(std::string& brett, std::string& komm, std::string& box, std::string& origin, int32_t& gruppe,
+               int16_t& halten, uint8_t& flags, bool edit, bool& brk)
+{
+  std::string grname;
+  withtable("GRUPPEN", [&](DB d) {
+    dbseek(d, 2, dblongstr(gruppe));
+    if (!dbfound()) dbgotop(d);
+    if (!dbeof(d)) grname = dbreadstr(d, "name");
+  });
+  const bool askloc = !(edit && !brett.empty() && brett[0] == '$');
+  const bool trenn = brett.compare(0, 3, "$/T") == 0;
+  bool filter = (flags & 4) == 0;
+  pb_netztyp = ntboxnetztyp(box);
+  pbox = box;
+  const bool isfido = pb_netztyp == kFido && (brett.empty() || brett[0] != '$');
+  const char typ = edit && !brett.empty() ? brett[0] : ' ';
+  const bool loc = askloc || parxx;
+  const int32_t height = loc ? (isfido ? 13 : 11) : trenn ? 5 : isfido ? 9 : 7;
+  int32_t x = 0, y = 0;
+  boxes::dialog(57, height, getres2(kBoardForm, edit ? 3 : 4), x, y);
+  userfld = -1;
+  adrfieldpos = -1;
+  brettfld = -1;
+  pb_field = 0;
+  ntyp_y = 0;
+  std::string name = edit && !brett.empty() ? brett.substr(1) : brett;
+  std::string unit = getres2(kBoardForm, (flags & 1) ? 2 : 1);
+  const bool nameeditable = !edit || typ == 'A';
+  if (trenn) {
+    maddtext(3, 2, getres2(kBoardForm, 7), 0);
+    maddtext(14, 2, getres2(kBoardForm, 8), col.coldiahigh);
+    maddstring(3, 4, getres2(kBoardForm, 9), komm, 30, 30, "");
+    mhnr(401);
+  } else {
+    const int32_t p = loc ? 2 : 0;
+    int32_t fields = 0;
+    if (loc) {
+      maddstring(3, 2, getres2(kBoardForm, 5), box, 15, 20, "");
+      mhnr(402);
+      mappcustomsel(boxselproc, false);
+      mset0proc(pb_wrntyp);
+      msetvfunc(testpollbox);
+      maddtext(36, 2, getres2(kBoardForm, 6), 0);
+      pb_field = ++fields;
+      ntyp_x = x;
+      ntyp_y = y + 1;
+    }
+    if (nameeditable) {
+      maddstring(3, p + 2, getres2(kBoardForm, 7) + " ", name, 40, 79, "");
+      mhnr(400);
+      msetvfunc([](std::string& s) {
+        if (!trim(s).empty()) return true;
+        errsound();
+        return false;
+      });
+      mset1func(brettaffe);
+      mset3proc(setbrett);
+      brettfld = ++fields;
+      set_ubrett();
+    } else {
+      maddtext(3, p + 2, getres2(kBoardForm, 7), 0);
+      maddtext(14, p + 2, name, col.coldiahigh);
+    }
+    maddstring(3, p + 4, getres2(kBoardForm, 9), komm, 30, 30, "");
+    mhnr(401);
+    maddint(3, p + 6, getres2(kBoardForm, 10), halten, 4, 4, 0, 9999);
+    mhnr(403);
+    maddstring(22, p + 6, "", unit, 6, 6, "");
+    mappsel(true, getres2(kBoardForm, 1) + "\xF9" + getres2(kBoardForm, 2));
+    mset1func(testhaltetyp);
+    if (edit && typ == 'A') {
+      maddbool(37, p + 6, getres2(kBoardForm, 11), filter);
+      mhnr(405);
+    }
+    if (askloc) {
+      maddcustomsel(3, p + 8, getres2(kBoardForm, 12), grname, 30, gruppenselproc);
+      mhnr(406);
+    }
+    if (isfido) {
+      maddstring(3, p + 10, getres2(kBoardForm, 13), origin, 40, 54, range(32, 126));
+      mhnr(407);
+    }
+  }
+  readmask(brk);
+  enddialog();
+  freeres();
+  if (brk) return;
+  withtable("GRUPPEN", [&](DB d) {
+    dbseek(d, 1, upper437(grname));
+    if (dbfound()) gruppe = dbreadint(d, "INT_NR");
+  });
+  if (!trenn)
+    flags = static_cast<uint8_t>((flags & 0xDA) + (filter ? 0 : 4) + (stricmp(unit, getres2(kBoardForm, 1)) ? 0 : 1) +
+                                 (origin.empty() ? 0 : 0x20));
+  if (nameeditable && !trenn) brett = name;
+}
+
+bool newbrett()
+{
+  std::string brett, komm, origin, box = defaultbox;
+  int32_t gruppe = netzgruppe;
+  int16_t halten = stdhaltezeit;
+  uint8_t flags = 0;
+  bool brk = false;
+  editbrett(brett, komm, box, origin, gruppe, halten, flags, false, brk);
+  if (brk) return false;
+  dbseek(bbase, 1, "A" + upper437(brett));
+  if (dbfound()) {
+    rfehler(2706);
+    return false;
+  }
+  if (trim(box).empty() ? !readjn(getres(kNoServer), true) : !isbox(box) && !readjn(getres(kUnknownServer), false))
+    return false;
+  flags = static_cast<uint8_t>((flags & ~16) | newbrettflags(ntboxnetztyp(box)));
+  addnewbrett("A" + brett, komm, box, halten, gruppe, flags);
+  if (!origin.empty()) dbwritenstr(bbase, bb_adresse, origin);
+  dbflush(bbase);
+  setbrettindex();
+  return true;
+}
+
+namespace {
+
+// Whether the newest message of board key mkey (not counting those that
+// wait for resubmission) is unsent.
+bool newestunsent(const std::string& mkey)
+{
+  const uint16_t ix = dbgetindex(mbase);
+  const int32_t rec = dbrecno(mbase);
+  dbseek(mbase, 1, mkey + "\xFF");
+  if (dbeof(mbase))
+    dbgoend(mbase);
+  else
+    dbskip(mbase, -1);
+  while (!dbbof(mbase) && !dbeof(mbase) && dbreadnstr(mbase, mb_brett) == mkey &&
+         (dbreadintn(mbase, mb_unversandt) & 8))
+    dbskip(mbase, -1);
+  const bool unsent = !dbbof(mbase) && !dbeof(mbase) && dbreadnstr(mbase, mb_brett) == mkey &&
+                      (dbreadintn(mbase, mb_unversandt) & 1);
+  dbsetindex(mbase, ix);
+  if (rec > 0 && !dbeof(mbase)) dbgo(mbase, rec);
+  return unsent;
+}
+
+// Every message of the board gets the new name as first recipient. The
+// board row carries the new name already (written and flushed first), and
+// messages belong to their board by its key, not by this name; each
+// header is replaced as a whole by the store (the old text stays in force
+// until the new one is complete), so a stop in the middle leaves every
+// message whole, under the old or the new recipient.
+void rewriterecipients(const std::string& mkey, const std::string& name)
+{
+  int32_t x = 0, y = 0;
+  msgbox(32, 3, "", x, y);
+  wrt(x + 2, y + 1, getres(kRewriting));
+  const uint16_t ix = dbgetindex(mbase);
+  dbseek(mbase, 1, mkey);
+  int32_t n = 0;
+  while (!dbeof(mbase) && dbreadnstr(mbase, mb_brett) == mkey) {
+    neuerempfaenger(name);
+    wrt(x + 24, y + 1, strsn(++n, 4));
+    dbnext(mbase);
+  }
+  dbsetindex(mbase, ix);
+  closebox();
+}
+
+}  // namespace
+
+bool hasmessages(const std::string& key)
+{
+  const uint16_t ix = dbgetindex(mbase);
+  dbseek(mbase, 1, key);
+  const bool has = !dbeof(mbase) && dbreadnstr(mbase, mb_brett) == key;
+  dbsetindex(mbase, ix);
+  return has;
+}
+
+bool modibrett()
+{
+  const int32_t rec = dbrecno(bbase);
+  const std::string stored = dbreadnstr(bbase, bb_brettname);
+  std::string brett = stored;
+  std::string komm = dbreadnstr(bbase, bb_kommentar);
+  std::string box = dbreadnstr(bbase, bb_pollbox);
+  auto halten = static_cast<int16_t>(dbreadintn(bbase, bb_haltezeit));
+  auto flags = static_cast<uint8_t>(dbreadintn(bbase, bb_flags));
+  int32_t gruppe = dbreadintn(bbase, bb_gruppe);
+  std::string origin = (flags & 0x20) ? dbreadnstr(bbase, bb_adresse) : std::string();
+  const std::string oldorigin = origin;
+  const std::string mkey = mbrettd(stored.empty() ? 'A' : stored[0], bbase);
+  bool brk = false;
+  editbrett(brett, komm, box, origin, gruppe, halten, flags, true, brk);
+  dbgo(bbase, rec);
+  if (brk) return false;
+  dbwritenstr(bbase, bb_kommentar, komm);
+  dbwritenstr(bbase, bb_pollbox, box);
+  dbwritenint(bbase, bb_haltezeit, halten);
+  flags = static_cast<uint8_t>((flags & ~16) | (rfcnet(ntboxnetztyp(box)) ? 16 : 0));
+  dbwritenint(bbase, bb_flags, flags);
+  dbwritenint(bbase, bb_gruppe, gruppe);
+  if (!origin.empty() || !oldorigin.empty()) dbwritenstr(bbase, bb_adresse, origin);
+  std::string name = brett;
+  if (!name.empty() && name[0] == '/') name = "A" + name;
+  bool renamed = false;
+  if (!stricmp(name, stored)) {
+    const uint16_t ix = dbgetindex(bbase);
+    dbflush(bbase);
+    dbseek(bbase, 1, upper437(name));
+    const bool taken = dbfound() && dbrecno(bbase) != rec;
+    dbsetindex(bbase, ix);
+    dbgo(bbase, rec);
+    if (taken) {
+      rfehler(2714);
+      name = stored;
+    } else if (newestunsent(mkey)) {
+      rfehler(2711);
+      name = stored;
+    } else {
+      renamed = true;
+    }
+  }
+  dbwritenstr(bbase, bb_brettname, name);
+  dbflush(bbase);
+  if (renamed && hasmessages(mkey) && readjn(getres(kRewrite), true)) rewriterecipients(mkey, name.substr(1));
+  dbflushclose(bbase);
+  dbgo(bbase, rec);
+  return true;
+}
+
+// --- substitute address and lock ----------------------------------------------------
+
+bool mbshowtext(std::string& s)
+{
+  const bool infield1 = fieldpos() == 1;
+  const std::string subst = trim(infield1 ? s : getfield(1));
+  const std::string lock = fieldpos() == lockfield ? s : getfield(lockfield);
+  const bool locked = !lock.empty() && !yesno.empty() && upcase437(lock[0]) == upcase437(yesno[0]);
+  int state = 0;
+  if (subst.empty())
+    state = locked ? 2 : 1;
+  else if (locked)
+    state = 3;
+  else
+    state = ntfollowup(pb_netztyp) ? 5 : 4;
+  if (state != mblasttext) {
+    mblasttext = state;
+    const int w = ival(getres2(kLockForm, 0)) - 3;
+    attrtxt(col.coldialog);
+    for (int i = 0; i <= 2; ++i) {
+      std::string line = getres2(kLockForm, state * 10 + i);
+      line.resize(static_cast<std::size_t>(std::max(0, w)), ' ');
+      wrt(mbx, mby + i, line);
+    }
+  }
+  return true;
+}
+
+void mbshowtxt0(std::string& s) { mbshowtext(s); }
+
+void mbsetvertreter(std::string& s)
+{
+  if (!s.empty() && s.find('@') == std::string::npos && s[0] != '/') s = "/" + s;
+}
+
+bool testnoverteiler(std::string& s)
+{
+  const std::string t = trim(s);
+  if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
+    rfehler(313);
+    return false;
+  }
+  return true;
+}
+
+bool modibrett2()
+{
+  const std::string name = dbreadnstr(bbase, bb_brettname);
+  if (name.empty() || name[0] < 'A') {
+    rfehler(2712);
+    return false;
+  }
+  const int32_t rec = dbrecno(bbase);
+  const int32_t w = ival(getres2(kLockForm, 0));
+  int32_t x = 0, y = 0;
+  diabox(w + 2, 11, getres2(kLockForm, 1), x, y);
+  attrtxt(col.coldiarahmen);
+  wrt(x, y + 6, "\xC3" + std::string(static_cast<std::size_t>(w), '\xC4') + "\xB4");
+  openmask(x + 1, x + w, y + 1, y + 5, false);
+  masksetfninfo(x + w - 7, y + 10, " [F2] ", '\xC4');
+  mbx = x + 3;
+  mby = y + 7;
+  mblasttext = -1;
+  auto flags = static_cast<uint8_t>(dbreadintn(bbase, bb_flags));
+  std::string subst = (flags & 0x20) ? std::string() : dbreadnstr(bbase, bb_adresse);
+  bool lock = (flags & 8) != 0;
+  pb_netztyp = ntboxnetztyp(dbreadnstr(bbase, bb_pollbox));
+  maddstring(3, 2, getres2(kLockForm, 2), subst, 36, 79, "");
+  mhnr(860);
+  mappcustomsel(send::picker(auto_empfsel), false);
+  msetvfunc(testnoverteiler);
+  mset1func(mbshowtext);
+  msetprocs(mbshowtxt0, mbsetvertreter);
+  maddbool(3, 4, getres2(kLockForm, 3), lock);
+  mset1func(mbshowtext);
+  lockfield = 2;
+  bool brk = false;
+  readmask(brk);
+  closemask();
+  closebox();
+  dbgo(bbase, rec);
+  if (brk) return false;
+  subst = trim(subst);
+  if (!lock && ntfollowup(pb_netztyp) && subst.find('@') != std::string::npos) subst.clear();
+  flags = static_cast<uint8_t>((flags & ~8) | (lock ? 8 : 0));
+  if (!subst.empty()) {
+    dbwritenstr(bbase, bb_adresse, subst);
+    flags &= static_cast<uint8_t>(~0x20);
+  } else if (!(flags & 0x20)) {
+    dbwritenstr(bbase, bb_adresse, "");
+  }
+  dbwritenint(bbase, bb_flags, flags);
+  dbflushclose(bbase);
+  dbgo(bbase, rec);
+  return true;
+}
+
+}  // namespace dunrik
