@@ -5,12 +5,12 @@
 #include "app/extprog.h"
 #include "app/fkeyprog.h"
 #include "app/infoboxes.h"
-#include "app/language.h"
 #include "app/startpassword.h"
 #include "browser/browserhooks.h"
 #include "browser/commands.h"
 #include "browser/reader.h"
 #include "browser/search.h"
+#include "browser/smallcommands.h"
 #include "browser/view.h"
 #include "msgbase/bezugrebuild.h"
 #include "msgbase/boards.h"
@@ -42,12 +42,12 @@ void installbuiltcommands()
 {
   installreader();
   installsearch();
+  installsmallcommands();
   installbrowsercommand("tamrixinfo", plain(tamrixinfo));
   installbrowsercommand("terminal", [](View&, const CmdArgs& a) { terminal(flag(a, 0)); });
   installbrowsercommand("dosshell", plain(dosshell));
   installbrowsercommand("cfgsave", plain(cfgsave));
   installbrowsercommand("editpassword", plain(editpassword));
-  installbrowsercommand("_setlanguage", plain(setlanguage));
   installbrowsercommand("hilfealt", plain(hilfealt));
   installbrowsercommand("do_help", [](View&, const CmdArgs& a) { do_help(static_cast<uint16_t>(num(a, 0))); });
   installbrowsercommand("showaboutdialog", plain(showaboutdialog));
