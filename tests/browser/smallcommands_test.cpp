@@ -280,7 +280,7 @@ TEST_F(Small, HighlightAndReceiveDate)
   EXPECT_EQ(dbreadintn(mbase, mb_netztyp), nt);
   // The take-over box set: the receive date becomes the date of origin.
   dbwritenint(mbase, mb_origdatum, ixdat("2501020304"));
-  playrun("<Enter><Enter><Space><x0a>", [] { modiempfdatum(); });
+  playrun("<Down><Down>J<x0a>", [] { modiempfdatum(); });
   go("Talk 20");
   EXPECT_EQ(longdat(dbreadintn(mbase, mb_empfdatum)), "2501020304");
 }
@@ -289,7 +289,7 @@ TEST_F(Small, SubjectLongerThanTheFieldStaysWholeInTheHeader)
 {
   go("Talk 20");
   const std::string subject = "A subject of more than forty characters, kept whole";
-  playrun("<x19>" + subject + "<Enter>", [] { modibetreff(); });
+  playrun("<x19>" + subject + "<x0a>", [] { modibetreff(); });
   go(subject.substr(0, 40));
   ASSERT_NE(dbrecno(mbase), 0);
   EXPECT_EQ(dbreadnstr(mbase, mb_betreff), subject.substr(0, 40));
@@ -339,13 +339,14 @@ TEST_F(Small, BoardNameSearchStandsOnTheSmallestPosition)
   installbuiltcommands();
   readmode = 0;
   // "NET" hits RFC, FIDO and READ; RFC has the smallest position.
-  play(kViewBoards, "<Down><Down>uNET<Enter>");
+  play(kViewBoards, "<Down><Down>uNET<x0a>");
   EXPECT_EQ(bmarked.size(), 3u);
   EXPECT_NE(line(1).find("/NET/RFC"), std::string::npos) << line(1);
 }
 
 TEST_F(Small, NextBoardInReadMode)
 {
+  readmode = 1;  // boards with unread messages
   dbsetindex(bbase, 4);
   FixtureBase::boardrec("A/DUNRIK/SIZES");
   dbsetindex(bbase, 4);

@@ -2,7 +2,7 @@
 # The read mode of the board list on a real terminal (tmux, 80x25,
 # English): Alt-L opens the read-mode list, "since a date" asks for the
 # date; afterwards row 2 shows the indicator with that date and the board
-# list holds only the boards with messages since then.
+# list holds only the boards with messages received since then.
 set -euo pipefail
 
 . "$(dirname "$0")/tmux_program.sh"
@@ -24,18 +24,28 @@ PY
 firststart "$work/FIX.ZER" "/OLD/BOARD"
 waitfor "/NEW/BOARD"
 
-tm send-keys -t demo M-l
-waitfor "Since a date"
-tm send-keys -t demo d
-waitfor "Messages since"
-tm send-keys -t demo C-y
-tm send-keys -t demo -l "05.12.26"
-tm send-keys -t demo C-j
-gone "Messages since"
-for i in $(seq 50); do pane | sed -n 2p | grep -qF "since 05.12.26" && break; sleep 0.1; done
-pane | sed -n 2p | grep -qF "since 05.12.26" || fail "row 2 does not show the read mode"
-pane | grep -qF "/NEW/BOARD" || fail "/NEW/BOARD is not shown"
+# The import received every message today: since tomorrow no board has
+# messages, since today both have.
+readsince() {
+  tm send-keys -t demo M-l
+  waitfor "Since a date"
+  tm send-keys -t demo d
+  waitfor "Messages since"
+  tm send-keys -t demo C-y
+  tm send-keys -t demo -l "$1"
+  tm send-keys -t demo Enter C-y
+  tm send-keys -t demo -l "00:00"
+  tm send-keys -t demo C-j
+  gone "Messages since"
+  for i in $(seq 50); do pane | sed -n 2p | grep -qF "since $1" && break; sleep 0.1; done
+  pane | sed -n 2p | grep -qF "since $1  " || fail "row 2 does not show the read mode since $1"
+}
+readsince "$(date -d tomorrow +%d.%m.%y)"
+gone "/NEW/BOARD"
 gone "/OLD/BOARD"
+readsince "$(date +%d.%m.%y)"
+waitfor "/NEW/BOARD"
+waitfor "/OLD/BOARD"
 
 quitprogram
 echo "browser small commands: read mode since a date: all checks passed"
