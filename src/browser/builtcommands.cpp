@@ -5,13 +5,13 @@
 #include "app/extprog.h"
 #include "app/fkeyprog.h"
 #include "app/infoboxes.h"
-#include "app/language.h"
 #include "app/startpassword.h"
 #include "browser/browserhooks.h"
 #include "browser/commands.h"
 #include "browser/forms.h"
 #include "browser/reader.h"
 #include "browser/search.h"
+#include "browser/smallcommands.h"
 #include "browser/view.h"
 #include "msgbase/bezugrebuild.h"
 #include "msgbase/boards.h"
@@ -44,12 +44,12 @@ void installbuiltcommands()
   installreader();
   installsearch();
   installlistcommands();
+  installsmallcommands();
   installbrowsercommand("tamrixinfo", plain(tamrixinfo));
   installbrowsercommand("terminal", [](View&, const CmdArgs& a) { terminal(flag(a, 0)); });
   installbrowsercommand("dosshell", plain(dosshell));
   installbrowsercommand("cfgsave", plain(cfgsave));
   installbrowsercommand("editpassword", plain(editpassword));
-  installbrowsercommand("_setlanguage", plain(setlanguage));
   installbrowsercommand("hilfealt", plain(hilfealt));
   installbrowsercommand("do_help", [](View&, const CmdArgs& a) { do_help(static_cast<uint16_t>(num(a, 0))); });
   installbrowsercommand("showaboutdialog", plain(showaboutdialog));

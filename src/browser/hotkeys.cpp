@@ -8,6 +8,7 @@
 #include "base/settings.h"
 #include "browser/browserhooks.h"
 #include "browser/commands.h"
+#include "browser/smallcommands.h"
 #include "browser/view.h"
 #include "database/database.h"
 #include "msgbase/marks.h"
@@ -51,15 +52,6 @@ bool keinverteiler(View& v)
 }
 
 void pushdown() { pushkey(keydown); }
-
-// The top line of the board list never is a board the read mode hides.
-void testbrettalle(View& v)
-{
-  if (bs.brettall || bs.dispext || bs.disprec[1] == 0) return;
-  dbgo(bbase, bs.disprec[1]);
-  while (!dbeof(bbase) && v.wrongline()) dbskip(bbase, 1);
-  bs.disprec[1] = dbeof(bbase) ? 0 : dbrecno(bbase);
-}
 
 void boardpick(View& v, const taste& t)
 {

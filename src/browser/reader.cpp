@@ -24,6 +24,7 @@
 #include "browser/arcviewer.h"
 #include "browser/browserstate.h"
 #include "browser/mimeparts.h"
+#include "browser/smallcommands.h"
 #include "browser/view.h"
 #include "database/dbindex.h"
 #include "database/dbtable.h"
@@ -387,7 +388,16 @@ struct Reader {
       const std::string ldisp = headline();
       const bool savedkomm = listkommentar;
       listkommentar = ntkomkette(netztyp);
+      // F3 requests the files a Fido message names from its sender's node.
+      const bool fido = netztyp == 30 || netztyp == 31;
+      const Proc savedf3 = fnproc[0][3];
+      if (fido) {
+        const std::string abs = dbreadnstr(mbase, mb_absender);
+        fmsgreqnode = abs.find('@') == std::string::npos ? "" : abs.substr(abs.find('@') + 1);
+        fnproc[0][3] = fido_msgrequest;
+      }
       lres = listfile(fn, ldisp, false, true, bs.readtype != rmhexdump && enable_utf8, 3);
+      if (fido) fnproc[0][3] = savedf3;
       listkommentar = savedkomm;
     }
     if (!fileattach) {

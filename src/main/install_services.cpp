@@ -3,6 +3,7 @@
 #include "browser/browserhooks.h"
 #include "base/numfmt.h"
 #include "browser/browserstate.h"
+#include "browser/smallcommands.h"
 #include "netcall/fido.h"
 #include "netcall/fidocrash.h"
 #include "config/lists/unisel.h"
@@ -10,6 +11,7 @@
 #include "msgbase/hooks.h"
 #include "services/boardlists.h"
 #include "services/boardselect.h"
+#include "nodelist/nodelookup.h"
 #include "services/fidofiles.h"
 #include "services/fileecho.h"
 #include "services/fileserver.h"
@@ -26,6 +28,12 @@ void installservices()
   installbrowsercommand("fidorequest", [](View&, const CmdArgs& a) {
     bs.cmdtext = fidorequest(a.empty() ? "" : a[0], a.size() > 1 ? a[1] : "");
   });
+  // F3 in the reader of a Fido message: its file names as a request.
+  smallhooks.fidorequest.install([](const std::string& node, const std::string& files) {
+    return fidorequest(node, files);
+  });
+  smallhooks.testnodelist.install([] { return testnodelist(); });
+  smallhooks.testdefbox.install([] { return testdefbox(); });
   // "E" in the crash call's pick list edits the node's requests.
   crashhooks.editrequest.install([](const std::string& adr) { fidorequest(adr, ""); });
   installbrowsercommand("readfidolist", [](View&, const CmdArgs&) { readfidolist(); });
