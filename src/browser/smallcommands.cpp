@@ -37,6 +37,7 @@
 #include "ui/cursor.h"
 #include "ui/helpstack.h"
 #include "ui/keyhelp.h"
+#include "netcall/netcallcmds.h"
 #include "ui/maske.h"
 #include "ui/maske_edit.h"
 #include "ui/mouse.h"
@@ -49,21 +50,6 @@ namespace {
 bool timeofday(int32_t date) { return longdat(date).substr(6, 4) != "0000"; }
 
 }  // namespace
-
-std::string reorgdate()
-{
-  std::ifstream in(ownpath + "TIMING.DAT", std::ios::binary);
-  for (std::string l; std::getline(in, l);) {
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    // REORG=dd.mm.yy hh:mm
-    if (l.size() < 20 || upper437(l.substr(0, 6)) != "REORG=") continue;
-    const std::string d = l.substr(6);
-    const std::string z = d.substr(6, 2) + d.substr(3, 2) + d.substr(0, 2) + d.substr(9, 2) + d.substr(12, 2);
-    if (z.find_first_not_of("0123456789") != std::string::npos) return "";
-    return z;
-  }
-  return "";
-}
 
 int get_lesemode(bool& showtime)
 {

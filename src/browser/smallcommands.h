@@ -47,9 +47,6 @@ void menuconfiganzeigezeilen(View& v);
 std::string getautofn();
 void auto_read(View& v);
 void auto_editfile(View& v);
-// The date of the last reorganisation ("REORG" in "TIMING.DAT") as date
-// text yymmddhhmm; empty when there is none.
-std::string reorgdate();
 
 // --- name searches, board position (browser/namesearch.cpp) ---
 // Whether name is a hit for the terms of p (the order the terms were
