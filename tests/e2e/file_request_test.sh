@@ -44,13 +44,7 @@ if [ $havebinkd = yes ]; then
   done
 fi
 
-runprogram "$home" "$DUNRIK_BIN"
-waitfor "test version"
-tm send-keys -t demo Enter
-gone "test version"
-for i in $(seq 300); do [ -f "$home/FIDO/NODELIST.IDX" ] && break; sleep 0.1; done
-[ -f "$home/FIDO/NODELIST.IDX" ] || fail "no nodelist index"
-sleep 0.5
+nodeliststart "$home" "$DUNRIK_BIN"
 
 # Fido, Request, Request: the node dialog shows the default Fido server.
 tm send-keys -t demo F10 f

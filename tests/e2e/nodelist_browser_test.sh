@@ -20,13 +20,7 @@ mkdir -p "$home/FIDO"
 printf ';A test nodelist\r\nZone,2,Europe,Somewhere,Coordinator,00-00,300,CM\r\nHost,5020,Net_5020,Moscow,Host,7-095-1,9600,CM\r\n,999,Binkd_Test,Loopback,Tester,7-095-2,9600,CM,XA\r\n,998,Other_Box,Moscow,Somebody_Else,7-095-3,300\r\n' > "$home/FIDO/NODELIST.045"
 printf 'Listfile=NODELIST.###\r\nNumber=45\r\nDoDiff=N\r\nFormat=1\r\n\r\n' > "$home/FIDO/NODELST.CFG"
 
-runprogram "$home" "$DUNRIK_BIN"
-waitfor "test version"
-tm send-keys -t demo Enter
-gone "test version"
-for i in $(seq 300); do [ -f "$home/FIDO/NODELIST.IDX" ] && break; sleep 0.1; done
-[ -f "$home/FIDO/NODELIST.IDX" ] || fail "no nodelist index"
-sleep 0.5
+nodeliststart "$home" "$DUNRIK_BIN"
 
 # Fido, Nodelists, Browser: the filter dialog.
 tm send-keys -t demo F10 f

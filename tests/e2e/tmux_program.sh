@@ -182,3 +182,15 @@ gpgring() {
   fi
 }
 cleanup_ring() { gpgconf --kill all >/dev/null 2>&1 || true; rm -rf "$GNUPGHOME"; }
+
+# nodeliststart HOME BIN: starts the program past its greeting and waits
+# until the start-up has built the nodelist index.
+nodeliststart() {
+  runprogram "$1" "$2"
+  waitfor "test version"
+  tm send-keys -t demo Enter
+  gone "test version"
+  for i in $(seq 300); do [ -f "$1/FIDO/NODELIST.IDX" ] && break; sleep 0.1; done
+  [ -f "$1/FIDO/NODELIST.IDX" ] || fail "no nodelist index"
+  sleep 0.5
+}

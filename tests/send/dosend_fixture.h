@@ -12,6 +12,7 @@
 
 #include "base/settings.h"
 #include "copy_fixture.h"
+#include "msgbase/import.h"
 #include "msgbase/store.h"
 #include "send/dosend.h"
 #include "send/sendhooks.h"
@@ -158,6 +159,18 @@ class DoSendTest : public CopyTest {
     }
     opendatabases();
     getfieldnumbers();
+  }
+  // Imports one message (header lines without LEN, a one-line body) through
+  // the buffer import of ZBOX.
+  void importzconnect(const std::vector<std::string>& header)
+  {
+    const std::string body = "Text.\r\n";
+    std::string data;
+    for (const std::string& l : header) data += l + "\r\n";
+    data += "LEN: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    const std::string fn = dir + "/IN.ZER";
+    std::ofstream(fn, std::ios::binary) << data;
+    ASSERT_TRUE(puffereinlesen(fn, "ZBOX", true, false, false, 0));
   }
   // The stored text of the MSGS row rec.
   std::string stored(int32_t rec)

@@ -44,13 +44,7 @@ class ReplyAll : public DoSendTest {
   // copy (or its only row) the current MSGS record.
   void importmsg(const std::vector<std::string>& header)
   {
-    const std::string body = "Text.\r\n";
-    std::string data;
-    for (const std::string& l : header) data += l + "\r\n";
-    data += "LEN: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-    const std::string fn = dir + "/IN.ZER";
-    std::ofstream(fn, std::ios::binary) << data;
-    ASSERT_TRUE(puffereinlesen(fn, "ZBOX", true, false, false, 0));
+    importzconnect(header);
     int32_t pick = 0;
     for (int32_t r = dbphysrecs(mbase); r >= 1 && pick == 0; --r) {
       if (dbdeleted(mbase, r)) continue;

@@ -37,13 +37,7 @@ class SendFile : public DoSendTest {
   }
   void importmsg(const std::vector<std::string>& header)
   {
-    const std::string body = "Text.\r\n";
-    std::string data;
-    for (const std::string& l : header) data += l + "\r\n";
-    data += "LEN: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-    const std::string fn = dir + "/IN.ZER";
-    std::ofstream(fn, std::ios::binary) << data;
-    ASSERT_TRUE(puffereinlesen(fn, "ZBOX", true, false, false, 0));
+    importzconnect(header);
     dbgo(mbase, dbphysrecs(mbase));
   }
   std::vector<BufferMsg> sent() { return readbuffer(buffer("ZBOX.PP")); }

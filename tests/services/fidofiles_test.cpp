@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "../nodelist/nodelist_ui_fixture.h"
+#include "fidoservices_fixture.h"
 #include "app/hooks.h"
 #include "base/settings.h"
 #include "base/uihooks.h"
@@ -29,20 +29,13 @@ namespace fs = std::filesystem;
 
 const taste keyf2{std::string("\0\x3c", 2)};
 
-class FidoFiles : public test::NodelistUi {
+class FidoFiles : public test::FidoServicesUi {
  protected:
   void SetUp() override
   {
-    NodelistUi::SetUp();
-    resetfidofiles();
-    resetnodelistdlg();
-    ownpath = dir + "/";
-    fs::current_path(dir);
-    masksetwrapmode(endonlast);
+    FidoServicesUi::SetUp();
     filepath = dir + "/DL/";
     fs::create_directories(filepath);
-    // The program directory holds FIDO\ as the program sees it.
-    fs::create_symlink(root / "FIDO", fs::path(dir) / "FIDO");
     apphooks.file_box.install([this](const std::string&, bool) { return picked; });
     uihooks.errsound.install([this] { ++errsounds; });
     nodeandbosslists();

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "../nodelist/nodelist_ui_fixture.h"
+#include "fidoservices_fixture.h"
 #include "base/settings.h"
 #include "nodelist/nodelistdlg.h"
 #include "nodelist/nodelookup.h"
@@ -102,17 +102,11 @@ TEST(FileSearchTerms, MarkedLinesOfOneNode)
   EXPECT_EQ(seekselection({}).names, "");
 }
 
-class FileSearch : public test::NodelistUi {
+class FileSearch : public test::FidoServicesUi {
  protected:
   void SetUp() override
   {
-    NodelistUi::SetUp();
-    resetfidofiles();
-    resetnodelistdlg();
-    ownpath = dir + "/";
-    fs::current_path(dir);
-    masksetwrapmode(endonlast);
-    fs::create_symlink(root / "FIDO", fs::path(dir) / "FIDO");
+    FidoServicesUi::SetUp();
     nodeandbosslists();
     opennodeindex(fido("NODELIST.IDX").string());
     deffidobox = "2:240/1";

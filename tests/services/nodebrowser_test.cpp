@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-#include "../nodelist/nodelist_ui_fixture.h"
+#include "fidoservices_fixture.h"
 #include "base/settings.h"
 #include "nodelist/nodelistdlg.h"
 #include "nodelist/nodelookup.h"
@@ -60,18 +60,12 @@ TEST(NodeBrowserFlags, PhonePrefixes)
   for (const auto& c : cases) EXPECT_EQ(normphone(c.in), c.out) << c.in;
 }
 
-class NodeBrowser : public test::NodelistUi {
+class NodeBrowser : public test::FidoServicesUi {
  protected:
   void SetUp() override
   {
-    NodelistUi::SetUp();
+    FidoServicesUi::SetUp();
     resetnodebrowser();
-    resetfidofiles();
-    resetnodelistdlg();
-    ownpath = dir + "/";
-    fs::current_path(dir);
-    masksetwrapmode(endonlast);
-    fs::create_symlink(root / "FIDO", fs::path(dir) / "FIDO");
     vorwahl = "49-631", natvorwahl = "0", intvorwahl = "00";
     copyfixture("POINTS2.LST");
     nodeandbosslists();
