@@ -327,7 +327,10 @@ TEST(GnuPGPresets, TheInstalledGnuPGTakesThem)
                           " --batch --quiet --pinentry-mode loopback --passphrase x --symmetric --rfc1991 -o /dev/null "
                           "2>/dev/null";
   EXPECT_NE(std::system(old.c_str()), 0);
-  fs::remove_all(home);
+  // The agent gpg started removes its sockets as it goes: stop it first.
+  std::system(("gpgconf --homedir " + home + " --kill all >/dev/null 2>&1").c_str());
+  std::error_code ec;
+  fs::remove_all(home, ec);
 }
 
 }  // namespace
