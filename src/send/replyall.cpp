@@ -465,7 +465,11 @@ void askrta(bool dwstart)
   bool used = false;
   for (int nt : {2, 40, 41, 50, 51, 52}) used = used || ntused[static_cast<std::size_t>(nt)] > 0;
   if (!(used && (rtamode & 128) && !dwfirststart)) {
-    if (dwfirststart) rtamode = 13;
+    // A first start never asks later: the mode it takes is kept at once.
+    if (dwfirststart) {
+      rtamode = 13;
+      if (dwstart) cfgsave();
+    }
     return;
   }
   const int n = std::clamp(ival(getres2(kModeAsk, 0)), 1, 15);

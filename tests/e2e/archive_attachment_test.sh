@@ -26,7 +26,7 @@ PY
 
 home="$work/home"
 mkdir -p "$home/FILES"
-printf 'UnZIP=unzip -o -qq $ARCHIV $DATEI\r\n' > "$home/DUNRIK.CFG"
+printf 'UnZIP=unzip -o -qq $ARCHIV $DATEI\r\nRTA-Mode=13\r\n' > "$home/DUNRIK.CFG"
 firststart "$work/FIX.ZER" "/DUNRIK/FILES"
 
 tm send-keys -t demo Home

@@ -63,7 +63,7 @@ quit
 # once the server is given.
 home="$work/home-shown"
 mkdir -p "$home"
-printf 'ShowUsername=J\r\n' > "$home/DUNRIK.CFG"
+printf 'ShowUsername=J\r\nRTA-Mode=13\r\n' > "$home/DUNRIK.CFG"
 runprogram "$home" "$DUNRIK_BIN"
 waitfor "<D>eutsch / <E>nglish ?"
 tm send-keys -t demo e

@@ -26,7 +26,7 @@ PY
 
 home="$work/home"
 mkdir -p "$home"
-printf 'UsePGP=J\r\nPGP-Version=GnuPG\r\nPGP-UserID=user@example.org\r\nPGP-Batchmode=J\r\n' > "$home/DUNRIK.CFG"
+printf 'UsePGP=J\r\nPGP-Version=GnuPG\r\nPGP-UserID=user@example.org\r\nPGP-Batchmode=J\r\nRTA-Mode=13\r\n' > "$home/DUNRIK.CFG"
 firststart "$work/FIX.ZER" "/DUNRIK/TALK"
 
 # The store holds the plain text (behind the buffer as it came in).

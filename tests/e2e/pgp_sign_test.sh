@@ -13,7 +13,7 @@ greetingfixture "$work/FIX.ZER"
 
 home="$work/home"
 mkdir -p "$home"
-printf 'UsePGP=J\r\nPGP-SignAll=J\r\nPGP-MIME=N\r\nPGP-Version=GnuPG\r\nPGP-UserID=anna@example.org\r\n' > "$home/DUNRIK.CFG"
+printf 'UsePGP=J\r\nPGP-SignAll=J\r\nPGP-MIME=N\r\nPGP-Version=GnuPG\r\nPGP-UserID=anna@example.org\r\nRTA-Mode=13\r\n' > "$home/DUNRIK.CFG"
 firststart "$work/FIX.ZER" "/DUNRIK/TALK"
 
 ontoboard "/DUNRIK/TALK"

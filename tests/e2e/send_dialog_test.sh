@@ -57,6 +57,9 @@ tm send-keys -t demo -l "maja@example.org"
 tm send-keys -t demo Enter
 waitfor "create?"
 tm send-keys -t demo y
+# The new user's form opens; Ctrl-Enter keeps it as it is.
+waitfor "Edit user"
+tm send-keys -t demo C-j
 waitfor "Private mail"
 tm send-keys -t demo S
 gone "Recipient"
