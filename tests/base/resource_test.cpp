@@ -328,6 +328,9 @@ TEST(Resource, OpenAndCloseTheProgramFile)
 {
   TempDir dir;
   const std::string good = dir.file("GOOD.RES", edgefile());
+  // The texts are one per process: a test before may have left the
+  // program's own file open.
+  if (resisopen()) closeresource();
   initresourceunit();
   EXPECT_FALSE(resisopen());
   EXPECT_EQ(getres(5), "fehlt: [5] ");
