@@ -43,11 +43,6 @@ void installservices()
     return unisel(static_cast<std::uint8_t>(typ), false, def);
   });
   installbrowsercommand("fs_command", [](View&, const CmdArgs& a) {
-    // Sending a file to a UUCP file server is not built yet.
-    if (!a.empty() && a[0] == "SENDEN") {
-      notbuiltbox(commandcall("fs_command", a));
-      return;
-    }
     fs_command(a.empty() ? "" : a[0], a.size() > 1 ? std::stoi(a[1]) : 0);
   });
   installbrowsercommand("fs_readlist", [](View&, const CmdArgs& a) { fs_readlist(!a.empty() && a[0] == "true"); });

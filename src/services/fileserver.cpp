@@ -30,12 +30,14 @@
 #include "msgbase/schema.h"
 #include "msgbase/viewstate.h"
 #include "platform/path.h"
+#include "send/dosend.h"
 #include "platform/system.h"
 #include "services/servicesend.h"
 #include "services/serviceshooks.h"
 #include "ui/buttons.h"
 #include "ui/keyhelp.h"
 #include "ui/lister.h"
+#include "ui/fileselector.h"
 #include "ui/maske.h"
 #include "ui/maske_edit.h"
 #include "ui/screenoutput.h"
@@ -98,10 +100,11 @@ std::string textfile(const std::vector<std::string>& lines, std::int32_t size)
 
 // Sends the text file to the file server: forced through the system
 // itself for UUCP file servers (uucp).
-void fscomm(const FsSystem& s, const std::string& text, const std::string& subject, bool uucp)
+void fscomm(const FsSystem& s, const std::string& text, const std::string& subject, bool uucp, bool binary = false)
 {
   DoSendArgs a;
   a.pm = true;
+  a.binary = binary;
   a.datei = text;
   const std::string domain = uucp || isbox(s.name) ? ntserverdomain(s.name) : ".ZER";
   a.empfaenger = s.fsname + "@" + s.name + domain;
@@ -391,6 +394,72 @@ void fs_readlist(bool msg)
   closebox();
 }
 
+bool uusendtestsourcefile(std::string& s, std::string& dest,
+                          const std::function<std::string(const std::string& mask)>& pick)
+{
+  std::error_code ec;
+  std::string path = trim(s);
+  if (path.empty()) path = "*.*";
+  const bool dirend = isdirsepa(path.back());
+  path = fs::absolute(dospath(path), ec).string();
+  if (dirend && !isdirsepa(path.back())) path += '/';
+  if (!existf(path)) {
+    if (path.find_first_of("*?") == std::string::npos) {
+      if (!isdirsepa(path.back())) {
+        rfehler(823);
+        return false;
+      }
+      path += "*.*";
+    }
+    path = pick(path);
+    if (path.empty() || !existf(path)) return false;
+  }
+  s = path;
+  if (trim(dest).empty()) dest = fnlower(fs::path(path).filename().string());
+  return true;
+}
+
+namespace {
+
+// Sends a file to a UUCP file server: a private binary message whose
+// subject is the file and whose text is where the server shall put it.
+void uusendfile(const FsSystem& s)
+{
+  std::string source = "*.*", dest;
+  std::int32_t x = 0, y = 0;
+  bool brk = false;
+  dialog(ival(getres2(818, 0)), 5, getres2(818, 1), x, y);
+  maddstring(3, 2, getres2(818, 2), source, 41, 70, "");
+  mhnr(890);
+  msetvfunc([](std::string& src) {
+    std::string d = getfield(2);
+    const bool ok = uusendtestsourcefile(src, d, [](const std::string& mask) {
+      return fsbox(screenlines / 2 - 5, mask, "", "", false, false, false);
+    });
+    if (ok && d != getfield(2)) setfield(2, d);
+    return ok;
+  });
+  maddstring(3, 4, getres2(818, 3), dest, 41, 79, "");
+  mhnr(890);
+  readmask(brk);
+  enddialog();
+  dest = trim(dest);
+  if (brk || dest.empty() || !existf(source)) return;
+  const std::string fn = textfile({dest}, 1000);
+  if (fn.empty()) return;
+  // No text to edit for the attached file and no crash call: the file
+  // goes out with the next netcall to the server.
+  const bool editattach = send::sendunit.editattach, nocrash = send::sendunit.nocrash;
+  send::sendunit.editattach = false;
+  send::sendunit.nocrash = true;
+  fscomm(s, fn, source, false, true);
+  send::sendunit.editattach = editattach;
+  send::sendunit.nocrash = nocrash;
+  _era(fn);
+}
+
+}  // namespace
+
 void fs_command(const std::string& comm, int request)
 {
   const std::string system = serviceshooks.unisel(3, "");
@@ -451,6 +520,8 @@ void fs_command(const std::string& comm, int request)
       fscomm(s, fn, "Request", true);
       _era(fn);
       askstart(s);
+    } else if (comm == "SENDEN") {
+      uusendfile(s);
     } else {
       rfehler(819);
     }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,9 +29,15 @@ void fs_readlist(bool msg);
 // stays.
 bool writeserverlist(const std::string& system, const std::string& source);
 // The menu's commands: "FILES", "HILFE", "SERVICE" with request 0; "" with
-// request 1 (files from the list) or 2 (files to another user). Sending a
-// file to a UUCP file server ("SENDEN") is refused with error 819.
+// request 1 (files from the list) or 2 (files to another user); "SENDEN"
+// sends a file to a UUCP file server.
 void fs_command(const std::string& comm, int request);
+// Checks the source of a file sent to a UUCP file server: an existing file
+// is taken as its full path; a mask, or a directory ending in "/", lets
+// pick choose a file (nothing chosen refuses); another name that does not
+// exist is error 823. An empty dest gets the file's name in lower case.
+bool uusendtestsourcefile(std::string& s, std::string& dest,
+                          const std::function<std::string(const std::string& mask)>& pick);
 // The own system's newsgroups from the UUCP sys file in the current
 // message, into the server's ".BBL" list.
 void getsysfile();
