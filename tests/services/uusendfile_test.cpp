@@ -33,6 +33,7 @@ class UuSendFile : public test::AppBoxUi {
   {
     AppBoxUi::SetUp();
     ownpath = dir + "/";
+    oldcwd = fs::current_path();
     fs::current_path(dir);
     masksetwrapmode(endonlast);
     installmsgbasehooks();
@@ -67,8 +68,10 @@ class UuSendFile : public test::AppBoxUi {
     msgbasehooks.dosend.reset();
     serviceshooks.reset();
     uihooks.rfehler.reset();
+    fs::current_path(oldcwd);
     AppBoxUi::TearDown();
   }
+  fs::path oldcwd;
   std::vector<DoSendArgs> sent;
   std::vector<std::string> text;
   std::vector<int> errs;
