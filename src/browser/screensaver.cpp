@@ -65,6 +65,7 @@ class Saver {
     while (!endflag_) {
       showstars();
       if (et_) showresttime();
+      screenflush();
       sdelay(200);
     }
   }
@@ -229,6 +230,7 @@ void screenshot()
     if (!brk) {
       if (writescreenshot(fn, app)) {
         message("OK.");
+        screenflush();
         if (useclip)
           writeclipfile(fn);
         else

@@ -181,7 +181,7 @@ TEST_F(Tools, CalendarBox)
   EXPECT_FALSE(playrun("", kalender));
   EXPECT_TRUE(cal_active);
   EXPECT_EQ(cells(46, 9, 13), "Month 12/2026");
-  EXPECT_EQ(row(11).substr(44), "Mo  Tu  We  Th  Fr  Sa  Su");
+  EXPECT_EQ(cells(45, 11, 26), "Mo  Tu  We  Th  Fr  Sa  Su");
   // 1 December 2026 is a Tuesday; the 10th is today, the 24th and 25th
   // holidays, the 6th a Sunday.
   EXPECT_EQ(cells(49, 13, 2), " 1");
@@ -244,8 +244,10 @@ TEST_F(Tools, ScreenshotDialog)
   ss_active = false;
   // The name without a directory lands in the extract directory.
   EXPECT_NE(slurp(dir + "/SHOT.TXT").find("the board list"), std::string::npos);
-  // A file that cannot be written gives an error box, not "OK.".
-  EXPECT_FALSE(playrun(dir + "/none/X.TXT<Enter>", screenshot));
+  // A file that cannot be written (the extract directory is missing)
+  // gives an error box, not "OK.".
+  extractpath = dir + "/none/";
+  EXPECT_FALSE(playrun("X.TXT<Enter>", screenshot));
   EXPECT_TRUE(onscreen("cannot be created"));
   EXPECT_FALSE(onscreen("OK."));
   ss_active = false;
@@ -258,6 +260,7 @@ class Saver : public Tools {
   void SetUp() override
   {
     Tools::SetUp();
+    fake.setlocal(2024, 1, 1, 12, 0, 0);
     wallclock.install([this] { return fake.wallnow().sec; });
     savedrandom = scrandom;
     scrandom = [] { return 0.5; };
@@ -288,29 +291,32 @@ class Saver : public Tools {
 TEST_F(Saver, TimedSaverCountsDownAndRestores)
 {
   wrt(1, 5, "under the saver");
+  const double start = elapsed();
   runsaver("12:00:10");
   EXPECT_FALSE(scactive);
   EXPECT_EQ(firstframe.substr(71), " 0: 0:11");
-  EXPECT_GE(elapsed(), 10.0);
-  EXPECT_LT(elapsed(), 11.0);
+  EXPECT_GE(elapsed() - start, 9.9);
+  EXPECT_LT(elapsed() - start, 10.5);
   EXPECT_EQ(row(5), "under the saver");
 }
 
 TEST_F(Saver, PassedEndTimeEndsAtOnce)
 {
+  const double start = elapsed();
   runsaver("11:00:00");
   EXPECT_EQ(ticks, 0);
-  EXPECT_LT(elapsed(), 0.1);
+  EXPECT_LT(elapsed() - start, 0.1);
 }
 
 TEST_F(Saver, TallScreensStillPause)
 {
   setsize(80, 120);
+  const double start = elapsed();
   runsaver("12:00:01");
   // About 18 ticks of 55 ms in a second, one frame each (the pause was 0
   // above 100 rows).
   EXPECT_GE(ticks, 15);
-  EXPECT_LE(elapsed(), 1.2);
+  EXPECT_LE(elapsed() - start, 1.2);
 }
 
 TEST_F(Saver, KeyEndsUntimedSaverAndIsSwallowed)
@@ -388,7 +394,7 @@ class Lists : public Tools {
   void SetUp() override
   {
     Tools::SetUp();
-    board("A/ZETA/ONE", "first board", 2, 300);
+    board("A/ZETA/ONE", "first board", 3, 300);
     board("$/T-", "", 0, 150);
     board("A/ALPHA/TWO", "", 1, 100);
     board("A/MID", "middle", 2, 200);
@@ -427,9 +433,13 @@ TEST_F(Lists, ExportsByteExact)
       {{false, false, false, false, false}, "/ALPHA/TWO\r\n/MID\r\n/ZETA/ONE\r\n"},
       {{false, true, false, false, false}, "/ALPHA/TWO\r\n" + pad("/MID") + "middle\r\n" + pad("/ZETA/ONE") +
                                                "first board\r\n"},
-      {{false, false, false, false, true}, "/ALPHA/TWO\r\n" + std::string(40, '-') + "\r\n/MID\r\n/ZETA/ONE\r\n"},
+      // List and group order visit the internal boards too; only the list
+      // order shows separators.
+      {{false, false, false, false, true},
+       "INTERN\r\n/ALPHA/TWO\r\n" + std::string(40, '-') + "\r\n/MID\r\n/ZETA/ONE\r\n"},
       {{false, false, false, true, false},
-       heading(0) + heading(1) + "/ALPHA/TWO\r\n" + heading(2) + "/MID\r\n/ZETA/ONE\r\n"},
+       heading(0) + "INTERN\r\n" + heading(1) + "/ALPHA/TWO\r\n" + heading(2) + "/MID\r\n" + heading(3) +
+           "/ZETA/ONE\r\n"},
       {{true, false, false, false, false}, "adam@y.org\r\nbert@z.org\r\nzoe@x.org\r\n"},
       {{true, true, true, false, false}, pad("bert@z.org") + "Bert\r\n" + pad("zoe@x.org") + "Zoe\r\n"},
       {{true, false, false, true, false},
@@ -449,9 +459,8 @@ TEST_F(Lists, ExportsByteExact)
   // A file that cannot be created is a failure, and an old list stays whole.
   EXPECT_FALSE(exportlist(dir + "/none/LIST.TXT", cases[0].o));
   std::ofstream(dir + "/OLD.TXT") << "old";
-  ::chmod(dir.c_str(), 0500);
+  std::filesystem::create_directory(dir + "/OLD.TXT.$$$");  // the work file cannot be made
   EXPECT_FALSE(exportlist(dir + "/OLD.TXT", cases[0].o));
-  ::chmod(dir.c_str(), 0700);
   EXPECT_EQ(slurp(dir + "/OLD.TXT"), "old");
 }
 

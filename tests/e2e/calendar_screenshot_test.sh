@@ -20,7 +20,7 @@ waitfor "Mo  Tu  We  Th  Fr  Sa  Su"
 # Day 1 stands in the column of its weekday (Monday first), on row 13.
 wd=$(date -d "$y-$m-01" +%u)
 col=$((41 + 4 * wd))
-cell=$(pane | sed -n 13p | cut -c"$col"-"$((col + 1))")
+cell=$(pane | sed -n 13p | python3 -c 'import sys; c = int(sys.argv[1]); print(sys.stdin.read()[c - 1:c + 1])' "$col")
 [ "$cell" = " 1" ] || fail "day 1 is not in column $col (weekday $wd): '$cell'"
 # The last day of the month lies where ncal puts it.
 last=$(ncal -h -M "$m" "$y" | tr -s ' ' '\n' | grep -E '^[0-9]+$' | tail -2 | head -1)
@@ -55,7 +55,7 @@ rows = data.split(b"\r\n")[:25]
 shot = ["".join(cell(b) for b in r).rstrip() for r in rows]
 pane = [l.rstrip("\n").rstrip() for l in open(sys.argv[2], encoding="utf-8")]
 pane += [""] * (25 - len(pane))
-clock = re.compile(r"\d\d:\d\d(:\d\d)?")
+clock = re.compile(r"\d\d[: ]\d\d([: ]\d\d)?")  # the clock, its colon flashing
 bad = [i + 1 for i in range(25) if clock.sub("hh:mm", shot[i]) != clock.sub("hh:mm", pane[i])]
 if bad:
     for i in bad:
