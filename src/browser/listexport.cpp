@@ -204,20 +204,34 @@ void dropclip(bool useclip, const std::string& fn)
   if (useclip) std::remove(dospath(fn).c_str());
 }
 
+// Asks for the list file to import; false (after the error box for a
+// missing file) when there is nothing to read.
+bool askimport(int prompt, std::string& fn, bool& useclip)
+{
+  fn = "*.*";
+  if (!askfile(getres2(456, prompt), fn, useclip)) return false;
+  if (existf(fn)) return true;
+  fehler(getres2(456, 2));
+  dropclip(useclip, fn);
+  return false;
+}
+
+// The import's count box: text at column 3 of line 2.
+void countbox(int width, const std::string& text)
+{
+  msgbox(width, 5, "", boxx, boxy);
+  attrtxt(col.colmbox);
+  wrt(boxx + 3, boxy + 2, text);
+}
+
 }  // namespace
 
 void importbrettliste()
 {
-  std::string fn = "*.*";
+  std::string fn;
   bool useclip = false;
-  if (!askfile(getres2(456, 1), fn, useclip)) return;
-  if (!existf(fn)) {
-    fehler(getres2(456, 2));
-    return;
-  }
-  msgbox(30, 5, "", boxx, boxy);
-  attrtxt(col.colmbox);
-  wrt(boxx + 3, boxy + 2, getres2(456, 3));
+  if (!askimport(1, fn, useclip)) return;
+  countbox(30, getres2(456, 3));
   importbrettfile(fn, [](int32_t n) { shownum(n, 22); });
   closebox();
   dropclip(useclip, fn);
@@ -225,13 +239,9 @@ void importbrettliste()
 
 void importuserliste()
 {
-  std::string fn = "*.*";
+  std::string fn;
   bool useclip = false;
-  if (!askfile(getres2(456, 11), fn, useclip)) return;
-  if (!existf(fn)) {
-    fehler(getres2(456, 2));
-    return;
-  }
+  if (!askimport(11, fn, useclip)) return;
   int32_t x = 0, y = 0;
   bool adrb = true, brk = false;
   dialog(38, 3, "", x, y);
@@ -242,9 +252,7 @@ void importuserliste()
     dropclip(useclip, fn);
     return;
   }
-  msgbox(34, 5, "", boxx, boxy);
-  attrtxt(col.colmbox);
-  wrt(boxx + 3, boxy + 2, getres2(456, 13));
+  countbox(34, getres2(456, 13));
   importuserfile(fn, adrb, [](int32_t n) { shownum(n, 26); });
   wkey(1, false);
   closebox();
@@ -299,10 +307,8 @@ void exportub(bool user)
   if (!useclip && fn.find(':') == std::string::npos && fn.find('\\') == std::string::npos &&
       fn.find('/') == std::string::npos)
     fn = extractpath + fn;
-  msgbox(34, 5, "", boxx, boxy);
-  attrtxt(col.colmbox);
   const std::string label = getres2(457, user ? 5 : 6);
-  wrt(boxx + 3, boxy + 2, label);
+  countbox(34, label);
   progcol = 3 + static_cast<int32_t>(label.size()) - 5;
   const bool ok = exportlist(fn, o, [](int32_t p) {
     char buf[16];

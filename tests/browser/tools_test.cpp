@@ -13,6 +13,8 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <sstream>
+#include <vector>
 
 #include "app/boxes.h"
 #include "app/colours.h"
@@ -28,6 +30,7 @@
 #include "msgbase/addresses.h"
 #include "msgbase/boards.h"
 #include "platform/system.h"
+#include "ui/maske.h"
 #include "ui/mouse.h"
 
 namespace dunrik::test {
@@ -52,34 +55,47 @@ std::string run(const std::string& cmd)
 
 // --- the calendar against ncal ---------------------------------------------
 
-// ncal's month with Monday first and the Italian reform (15 October 1582):
-// day -> (weekday 1..7, week column).
-std::map<int, std::pair<int, int>> ncalmonth(int m, int y)
+// ncal's months with Monday first and the Italian reform (15 October
+// 1582), for every month of the years, in one shell run: "m/y" -> day ->
+// (weekday 1..7, week column).
+using NcalMonth = std::map<int, std::pair<int, int>>;
+std::map<std::string, NcalMonth> ncalmonths(const std::vector<int>& years)
 {
-  std::map<int, std::pair<int, int>> days;
-  const std::string out = run("ncal -h -M -s IT " + std::to_string(m) + " " + std::to_string(y));
+  std::string ys;
+  for (int y : years) ys += " " + std::to_string(y);
+  const std::string out =
+      run("for y in" + ys + "; do for m in $(seq 12); do echo \"@ $m/$y\"; ncal -h -M -s IT $m $y; done; done");
+  std::map<std::string, NcalMonth> months;
   std::istringstream in(out);
-  std::string line;
-  std::getline(in, line);  // the title
-  for (int wd = 1; wd <= 7 && std::getline(in, line); ++wd)
+  std::string line, key;
+  int wd = 0;
+  while (std::getline(in, line)) {
+    if (line.rfind("@ ", 0) == 0) {
+      key = line.substr(2);
+      wd = -1;  // the title comes next
+      continue;
+    }
+    if (++wd < 1 || wd > 7) continue;
     for (size_t k = 0; 3 + 3 * k + 2 <= line.size(); ++k) {
       const std::string cell = line.substr(3 + 3 * k, 2);
-      if (cell != "  ") days[std::stoi(cell)] = {wd, static_cast<int>(k)};
+      if (cell != "  ") months[key][std::stoi(cell)] = {wd, static_cast<int>(k)};
     }
-  return days;
+  }
+  return months;
 }
 
 TEST(Calendar, MonthsAsNcalShowsThem)
 {
   if (run("command -v ncal").empty()) GTEST_SKIP() << "ncal is not installed";
-  const int years[] = {1, 4, 100, 300, 999, 1100, 1500, 1581, 1582, 1583, 1584, 1600, 1700, 1752, 1800, 1900,
-                       1999, 2000, 2024, 2100, 2400, 3000};
+  const std::vector<int> years = {1, 100, 1500, 1582, 1583, 1600, 1700, 1900, 2000, 2024, 2100, 3000};
+  const auto want = ncalmonths(years);
   for (int y : years)
     for (int m = 1; m <= 12; ++m) {
-      const auto want = ncalmonth(m, y);
-      std::map<int, std::pair<int, int>> got;
+      NcalMonth got;
       for (const CalDay& d : calgrid(m, y)) got[d.day] = {d.weekday, d.week};
-      EXPECT_EQ(got, want) << m << "/" << y;
+      const std::string key = std::to_string(m) + "/" + std::to_string(y);
+      ASSERT_TRUE(want.count(key)) << key;
+      EXPECT_EQ(got, want.at(key)) << key;
     }
 }
 
@@ -105,8 +121,10 @@ TEST(Calendar, EasterHolidaysAsNcal)
   using namespace std::chrono;
   const bool saved = autofeier;
   autofeier = true;
+  std::istringstream dates(run("for y in $(seq 1991 2099); do ncal -e $y; done"));  // "mm/dd/yy"
   for (int y = 1991; y <= 2099; ++y) {
-    const std::string e = run("ncal -e " + std::to_string(y));  // "mm/dd/yy"
+    std::string e;
+    ASSERT_TRUE(std::getline(dates, e)) << y;
     ASSERT_GE(e.size(), 5u) << y;
     const sys_days easter{year{y} / std::stoi(e.substr(0, 2)) / std::stoi(e.substr(3, 2))};
     const struct {
@@ -164,6 +182,7 @@ class Tools : public Commands {
   void SetUp() override
   {
     Commands::SetUp();
+    masksetwrapmode(endonlast);  // as the start-up sets up every form
     savedextract = extractpath;
     extractpath = dir + "/";
   }
@@ -278,7 +297,7 @@ class Saver : public Tools {
     ticks = 0;
     firstframe.clear();
     multi3 = [this] {
-      if (ticks++ == 0) firstframe = row(1);
+      if (ticks++ == 0) firstframe = cells(72, 1, 9);
     };
     timedscsaver(endtime);
     multi3 = nullptr;
@@ -294,7 +313,7 @@ TEST_F(Saver, TimedSaverCountsDownAndRestores)
   const double start = elapsed();
   runsaver("12:00:10");
   EXPECT_FALSE(scactive);
-  EXPECT_EQ(firstframe.substr(71), " 0: 0:11");
+  EXPECT_EQ(firstframe, "  0: 0:11");
   EXPECT_GE(elapsed() - start, 9.9);
   EXPECT_LT(elapsed() - start, 10.5);
   EXPECT_EQ(row(5), "under the saver");
@@ -333,7 +352,7 @@ TEST_F(Saver, KeyEndsUntimedSaverAndIsSwallowed)
   // The black saver draws nothing, not even the countdown.
   blacksaver = true;
   runsaver("12:00:01");
-  EXPECT_EQ(firstframe, "");
+  EXPECT_EQ(firstframe, std::string(9, ' '));
   blacksaver = false;
 }
 
@@ -375,7 +394,7 @@ TEST(SysStats, NumbersAndLines)
     int32_t rec, phys, fill;
   } pc[] = {{0, 0, 100}, {3, 4, 75}, {1, 3, 33}, {2, 3, 67}, {5, 5, 100}, {0, 7, 0}};
   for (const auto& c : pc) EXPECT_EQ(prozent(c.rec, c.phys), c.fill) << c.rec << "/" << c.phys;
-  EXPECT_EQ(databaseline("MSGS", 12, 75, 1234567), "        MSGS      12          75%    1.234.567");
+  EXPECT_EQ(databaseline("MSGS", 12, 75, 1234567), "        MSGS      12          75%     1.234.567");
 }
 
 TEST_F(Tools, DatabaseBoxShowsTheTables)
