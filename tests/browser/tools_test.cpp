@@ -566,6 +566,63 @@ TEST(ForeignImport, ConversionByType)
             "'/opt/dovek' -qz '-cBOX' '-bBOX' '-i/in/it'\\''s.qwk' '-o/in/' '-h/QWK/' -t30");
 }
 
+class Foreign : public Tools {
+ protected:
+  void SetUp() override
+  {
+    Tools::SetUp();
+    savedbox = defaultbox;
+    savedfido = deffidobox;
+    defaultbox = "ZBOX";
+    deffidobox = "FBOX";
+    for (const auto& [name, nt] : {std::pair<std::string, int>{"ZBOX", 2}, {"FBOX", 30}})
+      withtable("BOXEN", [&](DB d) {
+        dbappend(d);
+        dbwritestr(d, "boxname", name);
+        dbwritestr(d, "dateiname", name);
+        dbwriteint(d, "netztyp", nt);
+        dbflush(d);
+      });
+    savedpath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  }
+  void TearDown() override
+  {
+    ::setenv("PATH", savedpath.c_str(), 1);
+    defaultbox = savedbox;
+    deffidobox = savedfido;
+    Tools::TearDown();
+  }
+  std::string savedbox, savedfido, savedpath;
+};
+
+TEST_F(Foreign, ZConnectBufferIsReadInAndKept)
+{
+  const std::string fn = dir + "/IN.ZER";
+  std::ofstream(fn, std::ios::binary) << zconnect({"/NEW/FOREIGN", "far@example.org", "From afar", "20261201120000",
+                                                   "far1@example.org", "", "text\r\n"});
+  playrun(fn + "<Enter><Enter><Enter><Enter>", readfremdpuffer);
+  EXPECT_EQ(impnt, 0);
+  EXPECT_NE(base.boardrec("A/NEW/FOREIGN"), 0);
+  EXPECT_TRUE(std::filesystem::exists(fn));
+}
+
+TEST_F(Foreign, QwkConverterMissingOrFailing)
+{
+  const std::string fn = dir + "/MAIL.QWK";
+  std::ofstream(fn, std::ios::binary) << "qwk";
+  ::setenv("PATH", (dir + "/bin").c_str(), 1);
+  EXPECT_FALSE(playrun(fn + "<Enter><Enter><Enter><Enter>", readfremdpuffer));
+  EXPECT_EQ(impnt, 31);
+  EXPECT_TRUE(onscreen("DOVEK.EXE was not found"));
+  // A converter that ends with 0 instead of 100 wrote nothing to read.
+  std::filesystem::create_directories(dir + "/bin");
+  std::ofstream(dir + "/bin/DOVEK.EXE") << "#!/bin/sh\nexit 0\n";
+  std::filesystem::permissions(dir + "/bin/DOVEK.EXE", std::filesystem::perms::owner_all);
+  EXPECT_FALSE(playrun(fn + "<Enter><Enter><Enter><Enter>", readfremdpuffer));
+  EXPECT_TRUE(onscreen("error level 0"));
+  EXPECT_TRUE(std::filesystem::exists(fn));
+}
+
 TEST(ForeignImport, YuppieDirectory)
 {
   char tmpl[] = "/tmp/dunrik_yup_XXXXXX";
