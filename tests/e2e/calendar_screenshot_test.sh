@@ -3,7 +3,7 @@
 # English): Alt-K shows the current month with its weekdays in the columns
 # ncal gives them, Right turns to the next month, Esc closes it; Alt-I
 # writes the screen into a file of the extract directory that equals what
-# tmux shows (capture-pane), row by row.
+# tmux shows (capture-pane), row by row; Alt-1 starts the screen saver.
 set -euo pipefail
 
 . "$(dirname "$0")/tmux_program.sh"
@@ -64,5 +64,14 @@ if bad:
     sys.exit(1)
 PY
 
+# Alt-1 starts the screen saver: the screen goes dark until a key, which
+# the program never sees; then the board list is back.
+tm send-keys -t demo M-1
+gone "No board has messages"
+tm send-keys -t demo Tab
+waitfor "No board has messages"
+sleep 0.5
+pane | sed -n 2p | grep -qF "Info new messages" || fail "the key that ended the saver reached the program"
+
 quitprogram
-echo "calendar and screenshot: all checks passed"
+echo "calendar, screenshot and screen saver: all checks passed"
