@@ -84,7 +84,7 @@ std::map<std::string, NcalMonth> ncalmonths(const std::vector<int>& years)
   return months;
 }
 
-TEST(Calendar, MonthsAsNcalShowsThem)
+TEST(MonthCalendar, MonthsAsNcalShowsThem)
 {
   if (run("command -v ncal").empty()) GTEST_SKIP() << "ncal is not installed";
   const std::vector<int> years = {1, 100, 1500, 1582, 1583, 1600, 1700, 1900, 2000, 2024, 2100, 3000};
@@ -99,7 +99,7 @@ TEST(Calendar, MonthsAsNcalShowsThem)
     }
 }
 
-TEST(Calendar, EdgeMonths)
+TEST(MonthCalendar, EdgeMonths)
 {
   EXPECT_EQ(calfirstday(1, 2024), 1);
   EXPECT_EQ(calfirstday(9, 2024), 7);
@@ -115,7 +115,7 @@ TEST(Calendar, EdgeMonths)
   for (const auto& f : febs) EXPECT_EQ(calmonthdays(2, f.y), f.days) << f.y;
 }
 
-TEST(Calendar, EasterHolidaysAsNcal)
+TEST(MonthCalendar, EasterHolidaysAsNcal)
 {
   if (run("command -v ncal").empty()) GTEST_SKIP() << "ncal is not installed";
   using namespace std::chrono;
@@ -143,7 +143,7 @@ TEST(Calendar, EasterHolidaysAsNcal)
   autofeier = saved;
 }
 
-TEST(Calendar, OwnDatesAndOldYears)
+TEST(MonthCalendar, OwnDatesAndOldYears)
 {
   char tmpl[] = "/tmp/dunrik_feier_XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -162,7 +162,7 @@ TEST(Calendar, OwnDatesAndOldYears)
   std::filesystem::remove_all(tmpl);
 }
 
-TEST(Calendar, MouseAnchors)
+TEST(MonthCalendar, MouseAnchors)
 {
   const struct {
     taste in;
