@@ -280,7 +280,7 @@ class Saver : public Tools {
   {
     Tools::SetUp();
     fake.setlocal(2024, 1, 1, 12, 0, 0);
-    wallclock.install([this] { return fake.wallnow().sec; });
+    wallclock.install([] { return clock().wallnow().sec; });  // the fake clock while it is installed
     savedrandom = scrandom;
     scrandom = [] { return 0.5; };
   }
@@ -584,15 +584,20 @@ class Foreign : public Tools {
         dbflush(d);
       });
     savedpath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    savedcwd = std::filesystem::current_path();
   }
   void TearDown() override
   {
+    // An outside program leaves the working directory in the program
+    // directory, which goes with the fixture.
+    std::filesystem::current_path(savedcwd);
     ::setenv("PATH", savedpath.c_str(), 1);
     defaultbox = savedbox;
     deffidobox = savedfido;
     Tools::TearDown();
   }
   std::string savedbox, savedfido, savedpath;
+  std::filesystem::path savedcwd;
 };
 
 TEST_F(Foreign, ZConnectBufferIsReadInAndKept)
