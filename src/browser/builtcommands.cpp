@@ -7,6 +7,11 @@
 #include "app/infoboxes.h"
 #include "app/startpassword.h"
 #include "browser/browserhooks.h"
+#include "browser/calendar.h"
+#include "browser/foreignimport.h"
+#include "browser/listexport.h"
+#include "browser/screensaver.h"
+#include "browser/sysstats.h"
 #include "browser/commands.h"
 #include "browser/forms.h"
 #include "browser/reader.h"
@@ -66,6 +71,16 @@ void installbuiltcommands()
   installbrowsercommand("bezugneuaufbau", plain(bezugneuaufbau));
   installbrowsercommand("bezugreadmids", plain(bezugreadmids));
   installbrowsercommand("bd_setzen", [](View&, const CmdArgs& a) { bd_setzen(flag(a, 0)); });
+  installbrowsercommand("kalender", plain(kalender));
+  installbrowsercommand("screenshot", plain(screenshot));
+  installbrowsercommand("memstat", plain(memstat));
+  installbrowsercommand("databasestat", plain(databasestat));
+  installbrowsercommand("fragstat", plain(fragstat));
+  installbrowsercommand("importbrettliste", plain(importbrettliste));
+  installbrowsercommand("importuserliste", plain(importuserliste));
+  installbrowsercommand("exportub", [](View&, const CmdArgs& a) { exportub(flag(a, 0)); });
+  installbrowsercommand("readfremdpuffer", plain(readfremdpuffer));
+  installbrowsercommand("importyuppiebase", plain(importyuppiebase));
   installbrowsercommand("editfile", [](View&, const CmdArgs& a) {
     pushhp(static_cast<uint16_t>(num(a, 1)));
     editfile(text(a, 0), false, false, false, 0, false);

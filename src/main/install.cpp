@@ -35,6 +35,8 @@
 #include "app/fkeyprog.h"
 #include "browser/browserhooks.h"
 #include "browser/browserstate.h"
+#include "browser/calendar.h"
+#include "browser/screensaver.h"
 #include "browser/commands.h"
 #include "browser/view.h"
 #include "browser/writing.h"
@@ -130,6 +132,10 @@ void installprogramhooks()
     return minisel(x, y, title, entries, startpos);
   });
   runhooks.cfgsave.install([] { cfgsave(); });
+  // Alt+K, Alt+1 (and the idle saver), Alt+I.
+  runhooks.kalender.install([] { kalender(); });
+  runhooks.scsaver.install([] { scsaver(); });
+  runhooks.screenshot.install([] { screenshot(); });
   // The command-line automation, the automatic messages and the drop
   // directory at start, in idle time and at the end; the marker files of
   // an interrupted netcall run go at start.

@@ -1,0 +1,358 @@
+// Import of foreign buffers and of the Yuppie message base.
+#include "browser/foreignimport.h"
+
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <sstream>
+
+#include "app/boxes.h"
+#include "app/boxpar.h"
+#include "app/colours.h"
+#include "app/extprog.h"
+#include "app/filehelpers.h"
+#include "base/debug.h"
+#include "base/fileio.h"
+#include "base/resource.h"
+#include "base/settings.h"
+#include "base/strings.h"
+#include "base/uihooks.h"
+#include "database/dbindex.h"
+#include "browser/browserhooks.h"
+#include "config/lists/unisel.h"
+#include "convert/converterror.h"
+#include "convert/ombrel/ombrel_main.h"
+#include "convert/tulvo/tulvo.h"
+#include "msgbase/addresses.h"
+#include "msgbase/boxnettype.h"
+#include "msgbase/import.h"
+#include "msgbase/references.h"
+#include "msgbase/schema.h"
+#include "platform/path.h"
+#include "platform/system.h"
+#include "ui/maske.h"
+#include "ui/maske_edit.h"
+#include "ui/screenoutput.h"
+
+namespace dunrik {
+
+int8_t impnt = 0;
+
+namespace {
+
+bool endswithnocase(const std::string& s, const std::string& tail)
+{
+  return s.size() >= tail.size() && fnupper(s.substr(s.size() - tail.size())) == tail;
+}
+
+std::string firstline(const std::string& fn)
+{
+  std::ifstream in(dospath(fn), std::ios::binary);
+  std::string s;
+  char c;
+  while (s.size() < 4096 && in.get(c) && c != '\n') s += c;
+  if (!s.empty() && s.back() == '\r') s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+int8_t guessnettype(const std::string& fn)
+{
+  if (endswithnocase(fn, ".QWK")) return 31;
+  const std::string s = firstline(fn);
+  if (s == "\x01") return 3;
+  if (s.find('\0') != std::string::npos) return 30;
+  if (!s.empty() && s[0] == '#') return 20;
+  if (s.find('\\') != std::string::npos) return 10;
+  return 0;
+}
+
+FremdConversion fremdconversion(int imp, int nt, const std::string& file, const std::string& box,
+                                const std::string& magicnet, const std::string& magicbrett,
+                                const std::string& puffer)
+{
+  FremdConversion c;
+  const int t = imp == 31 ? 31 : nt;
+  switch (t) {
+    case 0:
+    case 2: c.kind = FremdConversion::none; break;
+    case 3:
+      c.kind = FremdConversion::ombrel;
+      c.args = {"-mz", "-n" + magicnet, file, puffer, box + ".BL"};
+      break;
+    case 10:
+    case 11:
+      c.kind = FremdConversion::ombrel;
+      c.args = {"-qz", file, puffer};
+      break;
+    case 20:
+      c.kind = FremdConversion::ombrel;
+      c.args = {"-sz", "-b" + box, "-h" + magicbrett, "-it", file, puffer};
+      break;
+    case 30: c.kind = FremdConversion::tulvo; break;
+    case 31: c.kind = FremdConversion::qwk; break;
+    default: c.kind = FremdConversion::unknown; break;
+  }
+  return c;
+}
+
+std::string qwkcommand(const std::string& prog, const std::string& serverfile, const std::string& box,
+                       const std::string& file, const std::string& dir, const std::string& magicbrett, bool fido)
+{
+  std::string c = shellquote(prog) + " -qz " + shellquote("-c" + serverfile) + " " + shellquote("-b" + box) +
+                  " " + shellquote("-i" + file) + " " + shellquote("-o" + dir) + " " +
+                  shellquote("-h" + magicbrett);
+  if (fido) c += " -t30";
+  return c;
+}
+
+std::string yuppiedir(const std::string& dir)
+{
+  const std::string d = adddirsepa(dir);
+  if (!existf(d + "AREABASE.DBF") && ispath(d + "MAILBASE")) return adddirsepa(d + "MAILBASE");
+  return d;
+}
+
+bool fehlerfidostammbox()
+{
+  if (deffidobox.empty()) {
+    fehler("Erst Fido-Stammbox w\x84hlen!");
+    return true;
+  }
+  if (!isbox(deffidobox)) {
+    fehler("Ung\x81ltige Fido-Stammbox: " + deffidobox);
+    return true;
+  }
+  return false;
+}
+
+namespace {
+
+// Tulvo from Fido to ZConnect in a box titled 30003.10; true on success.
+bool fidotozconnect(const std::string& in, const std::string& out)
+{
+  TulvoOptions o;
+  o.direction = 2;
+  o.infile = in;
+  o.outfile = dospathnew(out);
+  o.bretter = boxpar->magicbrett;
+  o.keepvia = keepvia;
+  int x = 0, y = 0;
+  msgbox(70, 10, getres2(30003, 10), x, y);
+  o.x = x + 3;
+  o.y = y + 2;
+  o.display = [](int px, int py, const std::string& text) { wrt(px, py, text); };
+  bool ok = false;
+  try {
+    ok = !convert(o).damaged;
+  } catch (const ConvertError& e) {
+    debuglog("dwimpexp", std::string("Tulvo: ") + e.what(), 1);
+  } catch (...) {
+    closebox();
+    throw;
+  }
+  closebox();
+  return ok;
+}
+
+// Ombrel in the program; its exit code. Console lines go to the log.
+int runombrel(const std::vector<std::string>& args)
+{
+  std::ostringstream con;
+  int rc = 2;
+  try {
+    rc = startombrel(args, con);
+  } catch (const std::exception& e) {
+    debuglog("dwimpexp", std::string("Ombrel: ") + e.what(), 1);
+  }
+  if (!con.str().empty()) debuglog("dwimpexp", "Ombrel: " + con.str(), 3);
+  return rc;
+}
+
+bool imptestpollbox(std::string& s)
+{
+  bool known = false;
+  uint8_t nt = 0;
+  withtable("BOXEN", [&](DB d) {
+    std::string box = trim(s);
+    seekleftbox(d, box);
+    if (dbeof(d) || !startswithnocase(dbreadstr(d, "boxname"), trim(s))) return;
+    known = true;
+    s = dbreadstr(d, "boxname");
+    nt = static_cast<uint8_t>(dbreadint(d, "netztyp"));
+  });
+  if (!known) {
+    rfehler(2412);
+    return false;
+  }
+  if (impnt == 31 && nt != 30 && nt != 31) {
+    rfehler(2413);
+    return false;
+  }
+  return true;
+}
+
+// The first server of net type nt in name order, or empty.
+std::string firstboxoftype(int nt)
+{
+  std::string found;
+  withtable("BOXEN", [&](DB d) {
+    dbsetindex(d, 1);
+    for (dbgotop(d); !dbeof(d) && found.empty(); dbnext(d))
+      if (dbreadint(d, "netztyp") == nt) found = dbreadstr(d, "boxname");
+  });
+  return found;
+}
+
+}  // namespace
+
+void readfremdpuffer()
+{
+  const std::string puffer = ownpath + "PUFFER";
+  if (ispath(puffer) && !puffer.empty()) {
+    rfehler1(741, "PUFFER");
+    return;
+  }
+  std::string fn = "*.*";
+  bool useclip = true;
+  if (!readfilename(getres(2420), fn, true, useclip)) return;
+  if (!existf(fn)) {
+    rfehler1(106, fn);
+    if (useclip) std::remove(dospath(fn).c_str());
+    return;
+  }
+  struct DropClip {
+    bool on;
+    std::string fn;
+    ~DropClip()
+    {
+      if (on) std::remove(dospath(fn).c_str());
+    }
+  } dropclip{useclip, fn};
+  const std::string upper = fnupper(fn);
+  if (upper.find("MAUS.LOG") != std::string::npos || upper.find("MAUSSTAT.LOG") != std::string::npos) {
+    // The MausNet log files have no reader in this program yet.
+    notbuiltbox("mauslogfiles");
+    return;
+  }
+  impnt = guessnettype(fn);
+  std::string box = impnt == 30 || impnt == 31 ? deffidobox : defaultbox;
+  if (box.empty() || (impnt != 0 && impnt != 30)) {
+    const std::string first = firstboxoftype(impnt);
+    if (!first.empty()) box = first;
+  }
+  bool red = false, eb = false, brk = false;
+  int x = 0, y = 0;
+  dialog(45, 8, "", x, y);
+  maddtext(3, 2, getres2(2421, 1), 0);
+  maddtext(3 + static_cast<int>(getres2(2421, 1).size()) + 1, 2, fitpath(fn, 28), col.coldiahigh);
+  maddstring(3, 4, getres2(2421, 2), box, 15, 20, "");
+  mhnr(760);
+  mappcustomsel(boxselproc, false);
+  msetvfunc(imptestpollbox);
+  maddbool(3, 6, getres2(2421, 3), red);
+  maddbool(3, 7, getres2(2421, 4), eb);
+  readmask(brk);
+  enddialog();
+  if (brk) return;
+  const uint8_t nt = ntboxnetztyp(box);
+  readboxpar(nt, box);
+  std::string buffer = puffer;
+  const FremdConversion c =
+      fremdconversion(impnt, nt, fn, box, boxpar->magicnet, boxpar->magicbrett, dospathnew(puffer));
+  long level = 0;
+  bool qwkfailed = false;
+  switch (c.kind) {
+    case FremdConversion::none: buffer = fn; break;
+    case FremdConversion::ombrel: level = runombrel(c.args); break;
+    case FremdConversion::tulvo: level = fidotozconnect(fn, puffer) ? 0 : 1; break;
+    case FremdConversion::qwk: {
+      const std::string prog = findexecutable("DOVEK.EXE");
+      if (prog.empty()) {
+        rfehler1(2414, "DOVEK.EXE");
+        return;
+      }
+      std::string dir, name, ext;
+      fsplit(fn, dir, name, ext);
+      level = runshell(qwkcommand(prog, getserverfilename(box, ""), box, fn, dir, boxpar->magicbrett, nt == 30), 600,
+                       1);
+      // Only the exit code 100 is success, and only a buffer it wrote is
+      // read: any other code (0 too) is a failure, shown with its number.
+      buffer = fn.substr(0, fn.size() >= 4 ? fn.size() - 4 : 0) + ".ZER";
+      if (level == 100 && existf(buffer))
+        level = 0;
+      else if (level == 0 || level == 100)
+        qwkfailed = true;
+      break;
+    }
+    case FremdConversion::unknown: rfehler(2410); return;
+  }
+  if (level != 0 || qwkfailed) {
+    if (impnt == 31 && level >= 90 && level <= 110)
+      fehler(getres2(2422, 4) + getres2(2422, static_cast<int>(level)));
+    else if (impnt == 31)
+      rfehler1(737, std::to_string(level));
+    else
+      rfehler(2411);
+    std::remove(dospath(puffer).c_str());
+    return;
+  }
+  if (puffereinlesen(buffer, box, red, false, eb, nt == 30 ? 1 : 0)) {
+    if (buffer == puffer) std::remove(dospath(puffer).c_str());
+    signal();
+  }
+}
+
+void importyuppiebase()
+{
+  const std::string harbex = findexecutable("HARBEX.EXE");
+  if (harbex.empty()) {
+    fehler("\"HARBEX.EXE\" fehlt!");
+    return;
+  }
+  if (fehlerfidostammbox()) return;
+  std::string answer;
+  bool brk = false;
+  int x = 0, y = 0;
+  dialog(56, 5, "", x, y);
+  maddtext(3, 2, "Geben Sie den Namen Ihres Yuppie-Verzeichnisses an:", 0);
+  maddstring(3, 4, "", answer, 50, 75, "");
+  readmask(brk);
+  enddialog();
+  if (brk || trim(answer).empty()) return;
+  std::string dir = adddirsepa(trim(answer));
+  if (!ispath(dir)) {
+    fehler("ung\x81ltiges Verzeichnis");
+    return;
+  }
+  dir = yuppiedir(dir);
+  if (!existf(dir + "AREABASE.DBF")) {
+    fehler("In diesem Verzeichnis befindet sich keine Yuppie-Datenbank.");
+    return;
+  }
+  if (!existf(dir + "NET-MAIL.DBF")) {
+    fehler(dir + "NET-MAIL.DBF fehlt");
+    return;
+  }
+  if (static_cast<double>(diskfree(".")) <= 2.5 * static_cast<double>(filemasksize(dir + "*.DBT"))) {
+    fehler("zu wenig freier Speicherplatz zum Einlesen der Daten");
+    return;
+  }
+  const std::string pkt = ownpath + "1.PKT", fpuffer = ownpath + "FPUFFER";
+  if (runshell(shellquote(harbex) + " " + shellquote(dir) + " " + shellquote(dospathnew(pkt)) + " " +
+                   shellquote(deffidobox),
+               300, 3) != 0) {
+    fehler("Fehler bei Nachrichtenkonvertierung");
+    return;
+  }
+  readboxpar(ntboxnetztyp(deffidobox), deffidobox);
+  if (!fidotozconnect(pkt, fpuffer)) {
+    fehler("Fehler bei Nachrichtenkonvertierung");
+    return;
+  }
+  std::remove(dospath(pkt).c_str());
+  if (puffereinlesen(fpuffer, deffidobox, true, false, false, 0)) std::remove(dospath(fpuffer).c_str());
+}
+
+}  // namespace dunrik
