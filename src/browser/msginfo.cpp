@@ -215,7 +215,7 @@ void msgs_tuple(bool elist, bool rlist)
       {43, strs(dbreadintn(mbase, mb_origdatum))},
       {44, strs(dbreadintn(mbase, mb_empfdatum))},
       {45, num(mb_groesse)},
-      {46, dbreadstrn(mbase, mb_typ)},
+      {46, std::string(1, static_cast<char>(dbreadintn(mbase, mb_typ)))},
       {47, num(mb_halteflags)},
       {48, num(mb_gelesen)},
       {49, hx(mb_unversandt)},
@@ -404,7 +404,7 @@ void showheader()
     int32_t size = hds;
     xmemread(0, size, data.data());
     data.resize(static_cast<std::size_t>(std::max<int32_t>(0, size)));
-    if (!replacefile(fn, data, 0600)) return;
+    if (!replacefile(dospath(fn), data, 0600)) return;
   }
   const uint8_t saved = listmakros;
   listmakros = 16;

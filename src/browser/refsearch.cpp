@@ -115,10 +115,11 @@ void bezuege_suchen(bool& brk)
     dbgo(mbase, here);
   }
   std::string user;
-  if (ref.empty() && dbreadstrn(mbase, mb_typ) == "T") {
+  if (ref.empty() && dbreadintn(mbase, mb_typ) == 'T') {
     std::string text;
     if (hds > 1) {
-      int32_t size = kQuoteBytes;
+      // The text only: the store holds the next message behind it.
+      int32_t size = std::clamp<int32_t>(dbreadintn(mbase, mb_msgsize) - hds, 0, kQuoteBytes);
       text.resize(static_cast<std::size_t>(size));
       xmemread(hds, size, text.data());
       text.resize(static_cast<std::size_t>(std::max<int32_t>(0, size)));

@@ -121,7 +121,7 @@ struct Level {
 
 class TreeBuilder {
  public:
-  explicit TreeBuilder(int32_t missing) : missing_(missing) {}
+  explicit TreeBuilder(int32_t missing) : missing_(missing), missingroot_(missing != 0) {}
 
   void run(int32_t root, const std::string& betr, const std::string& brett)
   {
@@ -177,17 +177,21 @@ class TreeBuilder {
       return;
     }
     Level l;
+    // In place of a missing parent the path holds nothing.
+    const bool rootofmissing = id != 0 && missingroot_;
+    missingroot_ = false;
     l.answers = gatheranswers(id);
     if (l.answers.empty()) return;
     l.ebene = ebene + 1;
     l.spuren = spuren;
     l.betr = ownbetr;
     l.brett = ownbrett;
-    l.msgpos = rec;
+    l.msgpos = rootofmissing ? 0 : rec;
     stack_.push_back(std::move(l));
   }
 
   int32_t missing_;
+  bool missingroot_;
   std::vector<Level> stack_;
 };
 

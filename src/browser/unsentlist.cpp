@@ -65,7 +65,7 @@ bool matches(const THeader& hd)
   const int32_t uv = dbreadintn(mbase, mb_unversandt);
   if (!(uv & 1) || !eq_betreff(hd.betreff) || dbreadstrn(mbase, mb_msgid) != formmsgid(hd.msgid)) return false;
   // Coded, signed and binary messages are stored in another size.
-  return dbreadintn(mbase, mb_groesse) == hd.groesse || dbreadstrn(mbase, mb_typ) == "B" || (uv & 4) ||
+  return dbreadintn(mbase, mb_groesse) == hd.groesse || dbreadintn(mbase, mb_typ) == 'B' || (uv & 4) ||
          (dbreadintn(mbase, mb_netztyp) & 0x4000);
 }
 

@@ -4,9 +4,9 @@
 Input lines: "id ref date board" (ref "-" for none; date a sortable
 number; one line per stored copy, crosspost copies next to each other with
 the same id, first copy first), in the order the messages were stored.
-Arguments: the input file, the id the tree is opened on and the board it
-lies in. Output: one line "level id board" per tree line, in display
-order. Each message is linked to its last reference; answers are listed
+Arguments: the input file, then pairs of the id a tree is opened on and
+the board it lies in. Output per pair: a line "== id", then one line
+"level id board" per tree line, in display order. Each message is linked to its last reference; answers are listed
 oldest first, sorted in groups of 205 in storage order; of a crossposted
 answer the copy in the board the tree was opened on, else its first copy.
 A parent missing from the base stands at level 0 unseen, and its answers
@@ -17,11 +17,16 @@ BMAX = 205
 MAXLEVEL = 512
 
 def main():
-    path, opened, openboard = sys.argv[1], sys.argv[2], sys.argv[3]
+    path = sys.argv[1]
     msgs = []
     for line in open(path):
         mid, ref, date, board = line.split()
         msgs.append((mid, None if ref == "-" else ref, int(date), board))
+    for i in range(2, len(sys.argv), 2):
+        print("==", sys.argv[i])
+        tree(msgs, sys.argv[i], sys.argv[i + 1])
+
+def tree(msgs, opened, openboard):
     ids = {m[0] for m in msgs}
     byid = {}
     for m in msgs:

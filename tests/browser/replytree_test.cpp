@@ -10,6 +10,8 @@
 #include <random>
 #include <sstream>
 
+#include "base/numfmt.h"
+#include "base/strings.h"
 #include "browser/replytree.h"
 #include "browser_fixture.h"
 #include "msgbase/marks.h"
@@ -101,7 +103,8 @@ class ReplyTree : public BrowserFixture {
     }
     return r;
   }
-  std::string oracle(const std::string& id, const std::string& board)
+  // The oracle's trees for the pairs of id and board in args.
+  std::string oracle(const std::string& args)
   {
     const std::string in = dir + "/oracle.in";
     {
@@ -109,8 +112,7 @@ class ReplyTree : public BrowserFixture {
       for (const Msg& m : msgs_)
         for (const std::string& b : m.boards) f << m.id << " " << (m.ref.empty() ? "-" : m.ref) << " " << m.minutes << " " << lower(b) << "\n";
     }
-    const std::string lowboard = lower(board);
-    const std::string cmd = "python3 " DUNRIK_SOURCE_DIR "/tests/browser/replytree_oracle.py " + in + " '" + id + "' " + lowboard;
+    const std::string cmd = "python3 " DUNRIK_SOURCE_DIR "/tests/browser/replytree_oracle.py " + in + args;
     std::string out;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return "popen failed";
@@ -156,6 +158,8 @@ TEST_F(ReplyTree, GeneratedThreadsEqualTheOracle)
     all.push_back({"b" + std::to_string(i) + "@example.org", "big@example.org", 2000 - i, {"/B"}});
   // Crossposted answers: one lies in /C and /D, one in /D and /E.
   all.push_back({"xroot@example.org", "", 10, {"/C"}});
+  all.push_back({"dseed@example.org", "", 10, {"/D"}});  // the boards exist
+  all.push_back({"eseed@example.org", "", 10, {"/E"}});
   all.push_back({"x1@example.org", "xroot@example.org", 11, {"/D", "/C"}});
   all.push_back({"x2@example.org", "xroot@example.org", 12, {"/D", "/E"}});
   all.push_back({"x3@example.org", "x2@example.org", 13, {"/C"}});
@@ -165,10 +169,13 @@ TEST_F(ReplyTree, GeneratedThreadsEqualTheOracle)
       {"t37@example.org", "/A"}, {"t0@example.org", "/A"},     {"mt17@example.org", "/A"},
       {"b250@example.org", "/B"}, {"xroot@example.org", "/C"}, {"x1@example.org", "/D"},
   };
+  std::string got, args;
   for (const auto& [id, board] : opened) {
     build(id, board);
-    EXPECT_EQ(ours(), oracle(id, board)) << id;
+    got += "== " + std::string(id) + "\n" + ours();
+    args += std::string(" '") + id + "' " + lower(board);
   }
+  EXPECT_EQ(got, oracle(args));
   // The missing parent's answers start on level 1, the big thread is wide.
   build("mt5@example.org", "/A");
   EXPECT_EQ(replytreeitems.front().ebene, 1);
