@@ -107,6 +107,14 @@ TEST_F(MsgInfo, WindowAndSubWindows)
   EXPECT_TRUE(onscreen("/DUNRIK/TALK"));
   EXPECT_TRUE(onscreen("/NET/RFC"));
   EXPECT_TRUE(run("de<Esc><Esc>", msg_info));
+  // A private-mail board offers the spam rating; S shows it and the
+  // information window closes with it.
+  dbgo(mbase, FixtureBase::msgrec("Mail one"));
+  EXPECT_FALSE(run("", msg_info));
+  EXPECT_TRUE(onscreen("S=" + getres2(459, 70)));
+  EXPECT_FALSE(run("s", msg_info));
+  EXPECT_TRUE(onscreen(getres2(459, 72).substr(0, getres2(459, 72).find('%'))));
+  EXPECT_TRUE(run("s<Esc>", msg_info));
   // The raw header in the lister.
   dbgo(mbase, FixtureBase::msgrec("Talk 07"));
   EXPECT_FALSE(run("", showheader));
