@@ -9,11 +9,9 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "base/settings.h"
 #include "browser/replytree.h"
 #include "database/database.h"
 #include "database/dbindex.h"
@@ -21,8 +19,8 @@
 #include "msgbase/import.h"
 #include "msgbase/schema.h"
 #include "msgbase/spamfilter.h"
-#include "msgbase/store.h"
 #include "msgformat/header.h"
+#include "sendbase.h"
 
 namespace dunrik {
 namespace {
@@ -44,40 +42,23 @@ std::string msg(const std::string& id, const std::string& ref, int n)
 }
 
 struct TreeBase {
-  std::string dir;
+  bench::SendBenchBase base{"tree"};
   int32_t root = 0;
   TreeBase(int fanout, int depth)
   {
-    char tmpl[] = "/tmp/dunrik_tree_bench_XXXXXX";
-    if (!mkdtemp(tmpl)) std::abort();
-    dir = tmpl;
-    ownpath = dir + "/";
-    resetsettings();
-    std::filesystem::create_directories(dir + "/LOG");
-    installmsgbasehooks();
-    for (const MsgbaseTable& t : msgbasetables()) createmsgbasetable(t.name);
-    opendatabases();
-    getfieldnumbers();
-    getablsizes();
     std::string b = msg("root@bench", "", 0);
     int n = 1;
     for (int f = 0; f < fanout; ++f)
       for (int d = 0; d < depth; ++d, ++n)
         b += msg("m" + std::to_string(f) + "." + std::to_string(d) + "@bench",
                  d ? "m" + std::to_string(f) + "." + std::to_string(d - 1) + "@bench" : "root@bench", n);
-    std::ofstream(dir + "/TREE.ZER", std::ios::binary) << b;
-    if (!puffereinlesen(dir + "/TREE.ZER", "", false, false, false, 0)) std::abort();
+    std::ofstream(base.dir + "/TREE.ZER", std::ios::binary) << b;
+    if (!puffereinlesen(base.dir + "/TREE.ZER", "", false, false, false, 0)) std::abort();
     dbsetindex(mbase, 0);
     for (dbgotop(mbase); !dbeof(mbase) && !root; dbskip(mbase, 1))
       if (dbreadstrn(mbase, mb_msgid) == formmsgid("root@bench")) root = dbrecno(mbase);
   }
-  ~TreeBase()
-  {
-    closeablage();
-    closespamfilter();
-    closedatabases();
-    std::filesystem::remove_all(dir);
-  }
+  ~TreeBase() { closespamfilter(); }
 };
 
 void BM_ReplyTreeOfOneThread(benchmark::State& state)

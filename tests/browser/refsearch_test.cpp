@@ -48,6 +48,16 @@ class RefSearch : public BrowserFixture {
     std::ofstream(fn, std::ios::binary) << b;
     ASSERT_TRUE(puffereinlesen(fn, "", true, false, false, 0));
   }
+  // MSGS on index 1, on the message from sender.
+  static void from(const std::string& sender)
+  {
+    int32_t r = 0;
+    dbsetindex(mbase, 0);
+    for (dbgotop(mbase); !dbeof(mbase); dbskip(mbase, 1))
+      if (dbreadstrn(mbase, mb_absender) == sender) r = dbrecno(mbase);
+    dbsetindex(mbase, 1);
+    dbgo(mbase, r);
+  }
   std::vector<std::string> search(const std::string& subject, bool& brk)
   {
     dbsetindex(mbase, 1);
@@ -84,23 +94,13 @@ TEST_F(RefSearch, ByReferenceQuoteAndSubject)
   EXPECT_EQ(search("Other", brk), (std::vector<std::string>{}));
   EXPECT_FALSE(brk);
   // The quoted address: only that sender, the first hit.
-  int32_t addr = 0;
-  dbsetindex(mbase, 0);
-  for (dbgotop(mbase); !dbeof(mbase); dbskip(mbase, 1))
-    if (dbreadstrn(mbase, mb_absender) == "addr@x.org") addr = dbrecno(mbase);
-  dbsetindex(mbase, 1);
-  dbgo(mbase, addr);
+  from("addr@x.org");
   bezuege_suchen(brk);
   ASSERT_EQ(marked.size(), 1u);
   dbgo(mbase, marked[0].recno);
   EXPECT_EQ(dbreadstrn(mbase, mb_absender), "two@x.org");
   // The reference table.
-  int32_t chain = 0;
-  dbsetindex(mbase, 0);
-  for (dbgotop(mbase); !dbeof(mbase); dbskip(mbase, 1))
-    if (dbreadstrn(mbase, mb_absender) == "chain@x.org") chain = dbrecno(mbase);
-  dbsetindex(mbase, 1);
-  dbgo(mbase, chain);
+  from("chain@x.org");
   bezuege_suchen(brk);
   ASSERT_EQ(marked.size(), 1u);
   dbgo(mbase, marked[0].recno);
