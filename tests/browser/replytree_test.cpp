@@ -12,7 +12,10 @@
 
 #include "base/numfmt.h"
 #include "base/strings.h"
+#include "base/hooks.h"
+#include "browser/reader.h"
 #include "browser/replytree.h"
+#include "database/dbtable.h"
 #include "browser_fixture.h"
 #include "msgbase/marks.h"
 #include "msgformat/header.h"
@@ -282,6 +285,59 @@ TEST_F(ReplyTree, MovesThroughAThread)
     EXPECT_EQ((std::vector<bool>{l, rt, u, d}), (std::vector<bool>{f.l, f.r, f.u, f.d})) << f.id;
     EXPECT_EQ(dbrecno(mbase), r);
   }
+}
+
+}  // namespace
+}  // namespace dunrik::test
+
+namespace dunrik::test {
+namespace {
+
+// The "#" command in the browser on the fixture base: refused without
+// answers, with an empty reference index and inside an open tree; shown
+// for the RFC question and its two answers.
+class ReplyTreeCommand : public BrowserFixture {
+ protected:
+  void SetUp() override
+  {
+    BrowserFixture::SetUp();
+    installreplytree();
+    uihooks.rfehler.install([this](int nr) { errors.push_back(nr); });
+  }
+  void TearDown() override
+  {
+    uihooks.rfehler.reset();
+    resetbrowserhooks();
+    readerhooks.reset();
+    msgbasehooks.replytree.reset();
+    msgbasehooks.closereplytree.reset();
+    BrowserFixture::TearDown();
+  }
+  std::vector<int> errors;
+};
+
+TEST_F(ReplyTreeCommand, RefusedOrShown)
+{
+  // A talk message has no answers.
+  EXPECT_FALSE(play(kViewBoards, "<Down><Enter>#"));
+  EXPECT_EQ(errors, (std::vector<int>{409}));
+  // The question in the RFC board: the tree view with both answers.
+  errors.clear();
+  EXPECT_FALSE(play(kViewBoards, "<Down><Down><Down><Down><Enter><Home>#"));
+  EXPECT_TRUE(errors.empty());
+  std::string screen;
+  for (int y = 1; y <= screenlines; ++y) screen += row(y) + "\n";
+  EXPECT_NE(screen.find("├──answer"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("└──answer"), std::string::npos) << screen;
+  EXPECT_FALSE(komaktiv);
+  EXPECT_TRUE(bs.replytree.empty());
+  // Inside the tree a second one is refused.
+  EXPECT_FALSE(play(kViewBoards, "<Down><Down><Down><Down><Enter><Home>##"));
+  EXPECT_EQ(errors, (std::vector<int>{406}));
+  errors.clear();
+  dbzap(bezbase);
+  EXPECT_FALSE(play(kViewBoards, "<Down><Down><Down><Down><Enter><Home>#"));
+  EXPECT_EQ(errors, (std::vector<int>{408}));
 }
 
 }  // namespace
