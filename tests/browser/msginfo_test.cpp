@@ -124,7 +124,7 @@ TEST_F(MsgInfo, WindowAndSubWindows)
 
 // --- unsent messages -----------------------------------------------------------
 
-class Unsent : public MsgInfo {
+class UnsentList : public MsgInfo {
  protected:
   void SetUp() override
   {
@@ -164,7 +164,7 @@ class Unsent : public MsgInfo {
   std::vector<std::string> errors, notes;
 };
 
-TEST_F(Unsent, BuffersOfServersAndNodes)
+TEST_F(UnsentList, BuffersOfServersAndNodes)
 {
   // A damaged buffer: its error names the server; the others are read.
   write("BOX.PP", "garbage line\r\n\r\n" + talk(5));
@@ -192,7 +192,7 @@ TEST_F(Unsent, BuffersOfServersAndNodes)
   EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(Unsent, TheViewOrANote)
+TEST_F(UnsentList, TheViewOrANote)
 {
   EXPECT_TRUE(run("", zeige_unversandt));
   EXPECT_EQ(notes, (std::vector<std::string>{getres(458)}));
