@@ -14,9 +14,13 @@
 #include "browser/sysstats.h"
 #include "browser/commands.h"
 #include "browser/forms.h"
+#include "browser/msginfo.h"
 #include "browser/reader.h"
+#include "browser/refsearch.h"
+#include "browser/replytree.h"
 #include "browser/search.h"
 #include "browser/smallcommands.h"
+#include "browser/unsentlist.h"
 #include "browser/view.h"
 #include "msgbase/bezugrebuild.h"
 #include "msgbase/boards.h"
@@ -50,6 +54,10 @@ void installbuiltcommands()
   installsearch();
   installlistcommands();
   installsmallcommands();
+  installreplytree();
+  installrefsearch();
+  installmsginfo();
+  installunsentlist();
   installbrowsercommand("tamrixinfo", plain(tamrixinfo));
   installbrowsercommand("terminal", [](View&, const CmdArgs& a) { terminal(flag(a, 0)); });
   installbrowsercommand("dosshell", plain(dosshell));
