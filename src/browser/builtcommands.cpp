@@ -12,6 +12,7 @@
 #include "browser/reader.h"
 #include "browser/search.h"
 #include "browser/smallcommands.h"
+#include "browser/statistics.h"
 #include "browser/view.h"
 #include "msgbase/bezugrebuild.h"
 #include "msgbase/boards.h"
@@ -45,6 +46,7 @@ void installbuiltcommands()
   installsearch();
   installlistcommands();
   installsmallcommands();
+  installstatistics();
   installbrowsercommand("tamrixinfo", plain(tamrixinfo));
   installbrowsercommand("terminal", [](View&, const CmdArgs& a) { terminal(flag(a, 0)); });
   installbrowsercommand("dosshell", plain(dosshell));
