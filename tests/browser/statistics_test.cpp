@@ -2,20 +2,79 @@
 // synthetic tables above 2^31 bytes, group statistics, the charge counter on
 // a hand-made call log, the unsent-buffer table, the nodelist statistics on
 // a crafted list, and the age of the last netcall.
+#include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <sstream>
 
 #include "app/language.h"
+#include "app/startchecks.h"
 #include "base/calendar.h"
 #include "browser/statistics.h"
 #include "commands_fixture.h"
+#include "base/strings.h"
+#include "database/database.h"
+#include "database/dbindex.h"
 #include "msgbase/marks.h"
+#include "msgbase/schema.h"
 
 namespace dunrik::test {
 namespace {
 
-class Stats : public Commands {};
+class Stats : public Commands {
+ protected:
+  void TearDown() override
+  {
+    locgruppe = savedloc;
+    bmarked.clear();
+    Commands::TearDown();
+  }
+  int32_t savedloc = locgruppe;
+  int32_t newgroup(const std::string& name)
+  {
+    int32_t g = 0;
+    withtable("GRUPPEN", [&](DB d) {
+      dbappend(d);
+      dbwritestr(d, "name", name);
+      dbflush(d);
+      g = dbreadint(d, "int_nr");
+    });
+    return g;
+  }
+  void setgroup(const std::string& board, int32_t g)
+  {
+    dbsetindex(bbase, 1);
+    dbseek(bbase, 1, upper437(board));
+    ASSERT_TRUE(dbfound()) << board;
+    dbwritenint(bbase, bb_gruppe, g);
+  }
+  // Groups: "Talk" holds the DUNRIK boards, "Nets" the NET boards and the
+  // private-mail boards, "Local" the separators; "Idle" has no board.
+  void groups()
+  {
+    const int32_t talk = newgroup("Talk"), nets = newgroup("Nets"), local = newgroup("Local");
+    newgroup("Idle");
+    for (const char* b : {"A/DUNRIK/TALK", "A/DUNRIK/SIZES"}) setgroup(b, talk);
+    for (const char* b : {"A/NET/RFC", "A/NET/FIDO", "A/NET/READ", "1/point/dunrik.test", "1/MAJA"}) setgroup(b, nets);
+    for (const char* b : {"$/T=", "$/T-"}) setgroup(b, local);
+    locgruppe = local;
+  }
+};
+
+// Compares text with the golden file tests/data/statistics/name
+// (DUNRIK_REGOLD=1 writes it instead).
+void golden(const std::string& name, const std::string& text)
+{
+  const std::string fn = std::string(DUNRIK_TEST_DATA) + "/statistics/" + name;
+  if (std::getenv("DUNRIK_REGOLD")) {
+    std::filesystem::create_directories(std::string(DUNRIK_TEST_DATA) + "/statistics");
+    std::ofstream(fn, std::ios::binary) << text;
+  }
+  std::ifstream in(fn, std::ios::binary);
+  const std::string want{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(text, want) << name;
+}
 
 std::string report(const StatTable& t, const MultistatHead& h)
 {
@@ -92,11 +151,11 @@ TEST_F(Stats, BoardReportHoldTimesAndOneMark)
             "\n"
             "   #  Board                                         KB  Messages       %   Hold\n"
             "------------------------------------------------------------------------------\n"
-            "   1  KEPT                                           4         4    80.0    365\n"
-            "   2  HELD                                           1         1    20.0    #14\n"
-            "   3  EMPTY                                          0         0     0.0\n"
+            "   1  /KEPT                                        4         4    80.0    365\n"
+            "   2  /HELD                                        1         1    20.0    #14\n"
+            "   3  /EMPTY                                       0         0     0.0\n"
             "------------------------------------------------------------------------------\n"
-            " Total                                              5         5   100.0\n"
+            " Total                                             5         5   100.0\n"
             "------------------------------------------------------------------------------\n"
             "\n");
 }
@@ -127,11 +186,21 @@ TEST_F(Stats, BoardStatisticsOnTheFixtureBase)
             "\n"
             "   #  Board                                         KB  Messages       %   Hold\n"
             "------------------------------------------------------------------------------\n"
-            "GOLDEN\n");
+            "   1  /DUNRIK/SIZES                             1044         3   100.0     14\n"
+            "   2  /DUNRIK/TALK                                 0        31     0.0     14\n"
+            "   3  /NET/RFC                                     0         4     0.0\n"
+            "   4  /NET/READ                                    0         1     0.0     14\n"
+            "   5  /NET/FIDO                                    0         1     0.0     14\n"
+            "------------------------------------------------------------------------------\n"
+            " Total                                          1044        40   100.0\n"
+            "------------------------------------------------------------------------------\n"
+            "\n");
 }
 
 TEST_F(Stats, SystemStatisticsOnTheFixtureBaseByReceptionDate)
 {
+  groups();
+  setgroup("A/DUNRIK/SIZES", locgruppe);  // left out: local
   MultistatOptions o;
   o.von = "01.12.26";
   o.bis = "10.12.26";
@@ -141,7 +210,20 @@ TEST_F(Stats, SystemStatisticsOnTheFixtureBaseByReceptionDate)
   ASSERT_TRUE(multistatcount(0, o, t));
   t.sortsys(false);
   MultistatHead h{"System statistics", "10.12.26", o.von, o.bis, false, 0, "", false};
-  EXPECT_EQ(report(t, h), "GOLDEN\n");
+  EXPECT_EQ(report(t, h),
+            "\n"
+            "System statistics of 10.12.26 (all boards)\n"
+            "Messages from 01.12.26 to 10.12.26\n"
+            "\n"
+            "   #  System              Messages            KB        %\n"
+            "---------------------------------------------------------\n"
+            "   1  example.org               33             0     91.7\n"
+            "   2  example.com                2             0      5.6\n"
+            "   3  2:240/5                    1             0      2.8\n"
+            "---------------------------------------------------------\n"
+            "Total                          36             0    100.0\n"
+            "---------------------------------------------------------\n"
+            "\n");
 }
 
 TEST_F(Stats, MarkedBoardsOnly)
@@ -168,16 +250,44 @@ TEST_F(Stats, GroupReportTruncatesKilobytes)
       {1, "Small", 2, 1023}, {2, "Empty", 0, 0}, {3, "Huge", 5, int64_t(5) << 30}};
   std::ostringstream out;
   writegruppenstat(out, rows, "10.12.26");
-  EXPECT_EQ(out.str(), "GOLDEN\n");
+  EXPECT_EQ(out.str(),
+            "\n"
+            "Group statistics of 10.12.26\n"
+            "\n"
+            "   #   Group                         KB     Messages         %\n"
+            "---------------------------------------------------------------\n"
+            "   1   Huge                      5242880            5     100.0\n"
+            "   2   Small                          0            2       0.0\n"
+            "   3   Empty                          0            0       0.0\n"
+            "---------------------------------------------------------------\n"
+            "Total                           5242880            7     100.0\n"
+            "---------------------------------------------------------------\n"
+            "\n");
 }
 
 TEST_F(Stats, GroupStatisticsOnTheFixtureBase)
 {
+  groups();
   std::vector<GroupRow> rows;
   ASSERT_TRUE(gruppenstatcount(rows));
   std::ostringstream out;
   writegruppenstat(out, rows, "10.12.26");
-  EXPECT_EQ(out.str(), "GOLDEN\n");
+  // Talk: 34 messages, 1,068,575 bytes and more, truncated; the groups
+  // without messages in name order.
+  EXPECT_EQ(out.str(),
+            "\n"
+            "Group statistics of 10.12.26\n"
+            "\n"
+            "   #   Group                         KB     Messages         %\n"
+            "---------------------------------------------------------------\n"
+            "   1   Talk                        1043           34     100.0\n"
+            "   2   Nets                           0            8       0.0\n"
+            "   3   Idle                           0            0       0.0\n"
+            "   4   Local                          0            0       0.0\n"
+            "---------------------------------------------------------------\n"
+            "Total                              1043           42     100.0\n"
+            "---------------------------------------------------------------\n"
+            "\n");
 }
 
 // --- charges -----------------------------------------------------------------------
@@ -215,10 +325,12 @@ TEST_F(Stats, ChargeReportOnAHandMadeLog)
   schalt(2024);
   std::ostringstream out;
   ASSERT_TRUE(writecallstat(out, all, 2024, "", true, 0.5));
-  EXPECT_EQ(out.str(), "GOLDEN\n");
+  // February 2024 has 29 columns; its largest day (1.20) gives the lines
+  // 1.50, 1.00 and 0.50; March between the months with calls has none.
+  golden("charges_2024.txt", out.str());
   std::ostringstream o2;
   ASSERT_TRUE(writecallstat(o2, one, 2024, "OTHER", false, 0.5));
-  EXPECT_EQ(o2.str(), "GOLDEN\n");
+  golden("charges_2024_other.txt", o2.str());
   CallTable none;
   std::ostringstream o3;
   EXPECT_FALSE(writecallstat(o3, none, 2024, "", true, 0.5));
@@ -282,9 +394,35 @@ TEST_F(Stats, BufferTableOrderLimitAndEmptyFiles)
 
 TEST_F(Stats, BufferLines)
 {
-  EXPECT_EQ(bufferline("MYBOX", 3, 0, 1500, 0, 20000, 0), "MYBOX                 3         21.500");
-  EXPECT_EQ(bufferline("MYBOX", 3, 2, 1500, 500, 0, 1000), "MYBOX             3 + 2        3.000");
+  EXPECT_EQ(bufferline("MYBOX", 3, 0, 1500, 0, 20000, 0), "MYBOX                 3          21.500");
+  EXPECT_EQ(bufferline("MYBOX", 3, 2, 1500, 500, 0, 1000), "MYBOX             3 + 2           3.000");
   EXPECT_EQ(bufferline("MYBOX", -1, 0, 1500, 0, 0, 0), "MYBOX            buffer damaged");
+}
+
+TEST_F(Stats, BufferBoxShowsCountsAndDamage)
+{
+  std::ofstream(ownpath + "GOOD.PP", std::ios::binary) << FixtureBase::buffer();
+  std::ofstream(ownpath + "BAD.PP", std::ios::binary) << "EMP: /X\r\nABS: a@b.c\r\nLEN: 1000\r\n\r\nshort\r\n";
+  EXPECT_FALSE(playrun("", [] { uv_stat(); }));  // the box waits for a key
+  const std::size_t size = FixtureBase::buffer().size();
+  std::string bytes = std::to_string(size);
+  for (int p = static_cast<int>(bytes.size()) - 3; p > 0; p -= 3) bytes.insert(static_cast<std::size_t>(p), ".");
+  bool good = false, bad = false;
+  for (int y = 1; y <= screenlines; ++y) {
+    const std::string r = row(y);
+    if (r.find("GOOD") != std::string::npos) good = r.find(bytes) != std::string::npos;
+    if (r.find("BAD") != std::string::npos) bad = r.find("buffer damaged") != std::string::npos;
+  }
+  EXPECT_TRUE(good) << bytes;
+  EXPECT_TRUE(bad) << [] {
+    std::string all;
+    for (int y = 1; y <= screenlines; ++y) all += row(y) + "\n";
+    return all;
+  }();
+  std::remove((ownpath + "GOOD.PP").c_str());
+  std::remove((ownpath + "BAD.PP").c_str());
+  EXPECT_FALSE(playrun("", [] { uv_stat(); }));
+  EXPECT_TRUE(onscreen("No unsent messages are waiting."));
 }
 
 // --- nodelist statistics -----------------------------------------------------------------
@@ -307,13 +445,36 @@ TEST_F(Stats, NodelistStatisticsOnACraftedList)
       "Host,100,Net_100,City,H,1-7,9600\r\n"
       ",1,A,B,C,D,9600,CM\r\n"
       "no comma line\r\n";
+  // Down counts only with countdown: one node, one flag 9600 and CM more.
   for (bool countdown : {false, true}) {
     NodeStat s(countdown, 3);
     std::istringstream in(list);
     ASSERT_TRUE(s.read(in, 0, 2));
     std::ostringstream out;
     s.output(out, {"NODELIST.123"}, 2, 2);
-    EXPECT_EQ(out.str(), "GOLDEN\n") << countdown;
+    EXPECT_EQ(out.str(),
+              "   Nodelist     | Zone                     |Region| Nets  | Nodes | Nodes/Net\n"
+              "   -------------+--------------------------+------+-------+-------+-----------\n"
+              "   NODELIST.123 |   1: North America       |    0 |     1 |     1 |      1\n"
+              "   NODELIST.123 |   2: Europe Zone         |    1 |     2 |     " + std::to_string(4 + countdown) + " |      2\n"
+              "   NODELIST.123 | (2)                      |    0 |     0 |     1 |      0\n"
+              "   -------------+--------------------------+------+-------+-------+-----------\n"
+              "   Total        |                           |    1 |     3 |     " + std::to_string(6 + countdown) + " |      2\n"
+              "\n\n"
+              "The 3 largest nets:\n"
+              "\n"
+              "   Net     | Host                           | Nodes\n"
+              "   --------+--------------------------------+------\n"
+              "   2:240   | Net 240                        |     " + std::to_string(2 + countdown) + "\n"
+              "   1:100   | Net 100                        |     1\n"
+              "   2:241   | Net 241                        |     1\n"
+              "\n\n"
+              "Flags:\n"
+              "\n"
+              "   9600         " + std::to_string(5 + countdown) + " | CM           " + std::to_string(6 + countdown) +
+                  " | XA           2 | \n"
+              "\n\n")
+        << countdown;
   }
 }
 
