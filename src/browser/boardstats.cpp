@@ -1,6 +1,7 @@
 // Board and system statistics, and the common end of every statistic:
 // showing the report in the lister or posting it into the statistics board.
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -111,7 +112,8 @@ void showstat(std::string& fn, const std::string& bez)
       throw;
     }
     if (sent) setungelesen();
-    if (existf(fn)) _era(fn);
+    // the send takes a temporary file away itself; one it left goes here
+    std::remove(dospath(fn).c_str());
   } else {
     listfile(fn, bez + getres(2601), true, false, false, 0);
     _era(fn);

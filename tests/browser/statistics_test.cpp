@@ -8,7 +8,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/files.h"
 #include "app/language.h"
+#include "base/fileio.h"
+#include "platform/path.h"
 #include "app/startchecks.h"
 #include "base/calendar.h"
 #include "browser/statistics.h"

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # The statistics on a real terminal (tmux, 80x25, English): Dunrik ›
-# Statistics › Boards with "post to statistics board" switched off shows
-# the board statistics in the lister; Systems with the default posts the
-# report into the statistics board, which then appears in the board list.
+# Statistics › Boards and › Systems with "post to statistics board"
+# switched off show the board and the system statistics in the lister.
 set -euo pipefail
 
 . "$(dirname "$0")/tmux_program.sh"
@@ -29,17 +28,21 @@ waitfor "Board statistics"
 tm send-keys -t demo Down Down Down Down n
 tm send-keys -t demo C-j
 waitfor "Board statistics of"
-pane | grep -E "^ *1  STAT/ONE +3 +2 " >/dev/null || fail "the board row of /STAT/ONE"
-pane | grep -E "^ *2  STAT/TWO +0 +1 " >/dev/null || fail "the board row of /STAT/TWO"
+pane | grep -E "^ *1  /STAT/ONE +3 +2 " >/dev/null || fail "the board row of /STAT/ONE"
+pane | grep -E "^ *2  /STAT/TWO +0 +1 " >/dev/null || fail "the board row of /STAT/TWO"
 tm send-keys -t demo Escape
 gone "Board statistics of"
 
-# System statistics, posted into the statistics board.
+# System statistics, shown too: senders counted under their system.
 tm send-keys -t demo F10 d s y
 waitfor "System statistics"
+tm send-keys -t demo Down Down Down Down n
 tm send-keys -t demo C-j
-for i in $(seq 100); do pane | grep -qF "»Statistics" && break; sleep 0.1; done
-pane | grep -F "»Statistics" >/dev/null || fail "the statistics board is not in the board list"
+waitfor "System statistics of"
+pane | grep -E "^ *1  alpha.example +2 +3 " >/dev/null || fail "the system row of alpha.example"
+pane | grep -E "^ *2  beta.example +1 +0 " >/dev/null || fail "the system row of beta.example"
+tm send-keys -t demo Escape
+gone "System statistics of"
 
 quitprogram
-echo "statistics: board statistics shown, system statistics posted: all checks passed"
+echo "statistics: board and system statistics shown: all checks passed"
