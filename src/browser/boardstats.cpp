@@ -99,7 +99,7 @@ void showstat(std::string& fn, const std::string& bez)
     send::SendArgs a;
     a.pm = false;
     a.datei = fn;
-    a.is_temp = true;
+    a.is_temp = false;  // removed here once the send is done
     a.is_file = false;
     a.empfaenger = statbrett;
     a.betreff = bez + getres(2600) + shortdate() + ", " + time().substr(0, 5);
@@ -112,7 +112,6 @@ void showstat(std::string& fn, const std::string& bez)
       throw;
     }
     if (sent) setungelesen();
-    // the send takes a temporary file away itself; one it left goes here
     std::remove(dospath(fn).c_str());
   } else {
     listfile(fn, bez + getres(2601), true, false, false, 0);
