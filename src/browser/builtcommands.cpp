@@ -21,6 +21,7 @@
 #include "browser/search.h"
 #include "browser/smallcommands.h"
 #include "browser/unsentlist.h"
+#include "browser/statistics.h"
 #include "browser/view.h"
 #include "msgbase/bezugrebuild.h"
 #include "msgbase/boards.h"
@@ -58,6 +59,7 @@ void installbuiltcommands()
   installrefsearch();
   installmsginfo();
   installunsentlist();
+  installstatistics();
   installbrowsercommand("tamrixinfo", plain(tamrixinfo));
   installbrowsercommand("terminal", [](View&, const CmdArgs& a) { terminal(flag(a, 0)); });
   installbrowsercommand("dosshell", plain(dosshell));

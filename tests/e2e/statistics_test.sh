@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The statistics on a real terminal (tmux, 80x25, English): Dunrik ›
+# Statistics › Boards and › Systems with "post to statistics board"
+# switched off show the board and the system statistics in the lister.
+set -euo pipefail
+
+. "$(dirname "$0")/tmux_program.sh"
+tmuxprogram statistics
+fail() { echo "$1"; pane; exit 1; }
+
+python3 - "$work/FIX.ZER" <<'PY'
+import sys
+out = []
+def msg(emp, abs_, bet, eda, mid, body="text\r\n"):
+    h = [f"EMP: {emp}", f"ABS: {abs_}", f"BET: {bet}", f"EDA: {eda}W+0", f"MID: {mid}", f"LEN: {len(body)}"]
+    out.append(("\r\n".join(h) + "\r\n\r\n" + body).encode())
+msg("/STAT/ONE", "a@alpha.example", "One", "20261101120000", "o1@example.org", "x" * 3000)
+msg("/STAT/ONE", "b@alpha.example", "Two", "20261102120000", "o2@example.org")
+msg("/STAT/TWO", "c@beta.example", "Three", "20261209120000", "n1@example.org")
+open(sys.argv[1], "wb").write(b"".join(out))
+PY
+
+firststart "$work/FIX.ZER" "/STAT/ONE"
+
+# Board statistics, shown: the fifth field is "post to statistics board".
+tm send-keys -t demo F10 d s b
+waitfor "Board statistics"
+tm send-keys -t demo Down Down Down Down n
+tm send-keys -t demo C-j
+waitfor "Board statistics of"
+pane | grep -E "^ *1  /STAT/ONE +3 +2 " >/dev/null || fail "the board row of /STAT/ONE"
+pane | grep -E "^ *2  /STAT/TWO +0 +1 " >/dev/null || fail "the board row of /STAT/TWO"
+tm send-keys -t demo Escape
+gone "Board statistics of"
+
+# System statistics, shown too: senders counted under their system.
+tm send-keys -t demo F10 d s y
+waitfor "System statistics"
+tm send-keys -t demo Down Down Down Down n
+tm send-keys -t demo C-j
+waitfor "System statistics of"
+pane | grep -E "^ *1  alpha.example +2 +3 " >/dev/null || fail "the system row of alpha.example"
+pane | grep -E "^ *2  beta.example +1 +0 " >/dev/null || fail "the system row of beta.example"
+tm send-keys -t demo Escape
+gone "System statistics of"
+
+quitprogram
+echo "statistics: board and system statistics shown: all checks passed"
