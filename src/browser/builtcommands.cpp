@@ -10,6 +10,7 @@
 #include "browser/commands.h"
 #include "browser/forms.h"
 #include "browser/reader.h"
+#include "browser/reorg.h"
 #include "browser/search.h"
 #include "browser/smallcommands.h"
 #include "browser/view.h"
@@ -45,6 +46,7 @@ void installbuiltcommands()
   installsearch();
   installlistcommands();
   installsmallcommands();
+  installreorgcommands();
   installbrowsercommand("tamrixinfo", plain(tamrixinfo));
   installbrowsercommand("terminal", [](View&, const CmdArgs& a) { terminal(flag(a, 0)); });
   installbrowsercommand("dosshell", plain(dosshell));
