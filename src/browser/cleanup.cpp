@@ -89,9 +89,10 @@ void bu_reorg(bool user, bool adrbuch)
         if (!(flags & 4) && trim(dbreadxstr(ubase, "adresse")).empty()) {
           bool esc = false;
           if (!confirm || readjnesc(getreps2(445, 9, shown.substr(0, 55)), true, esc)) {
+            const int32_t cur = dbrecno(ubase);
             dbnext(ubase);
             const int32_t following = dbeof(ubase) ? 0 : dbrecno(ubase);
-            dbskip(ubase, -1);
+            dbgo(ubase, cur);
             dbwritenint(ubase, ub_adrbuch, 0);
             ++done;
             next = false;

@@ -121,9 +121,10 @@ void dupekill(bool autodupekill)
       if (key != runkey) break;
       ++seen;
       if (key.size() > 10 && key == lastkey && (dbreadintn(dk, mb_unversandt) & 1) == 0) {
+        const int32_t cur = dbrecno(dk);
         dbnext(dk);
         const int32_t next = dbeof(dk) ? 0 : dbrecno(dk);
-        dbskip(dk, -1);
+        dbgo(dk, cur);
         dbwritenint(dk, mb_halteflags, 2);
         appendlog(log, logline(dk) + "\r\n");
         ++dupes;

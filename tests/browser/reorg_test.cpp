@@ -163,7 +163,7 @@ TEST_F(Reorg, ReorganisationPacksTheStores)
 {
   std::string b;
   for (int i = 0; i < 6; ++i) b += zc("/r/one", "r" + std::to_string(i) + "@x", i * 100);
-  b += zc("/r/one,/r/two", "cross@x", 77);
+  b += zc("/r/two", "two@x") + zc("/r/one,/r/two", "cross@x", 77);
   importbuffer(b);
   board("A/r/one", 1, 0);
   board("A/r/two", 1, 0);
@@ -178,7 +178,7 @@ TEST_F(Reorg, ReorganisationPacksTheStores)
   }
   const int store = field("r3@x", mb_ablage);
   playrun("<Enter><Enter><Enter><Enter>", [] { reorg_stat(false, false); });
-  EXPECT_EQ(dbreccount(mbase), 5);
+  EXPECT_EQ(dbreccount(mbase), 6);
   for (auto& [id, t] : text) {
     dbgo(mbase, rows(id).front());
     std::string now(t.size(), '\0');
@@ -191,7 +191,7 @@ TEST_F(Reorg, ReorganisationPacksTheStores)
     dbgo(mbase, rows("cross@x").back());
     return dbreadintn(mbase, mb_adresse);
   }());
-  int64_t sum = field("cross@x", mb_msgsize);
+  int64_t sum = field("cross@x", mb_msgsize) + field("two@x", mb_msgsize);
   for (auto& [id, t] : text) sum += static_cast<int64_t>(t.size());
   EXPECT_EQ(static_cast<int64_t>(std::filesystem::file_size(dir + "/" + afile(static_cast<uint8_t>(store)))), sum);
 }

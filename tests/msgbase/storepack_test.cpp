@@ -102,7 +102,7 @@ class StorePackTest : public MsgbaseTest {
   {
     std::string b;
     for (int i = 0; i < 10; ++i) b += zc("/a/one", "m" + std::to_string(i) + "@x", 10 + i * 37);
-    b += zc("/a/one,/b/two,/c/three", "cross@x", 300);
+    b += zc("/b/two", "two@x") + zc("/c/three", "three@x") + zc("/a/one,/b/two,/c/three", "cross@x", 300);
     b += zc("/a/one", "d1@x", 5000) + zc("/a/one", "u1@x") + zc("/a/one,/b/two", "x1@x", 50);
     import(b);
     setfield("d1@x", mb_halteflags, 2);
@@ -155,6 +155,7 @@ TEST_F(StorePackTest, KeepsSurvivorsByteForByteAndCopiesASharedTextOnce)
       EXPECT_EQ(dbreadintn(mbase, mb_gelesen), 1);
     }
   }
+  EXPECT_EQ(before.count("cross@x"), 3u);
   EXPECT_EQ(adr["cross@x"].size(), 1u);
   EXPECT_EQ(r.newsize, unique);
   EXPECT_EQ(static_cast<int64_t>(std::filesystem::file_size(path(afile(static_cast<uint8_t>(nr))))), unique);
