@@ -14,13 +14,13 @@ rowof() { pane | grep -nF -- "$1" | head -1 | cut -d: -f1 || true; }
 python3 - "$work/FIX.ZER" <<'PY'
 import sys
 out = []
-def msg(bet, mid, body):
-    h = ["EMP: /REORG/TALK", "ABS: maja@example.org", f"BET: {bet}", "EDA: 20261205120000W+0", f"MID: {mid}", f"LEN: {len(body)}"]
+def msg(bet, mid, body, hour):
+    h = ["EMP: /REORG/TALK", "ABS: maja@example.org", f"BET: {bet}", f"EDA: 202612051{hour}0000W+0", f"MID: {mid}", f"LEN: {len(body)}"]
     out.append(("\r\n".join(h) + "\r\n\r\n" + body).encode())
-msg("Drop one", "d1@example.org", "first text to drop\r\n" * 40)
-msg("Keep one", "k1@example.org", "Kept text number one.\r\n")
-msg("Drop two", "d2@example.org", "second text to drop\r\n" * 40)
-msg("Keep two", "k2@example.org", "Kept text number two.\r\n")
+msg("Drop one", "d1@example.org", "first text to drop\r\n" * 40, 1)
+msg("Keep one", "k1@example.org", "Kept text number one.\r\nIts second line.\r\n" * 5, 2)
+msg("Drop two", "d2@example.org", "second text to drop\r\n" * 40, 3)
+msg("Keep two", "k2@example.org", "Kept text number two.\r\nIts second line.\r\n" * 5, 4)
 open(sys.argv[1], "wb").write(b"".join(out))
 PY
 
@@ -37,7 +37,7 @@ for subject in "Drop one" "Drop two"; do
   sleep 0.3
   r=$(rowof "$subject")
   [ -n "$r" ] || fail "no line $subject"
-  for _ in $(seq $((r - 4))); do tm send-keys -t demo Down; done
+  for _ in $(seq $((r - 5))); do tm send-keys -t demo Down; done
   sleep 0.2
   tm send-keys -t demo DC
   sleep 0.3
@@ -64,7 +64,7 @@ for n in one two; do
   tm send-keys -t demo Home
   sleep 0.3
   r=$(rowof "Keep $n")
-  for _ in $(seq $((r - 4))); do tm send-keys -t demo Down; done
+  for _ in $(seq $((r - 5))); do tm send-keys -t demo Down; done
   tm send-keys -t demo Enter
   waitfor "Kept text number $n."
   tm send-keys -t demo Escape
