@@ -118,6 +118,25 @@ class StorePackTest : public MsgbaseTest {
       }
     dbflush(mbase);
   }
+  // The closed base's files, copied into snapshot.
+  void takesnapshot(const std::string& snapshot)
+  {
+    std::filesystem::create_directory(snapshot);
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      if (e.is_regular_file()) std::filesystem::copy_file(e.path(), snapshot + "/" + e.path().filename().string());
+  }
+  // The base as in the snapshot, and a child process with it open (0 in
+  // the child).
+  pid_t restoreandfork(const std::string& snapshot)
+  {
+    for (const char* f : {kReorgJournal, kReorgWork, "REORG.JN$"}) std::filesystem::remove(path(f));
+    for (const auto& e : std::filesystem::directory_iterator(snapshot))
+      std::filesystem::copy_file(e.path(), path(e.path().filename().string()),
+                                 std::filesystem::copy_options::overwrite_existing);
+    const pid_t pid = fork();
+    if (pid == 0) test::reopenmainbases();
+    return pid;
+  }
   static std::multimap<std::string, std::string> without(std::multimap<std::string, std::string> m,
                                                          const std::string& id, size_t n = 99)
   {
@@ -188,21 +207,14 @@ TEST_F(StorePackTest, StoppedAtEveryStepEveryMessageStillReads)
   const auto packed = without(without(before, "d1@x"), "x1@x", 1);
   const std::string snapshot = path("SNAP");
   test::closemainbases();
-  std::filesystem::create_directory(snapshot);
-  for (const auto& e : std::filesystem::directory_iterator(dir))
-    if (e.is_regular_file()) std::filesystem::copy_file(e.path(), snapshot + "/" + e.path().filename().string());
+  takesnapshot(snapshot);
   bool finished = false;
   int rolledforward = 0, discarded = 0;
   for (int step = 1; step < 200 && !finished && !HasFailure(); ++step) {
     SCOPED_TRACE("step " + std::to_string(step));
-    for (const char* f : {kReorgJournal, kReorgWork, "REORG.JN$"}) std::filesystem::remove(path(f));
-    for (const auto& e : std::filesystem::directory_iterator(snapshot))
-      std::filesystem::copy_file(e.path(), path(e.path().filename().string()),
-                                 std::filesystem::copy_options::overwrite_existing);
-    const pid_t pid = fork();
+    const pid_t pid = restoreandfork(snapshot);
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      test::reopenmainbases();
       FaultyFileEnv env;
       setfileenv(&env);
       env.stopat(step);
@@ -258,9 +270,7 @@ TEST_F(StorePackTest, KilledAtRandomMomentsEveryMessageStillReads)
   const int nr = usedstore();
   test::closemainbases();
   const std::string snapshot = path("SNAP");
-  std::filesystem::create_directory(snapshot);
-  for (const auto& e : std::filesystem::directory_iterator(dir))
-    if (e.is_regular_file()) std::filesystem::copy_file(e.path(), snapshot + "/" + e.path().filename().string());
+  takesnapshot(snapshot);
   // The reference: one packing that runs through.
   test::reopenmainbases();
   const auto t0 = std::chrono::steady_clock::now();
@@ -272,14 +282,9 @@ TEST_F(StorePackTest, KilledAtRandomMomentsEveryMessageStillReads)
   std::mt19937 rng(41);
   for (int round = 0; round < rounds && !HasFailure(); ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    for (const char* f : {kReorgJournal, kReorgWork, "REORG.JN$"}) std::filesystem::remove(path(f));
-    for (const auto& e : std::filesystem::directory_iterator(snapshot))
-      std::filesystem::copy_file(e.path(), path(e.path().filename().string()),
-                                 std::filesystem::copy_options::overwrite_existing);
-    const pid_t pid = fork();
+    const pid_t pid = restoreandfork(snapshot);
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      test::reopenmainbases();
       const bool ok = packstore(nr).done;
       test::closemainbases();
       _exit(ok ? 0 : 3);
