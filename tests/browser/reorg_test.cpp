@@ -1,6 +1,9 @@
 // The maintenance of the message base: the expiry scan's decisions (a
 // table of cases), a whole reorganisation through the menu command, the
 // duplicate killer, the board and user clean-up and packing the tables.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "base/strings.h"
@@ -11,6 +14,7 @@
 #include "msgbase/bezugrebuild.h"
 #include "msgbase/storepack.h"
 #include "msgbase/timing.h"
+#include "platform/fileenv.h"
 
 namespace dunrik::test {
 
@@ -236,6 +240,72 @@ TEST_F(Reorg, DuplicateKiller)
   EXPECT_NE(lines[2].find("subject same@x"), std::string::npos);
   EXPECT_EQ(lines[4], "\r");
   EXPECT_FALSE(std::filesystem::exists(dir + "/DUPEKILL.DB1"));
+}
+
+// The duplicate killer stopped before its file steps: MSGS is
+// either the old one or the one with the copies flagged, never damaged.
+TEST_F(Reorg, DuplicateKillerStoppedAtEveryStep)
+{
+  std::vector<int32_t> recs;
+  for (int i = 0; i < 12; ++i) {
+    dbappend(mbase);
+    dbwritenstr(mbase, mb_brett, mbrett('A', 1 + i % 2));
+    dbwritenint(mbase, mb_origdatum, ixdat("2612091200"));
+    dbwritenstr(mbase, mb_msgid, "id" + std::to_string(i % 4) + "@x");
+    recs.push_back(dbrecno(mbase));
+  }
+  dbflush(mbase);
+  std::filesystem::create_directories(dir + "/LOG");
+  auto flags = [&] {
+    std::vector<int32_t> f;
+    for (int32_t r : recs) {
+      dbgo(mbase, r);
+      f.push_back(dbreadintn(mbase, mb_halteflags));
+    }
+    return f;
+  };
+  const std::vector<int32_t> before = flags();
+  closedatabases();
+  bool finished = false;
+  int old = 0, flagged = 0;
+  // Every seventh step (DUNRIK_DUPEKILL_STRIDE=1: every step).
+  const char* st = std::getenv("DUNRIK_DUPEKILL_STRIDE");
+  const int stride = st ? std::max(1, std::atoi(st)) : 7;
+  for (int step = 1; step < 2000 && !finished && !HasFailure(); step += stride) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      opendatabases();
+      FaultyFileEnv env;
+      setfileenv(&env);
+      env.stopat(step);
+      dupekill(true);
+      setfileenv(nullptr);
+      closedatabases();
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    finished = WEXITSTATUS(status) == 0;
+    opendatabases();
+    recoverpack();
+    const std::vector<int32_t> now = flags();
+    if (now == before) ++old;
+    else {
+      // Rows 4..11 repeat rows 0..3 in the same boards: they are flagged.
+      for (size_t i = 0; i < recs.size(); ++i) EXPECT_EQ(now[i], i < 4 ? 0 : 2) << step << " " << i;
+      ++flagged;
+      finished = true;  // from here on the copies are flagged already
+    }
+    dbseek(mbase, 1, mbrett('A', 2));
+    EXPECT_EQ(dbreadnstr(mbase, mb_brett), mbrett('A', 2));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/DUPEKILL.DB1"));
+    closedatabases();
+  }
+  opendatabases();
+  EXPECT_GT(old, 0);
+  EXPECT_EQ(flagged, 1);
 }
 
 TEST_F(Reorg, BoardAndUserCleanup)
