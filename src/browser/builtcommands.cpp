@@ -8,20 +8,21 @@
 #include "app/startpassword.h"
 #include "browser/browserhooks.h"
 #include "browser/calendar.h"
-#include "browser/foreignimport.h"
-#include "browser/listexport.h"
-#include "browser/screensaver.h"
-#include "browser/sysstats.h"
 #include "browser/commands.h"
+#include "browser/foreignimport.h"
 #include "browser/forms.h"
+#include "browser/listexport.h"
 #include "browser/msginfo.h"
 #include "browser/reader.h"
 #include "browser/refsearch.h"
+#include "browser/reorg.h"
 #include "browser/replytree.h"
+#include "browser/screensaver.h"
 #include "browser/search.h"
 #include "browser/smallcommands.h"
-#include "browser/unsentlist.h"
 #include "browser/statistics.h"
+#include "browser/sysstats.h"
+#include "browser/unsentlist.h"
 #include "browser/view.h"
 #include "msgbase/bezugrebuild.h"
 #include "msgbase/boards.h"
@@ -60,6 +61,7 @@ void installbuiltcommands()
   installmsginfo();
   installunsentlist();
   installstatistics();
+  installreorgcommands();
   installbrowsercommand("tamrixinfo", plain(tamrixinfo));
   installbrowsercommand("terminal", [](View&, const CmdArgs& a) { terminal(flag(a, 0)); });
   installbrowsercommand("dosshell", plain(dosshell));

@@ -74,6 +74,8 @@
 #include "send/sendfile.h"
 #include "send/sendhooks.h"
 #include "main/install_services.h"
+#include "browser/reorg.h"
+#include "msgbase/storepack.h"
 #include "ui/boxes.h"
 #include "ui/buttons.h"
 #include "ui/cursor.h"
@@ -140,6 +142,13 @@ void installprogramhooks()
   // directory at start, in idle time and at the end; the marker files of
   // an interrupted netcall run go at start.
   startsteps.automode.install([] { return automode(); });
+  // A packing of the stores or the tables that a stop interrupted is
+  // finished (or discarded) as soon as the base is open.
+  startsteps.initdatabase.install([open = startsteps.initdatabase.get()] {
+    open();
+    recoverreorg();
+    recoverpack();
+  });
   startsteps.autosend.install([] {
     removenetcallmarks();
     autosend();
