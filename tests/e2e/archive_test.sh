@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Archiving on a real terminal (tmux, UTF-8, 80x25, English): in the
-# messages of a board Alt-A asks "Into which archive board?" over the board
+# messages of a board Message > Forward > Archive asks "Into which archive board?" over the board
 # list; Enter on another board stores a copy there. Back in the board list
 # that board opens with the archived message beside its own, and the
 # original stays in its board.
@@ -28,10 +28,16 @@ waitfor "Keep this one"
 tm send-keys -t demo Home
 sleep 0.2
 
-# Alt-A: the board list asks for the archive board.
-tm send-keys -t demo M-a
+# Message > Forward > Archive: the board list asks for the archive board.
+tm send-keys -t demo F10 m
+sleep 0.3
+tm send-keys -t demo f
+sleep 0.3
+tm send-keys -t demo a
 waitfor "Into which archive board?"
-ontoboard "/ARCHIV/KEEP"
+# The pick list's first line is the archive board.
+tm send-keys -t demo Home
+sleep 0.3
 tm send-keys -t demo Enter
 gone "Into which archive board?"
 waitfor "Keep this one"
