@@ -15,7 +15,7 @@
 namespace dunrik::send::test {
 namespace {
 
-class Archive : public UnsentTest {
+class Archiving : public UnsentTest {
  protected:
   void SetUp() override
   {
@@ -88,7 +88,7 @@ class Archive : public UnsentTest {
   std::vector<std::string> asked;
 };
 
-TEST_F(Archive, IntoABoard)
+TEST_F(Archiving, IntoABoard)
 {
   addboardin("/ARCHIV/PLANS", "ZBOX");
   const std::string target = boardcode("/ARCHIV/PLANS");
@@ -118,8 +118,11 @@ TEST_F(Archive, IntoABoard)
     EXPECT_EQ(dbreadstrn(mbase, mb_betreff), "Plans");
     EXPECT_EQ(dbreadstrn(mbase, mb_absender), "maja@example.org");
     EXPECT_EQ(dbreadintn(mbase, mb_gelesen), 1);
+    // A store of its own kind: 1..9 beside a store below 10, else 11..19.
     const int32_t abl = dbreadintn(mbase, mb_ablage);
-    EXPECT_TRUE(abl >= 1 && abl <= 9) << abl;
+    dbgo(mbase, rec);
+    const int32_t first = dbreadintn(mbase, mb_ablage) < 10 ? 1 : 11;
+    EXPECT_TRUE(abl >= first && abl <= first + 8) << abl;
     const std::string text = stored(copy);
     const std::string id(c.mid);
     EXPECT_NE(text.find("MID: " + id.substr(id.size() - 1) + id.substr(0, id.size() - 1)), std::string::npos) << text;
@@ -133,7 +136,7 @@ TEST_F(Archive, IntoABoard)
   }
 }
 
-TEST_F(Archive, ArchiveBoardsAndMarks)
+TEST_F(Archiving, ArchiveBoardsAndMarks)
 {
   // A prefix without a matching board: error 630, nothing chosen.
   archivbretter = "/ARCHIV";
@@ -157,7 +160,7 @@ TEST_F(Archive, ArchiveBoardsAndMarks)
   EXPECT_EQ(rowsof(boardcode("/ARCHIV/PLANS")).size(), 2u);
 }
 
-TEST_F(Archive, PrivateMailToItsSender)
+TEST_F(Archiving, PrivateMailToItsSender)
 {
   const std::string own = "hans@punkt.dunrik.test";
   struct Case {
@@ -205,7 +208,7 @@ TEST_F(Archive, PrivateMailToItsSender)
   }
 }
 
-TEST_F(Archive, TheBrowserEntry)
+TEST_F(Archiving, TheBrowserEntry)
 {
   const std::string own = "hans@punkt.dunrik.test";
   // A board message is copied into its sender's user board, created here.
