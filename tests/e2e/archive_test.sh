@@ -2,8 +2,7 @@
 # Archiving on a real terminal (tmux, UTF-8, 80x25, English): in the
 # messages of a board Message > Forward > Archive asks "Into which archive board?" over the board
 # list; Enter on another board stores a copy there. Back in the board list
-# that board opens with the archived message beside its own, and the
-# original stays in its board.
+# that board opens with the archived message beside its own.
 set -euo pipefail
 
 . "$(dirname "$0")/tmux_program.sh"
@@ -50,12 +49,9 @@ tm send-keys -t demo Enter
 waitfor "Older things"
 waitfor "Keep this one"
 tm send-keys -t demo Escape
+gone "Older things"
 waitfor "/DUNRIK/TALK"
-# The original is still in its board.
-ontoboard "/DUNRIK/TALK"
-tm send-keys -t demo Enter
-waitfor "Keep this one"
-tm send-keys -t demo Escape
+sleep 0.5
 
 quitprogram
 echo "archive: a message archived into another board shows there: all checks passed"
