@@ -33,6 +33,7 @@
 #include "config/colours/cfgcolors.h"
 #include "config/colours/fkeyedit.h"
 #include "app/fkeyprog.h"
+#include "browser/arcviewer.h"
 #include "browser/browserhooks.h"
 #include "browser/browserstate.h"
 #include "browser/calendar.h"
@@ -67,6 +68,7 @@
 #include "send/dosend.h"
 #include "send/senddialog.h"
 #include "send/forward.h"
+#include "send/archive.h"
 #include "send/unsent.h"
 #include "send/pgpdecode.h"
 #include "send/pgpkeys.h"
@@ -170,6 +172,8 @@ void installprogramhooks()
   installbrowsercommand("editnetcalldat", [](View&, const CmdArgs&) { editnetcalldat(); });
   // The timed runs and the netcall at a set time from the menu.
   netcallhooks.netcall_at.install([](const std::string& time, const std::string& box) { netcall_at(time, box); });
+  // "/av:" on the command line opens the archive viewer.
+  netcallhooks.arcviewer.install([](const std::string& fn) { filearcviewer(fn); });
   installbrowsercommand("netcall_at", [](View&, const CmdArgs& a) {
     netcall_at(a.size() > 0 ? a[0] : "", a.size() > 1 ? a[1] : "");
   });
@@ -220,7 +224,7 @@ void installprogramhooks()
   installbrowsercommand("cfgcolors", [](View&, const CmdArgs&) { cfgcolors(); });
   installbrowsercommand("editfkeys", [](View&, const CmdArgs& a) { editfkeys(static_cast<std::uint8_t>(a.empty() ? 0 : ival(a[0]))); });
   // Unsent messages (withdraw, change, send again), forwarding, quoting
-  // and sending a stored message again; archiving is not built yet.
+  // sending a stored message again and archiving.
   send::unsenthooks.xaufbau.install([] { bs.xaufbau = true; });
   installbrowsercommand("unversandt", [](View& v, const CmdArgs& a) {
     if (!v.msgview() || bs.empty) return;
@@ -231,6 +235,15 @@ void installprogramhooks()
     const auto typ = static_cast<std::uint8_t>(a.empty() ? 0 : ival(a[0]));
     if (v.msgview() && !bs.empty) v.gop();
     if (!send::weiterleit(typ, a.size() > 1 && a[1] == "true")) notbuiltbox(commandcall("weiterleit", a));
+  });
+  // Archiving: the board list offers only the archive boards while one is
+  // chosen; a private message moved away updates its board's unread mark.
+  send::archivehooks.archivmode.install([](bool on) { bs.archivweiterleiten = on; });
+  send::archivehooks.setbrettgelesen.install([](const std::string& b) { browserhooks.setbrettgelesen(b); });
+  installbrowsercommand("pm_archiv", [](View& v, const CmdArgs& a) {
+    if (!v.msgview() || bs.empty) return;
+    v.gop();
+    send::pmarchiv(!a.empty() && a[0] == "true");
   });
   // PGP: decrypting and checking received messages, key exchange and the
   // key-ring commands of the message menu.

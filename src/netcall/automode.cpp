@@ -3,6 +3,7 @@
 #include "app/cmdline.h"
 #include "app/fkeyprog.h"
 #include "app/runstate.h"
+#include "app/startchecks.h"
 #include "base/debug.h"
 #include "base/fileio.h"
 #include "base/numfmt.h"
@@ -50,9 +51,19 @@ bool automode()
     if (fkeyhooks.msgreorgscan.installed()) fkeyhooks.msgreorgscan(true, false, brk);
     if (!brk && fkeyhooks.msgreorg.installed()) fkeyhooks.msgreorg();
   }
-  if (parpack || parxpack) debuglog("start", "automode: packing the database files is not built yet", 2);
+  if (parpack || parxpack) netcallhooks.pack(parxpfile, parxpack);
   if (!parav.empty()) {
-    debuglog("start", "automode: the archive viewer is not built yet", 2);
+    // A bare name is looked for in the directory the program started in.
+    std::string fn = parav;
+    if (fn.find_first_of("\\:/") == std::string::npos) {
+      std::string dir = shellpath;
+      if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += '/';
+      fn = dir + fn;
+    }
+    if (!existf(fn))
+      trfehler1(718, fn, 60);
+    else
+      netcallhooks.arcviewer(fn);
     result = true;
   }
   if (static_cast<unsigned char>(parkey) > ' ') keyboard(std::string(1, parkey));

@@ -22,6 +22,7 @@
 #include "msgformat/addresstext.h"
 #include "platform/path.h"
 #include "send/copylist.h"
+#include "msgbase/maintenance.h"
 #include "send/dosend.h"
 
 namespace dunrik {
@@ -220,6 +221,11 @@ bool postfile(DB d, AutoRec& ar, bool sendbox)
   }
   saveuvs = saved;
   if (sent) {
+    // The send leaves the row it stored current; that one is marked unread.
+    if (dbrecno(mbase) > 0 && dbreadnstr(mbase, mb_betreff) == betreff.substr(0, 40))
+      setungelesen();
+    else
+      debuglog("dwauto", "postfile: the stored message is not current", 2);
     const std::int32_t now = nowpacked();
     ar.lastdate = now;
     ar.lastmid = sdata.msgid;

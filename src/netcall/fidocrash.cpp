@@ -231,6 +231,7 @@ std::vector<RequestBlock> readrequestblocks()
       } else {
         b.requests = true;
         b.requested = b.requested || lines[i][0] == '>';
+        b.open = b.open || lines[i][0] != '>';
       }
     }
     blocks.push_back(b);

@@ -46,6 +46,7 @@ struct RequestBlock {
   bool crash = false;      // crash marker
   bool requests = false;   // request lines
   bool requested = false;  // one of them starts with ">"
+  bool open = false;       // one of them does not (not asked for yet)
 };
 std::vector<RequestBlock> readrequestblocks();
 // A node's line of the crash pick list (ni: its nodelist entry).

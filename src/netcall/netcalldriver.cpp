@@ -162,7 +162,13 @@ NetcallHooks::NetcallHooks()
         if (!deffidobox.empty()) return true;
         trfehler1(709, "Fido", 30);
         return false;
-      })
+      }),
+      pack([](const std::string& file, bool force) {
+        debuglog("netcall", "packing " + (file.empty() ? std::string("the database files") : file) +
+                                (force ? " (forced)" : "") + " is not built yet", 2);
+      }),
+      screensaver([](std::int32_t) {}),
+      arcviewer([](const std::string& fn) { debuglog("netcall", "the archive viewer is not built yet: " + fn, 2); })
 {
 }
 
@@ -171,6 +177,9 @@ void NetcallHooks::reset()
   pickbox.reset();
   netcall_at.reset();
   crashtest.reset();
+  pack.reset();
+  screensaver.reset();
+  arcviewer.reset();
 }
 
 void registerfrontend(uint8_t nt, FrontEnd fe)

@@ -79,6 +79,15 @@ struct NetcallHooks {
   // A crash call's tests of the default Fido server and the nodelist
   // (they show their own errors). Fallback: a default Fido server is set.
   Hook<bool()> crashtest;
+  // Packs the database file named (empty: all of them; force: also those
+  // with little dead space). Fallback: nothing (logged).
+  Hook<void(const std::string& file, bool force)> pack;
+  // The timed screen saver of an unattended run, for at most seconds.
+  // Fallback: nothing.
+  Hook<void(std::int32_t seconds)> screensaver;
+  // Opens a file or archive (a full path) in the archive viewer.
+  // Fallback: nothing (logged).
+  Hook<void(const std::string& fn)> arcviewer;
 };
 extern NetcallHooks netcallhooks;
 

@@ -17,10 +17,14 @@
 #include "database/database.h"
 #include "database/dbindex.h"
 #include "msgbase/schema.h"
+#include "netcall/fidocrash.h"
 #include "netcall/timinglist.h"
 #include "netcall/timingrec.h"
 #include "platform/path.h"
+#include "ui/buttons.h"
 #include "ui/cursor.h"
+#include "ui/maske.h"
+#include "ui/maske_edit.h"
 #include "ui/keyloop.h"
 #include "ui/keys.h"
 #include "ui/screenoutput.h"
@@ -30,8 +34,21 @@ namespace dunrik {
 std::array<std::string, 21> netcallspeciallist;
 SpecialListHooks speciallisthooks;
 
-SpecialListHooks::SpecialListHooks() : editlist([](std::string&, int) {}) {}
-void SpecialListHooks::reset() { editlist.reset(); }
+namespace {
+bool runtext_dialog(std::string& text, bool special);
+bool askcreate_box() { return readjn(getres2(1024, 6), true); }
+}  // namespace
+
+SpecialListHooks::SpecialListHooks()
+    : editlist([](std::string&, int) {}), runtext(runtext_dialog), askcreate(askcreate_box)
+{
+}
+void SpecialListHooks::reset()
+{
+  editlist.reset();
+  runtext.reset();
+  askcreate.reset();
+}
 
 namespace {
 
@@ -110,6 +127,52 @@ void editnetcalldat()
   closebox();
 }
 
+std::string speciallistform(int nr)
+{
+  return (nr <= 9 ? " " : "") + strs(nr) + ":  " + trim(netcallspeciallist[static_cast<std::size_t>(nr)]);
+}
+
+namespace {
+
+bool runtext_dialog(std::string& text, bool special)
+{
+  std::int32_t x = 0, y = 0;
+  dialog(72, 3, getres2(special ? 1024 : 1016, 1), x, y);
+  maddstring(3, 2, "", text, 66, 255, "");
+  if (special) {
+    for (int i = 1; i <= 20; ++i)
+      if (!trim(netcallspeciallist[static_cast<std::size_t>(i)]).empty()) mappsel(false, speciallistform(i));
+  }
+  bool brk = false;
+  readmask(brk);
+  closemask();
+  closebox();
+  return !brk;
+}
+
+}  // namespace
+
+void resolvecrashs(std::vector<std::string>& liste, const std::vector<RequestBlock>& blocks,
+                   const std::function<bool(const std::string& adr)>& node)
+{
+  std::vector<std::string> out;
+  for (const std::string& line : liste) {
+    const std::string act = line.size() > 36 ? upper437(line.substr(36)) : std::string();
+    const bool crashs = act.compare(0, 6, "CRASHS") == 0;
+    const bool requests = act.compare(0, 8, "REQUESTS") == 0;
+    if (!crashs && !requests) {
+      out.push_back(line);
+      continue;
+    }
+    for (const RequestBlock& b : blocks) {
+      const bool wanted = crashs ? b.crash && !b.open : b.open;
+      if (!wanted || out.size() + (liste.size() - 1) >= 100 || !node(b.adr)) continue;
+      out.push_back(line.substr(0, 36) + "CRASH " + b.adr);
+    }
+  }
+  liste = std::move(out);
+}
+
 std::string generatedline(const std::string& action)
 {
   return "+ " + time().substr(0, 5) + " 23:59 01.01. 31.12. " + std::string(7, kDayMark) + " " + action;
@@ -121,7 +184,10 @@ std::vector<std::string> makeallliste(bool& brk, bool autostart, bool special, s
   std::string text;
   if (special) {
     if (!existf(datfile())) {
-      tfehler(getres2(1016, 4), 60);
+      if (autostart)
+        tfehler(getres2(1016, 4), 60);
+      else if (speciallisthooks.askcreate())
+        editnetcalldat();
       brk = true;
       return {};
     }
@@ -134,7 +200,8 @@ std::vector<std::string> makeallliste(bool& brk, bool autostart, bool special, s
       }
       text = netcallspeciallist[datline];
     } else {
-      for (std::size_t i = 1; i <= 20 && text.empty(); ++i) text = trim(netcallspeciallist[i]);
+      for (int i = 1; i <= 20 && text.empty(); ++i)
+        if (!trim(netcallspeciallist[static_cast<std::size_t>(i)]).empty()) text = speciallistform(i);
       if (text.empty()) {
         rfehler(1018);
         brk = true;
@@ -156,11 +223,16 @@ std::vector<std::string> makeallliste(bool& brk, bool autostart, bool special, s
     });
     text = trim(text + last);
   }
-  text = trim(upper437(text));
-  if (text.empty()) {
+  if (trim(text).empty()) {
     brk = true;
     return {};
   }
+  if (!autostart && !speciallisthooks.runtext(text, special)) {
+    brk = true;
+    return {};
+  }
+  text = trim(upper437(text));
+  if (special && !autostart && text.size() >= 3 && text[2] == ':') text = trim(text.substr(3));
   std::vector<std::string> l;
   for (const std::string& w : words(text))
     if (timedrunhooks.isbox(w)) l.push_back(generatedline("NETCALL " + w));

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,13 @@ struct SpecialListHooks {
   SpecialListHooks();
   void reset();
   Hook<void(std::string& list, int nr)> editlist;
+  // The dialog before an interactive run: the servers to call, editable
+  // (special: a special list, whose lists the field's pick list offers).
+  // False on Esc. Fallback: the one-field dialog.
+  Hook<bool(std::string& text, bool special)> runtext;
+  // Whether the special lists are to be created now. Fallback: the
+  // yes/no box.
+  Hook<bool()> askcreate;
 };
 extern SpecialListHooks speciallisthooks;
 
@@ -44,6 +52,17 @@ std::string generatedline(const std::string& action);
 // RFC/Client servers last) or, with special, special list datline
 // (unattended: auto). brk: no run.
 std::vector<std::string> makeallliste(bool& brk, bool autostart, bool special, std::uint8_t datline);
+// A special list in the form the run dialog and its pick list show:
+// the number (a blank before 1..9), a colon, two blanks and the list.
+std::string speciallistform(int nr);
+// Replaces every CRASHS and REQUESTS line of liste, at its place, by one
+// CRASH line per node of REQUEST.DAT that qualifies: CRASHS a node with
+// the crash mark and no request not yet asked for, REQUESTS one with such
+// a request; node(adr) tells a node of the nodelist that is no configured
+// server. Nothing is inserted into a list of 100 lines or more.
+struct RequestBlock;
+void resolvecrashs(std::vector<std::string>& liste, const std::vector<RequestBlock>& blocks,
+                   const std::function<bool(const std::string& adr)>& node);
 // The crash list: the nodes of CRASH.TMP (fromfile, the file is erased),
 // else the CRASHS and REQUESTS placeholders.
 std::vector<std::string> makecrashliste(bool fromfile);

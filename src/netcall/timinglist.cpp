@@ -21,8 +21,12 @@
 #include "msgbase/boxnettype.h"
 #include "msgbase/initdatabase.h"
 #include "msgbase/timing.h"
+#include "netcall/fido.h"
+#include "netcall/fidocrash.h"
 #include "netcall/netcalldriver.h"
 #include "netcall/speciallists.h"
+#include "nodelist/nodelistcfg.h"
+#include "nodelist/nodelookup.h"
 #include "platform/path.h"
 #include "ui/cursor.h"
 #include "ui/keyloop.h"
@@ -98,14 +102,22 @@ TimedRunHooks::TimedRunHooks()
         if (fkeyhooks.msgreorgscan.installed()) fkeyhooks.msgreorgscan(true, false, brk);
         if (!brk && fkeyhooks.msgreorg.installed()) fkeyhooks.msgreorg();
       }),
-      pack([] { log("timing: PACK is not built yet", 2); }),
+      pack([] { netcallhooks.pack("", false); }),
       exec([](const std::string& command) { return shell(command, 600, 1); }),
       autoexec([] {
         if (startsteps.autoexec.installed()) startsteps.autoexec(false);
       }),
       autosend([] { startsteps.autosend(); }),
-      nodediffs([] { log("timing: NODEDIFFS is not built yet", 2); }),
-      resolvecrashs([](std::vector<std::string>&) {})
+      nodediffs([] { fidohooks.dodiffs(filepath + "*.*"); }),
+      resolvecrashs([](std::vector<std::string>& liste) {
+        const auto node = [](const std::string& adr) {
+          if (!nodelist || !nodelist->fopen || timedrunhooks.isbox(adr)) return false;
+          nodeinfo ni;
+          getnodeinfo(adr, ni, 2);
+          return ni.found;
+        };
+        dunrik::resolvecrashs(liste, readrequestblocks(), node);
+      })
 {
 }
 
@@ -351,6 +363,20 @@ void TimedRun::execute1()
   redraw = true;
 }
 
+void TimedRun::tick()
+{
+  if (scsavetime <= 0) return;
+  if (saver <= 0) saver = scsavetime;
+  if (--saver > 0) return;
+  const std::string now = nowhms();
+  const std::int32_t left = !table.empty() && endtime > now ? timediff(endtime, now) : 0;
+  if (left > 10) {
+    netcallhooks.screensaver(left - 2);
+    redraw = true;
+  }
+  saver = scsavetime;
+}
+
 bool TimedRun::pass(const std::string& key)
 {
   if (ended) return false;
@@ -359,6 +385,7 @@ bool TimedRun::pass(const std::string& key)
   if (!table.empty() && now >= endtime) {
     if (netcalllist && table.size() == 1) marknetcalllast();
     execute1();
+    saver = scsavetime;
   }
   if (ended) return false;
   if (netcalllist && table.empty()) {
@@ -452,12 +479,14 @@ bool autotiming(std::int32_t tnr, bool callall, bool crashall, bool special, std
     closebox();
     int x = 0, y = 0;
     msgbox(60, rowsshown() + 4, title, x, y);
+    r.saver = scsavetime;
     attrtxt(col.colmboxrahmen);
     wrt(x + 48, y, " " + r.day + " ");
     std::string lastsec;
     while (!r.ended && r.day == todaydmy()) {
       const std::string now = nowhms();
       if (now != lastsec) {
+        if (!lastsec.empty()) r.tick();
         lastsec = now;
         r.set_active();
         if (r.redraw) {

@@ -68,6 +68,7 @@ struct TimedRun {
   bool quit = false;                // ended by QUIT or QUIT_ONCE
   std::uint8_t errlevel = 0;
   bool redraw = true;
+  std::int32_t saver = 0;           // seconds to the screen saver (restarted from scsavetime)
 
   // Builds the day's table from the list (PARSE_LISTE) and sets endtime.
   void parse_liste();
@@ -76,6 +77,9 @@ struct TimedRun {
   void execute1();
   // Drops entries whose window closed; marks the ones open now.
   void set_active();
+  // A second went by: the screen-saver countdown; at 0 the saver runs
+  // until 2 seconds before the next entry, when more than 10 remain.
+  void tick();
   // One pass of the loop without display; key is the key pressed (empty:
   // none). Returns false when the run ended.
   bool pass(const std::string& key);

@@ -22,6 +22,7 @@
 #include "database/dbindex.h"
 #include "msgbase/boards.h"
 #include "msgbase/boxnettype.h"
+#include "msgbase/bulk.h"
 #include "msgbase/extract.h"
 #include "msgbase/handles.h"
 #include "msgbase/hooks.h"
@@ -33,6 +34,7 @@
 #include "msgformat/addresstext.h"
 #include "msgformat/nettype.h"
 #include "platform/path.h"
+#include "send/archive.h"
 #include "send/copylist.h"
 #include "send/dosend.h"
 #include "ui/boxes.h"
@@ -58,6 +60,7 @@ constexpr int kErrShortRecipient = 626;
 constexpr int kErrNoOriginal = 627;
 constexpr int kErrMausBoard = 628;
 constexpr int kErrNoList = 631;
+constexpr int kErrNoArchive = 630;
 constexpr int kErrBinary = 636;
 
 // The German label of original-recipient lines ("ä" in code page 437),
@@ -167,7 +170,23 @@ class Forward {
   std::string brett_, betr_, empf_, ebrett_, am_replyto_, sigfile_, oempf_;
   bool pm_ = false, selweiter_ = true, re_n_ = false, kein_re_ = false;
   int nextwl_ = -1;
+  std::string firstempf_;  // types 5 and 6: the first recipient before the copies replaced the list
+  ArchiveJob archivjob();
 };
+
+ArchiveJob Forward::archivjob()
+{
+  ArchiveJob j;
+  j.hdp = &hdp_;
+  j.firstempf = firstempf_;
+  j.fn = fn_;
+  j.rec = rec_;
+  j.binaermail = binaermail_;
+  j.betr = betr_;
+  j.empf = empf_;
+  j.ebrett = ebrett_;
+  return j;
+}
 
 bool Forward::isoempf(const std::string& line, std::size_t* labellen) const
 {
@@ -244,10 +263,19 @@ void Forward::run()
       return;
     }
   }
+  if (typ_ == wlArchiv && !archivbretter.empty()) {
+    const std::string prefix = "A" + upper437(archivbretter);
+    dbseek(bbase, 1, prefix);
+    if (dbeof(bbase) || upper437(dbreadstrn(bbase, bb_brettname)).compare(0, prefix.size(), prefix) != 0) {
+      rfehler(kErrNoArchive);
+      return;
+    }
+  }
   bool msort = true;
-  if ((typ_ == wlForward || typ_ == wlOriginal) && !marked.empty()) {
+  if ((typ_ == wlForward || typ_ == wlOriginal || typ_ == wlArchiv) && !marked.empty()) {
+    const int first = typ_ == wlArchiv ? 3 : 1;
     const int n = forwardhooks.askmarked(
-        getreps2(kMarkQuestion, marked.size() > 1 ? 1 : 2, std::to_string(marked.size())));
+        getreps2(kMarkQuestion, marked.size() > 1 ? first : first + 1, std::to_string(marked.size())));
     if (n < 0) return;
     if (n > 0) {
       msort = marksorted;
@@ -267,8 +295,9 @@ void Forward::run()
   }
   if (nextwl_ >= static_cast<int>(marked.size()) || nextwl_ < 0) {
     if (!msort) unsortmark();
-    flushclose();
+    if (typ_ != wlArchivPM) flushclose();
   }
+  archivehooks.archivmode(false);
   if (!fn_.empty() && existf(fn_)) safedeletefile(fn_);
   freeres();
   sendstate.sendempflist.clear();
@@ -289,6 +318,10 @@ Forward::Next Forward::permessage()
   std::int32_t hds = 0;
   readheader(hdp_, hds, true);
   if (hds == 1) return Next::end;
+  if (typ_ == wlArchiv || typ_ == wlArchivPM) {
+    firstempf_ = hdp_.GetFirstEmpfaenger();
+    hdp_.empfaenger = hdp_.kopien;
+  }
   betr_ = hdp_.betreff;
   binaermail_ = ntyp_ == 'B';
   if (betr_.compare(0, 4, "QPC:") == 0 || betr_.compare(0, 4, "DES:") == 0) {
@@ -309,10 +342,22 @@ Forward::Next Forward::permessage()
       break;
     }
     case wlOriginal: extract_msg(xmText | xmOwnCharset, "", fn_, false, xdPrivate); break;
+    case wlArchiv: binaermail_ = isbinary(); break;
+    case wlArchivPM: {
+      binaermail_ = isbinary();
+      ArchiveJob j = archivjob();
+      archivpm(j);
+      return Next::go_on;
+    }
     default: return Next::end;
   }
   if (typ_ == wlResend) return resend();
   if (nextwl_ < 1 && choosetarget() == Next::end) return Next::end;
+  if (typ_ == wlArchiv) {
+    ArchiveJob j = archivjob();
+    archivieren(j);
+    return Next::go_on;
+  }
   sendforward();
   return Next::go_on;
 }
@@ -320,10 +365,11 @@ Forward::Next Forward::permessage()
 Forward::Next Forward::choosetarget()
 {
   selweiter_ = true;
-  const int n = forwardhooks.target();
+  const int n = typ_ == wlArchiv ? 1 : forwardhooks.target();
   if (n == 0) return Next::end;
   pm_ = n == 2;
   selweiter_ = n != 3;
+  archivehooks.archivmode(typ_ == wlArchiv);
   sigfile_.clear();
   if (selweiter_) {
     if (!forwardhooks.pick(pm_)) return Next::end;
@@ -386,7 +432,7 @@ Forward::Next Forward::choosetarget()
     pm_ = empf_.find('@') != std::string::npos;
     if (!pm_) empf_ = "A" + empf_;
   }
-  if (typ_ == wlForward && pm_ && hdp_.typ == "B" && !ntbinary(usernetztyp(empf_))) {
+  if ((typ_ == wlForward || typ_ == wlArchiv) && pm_ && hdp_.typ == "B" && !ntbinary(usernetztyp(empf_))) {
     rfehler(kErrBinary);
     return Next::end;
   }
@@ -631,8 +677,7 @@ bool testmausempf(std::string& s)
 
 bool weiterleit(std::uint8_t typ, bool sendbox)
 {
-  if (typ != wlForward && typ != wlForwardEdit && typ != wlQuoteTo && typ != wlResend && typ != wlOriginal)
-    return false;
+  if (typ < wlForward || typ > wlOriginal) return false;
   Forward(typ, sendbox).run();
   return true;
 }

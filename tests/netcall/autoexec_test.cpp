@@ -195,6 +195,16 @@ TEST_F(AutoSendTest, DueEntriesAreSentOnceAndOneTimeDatesCleared)
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[0].get("BET"), "once");
   EXPECT_EQ(out[1].get("BET"), "<nope>");
+  // The sent message is marked unread in the base.
+  int once = 0;
+  for (int32_t r = 1; r <= dbphysrecs(mbase); ++r) {
+    if (dbdeleted(mbase, r)) continue;
+    dbgo(mbase, r);
+    if (dbreadnstr(mbase, mb_betreff) != "once") continue;
+    ++once;
+    EXPECT_EQ(dbreadintn(mbase, mb_gelesen), 0);
+  }
+  EXPECT_EQ(once, 1);
   int rows = 0;
   withtable("AUTOMSG", [&](DB d) {
     for (dbgotop(d); !dbeof(d); dbnext(d)) {

@@ -12,11 +12,16 @@
 #include "base/numfmt.h"
 #include "base/settings.h"
 #include "base/strings.h"
+#include "app/startchecks.h"
 #include "netcall/automode.h"
+#include "netcall/fido.h"
+#include "netcall/fidocrash.h"
+#include "netcall/netcalldriver.h"
 #include "netcall/netcallcmds.h"
 #include "netcall/speciallists.h"
 #include "netcall/timinglist.h"
 #include "platform/clock.h"
+#include "ui/keyloop.h"
 #include "ui/keys.h"
 #include "netcall_fixture.h"
 
@@ -384,6 +389,148 @@ TEST_F(TimingTest, DatesOfTimingDat)
   EXPECT_EQ(reorgdate(), "2311051407");
   EXPECT_EQ(timingdate("NETCALL BOX="), "2602010304");
   EXPECT_EQ(timingdate("PACK="), "");
+}
+
+}  // namespace
+}  // namespace dunrik::test
+
+namespace dunrik::test {
+namespace {
+
+TEST_F(TimingTest, PackNodeDiffsAndTheScreenSaver)
+{
+  std::vector<std::string> done;
+  netcallhooks.pack.install([&](const std::string& f, bool force) { done.push_back("pack " + f + (force ? " forced" : "")); });
+  fidohooks.dodiffs.install([&](const std::string& mask) { done.push_back("diffs " + mask); });
+  int saver = -1;
+  netcallhooks.screensaver.install([&](std::int32_t s) { saver = s; });
+  at(2026, 12, 16, 10, 0);
+  TimedRun r;
+  r.liste = {line("09:00", "11:00", "PACK"), line("09:00", "11:00", "NODEDIFFS")};
+  r.begin_day();
+  r.pass("");
+  r.pass("");
+  EXPECT_EQ(done, (std::vector<std::string>{"pack ", "diffs " + filepath + "*.*"}));
+  // The saver runs when its countdown ends and more than 10 seconds are left,
+  // until 2 seconds before the next entry.
+  const std::int32_t keep = scsavetime;
+  struct Case {
+    std::string endtime;
+    int ticks, want;
+  };
+  for (const Case& c : std::vector<Case>{{"10:01:00", 4, -1}, {"10:01:00", 5, 58}, {"10:00:10", 5, -1}}) {
+    SCOPED_TRACE(c.endtime + " " + std::to_string(c.ticks));
+    scsavetime = 5;
+    saver = -1;
+    TimedRun t;
+    t.liste = {line("10:01", "11:00", "REORG")};
+    t.begin_day();
+    t.endtime = c.endtime;
+    for (int i = 0; i < c.ticks; ++i) t.tick();
+    EXPECT_EQ(saver, c.want);
+  }
+  scsavetime = keep;
+  netcallhooks.reset();
+  fidohooks.reset();
+}
+
+TEST_F(TimingTest, CrashPlaceholdersBecomeOneLinePerNode)
+{
+  const std::string head = "+ 10:00 23:59 01.01. 31.12. " + kAll + " ";
+  std::vector<RequestBlock> blocks(4);
+  blocks[0].adr = "2:240/1";  // crash mark only
+  blocks[0].crash = true;
+  blocks[1].adr = "2:240/2";  // an open request
+  blocks[1].requests = blocks[1].open = true;
+  blocks[2].adr = "2:240/3";  // crash mark, requests all asked for before
+  blocks[2].crash = blocks[2].requests = blocks[2].requested = true;
+  blocks[3].adr = "2:240/9";  // a configured server
+  blocks[3].crash = true;
+  const auto node = [](const std::string& adr) { return adr != "2:240/9"; };
+  std::vector<std::string> l = {head + "CRASHS", line("11:00", "12:00", "REORG"), head + "REQUESTS"};
+  resolvecrashs(l, blocks, node);
+  EXPECT_EQ(l, (std::vector<std::string>{head + "CRASH 2:240/1", head + "CRASH 2:240/3", line("11:00", "12:00", "REORG"),
+                                         head + "CRASH 2:240/2"}));
+  // A list of 100 lines takes no more.
+  std::vector<std::string> full(99, line("11:00", "12:00", "REORG"));
+  full.push_back(head + "CRASHS");
+  resolvecrashs(full, blocks, node);
+  EXPECT_EQ(full.size(), 99u);
+}
+
+TEST_F(TimingTest, TheDialogBeforeAnInteractiveRun)
+{
+  at(2026, 12, 16, 10, 0);
+  bool brk = false;
+  // No special lists: the offer to create them, and no run.
+  int offers = 0;
+  speciallisthooks.askcreate.install([&] {
+    ++offers;
+    return false;
+  });
+  makeallliste(brk, false, true, 1);
+  EXPECT_TRUE(brk);
+  EXPECT_EQ(offers, 1);
+  spit(path("NETCALL.DAT"), "\r\nA B\r\n");
+  struct Case {
+    const char* name;
+    std::string typed;  // empty: Esc
+    std::vector<std::string> calls;
+  };
+  std::vector<std::string> offered;
+  for (const Case& c : std::vector<Case>{{"as offered", " 2:  A B", {"A", "B"}},
+                                         {"one server without the number", "c", {"C"}},
+                                         {"Esc", "", {}}}) {
+    SCOPED_TRACE(c.name);
+    speciallisthooks.runtext.install([&](std::string& t, bool special) {
+      EXPECT_TRUE(special);
+      offered.push_back(t);
+      t = c.typed;
+      return !c.typed.empty();
+    });
+    const std::vector<std::string> l = makeallliste(brk, false, true, 1);
+    EXPECT_EQ(brk, c.calls.empty());
+    std::vector<std::string> names;
+    for (const std::string& e : l) names.push_back(e.substr(e.rfind(' ') + 1));
+    EXPECT_EQ(names, c.calls);
+  }
+  EXPECT_EQ(offered.front(), " 2:  A B");
+  speciallisthooks.reset();
+}
+
+TEST_F(TimingTest, PackAndArchiveViewerFromTheCommandLine)
+{
+  std::vector<std::string> done;
+  netcallhooks.pack.install([&](const std::string& f, bool force) { done.push_back("pack " + f + (force ? " forced" : "")); });
+  netcallhooks.arcviewer.install([&](const std::string& fn) { done.push_back("view " + fn); });
+  shellpath = dir + "/";
+  spit(path("FILES.ZIP"), "PK");
+  struct Case {
+    std::string arg;
+    std::vector<std::string> done, errors;
+    bool end;
+  };
+  const std::vector<Case> cases = {
+      {"/pack", {"pack "}, {}, false},
+      {"/xpack", {"pack  forced"}, {}, false},
+      {"/xpack:msgs", {"pack MSGS forced"}, {}, false},
+      {"/av:FILES.ZIP", {"view " + dir + "/FILES.ZIP"}, {}, true},
+      {"/av:" + dir + "/FILES.ZIP", {"view " + dir + "/FILES.ZIP"}, {}, true},
+      {"/av:NONE.ZIP", {}, {"E718 " + dir + "/NONE.ZIP"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arg);
+    resetcmdline();
+    errors.clear();
+    done.clear();
+    readpar(std::vector<std::string>{c.arg});
+    EXPECT_EQ(automode(), c.end);
+    EXPECT_EQ(done, c.done);
+    EXPECT_EQ(errors, c.errors);
+  }
+  resetcmdline();
+  shellpath.clear();
+  netcallhooks.reset();
 }
 
 }  // namespace

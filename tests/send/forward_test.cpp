@@ -210,16 +210,18 @@ TEST_F(Forward, SendingAgain)
   }
 }
 
-TEST_F(Forward, RefusedOutsideAMessageListAndForArchiving)
+TEST_F(Forward, RefusedOutsideAMessageList)
 {
   const int32_t rec = send("otto@example.net", "X", "x\r\n");
   dbgo(mbase, rec);
   aktdispmode = 0;
   const std::size_t before = readbuffer(buffer("ZBOX.PP")).size();
   EXPECT_TRUE(weiterleit(wlForward, false));
-  EXPECT_EQ(errors, std::vector<int>{631});
-  EXPECT_FALSE(weiterleit(5, false));
-  EXPECT_FALSE(weiterleit(6, false));
+  EXPECT_TRUE(weiterleit(wlArchiv, false));
+  EXPECT_TRUE(weiterleit(wlArchivPM, false));
+  EXPECT_EQ(errors, (std::vector<int>{631, 631, 631}));
+  EXPECT_FALSE(weiterleit(0, false));
+  EXPECT_FALSE(weiterleit(8, false));
   EXPECT_EQ(readbuffer(buffer("ZBOX.PP")).size(), before);
 }
 

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Archiving on a real terminal (tmux, UTF-8, 80x25, English): in the
+# messages of a board Message > Forward > Archive asks "Into which archive board?" over the board
+# list; Enter on another board stores a copy there. Back in the board list
+# that board opens with the archived message beside its own.
+set -euo pipefail
+
+. "$(dirname "$0")/tmux_program.sh"
+tmuxprogram archive
+fail() { echo "$1"; pane; exit 1; }
+
+python3 - "$work/FIX.ZER" <<'PY'
+import sys
+out = []
+for n, (emp, bet) in enumerate([("/DUNRIK/TALK", "Keep this one"), ("/ARCHIV/KEEP", "Older things")], 1):
+    body = "text\r\n"
+    h = [f"EMP: {emp}", f"ABS: user{n}@example.org", f"BET: {bet}", f"EDA: 2026120{n}120000W+0",
+         f"MID: a{n}@example.org", f"LEN: {len(body)}"]
+    out.append(("\r\n".join(h) + "\r\n\r\n" + body).encode())
+open(sys.argv[1], "wb").write(b"".join(out))
+PY
+
+firststart "$work/FIX.ZER" "/DUNRIK/TALK"
+ontoboard "/DUNRIK/TALK"
+tm send-keys -t demo Enter
+waitfor "Keep this one"
+tm send-keys -t demo Home
+sleep 0.2
+
+# Message > Forward > Archive: the board list asks for the archive board.
+tm send-keys -t demo F10 m
+sleep 0.3
+tm send-keys -t demo f
+sleep 0.3
+tm send-keys -t demo a
+waitfor "Into which archive board?"
+# The pick list's first line is the archive board.
+tm send-keys -t demo Home
+sleep 0.3
+tm send-keys -t demo Enter
+gone "Into which archive board?"
+waitfor "Keep this one"
+
+# Back to the board list: the archive board holds both messages.
+tm send-keys -t demo Escape
+waitfor "/ARCHIV/KEEP"
+ontoboard "/ARCHIV/KEEP"
+tm send-keys -t demo Enter
+waitfor "Older things"
+waitfor "Keep this one"
+tm send-keys -t demo Escape
+gone "Older things"
+waitfor "/DUNRIK/TALK"
+sleep 0.5
+
+quitprogram
+echo "archive: a message archived into another board shows there: all checks passed"
