@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "../app/appbox_fixture.h"
+#include "../nodelist/nodeindex_fixture.h"
 #include "app/boxpar.h"
 #include "app/extprog.h"
 #include "base/settings.h"
@@ -253,7 +254,7 @@ TEST_F(MapsCommands, AddWithAnEmptyRequestSendsNothing)
   pick = "ZBOX";
   // "ADD" is the second last entry; the editor leaves the file empty.
   extproghooks.ted.install([](const std::string&, bool, std::uint8_t, bool, bool, bool) {});
-  EXPECT_EQ(run(0, {keyend, keyup, keycr}), "");
+  EXPECT_EQ(run(0, {keyend, keyup, keycr, keycr}), "");
   EXPECT_FALSE(tones.empty());
   extproghooks.ted.install([](const std::string& fn, bool, std::uint8_t, bool, bool, bool) {
     spit(fn, "/T-NETZ/EINS\r\n");

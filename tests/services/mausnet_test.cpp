@@ -221,5 +221,36 @@ TEST_F(MausNetBase, TheInfoBoardKeepsTheNewestCopyPerServerOrNetWide)
   EXPECT_EQ(flags, (std::vector<int32_t>{2, 2, 2, 0, 0, 0}));
 }
 
+TEST_F(MausNetBase, TheGroupListWritesTheBoardListAndMarksUnsubscribedGroups)
+{
+  withtable("BOXEN", [](DB d) {
+    dbappend(d);
+    dbwritestr(d, "boxname", "MBOX");
+    dbwritestr(d, "dateiname", "MBOX");
+    dbwriteint(d, "netztyp", nt_maus);
+  });
+  BoxRec b;
+  defaultboxpar(nt_maus, &b);
+  b.boxname = "MBOX";
+  b.magicbrett = "/maus/";
+  ASSERT_TRUE(writebox("MBOX", &b));
+  for (const char* n : {"A/MAUS/LESEN", "A/MAUS/NUR"}) {
+    dbappend(bbase);
+    dbwritenstr(bbase, bb_brettname, n);
+    dbwritenint(bbase, bb_flags, 1);
+  }
+  dbflush(bbase);
+  spit(path("MBOX.ITG"), "GLesen\r\nULesegruppe\r\nFL+S-\r\nGNur\r\nUNur lesen\r\nFL+\r\n");
+  mausimportitg("MBOX");
+  EXPECT_EQ(slurp(path("MBOX.BL")), "+ Lesen" + std::string(27, ' ') + "Lesegruppe\r\n+ Nur" + std::string(29, ' ') +
+                                        "Nur lesen\r\n");
+  const std::pair<const char*, int32_t> flags[] = {{"A/MAUS/LESEN", 9}, {"A/MAUS/NUR", 1}};
+  for (const auto& [n, f] : flags) {
+    dbseek(bbase, 1, n);
+    ASSERT_TRUE(dbfound()) << n;
+    EXPECT_EQ(dbreadintn(bbase, bb_flags), f) << n;
+  }
+}
+
 }  // namespace
 }  // namespace dunrik
