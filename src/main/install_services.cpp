@@ -1,6 +1,7 @@
 #include "main/install_services.h"
 
 #include "browser/browserhooks.h"
+#include "browser/reader.h"
 #include "base/numfmt.h"
 #include "browser/browserstate.h"
 #include "browser/smallcommands.h"
@@ -16,6 +17,8 @@
 #include "services/fileecho.h"
 #include "services/fileserver.h"
 #include "services/filesearch.h"
+#include "services/mapsmenu.h"
+#include "services/mausnet.h"
 #include "services/nodebrowser.h"
 #include "services/serviceshooks.h"
 #include "services/ticfiles.h"
@@ -71,6 +74,10 @@ void installservices()
   installbrowsercommand("mapsreadlist", [](View&, const CmdArgs&) { mapsreadlist(""); });
   installbrowsercommand("mapsreadfile", [](View&, const CmdArgs&) { mapsreadfile(); });
   msgbasehooks.mapsreadlist.install([](const std::string& via) { mapsreadlist(via); });
+  // The managers' command menus and the board-list request.
+  installbrowsercommand("mapscommands", [](View&, const CmdArgs& a) { mapscommands(a.empty() ? 0 : ival(a[0])); });
+  // MausNet: the read confirmation of a received private message.
+  readerhooks.mausbestpm.install([] { return mausbestpm(); });
 }
 
 }  // namespace dunrik

@@ -6,7 +6,7 @@
 
 #include "base/numfmt.h"
 #include "base/strings.h"
-#include "convert/ombrel/maus_infolist.h"
+#include "msgformat/mausinfolist.h"
 #include "convert/ombrel/ombrel.h"
 #include "msgformat/zconnect_util.h"
 #include "platform/dosfile.h"

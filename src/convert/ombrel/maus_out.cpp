@@ -8,7 +8,7 @@
 #include "base/fileio.h"
 #include "base/numfmt.h"
 #include "base/strings.h"
-#include "convert/ombrel/maus_infolist.h"
+#include "msgformat/mausinfolist.h"
 #include "convert/ombrel/ombrel.h"
 #include "convert/torvik/rfc_header_writer.h"
 #include "msgformat/mimeencoding.h"

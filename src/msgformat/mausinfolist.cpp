@@ -1,4 +1,4 @@
-#include "convert/ombrel/maus_infolist.h"
+#include "msgformat/mausinfolist.h"
 
 #include "base/strings.h"
 #include "platform/dosfile.h"
@@ -37,14 +37,25 @@ const std::pair<const char*, const char*> kBuiltIn[] = {
 
 }  // namespace
 
+std::vector<MausInfRec> mausbuildinfolist()
+{
+  std::vector<MausInfRec> list;
+  for (const auto& [id, text] : kBuiltIn) {
+    MausInfRec r;
+    r.id = id;
+    r.text = text;
+    list.push_back(std::move(r));
+  }
+  return list;
+}
+
 std::vector<MausInfRec> mausreaditi(const std::string& box)
 {
   std::vector<MausInfRec> list;
   TextFile t(box + ".iti");
   if (!t.reset()) {
     ioresult();
-    for (const auto& [id, text] : kBuiltIn) list.push_back(MausInfRec{id, text});
-    return list;
+    return mausbuildinfolist();
   }
   // Lines with one line of look-ahead: a "#" line that is the file's last
   // line opens no entry.
@@ -81,6 +92,13 @@ std::vector<MausInfRec> mausreaditi(const std::string& box)
   }
   ioresult();
   return list;
+}
+
+bool mauscrc(const std::vector<MausInfRec>& list, const std::string& id)
+{
+  for (auto e = list.rbegin(); e != list.rend(); ++e)
+    if (e->id == id) return e->crcflag;
+  return id.starts_with("I");
 }
 
 }  // namespace dunrik

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The board manager's command menu on a real terminal (tmux, 80x25,
+# English): a ZConnect server ZBOX, whose manager is MAPS. Netcall, Maps,
+# Commands: the menu of the MAPS commands opens; "LIST ALL", Enter, and yes
+# to the verbose answer; the outgoing buffer then holds one private mail to
+# MAPS@ZBOX with the subject "LIST VERBOSE ALL *".
+set -euo pipefail
+
+. "$(dirname "$0")/tmux_program.sh"
+tmuxprogram mapsmenu
+fail() { echo "$1"; pane; exit 1; }
+
+firstservertypestart ZConnect ZBOX "Max Muster"
+
+runprogram "$home" "$DUNRIK_BIN"
+waitfor "test version"
+tm send-keys -t demo Enter
+gone "test version"
+sleep 0.5
+
+# Netcall, Maps, Commands; with one server the menu opens at once.
+tm send-keys -t demo F10 t
+waitfor "Single"
+tm send-keys -t demo m
+waitfor "Commands"
+tm send-keys -t demo c
+for i in $(seq 50); do pane | grep -qF "LIST ALL" && break; sleep 0.1; done
+pane | grep -qF "LIST ALL" || tm send-keys -t demo Enter
+waitfor "LIST ALL"
+pane | grep -qF "HILFE THEMEN" || fail "no MAPS menu"
+tm send-keys -t demo Down Down Down Down Down Down Down Down Down
+sleep 0.3
+tm send-keys -t demo Enter
+waitfor "Ask for a verbose answer"
+tm send-keys -t demo Enter
+gone "Ask for a verbose answer"
+
+pp=""
+for i in $(seq 50); do pp=$(outbuffer); [ -n "$pp" ] && break; sleep 0.1; done
+[ -n "$pp" ] || fail "no outgoing buffer"
+python3 - "$pp" <<'PY' || fail "the buffer"
+import sys
+data = open(sys.argv[1], 'rb').read()
+msgs, pos = [], 0
+while pos < len(data):
+    head = {}
+    while True:
+        e = data.index(b'\r\n', pos)
+        line, pos = data[pos:e], e + 2
+        if not line:
+            break
+        k, _, v = line.partition(b':')
+        head.setdefault(k.decode().upper(), []).append(v.strip().decode('cp437'))
+    n = int(head['LEN'][0])
+    pos += n
+    msgs.append(head)
+assert len(msgs) == 1, len(msgs)
+emp = msgs[0]['EMP'][0]
+assert emp.upper().startswith('MAPS@ZBOX'), emp
+assert msgs[0]['BET'][0] == 'LIST VERBOSE ALL *', msgs[0]['BET']
+PY
+quitprogram
+echo "maps menu: LIST ALL with a verbose answer queued to MAPS@ZBOX: all checks passed"
