@@ -29,6 +29,7 @@
 #include "ui/keyhelp.h"
 #include "ui/keyloop.h"
 #include "ui/screenoutput.h"
+#include "services/mausnet.h"
 
 namespace dunrik {
 
@@ -192,8 +193,8 @@ void msgreorgscan(bool del, bool repair, bool& brk)
     brk = true;
     return;
   }
-  // (Older copies of MausNet info files are flagged by the MausNet
-  // services once they exist; nothing here depends on it.)
+  // Older copies of MausNet info files are flagged first.
+  if (!repair) mausinforeorg();
   Scan s{del, repair, brk};
   s.wdt = static_cast<int>(getres2(448, 4).size());
   boxes::msgbox(std::max(45, s.wdt + 33), del ? 9 : 10, getres2(448, repair ? 2 : del ? 1 : 3), s.x, s.y);

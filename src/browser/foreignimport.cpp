@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -30,6 +31,7 @@
 #include "msgbase/schema.h"
 #include "platform/path.h"
 #include "platform/system.h"
+#include "services/mausnet.h"
 #include "ui/maske.h"
 #include "ui/maske_edit.h"
 #include "ui/screenoutput.h"
@@ -231,9 +233,14 @@ void readfremdpuffer()
     }
   } dropclip{useclip, fn};
   const std::string upper = fnupper(fn);
-  if (upper.find("MAUS.LOG") != std::string::npos || upper.find("MAUSSTAT.LOG") != std::string::npos) {
-    // The MausNet log files have no reader in this program yet.
-    notbuiltbox("mauslogfiles");
+  if (upper.find("MAUSSTAT.LOG") != std::string::npos) {
+    const std::string box = unisel(1, false, defaultbox);
+    if (!box.empty()) mauslogfiles(1, false, box);
+    return;
+  }
+  if (upper.find("MAUS.LOG") != std::string::npos) {
+    mauslogfiles(0, false, "");
+    mauslogfiles(2, false, "");
     return;
   }
   impnt = guessnettype(fn);
@@ -259,6 +266,10 @@ void readfremdpuffer()
   const uint8_t nt = ntboxnetztyp(box);
   readboxpar(nt, box);
   std::string buffer = puffer;
+  // A MausTausch exchange may bring a new group list.
+  const std::string itg = fileuppercase(getserverfilename(box, "") + ".ITG");
+  std::error_code ec;
+  const auto itgtime = std::filesystem::last_write_time(dospath(itg), ec);
   const FremdConversion c =
       fremdconversion(impnt, nt, fn, box, boxpar->magicnet, boxpar->magicbrett, dospathnew(puffer));
   long level = 0;
@@ -297,6 +308,12 @@ void readfremdpuffer()
       rfehler(2411);
     std::remove(dospath(puffer).c_str());
     return;
+  }
+  if (nt == 20) {
+    for (std::uint8_t art = 0; art <= 2; ++art) mauslogfiles(art, false, box);
+    std::error_code ec2;
+    const auto now = std::filesystem::last_write_time(dospath(itg), ec2);
+    if (!ec2 && (ec || now != itgtime)) mausimportitg(getserverfilename(box, ""));
   }
   if (puffereinlesen(buffer, box, red, false, eb, nt == 30 ? 1 : 0)) {
     if (buffer == puffer) std::remove(dospath(puffer).c_str());

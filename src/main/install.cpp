@@ -1,5 +1,8 @@
 #include "main/install.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "app/appscreen.h"
 #include "app/boxes.h"
 #include "app/config.h"
@@ -174,6 +177,24 @@ void installprogramhooks()
   netcallhooks.netcall_at.install([](const std::string& time, const std::string& box) { netcall_at(time, box); });
   // "/av:" on the command line opens the archive viewer.
   netcallhooks.arcviewer.install([](const std::string& fn) { filearcviewer(fn); });
+  // PACK in a timing list, "/pack" and "/xpack[:file]" on the command line.
+  netcallhooks.pack.install([](const std::string& file, bool force) {
+    if (file.empty())
+      packall(!force);
+    else
+      packone(file);
+  });
+  // While a timing list waits: the saver until shortly before the next
+  // entry (never past midnight, where the time of day starts again).
+  netcallhooks.screensaver.install([](std::int32_t seconds) {
+    const std::string now = dunrik::time();
+    std::int32_t t = ival(now.substr(0, 2)) * 3600 + ival(now.substr(3, 2)) * 60 + ival(now.substr(6, 2));
+    t = std::min<std::int32_t>(t + std::max<std::int32_t>(seconds, 0), 24 * 3600 - 1);
+    char end[9];
+    std::snprintf(end, sizeof end, "%02d:%02d:%02d", static_cast<int>(t / 3600), static_cast<int>(t / 60 % 60),
+                  static_cast<int>(t % 60));
+    timedscsaver(end);
+  });
   installbrowsercommand("netcall_at", [](View&, const CmdArgs& a) {
     netcall_at(a.size() > 0 ? a[0] : "", a.size() > 1 ? a[1] : "");
   });

@@ -37,6 +37,7 @@
 #include "send/copylist.h"
 #include "send/dosend.h"
 #include "ui/screenoutput.h"
+#include "services/mausnet.h"
 
 namespace dunrik {
 
@@ -115,6 +116,7 @@ bool mausimport(const std::string& dir, const std::string& name, const Switches&
     trfehler1(2205, name, 20);
     return false;
   }
+  for (std::uint8_t art = 0; art <= 2; ++art) mauslogfiles(art, true, box);
   const bool ok = puffereinlesen(mpuffer, box, sw.edatum, false, sw.ebest, 0);
   std::remove(dospath(mpuffer).c_str());
   return ok;
