@@ -9,6 +9,7 @@
 #include "browser/browserhooks.h"
 #include "browser/commands.h"
 #include "browser/forms.h"
+#include "browser/listtools.h"
 #include "browser/reader.h"
 #include "browser/search.h"
 #include "browser/smallcommands.h"
@@ -45,6 +46,7 @@ void installbuiltcommands()
   installsearch();
   installlistcommands();
   installsmallcommands();
+  installlisttools();
   installbrowsercommand("tamrixinfo", plain(tamrixinfo));
   installbrowsercommand("terminal", [](View&, const CmdArgs& a) { terminal(flag(a, 0)); });
   installbrowsercommand("dosshell", plain(dosshell));
