@@ -161,6 +161,8 @@ TEST_F(ListTools, RenamingAListMovesItsWholeSection)
   };
   const int32_t rec = userrec("\x04[Freunde]@V");
   ASSERT_NE(rec, 0);
+  dbwritenstr(ubase, ub_pollbox, "ZBOX");
+  dbflush(ubase);
   const int32_t count = dbreccount(ubase);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -200,9 +202,9 @@ TEST_F(ListTools, BulkEditOfUsers)
   const Case cases[] = {
       {"H<x19>42<x0a>", ub_haltezeit, 42, -1},
       {"P<x19>4<x0a>", ub_userflags, 1 | (3 << 5), 5},  // priority 4 is stored as 3; lists keep it
-      {"R <x0a>", ub_userflags, 1 | (3 << 5) | 16, 5},
-      {"F <x0a>", ub_userflags, (3 << 5) | 16, 4},  // the filter on: bit 0 cleared, lists too
-      {"I <x0a>", ub_userflags, (3 << 5) | 16 | 8, 4 | 8},  // IBM characters off: bit 3
+      {"RJ<x0a>", ub_userflags, 1 | (3 << 5) | 16, 5},
+      {"FJ<x0a>", ub_userflags, (3 << 5) | 16, 4},  // the filter on: bit 0 cleared, lists too
+      {"IN<x0a>", ub_userflags, (3 << 5) | 16 | 8, 4 | 8},  // IBM characters off: bit 3
       {"G<x19>7<x0a>", ub_adrbuch, 7, 7},
       {"<Esc>", ub_adrbuch, 7, 7},
   };
@@ -324,12 +326,13 @@ TEST_F(ListTools, ChangingTheServer)
       dbflush(d);
     });
     withtable("GRUPPEN", [](DB d) {
-      dbgotop(d);
+      dbappend(d);
+      dbwritestr(d, "name", "FIDOGRUPPE");
       dbwritestr(d, "adresse", "2:240/5@FBOX");
       dbflush(d);
     });
     std::string keys = "fbox<Down>" + c.newbox + "<Down><Down><Down>";
-    if (!c.maps) keys += " ";
+    keys += c.maps ? "J" : "N";
     playrun(keys + "<x0a><Enter>", [] { changepollbox(); });
     dbgo(bbase, talk);
     EXPECT_EQ(dbreadnstr(bbase, bb_pollbox), c.newbox);
@@ -346,7 +349,7 @@ TEST_F(ListTools, ChangingTheServer)
         EXPECT_EQ(dbreadstr(d, "pollbox"), c.newbox) << t;
       });
     withtable("GRUPPEN", [&](DB d) {
-      dbgotop(d);
+      dbgo(d, dbreccount(d));
       EXPECT_EQ(dbreadstr(d, "adresse"), c.groupadr);
     });
     // The next case starts from scratch for these two.
@@ -472,18 +475,16 @@ TEST_F(ListTools, UserSeparatorAndMovingUsers)
 TEST_F(ListTools, NewMessageTemplates)
 {
   std::ofstream(dir + "/PRIVHEAD.DWS") << "Hallo\r\n";
-  withtable("GRUPPEN", [](DB d) {
-    dbgotop(d);
+  int32_t g = 0;
+  withtable("GRUPPEN", [&](DB d) {
+    dbappend(d);
+    dbwritestr(d, "name", "TESTGRUPPE");
     dbwritestr(d, "kopf", "GRKOPF");
     dbwritestr(d, "signatur", "GRSIG");
     dbflush(d);
-  });
-  std::ofstream(dir + "/GRKOPF.DWS") << "Liebe Leute\r\n";
-  int32_t g = 0;
-  withtable("GRUPPEN", [&](DB d) {
-    dbgotop(d);
     g = dbreadint(d, "INT_NR");
   });
+  std::ofstream(dir + "/GRKOPF.DWS") << "Liebe Leute\r\n";
   dbgo(bbase, boardrec("A/DUNRIK/TALK"));
   dbwritenint(bbase, bb_gruppe, g);
   dbflush(bbase);
@@ -543,7 +544,7 @@ TEST_F(ListTools, PasswordFormStoresAndHides)
   // Password with blanks, method pmc-2 (its name shows), encode by default.
   bool shown = false;
   std::string screenpw;
-  playrun("  geheim 1 <Down><x19>pmc-2<Down> <Up><Up>", [&] { editpass(false); });
+  playrun("  geheim 1 <Down><x19>pmc-2<Down>J<Up><Up>", [&] { editpass(false); });
   shown = onscreen("(Zweites Programm)");
   screenpw = onscreen("geheim") ? "clear" : "hidden";
   EXPECT_TRUE(shown);
@@ -551,7 +552,7 @@ TEST_F(ListTools, PasswordFormStoresAndHides)
   EXPECT_TRUE(onscreen("**********"));
   again();
   dbgo(ubase, otto);
-  playrun("  geheim 1 <Down><x19>pmc-2<Down> <x0a>", [&] { editpass(false); });
+  playrun("  geheim 1 <Down><x19>pmc-2<Down>J<x0a>", [&] { editpass(false); });
   dbgo(ubase, otto);
   EXPECT_EQ(dbreadxstr(ubase, "passwort"), "  geheim 1 ");
   EXPECT_EQ(dbreadintn(ubase, ub_codierer), 4);
@@ -653,7 +654,7 @@ TEST_F(ListTools, AutomaticMessageEditor)
   EXPECT_EQ(ar.betreff, "Gruss");
   // Deleting: a ".MSG" file proposes deleting the file too; a missing
   // file is an error and the row stays.
-  dbwritestr(d, "datei", "GONE.MSG");
+  dbwritestr(d, "dateiname", "GONE.MSG");
   dbflush(d);
   playrun("<Enter>", [&] { auto_del(d); });
   EXPECT_EQ(dbreccount(d), 2);
