@@ -5,6 +5,7 @@
 #include "browser/browserhooks.h"
 #include "browser/browserstate.h"
 #include "browser/view.h"
+#include "base/settings.h"
 #include "msgbase/viewstate.h"
 
 namespace dunrik {
@@ -91,6 +92,12 @@ void installlisttools()
   installauto("auto_del", auto_del, true);
   installauto("_auto_active", auto_active, true);
   installauto("auto_fileinfo", auto_fileinfo, true);
+  // The line of an automatic message in its list.
+  browserhooks.autoshow.install([] {
+    AutoRec ar;
+    autoread(bs.dispdat, ar);
+    return autoshow(ar, screenwidth);
+  });
 }
 
 }  // namespace dunrik

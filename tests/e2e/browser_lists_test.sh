@@ -35,17 +35,31 @@ sleep 0.3
 for _ in $(seq $((row - 4))); do tm send-keys -t demo Down; done
 sleep 0.2
 tm send-keys -t demo Enter
-sleep 0.5
-tm send-keys -t demo -l "anna@example.org"
+waitfor "Copies"
+# Typed key by key: the copy editor checks each entry as it is left; an
+# unknown user is created on yes (the user form accepted as it comes).
+slowtype() { local i; for ((i = 0; i < ${#1}; i++)); do tm send-keys -t demo -l "${1:i:1}"; sleep 0.05; done; }
+slowtype "anna@example.org"
+newmember() {
+  waitfor "create?"
+  tm send-keys -t demo Enter
+  waitfor "Edit user"
+  tm send-keys -t demo C-j
+  gone "Edit user"
+}
 tm send-keys -t demo Down
-tm send-keys -t demo -l "bert@example.net"
+newmember
+slowtype "bert@example.net"
 tm send-keys -t demo C-j
-sleep 0.5
+newmember
+gone "Copies"
 [ -f "$home/VERTEIL.DAT" ] || fail "no VERTEIL.DAT: $(ls "$home")"
 grep -qaF "[Team]" "$home/VERTEIL.DAT" || fail "the list has no section"
 
-# "b" on the list: a message to both members.
-writetodialog "Subject" "To the team" "Hello team."
+# Back to the plain list; "b" on the list: a message to both members.
+tm send-keys -t demo s
+sleep 0.5
+writetodialog "Private mail" "To the team" "Hello team."
 tm send-keys -t demo S
 gone "Recipient"
 sleep 0.5
@@ -59,15 +73,17 @@ tm send-keys -t demo Tab
 sleep 0.5
 tm send-keys -t demo F10 e a
 sleep 0.5
+waitfor "no automatic messages"
 tm send-keys -t demo IC
-waitfor "Automatic message"
-tm send-keys -t demo -l "Weekly note"
+waitfor "every month"
+slowtype "Weekly note"
 tm send-keys -t demo Down Down
-tm send-keys -t demo -l "dunrik/talk"
+slowtype "dunrik/talk"
 tm send-keys -t demo C-j
-gone "Automatic message"
+gone "every month"
 waitfor "Weekly note"
-pane | grep -F "Weekly note" | grep -qE "^.\+ .*/dunrik/talk|\+ .*/DUNRIK/TALK|\+ .*/dunrik/talk" \
+# The row: "+" (active), no file, no last sending, the recipient, the subject.
+pane | grep -F "Weekly note" | grep -qiE "^ ?\+ .*/dunrik/talk +Weekly note" \
   || fail "the row is not active with its recipient"
 tm send-keys -t demo Escape
 sleep 0.3
