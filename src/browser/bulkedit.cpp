@@ -101,7 +101,8 @@ void addfields(int entry, bool user, Values& v, DB d)
           dbseek(gd, 2, dblongstr(g));
           if (dbfound()) v.text = dbreadstr(gd, "name");
         });
-        maddcustomsel(3, 2, getres2(kMulti, 11), v.text, 30, gruppenselproc);
+        maddstring(3, 2, getres2(kMulti, 11), v.text, 30, 30, "");
+        mappcustomsel(gruppenselproc, false);
         mhnr(406);
         msetvfunc(testgruppe);
       }

@@ -239,6 +239,61 @@ TEST_F(ListTools, BulkEditOfUsers)
   }
 }
 
+TEST_F(ListTools, BulkEditOfBoards)
+{
+  int32_t g = 0;
+  withtable("GRUPPEN", [&](DB d) {
+    dbappend(d);
+    dbwritestr(d, "name", "TESTGRUPPE");
+    dbflush(d);
+    g = dbreadint(d, "INT_NR");
+  });
+  const int32_t talk = boardrec("A/DUNRIK/TALK"), rfc = boardrec("A/NET/RFC"), sep = boardrec("$/T=");
+  for (int32_t r : {talk, rfc, sep}) {
+    dbgo(bbase, r);
+    dbwritenint(bbase, bb_flags, 0);
+    dbwritenint(bbase, bb_gruppe, 0);
+  }
+  dbflush(bbase);
+  struct Case {
+    std::string keys;
+    int field;
+    int32_t mask, value;  // (field & mask) == value on TALK and RFC
+    int32_t sepvalue;     // the same on the separator line
+  };
+  const Case cases[] = {
+      {"H<x19>5<x0a>", bb_haltezeit, 0xffff, 5, 5},
+      {"H<x19>7<Down><x19>m<x0a>", bb_flags, 1, 1, 1},  // the unit "msgs": bit 0
+      {"FN<x0a>", bb_flags, 4, 4, 4},                       // filter off: bit 2
+      {"LJ<x0a>", bb_flags, 8, 8, 8},                       // locked: bit 3
+      {"G<x19>testgruppe<x0a><Esc>", bb_gruppe, -1, g, 0},  // an internal board keeps its group
+      {"G<x19>nosuch<x0a><Esc><Esc>", bb_gruppe, -1, g, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    again();
+    aktdispmode = kViewBoards;
+    mark({talk, rfc, sep});
+    playrun(c.keys, [] { multiedit(false); });
+    for (int32_t r : {talk, rfc}) {
+      dbgo(bbase, r);
+      EXPECT_EQ(dbreadintn(bbase, c.field) & c.mask, c.value) << r;
+    }
+    dbgo(bbase, sep);
+    EXPECT_EQ(dbreadintn(bbase, c.field) & c.mask, c.sepvalue);
+  }
+  // Leaving the menu with Esc on an entry makes it the one highlighted
+  // next: Esc on "Filter", then Enter runs the filter entry.
+  again();
+  mark({talk});
+  // (A spare key lets the menu close before the script ends.)
+  playrun("<Home><Down><Down><Down><Down><Esc>x", [] { multiedit(false); });
+  clearkeybuf();
+  playrun("<Enter>J<x0a>", [] { multiedit(false); });
+  dbgo(bbase, talk);
+  EXPECT_EQ(dbreadintn(bbase, bb_flags) & 4, 0) << "the filter entry ran: the filter is on";
+}
+
 TEST_F(ListTools, BulkServerChangeSetsTheRfcFlagByNetType)
 {
   struct Case {
