@@ -275,44 +275,44 @@ void autoedit(bool kopie, AutoRec& ar, bool& brk)
   enddialog();
 }
 
+namespace {
+
+// ar through the form; unless Esc it is written to the current row of d,
+// or to a new one with append.
+void editrow(DB d, AutoRec& ar, bool kopie, bool append)
+{
+  bool brk = false;
+  autoedit(kopie, ar, brk);
+  if (brk) return;
+  if (append) dbappend(d);
+  autowrite(d, ar);
+  dbflush(d);
+  aufbau = true;
+}
+
+}  // namespace
+
 void auto_new(DB d)
 {
   AutoRec ar;
   ar.typ = 'T';
   ar.monate = 0x0fff;
   ar.flags = kAutoActive;
-  bool brk = false;
-  autoedit(false, ar, brk);
-  if (brk) return;
-  dbappend(d);
-  autowrite(d, ar);
-  dbflush(d);
-  aufbau = true;
+  editrow(d, ar, false, true);
 }
 
 void auto_edit(DB d)
 {
   AutoRec ar;
   autoread(d, ar);
-  bool brk = false;
-  autoedit(false, ar, brk);
-  if (brk) return;
-  autowrite(d, ar);
-  dbflush(d);
-  aufbau = true;
+  editrow(d, ar, false, false);
 }
 
 void auto_copy(DB d)
 {
   AutoRec ar;
   autoread(d, ar);
-  bool brk = false;
-  autoedit(true, ar, brk);
-  if (brk) return;
-  dbappend(d);
-  autowrite(d, ar);
-  dbflush(d);
-  aufbau = true;
+  editrow(d, ar, true, true);
 }
 
 void auto_del(DB d)

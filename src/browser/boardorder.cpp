@@ -33,9 +33,10 @@ namespace {
 constexpr int kSeparator = 2731;
 constexpr int kMaxMove = 90;
 
-// The separator form; brk on Esc.
-void separatorform(std::string& komm, bool& brk)
+// The separator form; false on Esc.
+bool separatorform(std::string& komm)
 {
+  bool brk = false;
   int32_t x = 0, y = 0;
   boxes::dialog(50, 5, getres2(kSeparator, 1), x, y);
   maddstring(3, 2, getres2(kSeparator, 2), trennchar, 1, 1, range(32, 254));
@@ -47,6 +48,7 @@ void separatorform(std::string& komm, bool& brk)
   maddstring(3, 4, getres2(kSeparator, 3), komm, 30, 30, "");
   readmask(brk);
   enddialog();
+  return !brk;
 }
 
 void savechar(const std::string& before)
@@ -123,9 +125,7 @@ void bretttrennung()
 {
   const std::string before = trennchar;
   std::string komm;
-  bool brk = false;
-  separatorform(komm, brk);
-  if (brk) return;
+  if (!separatorform(komm)) return;
   // The number is found before the row exists: a new row has no place yet
   // and would stand first in the order.
   int32_t nr = 0, step = 0;
@@ -143,9 +143,7 @@ void usertrennung()
 {
   const std::string before = trennchar;
   std::string komm;
-  bool brk = false;
-  separatorform(komm, brk);
-  if (brk) return;
+  if (!separatorform(komm)) return;
   const int32_t adr = dbreadintn(ubase, ub_adrbuch);
   dbappend(ubase);
   dbwritenstr(ubase, ub_username, std::string("\0$/T", 4) + trennchar);
