@@ -12,6 +12,7 @@
 #include "browser/foreignimport.h"
 #include "browser/forms.h"
 #include "browser/listexport.h"
+#include "browser/listtools.h"
 #include "browser/msginfo.h"
 #include "browser/reader.h"
 #include "browser/refsearch.h"
@@ -62,6 +63,7 @@ void installbuiltcommands()
   installunsentlist();
   installstatistics();
   installreorgcommands();
+  installlisttools();
   installbrowsercommand("tamrixinfo", plain(tamrixinfo));
   installbrowsercommand("terminal", [](View&, const CmdArgs& a) { terminal(flag(a, 0)); });
   installbrowsercommand("dosshell", plain(dosshell));

@@ -1,0 +1,115 @@
+// The private-mail encoding of a user: password, method and whether mail
+// to the user is encoded by default. The coders themselves belong to the
+// message base and the composer; this form only stores the choice.
+#include "app/boxes.h"
+#include "app/colours.h"
+#include "base/appservices.h"
+#include "base/fileio.h"
+#include "base/resource.h"
+#include "base/settings.h"
+#include "base/strings.h"
+#include "browser/forms.h"
+#include "browser/listtools.h"
+#include "database/database.h"
+#include "msgbase/boxnettype.h"
+#include "msgbase/schema.h"
+#include "msgbase/viewstate.h"
+#include "msgformat/nettype.h"
+#include "ui/maske.h"
+#include "ui/maske_edit.h"
+#include "ui/screenoutput.h"
+
+namespace dunrik {
+
+namespace {
+
+constexpr int kPassForm = 2706;
+int32_t wcy = 0;  // screen line of the method field
+int32_t wcx = 0;  // the form's left column
+
+}  // namespace
+
+std::string codename(int codierer, uint8_t nt)
+{
+  if (codierer == 9) return "PGP";
+  if (codierer == 8 && ntmime(nt)) return "PGP/MIME";
+  if (!ntbinary(nt) && codierer < 3) return "pmc-1";
+  if (codierer == 0 || codierer == 1) return "QPC";
+  if (codierer == 2) return "DES";
+  if (codierer >= 3 && codierer <= 5) return "pmc-" + std::to_string(codierer - 2);
+  return "";
+}
+
+int codenumber(const std::string& name)
+{
+  const std::string u = upper437(trim(name));
+  if (u == "QPC") return 1;
+  if (u == "DES") return 2;
+  if (u == "PGP/MIME") return 8;
+  if (u == "PGP") return 9;
+  if (u.empty() || u.back() < '1' || u.back() > '3') return 1;  // the choices allow no other
+  return u.back() - '0' + 2;
+}
+
+bool writecode(std::string& s)
+{
+  std::string t(30, ' ');
+  if (s.size() >= 3 && upper437(s.substr(0, 3)) == "PMC" && !s.empty() && s.back() >= '1' && s.back() <= '3') {
+    const std::string& name = pmcrypt[static_cast<std::size_t>(s.back() - '1')].name;
+    t = name.empty() ? getres(2700) : "(" + name + ")";
+    t.resize(30, ' ');
+  }
+  attrtxt(col.coldialog);
+  wrt(wcx + 39, wcy, t);
+  return true;
+}
+
+void editpass(bool msgbrett)
+{
+  if (msgbrett && !getmsgbrettuser()) return;
+  const int32_t rec = dbrecno(ubase);
+  const uint8_t nt = ntboxnetztyp(dbreadnstr(ubase, ub_pollbox));
+  std::string pw = dbreadxstr(ubase, "passwort");
+  std::string method = codename(dbreadintn(ubase, ub_codierer), nt);
+  bool encode = (dbreadintn(ubase, ub_userflags) & 2) != 0;
+  std::string title = fuser(dbreadnstr(ubase, ub_username));
+  if (title.size() > 60) title.resize(60);
+  int32_t x = 0, y = 0;
+  boxes::dialog(67, 7, title, x, y);
+  wcx = x;
+  wcy = y + 3;
+  maddstring(3, 2, getres2(kPassForm, 1), pw, 52, 250, "");
+  mhnr(480);
+  mnotrim();
+  msecret();
+  maddstring(3, 4, getres2(kPassForm, 2), method, 8, 8, "");
+  if (ntbinary(nt)) {
+    mappsel(true, "QPC");
+    mappsel(true, "DES");
+  }
+  mappsel(true, "PGP");
+  if (ntmime(nt)) mappsel(true, "PGP/MIME");
+  for (const char* p : {"pmc-1", "pmc-2", "pmc-3"}) mappsel(true, p);
+  mset1func(writecode);
+  writecode(method);
+  maddbool(3, 6, getres2(kPassForm, 3), encode);
+  maskdontclear();
+  bool brk = false;
+  readmask(brk);
+  enddialog();
+  if (brk) return;
+  dbgo(ubase, rec);
+  dbwritexstr(ubase, "passwort", pw.empty() ? 0 : static_cast<uint32_t>(pw.size() + 1), pw);
+  dbwritenint(ubase, ub_codierer, codenumber(method));
+  if (!pw.empty() && dbreadintn(ubase, ub_adrbuch) == 0) dbwritenint(ubase, ub_adrbuch, neuusergruppe);
+  dbwritenint(ubase, ub_userflags, (dbreadintn(ubase, ub_userflags) & ~2) | (encode ? 2 : 0));
+  dbflush(ubase);
+  // The user table holds passwords: only its owner reads it.
+  for (const char* ext : {".DB1", ".EB1"}) {
+    const std::string fn = msgbasefile("USER") + ext;
+    if (existf(fn)) setaccessmode(fn, cmUser);
+  }
+  aufbau = true;
+}
+
+}  // namespace dunrik
