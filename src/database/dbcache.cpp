@@ -159,13 +159,18 @@ void write_queue(const dbrec* db)
     return a.first.first != b.first.first ? std::less<const dbrec*>()(a.first.first, b.first.first)
                                           : a.first.second < b.first.second;
   });
+  // A run goes out in pieces of at most kRunBytes, gathered in one buffer
+  // used again and again (one growing buffer for a whole tree written at
+  // its close would be copied at every growth).
+  constexpr size_t kRunBytes = size_t{256} << 10;
   std::vector<uint8_t> run;
+  run.reserve(kRunBytes + kMaxNode);
   for (size_t i = 0; i < out.size();) {
     dbrec* d = out[i].second.dbp;
     const int32_t start = out[i].first.second;
     run.assign(out[i].second.page.begin(), out[i].second.page.end());
     size_t j = i + 1;
-    while (j < out.size() && out[j].second.dbp == d &&
+    while (j < out.size() && out[j].second.dbp == d && run.size() < kRunBytes &&
            out[j].first.second == start + static_cast<int64_t>(run.size())) {
       run.insert(run.end(), out[j].second.page.begin(), out[j].second.page.end());
       ++j;
