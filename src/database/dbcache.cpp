@@ -264,7 +264,10 @@ void drop(CachePage& p)
   p.dirty = false;
 }
 
-void fill(size_t slot, dbrec& db, int32_t pos, const uint8_t* buf, size_t size, bool dirty)
+// take: an image buffer of the right size that the slot takes over as it
+// is (a page back from the write queue) instead of a copy of buf.
+void fill(size_t slot, dbrec& db, int32_t pos, const uint8_t* buf, size_t size, bool dirty,
+          std::vector<uint8_t>* take = nullptr)
 {
   CachePage& p = cache[slot];
   evict(p);
@@ -277,11 +280,16 @@ void fill(size_t slot, dbrec& db, int32_t pos, const uint8_t* buf, size_t size, 
   p.dbp = &db;
   p.ofs = pos;
   p.size = static_cast<uint16_t>(size);
-  if (p.page.capacity() < size && !spare.empty()) {
-    p.page = std::move(spare.back());
-    spare.pop_back();
+  if (take) {
+    if (!p.page.empty() && spare.size() < kSpares) spare.push_back(std::move(p.page));
+    p.page = std::move(*take);
+  } else {
+    if (p.page.capacity() < size && !spare.empty()) {
+      p.page = std::move(spare.back());
+      spare.pop_back();
+    }
+    p.page.assign(buf, buf + size);
   }
-  p.page.assign(buf, buf + size);
   where.set(&db, pos, static_cast<uint32_t>(slot));
 }
 
@@ -354,7 +362,7 @@ const uint8_t* db_cache_peek(dbrec& db, size_t size, int32_t pos, int& rc)
     std::vector<uint8_t> image = std::move(q->second.page);
     queuebytes -= size;
     queue.erase(q);
-    fill(slot, db, pos, image.data(), size, true);
+    fill(slot, db, pos, image.data(), size, true, &image);
     return cache[slot].page.data();
   }
   if (q != queue.end()) write_queue(&db);
