@@ -159,13 +159,18 @@ void write_queue(const dbrec* db)
     return a.first.first != b.first.first ? std::less<const dbrec*>()(a.first.first, b.first.first)
                                           : a.first.second < b.first.second;
   });
+  // A run goes out in pieces of at most kRunBytes, gathered in one buffer
+  // used again and again (one growing buffer for a whole tree written at
+  // its close would be copied at every growth).
+  constexpr size_t kRunBytes = size_t{256} << 10;
   std::vector<uint8_t> run;
+  run.reserve(kRunBytes + kMaxNode);
   for (size_t i = 0; i < out.size();) {
     dbrec* d = out[i].second.dbp;
     const int32_t start = out[i].first.second;
     run.assign(out[i].second.page.begin(), out[i].second.page.end());
     size_t j = i + 1;
-    while (j < out.size() && out[j].second.dbp == d &&
+    while (j < out.size() && out[j].second.dbp == d && run.size() < kRunBytes &&
            out[j].first.second == start + static_cast<int64_t>(run.size())) {
       run.insert(run.end(), out[j].second.page.begin(), out[j].second.page.end());
       ++j;
@@ -259,7 +264,10 @@ void drop(CachePage& p)
   p.dirty = false;
 }
 
-void fill(size_t slot, dbrec& db, int32_t pos, const uint8_t* buf, size_t size, bool dirty)
+// take: an image buffer of the right size that the slot takes over as it
+// is (a page back from the write queue) instead of a copy of buf.
+void fill(size_t slot, dbrec& db, int32_t pos, const uint8_t* buf, size_t size, bool dirty,
+          std::vector<uint8_t>* take = nullptr)
 {
   CachePage& p = cache[slot];
   evict(p);
@@ -272,11 +280,16 @@ void fill(size_t slot, dbrec& db, int32_t pos, const uint8_t* buf, size_t size, 
   p.dbp = &db;
   p.ofs = pos;
   p.size = static_cast<uint16_t>(size);
-  if (p.page.capacity() < size && !spare.empty()) {
-    p.page = std::move(spare.back());
-    spare.pop_back();
+  if (take) {
+    if (!p.page.empty() && spare.size() < kSpares) spare.push_back(std::move(p.page));
+    p.page = std::move(*take);
+  } else {
+    if (p.page.capacity() < size && !spare.empty()) {
+      p.page = std::move(spare.back());
+      spare.pop_back();
+    }
+    p.page.assign(buf, buf + size);
   }
-  p.page.assign(buf, buf + size);
   where.set(&db, pos, static_cast<uint32_t>(slot));
 }
 
@@ -349,7 +362,7 @@ const uint8_t* db_cache_peek(dbrec& db, size_t size, int32_t pos, int& rc)
     std::vector<uint8_t> image = std::move(q->second.page);
     queuebytes -= size;
     queue.erase(q);
-    fill(slot, db, pos, image.data(), size, true);
+    fill(slot, db, pos, image.data(), size, true, &image);
     return cache[slot].page.data();
   }
   if (q != queue.end()) write_queue(&db);

@@ -77,7 +77,11 @@ void rawwrite(dbrec& db, IxState& st, int64_t pos, const void* buf, size_t n)
 
 int64_t rawsize(dbrec& db, IxState& st)
 {
-  return st.image ? static_cast<int64_t>(st.image->size()) : std::max(db.ixfile.size(), st.tail);
+  if (st.image) return static_cast<int64_t>(st.image->size());
+  // Only this handle makes the file longer (its node allocations, which
+  // move tail on): the size is asked of the system once.
+  if (st.tail == 0) st.tail = db.ixfile.size();
+  return st.tail;
 }
 
 std::array<uint8_t, 32> encode_header(const IxState& st, bool open_for_changes)
@@ -319,26 +323,25 @@ void putentry(uint8_t* p, const IxDesc& d, int32_t data, int32_t ref, std::strin
   std::memset(p + 9 + len, 0, d.keysize - len);
 }
 
-// Inserts e behind entry x of the node at pos, which has fewer than nk
-// entries.
-void insert_in_place(dbrec& db, IxState& st, const IxDesc& d, int32_t pos, int x, const IxEntry& e)
+// Inserts (data, ref, key) behind entry x of the node at pos, viewed in
+// v, which has fewer than nk entries.
+void insert_in_place(dbrec& db, IxState& st, const IxDesc& d, int32_t pos, const NodeView& v, int x, int32_t data,
+                     int32_t ref, std::string_view key)
 {
   thread_local std::vector<uint8_t> b;
-  const NodeView v = viewnode(db, st, d, pos);
   b.assign(v.b, v.b + d.irsize);
   const size_t esize = d.keysize + 9u;
   uint8_t* at = b.data() + 10 + static_cast<size_t>(x) * esize;
   std::memmove(at + esize, at, static_cast<size_t>(v.m - x) * esize);
-  putentry(at, d, e.data, e.ref, e.key);
+  putentry(at, d, data, ref, key);
   db_put16(b.data(), static_cast<uint16_t>(v.m + 1));
   writeimage(db, st, pos, b);
 }
 
-// Removes entry x (1 to m) of the node at pos; its new count.
-int remove_in_place(dbrec& db, IxState& st, const IxDesc& d, int32_t pos, int x)
+// Removes entry x (1 to m) of the node at pos, viewed in v; its new count.
+int remove_in_place(dbrec& db, IxState& st, const IxDesc& d, int32_t pos, const NodeView& v, int x)
 {
   thread_local std::vector<uint8_t> b;
-  const NodeView v = viewnode(db, st, d, pos);
   b.assign(v.b, v.b + d.irsize);
   const size_t esize = d.keysize + 9u;
   uint8_t* at = b.data() + 10 + static_cast<size_t>(x - 1) * esize;
@@ -550,21 +553,26 @@ bool insert_below(dbrec& db, IxState& st, int nr, int32_t pos, std::string_view 
     return true;
   }
   if (depth > kMaxLevels) damaged(db, st);
-  int x = 0;
-  int32_t child = 0;
-  {
-    const NodeView v = viewnode(db, st, st.desc[nr], pos);
-    bool fnd = false;
-    x = nodesearch(v, k, r, fnd);
-    child = v.ref(x);
-  }
-  if (!insert_below(db, st, nr, child, k, r, up, depth + 1)) return false;
-  // The level changes (the levels below left its node as it was). With
-  // room the entry goes in on the node's bytes; a split decodes it.
   const IxDesc& d = st.desc[nr];
   const int nk = d.nk;
-  if (viewnode(db, st, d, pos).m < nk) {
-    insert_in_place(db, st, d, pos, x, up);
+  int x = 0;
+  {
+    const NodeView v = viewnode(db, st, d, pos);
+    bool fnd = false;
+    x = nodesearch(v, k, r, fnd);
+    const int32_t child = v.ref(x);
+    if (child == 0 && v.m < nk) {
+      // A leaf with room (most inserts): the entry goes in on its bytes.
+      insert_in_place(db, st, d, pos, v, x, r, 0, k);
+      return false;
+    }
+    if (child != 0 && !insert_below(db, st, nr, child, k, r, up, depth + 1)) return false;
+    if (child == 0) up = IxEntry{r, 0, std::string(k)};
+  }
+  // The level changes (the levels below left its node as it was). With
+  // room the entry goes in on the node's bytes; a split decodes it.
+  if (const NodeView v = viewnode(db, st, d, pos); v.m < nk) {
+    insert_in_place(db, st, d, pos, v, x, up.data, up.ref, up.key);
     return false;
   }
   IxNode& a = levelnode(depth);
@@ -701,13 +709,11 @@ int delete_last(dbrec& db, IxState& st, int nr, int32_t pos, IxEntry& out, int d
     repair(db, st, nr, a, a.m);
     return a.m;
   }
-  {
-    const NodeView v = viewnode(db, st, d, pos);
-    out.data = v.data(m);
-    out.ref = 0;
-    out.key.assign(v.key(m));
-  }
-  return remove_in_place(db, st, d, pos, m);
+  const NodeView v = viewnode(db, st, d, pos);
+  out.data = v.data(m);
+  out.ref = 0;
+  out.key.assign(v.key(m));
+  return remove_in_place(db, st, d, pos, v, m);
 }
 
 // Deletes (k, r) below pos; the node's new count. gone tells whether the
@@ -727,6 +733,10 @@ int delete_below(dbrec& db, IxState& st, int nr, int32_t pos, std::string_view k
     m = v.m;
     child = v.ref(x);
     leaf = v.ref(0) == 0;
+    if (fnd && leaf) {
+      gone = true;
+      return remove_in_place(db, st, d, pos, v, x);
+    }
   }
   IxNode& a = levelnode(depth);
   if (!fnd) {
@@ -738,7 +748,6 @@ int delete_below(dbrec& db, IxState& st, int nr, int32_t pos, std::string_view k
     return a.m;
   }
   gone = true;
-  if (leaf) return remove_in_place(db, st, d, pos, x);
   readnodeinto(a, db, st, d, pos);
   IxEntry last;
   int cm = delete_last(db, st, nr, a.e[x - 1].ref, last, depth + 1);
@@ -959,6 +968,36 @@ IxDesc parse_expression(dbrec& db, dbIndexCRec& r)
   return d;
 }
 
+// The keys of one index gathered by a build, packed one behind the other
+// in slots of the key size and a length byte (a std::string per key would
+// take eight times the memory for short keys, and the build's time goes
+// mostly into touching fresh memory).
+class KeyStore {
+ public:
+  explicit KeyStore(size_t keysize = 0) : stride_(keysize + 1) {}
+  void reserve(size_t n) { bytes_.reserve(n * stride_); }
+  // Appends k (at most the key size); its number.
+  uint32_t add(std::string_view k)
+  {
+    const size_t at = bytes_.size();
+    bytes_.resize(at + stride_);
+    const size_t len = std::min(k.size(), stride_ - 1);
+    bytes_[at] = static_cast<uint8_t>(len);
+    std::memcpy(&bytes_[at + 1], k.data(), len);
+    return static_cast<uint32_t>(at / stride_);
+  }
+  std::string_view operator[](uint32_t i) const
+  {
+    const uint8_t* p = &bytes_[static_cast<size_t>(i) * stride_];
+    return {reinterpret_cast<const char*>(p + 1), p[0]};
+  }
+  void clear() { bytes_ = {}; }
+
+ private:
+  size_t stride_;
+  std::vector<uint8_t> bytes_;
+};
+
 // A key of the build: its first eight bytes as a number (in the order of
 // the bytes, zeros after the end), its record and where the whole key is.
 struct Sortkey {
@@ -970,15 +1009,16 @@ struct Sortkey {
 // Sorts by key, then record number: a radix sort on the prefixes (passes
 // over a byte that is the same in all keys are left out), then each run of
 // equal prefixes by the whole keys.
-void sortkeys(std::vector<Sortkey>& v, const std::vector<std::string>& text)
+void sortkeys(std::vector<Sortkey>& v, const KeyStore& text)
 {
   std::vector<std::array<size_t, 256>> count(8);
   for (auto& c : count) c.fill(0);
   for (const Sortkey& k : v)
     for (int b = 0; b < 8; ++b) ++count[b][(k.prefix >> (8 * b)) & 0xff];
-  std::vector<Sortkey> tmp(v.size());
+  std::vector<Sortkey> tmp;
   for (int b = 0; b < 8; ++b) {
     if (std::find(count[b].begin(), count[b].end(), v.size()) != count[b].end()) continue;
+    if (tmp.size() != v.size()) tmp.resize(v.size());
     size_t sum = 0;
     for (size_t& c : count[b]) sum += std::exchange(c, sum);
     for (const Sortkey& k : v) tmp[count[b][(k.prefix >> (8 * b)) & 0xff]++] = k;
@@ -1001,14 +1041,14 @@ void sortkeys(std::vector<Sortkey>& v, const std::vector<std::string>& text)
 
 struct BulkItem {
   int32_t recno;
-  uint32_t at;  // the key in the build's key texts
+  uint32_t at;  // the key in the build's key store
 };
 
 // Builds index nr bottom-up from its entries in key order: the nodes of a
 // level are filled evenly, as full as the order allows (every node but the
 // root keeps at least n entries), and the entries between them rise to the
 // level above. Returns the root's position, 0 for no entries.
-int32_t bulkload(dbrec& db, IxState& st, int nr, const std::vector<std::string>& text, std::vector<BulkItem> items)
+int32_t bulkload(dbrec& db, IxState& st, int nr, const KeyStore& text, std::vector<BulkItem> items)
 {
   const IxDesc& d = st.desc[nr];
   const size_t nk = d.nk;
@@ -1023,7 +1063,7 @@ int32_t bulkload(dbrec& db, IxState& st, int nr, const std::vector<std::string>&
     db_put32(&b[6], kids[from]);
     for (size_t j = 0; j < count; ++j) {
       uint8_t* p = &b[10 + j * esize];
-      const std::string& k = text[items[from + j].at];
+      const std::string_view k = text[items[from + j].at];
       db_put32(p, items[from + j].recno);
       db_put32(p + 4, kids[from + j + 1]);
       const size_t len = std::min<size_t>(k.size(), d.keysize);
@@ -1117,14 +1157,16 @@ void build(dbrec& db, std::unique_ptr<IxState>& stp)
   // moves small records: the first eight key bytes as a number (in the
   // order of the bytes), the record number and where the whole key is;
   // whole keys are compared only where the first eight bytes agree.
-  auto prefix_of = [](const std::string& k) {
+  auto prefix_of = [](std::string_view k) {
     uint64_t v = 0;
     for (size_t j = 0; j < 8; ++j) v = (v << 8) | (j < k.size() ? static_cast<uint8_t>(k[j]) : 0u);
     return v;
   };
-  std::vector<std::vector<std::string>> keytext(st.indizes + 1u);
+  std::vector<KeyStore> keytext;
   std::vector<std::vector<Sortkey>> keys(st.indizes + 1u);
+  keytext.emplace_back();
   for (int i = 1; i <= st.indizes; ++i) {
+    keytext.emplace_back(std::min<size_t>(st.desc[i].keysize, kMaxKey));
     keytext[i].reserve(static_cast<size_t>(std::max(0, db.hd.reccount)));
     keys[i].reserve(static_cast<size_t>(std::max(0, db.hd.reccount)));
   }
@@ -1132,10 +1174,8 @@ void build(dbrec& db, std::unique_ptr<IxState>& stp)
     r.percent = static_cast<uint8_t>(db.hd.recs > 0 ? int64_t{db.recno} * 100 / db.hd.recs : 100);
     dbcallicp(r, 4);
     for (int i = 1; i <= st.indizes; ++i) {
-      std::string k = formkey(db, st.desc[i], db.recbuf);
-      if (k.size() > kMaxKey) k.resize(kMaxKey);
-      keys[i].push_back({prefix_of(k), db.recno, static_cast<uint32_t>(keytext[i].size())});
-      keytext[i].push_back(std::move(k));
+      const uint32_t at = keytext[i].add(formkey(db, st.desc[i], db.recbuf));
+      keys[i].push_back({prefix_of(keytext[i][at]), db.recno, at});
     }
   };
   if (dl) {
@@ -1173,14 +1213,14 @@ void build(dbrec& db, std::unique_ptr<IxState>& stp)
   }
   image.reserve(total);
   for (int i = 1; i <= st.indizes; ++i) {
-    const std::vector<std::string>& text = keytext[i];
+    const KeyStore& text = keytext[i];
     sortkeys(keys[i], text);
     std::vector<BulkItem> items;
     items.reserve(keys[i].size());
     for (const Sortkey& k : keys[i]) items.push_back({k.recno, k.at});
     keys[i] = {};
     st.desc[i].rootpos = bulkload(db, st, i, text, std::move(items));
-    keytext[i] = {};
+    keytext[i].clear();
     writedesc(db, st, i);
   }
   dbcallicp(r, 6);
@@ -1392,6 +1432,7 @@ class BTreeEngine final : public DbIndexEngine {
   void delete_keys(dbrec& db) override
   {
     IxState& st = state(db);
+    st.successor = successor(db, st);
     for (int i = 1; i <= st.indizes; ++i) {
       mark_dirty(db, st);
       if (!delete_key(db, st, i, formkey(db, st.desc[i], db.recbuf), db.recno)) lost_key(db, st);
@@ -1447,6 +1488,19 @@ class BTreeEngine final : public DbIndexEngine {
   void after_delete(dbrec& db) override
   {
     IxState& st = state(db);
+    const int32_t next = std::exchange(st.successor, -1);
+    if (next >= 0) {
+      // Known before the delete: on to it without a search; the path is
+      // built again when a skip asks for it.
+      db.pathlevel = 0;
+      if (next == 0) {
+        db.dbof = st.desc[db.actindex].rootpos == 0;
+        db.deof = true;
+        return;
+      }
+      go_record(db, st, next);
+      return;
+    }
     // The slot's first bytes now hold the free-chain link: the key comes
     // from the image the record had before.
     rebuild_path(db, st, false, db.orecbuf);
@@ -1456,6 +1510,41 @@ class BTreeEngine final : public DbIndexEngine {
   void forget(dbrec& db) override { db_cache_forget(db); }
 
  private:
+  // The record after the current one in the current index, taken from the
+  // node path while it still stands on the current record (a seek or skip
+  // just built it): 0 at the end, -1 when the path does not tell (after
+  // the delete a search finds the next record then).
+  static int32_t successor(dbrec& db, IxState& st)
+  {
+    const int nr = db.actindex;
+    if (nr == 0 || db.pathindex != nr || db.pathlevel == 0) return -1;
+    const IxDesc& d = st.desc[nr];
+    const int lv = db.pathlevel;
+    int32_t child = 0;
+    {
+      const NodeView v = viewnode(db, st, d, db.pathpos[lv]);
+      const int i = db.pathidx[lv];
+      if (i < 1 || i > v.m || v.data(i) != db.recno || v.key(i) != formkey(db, d, db.recbuf)) return -1;
+      child = v.ref(i);
+      if (child == 0 && i < v.m) return v.data(i + 1);
+    }
+    // Down to the first entry of the right subtree, else up to the first
+    // level with an entry right of the path.
+    for (int depth = lv; child != 0; ++depth) {
+      if (depth >= kMaxLevels) damaged(db, st);
+      const NodeView v = viewnode(db, st, d, child);
+      if (v.ref(0) == 0) return v.data(1);
+      child = v.ref(0);
+    }
+    for (int l = lv - 1; l >= 1; --l) {
+      const NodeView v = viewnode(db, st, d, db.pathpos[l]);
+      const int i = db.pathidx[l];
+      if (i < 0 || i > v.m) return -1;
+      if (i < v.m) return v.data(i + 1);
+    }
+    return 0;
+  }
+
   // An old key that should be there is not: the index does not fit the
   // table. It is rebuilt at the next open.
   static void lost_key(dbrec& db, IxState& st)

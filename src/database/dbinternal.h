@@ -124,7 +124,10 @@ struct IxState final : DbIndexState {
   // (image points at it) and reaches the file at a close with room.
   bool inmemory = false;
   std::vector<uint8_t> memimage;
-  int64_t tail = 0;  // end of the file with the nodes still in the cache
+  // The record that follows the one being deleted in the current index
+  // (0: none, -1: not known), from its delete_keys to its after_delete.
+  int32_t successor = -1;
+  int64_t tail = 0;  // end of the file with the nodes still in the cache; 0 until asked
 };
 
 // One entry of a node: record number, right child, key.

@@ -146,6 +146,31 @@ TEST_F(IxModel, DeleteInKeyOrderLandsOnTheNextGreaterEntry)
     } else {
       ASSERT_FALSE(dbeof(db));
       ASSERT_EQ(dbrecno(db), next->second);
+      // A skip goes on from the record reached, both ways.
+      if (i % 3 == 0 && std::next(next) != model[0].end()) {
+        dbskip(db, 1);
+        ASSERT_EQ(dbrecno(db), std::next(next)->second);
+        dbskip(db, -1);
+        ASSERT_EQ(dbrecno(db), next->second);
+      }
+    }
+  }
+  check_all();
+  // The rest from the top: each delete lands on the new first record, the
+  // last one leaves the table at both ends.
+  dbsetindex(db, 1);
+  while (!model[0].empty()) {
+    dbgotop(db);
+    const Entry first = *model[0].begin();
+    ASSERT_EQ(dbrecno(db), first.second);
+    dbdelete(db);
+    erase_model(first.second);
+    if (model[0].empty()) {
+      EXPECT_TRUE(dbeof(db));
+      EXPECT_TRUE(dbbof(db));
+    } else {
+      ASSERT_FALSE(dbeof(db));
+      ASSERT_EQ(dbrecno(db), model[0].begin()->second);
     }
   }
   check_all();
