@@ -328,7 +328,7 @@ void auto_del(DB d)
   if (b == 3) {
     const std::string fn = sendfile(ar.datei);
     if (!existf(fn)) {
-      rfehler(106);
+      rfehler1(106, fn);
       return;
     }
     _era(fn);

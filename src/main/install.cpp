@@ -1,7 +1,6 @@
 #include "main/install.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "app/appscreen.h"
 #include "app/boxes.h"
@@ -190,10 +189,7 @@ void installprogramhooks()
     const std::string now = dunrik::time();
     std::int32_t t = ival(now.substr(0, 2)) * 3600 + ival(now.substr(3, 2)) * 60 + ival(now.substr(6, 2));
     t = std::min<std::int32_t>(t + std::max<std::int32_t>(seconds, 0), 24 * 3600 - 1);
-    char end[9];
-    std::snprintf(end, sizeof end, "%02d:%02d:%02d", static_cast<int>(t / 3600), static_cast<int>(t / 60 % 60),
-                  static_cast<int>(t % 60));
-    timedscsaver(end);
+    timedscsaver(formi(t / 3600, 2) + ":" + formi(t / 60 % 60, 2) + ":" + formi(t % 60, 2));
   });
   installbrowsercommand("netcall_at", [](View&, const CmdArgs& a) {
     netcall_at(a.size() > 0 ? a[0] : "", a.size() > 1 ? a[1] : "");
