@@ -18,6 +18,7 @@
 #include "base/uihooks.h"
 #include "database/dbindex.h"
 #include "msgbase/references.h"
+#include "msgbase/schema.h"
 #include "platform/dosfile.h"
 #include "platform/path.h"
 #include "ui/lister.h"
@@ -163,6 +164,20 @@ void seekleftbox(DB d, std::string& box)
     return;
   }
   seekboxname(d, box);
+}
+
+bool completeboxname(std::string& s, std::uint8_t& nt)
+{
+  bool known = false;
+  withtable("BOXEN", [&](DB d) {
+    std::string box = trim(s);
+    seekleftbox(d, box);
+    if (dbeof(d) || !startswithnocase(dbreadstr(d, "boxname"), trim(s))) return;
+    known = true;
+    s = dbreadstr(d, "boxname");
+    nt = static_cast<std::uint8_t>(dbreadint(d, "netztyp"));
+  });
+  return known;
 }
 
 std::string zcfiletime(const std::string& fn)

@@ -36,6 +36,10 @@ bool filecopy(const std::string& fn1, const std::string& fn2);
 // starting like the default Fido server becomes that server, else the
 // first server in name order that begins with it; the table stands on it.
 void seekleftbox(DB d, std::string& box);
+// A typed server name completed as seekleftbox does, with the BOXEN table
+// opened for it: s becomes the server's full name and nt its net type;
+// false (s unchanged) when no server begins with it.
+bool completeboxname(std::string& s, std::uint8_t& nt);
 // The file's time as a ZConnect date ("YYYYMMDDhhmmss"); empty when the
 // file is missing.
 std::string zcfiletime(const std::string& fn);

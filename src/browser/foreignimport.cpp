@@ -174,17 +174,8 @@ int runombrel(const std::vector<std::string>& args)
 
 bool imptestpollbox(std::string& s)
 {
-  bool known = false;
   uint8_t nt = 0;
-  withtable("BOXEN", [&](DB d) {
-    std::string box = trim(s);
-    seekleftbox(d, box);
-    if (dbeof(d) || !startswithnocase(dbreadstr(d, "boxname"), trim(s))) return;
-    known = true;
-    s = dbreadstr(d, "boxname");
-    nt = static_cast<uint8_t>(dbreadint(d, "netztyp"));
-  });
-  if (!known) {
+  if (!completeboxname(s, nt)) {
     rfehler(2412);
     return false;
   }

@@ -9,6 +9,7 @@
 #include "app/boxes.h"
 #include "app/extprog.h"
 #include "app/files.h"
+#include "app/msgrewrite.h"
 #include "base/uihooks.h"
 #include "base/appservices.h"
 #include "base/fileio.h"
@@ -53,42 +54,6 @@ struct SaveKey {
   SaveKey(const SaveKey&) = delete;
   SaveKey& operator=(const SaveKey&) = delete;
 };
-
-// Appends file src to the open file f.
-bool appendfile(DosFile& f, const std::string& src)
-{
-  DosFile in(src);
-  if (!in.reset(1, fmRead)) {
-    ioresult();
-    return false;
-  }
-  std::vector<char> block(65536);
-  bool ok = true;
-  for (std::size_t n; ok && (n = in.blockread(block.data(), block.size())) > 0;)
-    ok = f.blockwrite(block.data(), n) == n;
-  in.close();
-  return ioresult() == 0 && ok;
-}
-
-// Header hd followed by the rest of the stored message from hds on (or
-// the file body) as the new stored text; true when it is in place.
-bool rewritemessage(THeader& hd, int32_t hds, int32_t size, const std::string& body)
-{
-  const std::string tmp = temps(size);
-  if (tmp.empty()) return false;
-  DosFile f(tmp);
-  bool ok = f.rewrite(1, 0600) && writeheader(hd, f);
-  if (ok) ok = body.empty() ? xreadf(hds, f) : appendfile(f, body);
-  f.close();
-  ok = ioresult() == 0 && ok;
-  if (ok) {
-    closeablage();
-    ok = xwrite(tmp);
-  }
-  safedeletefile(tmp);
-  if (ok) wrkilled();
-  return ok;
-}
 
 }  // namespace
 

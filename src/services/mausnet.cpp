@@ -9,6 +9,7 @@
 #include "app/boxes.h"
 #include "app/boxpar.h"
 #include "app/files.h"
+#include "app/msgrewrite.h"
 #include "base/appservices.h"
 #include "base/fileio.h"
 #include "base/numfmt.h"
@@ -70,20 +71,7 @@ bool findmessage(const std::string& id, THeader& hd, std::int32_t& hds)
 // Header hd and the stored body behind hds as the message's new text.
 bool rewritestored(THeader& hd, std::int32_t hds)
 {
-  const std::string tmp = temps(dbreadintn(mbase, mb_msgsize) + hds + 5000);
-  if (tmp.empty()) return false;
-  DosFile f(tmp);
-  bool ok = f.rewrite(1, 0600) && writeheader(hd, f);
-  if (ok) ok = xreadf(hds, f);
-  f.close();
-  ok = ioresult() == 0 && ok;
-  if (ok) {
-    closeablage();
-    ok = xwrite(tmp);
-  }
-  safedeletefile(tmp);
-  if (ok) wrkilled();
-  return ok;
+  return rewritemessage(hd, hds, dbreadintn(mbase, mb_msgsize) + hds + 5000, "");
 }
 
 // Replies to the old id point to the new one.

@@ -438,7 +438,7 @@ class Lists : public Tools {
     dbwritenint(ubase, ub_userflags, flags);
     dbflush(ubase);
   }
-  static std::string heading(int g) { return std::string(60, ' ') + "(group " + std::to_string(g) + ")\r\n"; }
+  static std::string heading(int g) { return std::string(60, ' ') + "(Group " + std::to_string(g) + ")\r\n"; }
   static std::string server(const std::string& s) { return std::string(60, ' ') + s + "\r\n"; }
   static std::string pad(const std::string& s) { return s + std::string(80 - s.size(), ' '); }
 };

@@ -285,20 +285,12 @@ bool testscript(std::string& s)
 bool testvertreterbox(std::string& s)
 {
   if (trim(s).empty()) return true;
-  bool known = false, fits = false;
-  withtable("BOXEN", [&](DB d) {
-    std::string box = trim(s);
-    seekleftbox(d, box);
-    if (dbeof(d) || !startswithnocase(dbreadstr(d, "boxname"), trim(s))) return;
-    known = true;
-    s = dbreadstr(d, "boxname");
-    const auto nt = static_cast<std::uint8_t>(dbreadint(d, "netztyp"));
-    fits = fieldpos() == amvfield ? nt == domainnt : ntadrcompatible(nt, domainnt);
-  });
-  if (!known) {
+  std::uint8_t nt = 0;
+  if (!completeboxname(s, nt)) {
     rfehler(2702);
     return false;
   }
+  const bool fits = fieldpos() == amvfield ? nt == domainnt : ntadrcompatible(nt, domainnt);
   if (!fits) rfehler(2713);
   return fits;
 }
