@@ -6,18 +6,25 @@
 
 namespace dunrik {
 
-std::array<MonthEntry, 12> monat = {{{"Januar", 31},
-                                      {"Februar", 28},
-                                      {"M\x84rz", 31},
-                                      {"April", 30},
-                                      {"Mai", 31},
-                                      {"Juni", 30},
-                                      {"Juli", 31},
-                                      {"August", 31},
-                                      {"September", 30},
-                                      {"Oktober", 31},
-                                      {"November", 30},
-                                      {"Dezember", 31}}};
+namespace {
+
+// The start state; the language file replaces the names.
+constexpr std::array<MonthEntry, 12> startmonths = {{{"Januar", 31},
+                                                     {"Februar", 28},
+                                                     {"M\x84rz", 31},
+                                                     {"April", 30},
+                                                     {"Mai", 31},
+                                                     {"Juni", 30},
+                                                     {"Juli", 31},
+                                                     {"August", 31},
+                                                     {"September", 30},
+                                                     {"Oktober", 31},
+                                                     {"November", 30},
+                                                     {"Dezember", 31}}};
+
+}  // namespace
+
+std::array<MonthEntry, 12> monat = startmonths;
 
 std::array<HolidayEntry, 9> feiertg;
 uint16_t jahr = 0;
@@ -210,7 +217,7 @@ bool isfeiertag(const fdate& d)
 
 void resetcalendar()
 {
-  monat[1].tage = 28;
+  monat = startmonths;
   feiertg = fixedholidays;
   jahr = 0;
 }

@@ -64,7 +64,8 @@ bool isfeiertag(const fdate& d);
 // Easter Sunday of a year (by the same rule as the holidays).
 fdate easter(uint16_t year);
 
-// Start state: February 28 days, holiday table empty, jahr 0.
+// Start state: the German month names, February 28 days, holiday table
+// empty, jahr 0.
 void resetcalendar();
 
 }  // namespace dunrik

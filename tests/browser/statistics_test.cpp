@@ -27,6 +27,12 @@ namespace {
 
 class Stats : public Commands {
  protected:
+  // The reports name the months in the language of the texts.
+  void SetUp() override
+  {
+    Commands::SetUp();
+    getresdata();
+  }
   void TearDown() override
   {
     locgruppe = savedloc;
