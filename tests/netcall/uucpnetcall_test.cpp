@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <thread>
 
@@ -96,11 +97,15 @@ class Listener {
   }
   ~Listener() { ::close(fd_); }
   int port() const { return port_; }
-  int accept(int ms)
+  // Waits for the caller until it comes or until stop is set: however long
+  // the call takes to prepare its batches, nobody answers in its place.
+  int accept(const std::atomic<bool>& stop)
   {
     pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, ms) != 1) return -1;
-    return ::accept(fd_, nullptr, nullptr);
+    while (!stop.load()) {
+      if (::poll(&p, 1, 100) == 1) return ::accept(fd_, nullptr, nullptr);
+    }
+    return -1;
   }
 
  private:
@@ -162,10 +167,11 @@ class UucpNetcallTest : public test::NetcallFixture, public ::testing::WithParam
   {
     std::unique_ptr<test::TestLine> line;
     std::thread acceptor;
+    std::atomic<bool> done{false};
     int sock = -1;
     if (tcp()) {
-      acceptor = std::thread([this, &sock] {
-        sock = listener.accept(20000);
+      acceptor = std::thread([this, &sock, &done] {
+        sock = listener.accept(done);
         if (sock >= 0) far->start(sock);
       });
     } else {
@@ -176,6 +182,7 @@ class UucpNetcallTest : public test::NetcallFixture, public ::testing::WithParam
       far->start(line->peerfd());
     }
     const bool ok = netcall(true, box, false, false, false);
+    done = true;
     if (acceptor.joinable()) acceptor.join();
     if (line) line->peerclose();
     far->stop();

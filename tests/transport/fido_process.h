@@ -40,6 +40,11 @@ class PeerProcess {
   PeerProcess(int fd, const std::filesystem::path& dir, const std::filesystem::path& errfile,
               std::vector<std::string> argv)
   {
+    // Made before the fork: the child of a process with threads must not
+    // allocate.
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
     pid_ = ::fork();
     if (pid_ == 0) {
       if (::chdir(dir.c_str()) != 0) ::_exit(126);
@@ -48,9 +53,6 @@ class PeerProcess {
       int err = ::open(errfile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       if (err >= 0) ::dup2(err, 2);
       ::setpgid(0, 0);  // its own group: killing it takes its children too
-      std::vector<char*> args;
-      for (auto& a : argv) args.push_back(a.data());
-      args.push_back(nullptr);
       ::execvp(args[0], args.data());
       ::_exit(127);
     }

@@ -19,16 +19,21 @@ class Noise {
  public:
   Noise(int a, int b, const std::string& errfile, long every = 10240, long drop = 0)
   {
+    // The copies without close-on-exec are made before the fork, and so is
+    // every string: the child of a process with threads must not allocate.
+    const int da = ::dup(a), db = ::dup(b);
+    const std::string script = DUNRIK_SOURCE_DIR "/tests/transport/uucp_mitm.py", sa = std::to_string(da),
+                      sb = std::to_string(db), se = std::to_string(every), sd = std::to_string(drop);
     pid_ = ::fork();
     if (pid_ == 0) {
-      const int da = ::dup(a), db = ::dup(b);  // without close-on-exec
       const int err = ::open(errfile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       if (err >= 0) ::dup2(err, 2);
-      const std::string script = DUNRIK_SOURCE_DIR "/tests/transport/uucp_mitm.py";
-      ::execlp("python3", "python3", script.c_str(), std::to_string(da).c_str(), std::to_string(db).c_str(),
-               std::to_string(every).c_str(), std::to_string(drop).c_str(), static_cast<char*>(nullptr));
+      ::execlp("python3", "python3", script.c_str(), sa.c_str(), sb.c_str(), se.c_str(), sd.c_str(),
+               static_cast<char*>(nullptr));
       ::_exit(127);
     }
+    ::close(da);
+    ::close(db);
   }
   ~Noise()
   {

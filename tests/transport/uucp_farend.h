@@ -58,17 +58,21 @@ class FarEnd {
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmdline << ": " << slurp(root_ + "/log/tools");
   }
 
+  // The caller may have other threads: the child only calls what is safe
+  // after a fork (another thread may hold the allocator's lock), so every
+  // string is made before it.
   void start(int fd)
   {
+    const std::string errlog = root_ + "/log/stderr", prog = root_ + "/uucico", config = root_ + "/config";
     pid_ = ::fork();
     if (pid_ == 0) {
       ::dup2(fd, 0);
       ::dup2(fd, 1);
-      int err = ::open((root_ + "/log/stderr").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666);
+      int err = ::open(errlog.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666);
       if (err >= 0) ::dup2(err, 2);
-      ::chdir(root_.c_str());
-      ::execl((root_ + "/uucico").c_str(), "uucico", "-I", (root_ + "/config").c_str(), "-p", "stdinport",
-              "-q", "-x", debugopts.c_str(), static_cast<char*>(nullptr));
+      if (::chdir(root_.c_str()) != 0) ::_exit(126);
+      ::execl(prog.c_str(), "uucico", "-I", config.c_str(), "-p", "stdinport", "-q", "-x", debugopts.c_str(),
+              static_cast<char*>(nullptr));
       ::_exit(127);
     }
   }

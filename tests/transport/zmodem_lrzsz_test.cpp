@@ -38,6 +38,11 @@ class Peer {
  public:
   Peer(int fd, const fs::path& dir, std::vector<std::string> argv)
   {
+    // Made before the fork: the child of a process with threads must not
+    // allocate.
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
     pid_ = ::fork();
     if (pid_ == 0) {
       if (::chdir(dir.c_str()) != 0) ::_exit(126);
@@ -45,9 +50,6 @@ class Peer {
       ::dup2(fd, 1);
       int devnull = ::open("/dev/null", O_WRONLY);
       ::dup2(devnull, 2);
-      std::vector<char*> args;
-      for (auto& a : argv) args.push_back(a.data());
-      args.push_back(nullptr);
       ::execvp(args[0], args.data());
       ::_exit(127);
     }
