@@ -6,8 +6,8 @@
 #           (written by bench/pop3home_bench.cpp: the first-start wizard
 #           offers no POP3 server); `dunrik /n:POP` on a pseudo terminal of
 #           80x25 calls it at start: fetch, convert, import, then the
-#           main window; the time runs from exec until the main window
-#           shows the menu typed ahead (F10).
+#           main window; the time runs from exec until the board list
+#           shows the private board the mails went into.
 #   theirs: `fetchmail` fetches every mail (keep, no syslog) and hands each
 #           to procmail's `formail` appending to an mbox, then `mutt -f`
 #           opens the mbox until its index shows.
@@ -105,7 +105,7 @@ ours_once() {
   echo "$build/TAMRIX-E.RES" > "$work/home/tamrix.rsp"
   local t
   t=$(cd "$work" && env DUNRIK_HOME="$work/home" TERM=xterm LANG=C.UTF-8 LC_ALL=C.UTF-8 \
-    python3 "$work/firstscreen.py" "Info" $'\e[21~' "$build/dunrik" /nb /n:POP)
+    python3 "$work/firstscreen.py" "/$user/bench.example" "" "$build/dunrik" /nb /n:POP)
   local known
   known=$(grep -c . "$work/home/POP.UDL" 2>/dev/null || true)
   [ "$known" = "$count" ] || { echo "ours: $known mails known, not $count" >&2; exit 1; }
@@ -117,7 +117,7 @@ theirs_once() {
 set no syslog
 poll 127.0.0.1 protocol pop3 port $port
   user "$user" password "$pass" is "$USER" here
-  keep fetchall no rewrite
+  keep fetchall no rewrite sslproto ''
   mda "/usr/bin/formail >> $work/fetched.mbox"
 EOF
   chmod 600 "$work/fetchmailrc"
