@@ -65,38 +65,6 @@ for _ in $(seq 300); do [ -s "$work/port" ] && break; sleep 0.1; done
 port=$(cat "$work/port")
 [ -n "$port" ] || { echo "dovecot did not start"; exit 1; }
 
-# Runs a program on a pty of 80x25, types KEYS ahead (may be empty) and
-# prints the seconds until the screen shows the marker; then ends it.
-cat > "$work/firstscreen.py" <<'PY'
-import os, pty, select, signal, struct, sys, time, fcntl, termios
-marker = sys.argv[1].encode()
-keys = sys.argv[2].encode()
-argv = sys.argv[3:]
-t0 = time.perf_counter()
-pid, fd = pty.fork()
-if pid == 0:
-    os.execvp(argv[0], argv)
-fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-if keys:
-    os.write(fd, keys)
-seen = b""
-deadline = t0 + 900
-while True:
-    r, _, _ = select.select([fd], [], [], max(0.0, deadline - time.perf_counter()))
-    if not r:
-        print("timeout; last screen bytes: %r" % seen[-600:], file=sys.stderr); os.kill(pid, signal.SIGKILL); sys.exit(1)
-    try:
-        data = os.read(fd, 65536)
-    except OSError:
-        print("ended before the marker; last bytes: %r" % seen[-600:], file=sys.stderr); sys.exit(1)
-    seen = (seen + data)[-8192:]
-    if marker in seen:
-        t = time.perf_counter() - t0
-        break
-os.kill(pid, signal.SIGTERM)
-os.waitpid(pid, 0)
-print(f"{t:.3f}")
-PY
 
 ours_once() {
   rm -rf "$work/home" && mkdir -p "$work/home"
@@ -105,7 +73,7 @@ ours_once() {
   echo "$build/TAMRIX-E.RES" > "$work/home/tamrix.rsp"
   local t
   t=$(cd "$work" && env DUNRIK_HOME="$work/home" TERM=xterm LANG=C.UTF-8 LC_ALL=C.UTF-8 \
-    python3 "$work/firstscreen.py" "/$user/bench.example" "" "$build/dunrik" /nb /n:POP)
+    python3 "$root/bench/firstscreen.py" "/$user/bench.example" "" "$build/dunrik" /nb /n:POP)
   local known
   known=$(grep -c . "$work/home/POP.UDL" 2>/dev/null || true)
   [ "$known" = "$count" ] || { echo "ours: $known mails known, not $count" >&2; exit 1; }
@@ -127,7 +95,7 @@ EOF
     { echo "fetchmail failed:" >&2; cat "$work/fetchmail.log" >&2; exit 1; }
   t1=$(date +%s.%N)
   t2=$(cd "$work" && env TERM=xterm LANG=C.UTF-8 LC_ALL=C.UTF-8 HOME="$work" \
-    python3 "$work/firstscreen.py" "q:Quit" "" mutt -n -F /dev/null -R -f "$work/fetched.mbox")
+    python3 "$root/bench/firstscreen.py" "q:Quit" "" mutt -n -F /dev/null -R -f "$work/fetched.mbox")
   local n
   n=$(grep -c '^From ' "$work/fetched.mbox" || true)
   [ "$n" = "$count" ] || { echo "theirs: $n mails in the mbox, not $count" >&2; exit 1; }

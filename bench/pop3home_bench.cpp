@@ -7,18 +7,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "app/boxpar.h"
-#include "app/startpassword.h"
-#include "base/settings.h"
 #include "database/database.h"
-#include "msgbase/hooks.h"
-#include "msgbase/initdatabase.h"
-#include "msgbase/schema.h"
-#include "msgbase/store.h"
 #include "msgformat/nettype.h"
+#include "newhome.h"
 
 namespace dunrik {
 namespace {
@@ -34,12 +28,7 @@ void BM_Pop3ProgramDirectory(benchmark::State& state)
     return;
   }
   for (auto _ : state) {
-    ownpath = std::string(home) + "/";
-    resetsettings();
-    std::filesystem::create_directories(std::string(home) + "/LOG");
-    installmsgbasehooks();
-    msgbasehooks.initpwsystem.install([] { initpwsystem(); });
-    initdatabase();
+    bench::newprogramdir(home);
     withtable("BOXEN", [&](DB d) {
       dbappend(d);
       dbwritestr(d, "boxname", "POP");
