@@ -13,8 +13,9 @@
 #           opens the mbox until its index shows.
 # Mails stay on the server, so every run fetches them all again (ours into
 # a fresh program directory, theirs into a fresh mbox); the median of RUNS
-# (3) runs after one warm-up each. Every run is checked: COUNT known mail
-# ids (ours), COUNT mails in the mbox (theirs). Builds a release tree in
+# (3) runs after one warm-up run of ours (dovecot's index, the page
+# cache). Every run is checked: COUNT known mail ids (ours), COUNT mails in
+# the mbox (theirs). Builds a release tree in
 # build/bench; everything else lives in a temp dir.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -105,8 +106,7 @@ mkdir -p "$work/Mail"  # mutt's folder, so that it asks nothing
 export USER="${USER:-$(id -un)}"
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-ours_once >/dev/null  # warm-up: dovecot's index, the page cache
-theirs_once >/dev/null
+ours_once >/dev/null  # warm-up: dovecot's index and the page cache serve both
 ours=$(for _ in $(seq "$runs"); do ours_once; done | median)
 theirs=$(for _ in $(seq "$runs"); do theirs_once; done | sort -n | awk '{a[NR]=$0} END {print a[int((NR+1)/2)]}')
 read -r t_theirs t_fetch <<<"$theirs"
