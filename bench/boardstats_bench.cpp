@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/startchecks.h"
 #include "base/resource.h"
 #include "base/settings.h"
 #include "browser/statistics.h"
@@ -30,6 +31,9 @@ void BM_BoardAndSystemStatistics(benchmark::State& state)
   installmsgbasehooks();
   opendatabases();
   getfieldnumbers();
+  // The groups as the program's start finds them: the local group is
+  // "Lokal", which holds none of the imported boards.
+  test_defaultgruppen();
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     std::size_t rows = 0;

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/startpassword.h"
+#include "newhome.h"
 #include "base/settings.h"
 #include "msgbase/hooks.h"
 #include "msgbase/import.h"
@@ -30,12 +30,7 @@ void BM_FillProgramDirectory(benchmark::State& state)
     return;
   }
   for (auto _ : state) {
-    ownpath = std::string(home) + "/";
-    resetsettings();
-    std::filesystem::create_directories(std::string(home) + "/LOG");
-    installmsgbasehooks();
-    msgbasehooks.initpwsystem.install([] { initpwsystem(); });
-    initdatabase();
+    bench::newprogramdir(home);
     getablsizes();
     const auto t0 = std::chrono::steady_clock::now();
     const bool ok = puffereinlesen(buf, "", false, false, false, 0);

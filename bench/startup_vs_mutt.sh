@@ -55,47 +55,15 @@ fi
 echo "$build/TAMRIX-E.RES" > "$work/home/tamrix.rsp"
 mkdir -p "$work/Mail"  # mutt's folder, so that it asks nothing
 
-# Runs a program on a pty, types KEYS ahead (may be empty) and prints the
-# seconds until the screen shows the marker; then ends it.
-cat > "$work/firstscreen.py" <<'PY'
-import os, pty, select, signal, struct, sys, time, fcntl, termios
-marker = sys.argv[1].encode()
-keys = sys.argv[2].encode()
-argv = sys.argv[3:]
-t0 = time.perf_counter()
-pid, fd = pty.fork()
-if pid == 0:
-    os.execvp(argv[0], argv)
-fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-if keys:
-    os.write(fd, keys)
-seen = b""
-deadline = t0 + 600
-while True:
-    r, _, _ = select.select([fd], [], [], max(0.0, deadline - time.perf_counter()))
-    if not r:
-        print("timeout", file=sys.stderr); os.kill(pid, signal.SIGKILL); sys.exit(1)
-    try:
-        data = os.read(fd, 65536)
-    except OSError:
-        print("ended before the marker", file=sys.stderr); sys.exit(1)
-    seen = (seen + data)[-4096:]
-    if marker in seen:
-        t = time.perf_counter() - t0
-        break
-os.kill(pid, signal.SIGTERM)
-os.waitpid(pid, 0)
-print(f"{t:.3f}")
-PY
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 ours=$(for i in $(seq "$runs"); do
   (cd "$work" && env DUNRIK_HOME="$work/home" DEBUG="*$work/debug.txt" TERM=xterm LANG=C.UTF-8 LC_ALL=C.UTF-8 \
-    python3 "$work/firstscreen.py" "Info" $'\e[21~\e[B' "$build/dunrik" /nb)
+    python3 "$root/bench/firstscreen.py" "Info" $'\e[21~\e[B' "$build/dunrik" /nb)
 done | median)
 theirs=$(for i in $(seq "$runs"); do
   (cd "$work" && env TERM=xterm LANG=C.UTF-8 LC_ALL=C.UTF-8 HOME="$work" \
-    python3 "$work/firstscreen.py" "q:Quit" "" mutt -n -F /dev/null -R -f "$work/base.mbox")
+    python3 "$root/bench/firstscreen.py" "q:Quit" "" mutt -n -F /dev/null -R -f "$work/base.mbox")
 done | median)
 python3 - "$ours" "$theirs" "$count" <<'PY'
 import sys

@@ -111,12 +111,16 @@ void showstat(std::string& fn, const std::string& bez)
       _era(fn);
       throw;
     }
-    if (sent) setungelesen();
-    std::remove(dospath(fn).c_str());
-  } else {
-    listfile(fn, bez + getres(2601), true, false, false, 0);
-    _era(fn);
+    if (sent) {
+      setungelesen();
+      std::remove(dospath(fn).c_str());
+      return;
+    }
+    // The post failed and said why (no server, say): the report is shown
+    // instead, not lost.
   }
+  listfile(fn, bez + getres(2601), true, false, false, 0);
+  _era(fn);
 }
 
 bool nomsgs()

@@ -24,8 +24,9 @@ extern bool statbrett;
 }  // namespace dwstat
 
 // Shows the report file fn under the title bez, or posts it as an internal
-// message into the statistics board (dwstat::statbrett). The file is gone
-// afterwards either way.
+// message into the statistics board (dwstat::statbrett); a post that fails
+// (its error shown) shows the report instead. The file is gone afterwards
+// either way.
 void showstat(std::string& fn, const std::string& bez);
 // True (after error 2602) when the board or the message table is empty.
 bool nomsgs();

@@ -19,6 +19,7 @@
 #include "base/strings.h"
 #include "database/database.h"
 #include "database/dbindex.h"
+#include "msgbase/extract.h"
 #include "msgbase/marks.h"
 #include "msgbase/schema.h"
 
@@ -40,6 +41,12 @@ class Stats : public Commands {
     Commands::TearDown();
   }
   int32_t savedloc = locgruppe;
+  static std::string screentext()
+  {
+    std::string all;
+    for (int y = 1; y <= screenlines; ++y) all += row(y) + "\n";
+    return all;
+  }
   int32_t newgroup(const std::string& name)
   {
     int32_t g = 0;
@@ -251,6 +258,60 @@ TEST_F(Stats, MarkedBoardsOnly)
   EXPECT_EQ(t.rows()[0].msgs, 3);
 }
 
+// The report posted into the statistics board: a new internal message,
+// unread, its text the report's; the report file is gone afterwards.
+// Without a server to post through, the error is shown and then the
+// report in the lister.
+TEST_F(Stats, ReportPostedIntoTheStatisticsBoardReadsBack)
+{
+  struct Restore {
+    std::string box = defaultbox;
+    ~Restore()
+    {
+      dwstat::statbrett = false;
+      defaultbox = box;
+    }
+  } restore;
+  const std::string text = "\r\nBoard statistics of 10.12.26\r\n   1  /DUNRIK/SIZES   1044\r\n";
+  std::string fn = ownpath + "REPORT.TMP";
+  std::ofstream(fn, std::ios::binary) << text;
+  dwstat::statbrett = true;
+  defaultbox = "NOBOX";
+  EXPECT_FALSE(playrun("<Enter>", [&] { showstat(fn, "Board statistics"); }));
+  EXPECT_TRUE(onscreen("Board statistics of 10.12.26")) << screentext();
+  EXPECT_TRUE(std::filesystem::exists(fn));
+
+  withtable("BOXEN", [](DB d) {
+    dbappend(d);
+    dbwritestr(d, "boxname", "ZBOX");
+    dbwritestr(d, "dateiname", "ZBOX");
+    dbwriteint(d, "netztyp", 2);
+    dbflush(d);
+  });
+  defaultbox = "ZBOX";
+  ASSERT_TRUE(playrun("", [&] { showstat(fn, "Board statistics"); })) << "a box waited for a key:\n" << screentext();
+  EXPECT_FALSE(std::filesystem::exists(fn));
+  dbsetindex(bbase, 1);
+  dbseek(bbase, 1, upper437(statbrett));
+  ASSERT_TRUE(dbfound()) << statbrett;
+  const std::string code = mbrettd(statbrett[0], bbase);
+  dbsetindex(mbase, 1);
+  dbseek(mbase, 1, code);
+  ASSERT_TRUE(!dbeof(mbase) && dbreadnstr(mbase, mb_brett) == code) << "no message in the board";
+  EXPECT_EQ(dbreadstrn(mbase, mb_betreff), "Board statistics from 10.12.26, 12:00");
+  EXPECT_EQ(dbreadintn(mbase, mb_gelesen), 0);
+  EXPECT_EQ(dbreadintn(mbase, mb_unversandt) & 1, 0);
+  const std::string out = ownpath + "READBACK.TXT";
+  ASSERT_TRUE(extract_msg(xmText, "", out, false, 0));
+  std::ifstream in(out, std::ios::binary);
+  const std::string got{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  in.close();
+  std::remove(out.c_str());
+  EXPECT_NE(got.find("Board statistics of 10.12.26\r\n   1  /DUNRIK/SIZES   1044"), std::string::npos) << got;
+  dbnext(mbase);
+  EXPECT_TRUE(dbeof(mbase) || dbreadnstr(mbase, mb_brett) != code) << "one message only";
+}
+
 // --- group statistics ---------------------------------------------------------
 
 TEST_F(Stats, GroupReportTruncatesKilobytes)
@@ -423,11 +484,7 @@ TEST_F(Stats, BufferBoxShowsCountsAndDamage)
     if (r.find("BAD") != std::string::npos) bad = r.find("buffer damaged") != std::string::npos;
   }
   EXPECT_TRUE(good) << bytes;
-  EXPECT_TRUE(bad) << [] {
-    std::string all;
-    for (int y = 1; y <= screenlines; ++y) all += row(y) + "\n";
-    return all;
-  }();
+  EXPECT_TRUE(bad) << screentext();
   std::remove((ownpath + "GOOD.PP").c_str());
   std::remove((ownpath + "BAD.PP").c_str());
   EXPECT_FALSE(playrun("", [] { uv_stat(); }));

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The statistics on a real terminal (tmux, 80x25, English): Dunrik ›
 # Statistics › Boards and › Systems with "post to statistics board"
-# switched off show the board and the system statistics in the lister.
+# switched off show the board and the system statistics in the lister;
+# switched on, the report is a new message in the statistics board.
 set -euo pipefail
 
 . "$(dirname "$0")/tmux_program.sh"
@@ -44,5 +45,23 @@ pane | grep -E "^ *2  beta.example +1 +0 " >/dev/null || fail "the system row of
 tm send-keys -t demo Escape
 gone "System statistics of"
 
+# Board statistics posted (the default): the statistics board gets the
+# report as a new message, which reads like the report shown above.
+tm send-keys -t demo F10 d s b
+waitfor "Board statistics"
+tm send-keys -t demo C-j
+gone "Board statistics"
+tm send-keys -t demo Home
+waitfor "/»Statistics"
+tm send-keys -t demo Enter
+waitfor "Board statistics from"
+tm send-keys -t demo Enter
+waitfor "Board statistics of"
+pane | grep -E "^ *1  /STAT/ONE +3 +2 " >/dev/null || fail "the posted report's row of /STAT/ONE"
+tm send-keys -t demo Escape
+waitfor "Board statistics from"
+tm send-keys -t demo Escape
+waitfor "/STAT/TWO"
+
 quitprogram
-echo "statistics: board and system statistics shown: all checks passed"
+echo "statistics: board and system statistics shown, a report posted and read back: all checks passed"

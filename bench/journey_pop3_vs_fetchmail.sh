@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Times the mail journey from a POP3 server to the first screen beside
+# fetchmail and mutt: COUNT (10,000) generated mails wait in a local
+# dovecot (tests/transport/dovecot_peer.py, loopback, a free port).
+#   ours:   a program directory whose one server "POP" is of the POP3 type
+#           (written by bench/pop3home_bench.cpp: the first-start wizard
+#           offers no POP3 server); `dunrik /n:POP` on a pseudo terminal of
+#           80x25 calls it at start: fetch, convert, import, then the
+#           main window; the time runs from exec until the board list
+#           shows the private board the mails went into.
+#   theirs: `fetchmail` fetches every mail (keep, no syslog) and hands each
+#           to procmail's `formail` appending to an mbox, then `mutt -f`
+#           opens the mbox until its index shows.
+# Mails stay on the server, so every run fetches them all again (ours into
+# a fresh program directory, theirs into a fresh mbox); the median of RUNS
+# (3) runs after one warm-up run of ours (dovecot's index, the page
+# cache). Every run is checked: COUNT known mail ids (ours), COUNT mails in
+# the mbox (theirs). Builds a release tree in
+# build/bench; everything else lives in a temp dir.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
+count=${COUNT:-10000}
+runs=${RUNS:-3}
+for p in fetchmail formail mutt dovecot; do
+  command -v "$p" >/dev/null || [ -x "/usr/sbin/$p" ] || { echo "$p is not installed (scripts/setup)"; exit 1; }
+done
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
+cmake --build "$build" --target dunrik dunrik_bench dunrik_res -j3 >/dev/null
+
+work=$(mktemp -d /tmp/dunrik_journey_bench.XXXXXX)
+chmod 755 "$work"  # dovecot's own users must reach the mailbox below it
+peer=""
+stoppeer() { if [ -n "$peer" ]; then kill "$peer" 2>/dev/null || true; wait "$peer" 2>/dev/null || true; peer=""; fi; }
+trap 'stoppeer; rm -rf "$work"' EXIT
+user=joe
+pass=pa55word
+
+# The mails: plain text of 1 to 8 KiB, each with its own id and date.
+python3 - "$work/pop/Maildir/new" "$count" <<'PY'
+import os, random, sys
+out, count = sys.argv[1], int(sys.argv[2])
+os.makedirs(out, exist_ok=True)
+rnd = random.Random(7)
+words = "the point fetched mail from its server and imported it into the base".split()
+for i in range(count):
+    body = []
+    size = rnd.randrange(1024, 8192)
+    while size > 0:
+        line = " ".join(rnd.choice(words) for _ in range(11))
+        body.append(line)
+        size -= len(line) + 1
+    with open(os.path.join(out, "%d.M%dP1.bench" % (1700000000 + i, i)), "w") as f:
+        f.write("From: Sender %d <sender%d@host%d.example.org>\n" % (i % 97, i % 97, i % 13))
+        f.write("To: joe@bench.example\n")
+        f.write("Subject: Bench mail number %d\n" % i)
+        f.write("Date: Mon, 07 Dec 2026 %02d:%02d:%02d +0000\n" % (i // 3600 % 24, i // 60 % 60, i % 60))
+        f.write("Message-ID: <m%d@host%d.example.org>\n" % (i, i % 13))
+        f.write("MIME-Version: 1.0\nContent-Type: text/plain; charset=us-ascii\n\n")
+        f.write("\n".join(body) + "\n")
+PY
+
+python3 "$root/tests/transport/dovecot_peer.py" "$work/pop" "$user" "$pass" --lifetime 1800 >"$work/port" &
+peer=$!
+for _ in $(seq 300); do [ -s "$work/port" ] && break; sleep 0.1; done
+port=$(cat "$work/port")
+[ -n "$port" ] || { echo "dovecot did not start"; exit 1; }
+
+
+ours_once() {
+  rm -rf "$work/home" && mkdir -p "$work/home"
+  (cd "$work" && DUNRIK_POP3_HOME="$work/home" DUNRIK_POP3_PORT="$port" DUNRIK_POP3_USER="$user" \
+    DUNRIK_POP3_PASS="$pass" "$build/bench/dunrik_bench" --benchmark_filter='BM_Pop3ProgramDirectory' >/dev/null)
+  echo "$build/TAMRIX-E.RES" > "$work/home/tamrix.rsp"
+  local t
+  t=$(cd "$work" && env DUNRIK_HOME="$work/home" TERM=xterm LANG=C.UTF-8 LC_ALL=C.UTF-8 \
+    python3 "$root/bench/firstscreen.py" "/$user/bench.example" "" "$build/dunrik" /nb /n:POP)
+  local known
+  known=$(grep -c . "$work/home/POP.UDL" 2>/dev/null || true)
+  [ "$known" = "$count" ] || { echo "ours: $known mails known, not $count" >&2; exit 1; }
+  echo "$t"
+}
+theirs_once() {
+  rm -f "$work/fetched.mbox" "$work/.fetchids"
+  cat > "$work/fetchmailrc" <<EOF
+set no syslog
+poll 127.0.0.1 protocol pop3 port $port
+  user "$user" password "$pass" is "$USER" here
+  keep fetchall no rewrite sslproto ''
+  mda "/usr/bin/formail >> $work/fetched.mbox"
+EOF
+  chmod 600 "$work/fetchmailrc"
+  local t0 t1 t2
+  t0=$(date +%s.%N)
+  HOME="$work" fetchmail -s -f "$work/fetchmailrc" --nodetach --idfile "$work/.fetchids" >"$work/fetchmail.log" 2>&1 ||
+    { echo "fetchmail failed:" >&2; cat "$work/fetchmail.log" >&2; exit 1; }
+  t1=$(date +%s.%N)
+  t2=$(cd "$work" && env TERM=xterm LANG=C.UTF-8 LC_ALL=C.UTF-8 HOME="$work" \
+    python3 "$root/bench/firstscreen.py" "q:Quit" "" mutt -n -F /dev/null -R -f "$work/fetched.mbox")
+  local n
+  n=$(grep -c '^From ' "$work/fetched.mbox" || true)
+  [ "$n" = "$count" ] || { echo "theirs: $n mails in the mbox, not $count" >&2; exit 1; }
+  echo "$t1 $t0 $t2" | awk '{ printf "%.3f %.3f\n", $1 - $2 + $3, $1 - $2 }'
+}
+mkdir -p "$work/Mail"  # mutt's folder, so that it asks nothing
+export USER="${USER:-$(id -un)}"
+
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+ours_once >/dev/null  # warm-up: dovecot's index and the page cache serve both
+ours=$(for _ in $(seq "$runs"); do ours_once; done | median)
+theirs=$(for _ in $(seq "$runs"); do theirs_once; done | sort -n | awk '{a[NR]=$0} END {print a[int((NR+1)/2)]}')
+read -r t_theirs t_fetch <<<"$theirs"
+python3 - "$ours" "$t_theirs" "$t_fetch" "$count" <<'PY'
+import sys
+ours, theirs, fetch, count = float(sys.argv[1]), float(sys.argv[2]), float(sys.argv[3]), sys.argv[4]
+print(f"POP3 journey, {count} mails: ours {ours:.3f} s (fetch, convert, import, first screen); "
+      f"fetchmail + formail {fetch:.3f} s + mutt -f {theirs - fetch:.3f} s = {theirs:.3f} s; ours/theirs {ours / theirs:.3f}")
+PY

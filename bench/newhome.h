@@ -1,0 +1,28 @@
+// A new program directory with every table of the message base, for the
+// benchmarks that fill one (the import, the POP3 journey).
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "app/startpassword.h"
+#include "base/settings.h"
+#include "msgbase/hooks.h"
+#include "msgbase/initdatabase.h"
+#include "msgbase/schema.h"
+
+namespace dunrik::bench {
+
+// Makes home the program directory and creates its tables there (they are
+// open afterwards: closedatabases() closes them).
+inline void newprogramdir(const std::string& home)
+{
+  ownpath = home + "/";
+  resetsettings();
+  std::filesystem::create_directories(home + "/LOG");
+  installmsgbasehooks();
+  msgbasehooks.initpwsystem.install([] { initpwsystem(); });
+  initdatabase();
+}
+
+}  // namespace dunrik::bench
