@@ -200,6 +200,43 @@ std::string firstboxoftype(int nt)
 
 }  // namespace
 
+void readpuffer()
+{
+  std::string fn = "*.*";
+  bool useclip = true;
+  if (!readfilename(getres2(330, 1), fn, true, useclip)) return;
+  struct DropClip {
+    bool on;
+    std::string fn;
+    ~DropClip()
+    {
+      if (on) std::remove(dospath(fn).c_str());
+    }
+  } dropclip{useclip, fn};
+  if (!existf(fn)) {
+    rfehler(304);
+    return;
+  }
+  // A message store is no buffer.
+  if (fnupper(getbarefilename(fn)).rfind("MPUFFER.", 0) == 0) {
+    rfehler(305);
+    return;
+  }
+  bool newdate = false, pathbox = true, ebest = false, gelesen = false;
+  std::int32_t x = 0, y = 0;
+  dialog(46, 6, fitpath(fn, 38), x, y);
+  maddbool(3, 2, getres2(330, 2), newdate);
+  mhnr(101);
+  maddbool(3, 3, getres2(330, 3), pathbox);
+  maddbool(3, 4, getres2(330, 4), ebest);
+  maddbool(3, 5, getres2(330, 5), gelesen);
+  bool brk = false;
+  readmask(brk);
+  enddialog();
+  if (brk) return;
+  if (puffereinlesen(fn, pathbox ? std::string() : defaultbox, newdate, false, ebest, gelesen ? 4 : 0)) signal();
+}
+
 void readfremdpuffer()
 {
   const std::string puffer = ownpath + "PUFFER";

@@ -70,9 +70,9 @@ extern ListDialogs listdialogs;
 // The names of the stand-ins that ran, in order (tests read and clear it).
 extern std::vector<std::string> configcalls;
 void resetlistdialogs();
-// The stand-in of a dialog not built yet: a box says so, and name goes to
-// configcalls.
-void confignotbuilt(const std::string& name);
+// The fallback of a dialog hook that the program installs but a test may
+// leave out: a box "hook not installed", and name goes to configcalls.
+void confighooknotinstalled(const std::string& name);
 
 // The selector. typ: kListBoxen .. kListMimetyp (other values: nothing,
 // ""); edit: edit mode; def: the entry the bar starts on (may be empty).
