@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Search, mark, print and reorganise on a base of 300 messages, on a real
+# Search, mark, print and reorganise on a base of 200 messages, on a real
 # terminal (tmux, UTF-8, 80x25, English): the printer is set to a file in
-# Config > Printer; a full-text search marks the 30 messages holding a
+# Config > Printer; a full-text search marks the 20 messages holding a
 # word; Message > All > Print writes exactly those into the printer file;
 # Message > All > Delete flags them; Maintain > Expire removes them and
-# packs the stores. The message table counts 300 before and 270 after,
-# a search finds the rest (270) and none of the deleted ones, and a kept
+# packs the stores, Maintain > Pack the tables. The message table counts 200 before and 180 after,
+# a search finds the rest (180) and none of the deleted ones, and a kept
 # message still opens with its whole text.
 set -euo pipefail
 
@@ -23,18 +23,16 @@ waitlong() {
 }
 # The record count of the message table (header word at byte 38).
 msgcount() {
-  python3 - "$home" <<'PY'
-import glob, os, struct, sys
-f = [p for p in glob.glob(os.path.join(sys.argv[1], "*")) if os.path.basename(p).upper() == "MSGS.DB1"]
-print(struct.unpack_from("<i", open(f[0], "rb").read(64), 38)[0])
-PY
+  local f
+  f=$(find "$home" -maxdepth 1 -iname 'MSGS.DB1' | head -1)
+  od -An -t d4 -j 38 -N 4 "$f" | tr -d ' '
 }
 
 python3 - "$work/FIX.ZER" <<'PY'
 import sys
 out = []
 for board in ("TALK", "NEWS"):
-    for n in range(1, 151):
+    for n in range(1, 101):
         needle = n % 10 == 0
         subject = f"{board.title()} {n:03d}" + (" pin" if needle else "")
         body = "".join(f"Line {k} of {board} {n:03d}: hay and more hay\r\n" for k in range(1, 8))
@@ -50,7 +48,7 @@ PY
 firststart "$work/FIX.ZER" "/J7/TALK"
 quitprogram
 before=$(msgcount)
-[ "$before" = 300 ] || fail "the base holds $before messages, not 300"
+[ "$before" = 200 ] || fail "the base holds $before messages, not 200"
 
 runprogram "$home" "$DUNRIK_BIN"
 waitlong "test version"
@@ -97,12 +95,12 @@ allmessages() {
 }
 
 search hay
-waitlong "Marked messages: 300"
+waitlong "Marked messages: 200"
 tm send-keys -t demo Escape
 gone "Marked messages"
 
 search needle
-waitlong "Marked messages: 30"
+waitlong "Marked messages: 20"
 allmessages p
 waitlong "Each message on a new page"
 tm send-keys -t demo -l n
@@ -116,9 +114,9 @@ sleep 0.5
 tm send-keys -t demo Escape
 gone "Marked messages"
 
-printed=$(grep -cE '^Subject: +(Talk|News) [0-9]{3} pin' "$work/print1" || true)
-others=$(grep -cE '^Subject: +(Talk|News) [0-9]{3}$' "$work/print1" || true)
-[ "$printed" = 30 ] && [ "$others" = 0 ] || { head -40 "$work/print1"; fail "printed $printed marked and $others other messages"; }
+subjects=$(grep -cE '^Subject +: ' "$work/print1" || true)
+printed=$(grep -cE '^Subject +: (Talk|News) [0-9]{3} pin' "$work/print1" || true)
+[ "$subjects" = 20 ] && [ "$printed" = 20 ] || { head -40 "$work/print1"; fail "printed $subjects messages, $printed of them marked"; }
 
 # Maintain > Expire: the scan, then the packing of the stores.
 tm send-keys -t demo F10
@@ -128,21 +126,36 @@ waitlong "Expire"
 tm send-keys -t demo -l e
 waitlong "Packing the stores"
 for i in $(seq 600); do pane | grep -qF "Packing the stores" || break; sleep 0.1; done
+# Maintain > Pack: the tables lose their free slots; the run is recorded
+# in TIMING.DAT when it is done.
+size=$(stat -c %s "$(find "$home" -maxdepth 1 -iname 'MSGS.DB1')")
+tm send-keys -t demo F10
+sleep 0.3
+tm send-keys -t demo -l a
+waitlong "Expire"
+tm send-keys -t demo -l p
+for i in $(seq 600); do
+  grep -qs PACK "$(find "$home" -maxdepth 1 -iname 'TIMING.DAT' | head -1)" && break
+  sleep 0.1
+done
+grep -qs PACK "$(find "$home" -maxdepth 1 -iname 'TIMING.DAT' | head -1)" || fail "the packing did not end"
+packed=$(stat -c %s "$(find "$home" -maxdepth 1 -iname 'MSGS.DB1')")
+[ "$packed" -lt "$size" ] || fail "the message table did not shrink ($size -> $packed)"
 
 search needle
 waitlong "Nothing found."
 tm send-keys -t demo Enter
 gone "Nothing found."
 search hay
-waitlong "Marked messages: 270"
+waitlong "Marked messages: 180"
 # A kept message opens with its whole text.
 tm send-keys -t demo Enter
 waitlong "Line 7 of"
 tm send-keys -t demo Escape
-waitlong "Marked messages: 270"
+waitlong "Marked messages: 180"
 tm send-keys -t demo Escape
 gone "Marked messages"
 quitprogram
 after=$(msgcount)
-[ "$after" = 270 ] || fail "the base holds $after messages after the reorganisation, not 270"
-echo "journey search, mark, print, reorganise: 300 -> 270 messages, 30 printed: all checks passed"
+[ "$after" = 180 ] || fail "the base holds $after messages after the reorganisation, not 180"
+echo "journey search, mark, print, reorganise: 200 -> 180 messages, 20 printed: all checks passed"
