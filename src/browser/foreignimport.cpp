@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "app/boxes.h"
 #include "app/boxpar.h"
@@ -41,6 +42,19 @@ namespace dunrik {
 int8_t impnt = 0;
 
 namespace {
+
+// A file taken from the clipboard goes when the command ends.
+struct DropClip {
+  bool on;
+  std::string fn;
+  DropClip(bool o, std::string f) : on(o), fn(std::move(f)) {}
+  DropClip(const DropClip&) = delete;
+  DropClip& operator=(const DropClip&) = delete;
+  ~DropClip()
+  {
+    if (on) std::remove(dospath(fn).c_str());
+  }
+};
 
 bool endswithnocase(const std::string& s, const std::string& tail)
 {
@@ -205,14 +219,7 @@ void readpuffer()
   std::string fn = "*.*";
   bool useclip = true;
   if (!readfilename(getres2(330, 1), fn, true, useclip)) return;
-  struct DropClip {
-    bool on;
-    std::string fn;
-    ~DropClip()
-    {
-      if (on) std::remove(dospath(fn).c_str());
-    }
-  } dropclip{useclip, fn};
+  const DropClip dropclip{useclip, fn};
   if (!existf(fn)) {
     rfehler(304);
     return;
@@ -252,14 +259,7 @@ void readfremdpuffer()
     if (useclip) std::remove(dospath(fn).c_str());
     return;
   }
-  struct DropClip {
-    bool on;
-    std::string fn;
-    ~DropClip()
-    {
-      if (on) std::remove(dospath(fn).c_str());
-    }
-  } dropclip{useclip, fn};
+  const DropClip dropclip{useclip, fn};
   const std::string upper = fnupper(fn);
   if (upper.find("MAUSSTAT.LOG") != std::string::npos) {
     const std::string box = unisel(1, false, defaultbox);

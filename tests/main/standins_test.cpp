@@ -103,7 +103,7 @@ TEST_F(StandinsInstall, EveryStepAndHookHasItsRoutine)
       {"servertopics.edituucp", replaced(servertopics.edituucp)},
       {"servertopics.editqwk", replaced(servertopics.editqwk)},
       {"servertopics.editnntp", replaced(servertopics.editnntp)},
-      {"servertopics.editpop3", servertopics.editpop3.replaced()},
+      {"servertopics.editpop3", replaced(servertopics.editpop3)},
       {"servertopics.editsmtp", replaced(servertopics.editsmtp)},
       {"servertopics.editimap", replaced(servertopics.editimap)},
       {"servertopics.editname", replaced(servertopics.editname)},
@@ -144,21 +144,9 @@ class StandinsWalk : public Commands {
   void playkey(int8_t dm, const taste& k)
   {
     again();
-    script = dm == kViewMessages ? browserkeys("<Down><Enter>") : std::vector<taste>{};
-    script.push_back(k);
-    next = 0;
-    multi3 = [this] {
-      if (keypressed()) return;
-      if (next < script.size())
-        pushkey(script[next++]);
-      else
-        throw OutOfKeys{};
-    };
-    try {
-      select(dm == kViewMessages ? kViewBoards : dm);
-    } catch (const OutOfKeys&) {
-    }
-    multi3 = nullptr;
+    std::vector<taste> keys = dm == kViewMessages ? browserkeys("<Down><Enter>") : std::vector<taste>{};
+    keys.push_back(k);
+    playkeys(keys, [dm] { select(dm == kViewMessages ? kViewBoards : dm); });
   }
   std::set<std::string> reached, missing;
 };
@@ -222,8 +210,8 @@ TEST_F(StandinsWalk, EveryHotKeyOfTheViewsReachesAnInstalledCommand)
     }
   EXPECT_TRUE(missing.empty()) << testing::PrintToString(missing);
   // The sweep reached the commands of each kind of view.
-  for (const char* name : {"neues_brett", "neuer_user", "brief_senden", "_auto_post", "_auto_new"})
-    EXPECT_TRUE(reached.count(name)) << name;
+  for (const char* name : {"brett_suche", "jump_adressbuch", "brief_senden", "_auto_post", "_auto_new"})
+    EXPECT_TRUE(reached.count(name)) << name << " " << testing::PrintToString(reached);
 }
 
 // With the Scroll-Lock option and the lock on, Up and Down scroll the
@@ -260,8 +248,15 @@ TEST_F(StandinsScroll, ScrollLockScrollsUnderAFixedBar)
     SCOPED_TRACE(c.keys);
     again();
     scrolllock = c.option;
-    conskeydecoder().setscrolllock(c.lock);
-    EXPECT_FALSE(play(kViewBoards, std::string("<Down><Enter>") + c.keys));
+    conskeydecoder().setscrolllock(false);
+    // The lock goes on once the message list is open.
+    browserhooks.hotkeys.install([&](View& v) {
+      if (v.t() == taste("z"))
+        conskeydecoder().setscrolllock(c.lock);
+      else
+        plainhotkeys(v);
+    });
+    EXPECT_FALSE(play(kViewBoards, std::string("<Down><Enter>z") + c.keys));
     EXPECT_EQ(cursorline(1), c.bar);
     EXPECT_EQ(line(1, 1), *c.top);
   }
