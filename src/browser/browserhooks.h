@@ -1,13 +1,12 @@
-// What the browser needs of units that are not built yet: reading a
+// What the browser needs of other units: reading a
 // message, the reply tree, the netcall of an immediate call, the
 // read-mode indicator, the board's read mark, the line of an automatic
 // message, and every command of the menu and the hot keys that belongs to
-// another unit (the command table below). Each is a hook; its stand-in
-// says "not built yet" in a box (or, for what runs by itself on every
-// turn or exit, only in the debug log) and records the call in
-// browsercalls, so that tests see what would have run. The unit that
-// builds the routine installs it; resetbrowserhooks() puts the stand-ins
-// back.
+// another unit (the command table below). Each is a hook that the program
+// installs at start-up; its fallback says "hook not installed" in a box
+// (or, for what runs by itself on every turn or exit, only in the debug
+// log) and records the call in browsercalls, so that tests see what would
+// have run. resetbrowserhooks() puts the fallbacks back.
 #pragma once
 
 #include <cstdint>

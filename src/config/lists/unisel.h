@@ -48,9 +48,9 @@ struct UniselPage {
   void resetpage() { disprec[1] = 0; rebuild = true; }
 };
 
-// The edit-mode dialogs of the five lists; each later unit installs its
-// own. The stand-ins say "not built yet" in a box and record their name in
-// configcalls.
+// The edit-mode dialogs of the five lists; the program installs them at
+// start-up. The fallbacks (for tests that leave them out) say "hook not
+// installed" in a box and record their name in configcalls.
 struct ListDialogs {
   ListDialogs();
   // Servers: new, delete, make default, edit, change net type.
