@@ -31,7 +31,7 @@ extern bool dwfirststart;
 // A setting changed since the last save and has not been written yet.
 extern bool cfgmodified;
 
-// What the reader needs of units not built yet or above this one; empty
+// What the reader needs of units above this one; empty
 // hooks are skipped (a question without its hook counts as "yes").
 struct ConfigHooks {
   // Reads the hidden-menu file and sets the menus up.

@@ -21,11 +21,11 @@ AppHooks::AppHooks()
       readbutton([](int, int, const std::string&, int, int) { return 0; }),
       arctype([](const std::string& fn) { return dunrik::arctype(fn); }),
       readjn([](const std::string& text, bool def) {
-        debuglog("start", "yes/no question not built yet, default taken: " + text, 2);
+        debuglog("start", "hook not installed: readjn, default taken: " + text, 2);
         return def;
       }),
       readit([](int, const std::string& text, const std::string&, int def, bool& brk) {
-        debuglog("start", "question box not built yet, default taken: " + text, 2);
+        debuglog("start", "hook not installed: readit, default taken: " + text, 2);
         brk = false;
         return def;
       }),

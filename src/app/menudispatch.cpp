@@ -33,7 +33,7 @@ bool runmenuentry(std::int32_t entry)
 {
   const auto it = table().find(entry);
   if (it == table().end() || !it->second) {
-    debuglog("start", "menu entry " + hex(entry, 3) + ": no dialog yet", 2);
+    debuglog("start", "menu entry " + hex(entry, 3) + ": no action registered", 2);
     return false;
   }
   // A copy: the action may register entries anew.

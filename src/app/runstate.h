@@ -5,7 +5,7 @@
 //
 // The procedures the keys reach (help, shell, calendar, screen saver,
 // configuration save, editor, nodelist search, screenshot, notepad) live in
-// higher subsystems or in units not built yet; they are reached through
+// higher subsystems; they are reached through
 // runhooks, which their owners install. The key tables call the hook in
 // force at the time of the key, so a hook installed later still counts.
 #pragma once

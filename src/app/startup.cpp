@@ -59,11 +59,12 @@ namespace {
 constexpr const char* kRelease = "0.1";
 constexpr int kBuild = 0;
 
-// The fallback of a step whose routine is not built yet: it says so in the
-// debug log. Its own type lets stepsnotbuilt() find the steps still faked.
+// The fallback of a step whose routine lives in a higher layer and is
+// installed by the program (tests may leave it out): it says so in the
+// debug log. Its own type lets stepsnotbuilt() find the steps not installed.
 struct NotBuilt {
   const char* name;
-  void operator()() const { debuglog("start", std::string(name) + ": not built yet", 2); }
+  void operator()() const { debuglog("start", "hook not installed: " + std::string(name), 2); }
 };
 Step::Function notbuilt(const char* name) { return NotBuilt{name}; }
 
@@ -194,9 +195,9 @@ StartSteps::StartSteps()
       initnodelist(notbuilt("initnodelist")),
       showusername([] { dunrik::showusername(); }),
       autosend(notbuilt("autosend")),
-      autoexec([](bool) { debuglog("start", "autoexec: not built yet", 2); }),
+      autoexec([](bool) { debuglog("start", "hook not installed: autoexec", 2); }),
       automode([] {
-        debuglog("start", "automode: not built yet", 2);
+        debuglog("start", "hook not installed: automode", 2);
         return false;
       }),
       mainwindow([] { menuframe(); }),

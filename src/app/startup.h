@@ -5,8 +5,8 @@
 //
 // Every step of the sequence is a named hook in `startsteps`. Its fallback
 // calls the routine that does the work where this layer has it; a step whose
-// routine belongs to a unit not built yet logs "not built yet" (badge
-// "start") and does nothing. The program entry installs the routines of the
+// routine belongs to a higher layer logs "hook not installed" (badge
+// "start") and does nothing until the program installs it. The program entry installs the routines of the
 // higher layers (main window, automation, nodelists); tests install
 // recorders to check the order. The list of steps, by name, is steplist().
 //

@@ -1,6 +1,7 @@
 // The editor of the automatic messages: the text forms of the weekday,
 // day and month masks, the form with its field checks, and the commands
-// of the list view (new, edit, copy, delete, on/off, file information).
+// of the list view (new, edit, copy, delete, on/off, file information,
+// send now).
 // Rows are read and written through netcall/automsg.h.
 #include <sys/stat.h>
 
@@ -342,6 +343,19 @@ void auto_active(DB d)
 {
   dbwriteint(d, "flags", dbreadint(d, "flags") ^ kAutoActive);
   dbflush(d);
+}
+
+bool auto_post(DB d)
+{
+  AutoRec ar;
+  autoread(d, ar);
+  if (ar.empf.size() < 2) {
+    rfehler(410);
+    return false;
+  }
+  if (!postfile(d, ar, true)) return false;
+  aufbau = true;
+  return true;
 }
 
 void auto_fileinfo(DB d)

@@ -30,37 +30,37 @@ const ResetRegistration registeredreset{"browser/hooks", resetbrowserhooks};
 
 }  // namespace
 
-void notbuiltquiet(const std::string& name)
+void hooknotinstalled(const std::string& name)
 {
   browsercalls.push_back(name);
-  debuglog("browser", name + ": not built yet", 3);
+  debuglog("browser", "hook not installed: " + name, 3);
 }
 
-void notbuiltbox(const std::string& name)
+void hooknotinstalledbox(const std::string& name)
 {
-  notbuiltquiet(name);
-  boxes::hinweis((deutsch ? "Noch nicht gebaut: " : "Not built yet: ") + name);
+  hooknotinstalled(name);
+  boxes::hinweis((deutsch ? "Hook nicht installiert: " : "Hook not installed: ") + name);
 }
 
 BrowserHooks::BrowserHooks()
     : menuopt(dunrik::menuopt),
       hotkeys(dunrik::viewhotkeys),
-      read_msg([](View&) { notbuiltbox("read_msg"); }),
+      read_msg([](View&) { hooknotinstalledbox("read_msg"); }),
       suchchar(dunrik::suchchar),
-      bezbaum([](const std::string&) { notbuiltquiet("bezbaum"); }),
+      bezbaum([](const std::string&) { hooknotinstalled("bezbaum"); }),
       baumblatt([](int32_t, int32_t, const std::string&, const std::string& betreff) {
-        notbuiltquiet("baumblatt");
+        hooknotinstalled("baumblatt");
         return betreff;
       }),
-      netcall([](const std::string& box, bool) { notbuiltbox("netcall " + box); }),
-      show_lesemode([] { notbuiltquiet("show_lesemode"); }),
-      setbrettgelesen([](const std::string&) { notbuiltquiet("setbrettgelesen"); }),
+      netcall([](const std::string& box, bool) { hooknotinstalledbox("netcall " + box); }),
+      show_lesemode([] { hooknotinstalled("show_lesemode"); }),
+      setbrettgelesen([](const std::string&) { hooknotinstalled("setbrettgelesen"); }),
       autoshow([] {
-        notbuiltquiet("autoshow");
+        hooknotinstalled("autoshow");
         return "  " + dbreadstr(bs.dispdat, "dateiname");
       }),
       enabledisable([](View& v) { dunrik::enabledisable(v); }),
-      notbuilt([](View&, const std::string& call) { notbuiltbox(call); }),
+      notinstalled([](View&, const std::string& call) { hooknotinstalledbox(call); }),
       leavemodifier([] { return kb_ctrl() || kb_shift(); })
 {
 }
@@ -78,13 +78,21 @@ void BrowserHooks::reset()
   setbrettgelesen.reset();
   autoshow.reset();
   enabledisable.reset();
-  notbuilt.reset();
+  notinstalled.reset();
   leavemodifier.reset();
 }
 
 void installbrowsercommand(const std::string& name, BrowserCommand run) { commandtable()[name] = std::move(run); }
 
 bool browsercommandinstalled(const std::string& name) { return commandtable().count(name) != 0; }
+
+std::vector<std::string> browsercommandnames()
+{
+  std::vector<std::string> names;
+  for (const auto& [name, run] : commandtable())
+    if (run) names.push_back(name);
+  return names;
+}
 
 std::string commandcall(const std::string& name, const CmdArgs& args)
 {
@@ -98,7 +106,7 @@ void runcommand(View& v, const std::string& name, const CmdArgs& args)
 {
   const auto it = commandtable().find(name);
   if (it == commandtable().end() || !it->second) {
-    browserhooks.notbuilt(v, commandcall(name, args));
+    browserhooks.notinstalled(v, commandcall(name, args));
     return;
   }
   const BrowserCommand run = it->second;  // a copy: the command may install anew

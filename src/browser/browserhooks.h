@@ -1,13 +1,12 @@
-// What the browser needs of units that are not built yet: reading a
+// What the browser needs of other units: reading a
 // message, the reply tree, the netcall of an immediate call, the
 // read-mode indicator, the board's read mark, the line of an automatic
 // message, and every command of the menu and the hot keys that belongs to
-// another unit (the command table below). Each is a hook; its stand-in
-// says "not built yet" in a box (or, for what runs by itself on every
-// turn or exit, only in the debug log) and records the call in
-// browsercalls, so that tests see what would have run. The unit that
-// builds the routine installs it; resetbrowserhooks() puts the stand-ins
-// back.
+// another unit (the command table below). Each is a hook that the program
+// installs at start-up; its fallback says "hook not installed" in a box
+// (or, for what runs by itself on every turn or exit, only in the debug
+// log) and records the call in browsercalls, so that tests see what would
+// have run. resetbrowserhooks() puts the fallbacks back.
 #pragma once
 
 #include <cstdint>
@@ -58,9 +57,10 @@ struct BrowserHooks {
   Hook<std::string()> autoshow;
   // The main menu's enable bits for the view in front.
   Hook<void(View& v)> enabledisable;
-  // A command of the table below that no unit has installed: says so in a
-  // box; call is the command as text, "name(arg, arg)".
-  Hook<void(View& v, const std::string& call)> notbuilt;
+  // A command of the table below that no unit has installed (the program
+  // installs every one; tests leave some out): says so in a box; call is
+  // the command as text, "name(arg, arg)".
+  Hook<void(View& v, const std::string& call)> notinstalled;
   // The Ctrl or Shift key held when a message view was left (the cursor
   // then stays on its board or user).
   Hook<bool()> leavemodifier;
@@ -73,13 +73,13 @@ inline constexpr int mpauto = 0, mpmulti = 1, mpnone = 2;
 // The commands of other units that the menu and the hot keys reach, by
 // the name of their routine, each with its arguments as text ("true" and
 // "false" for a flag). The unit that builds a routine installs it under
-// its name; until then the call goes to browserhooks.notbuilt. A table,
+// its name; a name not installed goes to browserhooks.notinstalled. A table,
 // not one hook each: the menu and the hot keys reach some 200 of them.
 using CmdArgs = std::vector<std::string>;
 using BrowserCommand = std::function<void(View& v, const CmdArgs& args)>;
 void installbrowsercommand(const std::string& name, BrowserCommand run);
 bool browsercommandinstalled(const std::string& name);
-// Runs the command, or its stand-in.
+// Runs the command, or the fallback for a command not installed.
 void runcommand(View& v, const std::string& name, const CmdArgs& args = {});
 // The text a call records: "name" or "name(a, b)".
 std::string commandcall(const std::string& name, const CmdArgs& args);
@@ -87,16 +87,19 @@ inline std::string arg(bool b) { return b ? "true" : "false"; }
 inline std::string arg(int n) { return std::to_string(n); }
 extern BrowserHooks browserhooks;
 
-// The names of the stand-ins that ran, in order (tests read and clear it).
+// The names of the fallbacks that ran, in order (tests read and clear it).
 extern std::vector<std::string> browsercalls;
 
-// A stand-in's box: "not built yet" and the name; also logged and
+// The fallback of a hook or command that the program installs but a test
+// may leave out: a box "hook not installed" and the name; also logged and
 // recorded.
-void notbuiltbox(const std::string& name);
-// A stand-in that runs without being asked for: logged and recorded only.
-void notbuiltquiet(const std::string& name);
+void hooknotinstalledbox(const std::string& name);
+// The same for one that runs without being asked for: logged and recorded.
+void hooknotinstalled(const std::string& name);
+// The names of the installed commands.
+std::vector<std::string> browsercommandnames();
 
-// The stand-ins back, every installed command out of the table.
+// The fallbacks back, every installed command out of the table.
 void resetbrowserhooks();
 
 }  // namespace dunrik

@@ -1,12 +1,16 @@
 // The commands of the menu and the hot keys whose routines exist in the
 // units below the browser, installed in the command table by name. The
 // others keep their stand-ins until their unit installs them.
+#include <utility>
+
 #include "app/config.h"
 #include "app/extprog.h"
 #include "app/fkeyprog.h"
 #include "app/infoboxes.h"
 #include "app/startpassword.h"
+#include "base/uihooks.h"
 #include "browser/browserhooks.h"
+#include "browser/browserstate.h"
 #include "browser/calendar.h"
 #include "browser/commands.h"
 #include "browser/foreignimport.h"
@@ -67,6 +71,17 @@ void installbuiltcommands()
   installbrowsercommand("tamrixinfo", plain(tamrixinfo));
   installbrowsercommand("terminal", [](View&, const CmdArgs& a) { terminal(flag(a, 0)); });
   installbrowsercommand("dosshell", plain(dosshell));
+  installbrowsercommand("telnet", plain(telnet));
+  // The outside configuration program of the display menu.
+  installbrowsercommand("shell", [](View&, const CmdArgs& a) { shell(text(a, 0), num(a, 1), num(a, 2)); });
+  // Cancelling and superseding an own message: the one under the cursor.
+  for (auto [name, routine] : {std::pair<const char*, void (*)()>{"cancelmessage", cancelmessage},
+                                std::pair<const char*, void (*)()>{"ersetzemessage", ersetzemessage}})
+    installbrowsercommand(name, [routine](View& v, const CmdArgs&) {
+      if (!v.msgview() || bs.empty) return;
+      v.gop();
+      routine();
+    });
   installbrowsercommand("cfgsave", plain(cfgsave));
   installbrowsercommand("editpassword", plain(editpassword));
   installbrowsercommand("hilfealt", plain(hilfealt));
@@ -93,6 +108,7 @@ void installbuiltcommands()
   installbrowsercommand("importbrettliste", plain(importbrettliste));
   installbrowsercommand("importuserliste", plain(importuserliste));
   installbrowsercommand("exportub", [](View&, const CmdArgs& a) { exportub(flag(a, 0)); });
+  installbrowsercommand("readpuffer", plain(readpuffer));
   installbrowsercommand("readfremdpuffer", plain(readfremdpuffer));
   installbrowsercommand("importyuppiebase", plain(importyuppiebase));
   installbrowsercommand("editfile", [](View&, const CmdArgs& a) {

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "app/boxes.h"
 #include "app/colours.h"
@@ -199,6 +201,22 @@ void kalender()
 {
   if (cal_active) return;
   cal_active = true;
+  // Opened from the menu, Alt+K is still on the alt-key table; while the
+  // box is open it is marked running, so that the key reaches the box and
+  // closes it. The marks are put back as they were.
+  std::vector<std::pair<AltProcEntry*, bool>> held;
+  for (AltProcEntry& e : altproc)
+    if (e.funktion && e.schluessel == keyaltk) {
+      held.emplace_back(&e, e.aktiv);
+      e.aktiv = true;
+    }
+  struct Restore {
+    std::vector<std::pair<AltProcEntry*, bool>>& held;
+    ~Restore()
+    {
+      for (auto& [e, was] : held) e->aktiv = was;
+    }
+  } restore{held};
   pushhp(65);
   CalBox c;
   c.today = localnow();

@@ -139,7 +139,7 @@ std::string pass(const std::vector<std::string>& lines, bool lmagics)
 
 SmallHooks::SmallHooks()
     : fidorequest([](const std::string& node, const std::string&) {
-        notbuiltbox("fidorequest " + node);
+        hooknotinstalledbox("fidorequest " + node);
         return std::string();
       }),
       testnodelist([] { return true; }),

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "app/boxes.h"
 #include "app/boxpar.h"
@@ -41,6 +42,19 @@ namespace dunrik {
 int8_t impnt = 0;
 
 namespace {
+
+// A file taken from the clipboard goes when the command ends.
+struct DropClip {
+  bool on;
+  std::string fn;
+  DropClip(bool o, std::string f) : on(o), fn(std::move(f)) {}
+  DropClip(const DropClip&) = delete;
+  DropClip& operator=(const DropClip&) = delete;
+  ~DropClip()
+  {
+    if (on) std::remove(dospath(fn).c_str());
+  }
+};
 
 bool endswithnocase(const std::string& s, const std::string& tail)
 {
@@ -200,6 +214,36 @@ std::string firstboxoftype(int nt)
 
 }  // namespace
 
+void readpuffer()
+{
+  std::string fn = "*.*";
+  bool useclip = true;
+  if (!readfilename(getres2(330, 1), fn, true, useclip)) return;
+  const DropClip dropclip{useclip, fn};
+  if (!existf(fn)) {
+    rfehler(304);
+    return;
+  }
+  // A message store is no buffer.
+  if (fnupper(getbarefilename(fn)).rfind("MPUFFER.", 0) == 0) {
+    rfehler(305);
+    return;
+  }
+  bool newdate = false, pathbox = true, ebest = false, gelesen = false;
+  std::int32_t x = 0, y = 0;
+  dialog(46, 6, fitpath(fn, 38), x, y);
+  maddbool(3, 2, getres2(330, 2), newdate);
+  mhnr(101);
+  maddbool(3, 3, getres2(330, 3), pathbox);
+  maddbool(3, 4, getres2(330, 4), ebest);
+  maddbool(3, 5, getres2(330, 5), gelesen);
+  bool brk = false;
+  readmask(brk);
+  enddialog();
+  if (brk) return;
+  if (puffereinlesen(fn, pathbox ? std::string() : defaultbox, newdate, false, ebest, gelesen ? 4 : 0)) signal();
+}
+
 void readfremdpuffer()
 {
   const std::string puffer = ownpath + "PUFFER";
@@ -215,14 +259,7 @@ void readfremdpuffer()
     if (useclip) std::remove(dospath(fn).c_str());
     return;
   }
-  struct DropClip {
-    bool on;
-    std::string fn;
-    ~DropClip()
-    {
-      if (on) std::remove(dospath(fn).c_str());
-    }
-  } dropclip{useclip, fn};
+  const DropClip dropclip{useclip, fn};
   const std::string upper = fnupper(fn);
   if (upper.find("MAUSSTAT.LOG") != std::string::npos) {
     const std::string box = unisel(1, false, defaultbox);

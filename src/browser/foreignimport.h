@@ -42,6 +42,8 @@ std::string qwkcommand(const std::string& prog, const std::string& serverfile, c
 // "AREABASE.DBF", else its subdirectory "MAILBASE" when there is one.
 std::string yuppiedir(const std::string& dir);
 
+// Reads in a buffer file the user picks, after a dialog of import options.
+void readpuffer();
 void readfremdpuffer();
 void importyuppiebase();
 // True, after an error box, when no usable default Fido server is set.

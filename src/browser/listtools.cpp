@@ -92,6 +92,11 @@ void installlisttools()
   installauto("auto_del", auto_del, true);
   installauto("_auto_active", auto_active, true);
   installauto("auto_fileinfo", auto_fileinfo, true);
+  installbrowsercommand("_auto_post", [](View& v, const CmdArgs&) {
+    v.gop();
+    auto_post(bs.dispdat);
+    if (!aufbau) v.redispline();
+  });
   // The line of an automatic message in its list.
   browserhooks.autoshow.install([] {
     AutoRec ar;

@@ -84,6 +84,9 @@ void auto_copy(DB d);
 void auto_del(DB d);
 void auto_active(DB d);
 void auto_fileinfo(DB d);
+// Sends the current row's file now through the send dialog; a recipient
+// of fewer than two characters is an error. True when it was sent.
+bool auto_post(DB d);
 
 void installlisttools();
 

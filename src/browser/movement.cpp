@@ -315,7 +315,28 @@ bool View::movementkey()
   const taste& t = l_.t;
   BrowserLevel& l = l_;
   const bool tree = l.dispmode == kViewReplyTree;
-  if (t == keydown) {
+  // With Scroll-Lock on, Up and Down scroll the list under a fixed cursor.
+  const bool locked = scrolllock && scrollmode();
+  if (t == keydown && locked) {
+    if (bs.disprec[l.gl] != 0) {
+      gopos(l.gl);
+      if (forth()) {
+        scrollup(true);
+        write_disp_line(l.gl, l.p, true);
+        if (tree) ++l.komofs;
+      } else
+        nosuccess();
+    } else
+      nosuccess();
+  } else if (t == keyup && locked) {
+    gopos(1);
+    if (back()) {
+      scrolldown(true);
+      write_disp_line(1, l.p, true);
+      if (tree) --l.komofs;
+    } else
+      nosuccess();
+  } else if (t == keydown) {
     if (l.p < l.gl) {
       if (bs.disprec[l.p + 1] != 0)
         ++l.p;

@@ -55,7 +55,7 @@ ReaderHooks::ReaderHooks()
       viewarchive([](const std::string& fn, int arc) { return dunrik::viewarchive(fn, arc); }),
       getkomflags([](bool& l, bool& r, bool& u, bool& d) { l = r = u = d = false; }),
       bezseek([](int) {
-        notbuiltquiet("bezseek");
+        hooknotinstalled("bezseek");
         return false;
       }),
       brief_senden([](View& v, const taste& key, const TMimePart&) {
@@ -63,7 +63,7 @@ ReaderHooks::ReaderHooks()
       }),
       mausbestpm([] { return true; }),
       suche([](const std::string&, const std::string& field, const std::string&) {
-        notbuiltbox("suche " + field);
+        hooknotinstalledbox("suche " + field);
         return false;
       }),
       showfound([] { select(kViewMarked); })

@@ -8,10 +8,10 @@
 //
 // The MIME part list and the archive viewer are reached through
 // readerhooks too (browser/mimeparts.h, browser/arcviewer.h). What belongs
-// to units that are not built yet (the reply-tree moves, writing the
-// answer, the MausNet read receipt, the header and information windows,
-// the message search) goes through readerhooks; each stand-in records its
-// name in browsercalls and does the least that keeps the reader going.
+// to other units (the reply-tree moves, writing the answer, the MausNet
+// read receipt, the header and information windows, the message search)
+// goes through readerhooks; each fallback records its name in browsercalls
+// and does the least that keeps the reader going.
 #pragma once
 
 #include <cstdint>

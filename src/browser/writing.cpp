@@ -53,20 +53,20 @@ WritingHooks::WritingHooks()
     : dosend([](const send::SendArgs& a) { return send::dosend(a); }),
       testempf([](std::string& empf) { return send::cc_testempf(empf); }),
       doreplytoall([](bool& brk, bool&, std::string&, std::string&, std::vector<std::string>&) {
-        notbuiltbox("doreplytoall");
+        hooknotinstalledbox("doreplytoall");
         brk = true;
       }),
       send_file([](bool pm, bool binary) {
-        notbuiltbox(commandcall("send_file", {arg(pm), arg(binary)}));
+        hooknotinstalledbox(commandcall("send_file", {arg(pm), arg(binary)}));
       }),
       _killit(killcurrentmessage),
       do_bseek([](bool fwd) {
-        notbuiltbox(commandcall("do_bseek", {arg(fwd)}));
+        hooknotinstalledbox(commandcall("do_bseek", {arg(fwd)}));
         dbgoend(bbase);
         dbnext(bbase);
       }),
       bezuege_suchen([](bool& brk) {
-        notbuiltbox("bezuege_suchen");
+        hooknotinstalledbox("bezuege_suchen");
         marked.clear();
         brk = false;
       })

@@ -49,6 +49,7 @@
 #include "netcall/automode.h"
 #include "netcall/autoexec.h"
 #include "netcall/automsg.h"
+#include "netcall/loginscript.h"
 #include "netcall/netcallcmds.h"
 #include "netcall/speciallists.h"
 #include "netcall/timinglist.h"
@@ -194,15 +195,11 @@ void installprogramhooks()
   installbrowsercommand("netcall_at", [](View&, const CmdArgs& a) {
     netcall_at(a.size() > 0 ? a[0] : "", a.size() > 1 ? a[1] : "");
   });
+  // A timing list run without a number asks for it.
+  timedrunhooks.readtimingnr.install([](bool& brk) { return readtimingnr(brk); });
   installbrowsercommand("autotiming", [](View&, const CmdArgs& a) {
     auto flag = [&a](std::size_t i) { return i < a.size() && a[i] == "true"; };
-    std::int32_t tnr = a.empty() ? 0 : ival(a[0]);
-    if (tnr == 0 && !flag(1) && !flag(2)) {
-      bool brk = false;
-      tnr = readtimingnr(brk);
-      if (brk) return;
-    }
-    autotiming(tnr, flag(1), flag(2), flag(3),
+    autotiming(a.empty() ? 0 : ival(a[0]), flag(1), flag(2), flag(3),
                static_cast<std::uint8_t>(a.size() > 4 ? ival(a[4]) : 1));
   });
   // The Fido nodelists: the header view's lookup of a sender's node, and
@@ -225,6 +222,11 @@ void installprogramhooks()
   // The Fido file services: requests, file lists, TIC files, file servers
   // and file echoes.
   installservices();
+  // A login script named in a dialog is compiled (not run) when the field
+  // is left; its errors are listed.
+  fieldcheckhooks.checkscript.install([](const std::string& file) {
+    return runscript(nullptr, nullptr, nullptr, true, file, false, false);
+  });
   // The server list's dialogs, and the list selector from the menu.
   installserverdialogs();
   installlistdialogs();
@@ -251,7 +253,7 @@ void installprogramhooks()
   installbrowsercommand("weiterleit", [](View& v, const CmdArgs& a) {
     const auto typ = static_cast<std::uint8_t>(a.empty() ? 0 : ival(a[0]));
     if (v.msgview() && !bs.empty) v.gop();
-    if (!send::weiterleit(typ, a.size() > 1 && a[1] == "true")) notbuiltbox(commandcall("weiterleit", a));
+    if (!send::weiterleit(typ, a.size() > 1 && a[1] == "true")) hooknotinstalledbox(commandcall("weiterleit", a));
   });
   // Archiving: the board list offers only the archive boards while one is
   // chosen; a private message moved away updates its board's unread mark.

@@ -164,11 +164,11 @@ NetcallHooks::NetcallHooks()
         return false;
       }),
       pack([](const std::string& file, bool force) {
-        debuglog("netcall", "packing " + (file.empty() ? std::string("the database files") : file) +
-                                (force ? " (forced)" : "") + " is not built yet", 2);
+        debuglog("netcall", "hook not installed: pack " + (file.empty() ? std::string("the database files") : file) +
+                                (force ? " (forced)" : ""), 2);
       }),
       screensaver([](std::int32_t) {}),
-      arcviewer([](const std::string& fn) { debuglog("netcall", "the archive viewer is not built yet: " + fn, 2); })
+      arcviewer([](const std::string& fn) { debuglog("netcall", "hook not installed: arcviewer " + fn, 2); })
 {
 }
 

@@ -117,6 +117,10 @@ TimedRunHooks::TimedRunHooks()
           return ni.found;
         };
         dunrik::resolvecrashs(liste, readrequestblocks(), node);
+      }),
+      readtimingnr([](bool&) {
+        log("timing: hook not installed: readtimingnr; list 1", 2);
+        return std::int32_t{1};
       })
 {
 }
@@ -133,6 +137,7 @@ void TimedRunHooks::reset()
   autosend.reset();
   nodediffs.reset();
   resolvecrashs.reset();
+  readtimingnr.reset();
 }
 
 std::string addtime(const std::string& t, std::int32_t sec)
@@ -455,8 +460,9 @@ bool autotiming(std::int32_t tnr, bool callall, bool crashall, bool special, std
     r.netcalllist = true;
   } else {
     if (tnr == 0) {
-      log("timing: the list number dialog is not built; list 1", 2);
-      tnr = 1;
+      bool brk = false;
+      tnr = timedrunhooks.readtimingnr(brk);
+      if (brk) return false;
     }
     r.nr = tnr;
     r.liste = loadtiminglist(tnr);

@@ -43,6 +43,8 @@ struct TimedRunHooks {
   Hook<void()> nodediffs;
   // Replaces CRASHS and REQUESTS lines by one CRASH line per node.
   Hook<void(std::vector<std::string>& liste)> resolvecrashs;
+  // The number of the timing list to run (the list dialog); brk on Esc.
+  Hook<std::int32_t(bool& brk)> readtimingnr;
 };
 extern TimedRunHooks timedrunhooks;
 

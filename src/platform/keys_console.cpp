@@ -61,7 +61,7 @@ char consreadkey()
   return c;
 }
 
-std::uint16_t conskbstat() { return shiftstate; }
+std::uint16_t conskbstat() { return shiftstate | (decoder.scrolllock() ? kShiftScrollLock : 0); }
 
 KeyDecoder& conskeydecoder() { return decoder; }
 

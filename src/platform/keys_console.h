@@ -24,7 +24,8 @@ char consreadkey();
 // Waits at most timeout_ms for a key (negative: no limit); true when one
 // is waiting. For the input loop that does idle work between keys.
 bool conswaitkey(int timeout_ms);
-// The shift word: kShiftRight | kShiftLeft | kShiftCtrl | kShiftAlt bits.
+// The shift word: kShiftRight | kShiftLeft | kShiftCtrl | kShiftAlt bits,
+// and kShiftScrollLock while Scroll-Lock is on.
 std::uint16_t conskbstat();
 
 // The decoder; the terminal back end sets it up for its terminal.

@@ -119,6 +119,8 @@ std::optional<DecodedKey> otherkey(long code, int mods)
     case 27:
       if (alt) return ext(1, mods);
       return chr(27, mods);
+    case 57359:  // Scroll Lock in the CSI u key numbers
+      return ext(kScrollLockScan, mods);
   }
   if (code < 0 || code > 0x10FFFF) return std::nullopt;
   if (code < 0x80) {
@@ -231,6 +233,7 @@ void KeyDecoder::reset()
   utf8_ = true;
   kbs_ = 0x7F;
   bothbs_ = false;
+  scrolllock_ = false;
   own_.clear();
 }
 
@@ -245,6 +248,17 @@ int KeyDecoder::byte(int timeout_ms)
 }
 
 std::optional<DecodedKey> KeyDecoder::next(int timeout_ms)
+{
+  std::optional<DecodedKey> k = key(timeout_ms);
+  if (k && k->key.size() == 2 && k->key[0] == '\0' &&
+      (static_cast<std::uint8_t>(k->key[1]) == kScrollLockScan || static_cast<std::uint8_t>(k->key[1]) == 138)) {
+    scrolllock_ = !scrolllock_;
+    return std::nullopt;
+  }
+  return k;
+}
+
+std::optional<DecodedKey> KeyDecoder::key(int timeout_ms)
 {
   int b = byte(timeout_ms);
   gotinput_ = b >= 0;

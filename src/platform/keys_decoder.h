@@ -29,6 +29,12 @@ inline constexpr std::uint16_t kShiftRight = 0x01;
 inline constexpr std::uint16_t kShiftLeft = 0x02;
 inline constexpr std::uint16_t kShiftCtrl = 0x04;
 inline constexpr std::uint16_t kShiftAlt = 0x08;
+inline constexpr std::uint16_t kShiftScrollLock = 0x10;  // a lock state, not a key's modifier
+
+// The key that switches Scroll-Lock: the Scroll Lock key where the terminal
+// reports it (CSI 57359 u), else Ctrl-F12, which every xterm-like terminal
+// sends. It toggles the lock and makes no key itself.
+inline constexpr std::uint8_t kScrollLockScan = 70;
 
 struct DecodedKey {
   std::string key;          // one character, or NUL and the scan code
@@ -65,6 +71,9 @@ class KeyDecoder {
   bool bothbackspace() const { return bothbs_; }
   // A sequence of the terminal's own, taken before the general rules.
   void addsequence(const std::string& seq, const DecodedKey& key) { own_[seq] = key; }
+  // The Scroll-Lock state (off after reset()).
+  bool scrolllock() const { return scrolllock_; }
+  void setscrolllock(bool on) { scrolllock_ = on; }
   void reset();
 
  private:
@@ -75,6 +84,7 @@ class KeyDecoder {
   std::optional<DecodedKey> csi(std::string& seq);
   std::optional<DecodedKey> ss3(std::string& seq);
   std::optional<DecodedKey> character(int lead);
+  std::optional<DecodedKey> key(int timeout_ms);
 
   ByteSource source_;
   std::deque<int> pending_;
@@ -83,6 +93,7 @@ class KeyDecoder {
   int kbs_ = 0x7F;
   bool bothbs_ = false;
   bool gotinput_ = false;
+  bool scrolllock_ = false;
   std::map<std::string, DecodedKey> own_;
 };
 

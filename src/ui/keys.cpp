@@ -46,7 +46,7 @@ std::uint16_t kbstat() { return conskbstat(); }
 bool kb_shift() { return kbstat() & (kShiftRight | kShiftLeft); }
 bool kb_ctrl() { return kbstat() & kShiftCtrl; }
 bool kb_alt() { return kbstat() & kShiftAlt; }
-bool scrollmode() { return false; }
+bool scrollmode() { return kbstat() & kShiftScrollLock; }
 
 void _get(taste& t)
 {

@@ -79,7 +79,7 @@ void pushkeyv(const taste& t);
 bool kb_shift();
 bool kb_ctrl();
 bool kb_alt();
-bool scrollmode();  // always false: no Scroll-Lock mode
+bool scrollmode();  // Scroll-Lock is on (platform/keys_decoder.h: its key)
 
 // Reads one key (two characters when the first is NUL), passes it to
 // func_proc, and reads again while the hook has emptied it.

@@ -379,7 +379,12 @@ class BrowserFixture : public InoutUi {
   // The same for any routine that reads keys.
   bool playrun(const std::string& keys, const std::function<void()>& routine)
   {
-    script = browserkeys(keys);
+    return playkeys(browserkeys(keys), routine);
+  }
+  // The same with the keys themselves.
+  bool playkeys(std::vector<taste> keys, const std::function<void()>& routine)
+  {
+    script = std::move(keys);
     next = 0;
     multi3 = [this] {
       if (keypressed()) return;

@@ -18,7 +18,7 @@ class Commands : public BrowserFixture {
   {
     BrowserFixture::SetUp();
     // The stand-ins record their call without a box.
-    browserhooks.notbuilt.install([](View&, const std::string& call) { browsercalls.push_back(call); });
+    browserhooks.notinstalled.install([](View&, const std::string& call) { browsercalls.push_back(call); });
   }
   int cursorline(int ya)
   {

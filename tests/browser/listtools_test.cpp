@@ -722,3 +722,45 @@ TEST_F(ListTools, AutomaticMessageEditor)
 
 }  // namespace
 }  // namespace dunrik::test
+
+namespace dunrik::test {
+namespace {
+
+TEST_F(ListTools, AutomaticMessageSentNowNeedsRecipientAndFile)
+{
+  DB d = nullptr;
+  dbopen(d, msgbasefile("AUTOMSG"), dbFlagIndexed);
+  const int32_t msgs = dbreccount(mbase);
+  struct Case {
+    const char* empf;
+    const char* datei;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"", "", "The automatic message has no recipient."},
+      {"X", "", "The automatic message has no recipient."},
+      {"/DUNRIK/TALK", "MISSING.TXT", "MISSING.TXT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.empf);
+    dbappend(d);
+    AutoRec ar;
+    ar.empf = c.empf;
+    ar.datei = c.datei;
+    autowrite(d, ar);
+    aufbau = false;
+    // The keys run out while the error box waits.
+    playrun("", [&] { auto_post(d); });
+    EXPECT_NE(screentext().find(c.shown), std::string::npos) << screentext();
+    playrun("<Esc>", [] {});
+    bool sent = true;
+    playrun("<Esc>", [&] { sent = auto_post(d); });
+    EXPECT_FALSE(sent);
+    EXPECT_FALSE(aufbau);
+  }
+  EXPECT_EQ(dbreccount(mbase), msgs);
+  dbclose(d);
+}
+
+}  // namespace
+}  // namespace dunrik::test

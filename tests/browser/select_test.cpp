@@ -389,7 +389,7 @@ TEST_F(Browser, StandInsSayNotBuiltYet)
 {
   EXPECT_FALSE(play(kViewBoards, "<Down><Enter><Enter>"));
   bool shown = false;
-  for (int y = 1; y <= 25; ++y) shown |= row(y).find("Not built yet: read_msg") != std::string::npos;
+  for (int y = 1; y <= 25; ++y) shown |= row(y).find("Hook not installed: read_msg") != std::string::npos;
   EXPECT_TRUE(shown);
   resetbrowserstate();
   browsercalls.clear();

@@ -30,6 +30,7 @@
 #include "msgbase/addresses.h"
 #include "msgbase/boards.h"
 #include "platform/system.h"
+#include "ui/keyloop.h"
 #include "ui/maske.h"
 #include "ui/mouse.h"
 
@@ -225,6 +226,23 @@ TEST_F(Tools, CalendarBox)
   cal_active = false;
   EXPECT_FALSE(playrun("<Ins><Ins><Ins><Ins>", kalender));
   EXPECT_EQ(cells(46, 9, 13), "Month 12/3000");
+  cal_active = false;
+}
+
+TEST_F(Tools, CalendarFromTheMenuClosesWithAltK)
+{
+  // The program's alt-key table holds Alt+K; opened from the menu the box
+  // still takes the key itself and closes, and the table is as before.
+  altproc[3] = {taste("\0\x25", 2), kalender};
+  struct Clear {
+    ~Clear() { altproc[3] = {}; }
+  } clear;
+  EXPECT_TRUE(playrun("<Alt-K>", kalender));
+  EXPECT_FALSE(cal_active);
+  EXPECT_FALSE(altproc[3].aktiv);
+  EXPECT_TRUE(playrun("<Right><Alt-K>", kalender));
+  EXPECT_FALSE(playrun("<Right>", kalender));
+  EXPECT_FALSE(altproc[3].aktiv);
   cal_active = false;
 }
 

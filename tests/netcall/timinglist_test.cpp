@@ -228,6 +228,36 @@ TEST_F(TimingTest, QuitEndsTheRunWithItsCode)
   errlevel = 0;
 }
 
+TEST_F(TimingTest, ListNumberIsAskedWhenNoneIsGiven)
+{
+  at(2026, 12, 16, 10, 0);
+  std::ofstream(path("TIMING.3"), std::ios::binary) << line("09:00", "11:00", "QUIT 5") << "\r\n";
+  int asked = 0;
+  bool cancel = true;
+  timedrunhooks.readtimingnr.install([&](bool& brk) {
+    ++asked;
+    brk = cancel;
+    return std::int32_t{3};
+  });
+  // Esc in the number dialog runs nothing.
+  EXPECT_FALSE(autotiming(0, false, false, false, 1));
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(quit);
+  // The number given runs that list; a number in the call asks nothing.
+  cancel = false;
+  autotiming(0, false, false, false, 1);
+  EXPECT_EQ(asked, 2);
+  EXPECT_TRUE(quit);
+  EXPECT_EQ(errlevel, 5);
+  quit = false;
+  errlevel = 0;
+  autotiming(3, false, false, false, 1);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(errlevel, 5);
+  quit = false;
+  errlevel = 0;
+}
+
 TEST_F(TimingTest, KeysMoveTheCountdown)
 {
   at(2026, 12, 16, 10, 0);

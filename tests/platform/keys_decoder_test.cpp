@@ -237,3 +237,40 @@ TEST(KeyDecoder, TerminalSettings)
 
 }  // namespace
 }  // namespace dunrik
+
+namespace dunrik {
+namespace {
+
+TEST(KeyDecoderScrollLock, TheLockKeyTogglesAndMakesNoKey)
+{
+  struct LockCase {
+    const char* what;
+    std::string bytes;
+    bool locked;  // afterwards
+    std::vector<std::string> keys;
+  };
+  const LockCase cases[] = {
+      {"Scroll Lock as a CSI u report", "\x1b[57359u", true, {}},
+      {"Ctrl-F12 of xterm", "\x1b[24;5~", true, {}},
+      {"twice is off again", "\x1b[57359u\x1b[24;5~", false, {}},
+      {"keys around it stay keys", "a\x1b[24;5~b", true, {"a", "b"}},
+      {"plain F12 is no lock key", "\x1b[24~", false, {std::string{'\0', static_cast<char>(134)}}},
+  };
+  for (const LockCase& c : cases) {
+    Input in{c.bytes};
+    KeyDecoder dec([&in](int t) { return in(t); });
+    std::vector<std::string> keys;
+    while (true) {
+      auto k = dec.next(0);
+      if (k) keys.push_back(k->key);
+      else if (!dec.gotinput()) break;
+    }
+    EXPECT_EQ(keys, c.keys) << c.what;
+    EXPECT_EQ(dec.scrolllock(), c.locked) << c.what;
+    dec.reset();
+    EXPECT_FALSE(dec.scrolllock()) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace dunrik

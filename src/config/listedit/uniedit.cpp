@@ -43,11 +43,12 @@ std::vector<std::string> listeditcalls;
 
 namespace {
 
-void notbuilt(const std::string& name)
+// The fallback of a hook the program installs (tests may leave it out).
+void hooknotinstalled(const std::string& name)
 {
   listeditcalls.push_back(name);
-  debuglog("config", name + ": not built yet", 3);
-  hinweis((deutsch ? "Noch nicht gebaut: " : "Not built yet: ") + name);
+  debuglog("config", "hook not installed: " + name, 3);
+  hinweis((deutsch ? "Hook nicht installiert: " : "Hook not installed: ") + name);
 }
 
 constexpr int kMaxEntries = 100;
@@ -498,7 +499,7 @@ void Editor::run()
 }  // namespace
 
 ListEditHooks::ListEditHooks()
-    : phonelists([](std::uint8_t kind) { notbuilt(kind == kEditZones ? "editphonezones" : "edittariffs"); }),
+    : phonelists([](std::uint8_t kind) { hooknotinstalled(kind == kEditZones ? "editphonezones" : "edittariffs"); }),
       newnodeentry([] { return dunrik::newnodeentry(); }),
       editnlentry([](TNodeListItem& it) {
         bool brk = false;

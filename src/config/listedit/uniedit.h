@@ -24,9 +24,9 @@ enum : std::uint8_t {
   kEditTariffs = 6,
 };
 
-// What the editor reaches in other units; tests install fakes. The phone
-// lists' stand-in says "not built yet" and records its name in
-// listeditcalls.
+// What the editor reaches in other units; the program installs them and
+// tests install fakes. The phone lists' fallback says "hook not installed"
+// and records its name in listeditcalls.
 struct ListEditHooks {
   ListEditHooks();
   void reset();

@@ -51,7 +51,7 @@ FieldCheckHooks fieldcheckhooks;
 FieldCheckHooks::FieldCheckHooks()
     : defaultzone([] { return std::uint16_t{2}; }),
       checkscript([](const std::string& file) {
-        debuglog("config", "checkscript " + file + ": not built yet", 3);
+        debuglog("config", "hook not installed: checkscript " + file, 3);
         return 0;
       })
 {

@@ -45,14 +45,14 @@ extern std::string own_name;             // the server being edited; the last na
 // get ".dialin"; empty: none.
 extern std::string dialinmaildomain;
 
-// What the checks need of units not built yet.
+// What the checks need of higher units (installed at start-up).
 struct FieldCheckHooks {
   FieldCheckHooks();
   // The zone of Fido addresses typed without one (fallback 2).
   Hook<std::uint16_t()> defaultzone;
   // Compiles a login script without running it; the number of errors,
   // which are written to "SCERRORS.LOG" in the log directory. The
-  // stand-in records "checkscript" and finds none.
+  // program installs the script compiler; the fallback finds none.
   Hook<int(const std::string& file)> checkscript;
 };
 extern FieldCheckHooks fieldcheckhooks;

@@ -30,11 +30,11 @@ namespace dunrik {
 ListDialogs listdialogs;
 std::vector<std::string> configcalls;
 
-void confignotbuilt(const std::string& name)
+void confighooknotinstalled(const std::string& name)
 {
   configcalls.push_back(name);
-  debuglog("config", name + ": not built yet", 3);
-  hinweis((deutsch ? "Noch nicht gebaut: " : "Not built yet: ") + name);
+  debuglog("config", "hook not installed: " + name, 3);
+  hinweis((deutsch ? "Hook nicht installiert: " : "Hook not installed: ") + name);
 }
 
 namespace {
@@ -42,7 +42,7 @@ namespace {
 template <class... A>
 auto standin(const char* name)
 {
-  return [name](A...) { confignotbuilt(name); };
+  return [name](A...) { confighooknotinstalled(name); };
 }
 
 struct ListKind {
@@ -518,7 +518,7 @@ ListDialogs::ListDialogs()
       delmimetyp(standin<UniselPage&>("delmimetyp")),
       askrta([](bool) {
         configcalls.push_back("askrta");
-        debuglog("config", "askrta: not built yet", 3);
+        debuglog("config", "hook not installed: askrta", 3);
       })
 {
 }

@@ -48,9 +48,9 @@ struct UniselPage {
   void resetpage() { disprec[1] = 0; rebuild = true; }
 };
 
-// The edit-mode dialogs of the five lists; each later unit installs its
-// own. The stand-ins say "not built yet" in a box and record their name in
-// configcalls.
+// The edit-mode dialogs of the five lists; the program installs them at
+// start-up. The fallbacks (for tests that leave them out) say "hook not
+// installed" in a box and record their name in configcalls.
 struct ListDialogs {
   ListDialogs();
   // Servers: new, delete, make default, edit, change net type.
@@ -70,9 +70,9 @@ extern ListDialogs listdialogs;
 // The names of the stand-ins that ran, in order (tests read and clear it).
 extern std::vector<std::string> configcalls;
 void resetlistdialogs();
-// The stand-in of a dialog not built yet: a box says so, and name goes to
-// configcalls.
-void confignotbuilt(const std::string& name);
+// The fallback of a dialog hook that the program installs but a test may
+// leave out: a box "hook not installed", and name goes to configcalls.
+void confighooknotinstalled(const std::string& name);
 
 // The selector. typ: kListBoxen .. kListMimetyp (other values: nothing,
 // ""); edit: edit mode; def: the entry the bar starts on (may be empty).

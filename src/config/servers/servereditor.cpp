@@ -47,7 +47,7 @@ namespace {
 TopicHook::Function topicstandin(const char* name)
 {
   return [name](UniselPage&, std::uint8_t, const std::string&, bool& brk) {
-    confignotbuilt(name);
+    confighooknotinstalled(name);
     brk = true;
   };
 }

@@ -2,8 +2,8 @@
 // the dialogs of this folder on the server under the bar: edit (a small
 // menu of the topics the server's net type has), change the net type,
 // delete, make default (serverfiles.h). The topic forms themselves are
-// reached through one hook each (servertopics); until their units install
-// them, stand-ins say "not built yet" and record their names in
+// reached through one hook each (servertopics), installed at start-up;
+// the fallbacks say "hook not installed" and record their names in
 // configcalls.
 //
 // Everything here runs nested inside unisel() on its open BOXEN table and

@@ -1,0 +1,266 @@
+// The program's start-up wiring leaves no fallback in place: every start
+// step and every hook whose fallback only says "hook not installed" gets
+// its routine, every main-menu entry and every hot key of the browser's
+// views reaches an installed command.
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../browser/commands_fixture.h"
+#include "app/hooks.h"
+#include "app/startup.h"
+#include "base/numfmt.h"
+#include "base/resets.h"
+#include "browser/reader.h"
+#include "browser/smallcommands.h"
+#include "browser/writing.h"
+#include "config/listedit/uniedit.h"
+#include "config/lists/fieldchecks.h"
+#include "config/lists/unisel.h"
+#include "config/servers/servereditor.h"
+#include "main/install.h"
+#include "netcall/automsg.h"
+#include "netcall/netcalldriver.h"
+#include "netcall/timinglist.h"
+#include "platform/keys_console.h"
+#include "ui/menu_entries.h"
+
+namespace dunrik::test {
+namespace {
+
+// Whether the hook holds another function than its fallback: the fallbacks
+// are lambdas of their own type, so the type of the function in force
+// tells. The hook keeps what it held.
+template <class H>
+bool replaced(H& hook)
+{
+  const auto held = hook.get();
+  hook.reset();
+  const bool other = held.target_type() != hook.get().target_type();
+  hook.install(held);
+  return other;
+}
+
+class StandinsInstall : public ::testing::Test {
+ protected:
+  void SetUp() override { resetall(); }
+  void TearDown() override { resetall(); }
+};
+
+TEST_F(StandinsInstall, EveryStepAndHookHasItsRoutine)
+{
+  installprogramhooks();
+  EXPECT_TRUE(stepsnotbuilt().empty()) << testing::PrintToString(stepsnotbuilt());
+  const std::pair<const char*, bool> hooks[] = {
+      {"startsteps.mainwindow", replaced(startsteps.mainwindow)},
+      {"startsteps.autoexec", replaced(startsteps.autoexec)},
+      {"startsteps.automode", replaced(startsteps.automode)},
+      {"browserhooks.read_msg", replaced(browserhooks.read_msg)},
+      {"browserhooks.bezbaum", replaced(browserhooks.bezbaum)},
+      {"browserhooks.baumblatt", replaced(browserhooks.baumblatt)},
+      {"browserhooks.netcall", replaced(browserhooks.netcall)},
+      {"browserhooks.show_lesemode", replaced(browserhooks.show_lesemode)},
+      {"browserhooks.setbrettgelesen", replaced(browserhooks.setbrettgelesen)},
+      {"browserhooks.autoshow", replaced(browserhooks.autoshow)},
+      {"writinghooks.doreplytoall", replaced(writinghooks.doreplytoall)},
+      {"writinghooks.send_file", replaced(writinghooks.send_file)},
+      {"writinghooks.do_bseek", replaced(writinghooks.do_bseek)},
+      {"writinghooks.bezuege_suchen", replaced(writinghooks.bezuege_suchen)},
+      {"readerhooks.bezseek", replaced(readerhooks.bezseek)},
+      {"readerhooks.suche", replaced(readerhooks.suche)},
+      {"smallhooks.fidorequest", replaced(smallhooks.fidorequest)},
+      {"apphooks.readjn", replaced(apphooks.readjn)},
+      {"apphooks.readit", replaced(apphooks.readit)},
+      {"netcallhooks.pack", replaced(netcallhooks.pack)},
+      {"netcallhooks.arcviewer", replaced(netcallhooks.arcviewer)},
+      {"timedrunhooks.readtimingnr", replaced(timedrunhooks.readtimingnr)},
+      {"fieldcheckhooks.checkscript", replaced(fieldcheckhooks.checkscript)},
+      {"listedithooks.phonelists", replaced(listedithooks.phonelists)},
+      {"listdialogs.newbox", replaced(listdialogs.newbox)},
+      {"listdialogs.delbox", replaced(listdialogs.delbox)},
+      {"listdialogs.setdefaultbox", replaced(listdialogs.setdefaultbox)},
+      {"listdialogs.editbox", replaced(listdialogs.editbox)},
+      {"listdialogs.editnetztyp", replaced(listdialogs.editnetztyp)},
+      {"listdialogs.neuegruppe", replaced(listdialogs.neuegruppe)},
+      {"listdialogs.delgruppe", replaced(listdialogs.delgruppe)},
+      {"listdialogs.editgruppe", replaced(listdialogs.editgruppe)},
+      {"listdialogs.addhzeit", replaced(listdialogs.addhzeit)},
+      {"listdialogs.neuessystem", replaced(listdialogs.neuessystem)},
+      {"listdialogs.delsystem", replaced(listdialogs.delsystem)},
+      {"listdialogs.editsystem", replaced(listdialogs.editsystem)},
+      {"listdialogs.editpseudo", replaced(listdialogs.editpseudo)},
+      {"listdialogs.editmimetyp", replaced(listdialogs.editmimetyp)},
+      {"listdialogs.delpseudo", replaced(listdialogs.delpseudo)},
+      {"listdialogs.delmimetyp", replaced(listdialogs.delmimetyp)},
+      {"listdialogs.askrta", replaced(listdialogs.askrta)},
+      {"servertopics.editpointdaten", replaced(servertopics.editpointdaten)},
+      {"servertopics.editmodemdaten", replaced(servertopics.editmodemdaten)},
+      {"servertopics.edittransport", replaced(servertopics.edittransport)},
+      {"servertopics.editextern", replaced(servertopics.editextern)},
+      {"servertopics.editnet", replaced(servertopics.editnet)},
+      {"servertopics.editfido", replaced(servertopics.editfido)},
+      {"servertopics.edituucp", replaced(servertopics.edituucp)},
+      {"servertopics.editqwk", replaced(servertopics.editqwk)},
+      {"servertopics.editnntp", replaced(servertopics.editnntp)},
+      {"servertopics.editpop3", replaced(servertopics.editpop3)},
+      {"servertopics.editsmtp", replaced(servertopics.editsmtp)},
+      {"servertopics.editimap", replaced(servertopics.editimap)},
+      {"servertopics.editname", replaced(servertopics.editname)},
+      {"servertopics.editinetname", replaced(servertopics.editinetname)},
+      {"servertopics.editclient", replaced(servertopics.editclient)},
+      {"servertopics.editdiverses", replaced(servertopics.editdiverses)},
+      {"servertopics.editnntpmisc", replaced(servertopics.editnntpmisc)},
+      {"servertopics.editsysopdaten", replaced(servertopics.editsysopdaten)},
+  };
+  for (const auto& [name, replaced] : hooks) EXPECT_TRUE(replaced) << name;
+  // A reset brings the fallbacks back.
+  resetall();
+  EXPECT_FALSE(replaced(browserhooks.read_msg));
+  EXPECT_FALSE(stepsnotbuilt().empty());
+}
+
+// The browser on the fixture base with the program's wiring, every
+// installed command swapped for a recorder, so that a key or a menu entry
+// shows which command it reached, or that it reached none installed.
+class StandinsWalk : public Commands {
+ protected:
+  void SetUp() override
+  {
+    Commands::SetUp();
+    installprogramhooks();
+    for (const std::string& name : browsercommandnames())
+      installbrowsercommand(name, [this, name](View&, const CmdArgs&) { reached.insert(name); });
+    browserhooks.notinstalled.install([this](View&, const std::string& call) { missing.insert(call); });
+  }
+  void TearDown() override
+  {
+    multi3 = nullptr;
+    Commands::TearDown();
+    resetall();
+  }
+  // Runs view dm (through the first board for a message view) and then
+  // key k alone.
+  void playkey(int8_t dm, const taste& k)
+  {
+    again();
+    std::vector<taste> keys = dm == kViewMessages ? browserkeys("<Down><Enter>") : std::vector<taste>{};
+    keys.push_back(k);
+    playkeys(keys, [dm] { select(dm == kViewMessages ? kViewBoards : dm); });
+  }
+  std::set<std::string> reached, missing;
+};
+
+TEST_F(StandinsWalk, EveryMenuEntryReachesAnInstalledCommand)
+{
+  // Entries the browser carries out itself: quit, the mark list, unmark,
+  // the automatic messages' view, the view's help and macro list.
+  const std::set<std::int32_t> own = {0x018, 0x056, 0x057, 0x106, 0x291, 0x296};
+  std::vector<std::int32_t> codes;
+  for (const MenuCommand& m : kMenuCommands)
+    for (int item = m.from; item <= m.to; ++item) {
+      // Items past 15 are the long extra menu's, four places on.
+      const std::int32_t code = item > 15 ? 0x1000 + m.menu * 16 + item - 4 : m.menu * 16 + item;
+      if (!own.count(code)) codes.push_back(code);
+    }
+  std::size_t i = 0;
+  std::vector<std::string> silent;
+  browserhooks.hotkeys.install([&](View& v) {
+    if (v.t() != taste("x")) return plainhotkeys(v);
+    reached.clear();
+    const std::size_t before = missing.size();
+    menucommand(v, codes[i]);
+    if (reached.empty() && missing.size() == before) silent.push_back(hex(codes[i], 3));
+    ++i;
+  });
+  EXPECT_FALSE(play(kViewBoards, "<Down><Enter>" + std::string(codes.size(), 'x')));
+  EXPECT_EQ(i, codes.size());
+  EXPECT_TRUE(missing.empty()) << testing::PrintToString(missing);
+  EXPECT_TRUE(silent.empty()) << testing::PrintToString(silent);
+}
+
+TEST_F(StandinsWalk, EveryHotKeyOfTheViewsReachesAnInstalledCommand)
+{
+  std::vector<taste> keys;
+  for (int c = 1; c < 0x7f; ++c)
+    if (c != 0x1b) keys.emplace_back(1, static_cast<char>(c));
+  // F1..F10 and their Shift, Ctrl and Alt forms; the Alt letters and the
+  // cursor block.
+  for (int scan : {59, 60, 61, 62, 63, 64, 65, 66, 67, 68})
+    keys.push_back(taste{'\0', static_cast<char>(scan)});
+  for (int scan = 84; scan <= 113; ++scan) keys.push_back(taste{'\0', static_cast<char>(scan)});
+  for (int scan : {16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 30, 31, 32, 33, 34, 35, 36, 37, 38, 44, 45, 46, 47, 48,
+                   49, 50})
+    keys.push_back(taste{'\0', static_cast<char>(scan)});
+  for (const taste& k : {keyins, keydel, keyclft, keycrgt, keychom, keycend, keystab, keyctab})
+    keys.push_back(k);
+  // One automatic message, so that its view has a row to work on.
+  DB autodb = nullptr;
+  dbopen(autodb, msgbasefile("AUTOMSG"), dbFlagIndexed);
+  dbappend(autodb);
+  AutoRec ar;
+  ar.datei = "GRUSS.TXT";
+  ar.empf = "/DUNRIK/TALK";
+  autowrite(autodb, ar);
+  dbclose(autodb);
+  for (int8_t dm : {kViewBoards, kViewUsersBook, kViewUsersByName, kViewMessages, kViewAutoMsgs})
+    for (const taste& k : keys) {
+      SCOPED_TRACE(testing::Message() << "view " << int{dm} << " key " << testing::PrintToString(k));
+      playkey(dm, k);
+    }
+  EXPECT_TRUE(missing.empty()) << testing::PrintToString(missing);
+  // The sweep reached the commands of each kind of view.
+  for (const char* name : {"brett_suche", "jump_adressbuch", "brief_senden", "_auto_post", "_auto_new"})
+    EXPECT_TRUE(reached.count(name)) << name << " " << testing::PrintToString(reached);
+}
+
+// With the Scroll-Lock option and the lock on, Up and Down scroll the
+// list under a bar that stays; otherwise the bar moves.
+class StandinsScroll : public Commands {
+ protected:
+  void TearDown() override
+  {
+    scrolllock = false;
+    conskeydecoder().setscrolllock(false);
+    Commands::TearDown();
+  }
+};
+
+TEST_F(StandinsScroll, ScrollLockScrollsUnderAFixedBar)
+{
+  EXPECT_FALSE(play(kViewBoards, "<Down><Enter>"));
+  const std::string first = line(1, 1), second = line(2, 1);
+  struct Case {
+    bool option, lock;
+    const char* keys;
+    int bar;
+    const std::string* top;
+  };
+  const Case cases[] = {
+      {false, false, "<Down>", 2, &first},
+      {true, false, "<Down>", 2, &first},
+      {false, true, "<Down>", 2, &first},
+      {true, true, "<Down>", 1, &second},
+      {true, true, "<Down><Down><Up>", 1, &second},
+      {true, true, "<Up>", 1, &first},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    again();
+    scrolllock = c.option;
+    conskeydecoder().setscrolllock(false);
+    // The lock goes on once the message list is open.
+    browserhooks.hotkeys.install([&](View& v) {
+      if (v.t() == taste("z"))
+        conskeydecoder().setscrolllock(c.lock);
+      else
+        plainhotkeys(v);
+    });
+    EXPECT_FALSE(play(kViewBoards, std::string("<Down><Enter>z") + c.keys));
+    EXPECT_EQ(cursorline(1), c.bar);
+    EXPECT_EQ(line(1, 1), *c.top);
+  }
+}
+
+}  // namespace
+}  // namespace dunrik::test
