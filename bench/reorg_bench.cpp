@@ -113,12 +113,14 @@ void BM_Reorganisation(benchmark::State& state)
     dbflush(mbase);
     state.counters["rows"] = dbreccount(mbase);
 
-    // The expiry scan; the key lets its closing box go at once.
+    // The expiry scan. Keys waiting: the scan's checks for Esc (one per
+    // 100 messages) read Enter, and its closing box goes at once.
     bool brk = false;
-    pushkey(keycr);
+    forwardkeys.assign(static_cast<size_t>(msgs) / 100 + 10, '\r');
     auto t0 = std::chrono::steady_clock::now();
     msgreorgscan(true, false, brk);
     state.counters["scan_ms"] = since(t0);
+    forwardkeys.clear();
     state.counters["expired"] = static_cast<double>(reorgcounts.del);
 
     t0 = std::chrono::steady_clock::now();

@@ -25,25 +25,27 @@ DUNRIK_REORG_HOME="$work/home" DUNRIK_REORG_RES="$build/TAMRIX-E.RES" \
   "$build/bench/dunrik_bench" --benchmark_filter='BM_Reorganisation' --benchmark_format=json >"$work/ours.json"
 
 best() {  # best wall time of three runs of "$@" in ms
-  local b=""
+  local b="" t0 t1 ms
   for _ in 1 2 3; do
-    local t0 t1
     t0=$(date +%s%N)
     "$@"
     t1=$(date +%s%N)
-    local ms=$(((t1 - t0) / 1000000))
+    ms=$(((t1 - t0) / 1000000))
     if [ -z "$b" ] || [ "$ms" -lt "$b" ]; then b=$ms; fi
   done
   echo "$b"
 }
 cd "$work/home"
-tables=$(ls MSGS.DB1 MSGS.IX1 BRETTER.DB1 BRETTER.IX1 USER.DB1 USER.IX1 2>/dev/null)
+tables=()
+for f in MSGS.DB1 MSGS.IX1 BRETTER.DB1 BRETTER.IX1 USER.DB1 USER.IX1; do [ -f "$f" ] && tables+=("$f"); done
 mapfile -t stores <stores.txt
-# shellcheck disable=SC2086
-cat_ms=$(best sh -c "cat $tables >/dev/null")
-cp_ms=$(best sh -c 'rm -f "$0"/*; cp "$@" "$0"/' "$work/copy" "${stores[@]}")
-sort_ms=$(best sh -c 'LC_ALL=C sort keys.txt | uniq -d >/dev/null')
-tablebytes=$(cat $tables | wc -c)
+readtables() { cat "${tables[@]}" >/dev/null; }
+copystores() { rm -f "$work"/copy/*; cp "${stores[@]}" "$work/copy/"; }
+dupkeys() { LC_ALL=C sort keys.txt | uniq -d >/dev/null; }
+cat_ms=$(best readtables)
+cp_ms=$(best copystores)
+sort_ms=$(best dupkeys)
+tablebytes=$(cat "${tables[@]}" | wc -c)
 storebytes=$(cat "${stores[@]}" | wc -c)
 
 python3 - "$work/ours.json" "$cat_ms" "$cp_ms" "$sort_ms" "$tablebytes" "$storebytes" <<'PY'

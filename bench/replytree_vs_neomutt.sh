@@ -79,6 +79,7 @@ while marker not in tm("capture-pane", "-p", "-t", "b"):
 print(f"{time.perf_counter() - t0:.4f}")
 PY
 total=$((fanout * depth + 1))
+mkdir -p "$work/Mail"  # else neomutt asks to create it
 tm new-session -d -x 200 -y 60 -s b "sleep 600"
 tm set -g remain-on-exit on
 for sort in threads mailbox-order; do
