@@ -1,10 +1,12 @@
 // The reply tree of one large thread and the rebuild of the reference
 // index. The thread: a root with FANOUT (500) answers, each the head of a
 // chain DEPTH (40) deep, so FANOUT x DEPTH + 1 messages (20,001), imported
-// untimed; then the tree is built from the root (timed), and the
-// reference index rebuilt over the whole base (timed). The size comes from
-// DUNRIK_TREE_FANOUT and DUNRIK_TREE_DEPTH. No peer runs beside it yet: the
-// times are ours alone.
+// untimed; then the tree is built from the root (timed). The reference
+// index is rebuilt (timed) over that thread and DUNRIK_TREE_EXTRA (179,999)
+// further messages, each answering an earlier one of its own threads of
+// about 50: 200,000 in all. The size comes from DUNRIK_TREE_FANOUT and
+// DUNRIK_TREE_DEPTH. bench/replytree_vs_neomutt.sh runs it beside neomutt
+// and notmuch.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -44,7 +46,7 @@ std::string msg(const std::string& id, const std::string& ref, int n)
 struct TreeBase {
   bench::SendBenchBase base{"tree"};
   int32_t root = 0;
-  TreeBase(int fanout, int depth)
+  TreeBase(int fanout, int depth, int extra = 0)
   {
     std::string b = msg("root@bench", "", 0);
     int n = 1;
@@ -52,6 +54,9 @@ struct TreeBase {
       for (int d = 0; d < depth; ++d, ++n)
         b += msg("m" + std::to_string(f) + "." + std::to_string(d) + "@bench",
                  d ? "m" + std::to_string(f) + "." + std::to_string(d - 1) + "@bench" : "root@bench", n);
+    for (int e = 0; e < extra; ++e, ++n)
+      b += msg("x" + std::to_string(e) + "@bench",
+               e % 50 ? "x" + std::to_string(e - 1 - e * 7 % (e % 50)) + "@bench" : "", n);
     std::ofstream(base.dir + "/TREE.ZER", std::ios::binary) << b;
     if (!puffereinlesen(base.dir + "/TREE.ZER", "", false, false, false, 0)) std::abort();
     dbsetindex(mbase, 0);
@@ -79,12 +84,14 @@ BENCHMARK(BM_ReplyTreeOfOneThread)->UseManualTime()->Unit(benchmark::kMillisecon
 
 void BM_ReferenceIndexRebuild(benchmark::State& state)
 {
-  TreeBase base(envint("DUNRIK_TREE_FANOUT", 500), envint("DUNRIK_TREE_DEPTH", 40));
+  TreeBase base(envint("DUNRIK_TREE_FANOUT", 500), envint("DUNRIK_TREE_DEPTH", 40),
+                envint("DUNRIK_TREE_EXTRA", 179999));
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     bezugneuaufbau();
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     state.counters["records"] = dbreccount(bezbase);
+    state.counters["messages"] = dbreccount(mbase);
   }
 }
 BENCHMARK(BM_ReferenceIndexRebuild)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -1,10 +1,16 @@
 // The maintenance of the message base: the expiry scan's decisions (a
 // table of cases), a whole reorganisation through the menu command, the
 // duplicate killer, the board and user clean-up and packing the tables.
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <functional>
+#include <random>
+#include <set>
 
 #include "base/strings.h"
 #include "browser/commands.h"
@@ -12,6 +18,7 @@
 #include "browser_fixture.h"
 #include "database/dbtable.h"
 #include "msgbase/bezugrebuild.h"
+#include "msgbase/references.h"
 #include "msgbase/storepack.h"
 #include "msgbase/timing.h"
 #include "platform/fileenv.h"
@@ -378,6 +385,185 @@ TEST_F(Reorg, PackTables)
   { std::ofstream(dir + "/PACK.JNL") << "MSGS\n"; }
   playrun("", [] { recoverpack(); });
   EXPECT_FALSE(std::filesystem::exists(dir + "/PACK.JNL"));
+}
+
+// Store packing, the duplicate killer and table packing of one base, each
+// killed with SIGKILL at random moments; after every kill the next
+// start's recovery runs and the base must be whole: every row inside its
+// store, its header parses, header and text add up to the row's size, the
+// reference index finds every message, and the messages not flagged for
+// deletion are the same as before (the duplicate killer may only flag
+// further copies). DUNRIK_REORG_CRASH_ROUNDS (3) sets the rounds, spread
+// over the three, DUNRIK_REORG_CRASH_MSGS (300) the messages;
+// bench/reorg_crash.sh runs many rounds over 20,000.
+class ReorgKill : public Reorg {
+ protected:
+  // The base's files (no subdirectories) copied into or back from snapshot.
+  void copyfiles(const std::string& from, const std::string& to)
+  {
+    std::filesystem::create_directories(to);
+    for (const auto& e : std::filesystem::directory_iterator(from))
+      if (e.is_regular_file())
+        std::filesystem::copy_file(e.path(), to + "/" + e.path().filename().string(),
+                                   std::filesystem::copy_options::overwrite_existing);
+  }
+  void restore(const std::string& snapshot)
+  {
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      if (e.is_regular_file()) std::filesystem::remove(e.path());
+    copyfiles(snapshot, dir);
+  }
+  // Checks the open base as described above; the result: board and id of
+  // every row not flagged for deletion.
+  std::multiset<std::string> whole()
+  {
+    std::multiset<std::string> live;
+    getablsizes();
+    KeepIndex keep(mbase);
+    dbsetindex(mbase, 0);
+    int32_t walked = 0;
+    const bool failed = HasFailure();
+    for (dbgotop(mbase); !dbeof(mbase) && (failed || !HasFailure()); dbnext(mbase)) {
+      ++walked;
+      const int32_t rec = dbrecno(mbase), a = dbreadintn(mbase, mb_ablage);
+      const int32_t adr = dbreadintn(mbase, mb_adresse), size = dbreadintn(mbase, mb_msgsize);
+      if (!(a >= 0 && a < ablagen && adr >= 0 && size > 0 && int64_t{adr} + size <= ablsize[a])) {
+        ADD_FAILURE() << "row " << rec << " store " << a << " at " << adr << " size " << size;
+        break;
+      }
+      const int32_t hflags = dbreadintn(mbase, mb_halteflags);
+      THeader hd;
+      int32_t hds = 0;
+      readheader(hd, hds, false);
+      EXPECT_GT(hds, 1) << "row " << rec;
+      EXPECT_EQ(dbreadintn(mbase, mb_halteflags), hflags) << "header of row " << rec << " rejected";
+      EXPECT_EQ(int64_t{hds} + hd.groesse, size) << "row " << rec;
+      const std::string brett = dbreadnstr(mbase, mb_brett), key = dbreadnstr(mbase, mb_msgid);
+      if (hflags != 2) live.insert(brett + " " + hd.msgid);
+      if (kk()) {
+        EXPECT_NE(getbezug(hd.msgid), 0) << hd.msgid;
+        if (dbrecno(mbase) != rec) {
+          EXPECT_EQ(dbreadnstr(mbase, mb_msgid), key) << hd.msgid;
+        }
+        dbgo(mbase, rec);
+      }
+    }
+    if (failed || !HasFailure()) {
+      EXPECT_EQ(walked, dbreccount(mbase));
+    }
+    return live;
+  }
+};
+
+TEST_F(ReorgKill, KilledAtRandomMomentsTheBaseStaysWhole)
+{
+  const char* r = std::getenv("DUNRIK_REORG_CRASH_ROUNDS");
+  const char* m = std::getenv("DUNRIK_REORG_CRASH_MSGS");
+  const int rounds = r ? std::atoi(r) : 3, msgs = m ? std::atoi(m) : 300;
+  // Boards /k/0 to /k/9; every tenth message a second copy of the one
+  // before (same board, date and id), every 25th crossposted, most answer
+  // an earlier one.
+  std::string b;
+  for (int i = 0; i < msgs; ++i) {
+    const int n = i % 10 == 9 ? i - 1 : i;
+    const std::string id = "k" + std::to_string(n) + "@x";
+    const std::string emp = "/k/" + std::to_string(n % 10) + (n % 25 == 0 ? ",/k/x" : "");
+    FixtureMsg fm{emp, "s@x.de (S)", "b " + id, "2026120" + std::to_string(1 + n % 9) + "120000", id,
+                  n > 3 ? "BEZ: k" + std::to_string(n / 3) + "@x" : "",
+                  "body of " + id + std::string(static_cast<size_t>(n * 37 % 900), 'z') + "\r\n"};
+    b += zconnect(fm);
+  }
+  importbuffer(b);
+  // About 30 % flagged, every seventh row deleted (the table packing's
+  // work).
+  dbsetindex(mbase, 0);
+  int n = 0;
+  for (dbgotop(mbase); !dbeof(mbase); dbnext(mbase)) {
+    ++n;
+    if (n % 3 == 0) dbwritenint(mbase, mb_halteflags, 2);
+    if (n % 7 == 0) {
+      delbezug();
+      dbdelete(mbase);
+    }
+  }
+  dbflush(mbase);
+  dbflush(bezbase);
+  const std::multiset<std::string> before = whole();
+  ASSERT_FALSE(HasFailure());
+  closedatabases();
+  const std::string snapshot = dir + "/SNAPSHOT";
+  copyfiles(dir, snapshot);
+  struct Op {
+    const char* name;
+    std::function<void()> run;
+    bool flags;  // may flag further rows
+  };
+  const Op ops[] = {{"store packing",
+                     [] {
+                       for (int nr = 0; nr < ablagen; ++nr)
+                         if (!packstore(nr).done) _exit(3);
+                     },
+                     false},
+                    {"duplicate killer", [] { dupekill(true); }, true},
+                    {"table packing", [] { packall(true); }, false}};
+  auto child = [&](const Op& op) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      opendatabases();
+      op.run();
+      closedatabases();
+      _exit(0);
+    }
+    return pid;
+  };
+  auto check = [&](const Op& op) {
+    closeablage();  // the store may have been replaced under an open handle
+    opendatabases();
+    ASSERT_TRUE(recoverreorg());
+    recoverpack();
+    const std::multiset<std::string> now = whole();
+    if (op.flags) {
+      EXPECT_TRUE(std::includes(before.begin(), before.end(), now.begin(), now.end()));
+      EXPECT_EQ(std::set<std::string>(now.begin(), now.end()), std::set<std::string>(before.begin(), before.end()));
+    } else {
+      EXPECT_EQ(now, before);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir + "/" + kReorgJournal));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/DUPEKILL.DB1"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/PACK.JNL"));
+    closedatabases();
+  };
+  std::mt19937 rng(83);
+  int killed = 0;
+  for (const Op& op : ops) {
+    SCOPED_TRACE(op.name);
+    // One run through sets the span the kills fall into.
+    restore(snapshot);
+    const auto t0 = std::chrono::steady_clock::now();
+    const pid_t pid = child(op);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const auto span = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    check(op);
+    for (int round = static_cast<int>(&op - ops); round < rounds && !HasFailure(); round += 3) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      restore(snapshot);
+      const pid_t p = child(op);
+      ASSERT_GT(p, 0);
+      usleep(static_cast<useconds_t>(std::uniform_int_distribution<int64_t>(0, span.count() * 5 / 4)(rng)));
+      kill(p, SIGKILL);
+      waitpid(p, &status, 0);
+      if (WIFSIGNALED(status)) ++killed;
+      else
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+      check(op);
+    }
+  }
+  std::filesystem::remove_all(snapshot);
+  opendatabases();
+  RecordProperty("killed", killed);
 }
 
 }  // namespace dunrik::test

@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Times the reply tree and the reference index rebuild beside neomutt and
+# notmuch on the same messages:
+#  1. the reply tree of a 20,001-message thread (a root with FANOUT (500)
+#     answers, each the head of a chain DEPTH (40) deep): ours built from
+#     the root in the process (bench/replytree_bench.cpp); neomutt opening
+#     the same thread as an mbox in tmux with sort=threads, from the start
+#     until the index screen shows, and the same with the mailbox order
+#     (the difference is neomutt's threading);
+#  2. the reference index rebuilt over 200,000 messages (that thread and
+#     EXTRA (179,999) more in threads of 50) beside `notmuch new` over the
+#     same messages as a maildir into a fresh database (an upper bound: it
+#     indexes every word, we only the ids).
+# Ours: google-benchmark's time; neomutt best of RUNS (3); notmuch once.
+# Builds a release tree in build/bench; needs neomutt, notmuch and tmux
+# (scripts/packages.d/bench.txt).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
+runs=${RUNS:-3}
+fanout=${FANOUT:-500}
+depth=${DEPTH:-40}
+extra=${EXTRA:-179999}
+for p in neomutt notmuch tmux; do command -v $p >/dev/null || { echo "$p is not installed (scripts/setup)"; exit 1; }; done
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
+cmake --build "$build" --target dunrik_bench -j3 >/dev/null
+
+work=$(mktemp -d)
+sock="dunrik-tree-$$"
+tm() { tmux -L "$sock" -f /dev/null "$@"; }
+trap 'tm kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+
+DUNRIK_TREE_FANOUT=$fanout DUNRIK_TREE_DEPTH=$depth DUNRIK_TREE_EXTRA=$extra \
+  "$build/bench/dunrik_bench" --benchmark_filter='BM_ReplyTreeOfOneThread|BM_ReferenceIndexRebuild' \
+  --benchmark_format=json >"$work/ours.json"
+
+# The same messages: the thread as an mbox, everything as a maildir.
+python3 - "$fanout" "$depth" "$extra" "$work" <<'PY'
+import datetime, os, sys
+fanout, depth, extra, work = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
+t0 = datetime.datetime(2026, 1, 1)
+def mail(n, mid, ref):
+    t = t0 + datetime.timedelta(minutes=n)
+    h = (f"From: a@example.org\nTo: b@example.org\nSubject: {'Re: ' if ref else ''}Thread\n"
+         f"Date: {t:%a, %d %b %Y %H:%M:%S} +0000\nMessage-ID: <{mid}>\n")
+    if ref:
+        h += f"In-Reply-To: <{ref}>\nReferences: <{ref}>\n"
+    return t, h + "\ntext\n"
+msgs = [("root@bench", "")]
+for f in range(fanout):
+    for d in range(depth):
+        msgs.append((f"m{f}.{d}@bench", f"m{f}.{d - 1}@bench" if d else "root@bench"))
+thread = len(msgs)
+for e in range(extra):
+    msgs.append((f"x{e}@bench", f"x{e - 1 - e * 7 % (e % 50)}@bench" if e % 50 else ""))
+os.makedirs(f"{work}/md/cur"); os.makedirs(f"{work}/md/new"); os.makedirs(f"{work}/md/tmp")
+with open(f"{work}/thread.mbox", "w") as mb:
+    for n, (mid, ref) in enumerate(msgs):
+        t, text = mail(n, mid, ref)
+        if n < thread:
+            mb.write(f"From a@example.org {t:%a %b %d %H:%M:%S %Y}\n" + text + "\n")
+        with open(f"{work}/md/cur/{n}.bench:2,S", "w") as f:
+            f.write(text)
+print(thread, len(msgs))
+PY
+
+# neomutt: from the start until the index shows the thread's messages.
+cat > "$work/open.py" <<'PY'
+import subprocess, sys, time
+sock, cmd, marker = sys.argv[1], sys.argv[2], sys.argv[3]
+def tm(*a):
+    return subprocess.run(["tmux", "-L", sock, "-f", "/dev/null", *a], capture_output=True, text=True).stdout
+t0 = time.perf_counter()
+tm("respawn-pane", "-k", "-t", "b", cmd)
+while marker not in tm("capture-pane", "-p", "-t", "b"):
+    if time.perf_counter() - t0 > 120:
+        sys.exit("timed out; the screen:\n" + tm("capture-pane", "-p", "-t", "b"))
+    time.sleep(0.002)
+print(f"{time.perf_counter() - t0:.4f}")
+PY
+total=$((fanout * depth + 1))
+mkdir -p "$work/Mail"  # else neomutt asks to create it
+tm new-session -d -x 200 -y 60 -s b "sleep 600"
+tm set -g remain-on-exit on
+for sort in threads mailbox-order; do
+  for r in $(seq "$runs"); do
+    python3 "$work/open.py" "$sock" \
+      "cd $work; env HOME=$work TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 neomutt -n -F /dev/null -R -e 'set sort=$sort' -f $work/thread.mbox" \
+      "Msgs:$total" >>"$work/neomutt.$sort"
+  done
+done
+tm kill-server 2>/dev/null || true
+
+# notmuch new into a fresh database over the maildir.
+printf '[database]\npath=%s/md\n[new]\ntags=\n[maildir]\nsynchronize_flags=false\n' "$work" >"$work/nm.cfg"
+t0=$(date +%s%N)
+NOTMUCH_CONFIG="$work/nm.cfg" notmuch new >/dev/null 2>&1
+t1=$(date +%s%N)
+echo "$(((t1 - t0) / 1000000))" >"$work/notmuch"
+
+python3 - "$work" <<'PY'
+import json, sys
+work = sys.argv[1]
+o = {b["name"].split("/")[0]: b for b in json.load(open(f"{work}/ours.json"))["benchmarks"]}
+tree, rebuild = o["BM_ReplyTreeOfOneThread"], o["BM_ReferenceIndexRebuild"]
+def ms(b):
+    return b["real_time"] * {"ms": 1, "us": 1e-3, "ns": 1e-6, "s": 1e3}[b["time_unit"]]
+nt = min(float(x) for x in open(f"{work}/neomutt.threads")) * 1000
+nm = min(float(x) for x in open(f"{work}/neomutt.mailbox-order")) * 1000
+nmt = int(open(f"{work}/notmuch").read())
+print(f"reply tree of one thread of {int(tree['lines']):,} messages:")
+print(f"  ours (built in the process)              {ms(tree):9.1f} ms")
+print(f"  neomutt opening it, sort=threads         {nt:9.1f} ms   ours/neomutt {ms(tree) / nt:6.3f}")
+print(f"  neomutt opening it, mailbox order        {nm:9.1f} ms   (threading: {nt - nm:.1f} ms,"
+      f" ours/that {ms(tree) / max(nt - nm, 1):.3f})")
+print(f"reference index rebuilt over {int(rebuild['messages']):,} messages ({int(rebuild['records']):,} references):")
+print(f"  ours                                     {ms(rebuild):9.1f} ms")
+print(f"  notmuch new into a fresh database        {nmt:9d} ms   ours/notmuch {ms(rebuild) / nmt:6.3f}")
+PY
