@@ -26,6 +26,15 @@ std::string afterat(const std::string& s)
   return at == std::string::npos ? s : s.substr(at + 1);
 }
 
+// The domain of the user's mail address: behind the "@" of a full address;
+// a server made by the first start keeps the address split into the user
+// name, the host's first label (point name) and the rest (domain).
+std::string maildomain(const MsgIdData& m)
+{
+  if (m.username.find('@') != std::string::npos || m.pointname.empty()) return afterat(m.username);
+  return m.pointname + m.domain;
+}
+
 }  // namespace
 
 uint16_t daycode(const DateTime& d)
@@ -82,7 +91,7 @@ std::string messageid(const MsgIdData& m)
     case nt_nntp:
     case nt_pop3:
     case nt_imap:
-      return stamped(stamp(), "B@" + (m.fqdn.empty() ? afterat(m.username) : m.fqdn));
+      return stamped(stamp(), "B@" + (m.fqdn.empty() ? maildomain(m) : m.fqdn));
     default:
       return stamped(stamp(), "@" + m.box);
   }

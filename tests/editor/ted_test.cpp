@@ -236,11 +236,11 @@ TEST_F(Ted, TextModuleFileEditedFromTheList)
        Keys{kAltG, "e", keycpgd} + typed(">new<") + Keys{keycr} + typed("fresh") +
            Keys{keyesc, "s", keyesc, "s"},
        0, true, [&] {
-         for (const char* q : {"The text has been changed", "The message has been changed"})
+         for (const char* q : {"Text changed", "Message changed"})
            if (findrow(q) && (asked.empty() || asked.back() != q)) asked.push_back(q);
        });
   EXPECT_EQ(slurp("a.txt"), "fresh\r\n") << slurp(glossaryfile());
-  EXPECT_EQ(asked, (std::vector<std::string>{"The text has been changed", "The message has been changed"}));
+  EXPECT_EQ(asked, (std::vector<std::string>{"Text changed", "Message changed"}));
 }
 
 // ---------------------------------------------------------------- subject

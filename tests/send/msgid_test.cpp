@@ -79,6 +79,7 @@ TEST_F(MsgIdTest, FormsByNetType)
     uint8_t nt;
     bool fqdn, aliaspt;
     const char* pattern;
+    const char* username = nullptr;  // in place of the full address
   } cases[] = {
       {nt_znetz, false, false, "@KISTE"},
       {nt_qwk, false, false, "@KISTE"},
@@ -94,11 +95,15 @@ TEST_F(MsgIdTest, FormsByNetType)
       {nt_nntp, true, false, "B@fq\\.example\\.net"},
       {nt_pop3, false, false, "B@mail\\.example\\.org"},
       {nt_imap, false, false, "B@mail\\.example\\.org"},
+      // The first start's split address: user name, point name, domain.
+      {nt_pop3, false, false, "B@Punkt\\.de", "anna"},
+      {nt_client, false, false, "B@Punkt\\.de", "anna"},
   };
   for (const Case& c : cases) {
     MsgIdData m = data(c.nt);
     if (c.fqdn) m.fqdn = "fq.example.net";
     m.aliaspt = c.aliaspt;
+    if (c.username) m.username = c.username;
     const std::string id = messageid(m);
     EXPECT_TRUE(std::regex_match(id, std::regex(st + c.pattern))) << int(c.nt) << ": " << id;
   }
