@@ -3,16 +3,17 @@
 // rebuild of the index of a 200,000-record table. Keys are (i x 7919) mod
 // 200003 for i = 1 to 200,000 (all distinct, in scrambled order);
 // bench/btree_vs_sqlite.sh times SQLite on the same rows. The counters
-// give the system calls that write and read per row.
+// give the system calls that write and read per row (the close included).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
 
 #include "database/database.h"
 #include "database/dbindex.h"
-#include "platform/fileenv.h"
 
 namespace dunrik {
 
@@ -34,25 +35,33 @@ int32_t key_of(int i)
   return static_cast<int32_t>((int64_t{i} * 7919) % 200003);
 }
 
-// Counts the writes and reads that reach the system.
-class CountingEnv : public FileEnv {
+// Counts the write and read system calls of the process (of every kind:
+// write, pwrite, read, pread), from /proc/self/io; stores through a mapped
+// file are no system calls and are not counted.
+class SyscallCount {
  public:
-  ssize_t write(int fd, const void* buf, std::size_t n) override { return ++writes, FileEnv::write(fd, buf, n); }
-  ssize_t pwrite(int fd, const void* buf, std::size_t n, int64_t pos) override
-  {
-    return ++writes, FileEnv::pwrite(fd, buf, n, pos);
-  }
-  ssize_t read(int fd, void* buf, std::size_t n) override { return ++reads, FileEnv::read(fd, buf, n); }
-  ssize_t pread(int fd, void* buf, std::size_t n, int64_t pos) override
-  {
-    return ++reads, FileEnv::pread(fd, buf, n, pos);
-  }
+  SyscallCount() { start(); }
+  void start() { base_ = now(); }
   void report(benchmark::State& state) const
   {
-    state.counters["writes_per_row"] = static_cast<double>(writes) / kRows;
-    state.counters["reads_per_row"] = static_cast<double>(reads) / kRows;
+    const auto [r, w] = now();
+    state.counters["writes_per_row"] = static_cast<double>(w - base_.second) / kRows;
+    state.counters["reads_per_row"] = static_cast<double>(r - base_.first) / kRows;
   }
-  int64_t writes = 0, reads = 0;
+
+ private:
+  static std::pair<int64_t, int64_t> now()
+  {
+    std::ifstream f("/proc/self/io");
+    std::string key;
+    int64_t v = 0, r = 0, w = 0;
+    while (f >> key >> v) {
+      if (key == "syscr:") r = v;
+      if (key == "syscw:") w = v;
+    }
+    return {r, w};
+  }
+  std::pair<int64_t, int64_t> base_;
 };
 
 struct BenchTable {
@@ -98,13 +107,15 @@ struct BenchTable {
 void BM_IndexInsert(benchmark::State& state)
 {
   dbsetindexcache(cache_pages());
-  CountingEnv env;
+  SyscallCount calls;
   for (auto _ : state) {
+    state.PauseTiming();
     BenchTable t;
-    ScopedFileEnv scope(env);
+    calls.start();
+    state.ResumeTiming();
     t.fill();
   }
-  env.report(state);
+  calls.report(state);
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
@@ -115,8 +126,7 @@ void BM_IndexLookup(benchmark::State& state)
   t.fill();
   DB db = nullptr;
   dbopen(db, t.path, dbFlagIndexed);
-  CountingEnv env;
-  ScopedFileEnv scope(env);
+  SyscallCount calls;
   for (auto _ : state) {
     int64_t sum = 0;
     for (int i = 1; i <= kRows; ++i) {
@@ -126,22 +136,21 @@ void BM_IndexLookup(benchmark::State& state)
     }
     benchmark::DoNotOptimize(sum);
   }
+  calls.report(state);
   dbclose(db);
-  env.report(state);
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
 void BM_IndexDelete(benchmark::State& state)
 {
   dbsetindexcache(cache_pages());
-  CountingEnv env;
+  SyscallCount calls;
   for (auto _ : state) {
     state.PauseTiming();
     BenchTable t;
     t.fill();
-    env.writes = env.reads = 0;
+    calls.start();
     state.ResumeTiming();
-    ScopedFileEnv scope(env);
     DB db = nullptr;
     dbopen(db, t.path, dbFlagIndexed);
     for (int i = 1; i <= kRows; ++i) {
@@ -152,7 +161,7 @@ void BM_IndexDelete(benchmark::State& state)
     if (dbreccount(db) != 0) std::abort();
     dbclose(db);
   }
-  env.report(state);
+  calls.report(state);
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 

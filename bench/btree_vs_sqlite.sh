@@ -11,8 +11,8 @@
 # row, in two modes: (a) each step's 200,000 calls in one transaction
 # (lookups in one read transaction), (b) autocommit with WAL and
 # synchronous=OFF, one transaction per call (as safe against a killed
-# process as our engine, whose every write-back reaches the system at
-# once). Wall and CPU time are both shown (on a loaded machine the CPU
+# process as our engine, whose every insert and delete reaches the page
+# cache at once). Wall and CPU time are both shown (on a loaded machine the CPU
 # time is the steadier figure), and our system calls per row. Builds a release tree with the benchmarks
 # in build/bench. DUNRIK_BENCH_ROUNDS sets the number of rounds (5),
 # DUNRIK_BENCH_CACHE the node cache slots of ours.

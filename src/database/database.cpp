@@ -324,6 +324,8 @@ void db_writehd(dbrec& db)
   auto b = db_encode_header(db.hd, !db.hdupdate);
   if (db.changing && db.inrreserve > db.hd.nextinr) db_put32(&b[8], db.inrreserve);
   b[42 + kChangeMark] = db.changing ? 1 : 0;
+  const int64_t tail = db.dbfile.tail_start();
+  db_put32(&b[kDbTailByte], tail < 0 ? 0 : static_cast<int32_t>((tail - db.hd.hdsize) / db.hd.recsize + 1));
   db.dbfile.write(0, b.data(), b.size());
 }
 
@@ -392,6 +394,9 @@ void db_writeback(dbrec& db)
     auto b = db_encode_eheader(db.ehd);
     db.ebfile.write(0, b.data(), b.size());
   }
+  // The file goes back to the end of its slots before the header says
+  // that it fits them.
+  db.dbfile.tail_release();
   db.hdupdate = true;
   db.changing = db.xlost;
   db.inrreserve = 0;
@@ -531,7 +536,14 @@ void dbflush(DB dbp)
     // is, so that a failure between the two is noticed at the next open.
     if (db.indexopen) db_index_engine().update_keys(db);
     keyed = db.indexopen;
-    db.dbfile.write(db_slotpos(db, db.recno), db.recbuf.data(), db.recbuf.size());
+    const int64_t pos = db_slotpos(db, db.recno);
+    // A new slot at the end goes into the mapped end of the file, which
+    // takes no system call; the header first notes where a reserve there
+    // may begin.
+    if (db.newrec && db.recno == db.hd.recs && !db.dbfile.tail_active() && db.dbfile.tail_begin(pos))
+      db_writehd(db);
+    if (!(db.newrec && db.dbfile.tail_append(pos, db.recbuf.data(), db.recbuf.size())))
+      db.dbfile.write(pos, db.recbuf.data(), db.recbuf.size());
   } catch (const DbIoError&) {
     // The index gives the keys back where it can (it is rebuilt at the
     // next open all the same).
@@ -725,7 +737,11 @@ void dbdelete(DB dbp)
   uint8_t b[5];
   b[0] = db.recbuf[0] | 1;
   db_put32(b + 1, h.firstfree);
-  db.dbfile.write(db_slotpos(db, db.recno), b, 5);
+  // Into the mapped file when it can be (no system call); the header
+  // first notes where a reserve at its end may begin.
+  if (!db.dbfile.tail_active() && db.dbfile.tail_begin(db_slotpos(db, h.recs + 1))) db_writehd(db);
+  if (!db.dbfile.tail_mark_deleted(db_slotpos(db, db.recno), b[0], b + 1))
+    db.dbfile.write(db_slotpos(db, db.recno), b, 5);
   std::memcpy(db.recbuf.data(), b, 5);
   h.firstfree = db.recno;
   --h.reccount;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory_resource>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -125,7 +126,10 @@ struct Queued {
   dbrec* dbp;
   std::vector<uint8_t> page;
 };
-std::unordered_map<std::pair<const dbrec*, int32_t>, Queued, KeyHash> queue;
+// Its entries come and go with the misses: they are taken from a pool, not
+// from the heap one by one.
+std::pmr::unsynchronized_pool_resource queuepool;
+std::pmr::unordered_map<std::pair<const dbrec*, int32_t>, Queued, KeyHash> queue{&queuepool};
 size_t queuebytes = 0;
 // Image buffers of written queue entries, for slots to fill again.
 std::vector<std::vector<uint8_t>> spare;

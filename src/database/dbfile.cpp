@@ -3,12 +3,16 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 
@@ -40,6 +44,30 @@ std::map<std::pair<dev_t, ino_t>, PageCache>& caches()
 {
   static std::map<std::pair<dev_t, ino_t>, PageCache> m;
   return m;
+}
+
+// The DbFiles that hold a reserve at their file's end, by file.
+std::map<std::pair<dev_t, ino_t>, DbFile*>& tails()
+{
+  static std::map<std::pair<dev_t, ino_t>, DbFile*> m;
+  return m;
+}
+
+// Another DbFile is about to open the file at path: a reserve held on it
+// goes first (that open may cut or empty the file, or recover it from
+// its size).
+void release_tail_of(const std::string& path)
+{
+  if (tails().empty()) return;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return;
+  auto it = tails().find({st.st_dev, st.st_ino});
+  if (it == tails().end()) return;
+  try {
+    it->second->tail_release();
+  } catch (const DbError&) {
+    // The holder's file stays failed; its next write says so.
+  }
 }
 
 PageCache* findcache(dev_t dev, ino_t ino)
@@ -118,6 +146,7 @@ int DbFile::open(const std::string& path, bool create, bool exclusive, int mode)
 {
   close();
   failcode_ = 0;
+  release_tail_of(path);
   int flags = O_RDWR | O_CLOEXEC;
   if (create) flags |= O_CREAT | (exclusive ? O_EXCL : O_TRUNC);
   int fd = fileenv().open(path, flags, static_cast<mode_t>(mode));
@@ -129,6 +158,8 @@ int DbFile::open(const std::string& path, bool create, bool exclusive, int mode)
   }
   fd_ = fd;
   path_ = path;
+  mapsafe_ = -1;
+  noroom_until_ = 0;
   dev_ = st.st_dev;
   ino_ = st.st_ino;
   // An existing file emptied by the open: no page of it holds any more.
@@ -140,6 +171,11 @@ int DbFile::open(const std::string& path, bool create, bool exclusive, int mode)
 int DbFile::close()
 {
   if (fd_ < 0) return 0;
+  try {
+    tail_release();
+  } catch (const DbError&) {
+    // The file keeps its reserve: the table's mark asks for the repair.
+  }
   if (cache_ && --cache_->users == 0) {
     droppages(*cache_, 0, -1);
     caches().erase({dev_, ino_});
@@ -154,6 +190,7 @@ int DbFile::read(int64_t pos, void* buf, size_t n) const
 {
   if (fd_ < 0) return 103;
   if (pos < 0) return 100;
+  if (tail_.on && pos + static_cast<int64_t>(n) > tail_.end) return 100;
   auto* p = static_cast<char*>(buf);
   // Whole pages from the cache, as long as they are there. A long read (a
   // scan, a rebuild) goes to the file at once: its pages are read once.
@@ -203,6 +240,7 @@ void DbFile::write(int64_t pos, const void* buf, size_t n)
   if (fd_ < 0) dbioerr(103);
   if (failcode_ != 0) dbioerr(failcode_);
   if (pos < 0) dbioerr(5);
+  if (tail_.on && pos + static_cast<int64_t>(n) > tail_.end) tail_release();
   auto* p = static_cast<const char*>(buf);
   const int64_t start = pos;
   const size_t all = n;
@@ -227,6 +265,7 @@ void DbFile::write(int64_t pos, const void* buf, size_t n)
 int64_t DbFile::size() const
 {
   if (fd_ < 0) dbioerr(103);
+  if (tail_.on) return tail_.end;
   const int64_t n = fileenv().size(fd_);
   if (n < 0) dbioerr(doserror(errno));
   return n;
@@ -236,6 +275,7 @@ void DbFile::truncate(int64_t size)
 {
   if (fd_ < 0) dbioerr(103);
   if (failcode_ != 0) dbioerr(failcode_);
+  tail_release();
   // Pages from the one the new end falls into on are no longer whole (or
   // gone); also after a failure, which may have cut the file.
   const int r = fileenv().truncate(fd_, size);
@@ -248,6 +288,139 @@ void DbFile::sync()
   if (fd_ < 0) dbioerr(103);
   if (failcode_ != 0) dbioerr(failcode_);
   if (fileenv().sync(fd_) != 0) fail(doserror(errno));
+}
+
+// --- stores through a mapping of the file --------------------------------------
+
+namespace {
+constexpr int64_t kMapPage = 4096;
+// Address space mapped at first: the mapping grows by doubling.
+constexpr size_t kFirstMap = size_t{64} << 20;
+int64_t roundup(int64_t v) { return (v + kMapPage - 1) / kMapPage * kMapPage; }
+
+// File systems on which a store into blocks the file has (or reserved)
+// never needs room of its own: ext2/3/4, XFS and tmpfs. A copy-on-write
+// file system wants new blocks for every store, and a mapped store that
+// finds none ends the process: there everything goes through write().
+bool maps_safely(int fd)
+{
+  struct statfs fs;
+  if (::fstatfs(fd, &fs) != 0) return false;
+  const auto type = static_cast<unsigned long>(fs.f_type);
+  return type == 0xEF53ul || type == 0x58465342ul || type == 0x01021994ul;
+}
+}  // namespace
+
+bool DbFile::map_room(int64_t len)
+{
+  if (static_cast<size_t>(len) <= tail_.maplen) return true;
+  const size_t maplen = std::max({kFirstMap, 2 * tail_.maplen, static_cast<size_t>(roundup(len))});
+  void* m = tail_.base ? ::mremap(tail_.base, tail_.maplen, maplen, MREMAP_MAYMOVE)
+                       : ::mmap(nullptr, maplen, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+  if (m == MAP_FAILED) return false;
+  tail_.base = static_cast<uint8_t*>(m);
+  tail_.maplen = maplen;
+  return true;
+}
+
+bool DbFile::tail_room(int64_t need)
+{
+  // The file grows by an eighth of its contents, at least 256 KiB, at
+  // most 16 MiB at a time.
+  const int64_t chunk = std::clamp<int64_t>(tail_.end / 8, int64_t{256} << 10, int64_t{16} << 20);
+  const int64_t want = roundup(std::max(need, tail_.reserved + chunk));
+  // The blocks are taken before they are mapped: a store never has to find
+  // room. Without room the file goes back to its former size.
+  if (!map_room(want) || ::posix_fallocate(fd_, tail_.reserved, want - tail_.reserved) != 0) {
+    fileenv().truncate(fd_, tail_.reserved);
+    return false;
+  }
+  // The new pages are entered into the mapping at once, cheaper than a
+  // fault per page at the first store (kernels without this skip it).
+#ifdef MADV_POPULATE_WRITE
+  const int64_t from = tail_.reserved / kMapPage * kMapPage;
+  ::madvise(tail_.base + from, static_cast<size_t>(want - from), MADV_POPULATE_WRITE);
+#endif
+  tail_.reserved = want;
+  return true;
+}
+
+bool DbFile::tail_begin(int64_t pos)
+{
+  if (tail_.on) return tail_.end == pos;
+  if (fd_ < 0 || failcode_ != 0) return false;
+  // A test's file interface sees every write.
+  FileEnv& env = fileenv();
+  if (typeid(env) != typeid(FileEnv)) return false;
+  if (mapsafe_ < 0) mapsafe_ = maps_safely(fd_) ? 1 : 0;
+  // After a reserve found no room the next megabyte goes by write().
+  if (mapsafe_ == 0 || pos < noroom_until_ || env.size(fd_) != pos) return false;
+  tail_ = TailMap{};
+  if (!map_room(pos)) return false;
+  tail_.on = true;
+  tail_.start = tail_.end = tail_.reserved = pos;
+  tails()[{dev_, ino_}] = this;
+  return true;
+}
+
+bool DbFile::tail_append(int64_t pos, const void* buf, size_t n)
+{
+  static const uint8_t zero[8] = {};
+  if (!tail_.on || pos != tail_.end || n < 8 || failcode_ != 0 || std::memcmp(buf, zero, 8) == 0) return false;
+  if (pos + static_cast<int64_t>(n) > tail_.reserved && !tail_room(pos + static_cast<int64_t>(n))) {
+    // No room for more: the reserve goes, and the caller's write meets
+    // the full disk.
+    noroom_until_ = pos + (int64_t{1} << 20);
+    tail_release();
+    return false;
+  }
+  uint8_t* to = tail_.base + pos;
+  const auto* from = static_cast<const uint8_t*>(buf);
+  std::memcpy(to + 8, from + 8, n - 8);
+  // The head last, in one store: until it is there the slot reads as
+  // never written.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  uint64_t head;
+  std::memcpy(&head, from, 8);
+  std::memcpy(to, &head, 8);
+  tail_.end = pos + static_cast<int64_t>(n);
+  wrote(pos, buf, n, true);
+  return true;
+}
+
+bool DbFile::tail_mark_deleted(int64_t pos, uint8_t flag, const uint8_t link[4])
+{
+  if (!tail_.on || failcode_ != 0 || pos < 0 || pos + 5 > tail_.end) return false;
+  uint8_t* to = tail_.base + pos;
+  to[0] = flag;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  std::memcpy(to + 1, link, 4);
+  uint8_t b[5] = {flag, link[0], link[1], link[2], link[3]};
+  wrote(pos, b, 5, true);
+  return true;
+}
+
+void DbFile::tail_unmap()
+{
+  if (!tail_.base) return;
+  ::munmap(tail_.base, tail_.maplen);
+  tail_.base = nullptr;
+  tail_.maplen = 0;
+}
+
+void DbFile::tail_release()
+{
+  if (!tail_.on) return;
+  const int64_t end = tail_.end;
+  const bool grown = tail_.reserved > end;
+  tail_unmap();
+  tail_.on = false;
+  auto it = tails().find({dev_, ino_});
+  if (it != tails().end() && it->second == this) tails().erase(it);
+  if (!grown) return;
+  const int r = fileenv().truncate(fd_, end);
+  if (PageCache* c = cache_ ? cache_ : findcache(dev_, ino_)) droppages(*c, end / PageCache::kPage, -1);
+  if (r != 0) fail(doserror(errno));
 }
 
 int db_rename_over(const std::string& from, const std::string& to)

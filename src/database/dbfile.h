@@ -61,7 +61,57 @@ class DbFile {
   // Forces the data to the disk; raises DbIoError on failure.
   void sync();
 
+  // Stores through a shared mapping of the whole file, for a table's new
+  // slots and delete marks: a store reaches the page cache as a write
+  // would (it survives a killed process) without a system call. New slots
+  // go into a reserve at the end, grown in chunks whose blocks are taken
+  // (posix_fallocate) before they are stored into, so that a store never
+  // meets a full disk. Meanwhile the file is longer than its contents:
+  // size() and read() know only the bytes up to the end of the last
+  // append, and the reserve goes again with tail_release(): before any
+  // other write behind that end, a truncate, the close, and whenever
+  // another DbFile opens the same file. Only with the system's file
+  // interface in force (a test's interface sees every write) and on file
+  // systems where a store into blocks the file has needs no new ones.
+  //
+  // tail_begin maps the file; pos must be its size (true: mapped, or
+  // already with pos as the end). Nothing is reserved yet, so that the
+  // caller can first note on disk where a reserve may begin. tail_append then writes n bytes at pos == the end:
+  // bytes 8 to n first, then the first 8 bytes in one store, so that a
+  // killed process leaves the slot with its first 8 bytes zero, or whole.
+  // False (nothing written) when it cannot: not begun, n below 8, first 8
+  // bytes all zero, pos not the end, or no room for the reserve (then the
+  // reserve is given back and the caller's usual write meets the full
+  // disk).
+  bool tail_begin(int64_t pos);
+  bool tail_append(int64_t pos, const void* buf, size_t n);
+  // Whether the file is mapped, and its end then (-1 when not).
+  bool tail_active() const { return tail_.on; }
+  int64_t tail_start() const { return tail_.on ? tail_.start : -1; }
+  // Cuts the file back to its contents and unmaps; raises DbIoError when
+  // the cut fails.
+  void tail_release();
+  // Marks the slot at pos deleted while the file is mapped: the flag byte
+  // first, then the 4-byte link of the free-slot chain (a killed process
+  // leaves the slot deleted with a stale link, which the recovery mends,
+  // never a live record with a damaged number). False when not mapped.
+  bool tail_mark_deleted(int64_t pos, uint8_t flag, const uint8_t link[4]);
+
  private:
+  struct TailMap {
+    bool on = false;
+    uint8_t* base = nullptr;  // mapping of the file from its start
+    size_t maplen = 0;
+    int64_t start = 0;     // the contents' end when the reserve was taken
+    int64_t end = 0;       // the contents' end
+    int64_t reserved = 0;  // the file's size on disk
+  };
+  bool map_room(int64_t len);
+  bool tail_room(int64_t need);
+  void tail_unmap();
+  TailMap tail_;
+  int mapsafe_ = -1;
+  int64_t noroom_until_ = 0;  // no reserve is tried below this end  // whether the file system takes mapped appends; -1 not asked yet
   [[noreturn]] void fail(int code);
   // The bytes pos..pos+n reached the file (written) or are unknown (not).
   void wrote(int64_t pos, const void* buf, size_t n, bool written);

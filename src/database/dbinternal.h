@@ -43,6 +43,12 @@ inline constexpr size_t kDbSuspendByte = 42;
 // and the .EB1's free lists lag behind, and a table that still carries the
 // mark at open is recovered from its slots and blocks.
 inline constexpr size_t kDbChangeByte = 43;
+// Bytes 44 to 47: while new slots are appended through the mapped end of
+// the file (which is then longer than its slots), the first slot that may
+// lie in that reserve; 0 otherwise. A crash leaves the reserve behind:
+// from that slot on, trailing slots whose first 8 bytes are zero were never
+// written and go at the recovery.
+inline constexpr size_t kDbTailByte = 44;
 
 inline constexpr uint8_t kDbMagic[4] = {'D', 'B', '1', 26};
 inline constexpr uint8_t kEbMagic[4] = {'E', 'B', '1', 26};

@@ -169,6 +169,18 @@ void db_recover(dbrec& db)
   dblog("   " + db.dbname + ": Wiederherstellung nach Abbruch");
   const int64_t fsize = db.dbfile.size();
   h.recs = static_cast<int32_t>((fsize - h.hdsize) / h.recsize);
+  // The reserve of appends through the mapped end: slots never written
+  // have their first 8 bytes zero (a written slot carries its internal
+  // number there).
+  const int32_t tail = db_get32(&h.fill[kDbTailByte - 42]);
+  if (tail >= 1) {
+    const size_t head = std::min<size_t>(8, h.recsize);
+    uint8_t b[8];
+    while (h.recs >= tail && db.dbfile.read(db_slotpos(db, h.recs), b, head) == 0 &&
+           std::all_of(b, b + head, [](uint8_t c) { return c == 0; }))
+      --h.recs;
+  }
+  db_put32(&h.fill[kDbTailByte - 42], 0);
   const int64_t end = h.hdsize + static_cast<int64_t>(h.recs) * h.recsize;
   if (end != fsize) db.dbfile.truncate(end);
   SlotScan s = scan_slots(db);

@@ -190,12 +190,13 @@ TEST_F(Rework, PackOfATableLeftOpenKeepsEveryRecord)
     dbwritexstr(db, "TEXT", 4, "new");
   }
   dbflush(db);
-  // The program is killed here: the header on disk still says 10 slots.
+  // The program is killed here: the header on disk lags behind the 15
+  // slots (it was last written as the appends began).
   const std::string image = slurp(p + ".DB1"), ximage = slurp(p + ".EB1");
   dbclose(db);
   { std::ofstream(p + ".DB1", std::ios::binary) << image; }
   { std::ofstream(p + ".EB1", std::ios::binary) << ximage; }
-  ASSERT_EQ(header().recs, 10);
+  ASSERT_LT(header().recs, 15);
   EXPECT_TRUE(dbpack(p));
   const auto v = rows();
   ASSERT_EQ(v.size(), 15u);
