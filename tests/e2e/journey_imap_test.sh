@@ -51,13 +51,11 @@ runprogram "$home" "$DUNRIK_BIN"
 waitlong "test version"
 tm send-keys -t demo Enter
 gone "test version"
-tm send-keys -t demo F10 t
-waitfor "Single"
-tm send-keys -t demo s
+netcallnow
 waitlong "/user/example.org"
 # Imported, then flagged on the server: all three seen, none deleted.
-seen() { ls "$imap/Maildir/cur" | grep -c ':2,.*S' || true; }
-waituntil 30 test "$(seen)" = 3 || { ls -R "$imap/Maildir"; fail "dovecot has not three seen mails"; }
+allseen() { [ "$(ls "$imap/Maildir/cur" | grep -c ':2,.*S' || true)" = 3 ]; }
+waituntil 30 allseen || { ls -R "$imap/Maildir"; fail "dovecot has not three seen mails"; }
 [ -z "$(ls "$imap/Maildir/new")" ] || fail "mails left new on the server"
 
 # The private board lists the three; the first is read.
@@ -98,9 +96,7 @@ tm send-keys -t demo Escape
 gone "Marked messages"
 
 # Netcall, Single: aiosmtpd gets the answer.
-tm send-keys -t demo F10 t
-waitfor "Single"
-tm send-keys -t demo s
+netcallnow
 waituntil 60 test -s "$work/smtp/0001.eml" || fail "aiosmtpd got no mail"
 waituntil 30 test ! -e "$buf" || fail "the outgoing buffer stayed"
 sed -n 2p "$work/smtp/0001.env" | grep -qxF "ann@peer.example" || fail "envelope recipient: $(cat "$work/smtp/0001.env")"

@@ -1,28 +1,40 @@
 # Shared by the news and IMAP journeys (sourced after tmux_program.sh, not
 # a test). fail TEXT: ends the run with TEXT and the pane. waitlong TEXT
-# [SECONDS]: like waitfor, with a bound fit for a loaded machine (default
-# 60 s). waituntil SECONDS CMD...: polls CMD until it succeeds (false after
-# SECONDS). startpeer NAME CMD...: starts a server whose first output line
-# is its port, in the background; $peerport is that port; every peer is
-# ended at exit. setkey FILE KEY VALUE: a line KEY=VALUE in a parameter
-# file. servertype NAME NETTYPE: the server NAME of $home becomes one of
-# NETTYPE (the program must not run). $py: Debian's python (the peers'
-# modules are Debian packages).
+# [SECONDS]: like waitfor, bounded by the clock for a loaded machine
+# (default 60 s); waitfor and gone here wait as long. waituntil SECONDS
+# CMD...: polls CMD until it succeeds (false after SECONDS; CMD's arguments
+# are expanded once, so a changing value needs a function). startpeer NAME
+# CMD...: starts a server whose first output line is its port, in the
+# background; $peerport is that port; every peer is ended at exit. setkey
+# FILE KEY VALUE: a line KEY=VALUE in a parameter file. servertype NAME
+# NETTYPE: the server NAME of $home becomes one of NETTYPE (the program
+# must not run). $py: Debian's python (the peers' modules are Debian
+# packages).
 py=python3
 [ -x /usr/bin/python3 ] && py=/usr/bin/python3
 fail() { echo "$1"; pane; exit 1; }
-waitlong() {
-  local text=$1 i
-  for i in $(seq $((${2:-60} * 10))); do
-    if pane | grep -qF -- "$text"; then return 0; fi
+# The waits of tmux_program.sh, bounded for a loaded machine.
+waitfor() { waitlong "$1" 60; }
+gone() {
+  local end=$((SECONDS + 30))
+  while [ $SECONDS -le $end ]; do
+    pane | grep -qF -- "$1" || return 0
     sleep 0.1
   done
-  fail "timed out waiting for: $text"
+  fail "still shown: $1"
+}
+waitlong() {
+  local end=$((SECONDS + ${2:-60}))
+  while [ $SECONDS -le $end ]; do
+    if pane | grep -qF -- "$1"; then return 0; fi
+    sleep 0.1
+  done
+  fail "timed out waiting for: $1"
 }
 waituntil() {
-  local secs=$1 i
+  local end=$((SECONDS + $1))
   shift
-  for i in $(seq $((secs * 10))); do
+  while [ $SECONDS -le $end ]; do
     if "$@"; then return 0; fi
     sleep 0.1
   done
@@ -56,6 +68,21 @@ servertype() {
 # rowof TEXT: the number of the pane's first line holding TEXT (empty when
 # none).
 rowof() { pane | grep -nF -- "$1" | head -1 | cut -d: -f1 || true; }
+# netcallnow: Netcall, Single (the only server is called at once), and
+# waits until the call is recorded (it has ended and the program takes
+# keys again).
+netcallnow() {
+  local before
+  before=$(timingstamp)
+  tm send-keys -t demo F10 t
+  waitfor "Single"
+  tm send-keys -t demo s
+  recorded() { [ "$(timingstamp)" != "$before" ]; }
+  waituntil 90 recorded || fail "the netcall was not recorded"
+  grep -qi "NETCALL BOX=" "$home/TIMING.DAT" || fail "the netcall was not recorded: $(cat "$home/TIMING.DAT")"
+  sleep 0.5
+}
+timingstamp() { stat -c %y "$home/TIMING.DAT" 2>/dev/null || echo none; }
 # unsentlist: Message, Unsent, List (from a message list): the unsent
 # messages, or a note that there are none.
 unsentlist() {

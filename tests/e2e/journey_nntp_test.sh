@@ -66,9 +66,7 @@ tm send-keys -t demo Escape
 gone "local.other"
 
 # Netcall, Single: the board comes in with all 50 articles.
-tm send-keys -t demo F10 t
-waitfor "Single"
-tm send-keys -t demo s
+netcallnow
 waitlong "/local/talk"
 waituntil 30 grep -q "^local.talk 50" "$home/BOX.RC" || fail "subscription file after the call: $(cat -A "$home/BOX.RC")"
 tm send-keys -t demo Enter
@@ -112,9 +110,7 @@ waitfor "user@example.org"
 pane | grep -F "user@example.org" | grep -qF "!" || fail "the follow-up is not shown as unsent"
 
 # Netcall, Single: the server has the follow-up in local.talk.
-tm send-keys -t demo F10 t
-waitfor "Single"
-tm send-keys -t demo s
+netcallnow
 waituntil 60 test -f "$news/local.talk/51" || fail "the server did not get the follow-up: $(ls "$news/local.talk" | wc -l) articles"
 post="$news/local.talk/51"
 for want in "Newsgroups: local.talk" "Subject: Re: Picnic" "From: user@example.org" \
@@ -122,10 +118,10 @@ for want in "Newsgroups: local.talk" "Subject: Re: Picnic" "From: user@example.o
   grep -qxF -- "$want" "$post" || { cat "$post"; fail "the posted article lacks: $want"; }
 done
 waituntil 30 test ! -e "$buf" || fail "the outgoing buffer stayed"
-tm send-keys -t demo End
-sleep 0.5
-waituntil 30 sh -c "! tmux -L '$sock' capture-pane -p -t demo | grep -F 'user@example.org' | grep -qF '!'" ||
-  fail "the unsent mark stayed"
+unsentlist
+waitfor "There are no unsent messages."
+tm send-keys -t demo Escape
+gone "There are no unsent messages."
 tm send-keys -t demo Escape
 sleep 0.3
 quitprogram
