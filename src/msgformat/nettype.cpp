@@ -42,7 +42,9 @@ bool ntmime(uint8_t nt)
 
 bool ntbinencode(uint8_t nt) { return in(nt, {20, 30}); }
 bool ntdomainreply(uint8_t nt) { return in(ntmessageid(nt), {2, 5}); }
-bool ntrfccompatibleid(uint8_t nt) { return in(nt, {2, 3, 40, 41, 50, 51}); }
+// IMAP mail carries internet message ids as POP3 mail does: an answer
+// sent through either server keeps its reference.
+bool ntrfccompatibleid(uint8_t nt) { return in(nt, {2, 3, 40, 41, 50, 51, 52}); }
 bool ntmaf(uint8_t nt) { return nt == nt_magicnet; }
 bool ntpromaf(uint8_t nt) { return nt == nt_pronet; }
 bool ntquickmaps(uint8_t nt) { return nt == nt_quickmail; }

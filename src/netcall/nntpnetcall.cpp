@@ -199,8 +199,11 @@ NewsSubscription parsesubscription(const std::string& line, int32_t initialcount
     s.last = -initialcount;
     return s;
   }
+  // A number with a minus sign (as a new subscription is written) counts
+  // back from the group's newest article.
   const std::string first = rest.substr(0, rest.find(' '));
-  s.last = first.empty() || first.size() > 9 || first.find_first_not_of("0123456789") != std::string::npos
+  const std::string digits = first.starts_with('-') ? first.substr(1) : first;
+  s.last = digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos
                ? 0
                : std::stoi(first);
   s.hdronly = rest.size() >= 7 && fnupper(rest.substr(rest.size() - 7)) == "HDRONLY";

@@ -381,7 +381,10 @@ OwnAddresses geteigeneadressen()
     for (std::int32_t r = 1; r <= dbphysrecs(d); ++r) {
       if (dbdeleted(d, r)) continue;
       dbgo(d, r);
-      if (!ntreplytoall(dbreadint(d, "netztyp"))) continue;
+      // An IMAP server delivers mail that is answered as internet mail: its
+      // address is the user's own as well.
+      const std::int32_t nt = dbreadint(d, "netztyp");
+      if (!ntreplytoall(nt) && (nt & 0xff) != nt_imap) continue;
       insert(boxaddress(d));
       insert(dbreadstr(d, "replyto"));
     }

@@ -314,6 +314,7 @@ TEST_F(NetType, CompatibilityOfTwoNetTypes)
       {2, 40, true, true},   {3, 51, true, false},  {20, 52, false, true},
       {52, 52, true, true},  {3, 20, false, false}, {50, 41, true, true},
       {30, 2, false, false}, {2, 0, false, false},  {99, 99, true, false},
+      {41, 52, true, true},  {51, 52, true, true},
   };
   for (const Case& c : cases) {
     for (auto [a, b] : {std::pair{c.n1, c.n2}, std::pair{c.n2, c.n1}}) {

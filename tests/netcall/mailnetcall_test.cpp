@@ -480,6 +480,10 @@ TEST(NntpSubscription, LinesAndStartNumbers)
       {"de.test", 1, 1, 0, 0, false},
       {"de.test 120 HdrOnly", 1, 200, 0, 120, true},
       {"de.test x hdronly", 5, 9, 0, 4, true},
+      // As a new subscription writes it: the newest ones only.
+      {"de.test -10", 3000, 4233, 0, 4223, false},
+      {"de.test -50 HdrOnly", 1, 20, 0, 0, true},
+      {"de.test -", 5, 9, 0, 4, false},
   };
   for (const Case& c : cases) {
     const NewsSubscription s = parsesubscription(c.line, 100);

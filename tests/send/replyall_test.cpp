@@ -98,14 +98,21 @@ TEST_F(ReplyAll, OwnAddresses)
     dbwriteint(d, "script", 4);  // alias point: the server's own name
     dbwritestr(d, "replyto", "Otto@Reply.example");
   });
+  // An IMAP server's mail is answered like internet mail: its address is
+  // the user's own.
+  addbox("IBOX", 52);
+  withtable("BOXEN", [](DB d) {
+    dbseek(d, 1, "IBOX");
+    dbwritestr(d, "email", "Me@Imap.example");
+  });
   struct Case {
     std::string extra, excluded;
     std::set<std::string> own;
   } const cases[] = {
       {"", "", {"HANS@ZBOX.DUNRIK.TEST", "HANS@RBOX.DUNRIK.TEST", "HANS@PUNKT.EXAMPLE.COM", "OTTO@NBOX",
-                "OTTO@REPLY.EXAMPLE"}},
+                "OTTO@REPLY.EXAMPLE", "ME@IMAP.EXAMPLE"}},
       {"me@my.example noaddress", "hans@rbox.dunrik.test otto@reply.example",
-       {"HANS@ZBOX.DUNRIK.TEST", "HANS@PUNKT.EXAMPLE.COM", "OTTO@NBOX", "ME@MY.EXAMPLE"}},
+       {"HANS@ZBOX.DUNRIK.TEST", "HANS@PUNKT.EXAMPLE.COM", "OTTO@NBOX", "ME@MY.EXAMPLE", "ME@IMAP.EXAMPLE"}},
   };
   for (const Case& c : cases) {
     rtaownaddresses = c.extra;
