@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include "../app/appbox_fixture.h"
@@ -19,6 +20,7 @@
 #include "msgbase/store.h"
 #include "send/dosend.h"
 #include "services/boardmanager.h"
+#include "services/mausnet.h"
 #include "services/serviceshooks.h"
 #include "ui/keys.h"
 #include "ui/maske.h"
@@ -128,6 +130,7 @@ class MapsCommands : public test::AppBoxUi {
     AppBoxUi::SetUp();
     ownpath = dir + "/";
     temppath = dir + "/";
+    oldcwd = std::filesystem::current_path();
     std::filesystem::current_path(dir);
     masksetwrapmode(endonlast);
     installmsgbasehooks();
@@ -149,7 +152,7 @@ class MapsCommands : public test::AppBoxUi {
     serviceshooks.reset();
     extproghooks.reset();
     resetmaps();
-    std::filesystem::current_path("/");
+    std::filesystem::current_path(oldcwd);
     AppBoxUi::TearDown();
   }
   void addbox(const std::string& name, int nt, const std::string& manager, int bmtyp = 0, bool areabetreff = false)
@@ -183,6 +186,7 @@ class MapsCommands : public test::AppBoxUi {
   }
   std::vector<std::string> sent;
   std::string pick;
+  std::filesystem::path oldcwd;
 };
 
 TEST_F(MapsCommands, AChosenCommandBecomesTheManagersMail)
@@ -277,6 +281,47 @@ TEST_F(MapsCommands, AddWithAnEmptyRequestSendsNothing)
     spit(fn, "/T-NETZ/EINS\r\n");
   });
   EXPECT_EQ(run(0, {keyend, keyup, keycr}), "MAPS@ZBOX|ADD|/T-NETZ/EINS\r\n|");
+}
+
+// The interval editor of a MausTausch server's info files: the form in its
+// groups, and what Enter and Esc leave in the request file.
+TEST_F(MapsCommands, TheInfoIntervalEditorWritesTheRequestFile)
+{
+  addbox("MBOX", 20, "MAUS");
+  addbox("ZBOX", 2, "MAPS");
+  pick = "ZBOX";
+  play({keycr});
+  mauseditinfos();
+  EXPECT_FALSE(tones.empty());  // not a MausNet box
+  EXPECT_FALSE(std::filesystem::exists(dir + "/MBOX.INF"));
+
+  pick = "MBOX";
+  spit(dir + "/MBOX.INF", "INK 7 02.03.2025 4711\r\n");
+  std::string screen;
+  play({keycpgd, keycr}, [&] {
+    if (screen.empty())
+      for (int y = 1; y <= 25; ++y) screen += cells(1, y, 80) + "\n";
+  });
+  mauseditinfos();
+  EXPECT_NE(screen.find("Infofile-Bestellintervalle in Tagen"), std::string::npos) << screen;
+  // The first group, then a blank line, then the short box list with the
+  // request file's interval.
+  const std::size_t igk = screen.find("Kurze Gruppenliste"), ink = screen.find("Kurze Boxen-Liste");
+  ASSERT_NE(igk, std::string::npos) << screen;
+  ASSERT_NE(ink, std::string::npos) << screen;
+  EXPECT_EQ(std::count(screen.begin() + static_cast<long>(igk), screen.begin() + static_cast<long>(ink), '\n'), 5)
+      << screen;
+  const std::string inf = slurp(dir + "/MBOX.INF");
+  EXPECT_EQ(inf.substr(0, 23), "IIE 30 01.01.1980 -1\r\nI");
+  EXPECT_NE(inf.find("\r\nINK 7 02.03.2025 4711\r\n"), std::string::npos) << inf;
+  EXPECT_NE(inf.find("\r\nITI 1 01.01.1980 -1\r\n"), std::string::npos) << inf;
+  EXPECT_EQ(std::count(inf.begin(), inf.end(), '\n'), 24);
+
+  // Esc keeps the file as it was.
+  spit(dir + "/MBOX.INF", "INK 7 02.03.2025 4711\r\n");
+  play({keyesc});
+  mauseditinfos();
+  EXPECT_EQ(slurp(dir + "/MBOX.INF"), "INK 7 02.03.2025 4711\r\n");
 }
 
 }  // namespace
