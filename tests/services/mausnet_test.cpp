@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "../msgbase/msgbase_testutil.h"
+#include "../send/dosend_fixture.h"
 #include "dwlib/stream.h"
 #include "app/boxpar.h"
 #include "base/fileio.h"
@@ -349,6 +350,53 @@ TEST_F(MausNetBase, PmConfirmationsGoOnlyToAMausTauschServer)
   for (const char* box : {"ZBOX", "NOBOX", "MBOX"}) mauspms_bestaetigen(box);
   EXPECT_EQ(sent, Lines{"MAUS@MBOX|<Maus-Direct-Command>|#A1@M2\r\nBG\r\n#B2@M2\r\nBG\r\n"});
   EXPECT_TRUE(std::filesystem::exists(path("MAUSPM.LOG")));
+}
+
+// The report of rejected messages and the second try, through the real
+// send procedure on a scratch base.
+class MausNetSend : public send::test::DoSendTest {};
+
+TEST_F(MausNetSend, RejectedMessagesAreReportedAndNotFoundOnesSentAgain)
+{
+  addboardin("/T/TALK", "ZBOX");
+  importzconnect({"EMP: /T/TALK", "ABS: hans@zbox", "BET: Frage", "EDA: 19991224103000W+0", "MID: ABCDEFGHIJ@ZBOX"});
+  importzconnect({"EMP: /T/TALK", "ABS: hans@zbox", "BET: Zweite", "EDA: 19991224103000W+0", "MID: KLMNOPQRST@ZBOX"});
+  const int32_t before = msgcount();
+  text("MAUS.LOG", "#ABCDEFGHIJ\r\n?MITTEILUNG abc Nicht Gefunden\r\n?zweite Zeile\r\n"
+                   "#KLMNOPQRST\r\n!x\r\n?Mitteilung zu lang\r\n#UNKNOWN123\r\n?Fehler\r\n");
+  std::string screen;
+  patient = true;  // the box stays half a second
+  play({}, [&] {
+    screen.clear();
+    for (int y = 1; y <= 25; ++y) screen += cells(1, y, 80) + "\n";
+  });
+  try {
+    mauslogfiles(2, false, "ZBOX");
+  } catch (const std::exception& e) {
+    FAIL() << e.what() << "\n" << screen;
+  }
+  // The report is filed as a private mail to the user.
+  ASSERT_GT(msgcount(), before);
+  std::string report;
+  for (int32_t r = before + 1; r <= dbphysrecs(mbase); ++r) {
+    dbgo(mbase, r);
+    if (dbreadnstr(mbase, mb_betreff) == "MausTausch-Fehlerbericht") report = stored(r);
+  }
+  const std::string want[] = {
+      "\r\nDie folgenden Nachrichten wurden wegen eines Fehlers von der\r\nMaus abgewiesen:\r\n" +
+          std::string(60, '-') + "\r\n\r\nEmpf\x84nger: /T/TALK\r\n",
+      "Betreff  : Frage\r\nDatum    : 24.12.99 10:30\r\nMessageID: ABCDEFGHIJ@ZBOX\r\n"
+      "Fehler   : MITTEILUNG abc Nicht Gefunden\r\nFehler   : zweite Zeile\r\n"
+      "Hinweis  : Nachricht wurde automatisch neu verschickt\r\n\r\n",
+      "MessageID: KLMNOPQRST@ZBOX\r\nFehler   : Mitteilung zu lang\r\n\r\n",
+  };
+  for (const std::string& w : want) EXPECT_NE(report.find(w), std::string::npos) << w << "\n" << report;
+  EXPECT_EQ(report.find("UNKNOWN"), std::string::npos);
+  EXPECT_EQ(report.find("Hinweis"), report.rfind("Hinweis"));
+  // The message the box did not find went out once more.
+  const auto queued = send::test::readbuffer(buffer("ZBOX.PP"));
+  ASSERT_EQ(queued.size(), 1u);
+  EXPECT_EQ(queued[0].get("BET"), "Frage");
 }
 
 }  // namespace
