@@ -11,6 +11,9 @@
 #include "../app/appbox_fixture.h"
 #include "../nodelist/nodeindex_fixture.h"
 #include "app/boxpar.h"
+#include "base/appservices.h"
+#include "dwlib/stream.h"
+#include "msgformat/header.h"
 #include "app/extprog.h"
 #include "base/settings.h"
 #include "database/database.h"
@@ -322,6 +325,79 @@ TEST_F(MapsCommands, TheInfoIntervalEditorWritesTheRequestFile)
   play({keyesc});
   mauseditinfos();
   EXPECT_EQ(slurp(dir + "/MBOX.INF"), "INK 7 02.03.2025 4711\r\n");
+}
+
+// The read confirmation of a received MausTausch PM: the question, the
+// direct command it sends, and where it sends nothing.
+TEST_F(MapsCommands, AReceivedPmIsConfirmedAsReadOrDeferred)
+{
+  addbox("MBOX", 20, "MAUS");
+  addbox("ZBOX", 2, "MAPS");
+  // A received PM in a ZConnect store, the current MSGS record.
+  auto storepm = [&](const std::string& pfad, int gelesen, int unvers) {
+    THeader hd;
+    hd.netztyp = 20;
+    hd.msgid = "P1@MBOX";
+    hd.pfad = pfad;
+    hd.betreff = "Frage";
+    hd.absender = "hans@MBOX";
+    hd.empfaenger = {"ich@MBOX"};
+    hd.datum = "9912241030";
+    hd.groesse = 6;
+    TMemoryStream ms;
+    hd.WriteToStream(ms);
+    const std::string text = ms.data() + "Hallo\n";
+    const std::string store = dir + "/" + afile(10);
+    const int32_t adr =
+        std::filesystem::exists(store) ? static_cast<int32_t>(std::filesystem::file_size(store)) : 0;
+    spit(store, slurp(store) + text);
+    closeablage();
+    dbappend(mbase);
+    dbwritenint(mbase, mb_ablage, 10);
+    dbwritenint(mbase, mb_adresse, adr);
+    dbwritenint(mbase, mb_msgsize, static_cast<int32_t>(text.size()));
+    dbwritenint(mbase, mb_groesse, 6);
+    dbwritenint(mbase, mb_netztyp, 20);
+    dbwritenint(mbase, mb_typ, 'T');
+    dbwritenint(mbase, mb_gelesen, gelesen);
+    dbwritenint(mbase, mb_unversandt, unvers);
+    dbflush(mbase);
+  };
+  const taste deferred{"z"};
+  struct Case {
+    const char* pfad;
+    int gelesen, unvers;
+    std::vector<taste> keys;
+    bool read;
+    int unversafter;
+    const char* mail;
+  };
+  const Case cases[] = {
+      {"MBOX", 0, 64, {}, true, 64, ""},     // no confirmation wanted
+      {"", 0, 0, {}, true, 0, ""},           // no server path
+      {"MBOX", 0, 0, {keyesc}, false, 0, ""},
+      {"MBOX", 0, 32, {keycr}, true, 0, "MAUS@MBOX|<Maus-Direct-Command>|#P1@MBOX\r\nBG\r\n|"},
+      {"MBOX!M2", 0, 0, {deferred}, true, 32, "MAUS@MBOX|<Maus-Direct-Command>|#P1@MBOX\r\nBZ\r\n|"},
+      {"MBOX", 1, 32, {deferred}, false, 32, ""},  // deferred before
+      {"ZBOX", 0, 0, {keycr}, true, 0, ""},         // not a MausTausch server
+      {"NOBOX", 0, 0, {keycr}, true, 0, ""},        // not ours
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.pfad) + " " + std::to_string(c.unvers) + " " + std::to_string(c.keys.size()));
+    storepm(c.pfad, c.gelesen, c.unvers);
+    const int32_t rec = dbrecno(mbase);
+    sent.clear();
+    play(c.keys);
+    try {
+      EXPECT_EQ(mausbestpm(), c.read);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+    }
+    EXPECT_EQ(dbrecno(mbase), rec);
+    EXPECT_EQ(dbreadintn(mbase, mb_unversandt), c.unversafter);
+    EXPECT_EQ(sent.empty() ? "" : sent.front(), c.mail);
+    EXPECT_LE(sent.size(), 1u);
+  }
 }
 
 }  // namespace
