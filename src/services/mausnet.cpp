@@ -425,9 +425,18 @@ bool mausbestpm()
   wrt(x + 3, y + 4, "neuer Status:");
   std::int32_t n = 0;
   {
+    // No clock over the buttons while they are shown.
     HelpPage page(91);
+    const bool clock = m2t;
+    m2t = false;
     taste retkey;
-    n = readbutton(x + 19, y + 4, 2, " ^gelesen , ^zur\x81" "ckgestellt ", 1, true, retkey);
+    try {
+      n = readbutton(x + 19, y + 4, 2, " ^gelesen , ^zur\x81" "ckgestellt ", 1, true, retkey);
+    } catch (...) {
+      m2t = clock;
+      throw;
+    }
+    m2t = clock;
   }
   closebox();
   if (n == 0) return false;
