@@ -78,6 +78,15 @@ void installservices()
   installbrowsercommand("mapscommands", [](View&, const CmdArgs& a) { mapscommands(a.empty() ? 0 : ival(a[0])); });
   // MausNet: the read confirmation of a received private message.
   readerhooks.mausbestpm.install([] { return mausbestpm(); });
+  // MausNet: the info files' request intervals and dates, and the
+  // confirmation of the private messages the box listed.
+  installbrowsercommand("mauseditinfos", [](View&, const CmdArgs&) { mauseditinfos(); });
+  installbrowsercommand("mausgetinfs", [](View&, const CmdArgs& a) {
+    if (a.size() >= 2) mausgetinfs(a[0], a[1]);
+  });
+  installbrowsercommand("mauspms_bestaetigen", [](View&, const CmdArgs& a) {
+    if (!a.empty()) mauspms_bestaetigen(a[0]);
+  });
 }
 
 }  // namespace dunrik

@@ -1,5 +1,6 @@
 #include "services/mausnet.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <set>
@@ -7,6 +8,7 @@
 
 #include "app/appscreen.h"
 #include "app/boxes.h"
+#include "app/colours.h"
 #include "app/boxpar.h"
 #include "app/files.h"
 #include "app/msgrewrite.h"
@@ -37,9 +39,14 @@
 #include "services/boardmanager.h"
 #include "services/fileserver.h"
 #include "services/servicesend.h"
+#include "services/serviceshooks.h"
 #include "ui/buttons.h"
+#include "ui/cursor.h"
 #include "ui/helpstack.h"
 #include "ui/keyloop.h"
+#include "ui/maske.h"
+#include "ui/maske_edit.h"
+#include "ui/windows.h"
 #include "ui/screenoutput.h"
 
 namespace dunrik {
@@ -106,6 +113,48 @@ std::string serverof(const std::string& absender)
   const std::size_t at = absender.find('@');
   return at == std::string::npos ? std::string() : trim(absender.substr(at + 1));
 }
+
+// Sends lines as a direct command to the box, through a temporary file of
+// room bytes; only to a server of ours that is a MausTausch server.
+void senddirect(const std::string& box, const std::vector<std::string>& lines, std::int32_t room)
+{
+  const MapsBox row = mapsboxrow(box);
+  if (!row.found || row.netztyp != nt_maus) return;
+  const std::string fn = temps(room);
+  if (fn.empty()) return;
+  if (!replacelines(fn, lines, 0600)) {
+    _era(fn);
+    return;
+  }
+  DoSendArgs a;
+  a.pm = true;
+  a.datei = fn;
+  a.is_temp = true;
+  a.empfaenger = "MAUS@" + row.boxname;
+  a.betreff = "<Maus-Direct-Command>";
+  a.globals.forcebox = row.boxname;
+  servicesend(std::move(a));
+}
+
+// The first blank-separated word of rest, cut off it.
+std::string word(std::string& rest) { return gettoken(rest, " "); }
+
+// The request file of the info files of box.
+std::string infname(const std::string& box) { return fileuppercase(box + ".INF"); }
+
+void writeinf(const std::string& box, const std::vector<std::string>& lines)
+{
+  if (!replacelines(infname(box), lines, 0600)) fehler(infname(box) + ": " + boxes::ioerror(101, ""));
+}
+
+// Info file identifiers in the groups of the interval editor's form.
+const std::vector<std::vector<std::string>> kInfoGroups = {
+    {"IGK", "IGL", "ISG", "ING", "ITG"},
+    {"INK", "INL", "ISB", "INP", "ITB"},
+    {"IIE", "IIA", "IIB", "IIT", "INA", "IIG", "III"},
+    {"IIL", "IIM", "IIH", "IIN", "IIP"},
+    {"IGT", "IGS", "IGE", "IIK"},
+};
 
 }  // namespace
 
@@ -229,6 +278,8 @@ void mauslogfiles(std::uint8_t art, bool delfile, const std::string& box)
   static const char* const kWhat[] = {"Message-IDs einlesen...    ", "PM-Status einlesen...    ",
                                       "\x9a" "berpr\x81" "fe Logfile auf Fehlermeldungen...   "};
   message(kWhat[art > 2 ? 2 : art]);
+  // The count of handled entries goes into the blanks behind the text.
+  const std::int32_t countx = wherex - 3, county = wherey;
   std::vector<std::string> report;
   if (art == 1) {
     report = {"", "Datum      Empf\x84nger              Betreff                         Status", std::string(78, '-')};
@@ -250,6 +301,8 @@ void mauslogfiles(std::uint8_t art, bool delfile, const std::string& box)
       if (!findmessage(id, hd, hds)) continue;
       if (art == 1 && hd.pm_bstat == e.text) continue;
       ++count;
+      attrtxt(col.colmboxhigh);
+      fwrt(countx, county, strsn(count, 3));
       if (art == 0) {
         const std::string newid = e.text;
         hd.msgid = newid;
@@ -372,9 +425,18 @@ bool mausbestpm()
   wrt(x + 3, y + 4, "neuer Status:");
   std::int32_t n = 0;
   {
+    // No clock over the buttons while they are shown.
     HelpPage page(91);
+    const bool clock = m2t;
+    m2t = false;
     taste retkey;
-    n = readbutton(x + 19, y + 4, 2, " ^gelesen , ^zur\x81" "ckgestellt ", 1, true, retkey);
+    try {
+      n = readbutton(x + 19, y + 4, 2, " ^gelesen , ^zur\x81" "ckgestellt ", 1, true, retkey);
+    } catch (...) {
+      m2t = clock;
+      throw;
+    }
+    m2t = clock;
   }
   closebox();
   if (n == 0) return false;
@@ -388,22 +450,7 @@ bool mausbestpm()
   std::string server = hd.pfad.substr(0, hd.pfad.find('!'));
   if (server.find('@') != std::string::npos) server = serverof(server);
   server = trim(server);
-  const MapsBox row = mapsboxrow(server);
-  if (!row.found || row.netztyp != nt_maus) return true;
-  const std::string fn = temps(1024);
-  if (fn.empty()) return true;
-  if (replacelines(fn, {"#" + hd.msgid, deferred ? "BZ" : "BG"}, 0600)) {
-    DoSendArgs a;
-    a.pm = true;
-    a.datei = fn;
-    a.is_temp = true;
-    a.empfaenger = "MAUS@" + row.boxname;
-    a.betreff = "<Maus-Direct-Command>";
-    a.globals.forcebox = row.boxname;
-    servicesend(std::move(a));
-  } else {
-    _era(fn);
-  }
+  senddirect(server, {"#" + hd.msgid, deferred ? "BZ" : "BG"}, 1024);
   dbgo(mbase, rec);
   return true;
 }
@@ -430,6 +477,208 @@ void mausimportitg(const std::string& box)
     if ((flags & 8) == 0) dbwritenint(bbase, bb_flags, flags | 8);
   }
   closebox();
+}
+
+std::vector<infrec> mausreadinf(const std::vector<std::string>& lines, const std::string& today)
+{
+  std::vector<infrec> ia;
+  for (const std::string& l : lines) {
+    if (ia.size() >= kMaxMausInfos) break;
+    std::string rest = l.substr(0, 60);
+    infrec r;
+    r.inf = upper437(word(rest).substr(0, 5));
+    if (r.inf.empty()) continue;
+    r.intervall = static_cast<std::int8_t>(std::clamp(ival(word(rest)), 0, 99));
+    r.lastdate = word(rest);
+    if (r.lastdate.empty()) r.lastdate = today;
+    const std::string crc = word(rest);
+    if (!crc.empty()) r.crc = ival(crc);
+    ia.push_back(std::move(r));
+  }
+  return ia;
+}
+
+void mausinflog(std::vector<infrec>& ia, const std::vector<std::string>& log, const std::string& today)
+{
+  auto find = [&ia](const std::string& id) {
+    return std::find_if(ia.begin(), ia.end(), [&](const infrec& r) { return r.inf == id; });
+  };
+  for (const std::string& full : log) {
+    const std::string l = full.substr(0, 20);
+    if (!l.starts_with("$")) continue;
+    const std::size_t eq = l.find('=');
+    const std::size_t blank = eq == std::string::npos ? eq : l.find(' ', eq);
+    if (eq != std::string::npos && eq >= 4 && blank != std::string::npos && blank > eq + 1) {
+      const std::string id = upper437(trim(l.substr(1, eq - 1)).substr(0, 5));
+      auto e = find(id);
+      if (e == ia.end()) {
+        if (ia.size() >= kMaxMausInfos) continue;
+        infrec r;
+        r.inf = id;
+        r.intervall = 30;
+        ia.push_back(std::move(r));
+        e = ia.end() - 1;
+      }
+      e->crc = ival(l.substr(eq + 1, blank - eq - 1));
+      e->lastdate = today;
+    } else if (l.find("(generiert)") != std::string::npos) {
+      const auto e = find(upper437(l.substr(1, l.find(' ') - 1).substr(0, 5)));
+      if (e != ia.end()) e->lastdate = today;
+    }
+  }
+}
+
+std::string mausinfline(const std::string& id, std::int32_t intervall, const std::string& date, std::int32_t crc)
+{
+  return id + " " + std::to_string(intervall) + " " + date + " " + std::to_string(crc);
+}
+
+void mausgetinfs(const std::string& box, const std::string& logfile)
+{
+  if (!existf(dospath(logfile))) return;
+  const std::string today = date();
+  const std::string inf = infname(box);
+  std::vector<infrec> ia =
+      existf(dospath(inf)) ? mausreadinf(filelines(dospath(inf)), today) : std::vector<infrec>();
+  mausinflog(ia, filelines(dospath(logfile)), today);
+  std::vector<std::string> out;
+  for (const infrec& r : ia) out.push_back(mausinfline(r.inf, r.intervall, r.lastdate, r.crc));
+  writeinf(box, out);
+}
+
+std::int8_t mausdefaultinterval(const std::string& id)
+{
+  static const std::map<std::string, std::int8_t> kDays = {
+      {"IIM", 7},  {"IIL", 14}, {"IIN", 14}, {"INK", 14}, {"ITG", 1},  {"ITI", 1},  {"IIK", 0},
+      {"ING", 0},  {"INP", 0},  {"IGE", 0},  {"IGS", 0},  {"IGK", 0},  {"ITB", 0},  {"IIE", 30},
+      {"IIB", 30}, {"IIA", 30}, {"IIG", 30}, {"IIH", 30}, {"III", 30}, {"IIT", 30}, {"IIP", 30},
+      {"INA", 30}, {"INL", 30}, {"IGT", 30}, {"IGL", 30}};
+  const auto d = kDays.find(id);
+  return d == kDays.end() ? 0 : d->second;
+}
+
+void mausoverlayinf(std::vector<MausInfRec>& list, const std::vector<std::string>& lines)
+{
+  for (const std::string& l : lines) {
+    std::string rest = l;
+    const std::string id = upper437(word(rest));
+    if (id.empty()) continue;
+    const std::int8_t days = static_cast<std::int8_t>(std::clamp(ival(word(rest)), 0, 99));
+    rest = trimleft(rest);
+    const std::string d = trim(rest.substr(0, 10));
+    rest = rest.size() > 10 ? rest.substr(10) : std::string();
+    const std::string crc = word(rest);
+    for (MausInfRec& r : list) {
+      if (upper437(r.id) != id) continue;
+      r.intervall = days;
+      if (!d.empty()) r.lastdate = d;
+      if (!crc.empty()) r.crc = ival(crc);
+    }
+  }
+}
+
+std::vector<int> mausinfoform(std::vector<MausInfRec>& list)
+{
+  std::vector<std::vector<int>> groups;
+  auto place = [&list](std::vector<int>& g, int i) {
+    list[static_cast<std::size_t>(i)].edflag = true;
+    g.push_back(i);
+  };
+  for (const auto& ids : kInfoGroups) {
+    std::vector<int> g;
+    for (const std::string& id : ids)
+      for (std::size_t i = 0; i < list.size(); ++i)
+        if (!list[i].edflag && list[i].id == id) {
+          place(g, static_cast<int>(i));
+          break;
+        }
+    groups.push_back(std::move(g));
+  }
+  std::vector<int> others, js;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (list[i].edflag || list[i].id == "ITI") continue;
+    place(list[i].id.starts_with("J") ? js : others, static_cast<int>(i));
+  }
+  groups.push_back(std::move(others));
+  groups.push_back(std::move(js));
+  std::vector<int> form;
+  for (const std::vector<int>& g : groups) {
+    if (g.empty()) continue;
+    if (!form.empty()) form.push_back(-1);
+    form.insert(form.end(), g.begin(), g.end());
+  }
+  return form;
+}
+
+void mauseditinfos()
+{
+  const std::string box0 = serviceshooks.unisel(1, defaultbox);
+  if (box0.empty()) return;
+  const MapsBox row = mapsboxrow(box0);
+  if (!row.found) return;
+  if (row.netztyp != nt_maus) {
+    fehler(row.boxname + " ist keine MausNet-Box.");
+    return;
+  }
+  const std::string box = row.boxname;
+  std::vector<MausInfRec> list = mausreaditi(box);
+  for (MausInfRec& r : list) {
+    for (std::size_t p; (p = r.text.find("Auslastungsstatistik")) != std::string::npos;)
+      r.text.replace(p, 20, "Auslastungsstat.");
+    r.intervall = mausdefaultinterval(r.id);
+  }
+  if (existf(dospath(infname(box)))) mausoverlayinf(list, filelines(dospath(infname(box))));
+  const std::vector<int> form = mausinfoform(list);
+  std::size_t longest = 29;
+  std::int32_t entries = 0;
+  for (int i : form)
+    if (i >= 0) {
+      longest = std::max(longest, list[static_cast<std::size_t>(i)].text.size());
+      ++entries;
+    }
+  const std::int32_t width = static_cast<std::int32_t>(longest) + 12;
+  const std::int32_t height = std::clamp(entries + 2, 6, std::max(6, screenlines - 11));
+  std::vector<std::int8_t> days(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) days[i] = list[i].intervall;
+  std::int32_t x = 0, y = 0;
+  dialog(width, height, "Infofile-Bestellintervalle in Tagen", x, y);
+  const std::int8_t frame = getrahmen();
+  maskupdownarrows(x + width, y, x + width, y + height - 1, frame == 2 ? '\xba' : frame == 1 ? '\xb3' : ' ',
+                   col.coldiarahmen);
+  std::int32_t line = 2;
+  for (int i : form) {
+    if (i >= 0)
+      maddint(3, line, forms(list[static_cast<std::size_t>(i)].text, static_cast<std::int32_t>(longest)),
+              days[static_cast<std::size_t>(i)], 2, 2, 0, 99);
+    ++line;
+  }
+  bool brk = false;
+  readmask(brk);
+  enddialog();
+  if (brk) return;
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < list.size(); ++i)
+    out.push_back(mausinfline(list[i].id, days[i], list[i].lastdate, list[i].crc));
+  writeinf(box, out);
+}
+
+std::vector<std::string> mauspmlines(const std::vector<std::string>& log)
+{
+  std::vector<std::string> out;
+  for (const std::string& l : log) {
+    if (trim(l).empty()) continue;
+    out.push_back("#" + l);
+    out.push_back("BG");
+  }
+  return out;
+}
+
+void mauspms_bestaetigen(const std::string& box)
+{
+  if (!existf(dospath("MAUSPM.LOG"))) return;
+  const std::vector<std::string> lines = mauspmlines(filelines(dospath("MAUSPM.LOG")));
+  if (lines.empty()) return;
+  senddirect(box, lines, 3 * static_cast<std::int32_t>(_filesize(dospath("MAUSPM.LOG"))) + 1);
 }
 
 }  // namespace dunrik

@@ -4,7 +4,9 @@
 // machine-readable group list (".ITG" into the board list ".BL"), the
 // info board that keeps only the newest copy of each info file, and the
 // read confirmation of a received private message, sent as a direct
-// command.
+// command. Also the per-server request file of the info files (box +
+// ".INF", read by the MausTausch converter): its interval editor and the
+// update of its dates and check numbers from a log of the box.
 //
 // All files are read and written by bare name, in the current directory.
 // The parsed entries and reports live for one call.
@@ -13,6 +15,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "msgformat/mausinfolist.h"
 
 namespace dunrik {
 
@@ -56,5 +60,43 @@ void mausinforeorg();
 bool mausbestpm();
 // The group list of the server whose file name is box into its board list.
 void mausimportitg(const std::string& box);
+
+// One line of a server's info request file: identifier, interval in days,
+// date of the last copy (dd.mm.yyyy) and its check number.
+struct infrec {
+  std::string inf;
+  std::int8_t intervall = 0;
+  std::int32_t crc = -1;
+  std::string lastdate;
+};
+// The request file's lines as entries (at most 200); a missing date is
+// today.
+std::vector<infrec> mausreadinf(const std::vector<std::string>& lines, const std::string& today);
+// A box's log into the entries: "$ID=CRC ..." sets the check number and
+// today's date (a new identifier is appended with 30 days), "$ID
+// (generiert)" today's date.
+void mausinflog(std::vector<infrec>& ia, const std::vector<std::string>& log, const std::string& today);
+// The request file's line of an entry.
+std::string mausinfline(const std::string& id, std::int32_t intervall, const std::string& date, std::int32_t crc);
+// Updates the request file of box from logfile (nothing when the log is
+// missing).
+void mausgetinfs(const std::string& box, const std::string& logfile);
+
+// The interval the editor proposes for an info file.
+std::int8_t mausdefaultinterval(const std::string& id);
+// Takes intervals, dates and check numbers from a request file's lines
+// into the list (by identifier, any case).
+void mausoverlayinf(std::vector<MausInfRec>& list, const std::vector<std::string>& lines);
+// The editor's form: indices into list in the order shown, -1 for the
+// blank line between two groups.
+std::vector<int> mausinfoform(std::vector<MausInfRec>& list);
+// The interval editor of a server's info files.
+void mauseditinfos();
+
+// The direct command that confirms the private messages listed in
+// "MAUSPM.LOG" as read.
+std::vector<std::string> mauspmlines(const std::vector<std::string>& log);
+// Sends it to box (a MausTausch server); the log stays.
+void mauspms_bestaetigen(const std::string& box);
 
 }  // namespace dunrik

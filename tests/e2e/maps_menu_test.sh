@@ -9,34 +9,47 @@ set -euo pipefail
 . "$(dirname "$0")/tmux_program.sh"
 tmuxprogram mapsmenu
 fail() { echo "$1"; pane; exit 1; }
+# waitlong TEXT: as waitfor, with room for a loaded machine (60 s).
+waitlong() {
+  local i
+  for i in $(seq 600); do
+    pane | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  fail "timed out waiting for: $1"
+}
+gonelong() {
+  local i
+  for i in $(seq 600); do
+    pane | grep -qF -- "$1" || return 0
+    sleep 0.1
+  done
+  fail "still shown: $1"
+}
 
 firstservertypestart ZConnect ZBOX "Max Muster"
 
 runprogram "$home" "$DUNRIK_BIN"
-waitfor "test version"
+waitlong "test version"
 tm send-keys -t demo Enter
-gone "test version"
-sleep 0.5
+gonelong "test version"
 
 # Netcall, Maps, Commands; with one server the menu opens at once.
 tm send-keys -t demo F10 t
-waitfor "Single"
+waitlong "Single"
 tm send-keys -t demo m
-waitfor "Commands"
+waitlong "Commands"
 tm send-keys -t demo c
-for i in $(seq 50); do pane | grep -qF "LIST ALL" && break; sleep 0.1; done
-pane | grep -qF "LIST ALL" || tm send-keys -t demo Enter
-waitfor "LIST ALL"
+waitlong "LIST ALL"
 pane | grep -qF "HILFE THEMEN" || fail "no MAPS menu"
-tm send-keys -t demo Down Down Down Down Down Down Down Down Down
-sleep 0.3
+# Keys queue in order: nine lines down is "LIST ALL".
+tm send-keys -t demo Down Down Down Down Down Down Down Down Down Enter
+waitlong "Ask for a verbose answer"
 tm send-keys -t demo Enter
-waitfor "Ask for a verbose answer"
-tm send-keys -t demo Enter
-gone "Ask for a verbose answer"
+gonelong "Ask for a verbose answer"
 
 pp=""
-for i in $(seq 50); do pp=$(outbuffer); [ -n "$pp" ] && break; sleep 0.1; done
+for i in $(seq 600); do pp=$(outbuffer); [ -n "$pp" ] && break; sleep 0.1; done
 [ -n "$pp" ] || fail "no outgoing buffer"
 python3 - "$pp" <<'PY' || fail "the buffer"
 import sys

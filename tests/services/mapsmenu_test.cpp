@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include "../app/appbox_fixture.h"
 #include "../nodelist/nodeindex_fixture.h"
 #include "app/boxpar.h"
+#include "base/appservices.h"
+#include "dwlib/stream.h"
+#include "msgformat/header.h"
 #include "app/extprog.h"
 #include "base/settings.h"
 #include "database/database.h"
@@ -19,6 +23,7 @@
 #include "msgbase/store.h"
 #include "send/dosend.h"
 #include "services/boardmanager.h"
+#include "services/mausnet.h"
 #include "services/serviceshooks.h"
 #include "ui/keys.h"
 #include "ui/maske.h"
@@ -128,6 +133,7 @@ class MapsCommands : public test::AppBoxUi {
     AppBoxUi::SetUp();
     ownpath = dir + "/";
     temppath = dir + "/";
+    oldcwd = std::filesystem::current_path();
     std::filesystem::current_path(dir);
     masksetwrapmode(endonlast);
     installmsgbasehooks();
@@ -149,7 +155,7 @@ class MapsCommands : public test::AppBoxUi {
     serviceshooks.reset();
     extproghooks.reset();
     resetmaps();
-    std::filesystem::current_path("/");
+    std::filesystem::current_path(oldcwd);
     AppBoxUi::TearDown();
   }
   void addbox(const std::string& name, int nt, const std::string& manager, int bmtyp = 0, bool areabetreff = false)
@@ -183,6 +189,7 @@ class MapsCommands : public test::AppBoxUi {
   }
   std::vector<std::string> sent;
   std::string pick;
+  std::filesystem::path oldcwd;
 };
 
 TEST_F(MapsCommands, AChosenCommandBecomesTheManagersMail)
@@ -277,6 +284,120 @@ TEST_F(MapsCommands, AddWithAnEmptyRequestSendsNothing)
     spit(fn, "/T-NETZ/EINS\r\n");
   });
   EXPECT_EQ(run(0, {keyend, keyup, keycr}), "MAPS@ZBOX|ADD|/T-NETZ/EINS\r\n|");
+}
+
+// The interval editor of a MausTausch server's info files: the form in its
+// groups, and what Enter and Esc leave in the request file.
+TEST_F(MapsCommands, TheInfoIntervalEditorWritesTheRequestFile)
+{
+  addbox("MBOX", 20, "MAUS");
+  addbox("ZBOX", 2, "MAPS");
+  pick = "ZBOX";
+  play({keycr});
+  mauseditinfos();
+  EXPECT_FALSE(tones.empty());  // not a MausNet box
+  EXPECT_FALSE(std::filesystem::exists(dir + "/MBOX.INF"));
+
+  pick = "MBOX";
+  spit(dir + "/MBOX.INF", "INK 7 02.03.2025 4711\r\n");
+  std::string screen;
+  play({keycpgd, keycr}, [&] {
+    if (screen.empty())
+      for (int y = 1; y <= 25; ++y) screen += cells(1, y, 80) + "\n";
+  });
+  mauseditinfos();
+  EXPECT_NE(screen.find("Infofile-Bestellintervalle in Tagen"), std::string::npos) << screen;
+  // The first group, then a blank line, then the short box list with the
+  // request file's interval.
+  const std::size_t igk = screen.find("Kurze Gruppenliste"), ink = screen.find("Kurze Boxen-Liste");
+  ASSERT_NE(igk, std::string::npos) << screen;
+  ASSERT_NE(ink, std::string::npos) << screen;
+  EXPECT_EQ(std::count(screen.begin() + static_cast<long>(igk), screen.begin() + static_cast<long>(ink), '\n'), 5)
+      << screen;
+  const std::string inf = slurp(dir + "/MBOX.INF");
+  EXPECT_EQ(inf.substr(0, 23), "IIE 30 01.01.1980 -1\r\nI");
+  EXPECT_NE(inf.find("\r\nINK 7 02.03.2025 4711\r\n"), std::string::npos) << inf;
+  EXPECT_NE(inf.find("\r\nITI 1 01.01.1980 -1\r\n"), std::string::npos) << inf;
+  EXPECT_EQ(std::count(inf.begin(), inf.end(), '\n'), 24);
+
+  // Esc keeps the file as it was.
+  spit(dir + "/MBOX.INF", "INK 7 02.03.2025 4711\r\n");
+  play({keyesc});
+  mauseditinfos();
+  EXPECT_EQ(slurp(dir + "/MBOX.INF"), "INK 7 02.03.2025 4711\r\n");
+}
+
+// The read confirmation of a received MausTausch PM: the question, the
+// direct command it sends, and where it sends nothing.
+TEST_F(MapsCommands, AReceivedPmIsConfirmedAsReadOrDeferred)
+{
+  addbox("MBOX", 20, "MAUS");
+  addbox("ZBOX", 2, "MAPS");
+  // A received PM in a ZConnect store, the current MSGS record.
+  auto storepm = [&](const std::string& pfad, int gelesen, int unvers) {
+    THeader hd;
+    hd.netztyp = 20;
+    hd.msgid = "P1@MBOX";
+    hd.pfad = pfad;
+    hd.betreff = "Frage";
+    hd.absender = "hans@MBOX";
+    hd.empfaenger = {"ich@MBOX"};
+    hd.datum = "9912241030";
+    hd.groesse = 6;
+    TMemoryStream ms;
+    hd.WriteToStream(ms);
+    const std::string text = ms.data() + "Hallo\n";
+    const std::string store = dir + "/" + afile(10);
+    const int32_t adr =
+        std::filesystem::exists(store) ? static_cast<int32_t>(std::filesystem::file_size(store)) : 0;
+    spit(store, slurp(store) + text);
+    closeablage();
+    dbappend(mbase);
+    dbwritenint(mbase, mb_ablage, 10);
+    dbwritenint(mbase, mb_adresse, adr);
+    dbwritenint(mbase, mb_msgsize, static_cast<int32_t>(text.size()));
+    dbwritenint(mbase, mb_groesse, 6);
+    dbwritenint(mbase, mb_netztyp, 20);
+    dbwritenint(mbase, mb_typ, 'T');
+    dbwritenint(mbase, mb_gelesen, gelesen);
+    dbwritenint(mbase, mb_unversandt, unvers);
+    dbflush(mbase);
+  };
+  const taste deferred{"z"};
+  struct Case {
+    const char* pfad;
+    int gelesen, unvers;
+    std::vector<taste> keys;
+    bool read;
+    int unversafter;
+    const char* mail;
+  };
+  const Case cases[] = {
+      {"MBOX", 0, 64, {}, true, 64, ""},     // no confirmation wanted
+      {"", 0, 0, {}, true, 0, ""},           // no server path
+      {"MBOX", 0, 0, {keyesc}, false, 0, ""},
+      {"MBOX", 0, 32, {keycr}, true, 0, "MAUS@MBOX|<Maus-Direct-Command>|#P1@MBOX\r\nBG\r\n|"},
+      {"MBOX!M2", 0, 0, {deferred}, true, 32, "MAUS@MBOX|<Maus-Direct-Command>|#P1@MBOX\r\nBZ\r\n|"},
+      {"MBOX", 1, 32, {deferred}, false, 32, ""},  // deferred before
+      {"ZBOX", 0, 0, {keycr}, true, 0, ""},         // not a MausTausch server
+      {"NOBOX", 0, 0, {keycr}, true, 0, ""},        // not ours
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.pfad) + " " + std::to_string(c.unvers) + " " + std::to_string(c.keys.size()));
+    storepm(c.pfad, c.gelesen, c.unvers);
+    const int32_t rec = dbrecno(mbase);
+    sent.clear();
+    play(c.keys);
+    try {
+      EXPECT_EQ(mausbestpm(), c.read);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+    }
+    EXPECT_EQ(dbrecno(mbase), rec);
+    EXPECT_EQ(dbreadintn(mbase, mb_unversandt), c.unversafter);
+    EXPECT_EQ(sent.empty() ? "" : sent.front(), c.mail);
+    EXPECT_LE(sent.size(), 1u);
+  }
 }
 
 }  // namespace
