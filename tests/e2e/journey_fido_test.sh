@@ -60,29 +60,14 @@ firstservertypestart Fido 2:5020/999 "Max Muster"
 
 # Edit, Servers, Edit: the point number, the password, zip as packer (the
 # offered packers are not on this system).
-runprogram "$home" "$DUNRIK_BIN"
-waitfor "test version"
-tm send-keys -t demo Enter
-gone "test version"
-tm send-keys -t demo F10 e
-waitfor "Servers"
-tm send-keys -t demo s
-waitfor "Net type"
-field() {  # field VALUE: the field's text replaced, on to the next one
-  tm send-keys -t demo End
-  for _ in $(seq 40); do tm send-keys -t demo BSpace; done
-  tm send-keys -t demo -l "$1"
-  tm send-keys -t demo Down
-}
-tm send-keys -t demo e
-waitfor "Names"
+servereditor
 tm send-keys -t demo p
 waitfor "Point number"
 tm send-keys -t demo -l 1  # the first key replaces the number
 tm send-keys -t demo Down
-field secret
+formfield secret
 tm send-keys -t demo Down Down Down
-field 'zip -q $UPFILE $PUFFER'; field 'unzip -o -q $DOWNFILE'
+formfield 'zip -q $UPFILE $PUFFER'; formfield 'unzip -o -q $DOWNFILE'
 tm send-keys -t demo C-j
 gone "Point number"
 tm send-keys -t demo o

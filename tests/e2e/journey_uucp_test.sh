@@ -21,22 +21,13 @@ firstservertypestart "RFC/UUCP" farend joe
 
 # Edit, Servers, Edit: the point name "dunrik" (the unfreezer, a program
 # this system lacks, cleared) and the domain ".example".
-runprogram "$home" "$DUNRIK_BIN"
-waitfor "test version"
-tm send-keys -t demo Enter
-gone "test version"
-tm send-keys -t demo F10 e
-waitfor "Servers"
-tm send-keys -t demo s
-waitfor "Net type"
-tm send-keys -t demo e
-waitfor "Names"
+servereditor
 tm send-keys -t demo p
 waitfor "Point name"
 tm send-keys -t demo Down Down
-tm send-keys -t demo -l dunrik
-tm send-keys -t demo Down Down Down Down Down End
-for _ in $(seq 30); do tm send-keys -t demo BSpace; done
+formfield dunrik
+tm send-keys -t demo Down Down Down Down
+formfield ""
 tm send-keys -t demo C-j
 gone "Point name"
 tm send-keys -t demo e

@@ -19,25 +19,10 @@ firstservertypestart ZConnect Box me
 # Edit, Servers, Edit: the point's name, password, the box's phone and
 # id, tar as packer (the offered packers are not on this system), and the
 # domain ".de".
-runprogram "$home" "$DUNRIK_BIN"
-waitfor "test version"
-tm send-keys -t demo Enter
-gone "test version"
-tm send-keys -t demo F10 e
-waitfor "Servers"
-tm send-keys -t demo s
-waitfor "Net type"
-field() {  # field VALUE: the field's text replaced, on to the next one
-  tm send-keys -t demo End
-  for _ in $(seq 40); do tm send-keys -t demo BSpace; done
-  tm send-keys -t demo -l "$1"
-  tm send-keys -t demo Down
-}
-tm send-keys -t demo e
-waitfor "Names"
+servereditor
 tm send-keys -t demo p
 waitfor "Point name"
-field pt; field secret; field 0123; field ABCD; field 'tar cf $UPFILE $PUFFER'; field 'tar xf $DOWNFILE'; field TAR
+formfield pt; formfield secret; formfield 0123; formfield ABCD; formfield 'tar cf $UPFILE $PUFFER'; formfield 'tar xf $DOWNFILE'; formfield TAR
 tm send-keys -t demo C-j
 gone "Point name"
 tm send-keys -t demo e
@@ -45,7 +30,7 @@ waitfor "Names"
 tm send-keys -t demo n
 waitfor "Board mgr."
 tm send-keys -t demo Down Down Down Down Down
-field .de
+formfield .de
 tm send-keys -t demo C-j
 gone "Board mgr."
 tm send-keys -t demo o

@@ -254,3 +254,25 @@ uucpcalls() {
   done
   echo "uucico: not $2 complete calls"; cat "$1/log/Log" 2>/dev/null; pane; exit 1
 }
+# formfield VALUE: in a form, the text of the field under the cursor
+# replaced by VALUE, then on to the next field.
+formfield() {
+  # shellcheck disable=SC2046
+  tm send-keys -t demo End $(printf 'BSpace %.0s' $(seq 40))
+  tm send-keys -t demo -l "$1"
+  tm send-keys -t demo Down
+}
+# servereditor: starts the program in $home and opens Edit, Servers, Edit
+# on the (only) server: its topic menu.
+servereditor() {
+  runprogram "$home" "$DUNRIK_BIN"
+  waitfor "test version"
+  tm send-keys -t demo Enter
+  gone "test version"
+  tm send-keys -t demo F10 e
+  waitfor "Servers"
+  tm send-keys -t demo s
+  waitfor "Net type"
+  tm send-keys -t demo e
+  waitfor "Names"
+}
