@@ -119,11 +119,7 @@ tm send-keys -t demo Escape
 waitfor "GER.TEST"
 
 # The echomail reply: in GER.TEST, "b" on the message.
-ontoboard "GER.TEST"
-tm send-keys -t demo Enter
-waitfor "Echo from the node"
-tm send-keys -t demo Home
-sleep 0.2
+intoboard "GER.TEST" "Echo from the node"
 fidoanswer "Re: Echo from the node" "An echo reply from the point."
 tm send-keys -t demo Escape
 sleep 0.5
@@ -131,11 +127,7 @@ sleep 0.5
 # The netmail to the boss: in the private board, "b" on his netmail.
 priv=$(pane | grep -oE "/Max[^ ]*" | head -1 || true)
 [ -n "$priv" ] || fail "no private board"
-ontoboard "$priv"
-tm send-keys -t demo Enter
-waitfor "Netmail from the boss"
-tm send-keys -t demo Home
-sleep 0.2
+intoboard "$priv" "Netmail from the boss"
 fidoanswer "Re: Netmail from the boss" "A netmail to the boss."
 tm send-keys -t demo Escape
 sleep 0.5

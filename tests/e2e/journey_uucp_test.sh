@@ -91,11 +91,7 @@ sleep 0.5
 pane | grep -qi "t/in" || { sleep 1; pane | grep -qi "t/in"; } || fail "the article's board is not listed"
 
 # The follow-up: in the group's board, "b" on the article.
-ontoboard "t/in"
-tm send-keys -t demo Enter
-waitfor "From afar"
-tm send-keys -t demo Home
-sleep 0.2
+intoboard "t/in" "From afar"
 writetodialog "Re: From afar" "" "A follow-up from the point."
 tm send-keys -t demo S
 gone "Recipient"
@@ -103,11 +99,7 @@ tm send-keys -t demo Escape
 sleep 0.5
 
 # The answer: in joe's private board, "b" on the mail.
-ontoboard "/joe"
-tm send-keys -t demo Enter
-waitfor "Back to you"
-tm send-keys -t demo Home
-sleep 0.2
+intoboard "/joe" "Back to you"
 writetodialog "Re: Back to you" "" "An answer to ann."
 tm send-keys -t demo S
 gone "Recipient"

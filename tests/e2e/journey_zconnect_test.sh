@@ -81,11 +81,7 @@ tm send-keys -t demo Escape
 sleep 0.5
 priv=$(pane | grep -oiE "/me[^ ]*" | head -1 || true)
 [ -n "$priv" ] || fail "no private board"
-ontoboard "$priv"
-tm send-keys -t demo Enter
-waitfor "Welcome aboard"
-tm send-keys -t demo Home
-sleep 0.2
+intoboard "$priv" "Welcome aboard"
 # "b": the answer goes to the sysop (the point's own address is known).
 writetodialog "Re: Welcome aboard" "" "Thanks for the welcome."
 tm send-keys -t demo S

@@ -276,3 +276,12 @@ servereditor() {
   tm send-keys -t demo e
   waitfor "Names"
 }
+# intoboard BOARD SUBJECT: from the board list into BOARD, the cursor on
+# its first message, once SUBJECT shows.
+intoboard() {
+  ontoboard "$1"
+  tm send-keys -t demo Enter
+  waitfor "$2"
+  tm send-keys -t demo Home
+  sleep 0.2
+}
