@@ -194,3 +194,94 @@ nodeliststart() {
   [ -f "$1/FIDO/NODELIST.IDX" ] || fail "no nodelist index"
   sleep 0.5
 }
+
+# uucpfarend DIR SYSTEM: Taylor uucico's own copy (with uux and uuxqt), its
+# configuration, spool and log in DIR for the far end "farend", which
+# takes calls from SYSTEM over its standard input and output; the jobs it
+# runs go to stub rmail and rnews, which record each one in DIR/rec
+# ("rmail.PID", "rnews.PID"; "args-rmail.PID" the arguments).
+uucpfarend() {
+  local far=$1 cmd
+  mkdir -p "$far/spool" "$far/pub" "$far/log" "$far/lock" "$far/bin" "$far/rec"
+  cp /usr/lib/uucp/uucico /usr/bin/uux /usr/sbin/uuxqt "$far/"
+  printf 'nodename farend\nspool %s/spool\npubdir %s/pub\nlogfile %s/log/Log\nstatfile %s/log/Stats\nlockdir %s/lock\nsysfile %s/sys\nportfile %s/port\n' \
+    "$far" "$far" "$far" "$far" "$far" "$far" "$far" > "$far/config"
+  printf 'system %s\ncalled-login ANY\nprotocol t\ncommands rmail rnews\ncommand-path %s/bin\nlocal-send /\nlocal-receive %s/pub\nremote-send %s/pub\nremote-receive %s/pub\n' \
+    "$2" "$far" "$far" "$far" "$far" > "$far/sys"
+  printf 'port stdinport\ntype stdin\nreliable true\nprotocol t\n' > "$far/port"
+  for cmd in rmail rnews; do
+    printf '#!/bin/sh\n/bin/cat > %s/rec/%s.$$\necho "$@" > %s/rec/args-%s.$$\n' "$far" "$cmd" "$far" "$cmd" > "$far/bin/$cmd"
+    chmod 755 "$far/bin/$cmd"
+  done
+  chmod -R a+rwX "$far"
+}
+# uucpacceptor DIR N: a loopback listener on a free port ($uucpport) that
+# hands each of N connections in turn to the uucico of DIR; $accpid ends it.
+uucpacceptor() {
+  python3 - "$1" "$2" > "$1/acceptor.port" <<'PY' &
+import os, socket, sys
+far, n = sys.argv[1], int(sys.argv[2])
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+s.listen(1)
+print(s.getsockname()[1], flush=True)
+s.settimeout(120)
+for _ in range(n):
+    c, _ = s.accept()
+    pid = os.fork()
+    if pid == 0:
+        os.dup2(c.fileno(), 0)
+        os.dup2(c.fileno(), 1)
+        os.chdir(far)
+        os.execv(far + "/uucico", ["uucico", "-I", far + "/config", "-p", "stdinport", "-q"])
+    c.close()
+    os.waitpid(pid, 0)
+PY
+  accpid=$!
+  local i
+  for i in $(seq 100); do [ -s "$1/acceptor.port" ] && break; sleep 0.1; done
+  uucpport=$(cat "$1/acceptor.port")
+}
+# uucpcalls DIR N: waits (at most 60 s) until the uucico of DIR has logged
+# N complete calls; fails on a failed call or when time is up.
+uucpcalls() {
+  local i n
+  for i in $(seq 600); do
+    n=$(grep -c "Call complete" "$1/log/Log" 2>/dev/null || true)
+    [ "${n:-0}" -ge "$2" ] && return 0
+    grep -q "Call failed" "$1/log/Log" 2>/dev/null && break
+    sleep 0.1
+  done
+  echo "uucico: not $2 complete calls"; cat "$1/log/Log" 2>/dev/null; pane; exit 1
+}
+# formfield VALUE: in a form, the text of the field under the cursor
+# replaced by VALUE, then on to the next field.
+formfield() {
+  # shellcheck disable=SC2046
+  tm send-keys -t demo End $(printf 'BSpace %.0s' $(seq 40))
+  tm send-keys -t demo -l "$1"
+  tm send-keys -t demo Down
+}
+# servereditor: starts the program in $home and opens Edit, Servers, Edit
+# on the (only) server: its topic menu.
+servereditor() {
+  runprogram "$home" "$DUNRIK_BIN"
+  waitfor "test version"
+  tm send-keys -t demo Enter
+  gone "test version"
+  tm send-keys -t demo F10 e
+  waitfor "Servers"
+  tm send-keys -t demo s
+  waitfor "Net type"
+  tm send-keys -t demo e
+  waitfor "Names"
+}
+# intoboard BOARD SUBJECT: from the board list into BOARD, the cursor on
+# its first message, once SUBJECT shows.
+intoboard() {
+  ontoboard "$1"
+  tm send-keys -t demo Enter
+  waitfor "$2"
+  tm send-keys -t demo Home
+  sleep 0.2
+}
