@@ -229,7 +229,10 @@ pop3journey() {
   gone "$w_recipient"
   tm send-keys -t demo Escape
   waitfor "Holiday photos"
+  # The message list's header names the board too: wait for its subjects
+  # to go.
   tm send-keys -t demo Escape
+  gone "Holiday photos"
   waitfor "/user/example.org"
   answerline 11-unsent | grep -qF "!" || fail "the answer is not marked unsent"
   [ "$(smtpmails)" = 0 ] || fail "sent before the netcall"

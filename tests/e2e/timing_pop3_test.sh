@@ -40,7 +40,9 @@ waitlong "/user/example.org"
 tm send-keys -t demo Home Enter
 waitfor "Holiday photos"
 for s in "Lunch on Friday" "Minutes of the meeting"; do pane | grep -qF "$s" || fail "not listed: $s"; done
+# Back in the board list (its header names the board too): the subjects go.
 tm send-keys -t demo Escape
+gone "Holiday photos"
 waitfor "/user/example.org"
 quitprogram
 echo "timing list: the entry due in a minute called the POP3 server by itself, its mails are listed: all checks passed"
