@@ -1,6 +1,5 @@
 #include "main/tools.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -20,18 +19,17 @@ namespace {
 
 struct Tool {
   const char* name;   // in capitals, as compared
-  const char* label;  // as written in messages
-  ToolEntry entry;    // nullptr while the tool is not built
+  ToolEntry entry;
 };
 
 // The first match runs; the others are not tested.
 const Tool kTools[] = {
-    {"TORVIK", "Torvik", starttorvik},
-    {"KELM", "Kelm", startkelm},
-    {"SAPREL", "Saprel", startcommandlinesaprel},
-    {"TULVO", "Tulvo", startcommandlinetulvo},
-    {"RENDAX", "Rendax", startrendax},
-    {"OMBREL", "Ombrel", startombrel},
+    {"TORVIK", starttorvik},
+    {"KELM", startkelm},
+    {"SAPREL", startcommandlinesaprel},
+    {"TULVO", startcommandlinetulvo},
+    {"RENDAX", startrendax},
+    {"OMBREL", startombrel},
 };
 
 }  // namespace
@@ -42,10 +40,6 @@ std::optional<int> startinternaltools(const std::vector<std::string>& args)
   const std::string word = fnupper(args[0]);
   for (const Tool& t : kTools) {
     if (word != t.name) continue;
-    if (!t.entry) {
-      std::fprintf(stderr, "dunrik: the %s tool is not built yet.\n", t.label);
-      return 1;
-    }
     // The tools print numbered texts too.
     openrememberedresource();
     return t.entry(std::vector<std::string>(args.begin() + 1, args.end()));

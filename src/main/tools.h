@@ -14,8 +14,7 @@ namespace dunrik {
 using ToolEntry = int (*)(const std::vector<std::string>& args);
 
 // The tool named by args[0] (args without the program name), or nothing
-// when args[0] names no tool. A tool that is not built yet says so and
-// gives exit code 1.
+// when args[0] names no tool.
 std::optional<int> startinternaltools(const std::vector<std::string>& args);
 
 }  // namespace dunrik

@@ -257,7 +257,7 @@ void editnachricht(SendRunView& r, bool pushpgdn)
   if (internal) editor::editsetbetreff(r.betreff, r.betrlen);
   if (r.parts.empty() || !r.parts.front()->ismessage()) {
     // The text the user writes: the send's own file when the part list
-    // was not built yet, else a new empty part in front.
+    // is still empty, else a new empty part in front.
     if (r.parts.empty() && !r.datei.empty() && existf(r.datei)) {
       r.addmessagepart(r.datei, false);
     } else {
