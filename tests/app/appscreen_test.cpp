@@ -32,7 +32,7 @@ class AppScreen : public test::InoutUi {
     resetappscreen();
     resetbasehooks();
     if (resisopen()) closeresource();
-    openresource(DUNRIK_BINARY_DIR "/TAMRIX-D.RES");
+    openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-D.RES");
     for (int i = 0; i <= 42; ++i) menu[i] = getres2(10, i);
     freeres();
     defaultcolors();
@@ -187,7 +187,7 @@ TEST_F(AppScreen, ClosingLines)
   EXPECT_EQ(row(2).substr(0, 15), getres2(221, 1).substr(0, 15));
   // English: neither German line, only the closing lines.
   closeresource();
-  openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
+  openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES");
   deutsch = false;
   exitscreen(2);
   EXPECT_EQ(row(1), std::string(80, ' '));

@@ -214,7 +214,7 @@ class HelpScreen : public ::testing::Test {
   void SetUp() override
   {
     if (resisopen()) closeresource();  // a test before may have left German open
-    openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
+    openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES");
   }
 };
 

@@ -20,7 +20,7 @@ class RunState : public ::testing::Test {
  protected:
   void SetUp() override
   {
-    if (!resisopen()) openresource(DUNRIK_BINARY_DIR "/TAMRIX-D.RES");
+    if (!resisopen()) openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-D.RES");
     resetsettings();
   }
   void TearDown() override
@@ -62,7 +62,7 @@ TEST_F(RunState, HeaderListFromTokens)
 // lines in the list's order, the copies line included, the separator last.
 TEST_F(RunState, DefaultHeaderViewInBothLanguages)
 {
-  for (const char* res : {DUNRIK_BINARY_DIR "/TAMRIX-D.RES", DUNRIK_BINARY_DIR "/TAMRIX-E.RES"}) {
+  for (const std::string& res : {std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-D.RES", std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES"}) {
     SCOPED_TRACE(res);
     closeresource();
     openresource(res);
@@ -100,7 +100,7 @@ TEST_F(RunState, DefaultHeaderViewInBothLanguages)
     EXPECT_EQ(out.lines[6], std::string(78, '-'));
   }
   closeresource();
-  openresource(DUNRIK_BINARY_DIR "/TAMRIX-D.RES");
+  openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-D.RES");
 }
 
 TEST_F(RunState, InitvarInstallsTheKeyProceduresThroughHooks)

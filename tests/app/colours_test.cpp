@@ -31,7 +31,7 @@ class Colours : public ::testing::Test {
   void SetUp() override
   {
     if (resisopen()) closeresource();
-    openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
+    openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES");
     resetcolours();
     resetbasehooks();
     resetmenus();

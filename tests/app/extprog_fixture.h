@@ -31,7 +31,7 @@ class ExtProgUi : public InoutUi {
     cwd = std::filesystem::current_path();
     savedlist = listcolors;
     if (resisopen()) closeresource();
-    openresource(DUNRIK_BINARY_DIR "/TAMRIX-D.RES");
+    openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-D.RES");
     defaultcolors();
     setcolors();
     ownpath = dir.path();

@@ -44,7 +44,7 @@ class FileHelpers : public test::InoutUi {
   {
     InoutUi::SetUp();
     if (resisopen()) closeresource();
-    openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
+    openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES");
     initmaskeunit();
     masksetwrapmode(endonlast);  // as the start-up sets up every form
     resetbasehooks();

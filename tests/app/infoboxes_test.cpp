@@ -33,7 +33,7 @@ class InfoBoxes : public test::InoutUi {
     resetstartup();
     apphooks.reset();
     if (resisopen()) closeresource();
-    openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
+    openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES");
     defaultcolors();
     uihooks.msgbox.install([this](int w, int h, const std::string&, int& x, int& y) {
       x = 3, y = 2;
@@ -233,7 +233,7 @@ TEST_F(InfoBoxes, EveryBoxTextFitsItsBox)
     brk = true;
     return 0;
   });
-  for (const char* res : {DUNRIK_BINARY_DIR "/TAMRIX-D.RES", DUNRIK_BINARY_DIR "/TAMRIX-E.RES"}) {
+  for (const std::string& res : {std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-D.RES", std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES"}) {
     closeresource();
     openresource(res);
     for (const Box& box : boxes) {

@@ -34,8 +34,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kGerman = DUNRIK_BINARY_DIR "/TAMRIX-D.RES";
-const std::string kEnglish = DUNRIK_BINARY_DIR "/TAMRIX-E.RES";
+const std::string kGerman = std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-D.RES";
+const std::string kEnglish = std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES";
 
 class Language : public ::testing::Test {
  protected:
@@ -79,7 +79,7 @@ class Language : public ::testing::Test {
   {
     const std::string hdr = tmp.put("header", "x\ny\n" + language + "\n");
     const std::string src = tmp.put("src.txt", source);
-    const std::string cmd = std::string(DUNRIK_BINARY_DIR "/tools/rescomp/rescomp --header ") + hdr + " -o " +
+    const std::string cmd = std::string(std::string(DUNRIK_BINARY_DIR) + "/tools/rescomp/rescomp --header ") + hdr + " -o " +
                             lib / name + " " + src;
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   }

@@ -27,9 +27,9 @@ class MenuFrame : public test::InoutUi {
     InoutUi::SetUp();
     resethelpkeys();
     if (resisopen()) closeresource();
-    openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
+    openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES");
     olddocdir = docdir;
-    docdir = DUNRIK_BINARY_DIR "/";
+    docdir = std::string(DUNRIK_BINARY_DIR) + "/";
     helpfile = "TAMRIX-E.HLP";
     registerframemenuentries();
   }

@@ -53,7 +53,7 @@ class StartPassword : public test::InoutUi {
     opendatabases();
     getfieldnumbers();
     if (resisopen()) closeresource();
-    openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
+    openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES");
     defaultcolors();
     initpwsystem();
     uihooks.msgbox.install([](int, int, const std::string&, int& x, int& y) { x = 10, y = 5; });

@@ -104,7 +104,7 @@ TEST_F(Calendar, HolidaysOf2024)
 // Easter Sunday 1900-2099 against ncal (tools/gen_easter_table.sh).
 TEST_F(Calendar, EasterMatchesNcal)
 {
-  std::ifstream in(DUNRIK_TEST_DATA "/calendar/easter.txt");
+  std::ifstream in(std::string(DUNRIK_TEST_DATA) + "/calendar/easter.txt");
   ASSERT_TRUE(in);
   int year, month, dayofmonth, count = 0;
   while (in >> year >> month >> dayofmonth) {

@@ -33,7 +33,7 @@ uint32_t standardcrc32(const std::string& s)
 // Vectors computed by Python's binascii and zlib (tools/gen_crc_vectors.py).
 TEST(Crc, MatchesPythonOracleVectors)
 {
-  std::ifstream in(DUNRIK_TEST_DATA "/crc/vectors.txt");
+  std::ifstream in(std::string(DUNRIK_TEST_DATA) + "/crc/vectors.txt");
   ASSERT_TRUE(in) << "missing tests/data/crc/vectors.txt";
   std::string line;
   int count = 0;

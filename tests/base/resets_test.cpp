@@ -46,7 +46,7 @@ TEST(Resets, StateLeftBehindComesBack)
   screenwidth = 132;
   menu[10] = "left behind";
   syssetscreensize(50, 80);
-  if (!resisopen()) openresource(DUNRIK_BINARY_DIR "/TAMRIX-D.RES");
+  if (!resisopen()) openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-D.RES");
   resetall();
   EXPECT_EQ(screenwidth, 80);
   EXPECT_TRUE(menu[10].empty());

@@ -231,7 +231,7 @@ class TempDir {
   std::string path_;
 };
 
-const std::string kResComp = DUNRIK_BINARY_DIR "/tools/rescomp/rescomp";
+const std::string kResComp = std::string(DUNRIK_BINARY_DIR) + "/tools/rescomp/rescomp";
 
 // Sources generated at random compile to a file whose every text and line
 // come back unchanged (in code page 437) through the reader.

@@ -328,7 +328,7 @@ class BrowserFixture : public InoutUi {
     setdwtimezone("W+0");
     wallclock.install([] { return std::time_t(1796904000); });  // 10 December 2026, 12:00 UTC
     if (resisopen()) closeresource();
-    openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
+    openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES");
     deutsch = false;
     installappboxes();
     tone.install([this](unsigned freq, unsigned) {

@@ -53,7 +53,7 @@ class MimeParts : public ::testing::Test {
   void SetUp() override
   {
     resetall();
-    openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
+    openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES");
     uihooks.rfehler.install([this](int nr) { errors.push_back(nr); });
   }
   void TearDown() override
@@ -98,9 +98,9 @@ TEST_F(MimeParts, PartsAndPayloadsEqualPythonsEmailPackage)
   for (const char* name : {"nested.eml", "vcard.eml"}) {
     SCOPED_TRACE(name);
     std::string body;
-    const std::string eml = message(slurp(std::string(DUNRIK_TEST_DATA "/mime/") + name), body);
+    const std::string eml = message(slurp(std::string(std::string(DUNRIK_TEST_DATA) + "/mime/") + name), body);
     const std::vector<std::string> oracle =
-        split(run("python3 " DUNRIK_SOURCE_DIR "/tests/browser/mime_oracle.py '" + eml + "'"), '\n');
+        split(run(std::string("python3 ") + DUNRIK_SOURCE_DIR + "/tests/browser/mime_oracle.py '" + eml + "'"), '\n');
     ASSERT_FALSE(oracle.empty());
     int32_t n = 0;
     std::vector<TMimePart> got = makepartlist(body, oracle[0], n);
@@ -132,7 +132,7 @@ TEST_F(MimeParts, PartsAndPayloadsEqualPythonsEmailPackage)
 TEST_F(MimeParts, ListOfANestedMessage)
 {
   int32_t n = 0;
-  const std::vector<TMimePart> v = parts(slurp(DUNRIK_TEST_DATA "/mime/nested.eml"), "outer", &n);
+  const std::vector<TMimePart> v = parts(slurp(std::string(DUNRIK_TEST_DATA) + "/mime/nested.eml"), "outer", &n);
   struct Want {
     int level;
     std::string typ, subtyp, fname;
@@ -164,7 +164,7 @@ TEST_F(MimeParts, ListOfANestedMessage)
   EXPECT_EQ(v[0].code, TMimeEncoding::MimeEncodingQuotedPrintable);
   // The part's date goes to the file written.
   std::string body;
-  message(slurp(DUNRIK_TEST_DATA "/mime/nested.eml"), body);
+  message(slurp(std::string(DUNRIK_TEST_DATA) + "/mime/nested.eml"), body);
   EXPECT_EQ(v[4].ddatum.substr(0, 12), "202612151020");
   written(body, v[4]);
   struct stat st{};

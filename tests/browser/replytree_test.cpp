@@ -115,7 +115,7 @@ class ReplyTree : public BrowserFixture {
       for (const Msg& m : msgs_)
         for (const std::string& b : m.boards) f << m.id << " " << (m.ref.empty() ? "-" : m.ref) << " " << m.minutes << " " << lower(b) << "\n";
     }
-    const std::string cmd = "python3 " DUNRIK_SOURCE_DIR "/tests/browser/replytree_oracle.py " + in + args;
+    const std::string cmd = std::string("python3 ") + DUNRIK_SOURCE_DIR + "/tests/browser/replytree_oracle.py " + in + args;
     std::string out;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return "popen failed";

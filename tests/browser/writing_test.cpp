@@ -588,7 +588,7 @@ TEST_F(WritingToBuffer, AnswerReachesTheBufferWithReferenceAndFollowupAndKelmAcc
   EXPECT_NE(pp.find("BEZ: talk1@example.org\r\n"), std::string::npos) << pp;
   EXPECT_NE(pp.find("/DUNRIK/OTHER"), std::string::npos) << pp;
   const char* env = std::getenv("DUNRIK_BIN");
-  const std::string bin = env != nullptr ? env : DUNRIK_BINARY_DIR "/dunrik";
+  const std::string bin = env != nullptr ? env : std::string(DUNRIK_BINARY_DIR) + "/dunrik";
   const std::string kelm = "cd '" + dir + "' && timeout 60 '" + bin + "' Kelm -h ZBOX.PP >kelm.log 2>&1";
   std::ifstream log(dir + "/kelm.log");
   EXPECT_EQ(std::system(kelm.c_str()), 0) << std::string(std::istreambuf_iterator<char>(log), {});

@@ -72,7 +72,7 @@ TEST_F(Table, SmallTableEqualsHandWorkedFixture)
   dbgo(db, 2);
   dbdelete(db);
   dbclose(db);
-  EXPECT_EQ(slurp(p + ".DB1"), unhex(slurp(DUNRIK_TEST_DATA "/database/small.db1.hex")));
+  EXPECT_EQ(slurp(p + ".DB1"), unhex(slurp(std::string(DUNRIK_TEST_DATA) + "/database/small.db1.hex")));
   EXPECT_FALSE(exists(p + ".EB1"));
 }
 

@@ -26,7 +26,7 @@ class Rebuild : public MsgbaseTest {
   {
     MsgbaseTest::SetUp();
     if (resisopen()) closeresource();
-    openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
+    openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES");
     uihooks.msgbox.install([](int, int, const std::string&, int& x, int& y) { x = y = 1; });
     msgbasehooks.progresswrt.install([this](int, int, const std::string& t) { shown.push_back(t); });
   }

@@ -28,7 +28,7 @@ class Bulk : public MsgbaseTest {
   {
     MsgbaseTest::SetUp();
     if (resisopen()) closeresource();
-    openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
+    openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES");
     resetmarks();
     uihooks.rfehler.install([this](int nr) { rerrors.push_back(nr); });
     std::filesystem::create_directories(path("FILES"));

@@ -33,7 +33,7 @@ class Control : public MsgbaseTest {
   {
     MsgbaseTest::SetUp();
     if (resisopen()) closeresource();
-    openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
+    openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES");
     resetcontrol();
     uihooks.rfehler.install([this](int nr) { rerrors.push_back(nr); });
     uihooks.rfehler1.install([this](int nr, const std::string& s) { rerrors.push_back(nr), rerrtext = s; });

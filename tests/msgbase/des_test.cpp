@@ -117,7 +117,7 @@ TEST_F(DesTest, MailVariantMatchesIndependentModel)
       in << tohex(reinterpret_cast<const uint8_t*>(it.pw.data()), it.pw.size()) << ' '
          << tohex(it.block.data(), 8) << ' ' << (it.decode ? 1 : 0) << '\n';
   }
-  const std::string cmd = "python3 '" DUNRIK_SOURCE_DIR "/tests/msgbase/des_oracle.py' '" +
+  const std::string cmd = std::string("python3 '") + DUNRIK_SOURCE_DIR + "/tests/msgbase/des_oracle.py' '" +
                           (dir / "in.txt").string() + "' '" + (dir / "out.txt").string() + "'";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   std::ifstream out(dir / "out.txt");

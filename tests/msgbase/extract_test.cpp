@@ -33,7 +33,7 @@ class Extract : public MsgbaseTest {
   {
     MsgbaseTest::SetUp();
     if (resisopen()) closeresource();
-    openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
+    openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES");
     resetextract();
     resetdes();
     extraktheader = {};
@@ -250,7 +250,7 @@ TEST_F(Extract, HexDumpGolden)
   const std::string m = "BET: x\r\n\r\n\x01\x7F\xE4" "abcd";
   ASSERT_EQ(m.size(), 17u);
   store(m, 7);
-  EXPECT_EQ(run(xmHeaderDump), slurp(DUNRIK_TEST_DATA "/msgbase/hexdump17.txt"));
+  EXPECT_EQ(run(xmHeaderDump), slurp(std::string(DUNRIK_TEST_DATA) + "/msgbase/hexdump17.txt"));
   EXPECT_EQ(hexdumpline(0x10, reinterpret_cast<const unsigned char*>("d"), 1).size(), 61u);
 }
 

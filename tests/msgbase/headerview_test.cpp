@@ -36,7 +36,7 @@ class HeaderView : public ::testing::Test {
   {
     resetsettings();
     if (resisopen()) closeresource();
-    openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
+    openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES");
     ASSERT_EQ(gr(2).size(), 12u);  // the labels are loaded, not the missing-text marker
     _days_ = "MonTueWedThuFriSatSun";
     _daylen_ = 3;

@@ -124,7 +124,7 @@ class ImportTest : public MsgbaseTest {
 
 TEST_F(ImportTest, FiveMessagesFieldByField)
 {
-  const std::string data = slurp(DUNRIK_TEST_DATA "/msgbase/import/five.zer");
+  const std::string data = slurp(std::string(DUNRIK_TEST_DATA) + "/msgbase/import/five.zer");
   ASSERT_EQ(data.size(), 733u);
   ASSERT_TRUE(import(data));
   EXPECT_EQ(inmsgs, 5);

@@ -62,7 +62,7 @@ class Startup : public MsgbaseTest {
     closedatabases();
     clear();
     if (resisopen()) closeresource();
-    openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
+    openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES");
     resetstartupservices();
     msgbasehooks.initpwsystem.install([this] {
       ++pwinits;

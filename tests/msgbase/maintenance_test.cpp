@@ -22,7 +22,7 @@ class Maintenance : public MsgbaseTest {
   {
     MsgbaseTest::SetUp();
     if (resisopen()) closeresource();
-    openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
+    openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES");
     resetmaintenance();
     uihooks.rfehler.install([this](int nr) { rerrors.push_back(nr); });
   }

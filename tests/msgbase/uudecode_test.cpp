@@ -59,7 +59,7 @@ class UuDecode : public MsgbaseTest {
   {
     MsgbaseTest::SetUp();
     if (resisopen()) closeresource();
-    openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
+    openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES");
     resetuudecode();
     resetextract();
     resetmarks();

@@ -281,7 +281,7 @@ TEST_F(LoginScriptTest, RunsAgainstAChatPeer)
     if (c.before) c.before(bp, line);
     const std::string record = path("peer.rec");
     std::filesystem::remove(record);
-    std::vector<std::string> argv = {"python3", DUNRIK_SOURCE_DIR "/tests/netcall/chat_peer.py", "--record", record,
+    std::vector<std::string> argv = {"python3", std::string(DUNRIK_SOURCE_DIR) + "/tests/netcall/chat_peer.py", "--record", record,
                                      "--max-real", "15"};
     argv.insert(argv.end(), c.peer.begin(), c.peer.end());
     test::PeerProcess peer(line.peerfd(), dir, path("peer.err"), argv);

@@ -38,7 +38,7 @@ class TermTest : public test::HeadlessUi {
   {
     HeadlessUi::SetUp();
     if (resisopen()) closeresource();
-    openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
+    openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES");
     uihooks.rfehler.install([this](int nr) { errors.push_back(nr); });
     uihooks.trfehler.install([this](int nr, int secs) { errors.push_back(nr * 1000 + secs); });
     uihooks.tfehler.install([this](const std::string& s, int) { texterrors.push_back(s); });

@@ -218,7 +218,7 @@ TEST_P(UucpNetcallTest, JobsBothWaysAndImport)
   std::string recorded;
   for (const auto& e : fs::directory_iterator(root + "/rec"))
     if (e.path().filename().string().find("args-") != 0) recorded += " " + e.path().string();
-  const std::string check = "python3 " DUNRIK_SOURCE_DIR "/tests/netcall/uucp_jobcheck.py" + recorded + " > " +
+  const std::string check = std::string("python3 ") + DUNRIK_SOURCE_DIR + "/tests/netcall/uucp_jobcheck.py" + recorded + " > " +
                             path("check.out") + " 2>&1";
   EXPECT_EQ(std::system(check.c_str()), 0) << slurp(path("check.out"));
   const std::string checked = slurp(path("check.out"));

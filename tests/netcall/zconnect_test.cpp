@@ -265,7 +265,7 @@ TEST_F(ZConnectTest, ANetcallToAScriptedBox)
   comn[0].mdial = "ATD";
   const std::string record = path("box.rec");
   test::PeerProcess box(line.peerfd(), path("BOXSIDE"), path("box.err"),
-                        {"python3", DUNRIK_SOURCE_DIR "/tests/netcall/zc_box.py", "--record", record, "--packet",
+                        {"python3", std::string(DUNRIK_SOURCE_DIR) + "/tests/netcall/zc_box.py", "--record", record, "--packet",
                          path("INCOMING.TAR"), "--max-real", "60"});
 
   EXPECT_TRUE(netcall(true, "BOX", false, false, false));

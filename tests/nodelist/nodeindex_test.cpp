@@ -78,7 +78,7 @@ class NodeIndex : public NodelistDir {
   void oracle(const path& dir)
   {
     test::fs::create_directories(dir);
-    std::string cmd = "python3 '" DUNRIK_SOURCE_DIR "/tests/nodelist/nodeindex_oracle.py' '" + dir.string() +
+    std::string cmd = std::string("python3 '") + DUNRIK_SOURCE_DIR + "/tests/nodelist/nodeindex_oracle.py' '" + dir.string() +
                       "' " + std::to_string(defaultzone);
     for (long n = 0; n < nodelist->count(); ++n) {
       const TNodeListItem& it = nodelist->getitem(n);

@@ -265,7 +265,7 @@ TEST_F(NodelistDialogs, ShrinkArgumentsAreCheckedWordByWord)
 TEST_F(NodelistDialogs, ShrinkingRunsOurOwnToolAndRebuildsTheIndex)
 {
   const char* bin = std::getenv("DUNRIK_BIN");
-  ownprogram = bin != nullptr ? bin : DUNRIK_BINARY_DIR "/dunrik";
+  ownprogram = bin != nullptr ? bin : std::string(DUNRIK_BINARY_DIR) + "/dunrik";
   nodeandbosslists();
   opennodeindex(fido("NODELIST.IDX").string());
   ASSERT_TRUE(nodelist->fopen);

@@ -81,7 +81,7 @@ TEST_F(NodeLookupOracle, AgreesWithCrashgetnode)
   if (!onpath("crashgetnode") || !onpath("crashlist")) GTEST_SKIP() << "crashmail is not installed";
   const std::string dir = (root / "FIDO").string();
   int rc = 0;
-  run("python3 '" DUNRIK_SOURCE_DIR "/tests/nodelist/nodediff_gen.py' '" + dir + "' 3000 0.05 77", rc);
+  run(std::string("python3 '") + DUNRIK_SOURCE_DIR + "/tests/nodelist/nodediff_gen.py' '" + dir + "' 3000 0.05 77", rc);
   ASSERT_EQ(rc, 0);
   spit(root / "FIDO" / "cmnodelist.prefs", "NODELIST.045 2\n");
   run("cd '" + dir + "' && crashlist . >/dev/null 2>&1", rc);

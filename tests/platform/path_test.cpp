@@ -16,7 +16,7 @@ class CaseTree : public ::testing::Test {
  protected:
   void SetUp() override
   {
-    std::filesystem::copy(DUNRIK_TEST_DATA "/platform/casetree", tree.path(),
+    std::filesystem::copy(std::string(DUNRIK_TEST_DATA) + "/platform/casetree", tree.path(),
                           std::filesystem::copy_options::recursive);
   }
   Scratch tree;

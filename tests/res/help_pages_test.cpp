@@ -170,7 +170,7 @@ TEST(HelpPages, EveryCitedPageExistsInBothLanguages)
   ASSERT_GT(cites.size(), 10u);
   for (const char* name : {"TAMRIX-D.HLP", "TAMRIX-E.HLP"}) {
     SCOPED_TRACE(name);
-    ASSERT_TRUE(inithelp(std::string(DUNRIK_BINARY_DIR "/") + name, 1, 1, false, false, false));
+    ASSERT_TRUE(inithelp(std::string(std::string(DUNRIK_BINARY_DIR) + "/") + name, 1, 1, false, false, false));
     const auto pages = helppages();
     for (const Cite& c : cites)
       EXPECT_TRUE(std::binary_search(pages.begin(), pages.end(), c.page))

@@ -65,7 +65,7 @@ class MenuHelpPagesOf : public ::testing::TestWithParam<char> {};
 
 TEST_P(MenuHelpPagesOf, EveryMenuEntryHasItsPage)
 {
-  const std::string dir = DUNRIK_BINARY_DIR "/";
+  const std::string dir = std::string(DUNRIK_BINARY_DIR) + "/";
   if (resisopen()) closeresource();
   openresource(dir + "TAMRIX-" + GetParam() + ".RES");
   std::vector<Entry> entries;
@@ -117,7 +117,7 @@ TEST_P(MenuHelpPagesOf, TheHelpMenusTopicPagesExist)
   }
   ASSERT_EQ(topics.size(), 7u);
 
-  ASSERT_TRUE(inithelp(std::string(DUNRIK_BINARY_DIR "/TAMRIX-") + GetParam() + ".HLP", 1, 1, false, false, false));
+  ASSERT_TRUE(inithelp(std::string(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-") + GetParam() + ".HLP", 1, 1, false, false, false));
   const auto pages = helppages();
   releasehelp();
   for (const Entry& e : topics)

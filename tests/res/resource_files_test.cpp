@@ -24,7 +24,7 @@ struct Language {
 constexpr Language kLanguages[] = {{"de", "TAMRIX-D.RES", "deutsch"},
                                    {"en", "TAMRIX-E.RES", "english"}};
 
-std::string path(const Language& l) { return std::string(DUNRIK_BINARY_DIR "/") + l.file; }
+std::string path(const Language& l) { return std::string(std::string(DUNRIK_BINARY_DIR) + "/") + l.file; }
 
 // What the compiler reads from a language's sources: (number, line or -1)
 // to the code page 437 bytes.
@@ -32,10 +32,10 @@ std::map<std::pair<int, int>, std::string> sources(const Language& l)
 {
   std::vector<std::string> files;
   for (const auto& e : std::filesystem::directory_iterator(
-           std::string(DUNRIK_SOURCE_DIR "/res/") + l.folder))
+           std::string(std::string(DUNRIK_SOURCE_DIR) + "/res/") + l.folder))
     if (e.path().extension() == ".txt") files.push_back(e.path().string());
   std::sort(files.begin(), files.end());
-  std::string cmd = DUNRIK_BINARY_DIR "/tools/rescomp/rescomp --list";
+  std::string cmd = std::string(DUNRIK_BINARY_DIR) + "/tools/rescomp/rescomp --list";
   for (const auto& f : files) cmd += " '" + f + "'";
   std::map<std::pair<int, int>, std::string> out;
   std::FILE* p = popen(cmd.c_str(), "r");

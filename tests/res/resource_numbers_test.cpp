@@ -110,7 +110,7 @@ TEST(ResourceNumbers, EveryNumberTheCodeAsksForExists)
   }
   for (const char* name : {"TAMRIX-D.RES", "TAMRIX-E.RES"}) {
     SCOPED_TRACE(name);
-    const Resource r = Resource::fromfile(std::string(DUNRIK_BINARY_DIR "/") + name);
+    const Resource r = Resource::fromfile(std::string(std::string(DUNRIK_BINARY_DIR) + "/") + name);
     for (const Need& n : needs) {
       const std::string problem = check(r, n);
       EXPECT_TRUE(problem.empty()) << n.where << ": " << problem;

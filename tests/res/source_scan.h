@@ -16,7 +16,7 @@ inline std::vector<std::pair<std::string, std::string>> programsources()
 {
   namespace fs = std::filesystem;
   std::vector<std::pair<std::string, std::string>> out;
-  for (const auto& e : fs::recursive_directory_iterator(DUNRIK_SOURCE_DIR "/src")) {
+  for (const auto& e : fs::recursive_directory_iterator(std::string(DUNRIK_SOURCE_DIR) + "/src")) {
     const auto ext = e.path().extension();
     if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
     std::ifstream in(e.path(), std::ios::binary);

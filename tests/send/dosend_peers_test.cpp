@@ -13,7 +13,7 @@ namespace {
 std::string dunrikbin()
 {
   const char* env = std::getenv("DUNRIK_BIN");
-  return env != nullptr ? env : DUNRIK_BINARY_DIR "/dunrik";
+  return env != nullptr ? env : std::string(DUNRIK_BINARY_DIR) + "/dunrik";
 }
 
 TEST_F(DoSendTest, KelmAcceptsTheBufferAndTorvikOutputParsesInPython)
@@ -40,7 +40,7 @@ TEST_F(DoSendTest, KelmAcceptsTheBufferAndTorvikOutputParsesInPython)
   const std::string torvik = "cd '" + dir + "' && timeout 60 '" + bin +
                              "' Torvik -zu UBOX.PP spool mypoint uucpserver >torvik.log 2>&1";
   ASSERT_EQ(std::system(torvik.c_str()), 0) << buffer("torvik.log");
-  const std::string check = "timeout 60 python3 '" DUNRIK_SOURCE_DIR "/tests/send/sent_buffer_check.py' '" + dir +
+  const std::string check = std::string("timeout 60 python3 '") + DUNRIK_SOURCE_DIR + "/tests/send/sent_buffer_check.py' '" + dir +
                             "/spool' Mail Umlaute Crossposted 'Long line' Receipt >check.log 2>&1";
   const std::string run = "cd '" + dir + "' && " + check;
   EXPECT_EQ(std::system(run.c_str()), 0) << buffer("check.log");

@@ -255,7 +255,7 @@ TEST_F(MimeBodyTest, PythonReadsEveryPartBack)
   std::filesystem::create_directory(dir);
   writefile(dir + "message.eml", w.message);
   const std::string cmd =
-      "python3 '" DUNRIK_SOURCE_DIR "/tests/send/mime_body_oracle.py' '" + dir + "'";
+      std::string("python3 '") + DUNRIK_SOURCE_DIR + "/tests/send/mime_body_oracle.py' '" + dir + "'";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   EXPECT_EQ(slurp(dir + "defects.txt"), "");
 

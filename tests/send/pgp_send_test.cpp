@@ -65,7 +65,7 @@ TEST_F(PgpSend, MimeSignedMailVerifies)
     if (lower437(k) == "u-content-type" || lower437(k) == "mime-type") ctype = v;
   ASSERT_NE(ctype.find("multipart/signed"), std::string::npos) << ctype;
   text("signed.eml", "From: hans@example.org\r\nMIME-Version: 1.0\r\nContent-Type: " + ctype + "\r\n\r\n" + msgs[0].body);
-  ASSERT_EQ(run("python3 '" DUNRIK_SOURCE_DIR "/tests/send/pgpmime_check.py' signed signed.eml part sig.asc"), 0);
+  ASSERT_EQ(run(std::string("python3 '") + DUNRIK_SOURCE_DIR + "/tests/send/pgpmime_check.py' signed signed.eml part sig.asc"), 0);
   EXPECT_EQ(run("gpg --batch --quiet --verify sig.asc part 2>/dev/null"), 0);
   dbgo(mbase, dbreccount(mbase));
   EXPECT_EQ(dbreadintn(mbase, mb_netztyp) & 0x4000, 0x4000);

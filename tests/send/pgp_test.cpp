@@ -432,7 +432,7 @@ TEST_F(GpgTest, MimeSignedVerifiesAfterPythonSplitsIt)
   EXPECT_TRUE(std::regex_search(hd.mime.ctype, std::regex("micalg=\"?pgp-sha(256|512)"))) << hd.mime.ctype;
   EXPECT_EQ(hd.charset, "");
   writefile(scratch / "signed.eml", asmessage(hd, content(*data)));
-  ASSERT_EQ(run("python3 '" DUNRIK_SOURCE_DIR "/tests/send/pgpmime_check.py' signed signed.eml part sig.asc"), 0);
+  ASSERT_EQ(run(std::string("python3 '") + DUNRIK_SOURCE_DIR + "/tests/send/pgpmime_check.py' signed signed.eml part sig.asc"), 0);
   // The signed text is the inner part exactly as written.
   const std::string part = slurp(scratch / "part");
   EXPECT_EQ(part,
@@ -456,7 +456,7 @@ TEST_F(GpgTest, MimeEncryptedDecryptsToTheInnerEntity)
   EXPECT_EQ(hd.pgpflags & fPGP_encoded, fPGP_encoded);
   EXPECT_NE(hd.boundary, "inner");
   writefile(scratch / "enc.eml", asmessage(hd, content(*data)));
-  ASSERT_EQ(run("python3 '" DUNRIK_SOURCE_DIR "/tests/send/pgpmime_check.py' encrypted enc.eml enc.asc"), 0);
+  ASSERT_EQ(run(std::string("python3 '") + DUNRIK_SOURCE_DIR + "/tests/send/pgpmime_check.py' encrypted enc.eml enc.asc"), 0);
   ASSERT_EQ(run("gpg --batch --quiet --pinentry-mode loopback --passphrase-file pass -o plain --decrypt enc.asc 2>/dev/null"), 0);
   EXPECT_EQ(slurp(scratch / "plain"),
             "Content-Type: multipart/mixed; boundary=inner\r\nContent-Transfer-Encoding: 7bit\r\n\r\n" + inner);

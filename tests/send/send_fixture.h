@@ -43,7 +43,7 @@ class SendTest : public ::testing::Test {
     ::mkdir(tmpdir.c_str(), 0700);
     temppath = tmpdir;
     if (resisopen()) closeresource();
-    openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
+    openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES");
     uihooks.rfehler1.install([this](int nr, const std::string& s) { errors.push_back({nr, s}); });
     sendhooks.random.install([this](uint32_t n) -> uint32_t {
       if (n == 0) return 0;

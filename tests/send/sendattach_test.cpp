@@ -113,7 +113,7 @@ TEST(SendAttachLine, LineRules)
 
 TEST(SendAttachLine, FlagsAndNames)
 {
-  openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
+  openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES");
   using E = TMimeEncoding;
   auto msg = part("text/plain", E::MimeEncoding7Bit);
   auto file = part("image/png", E::MimeEncodingBase64, false, true);

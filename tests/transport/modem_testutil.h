@@ -83,7 +83,7 @@ class ModemEmulator {
     if (!::mkdtemp(dir)) throw std::runtime_error("mkdtemp");
     dir_ = dir;
     logfile_ = dir_ + "/modem.log";
-    std::vector<std::string> args = {"python3", DUNRIK_SOURCE_DIR "/tests/transport/modem_emulator.py",
+    std::vector<std::string> args = {"python3", std::string(DUNRIK_SOURCE_DIR) + "/tests/transport/modem_emulator.py",
                                      "--scale", std::to_string(clk.factor()), "--log", logfile_,
                                      "--origin", std::to_string(clk.origin()),
                                      "--max-real", "60"};

@@ -22,7 +22,7 @@ class Noise {
     // The copies without close-on-exec are made before the fork, and so is
     // every string: the child of a process with threads must not allocate.
     const int da = ::dup(a), db = ::dup(b);
-    const std::string script = DUNRIK_SOURCE_DIR "/tests/transport/uucp_mitm.py", sa = std::to_string(da),
+    const std::string script = std::string(DUNRIK_SOURCE_DIR) + "/tests/transport/uucp_mitm.py", sa = std::to_string(da),
                       sb = std::to_string(db), se = std::to_string(every), sd = std::to_string(drop);
     pid_ = ::fork();
     if (pid_ == 0) {

@@ -50,7 +50,7 @@ class NullLine : public TCommStream {
 inline void openenglishresource()
 {
   if (resisopen()) closeresource();  // a test before may have left German open
-  openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
+  openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES");
 }
 
 // A netcall that keeps its log lines as "c text".

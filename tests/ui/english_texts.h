@@ -10,7 +10,7 @@ struct EnglishTexts {
   EnglishTexts()
   {
     if (resisopen()) closeresource();
-    openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
+    openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES");
   }
   ~EnglishTexts()
   {

@@ -44,7 +44,7 @@ class HelpUi : public InoutUi {
     const auto src = dir / "source.txt";
     std::ofstream(src, std::ios::binary) << source;
     const auto log = dir / "helpcomp.log";
-    const std::string cmd = std::string(DUNRIK_BINARY_DIR "/tools/helpcomp/helpcomp -o '") + path(out) + "' '" +
+    const std::string cmd = std::string(std::string(DUNRIK_BINARY_DIR) + "/tools/helpcomp/helpcomp -o '") + path(out) + "' '" +
                             src.string() + "' 2>'" + log.string() + "'";
     const int rc = std::system(cmd.c_str());
     if (errors) {

@@ -19,7 +19,7 @@ class KeyHelp : public test::InoutUi {
   {
     InoutUi::SetUp();
     resetkeyhelp();
-    openresource(DUNRIK_BINARY_DIR "/TAMRIX-D.RES");
+    openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-D.RES");
   }
   void TearDown() override
   {

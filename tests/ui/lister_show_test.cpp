@@ -32,7 +32,7 @@ class ListerShow : public test::InoutUi {
     initlisterunit();
     listcolors = listcol{0x17, 0x30, 0x02, 0x32, 0x71, 0x03, 0x05, 0, 0, 0x0e};
     if (resisopen()) closeresource();  // a test before may have left German open
-    openresource(DUNRIK_BINARY_DIR "/TAMRIX-E.RES");
+    openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES");
   }
   void TearDown() override
   {

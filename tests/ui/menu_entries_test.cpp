@@ -24,7 +24,7 @@ class MenuTexts : public ::testing::TestWithParam<const char*> {
   void SetUp() override
   {
     if (resisopen()) closeresource();
-    openresource(std::string(DUNRIK_BINARY_DIR "/") + GetParam());
+    openresource(std::string(std::string(DUNRIK_BINARY_DIR) + "/") + GetParam());
     resetmenus();
     resetsettings();
     // Show every entry the engine may hide.

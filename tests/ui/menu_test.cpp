@@ -421,7 +421,7 @@ TEST_F(Menus, ExtraMenuResultsBeyondTheProgramsAreLongCodes)
 TEST_F(Menus, KeepingEntriesAndCheckMarks)
 {
   if (resisopen()) closeresource();
-  openresource(DUNRIK_BINARY_DIR "/TAMRIX-D.RES");
+  openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-D.RES");
   for (int i = 0; i <= 42; ++i) menu[i] = getres2(10, i);
   extrakttyp = 1;
   setextraktmenu();

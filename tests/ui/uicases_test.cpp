@@ -35,7 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kCases = DUNRIK_SOURCE_DIR "/tests/ui/cases";
+const fs::path kCases = std::string(DUNRIK_SOURCE_DIR) + "/tests/ui/cases";
 
 std::string slurp(const fs::path& p)
 {
@@ -203,7 +203,7 @@ class UiCase : public test::InoutUi, public ::testing::WithParamInterface<std::s
     std::getline(in >> std::ws, rest);
     if (cmd == "resource") {
       if (resisopen()) closeresource();
-      openresource(std::string(DUNRIK_BINARY_DIR "/TAMRIX-") + (rest == "german" ? "D" : "E") + ".RES");
+      openresource(std::string(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-") + (rest == "german" ? "D" : "E") + ".RES");
     } else if (cmd == "menus") {
       setmenus();
     } else if (cmd == "menu") {
