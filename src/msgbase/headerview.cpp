@@ -271,8 +271,11 @@ class View {
     if (f & 0x0100) s += getres2(363, 5);
     if (f & 0x0080) s += getres2(363, 6);
     if (f & 0x000C) s += getres2(363, 9);
-    if ((f & 0x0010) || (d_.msgflags & 1)) s += getres2(363, 7);
-    if ((f & 0x0020) || (d_.msgflags & 2)) s += getres2(363, 8);
+    // A verdict comes only from a check this program ran (the record's
+    // flags), never from a line of the header.
+    if (d_.msgflags & 1) s += getres2(363, 7);
+    if (d_.msgflags & 0x800) s += getres2(363, 10);
+    if (d_.msgflags & 2) s += getres2(363, 8);
     return mid(s, 3);
   }
 

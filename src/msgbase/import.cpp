@@ -32,6 +32,7 @@
 #include "msgbase/controlhooks.h"
 #include "msgbase/importrecipients.h"
 #include "msgbase/initdatabase.h"
+#include "msgbase/localrecords.h"
 #include "msgformat/nettype.h"
 #include "msgbase/references.h"
 #include "msgbase/schema.h"
@@ -766,6 +767,11 @@ bool Importer::run()
   if (refusestore(puffer_)) return false;
   zconnect_ = zc_puffer(puffer_);
   st_.zconnect = zconnect_;
+  // What the program records about its own checks is never taken over.
+  if (zconnect_ && !neutralizelocalrecords(puffer_)) {
+    failure(false);
+    return false;
+  }
   struct Box {
     bool open = false;
     ~Box()

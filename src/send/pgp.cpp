@@ -305,6 +305,12 @@ std::optional<PgpCommand> pgpcommand(PgpVersion v, PgpOp op, const PgpArgs& a)
         }
       }
       break;
+    case PgpOp::verifydetached:
+      // No output: the exit code is the verdict.
+      c.outfile.clear();
+      if (v != PgpVersion::gnupg) return std::nullopt;
+      c.par = "--verify " + q(a.sig) + " " + in;
+      break;
     case PgpOp::exportkey:
       c.outfile = a.out;
       switch (v) {

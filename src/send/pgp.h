@@ -36,7 +36,21 @@ enum class PgpVersion { v26, v5, gnupg, other };
 // 6.5.x rules.
 PgpVersion pgpversionof(std::string_view setting);
 
-enum class PgpOp { encrypt, sign, encryptsign, mimeencrypt, mimesign, decrypt, exportkey, importkey, editkey, removeuid };
+// verifydetached checks in against the detached signature in sig; only
+// GnuPG has a command for it (the others get none).
+enum class PgpOp {
+  encrypt,
+  sign,
+  encryptsign,
+  mimeencrypt,
+  mimesign,
+  decrypt,
+  verifydetached,
+  exportkey,
+  importkey,
+  editkey,
+  removeuid
+};
 
 // Which program runs a command: pgp (PGP 2.6.x and 6.5.x), one of the
 // four PGP 5 programs, or gpg.
@@ -46,6 +60,7 @@ std::string pgpprogramname(PgpProgram p);  // "pgp", "pgpe", ..., "gpg"
 // The values a command line is made of. Files are Linux paths.
 struct PgpArgs {
   std::string in, out;  // input and output file (the key file for the key rows)
+  std::string sig;      // the detached signature of verifydetached
   std::string rid;      // the recipient's user id, raw (empty: none)
   std::string t;        // text and charset options (pgptextoptions)
   bool textbody = true; // GnuPG signs a text body clear

@@ -244,6 +244,31 @@ TEST_F(HeaderView, SmallItems)
   EXPECT_EQ(view({29, 30}), V{"X-Foo" + std::string(gr(2).size() - 2 - 5, ' ') + ": bar"});
 }
 
+// The verdict of a signature comes from the record's flags, which only a
+// check of this program sets; the header's own claim shows nothing.
+TEST_F(HeaderView, SignatureVerdictOnlyFromTheProgramsCheck)
+{
+  const std::string sig = getres2(363, 9).substr(2);
+  const struct {
+    uint16_t pgpflags;
+    int32_t msgflags;
+    std::string shown;
+  } cases[] = {
+      {0x0008 | 0x0010, 0, sig},
+      {0x0008 | 0x0020, 0, sig},
+      {0x0008 | 0x0010, 1, sig + getres2(363, 7)},
+      {0x0008, 0x800, sig + getres2(363, 10)},
+      {0x0008 | 0x0010, 2, sig + getres2(363, 8)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pgpflags * 0x10000 + c.msgflags);
+    hd.pgpflags = c.pgpflags;
+    HeaderViewData d;
+    d.msgflags = c.msgflags;
+    EXPECT_EQ(view({26}, d), V{gr(29) + c.shown});
+  }
+}
+
 TEST_F(HeaderView, Telephone)
 {
   vorwahl = "49-40";

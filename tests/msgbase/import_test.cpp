@@ -525,3 +525,44 @@ TEST_F(ImportTest, CancelFromTheSenderBehindAGateway)
 }
 
 }  // namespace dunrik
+
+namespace dunrik {
+
+// A received message never brings the program's verdict about a signature
+// with it: in every message of the buffer the import puts "U-" in front of
+// such a header line, so that no reader takes it for a check of its own.
+// A body that looks like such a line stays as it came.
+TEST_F(ImportTest, SignatureVerdictLinesOfTheSenderAreMadeInert)
+{
+  const std::string signedbody =
+      "-----BEGIN PGP SIGNED MESSAGE-----\r\nHash: SHA256\r\n\r\nPay to account 1.\r\n"
+      "-----BEGIN PGP SIGNATURE-----\r\nxxxx\r\n-----END PGP SIGNATURE-----\r\n";
+  const std::string decoy = "X-DW-PGP: SigOk\r\n";
+  ASSERT_TRUE(import(zc("me@x.org", "s1@x", signedbody, "a@b.de", "SIGNED: PGPCLEAR\r\nX-DW-PGP: SigOk") +
+                     zc("me@x.org", "s2@x", decoy, "a@b.de", "x-dw-pgp: SigError") +
+                     zc("me@x.org", "s3@x", "plain\r\n", "a@b.de", "\x01X-DW-PGP: SigOk")));
+  const std::vector<Row> r = rows();
+  ASSERT_EQ(r.size(), 3u);
+  const std::string inert[] = {"\r\nU-X-DW-PGP: SigOk\r\n", "\r\nU-x-dw-pgp: SigError\r\n",
+                               "\r\nU-\x01X-DW-PGP: SigOk\r\n"};
+  for (std::size_t i = 0; i < r.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(r[i].flags & (1 | 2 | 0x800), 0);
+    EXPECT_EQ(r[i].netztyp & 0x4000, 0);
+    dbgo(mbase, r[i].recno);
+    THeader hd;
+    int32_t hds = 0;
+    readheader(hd, hds, false);
+    ASSERT_GT(hds, 1);
+    EXPECT_EQ(hd.pgpflags & (0x10 | 0x20), 0);
+    xread(path("x.out"), false);
+    const std::string text = slurp(path("x.out"));
+    EXPECT_NE(text.find(inert[i]), std::string::npos) << text;
+    if (i == 1) {
+      EXPECT_TRUE(text.ends_with("\r\n\r\n" + decoy)) << text;
+    }
+  }
+  EXPECT_EQ(r[0].groesse, static_cast<int32_t>(signedbody.size()));
+}
+
+}  // namespace dunrik

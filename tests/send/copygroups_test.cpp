@@ -30,7 +30,7 @@ class CopyGroups : public test::CopyTest {
     addboard("/U/X", "UBOX");
     for (const char* u : {"a@z.de", "c@z.de"}) adduser(u, "ZBOX");
     for (const char* u : {"b@u.de", "d@u.de", "new@u.de"}) adduser(u, "UBOX");
-    adduser("enc@z.de", "ZBOX", 1 + 4, 1);
+    adduser("enc@z.de", "ZBOX", 1 + 2, 1);
     adduser("old@z.de", "ZBOX", 1, 0, "new@u.de");
     adduser("node@fido", "FIDO");
   }

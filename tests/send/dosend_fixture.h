@@ -145,6 +145,16 @@ class DoSendTest : public CopyTest {
     return a;
   }
   static int32_t msgcount() { return dbreccount(mbase); }
+  // A private mail with copies through the dialog-less send, into an empty
+  // ZBOX buffer: the buffer's messages afterwards.
+  std::vector<BufferMsg> sendwithcopies(const std::string& empf, const std::vector<std::string>& copies,
+                                        const std::string& body)
+  {
+    std::filesystem::remove(dir + "/ZBOX.PP");
+    sendstate.sendempflist = copies;
+    EXPECT_TRUE(dosend(args(true, text("copies.txt", body), empf, "Alle")));
+    return readbuffer(buffer("ZBOX.PP"));
+  }
   // Closes and opens the tables again, as the next program start would:
   // a table whose write failed is recovered from its records.
   static void reopen()

@@ -12,6 +12,7 @@
 #include "base/resource.h"
 #include "base/strings.h"
 #include "dosend_fixture.h"
+#include "msgbase/des.h"
 #include "msgformat/qpc.h"
 #include "msgbase/control.h"
 #include "msgbase/hooks.h"
@@ -223,6 +224,51 @@ TEST_F(DoSend, QpcMailIsCodedInTheBufferOnly)
   const auto st = readbuffer(stored(dbreccount(mbase)));
   ASSERT_EQ(st.size(), 1u);
   EXPECT_EQ(st[0].body, body);
+}
+
+// A copy recipient whose private mail is coded by default gets a message of
+// their own, coded with their key, whether they stand among the copies or
+// are the main recipient; the other recipients share one plain message.
+TEST_F(DoSend, ACodedRecipientIsNeverGroupedWithOthers)
+{
+  const std::string pw = "xenias Schluessel";
+  adduser("xenia@example.org", "ZBOX", 1 | 2, 2);
+  dbwritexstr(ubase, "passwort", static_cast<uint32_t>(pw.size() + 1), pw);
+  for (const char* u : {"anton@example.org", "berta@example.org", "carl@example.org"}) adduser(u, "ZBOX");
+  const std::string body = "Fuer alle, die es lesen duerfen.\r\n";
+  const struct {
+    const char* name;
+    std::string empf;
+    std::vector<std::string> copies;
+    std::set<std::string> plain;
+  } cases[] = {
+      {"among the copies", "anton@example.org", {"berta@example.org", "xenia@example.org"},
+       {"ANTON@EXAMPLE.ORG", "BERTA@EXAMPLE.ORG"}},
+      {"as the main recipient", "xenia@example.org", {"berta@example.org", "carl@example.org"},
+       {"BERTA@EXAMPLE.ORG", "CARL@EXAMPLE.ORG"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto msgs = sendwithcopies(c.empf, c.copies, body);
+    EXPECT_TRUE(errors.empty());
+    ASSERT_EQ(msgs.size(), 2u);
+    int coded = 0;
+    for (const BufferMsg& m : msgs) {
+      if (upperset(m.all("EMP")) == c.plain) {
+        EXPECT_EQ(m.get("CRYPT"), "");
+        EXPECT_EQ(m.body, body);
+        continue;
+      }
+      ++coded;
+      EXPECT_EQ(upperset(m.all("EMP")), std::set<std::string>{"XENIA@EXAMPLE.ORG"});
+      EXPECT_NE(m.body, body);
+      std::string plain = m.body;
+      des_pw(pw);
+      des_code(true, plain.data(), 0, static_cast<int32_t>(plain.size()), static_cast<uint16_t>(plain.size()), 0, 0);
+      EXPECT_EQ(plain.substr(0, body.size()), body);
+    }
+    EXPECT_EQ(coded, 1);
+  }
 }
 
 // A send that ends by an exception (here the dialog's) leaves no unit state

@@ -91,6 +91,22 @@ class PgpReceive : public DoSendTest {
     dbgo(mbase, dbreccount(mbase));
   }
   std::vector<int> errnums() const { return errors; }
+  // Imports a private mail from Bert with the header lines extra and the
+  // body, and runs the signature check on it: hd is its header then. The
+  // stored text as it was before the check.
+  std::string checksignature(const std::vector<std::string>& extra, const std::string& body, THeader& hd)
+  {
+    errors.clear();
+    std::vector<std::string> l = {"EMP: anna@example.org", "ABS: bert@example.org", "BET: Signiert",
+                                  "EDA: 20261210120000W+0"};
+    l.insert(l.end(), extra.begin(), extra.end());
+    import(zcmsg(l, body));
+    const std::string before = stored(dbreccount(mbase));
+    int32_t hds = 0;
+    readheader(hd, hds, true);
+    pgp_decodemessage(hd, true);
+    return before;
+  }
   // A key of Bert's made in a ring of its own in the program directory.
   std::string bertkey()
   {
@@ -245,22 +261,57 @@ TEST_F(PgpReceive, SignaturesAreFlaggedGoodOrBad)
     std::vector<int> errors;
     uint16_t pgpflags;
   };
+  // Text outside the signed block is covered by nothing: the message is
+  // only partly signed, never "signature OK". Two signed texts in one body
+  // GnuPG refuses to check.
   for (const Case& c : {Case{good, 1, 0x4000, {}, fPGP_sigok}, Case{bad, 2, 0, {3007}, fPGP_sigerr},
-                        Case{"unsigned text\r\n", 0, 0, {3006}, 0}}) {
-    errors.clear();
-    import(zcmsg({"EMP: anna@example.org", "ABS: bert@example.org", "BET: Signiert", "EDA: 20261210120000W+0",
-                  "SIGNED: PGPCLEAR"},
-                 c.body));
-    const std::string before = stored(dbreccount(mbase));
+                        Case{"unsigned text\r\n", 0, 0, {3006}, 0},
+                        Case{good + "\r\n \r\n", 1, 0x4000, {}, fPGP_sigok},
+                        Case{good + "PS: pay to account 4711\r\n", 0x800, 0, {3008}, 0},
+                        Case{"Read this first.\r\n" + good, 0x800, 0, {3008}, 0},
+                        Case{good + good, 2, 0, {3006}, fPGP_sigerr}}) {
     THeader hd;
-    int32_t hds = 0;
-    readheader(hd, hds, true);
-    pgp_decodemessage(hd, true);
+    const std::string before = checksignature({"SIGNED: PGPCLEAR"}, c.body, hd);
     EXPECT_EQ(errnums(), c.errors);
-    EXPECT_EQ(dbreadintn(mbase, mb_flags) & 3, c.flags);
+    EXPECT_EQ(dbreadintn(mbase, mb_flags) & (3 | 0x800), c.flags);
     EXPECT_EQ(dbreadintn(mbase, mb_netztyp) & 0x4000, c.netztyp);
     EXPECT_EQ(hd.pgpflags & (fPGP_sigok | fPGP_sigerr), c.pgpflags);
     EXPECT_EQ(stored(dbreccount(mbase)), before);  // the message itself stays
+  }
+  EXPECT_FALSE(workdirsleft());
+}
+
+// A PGP/MIME signature: the first part is checked against the detached
+// signature in the second, byte for byte as it was signed.
+TEST_F(PgpReceive, MimeSignaturesAreCheckedAgainstTheFirstPart)
+{
+  if (!gnupg()) GTEST_SKIP() << "gpg missing or failing";
+  const std::string part = "Content-Type: text/plain; charset=us-ascii\r\n\r\nGruss an alle\r\n";
+  text("part", part);
+  ASSERT_EQ(run(gpg("-u anna@example.org -a --detach-sign -o part.asc part")), 0);
+  const std::string sig = crlf(buffer("part.asc"));
+  auto body = [&](const std::string& first, bool withsig) {
+    std::string b = "This is a signed message.\r\n--b1\r\n" + first + "\r\n--b1\r\n";
+    if (withsig) b += "Content-Type: application/pgp-signature; name=\"signature.asc\"\r\n\r\n" + sig + "\r\n--b1\r\n";
+    b.resize(b.size() - 2);
+    return b + "--\r\n";
+  };
+  std::string changed = part;
+  changed.replace(changed.find("Gruss"), 5, "Gross");
+  struct Case {
+    std::string body;
+    int32_t flags;
+    std::vector<int> errors;
+  };
+  for (const Case& c : {Case{body(part, true), 1, {}}, Case{body(changed, true), 2, {3007}},
+                        Case{body(part, false), 0, {3006}}}) {
+    THeader hd;
+    checksignature({"MIME-Version: 1.0",
+                    "MIME-Type: multipart/signed; micalg=pgp-sha256; protocol=\"application/pgp-signature\"; "
+                    "boundary=\"b1\""},
+                   c.body, hd);
+    EXPECT_EQ(errnums(), c.errors);
+    EXPECT_EQ(dbreadintn(mbase, mb_flags) & (3 | 0x800), c.flags);
   }
   EXPECT_FALSE(workdirsleft());
 }

@@ -3,6 +3,10 @@
 // verifies once Python's email package has split it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
+#include "base/strings.h"
 #include "dosend_fixture.h"
 #include "pgp_fixture.h"
 
@@ -48,6 +52,54 @@ TEST_F(PgpSend, UserWithPgpGetsTheBufferCopyEncrypted)
   EXPECT_EQ(readbuffer(stored(dbreccount(mbase)))[0].body, body);
   // The own key was exported for the key lines of the header.
   EXPECT_FALSE(buffer("PGP-KEY.BIN").empty());
+}
+
+// A copy recipient who asks for PGP gets a message of their own, encrypted
+// for their key alone, whether among the copies or as the main recipient of
+// a reply to all; everyone else gets the text in clear.
+TEST_F(PgpSend, ARecipientWithPgpIsNeverGroupedWithOthers)
+{
+  adduser("anna@example.org", "ZBOX", 1 | 2, 9);
+  for (const char* u : {"berta@example.org", "carl@example.org"}) adduser(u, "ZBOX");
+  const std::string body = "An alle.\r\n";
+  const struct {
+    const char* name;
+    std::string empf;
+    std::vector<std::string> copies;
+    std::size_t messages;
+  } cases[] = {
+      {"among the copies", "berta@example.org", {"anna@example.org", "carl@example.org"}, 3},
+      {"as the main recipient", "anna@example.org", {"berta@example.org", "carl@example.org"}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto msgs = sendwithcopies(c.empf, c.copies, body);
+    EXPECT_TRUE(errors.empty());
+    ASSERT_EQ(msgs.size(), c.messages);
+    std::set<std::string> reached;
+    int encrypted = 0;
+    for (const BufferMsg& m : msgs) {
+      std::vector<std::string> emp;
+      for (const std::string& e : m.all("EMP")) emp.push_back(lower437(e));
+      reached.insert(emp.begin(), emp.end());
+      if (std::find(emp.begin(), emp.end(), "anna@example.org") == emp.end()) {
+        EXPECT_EQ(m.get("CRYPT"), "");
+        EXPECT_EQ(m.body, body);
+        continue;
+      }
+      ++encrypted;
+      EXPECT_EQ(emp, std::vector<std::string>{"anna@example.org"});
+      EXPECT_EQ(m.get("CRYPT"), "PGP");
+      text("msg.asc", m.body);
+      ASSERT_EQ(run("gpg --batch --quiet --pinentry-mode loopback --passphrase-file pass -o plain --yes --decrypt msg.asc 2>/dev/null"), 0);
+      EXPECT_EQ(buffer("plain"), body);
+      // Encrypted to one key only.
+      ASSERT_EQ(run("gpg --batch --list-only --list-packets msg.asc 2>/dev/null | grep -c '^:pubkey enc packet:' > n; true"), 0);
+      EXPECT_EQ(buffer("n"), "1\n");
+    }
+    EXPECT_EQ(encrypted, 1);
+    EXPECT_EQ(reached, (std::set<std::string>{"anna@example.org", "berta@example.org", "carl@example.org"}));
+  }
 }
 
 TEST_F(PgpSend, MimeSignedMailVerifies)
