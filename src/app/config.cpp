@@ -16,6 +16,7 @@
 #include "base/debug.h"
 #include "base/fatal.h"
 #include "base/fileio.h"
+#include "base/hooks.h"
 #include "base/resource.h"
 #include "base/settings.h"
 #include "base/numfmt.h"
@@ -567,6 +568,12 @@ void writekey(std::string_view key, std::vector<std::string>& out)
   if (key == "AutoAdvance") return line(k + "=" + jnf(aamsg) + jnf(aabrett) + jnf(aauser));
   if (key == "RTA-Standard") {
     if (!rtastandard) line(k + "=N");
+    return;
+  }
+  // A zone equal to the system's is not kept: the next start takes the
+  // system's again, summer time included.
+  if (key == "TimeZone") {
+    if (dwtimezone() != defaulttimezone(wallclock())) line(k + "=" + dwtimezone());
     return;
   }
   if (key == "ISDN1-Int") return line(k + "=$" + hex(isdn_int, 2));

@@ -642,10 +642,16 @@ std::variant<bool, int64_t, std::string> settingdefault(const SettingDef& s)
 
 std::string defaulttimezone(std::time_t now)
 {
+  ::tzset();
   std::tm tm{};
-  localtime_r(&now, &tm);
-  const int month = tm.tm_mon + 1;
-  return month >= 4 && month <= 9 ? "S+2" : "W+1";
+  if (!localtime_r(&now, &tm)) return "W+0";
+  const long off = tm.tm_gmtoff / 60;
+  const long a = off < 0 ? -off : off;
+  std::string z = tm.tm_isdst > 0 ? "S" : "W";
+  z += off < 0 ? "-" : "+";
+  z += std::to_string(a / 60);
+  if (a % 60 != 0) z += (a % 60 < 10 ? ":0" : ":") + std::to_string(a % 60);
+  return z;
 }
 
 namespace {

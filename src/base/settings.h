@@ -388,8 +388,9 @@ extern TUnpacker unpacker;
 // messages ("MaxNetPM"), [1] local messages ("MaxLocalPM").
 extern std::array<std::array<int32_t, 2>, 6> pmlimits;
 
-// The time zone default by the month of the given local time: "S+2" in
-// April to September, else "W+1".
+// The system's time zone (TZ, else the local clock's) at the given time,
+// in the form of the zone setting: "W+0", "S+2", "W-5:30". The setting's
+// default; a zone the user set wins.
 std::string defaulttimezone(std::time_t now);
 // --- Screen, menus and program state of the application frame -------------------
 extern bool deutsch;         // the German interface is active (set by the language loader; true)

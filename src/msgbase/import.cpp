@@ -257,6 +257,8 @@ class Importer {
   void serverdata();
   bool appendtostore();
   void walk();
+  void parsemessage();
+  void lendrecipients();
   void copy();
   void store(const std::string& code);
   bool killsamemsgid();
@@ -270,6 +272,15 @@ class Importer {
   bool zconnect_ = true;
   ImportState st_;
   THeader hd_;
+  // The header of the current message, parsed once; its recipients are in
+  // rcpts_ (arranged with recipient arranged_ first) or lent to hd_.
+  THeader tmpl_;
+  TStringList rcpts_;
+  int32_t arranged_ = 1;
+  bool rcptsok_ = false, lent_ = false;
+  const std::string* lentdata_ = nullptr;
+  std::size_t lentsize_ = 0;
+  std::string lentfirst_;
   std::unique_ptr<TFileStream> buf_;
   int64_t fs_ = 0;
   int ablage_ = 0;
@@ -485,12 +496,15 @@ void Importer::store(const std::string& code)
   if (code[0] == '1') {
     if (usepgp && (hd.pgpflags & fPGP_encoded)) {
       if (msgbasehooks.pgp_decodemessage.installed()) {
+        // The decoders may put other recipients in place.
+        rcptsok_ = false;
         const std::string first = hd.GetFirstEmpfaenger();
         hd.SetFistEmpfaenger(orgempf_);
         msgbasehooks.pgp_decodemessage(hd, false);
         hd.SetFistEmpfaenger(first);
       }
     } else if (hd.betreff.starts_with("*crypted*")) {
+      rcptsok_ = false;
       pmcryptdecode();
     }
   }
@@ -592,17 +606,61 @@ void Importer::pmcryptdecode()
   hd_.SetFistEmpfaenger(first);
 }
 
+// Parses the header of the message at adr_, once for all its copies.
+void Importer::parsemessage()
+{
+  buf_->setposition(adr_);
+  tmpl_.Clear();
+  bool ok = false;
+  makeheader(zconnect_, *buf_, 1, hdsize_, tmpl_, ok, true, true);
+  // The check parsed this header already; if it no longer parses the
+  // buffer changed under the import.
+  if (!ok || hdsize_ <= 0) throw ImportError("buffer changed during the import: " + puffer_);
+  rcpts_ = std::move(tmpl_.empfaenger);
+  tmpl_.empfaenger.clear();
+  arranged_ = 1;
+  rcptsok_ = true;
+}
+
+// hd_ := the message's header with recipient empfnr_ first and the others
+// in their order. The recipient list is lent to hd_, not copied, and one
+// swap turns the order of recipient k into that of k + 1: a message with
+// many recipients costs time in proportion to its size.
+void Importer::lendrecipients()
+{
+  if (lent_) {
+    lent_ = false;
+    // A copy that put a list of its own in place (spam, junk, a decoded
+    // private mail) leaves the next copy to parse the header again.
+    if (rcptsok_ && hd_.empfaenger.data() == lentdata_ && hd_.empfaenger.size() == lentsize_) {
+      if (!hd_.empfaenger.empty()) hd_.empfaenger[0] = lentfirst_;
+      rcpts_ = std::move(hd_.empfaenger);
+    } else {
+      rcptsok_ = false;
+    }
+  }
+  if (!rcptsok_) parsemessage();
+  const int32_t n = static_cast<int32_t>(rcpts_.size());
+  const int32_t want = empfnr_ >= 1 && empfnr_ <= n ? empfnr_ : 1;
+  for (; arranged_ > want; --arranged_) std::swap(rcpts_[0], rcpts_[static_cast<std::size_t>(arranged_ - 1)]);
+  while (arranged_ < want) {
+    ++arranged_;
+    std::swap(rcpts_[0], rcpts_[static_cast<std::size_t>(arranged_ - 1)]);
+  }
+  hd_ = tmpl_;
+  hd_.empfaenger = std::move(rcpts_);
+  rcpts_.clear();
+  lent_ = true;
+  lentdata_ = hd_.empfaenger.data();
+  lentsize_ = hd_.empfaenger.size();
+  lentfirst_ = hd_.empfaenger.empty() ? std::string() : hd_.empfaenger[0];
+}
+
 // One copy of the current message: recipient number empfnr_.
 void Importer::copy()
 {
   THeader& hd = hd_;
-  buf_->setposition(adr_);
-  hd.Clear();
-  bool ok = false;
-  makeheader(zconnect_, *buf_, empfnr_, hdsize_, hd, ok, true, true);
-  // The check parsed this header already; if it no longer parses the
-  // buffer changed under the import.
-  if (!ok || hdsize_ <= 0) throw ImportError("buffer changed during the import: " + puffer_);
+  lendrecipients();
   groesse_ = hd.groesse;
   orgempf_ = hd.GetFirstEmpfaenger();
   st_.brettkommentar.clear();
@@ -695,6 +753,7 @@ void Importer::walk()
     empfnr_ = 1;
     junk_ = st_.msgsent = spam_ok_ = st_.is_spam = is_ham_ = false;
     msgid3_.clear();
+    rcptsok_ = lent_ = false;
     do {
       copy();
     } while (static_cast<int32_t>(hd_.empfaenger.size()) >= empfnr_ && forcerecipient.empty());

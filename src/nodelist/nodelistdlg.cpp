@@ -447,7 +447,10 @@ void nodeselproc(customrec& cr)
   }
   cr.s = trim(sel.substr(0, 15));
   const bool found = sel.find("???") == std::string::npos;
-  if (!delfilelist && found) keyboard(std::string("\0\x3c\r", 3));
+  // The dialog goes on at once: Enter takes the address (the cursor stays
+  // in the field after the choice), F2 opens the node's file list in the
+  // request form that follows.
+  if (!delfilelist && found) keyboard(std::string("\r\0\x3c", 3));
 }
 
 void getfaddress(bool request, const std::string& txt, FidoAdr& fa, nodeinfo& ni, bool& brk, std::int32_t& x,

@@ -298,9 +298,11 @@ void selectfield(maskrun& r)
   if (!f.selliste.empty()) {
     bool brk = false, fwd = false;
     selectlist(r, brk, fwd);
+    // A choice fills the field and the cursor stays in it, whichever key
+    // chose it.
     if (!brk) {
       xtest1(f, f.cont);
-      movefield(r, fwd ? 1 : 0);
+      movefield(r, 0);
     }
   } else if (f.custom) {
     const masktyp& m = *amaskp;
@@ -315,7 +317,7 @@ void selectfield(maskrun& r)
     if (!cr.brk) {
       f.cont = cr.s.substr(0, static_cast<std::size_t>(std::max(f.maxlen, 0)));
       xtest1(f, f.cont);
-      movefield(r, 1);
+      movefield(r, 0);
     }
   }
   help_page = f.helpnr + r.mhelpnr;

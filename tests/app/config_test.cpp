@@ -4,6 +4,8 @@
 // they share.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,6 +22,7 @@
 #include "app/dbhandles.h"
 #include "app/runstate.h"
 #include "app/tamrixcfg.h"
+#include "base/datetime.h"
 #include "base/debug.h"
 #include "base/hooks.h"
 #include "base/resource.h"
@@ -240,6 +243,39 @@ TEST_F(Config, ChangedSettingsSurviveARoundTrip)
   EXPECT_EQ(destailbyte, 7);
   ASSERT_TRUE(saveconfig());
   EXPECT_EQ(read("DUNRIK.CFG"), saved);
+}
+
+// The zone of the system is not written: the next start takes the
+// system's again (here summer time); a zone the user set is kept.
+TEST_F(Config, TimeZoneFollowsTheSystemUnlessSet)
+{
+  const char* old = std::getenv("TZ");
+  const std::string saved = old ? old : "";
+  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+  tzset();
+  wallclock.install([] { return std::time_t(1768478400); });  // 2026-01-15
+  resetsettings();
+  readconfig();
+  readconfig();
+  EXPECT_EQ(dwtimezone(), "W+1");
+  ASSERT_TRUE(saveconfig());
+  EXPECT_EQ(read("DUNRIK.CFG").find("TimeZone="), std::string::npos);
+  wallclock.install([] { return std::time_t(1784116800); });  // 2026-07-15
+  resetsettings();
+  readconfig();
+  EXPECT_EQ(dwtimezone(), "S+2");
+  dwtimezonesetting() = "W+3";
+  ASSERT_TRUE(saveconfig());
+  EXPECT_GE(savedat("TimeZone=W+3"), 0);
+  resetsettings();
+  readconfig();
+  EXPECT_EQ(dwtimezone(), "W+3");
+  if (old)
+    setenv("TZ", saved.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
+  wallclock.reset();
 }
 
 // One fixture file per case: the lines, what the settings must hold after

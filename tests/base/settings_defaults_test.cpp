@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <variant>
 
@@ -100,18 +102,38 @@ TEST(SettingsDefaults, EveryKeyHasItsDefault)
   resetsettings();
 }
 
-// The time zone by the month of today's date: April to September summer.
-TEST(SettingsDefaults, TimeZoneByMonth)
+// The time zone comes from the system's (TZ here), summer time included;
+// a clock in UTC gives W+0.
+TEST(SettingsDefaults, TimeZoneFromTheSystem)
 {
+  const char* old = std::getenv("TZ");
+  const std::string saved = old ? old : "";
   const struct {
+    const char* tz;
     int month;
     const char* zone;
-  } cases[] = {{1, "W+1"}, {3, "W+1"}, {4, "S+2"}, {9, "S+2"}, {10, "W+1"}, {12, "W+1"}};
+  } cases[] = {{"UTC0", 1, "W+0"},
+               {"UTC0", 7, "W+0"},
+               {"CET-1CEST,M3.5.0,M10.5.0/3", 1, "W+1"},
+               {"CET-1CEST,M3.5.0,M10.5.0/3", 7, "S+2"},
+               {"EST5EDT,M3.2.0,M11.1.0", 1, "W-5"},
+               {"EST5EDT,M3.2.0,M11.1.0", 7, "S-4"},
+               {"IST-5:30", 7, "W+5:30"},
+               {"NST3:30NDT,M3.2.0,M11.1.0", 1, "W-3:30"},
+               {"NPT-5:45", 1, "W+5:45"}};
   for (const auto& c : cases) {
+    setenv("TZ", c.tz, 1);
+    tzset();
     setfixedclock(2026, c.month, 15, 12, 0, 0);
     resetsettings();
-    EXPECT_EQ(dwtimezone(), c.zone) << c.month;
+    EXPECT_EQ(dwtimezone(), c.zone) << c.tz << " " << c.month;
+    EXPECT_EQ(decodetimezone().isdst, c.zone[0] == 'S') << c.tz;
   }
+  if (old)
+    setenv("TZ", saved.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
   wallclock.reset();
   resetsettings();
 }

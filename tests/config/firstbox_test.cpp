@@ -56,8 +56,12 @@ class FirstBox : public test::ConfigUi {
   std::string oldcwd;
 };
 
-// Keys that pick entry n (0 = the first) of the net-type field's list.
-std::vector<taste> nettype(int n) { return std::vector<taste>{f2} + std::vector<taste>(n, keydown) + std::vector<taste>{keycr}; }
+// Keys that pick entry n (0 = the first) of the net-type field's list
+// and move on to the server name (the pick keeps the cursor in the field).
+std::vector<taste> nettype(int n)
+{
+  return std::vector<taste>{f2} + std::vector<taste>(n, keydown) + std::vector<taste>{keycr, keycr};
+}
 
 TEST_F(FirstBox, CreatesTheServerItsFileAndTheDefaults)
 {

@@ -384,6 +384,56 @@ TEST_F(ImportTest, SpamAndJunkBoards)
   EXPECT_TRUE(controlcalls.empty());
 }
 
+// A mail to 2,000 addresses, every third of which has its private-mail
+// board: each copy sees its own recipient first and the others in their
+// order, and every existing board gets its copy with its recipient
+// number; the mail behind it is read as usual.
+TEST_F(ImportTest, ManyRecipientsEachCopyInItsBoard)
+{
+  constexpr int n = 2000;
+  userboxname = true;
+  auto adr = [](int i) { return "u" + std::to_string(i) + "@example.org"; };
+  auto pmboard = [](int i) { return "1/u" + std::to_string(i) + "/example.org"; };
+  std::string emp;
+  for (int i = 1; i <= n; ++i) {
+    emp += (i > 1 ? "," : "") + adr(i);
+    if (i % 3 == 0) addnewbrett(pmboard(i), "", "", 0, intgruppe, 0);
+  }
+  struct Seen {
+    std::string first, second, last;
+    size_t count;
+  };
+  std::vector<Seen> seen;
+  msgbasehooks.testcontrolmessage.install([&](ControlContext& c) {
+    const TStringList& e = c.hdp->empfaenger;
+    seen.push_back({e.empty() ? "" : e[0], e.size() > 1 ? e[1] : "", e.empty() ? "" : e.back(), e.size()});
+  });
+  ASSERT_TRUE(import(zc(emp, "many@x", "body\r\n") + zc("/m/b", "after@x")));
+  const std::vector<Row> r = rows();
+  ASSERT_EQ(r.size(), static_cast<size_t>(n / 3 + 1));
+  for (int k = 1; k <= n / 3; ++k) {
+    const Row& x = r[static_cast<size_t>(k - 1)];
+    EXPECT_EQ(x.brett, brett(pmboard(3 * k))) << k;
+    // The copy number as the eight bits of the field hold it.
+    EXPECT_EQ(static_cast<uint32_t>(x.netztyp) >> 24, static_cast<uint32_t>(3 * k) & 0xFF) << k;
+    EXPECT_EQ(x.msgid, formmsgid("many@x"));
+    EXPECT_EQ(x.groesse, 6);
+  }
+  EXPECT_EQ(r.back().brett, brett("A/m/b"));
+  EXPECT_EQ(r.back().msgid, formmsgid("after@x"));
+  // Every copy from the first stored one on goes to the control test:
+  // its recipient (as code) first, then recipient 1, ..., recipient n last.
+  ASSERT_EQ(seen.size(), static_cast<size_t>(n - 2 + 1));
+  for (int j = 3; j <= n; ++j) {
+    const Seen& s = seen[static_cast<size_t>(j - 3)];
+    EXPECT_EQ(s.first, pmboard(j)) << j;
+    EXPECT_EQ(s.second, adr(1)) << j;
+    EXPECT_EQ(s.last, adr(j == n ? n - 1 : n)) << j;
+    EXPECT_EQ(s.count, static_cast<size_t>(n)) << j;
+  }
+  EXPECT_EQ(seen.back().count, 1u);
+}
+
 TEST_F(ImportTest, DuplicatesInOneBuffer)
 {
   ImportBoxPar par;

@@ -354,7 +354,7 @@ TEST_F(NodelistDialogs, ThePickListOfNodesWithFileLists)
     if (!cr.brk) {
       EXPECT_EQ(cr.s, c.picked);
     }
-    EXPECT_EQ(forwardkeys, c.queued ? std::string("\0\x3c\r", 3) : std::string());
+    EXPECT_EQ(forwardkeys, c.queued ? std::string("\r\0\x3c", 3) : std::string());
     EXPECT_NE(screen.find(" 2:240/1        Node One, Hamburg"), std::string::npos) << screen;
     EXPECT_NE(screen.find("N1           3k"), std::string::npos) << screen;
     EXPECT_NE(screen.find(" 9:9/9          ???"), std::string::npos) << screen;

@@ -77,8 +77,8 @@ TEST_F(FidoFiles, MarkedNamesOfTheListBecomeTheNodesRequests)
   spit(dir + "/REQUEST.DAT", "2:240/1\r\n\xAE" "crash\xAF\r\nOLD.TXT\r\n\r\n");
   std::string list;
   // Node field, the question about requests, F2, mark two lines, Enter in
-  // the list, then through the form.
-  play({keycr, keycr, keyf2, keydown, keydown, " ", keydown, " ", keycr, keycr, keycr},
+  // the list (the cursor stays on the files field), then through the form.
+  play({keycr, keycr, keyf2, keydown, keydown, " ", keydown, " ", keycr, keycr, keycr, keycr},
        [&] { list = screentext(); });
   const std::string result = fidorequest("", "NEW.TXT");
   EXPECT_EQ(result, "");

@@ -618,6 +618,38 @@ TEST_F(MaskeEdit, PickListPreselectsChoosesAndCloses)
   EXPECT_EQ(s, "delta");
 }
 
+// A choice from the list or from the field's own procedure fills the
+// field and keeps the cursor in it: Enter then moves on as always, and
+// every typed key reaches the next field (the form is not accepted early).
+TEST_F(MaskeEdit, AChoiceKeepsTheFieldAndNoKeyIsLost)
+{
+  for (const bool custom : {false, true}) {
+    SCOPED_TRACE(custom ? "procedure" : "list");
+    std::string a, b, c;
+    openmask(1, 40, 2, 8, false);
+    masksetwrapmode(endonlast);
+    maddstring(1, 1, "A", a, 10, 10, "");
+    if (custom) {
+      maddcustomsel(1, 2, "B", b, 10, [](customrec& cr) { cr.s = "picked"; });
+    } else {
+      maddstring(1, 2, "B", b, 10, 10, "");
+      mappsel(false, "one\xF9" "two\xF9" "three\xF9" "four");
+    }
+    maddstring(1, 3, "C", c, 10, 10, "");
+    std::int32_t at = 0;
+    probe = [&] { at = fieldpos(); };
+    const std::vector<taste> pick =
+        custom ? std::vector<taste>{ext(60)} : std::vector<taste>{ext(60), keydown, keydown, keydown, keycr};
+    EXPECT_FALSE(run(std::vector<taste>{keydown} + pick + std::vector<taste>{kProbe, keycr} + chars("zbox.dom") +
+                     std::vector<taste>{kCtrlEnter}));
+    closemask();
+    EXPECT_EQ(at, 2);
+    EXPECT_EQ(a, "");
+    EXPECT_EQ(b, custom ? "picked" : "four");
+    EXPECT_EQ(c, "zbox.dom");
+  }
+}
+
 TEST_F(MaskeEdit, LongListOpensBesideALowField)
 {
   std::string s;
@@ -655,7 +687,7 @@ TEST_F(MaskeEdit, CustomSelectionProcedure)
   closemask();
   EXPECT_EQ(seen.s, "a");
   EXPECT_EQ(seen.fpos, 1);
-  EXPECT_EQ(at, 2);  // a choice moves on
+  EXPECT_EQ(at, 1);  // the cursor stays in the field
   EXPECT_EQ(s, "chosen");
 }
 
