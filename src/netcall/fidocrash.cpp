@@ -89,6 +89,8 @@ std::vector<std::string> words(const std::string& s)
 
 bool serverexists(const std::string& name) { return isbox(name); }
 
+bool nodelistopen() { return nodelist && nodelist->fopen; }
+
 }  // namespace
 
 std::string maskrequests(const std::string& files)
@@ -135,8 +137,14 @@ bool processcrash(BoxRec& bp, bool& crash, std::string& crashoutbuffer)
   }
   FidoAdr fa;
   splitfido(bp.boxname, fa, defaultzone);
-  crashoutbuffer = crashfile(bp.boxname);
   const std::string target = makefidoadr(fa, true);
+  // Only a node the nodelist knows is called: anything else would go to the
+  // host of the default server's settings.
+  if (!isfidonode(target)) {
+    trfehler(2115, 30);
+    return false;
+  }
+  crashoutbuffer = crashfile(bp.boxname);
   if (fidoisisdn(fa) && serverexists("99:99/98"))
     getcrashboxdata("99:99/98", &bp);
   else if (serverexists("99:99/99"))
@@ -346,8 +354,6 @@ void showrq(const std::string& s)
   }
   wrt(rdispx, rdispy + 1, forms(second, 61));
 }
-
-bool nodelistopen() { return nodelist && nodelist->fopen; }
 
 // The address dialog: a node address, "" on Esc.
 std::string askaddress()

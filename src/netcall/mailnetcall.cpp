@@ -1,5 +1,8 @@
 #include "netcall/mailnetcall.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 #include <memory>
@@ -12,6 +15,7 @@
 #include "base/settings.h"
 #include "base/strings.h"
 #include "convert/torvik/torvik.h"
+#include "msgformat/header.h"
 #include "msgformat/nettype.h"
 #include "netcall/consolekeys.h"
 #include "netcall/mailspool.h"
@@ -127,6 +131,57 @@ std::string splitpending(const std::string& pending, std::vector<std::string>& b
   return known;
 }
 
+// The record of the mails an SMTP server has accepted from the buffer
+// ppfile ("<buffer name>.SNT", one message id a line): written as each is
+// accepted, so that a run that is cut off (the program killed) leaves
+// behind which mails went out.
+std::string sentrecord(const std::string& ppfile)
+{
+  const std::size_t dot = ppfile.find_last_of('.');
+  const std::size_t sep = ppfile.find_last_of("\\/");
+  return (dot == std::string::npos || (sep != std::string::npos && dot < sep) ? ppfile : ppfile.substr(0, dot)) +
+         ".SNT";
+}
+
+void recordsent(const std::string& record, const std::string& id)
+{
+  const int fd = ::open(dospathnew(record).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  const std::string line = id + "\r\n";
+  if (fd < 0 || ::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()) || ::fsync(fd) != 0)
+    log("cannot record the sent mail " + id + " in " + record, 1);
+  if (fd >= 0) ::close(fd);
+}
+
+// The mails an earlier run got accepted before it was cut off leave the
+// buffer and lose their unsent flags; the rest stays for this run.
+void settlesent(const std::string& record, const std::string& ppfile, const std::string& box)
+{
+  if (!existf(record)) return;
+  std::set<std::string> sent;
+  {
+    std::ifstream in(dospath(record), std::ios::binary);
+    for (std::string l; std::getline(in, l);) {
+      if (!l.empty() && l.back() == '\r') l.pop_back();
+      if (!l.empty()) sent.insert(formmsgid(l));
+    }
+  }
+  if (existf(ppfile) && !sent.empty()) {
+    std::vector<std::string> notsent;
+    std::size_t done = 0;
+    forbufferheaders(ppfile, true, [&](const THeader& hd) {
+      if (sent.count(formmsgid(hd.msgid)))
+        ++done;
+      else
+        notsent.push_back(hd.msgid);
+    });
+    if (done > 0) {
+      log(std::to_string(done) + " mails were accepted by the server in a run that was cut off", 2);
+      clearsent(ppfile, box, notsent);
+    }
+  }
+  safedeletefile(record);
+}
+
 }  // namespace
 
 bool sendsmtpmails(const std::string& box, BoxRec* bp, const std::string& email, const std::string& ppfile)
@@ -134,6 +189,8 @@ bool sendsmtpmails(const std::string& box, BoxRec* bp, const std::string& email,
   if (bp->smtp_ip.empty()) return true;
   const std::string temp = ownpath + "SMTPTEMP";
   safedeletefile(temp);
+  const std::string record = sentrecord(ppfile);
+  settlesent(record, ppfile, box);
   if (!existf(ppfile) || _filesize(dospath(ppfile)) == 0) return true;
   // The SMTP batch.
   if (!outgoingtorfc(*bp, ppfile, temp, true)) {
@@ -167,6 +224,7 @@ bool sendsmtpmails(const std::string& box, BoxRec* bp, const std::string& email,
                                        static_cast<std::size_t>(std::max(smtp.toline, 0)));
       smtp.output(mcInfo, smtptext::res_postmsg, {number, std::min(100.0, (end + 2) * 100.0 / count)});
       smtp.postmail(batch, email.empty() ? from : email, to);
+      recordsent(record, id);
       accepted.insert(id);
       current = end + 1;
       ++number;
@@ -178,6 +236,7 @@ bool sendsmtpmails(const std::string& box, BoxRec* bp, const std::string& email,
   smtp.disconnect();
   if (ok) {
     clearsent(ppfile, box, {});
+    safedeletefile(record);
     safedeletefile(temp);
     return true;
   }
@@ -198,6 +257,7 @@ bool sendsmtpmails(const std::string& box, BoxRec* bp, const std::string& email,
     clearsent(ppfile, box, notsent);
     safedeletefile(temp);
   }
+  safedeletefile(record);
   if (unexpected) log("SMTP ended by an unexpected error", 1);
   return false;
 }

@@ -186,31 +186,37 @@ void clearunversandt(const std::string& puffer, const std::string& boxname, std:
   const bool zconnect = ntboxnetztyp(boxname) != 0;
   for (std::string& id : notsent) id = formmsgid(id);
   std::sort(notsent.begin(), notsent.end());
-  TFileStream f(puffer, fmOpenRead);
-  const int64_t fs = f.size();
   const uint16_t oldindex = dbgetindex(mbase);
   dbsetindex(mbase, 1);
   struct Restore {
     uint16_t ix;
     ~Restore() { dbsetindex(mbase, ix); }
   } restore{oldindex};
+  if (!forbufferheaders(puffer, zconnect, [&](const THeader& hd) {
+        ++outmsgs;
+        for (const std::string& emp : hd.empfaenger) clearunsent(emp, hd, boxname, notsent);
+      }))
+    tfehler(puffer + " corrupted!", 30);
+  dbflush(mbase);
+}
+
+bool forbufferheaders(const std::string& puffer, bool zconnect, const std::function<void(const THeader&)>& each)
+{
+  TFileStream f(puffer, fmOpenRead);
+  const int64_t fs = f.size();
   int64_t adr = 0;
   THeader hd;
   while (adr < fs - 3) {
-    ++outmsgs;
     f.setposition(adr);
     int64_t hdsize = 0;
     bool ok = true;
     hd = THeader();
     makeheader(zconnect, f, 0, hdsize, hd, ok, false, false);
-    if (!ok || hdsize <= 0 || (hd.empfaenger.empty() && hd.absender.empty())) {
-      tfehler(puffer + " corrupted!", 30);
-      break;
-    }
-    for (const std::string& emp : hd.empfaenger) clearunsent(emp, hd, boxname, notsent);
+    if (!ok || hdsize <= 0 || (hd.empfaenger.empty() && hd.absender.empty())) return false;
+    each(hd);
     adr += hdsize + hd.groesse;
   }
-  dbflush(mbase);
+  return true;
 }
 
 void sendnetzanruf(const std::string& logfile)

@@ -8,10 +8,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace dunrik {
+
+class THeader;
 
 // When set, the no-call windows do not apply (the timed netcall sets it).
 extern bool forcepoll;
@@ -43,6 +46,10 @@ bool outfilter(std::string& ppfile);
 // its flag goes). Stops at the first unreadable header.
 void clearunversandt(const std::string& puffer, const std::string& boxname,
                      std::vector<std::string> notsent = {});
+
+// Calls each with the header of every message of the buffer puffer, in
+// order; false at the first unreadable header.
+bool forbufferheaders(const std::string& puffer, bool zconnect, const std::function<void(const THeader&)>& each);
 
 // Posts the netcall log logfile as a message to the netcall board
 // (nothing when it is missing); the message is marked unread.

@@ -28,6 +28,7 @@
 #include "msgbase/viewstate.h"
 #include "msgformat/nettype.h"
 #include "netcall/ncservices.h"
+#include "nodelist/nodelistcfg.h"
 #include "platform/path.h"
 #include "transport/modem.h"
 #include "ui/cursor.h"
@@ -159,9 +160,15 @@ NetcallHooks::NetcallHooks()
     : pickbox([](const std::string& def) { return def; }),
       netcall_at([](const std::string&, const std::string& box) { netcall(true, box, false, false, false); }),
       crashtest([] {
-        if (!deffidobox.empty()) return true;
-        trfehler1(709, "Fido", 30);
-        return false;
+        if (deffidobox.empty()) {
+          trfehler1(709, "Fido", 30);
+          return false;
+        }
+        if (!nodelist || !nodelist->fopen) {
+          trfehler(2102, 30);
+          return false;
+        }
+        return true;
       }),
       pack([](const std::string& file, bool force) {
         debuglog("netcall", "hook not installed: pack " + (file.empty() ? std::string("the database files") : file) +

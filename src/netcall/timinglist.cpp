@@ -475,7 +475,20 @@ bool autotiming(std::int32_t tnr, bool callall, bool crashall, bool special, std
       trfehler(1006, 60);
     return false;
   }
-  if (r.netcalllist) makenetcallall();
+  // The marker files go with the run, also when it ends by an error.
+  struct Marks {
+    bool on;
+    explicit Marks(bool o) : on(o)
+    {
+      if (on) makenetcallall();
+    }
+    ~Marks()
+    {
+      if (on) removenetcallmarks();
+    }
+    Marks(const Marks&) = delete;
+    Marks& operator=(const Marks&) = delete;
+  } marks(r.netcalllist);
   const std::string zdat = zdate();
   std::string title = getres2(1016, 3);
   if (!r.netcalllist) title += " / #" + strs(r.nr);
@@ -518,7 +531,6 @@ bool autotiming(std::int32_t tnr, bool callall, bool crashall, bool special, std
       timedrunhooks.autoexec();
     }
   }
-  if (r.netcalllist) removenetcallmarks();
   return r.quit;
 }
 

@@ -65,7 +65,8 @@ struct TimedRun {
   std::string endtime;              // hh:mm:ss: the first entry runs then
   std::string day;                  // dd.mm.yy of the table
   bool netcalls = false;            // a call reached its server
-  std::array<std::string, 6> lastbusy{};  // per port 1..5: hh:mm:ss
+  // Per port 1..5: when the last call on it got no connection (hh:mm:ss).
+  std::array<std::string, 6> lastbusy{"00:00:00", "00:00:00", "00:00:00", "00:00:00", "00:00:00", "00:00:00"};
   bool ended = false;
   bool quit = false;                // ended by QUIT or QUIT_ONCE
   std::uint8_t errlevel = 0;

@@ -16,7 +16,9 @@
 #include "convert/torvik/torvik.h"
 #include "msgformat/nettype.h"
 #include "netcall/consolekeys.h"
+#include "msgformat/header.h"
 #include "netcall/loginscript.h"
+#include "netcall/mailspool.h"
 #include "netcall/ncservices.h"
 #include "netcall/netcalldriver.h"
 #include "netcall/progresswindow.h"
@@ -110,6 +112,9 @@ class UucpCall {
   const std::string spool_, numberfile_, received_;
   uint16_t uunumber_ = 1;
   std::string commandfile_;
+  // Ids of the messages the spool had no job numbers left for: they were
+  // not written and stay in the buffer.
+  std::vector<std::string> notqueued_;
 };
 
 std::string withsepa(const std::string& dir)
@@ -155,10 +160,7 @@ int UucpCall::run()
   }
   if (handedon) {
     log("sending upbuffer was successful, clearing unsent flags", 3);
-    if (existf(ppfile_)) {
-      clearunversandt(ppfile_, boxname_);
-      _era(ppfile_);
-    }
+    if (existf(ppfile_)) clearsent(ppfile_, boxname_, notqueued_);
   }
   return result;
 }
@@ -236,12 +238,24 @@ bool UucpCall::processoutgoingfiles()
     }
     fs::create_directories(dir, ec);
   }
+  notqueued_.clear();
   if (!existf(source) || _filesize(dospath(source)) == 0) return true;
-  const bool filtered = outfilter(source);
+  bool filtered = outfilter(source);
   if (errorlevel != 0) {
     log("output filter failed", 1);
     if (filtered) _era(source);
     return false;
+  }
+  // The converter leaves in its source what found no job number: it works
+  // on a copy, the buffer stays whole until the flags are cleared.
+  if (!filtered) {
+    const std::string copy = ownpath + "_puffer";
+    if (!copyfile(dospath(source), dospathnew(copy))) {
+      log("cannot copy " + source + " to " + copy, 1);
+      return false;
+    }
+    source = copy;
+    filtered = true;
   }
   {
     FrontTorvik t;
@@ -263,6 +277,11 @@ bool UucpCall::processoutgoingfiles()
     uunumber_ = t.uunumber;
     commandfile_ = t.commandfilename();
     writeuu();
+    if (const int64_t left = t.messagesleft(); left > 0) {
+      forbufferheaders(source, true, [&](const THeader& hd) { notqueued_.push_back(hd.msgid); });
+      log(std::to_string(left) + " messages found no job number, they stay unsent", 1);
+      trfehler1(738, std::to_string(left), 30);
+    }
   }
   if (filtered) _era(source);
   return true;

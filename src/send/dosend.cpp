@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 
+#include "app/boxpar.h"
 #include "app/files.h"
 #include "app/language.h"
 #include "app/startchecks.h"
@@ -566,6 +567,13 @@ void SendRun::loadboxdata(const std::string& boxname)
     fqdn_ = sdata->fqdn.empty() ? dbreadstr(d, "FQDN") : sdata->fqdn;
     if (sdata->replyto.empty()) sdata->replyto = dbreadstr(d, "ReplyTo");
   });
+  // A Fido point sends from the address its calls present: the point
+  // number of the server's settings.
+  if (s.netztyp == nt_fido && existf(boxparfilename(boxfile_))) {
+    BoxRec b;
+    readbox(nt_fido, boxfile_, &b);
+    pointname_ = b.pointname;
+  }
   betrlen = ntbetrefflen(s.netztyp);
   if (isrfcnet(s.netztyp) && umlaute == 2) umlaute = 0;
 }

@@ -69,6 +69,11 @@ done
 # A netmail to the node's sysop in the outgoing buffer.
 printf 'EMP: Tester@2:5020/999\r\nABS: Max Muster@2:5020/999.1 (Max Muster)\r\nBET: Netmail to the node\r\nEDA: 20261210120000W+0\r\nMID: 2:5020/999.1 e2e00001\r\nLEN: 7\r\n\r\nHello\r\n' > "$home/$base.PP"
 
+# A nodelist (crash calls need one); the program indexes it at its start.
+mkdir -p "$home/FIDO"
+printf 'Zone,2,Europe,Somewhere,Coordinator,00-00,300,CM\r\nHost,5020,Net_5020,Moscow,Host,7-095-1,9600,CM\r\n,999,Binkd_Test,Loopback,Tester,7-095-2,9600,CM,XA\r\n' > "$home/FIDO/NODELIST.045"
+printf 'Listfile=NODELIST.###\r\nNumber=45\r\nDoDiff=N\r\nFormat=1\r\n\r\n' > "$home/FIDO/NODELST.CFG"
+
 # Netcall, Single: the only server is called at once.
 netcallsingle
 # Our packet arrives in an ARCmail bundle (the server's packer is zip).
@@ -85,6 +90,8 @@ if grep -rq secret "$home/LOG" "$work/debug.txt" 2>/dev/null; then echo "the pas
 # Fido, Request, Crash without a target: the pick list of the nodes with
 # pending work (a crash wish and requests asked for once, and plain
 # requests), then the address dialog; Esc there calls nobody.
+for i in $(seq 300); do [ -f "$home/FIDO/NODELIST.IDX" ] && break; sleep 0.1; done
+[ -f "$home/FIDO/NODELIST.IDX" ] || { echo "no nodelist index"; exit 1; }
 printf '2:240/5\r\n\xaecrash\xaf\r\n>FILES.ZIP\r\nNEW.TXT\r\n\r\n1:2/3\r\nHELLO.TXT\r\n\r\n' > "$home/REQUEST.DAT"
 tm send-keys -t demo F10
 tm send-keys -t demo f

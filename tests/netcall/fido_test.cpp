@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "../convert/crashmail_peer.h"
+#include "../nodelist/nodeindex_fixture.h"
 #include "../transport/binkd_peer.h"
 #include "../transport/binkp_session.h"
 #include "../objcom/testline.h"
@@ -31,6 +32,7 @@
 #include "netcall_fixture.h"
 #include "nodelist/fidorequest.h"
 #include "nodelist/nodelistcfg.h"
+#include "nodelist/nodelookup.h"
 
 namespace dunrik {
 namespace {
@@ -366,23 +368,34 @@ TEST_F(FidoTest, CrashTargets)
   });
   withtable("SYSTEME", [](DB d) {
     dbappend(d);
-    dbwritestr(d, "name", "1:2/3");
+    dbwritestr(d, "name", "2:240/1");
     dbwritestr(d, "fs-passwd", "frq");
   });
+  test::FidoDirScope fidodir;
+  fidodir.nodeandbosslists();
+  opennodeindex(fidodir.fido("NODELIST.IDX").string());
   // A plain address: the template's settings, crash fields prepared.
   BoxRec b = *boxpar;
-  b.boxname = "1:2/3";
+  b.boxname = "2:240/1";
   bool crash = true;
   std::string buffer;
   ASSERT_TRUE(processcrash(b, crash, buffer));
   EXPECT_TRUE(crash);
-  EXPECT_EQ(buffer, crashfile("1:2/3"));
-  EXPECT_EQ(b.boxname, "1:2/3");
+  EXPECT_EQ(buffer, crashfile("2:240/1"));
+  EXPECT_EQ(b.boxname, "2:240/1");
   EXPECT_EQ(b.conn_ip, "10.0.0.1");
   EXPECT_TRUE(b.uparcer.empty());
   EXPECT_TRUE(b.additionalservers.empty());
   EXPECT_TRUE(b.f4d);
   EXPECT_EQ(b.passwort, "frq");
+  // An address the nodelist lacks is not called.
+  b = *boxpar;
+  b.boxname = "2:5020/7";
+  crash = true;
+  buffer.clear();
+  EXPECT_FALSE(processcrash(b, crash, buffer));
+  EXPECT_EQ(errors, std::vector<std::string>{"E2115"});
+  EXPECT_TRUE(buffer.empty());
   // A configured server: an ordinary call.
   b = *boxpar;
   b.boxname = kBox;

@@ -91,6 +91,29 @@ class MailNetcall : public test::NetcallFixture {
   }
 };
 
+// A netcall in a child process, killed (SIGKILL) where arm decides; true
+// when it died so. The parent's base is closed meanwhile.
+bool killedcall(MailNetcall& t, const std::function<void()>& arm, const std::function<bool()>& call)
+{
+  closeablage();
+  closedatabases();
+  flushdebuglog();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    opendatabases();
+    getfieldnumbers();
+    arm();
+    call();
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  opendatabases();
+  getfieldnumbers();
+  (void)t;
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
 // --- SMTP ---
 
 struct SmtpServer {
@@ -185,6 +208,57 @@ TEST_F(MailNetcall, SmtpFailingMidwayKeepsOnlyTheMailsNotAccepted)
   EXPECT_EQ(unsent(), 0);
 }
 
+// Killed while the server holds back its answer to the third mail: the two
+// it accepted before are not sent again; the next call sends the rest.
+TEST_F(MailNetcall, SmtpKilledMidBatchSendsEachMailOnce)
+{
+  if (!haveaiosmtpd()) GTEST_SKIP() << "python3-aiosmtpd not installed (scripts/packages.d/mailpeers.txt)";
+  mailbox(nt_pop3, [&](BoxRec& b) { b.smtp_ip = "127.0.0.1"; });
+  std::string pp;
+  for (const char* who : {"ann", "bob", "cid", "dan"})
+    pp += zmsg(std::string(who) + "@peer.example", std::string("To ") + who, std::string(who) + "1@box.de");
+  storeoutgoing(pp);
+  spit(path("MAIL.PP"), pp);
+  auto setport = [&](int p) {
+    BoxRec b;
+    readbox(nt_pop3, "MAIL", &b);
+    b.smtp_port = p;
+    ASSERT_TRUE(writebox("MAIL", &b));
+  };
+  {
+    SmtpServer s({"--hang-after", "2"});
+    ASSERT_GT(s.peer->port(), 0);
+    setport(s.peer->port());
+    const std::string record = path("MAIL.SNT");
+    EXPECT_TRUE(killedcall(
+        *this,
+        [record] {
+          std::thread([record] {
+            for (int i = 0; i < 300000; ++i) {
+              std::ifstream in(record);
+              const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+              if (std::count(text.begin(), text.end(), '\n') >= 2) break;
+              ::usleep(100);
+            }
+            ::raise(SIGKILL);
+          }).detach();
+        },
+        [&] { return call(); }));
+    s.peer->stop();
+    EXPECT_EQ(s.recipients(), (std::vector<std::string>{"ann@peer.example", "bob@peer.example"}));
+  }
+  EXPECT_EQ(unsent(), 4);
+  SmtpServer s({});
+  ASSERT_GT(s.peer->port(), 0);
+  setport(s.peer->port());
+  EXPECT_TRUE(call());
+  s.peer->stop();
+  EXPECT_EQ(s.recipients(), (std::vector<std::string>{"cid@peer.example", "dan@peer.example"}));
+  EXPECT_EQ(unsent(), 0);
+  EXPECT_FALSE(exists("MAIL.PP"));
+  EXPECT_FALSE(exists("MAIL.SNT"));
+}
+
 // --- POP3 ---
 
 class Pop3Netcall : public MailNetcall {
@@ -272,29 +346,6 @@ TEST_F(Pop3Netcall, ACallCutOffAnywhereLeavesEveryMailOnceInTheBase)
   EXPECT_EQ(subjects(), (std::vector<std::string>{"Mail 1", "Mail 2", "Mail 3", "Mail 4", "Mail 5"}));
   EXPECT_EQ(slurp(path("MAIL.UDL")), known);
   EXPECT_FALSE(exists("SPOOL/MAIL.INC/PENDING"));
-}
-
-// A netcall in a child process, killed (SIGKILL) where arm decides; true
-// when it died so. The parent's base is closed meanwhile.
-bool killedcall(MailNetcall& t, const std::function<void()>& arm, const std::function<bool()>& call)
-{
-  closeablage();
-  closedatabases();
-  flushdebuglog();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    opendatabases();
-    getfieldnumbers();
-    arm();
-    call();
-    ::_exit(0);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  opendatabases();
-  getfieldnumbers();
-  (void)t;
-  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
 TEST_F(Pop3Netcall, KilledDuringTheFetchAndTheImportEveryMailArrivesOnce)

@@ -7,6 +7,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/fileio.h"
@@ -15,6 +16,7 @@
 #include "msgformat/nettype.h"
 #include "netcall/ncservices.h"
 #include "netcall/netcalldriver.h"
+#include "nodelist/nodelistcfg.h"
 #include "netcall_fixture.h"
 #include "base/appservices.h"
 #include "msgbase/hooks.h"
@@ -321,7 +323,14 @@ TEST_F(NetcallDriverTest, CrashCallsAreNotRecorded)
     writelog(c, "crash");
     return 0;
   });
+  // Without a nodelist no node is called.
   EXPECT_TRUE(netcall(true, "2:240/5", false, false, true));
+  EXPECT_TRUE(address.empty());
+  EXPECT_EQ(errors, std::vector<std::string>{"E2102"});
+  std::unique_ptr<TNodeList> saved = std::exchange(nodelist, std::make_unique<TNodeList>());
+  nodelist->fopen = true;
+  EXPECT_TRUE(netcall(true, "2:240/5", false, false, true));
+  nodelist = std::move(saved);
   EXPECT_EQ(address, "2:240/5");
   EXPECT_TRUE(netcall_connect);
   EXPECT_FALSE(exists("TIMING.DAT"));

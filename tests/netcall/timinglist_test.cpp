@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <map>
+#include <stdexcept>
 
 #include "app/cmdline.h"
 #include "app/startup.h"
@@ -189,6 +190,32 @@ TEST_F(TimingTest, PortPauseAfterACallWithoutConnection)
   EXPECT_EQ(r.endtime, "10:02:00");  // B waits for the pause of the port A got no connection on
   r.pass("");
   EXPECT_EQ(calls.size(), 1u);
+}
+
+TEST_F(TimingTest, ThePortPauseBeforeAnyCallWithoutConnection)
+{
+  // The dial lock is on (its default): calls that all reach their servers
+  // run one after the other at once.
+  comn[0].postsperre = true;
+  at(2026, 12, 16, 10, 0);
+  TimedRun r;
+  r.liste = {line("09:00", "12:00", "NETCALL A"), line("09:00", "12:00", "NETCALL B"),
+             line("09:00", "12:00", "NETCALL C")};
+  r.begin_day();
+  ok = connect = true;
+  for (int i = 0; i < 3; ++i) ASSERT_NO_THROW(r.pass(""));
+  EXPECT_EQ(calls, (std::vector<std::string>{"A@10:00:00", "B@10:00:00", "C@10:00:00"}));
+  EXPECT_EQ(r.lastbusy[1], "00:00:00");
+}
+
+TEST_F(TimingTest, TheMarkersGoWhenTheRunEndsByAnError)
+{
+  at(2026, 12, 16, 10, 0);
+  spit(path("NETCALL.DAT"), "A B\r\n");
+  timedrunhooks.netcall.install([](const std::string&, bool, bool&) -> bool { throw std::runtime_error("broken"); });
+  EXPECT_THROW(autotiming(-1, true, false, true, 1), std::runtime_error);
+  EXPECT_FALSE(exists("NETCALL.ALL"));
+  EXPECT_FALSE(exists("NETCALL.END"));
 }
 
 TEST_F(TimingTest, RetryAfterTheLastMinuteIsNeverReached)

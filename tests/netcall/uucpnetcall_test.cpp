@@ -14,7 +14,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "../objcom/logged.h"
@@ -28,6 +30,7 @@
 #include "netcall/netcalldriver.h"
 #include "netcall/uucpnetcall.h"
 #include "convert/torvik/torvik.h"
+#include "convert/torvik/uucp_spool.h"
 #include "netcall_fixture.h"
 #include "platform/path.h"
 
@@ -326,6 +329,47 @@ TEST_P(UucpDiskPollTest, StartAndEndPrograms)
   EXPECT_EQ(exists("FAREND.PP"), !c.converted);
   EXPECT_EQ(unsent(), c.converted ? 0 : 3);
   EXPECT_TRUE(errors.empty()) << errors[0];
+}
+
+// The spool has job numbers left for the first mail only: that one is
+// written and loses its unsent flag; the second mail and the article stay
+// unsent in the buffer, with a message saying so.
+class UucpJobNumbersTest : public test::NetcallFixture {};
+
+TEST_F(UucpJobNumbersTest, WhatFindsNoNumberStaysUnsent)
+{
+  ASSERT_EQ(::chdir(dir.c_str()), 0);
+  for (const char* d : {"SPOOL", "FILES", "BAD", "IN", "OUT"}) fs::create_directories(path(d));
+  addbox("farend", "FAREND", nt_uucp, [&](BoxRec& b) {
+    b.pointname = "dunrik";
+    b.username = "joe";
+    b.uparcer.clear();
+    b.sysopmode = true;
+    b.sysopinp = path("IN") + "\\";
+    b.sysopout = path("OUT") + "\\";
+  });
+  storeoutgoing(kOutgoing);
+  spit(path("FAREND.PP"), kOutgoing);
+  installuucpfrontend();
+  // Jobs of earlier runs hold every number but 0, 1 and 2: the command
+  // file and one mail job fit.
+  for (int n = 3; n <= 0xFFFF; ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "D-%04X.OUT", n);
+    std::ofstream(path("OUT/") + name);
+  }
+  EXPECT_TRUE(netcall(true, "farend", false, false, false));
+  EXPECT_EQ(errors, std::vector<std::string>{"E738 2"});
+  EXPECT_EQ(unsent(), 2);
+  const std::string rest = slurp(path("FAREND.PP"));
+  EXPECT_EQ(rest.find("First mail"), std::string::npos);
+  EXPECT_NE(rest.find("Second mail"), std::string::npos);
+  EXPECT_NE(rest.find("An article"), std::string::npos);
+  std::string jobs;
+  for (const std::string& n : test::listdir(path("OUT")))
+    if (zcrfc::spooljobnumber(n) < 3) jobs += slurp(path("OUT/" + n));
+  EXPECT_NE(jobs.find("ann@farend.example"), std::string::npos);
+  EXPECT_EQ(jobs.find("bob@farend.example"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, UucpDiskPollTest,

@@ -9,6 +9,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "app/boxpar.h"
 #include "base/resource.h"
 #include "base/strings.h"
 #include "dosend_fixture.h"
@@ -182,6 +183,29 @@ TEST_F(DoSend, FidoCrashMailGoesToTheNodesBufferAndMarksIt)
   ASSERT_TRUE(dosend(args(true, text("d.txt", "Later\r\n"), empf, "Later")));
   EXPECT_EQ(readbuffer(buffer("FBOX.PP")).size(), 1u);
   EXPECT_EQ(readbuffer(buffer(cp)).size(), 1u);
+}
+
+// A Fido point whose point number stands in the server's settings sends
+// from the address its calls present, in the sender and in the id.
+TEST_F(DoSend, AFidoPointSendsFromItsFullAddress)
+{
+  setbox("2:240/1", 30, "Hans Maus", "", "", "Hans Maus", "FBOX");
+  BoxRec b;
+  defaultboxpar(30, &b);
+  b.boxname = "2:240/1";
+  b.pointname = "7";
+  ASSERT_TRUE(writebox("FBOX", &b));
+  for (const bool pm : {true, false}) {
+    sendstate.forcebox = "2:240/1";
+    if (!pm) addboardin("/FIDO/TEST", "2:240/1");
+    ASSERT_TRUE(dosend(args(pm, text("p.txt", "Hi\r\n"), pm ? "Hein Bloed@2:240/5" : "A/FIDO/TEST", "Point")));
+  }
+  const auto msgs = readbuffer(buffer("FBOX.PP"));
+  ASSERT_EQ(msgs.size(), 2u);
+  for (const BufferMsg& m : msgs) {
+    EXPECT_EQ(m.get("ABS"), "Hans Maus@2:240/1.7 (Hans Maus)");
+    EXPECT_EQ(m.get("MID").rfind("2:240/1.7 ", 0), 0u) << m.get("MID");
+  }
 }
 
 // A recipient whose entry asks for encryption never gets the text in clear:

@@ -5,10 +5,11 @@
 # NNNN.eml (the text as received, dot-stuffing undone).
 #
 #   smtp_aiosmtpd.py OUTDIR [--user U --password P] [--exclude MECH ...]
-#                    [--refuse-sender ADDR] [--refuse-rcpt ADDR]
+#                    [--refuse-sender ADDR] [--refuse-rcpt ADDR] [--hang-after N]
 #
 # With a user, AUTH is required (LOGIN and PLAIN built in, CRAM-MD5 added
-# here); --exclude removes mechanisms from the EHLO offer. It ends on
+# here); --exclude removes mechanisms from the EHLO offer. With --hang-after
+# N the server stores N mails and then never answers the next MAIL FROM. It ends on
 # SIGTERM, or by itself after --lifetime seconds (default 120).
 import argparse
 import asyncio
@@ -33,6 +34,7 @@ ap.add_argument("--password")
 ap.add_argument("--exclude", action="append", default=[])
 ap.add_argument("--refuse-sender")
 ap.add_argument("--refuse-rcpt")
+ap.add_argument("--hang-after", type=int)
 ap.add_argument("--lifetime", type=float, default=120)
 args = ap.parse_args()
 
@@ -42,6 +44,8 @@ class Handler:
         self.count = 0
 
     async def handle_MAIL(self, server, session, envelope, address, mail_options):
+        if args.hang_after is not None and self.count >= args.hang_after:
+            await asyncio.sleep(3600)
         if args.refuse_sender and address == args.refuse_sender:
             return "553 5.1.8 sender refused"
         envelope.mail_from = address

@@ -369,6 +369,7 @@ void TTORVIK::ztou()
       queuecompressfile(RSMTP);
   }
   if (cmdfile && !cmdfile->close()) ioexcept<TORVIKException>();
+  cmdfile.reset();  // closed: the closer at the end has nothing left to close
   // The messages that found no job numbers stay in the buffer, the others
   // leave it: no message goes out twice or is lost.
   if (restat >= 0) {
