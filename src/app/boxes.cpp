@@ -1,5 +1,8 @@
 #include "app/boxes.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "app/appscreen.h"
 #include "app/cmdline.h"
 #include "app/colours.h"
@@ -204,15 +207,43 @@ bool _errsound()
 
 // --- error boxes ---------------------------------------------------------------
 
+namespace {
+
+// A text too long for one row of the screen, broken at blanks into rows of
+// at most width characters (a word longer than a row is cut into pieces).
+std::vector<std::string> boxrows(const std::string& text, std::size_t width)
+{
+  std::vector<std::string> rows;
+  std::string rest = text;
+  while (rest.size() > width) {
+    std::size_t cut = rest.rfind(' ', width);
+    if (cut == std::string::npos || cut == 0) cut = width;
+    rows.push_back(rest.substr(0, cut));
+    rest.erase(0, cut);
+    if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+  }
+  rows.push_back(rest);
+  return rows;
+}
+
+}  // namespace
+
 void _fehler(const std::string& text, bool note)
 {
   debuglog("_fehler", text, 1);
-  const std::string s = cut(text, screenwidth - 6);
+  // What does not fit into one row goes on in the rows below, never past
+  // the screen's edge; at most as many rows as the screen leaves.
+  std::vector<std::string> rows = boxrows(text, static_cast<std::size_t>(std::max(10, screenwidth - 6)));
+  const std::size_t maxrows = static_cast<std::size_t>(std::max(1, screenlines - 6));
+  if (rows.size() > maxrows) rows.resize(maxrows);
+  std::size_t wdt = 0;
+  for (const std::string& r : rows) wdt = std::max(wdt, r.size());
   savecursor();
   const std::uint8_t attr = textattr;
   std::int32_t x = 0, y = 0;
-  boxes::msgbox(static_cast<std::int32_t>(s.size()) + 6, 5, note ? _hinweis_ : _fehler_, x, y);
-  mwrt(x + 3, y + 2, s);
+  boxes::msgbox(static_cast<std::int32_t>(wdt) + 6, static_cast<std::int32_t>(rows.size()) + 4,
+                note ? _hinweis_ : _fehler_, x, y);
+  for (std::size_t i = 0; i < rows.size(); ++i) mwrt(x + 3, y + 2 + static_cast<std::int32_t>(i), rows[i]);
   boxes::errsound();
   wait(curoff);
   boxes::closebox();
@@ -246,10 +277,11 @@ void tfehler(const std::string& text, std::int32_t seconds)
 {
   debuglog("_fehler", text, 1);
   std::int32_t x = 0, y = 0;
-  msgbox(static_cast<std::int32_t>(text.size()) + 16, 5, _fehler_, x, y);
+  const std::string shown = cut(text, screenwidth - 16);
+  msgbox(static_cast<std::int32_t>(shown.size()) + 16, 5, _fehler_, x, y);
   const std::uint16_t sec = secs(seconds);
   moff();
-  wrt(x + 3, y + 2, cut(text, screenwidth - 16) + "  \x04  " + formi(sec / 60, 2) + ":" + formi(sec % 60, 2));
+  wrt(x + 3, y + 2, shown + "  \x04  " + formi(sec / 60, 2) + ":" + formi(sec % 60, 2));
   mon();
   gotoxy(wherex - 5, wherey);
   errsound();

@@ -211,9 +211,9 @@ void menuconfiganzeigezeilen(View& v)
   sysgetmaxscreensize(maxl, maxc);
   int32_t zl = screenlines, sp = screenwidth;
   int x = 0, y = 0;
-  boxes::dialog(30, 4, "Bildschirmgr\x94\xE1" "e einstellen", x, y);
-  maddint(3, 2, "Zeilen  ", zl, 6, 4, 25, std::max<int32_t>(25, maxl));
-  maddint(3, 3, "Spalten ", sp, 6, 4, 80, std::max<int32_t>(80, maxc));
+  boxes::dialog(30, 4, getres2(2722, 1), x, y);
+  maddint(3, 2, getres2(2722, 2), zl, 6, 4, 25, std::max<int32_t>(25, maxl));
+  maddint(3, 3, getres2(2722, 3), sp, 6, 4, 80, std::max<int32_t>(80, maxc));
   bool brk = false;
   readmask(brk);
   enddialog();

@@ -87,7 +87,9 @@ class View {
       case 26: labelled(gr(29), pgptext()); break;
       case 27: labelled(gr(32), hd_.homepage); break;
       case 28:
-        if (d_.part && d_.part->part > 0) out(gr(33) + strs(d_.part->part) + gr(34) + strs(d_.part->parts));
+        // The part's place in the part list counts from 1 for the reader.
+        if (d_.part && d_.part->parts > 1)
+          out(gr(33) + strs(d_.part->part + 1) + gr(34) + strs(d_.part->parts));
         break;
       case 29: custom(mheadercustom[0], hd_.cust1); break;
       case 30: custom(mheadercustom[1], hd_.cust2); break;

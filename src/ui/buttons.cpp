@@ -186,9 +186,11 @@ std::int32_t readbutton(std::int32_t x, std::int32_t y, std::int32_t abs, std::s
 bool readjnesc(const std::string& txt, bool def, bool& brk)
 {
   brk = false;
+  // A question text that already ends in "?" gets no second one.
+  const std::string q = !txt.empty() && txt.back() == '?' ? txt : txt + "?";
   std::int32_t x = 0, y = 0;
-  diabox(std::max<std::int32_t>(22, static_cast<std::int32_t>(txt.size()) + 5), 5, "", x, y);
-  mwrt(x + 2, y + 1, txt + "?");
+  diabox(std::max<std::int32_t>(22, static_cast<std::int32_t>(q.size()) + 4), 5, "", x, y);
+  mwrt(x + 2, y + 1, q);
   taste k;
   const std::int32_t r = readbutton(x + 2, y + 3, 2, getres(107), def ? 1 : 2, true, k);
   boxes::closebox();

@@ -31,8 +31,8 @@ extern std::int32_t rbx, rby;
 std::int32_t readbutton(std::int32_t x, std::int32_t y, std::int32_t abs, std::string buttons,
                         std::int32_t def, bool homeend, taste& retkey);
 
-// The yes/no question box: txt + "?" and the buttons of text 107 (yes,
-// no), the default one selected. Enter chooses it; Esc gives false.
+// The yes/no question box: txt + "?" (none when txt ends in one) and the
+// buttons of text 107 (yes, no), the default one selected. Enter chooses it; Esc gives false.
 bool readjn(const std::string& txt, bool def);
 // The same; Esc gives false with brk set (brk is false otherwise).
 bool readjnesc(const std::string& txt, bool def, bool& brk);

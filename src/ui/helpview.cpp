@@ -15,6 +15,7 @@
 #include "ui/cursor.h"
 #include "ui/helpformat.h"
 #include "ui/keyloop.h"
+#include "ui/lister.h"
 #include "ui/mouse.h"
 #include "ui/screenoutput.h"
 #include "base/resets.h"
@@ -378,7 +379,10 @@ void disppage(int sel)
   if (!h.noheader) {
     const int tw = std::max(0, h.wdt - 7);
     const std::string title = h.lines > 0 ? stripmarkers(h.z[0]).substr(0, static_cast<std::size_t>(tw)) : "";
-    fwrt(h.x, h.y, "Hilfe: ");
+    // "Help: " in the language of the texts (the word the lister's status
+    // line shows behind "F1-"), cut so that the title keeps the row's width.
+    const std::string label = (listhelpstr + ": ").substr(0, 7);
+    fwrt(h.x, h.y, label + std::string(7 - label.size(), ' '));
     attrtxt(h.headhigh && color ? static_cast<std::uint8_t>((h.normcolor & 0xf0) | 0x0f) : h.normcolor);
     fwrt(h.x + 7, h.y, title);
     attrtxt(h.normcolor);

@@ -82,6 +82,31 @@ TEST_F(AppBoxes, ErrorAndNoteBoxes)
   EXPECT_EQ(readlog(), "");  // the error box itself writes no log line
 }
 
+TEST_F(AppBoxes, ErrorBoxBreaksATextWiderThanTheScreen)
+{
+  // 90 characters: more than the 74 a row of the box holds on 80 columns.
+  const std::string text = "Reply tree: the message has references that point to " +
+                           std::string("messages no longer in the base at all");
+  ASSERT_GT(text.size(), 74u);
+  std::vector<std::string> rows;
+  play({"x"}, [&] {
+    for (int y = 1; y <= 25; ++y) rows.push_back(cells(1, y, 80));
+  });
+  _fehler(text, false);
+  ASSERT_EQ(rows.size(), 25u);
+  // Every word is on the screen, inside the box's frame (columns 4 to 77).
+  std::string shown;
+  for (const std::string& r : rows) {
+    const std::string inner = r.substr(3, 74);
+    if (inner.find("Reply tree") != std::string::npos || !shown.empty()) shown += inner + " ";
+  }
+  std::string words;
+  for (char ch : shown)
+    if (ch != ' ' || (!words.empty() && words.back() != ' ')) words += ch;
+  EXPECT_EQ(words.substr(0, text.size()), text);
+  EXPECT_EQ(wpp(), 0);
+}
+
 TEST_F(AppBoxes, FormFieldShapes)
 {
   play({"x", "x", "x"});

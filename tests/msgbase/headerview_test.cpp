@@ -210,7 +210,12 @@ TEST_F(HeaderView, SmallItems)
   part.parts = 3;
   HeaderViewData d;
   d.part = &part;
-  EXPECT_EQ(view({10, 28}, d), (V{gr(12) + "part.txt", gr(33) + "2" + gr(34) + "3"}));
+  EXPECT_EQ(view({10, 28}, d), (V{gr(12) + "part.txt", gr(33) + "3" + gr(34) + "3"}));
+  part.part = 0;  // the first of two parts
+  part.parts = 2;
+  EXPECT_EQ(view({28}, d), V{gr(33) + "1" + gr(34) + "2"});
+  part.parts = 1;  // a message of one part names none
+  EXPECT_EQ(view({28}, d), V{});
   hd.attrib = 0x0002 | 0x0010 | 0x2000;
   EXPECT_EQ(view({11}), V{gr(21) + "Crash, File-Attach" + getres2(363, 2)});
   hd.attrib = 0x1000;
