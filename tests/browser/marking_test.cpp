@@ -128,6 +128,20 @@ TEST_F(Marking, HoldFlagsToggleAndMoveDown)
   again();
   EXPECT_FALSE(play(kViewBoards, "<Down><Enter>hh"));
   EXPECT_EQ(cursorline(1), 3);
+  // On the last line the message there becomes the top line, the cursor
+  // stands on line 2.
+  std::string down;
+  for (int i = 1; i < bs.actgl; ++i) down += "<Down>";
+  for (const char* key : {"h", "l"}) {
+    SCOPED_TRACE(key);
+    again();
+    ASSERT_FALSE(play(kViewBoards, "<Down><Enter>" + down));
+    ASSERT_EQ(cursorline(1), bs.actgl);
+    const int32_t last = bs.disprec[bs.actgl];
+    EXPECT_FALSE(play(kViewBoards, std::string("<Down><Enter>") + down + key));
+    EXPECT_EQ(bs.disprec[1], last);
+    EXPECT_EQ(cursorline(1), 2);
+  }
 }
 
 TEST_F(Marking, UnmarkingInTheMarkList)

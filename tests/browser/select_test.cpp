@@ -3,11 +3,15 @@
 // the pick-view protocol, read mode 1, newest first, the menu keys, the
 // quick search, the end keys, the reply tree's positions, and the two
 // safety rules (the list height clamp, a command's error).
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "app/colours.h"
 #include "browser_fixture.h"
 #include "msgbase/marks.h"
+#include "ui/keyloop.h"
 
 namespace dunrik::test {
 namespace {
@@ -157,6 +161,71 @@ TEST_F(Browser, ReadModeOneKeepsAMessageJustRead)
   EXPECT_EQ(row(4).substr(0, 15), " Unread  -  /DU");
   EXPECT_EQ(subject(18), "Talk 28");
   EXPECT_EQ(subject(19), "Talk 30");
+}
+
+TEST_F(Browser, KeyHelpLineOfEachView)
+{
+  // The key-help line (row 2) names the commands of the view in front.
+  struct Case {
+    bool ext;
+    std::string keys, shown;
+  } cases[] = {
+      {false, "", "Search  Read  New  Info"},
+      {true, "", "Search  Edit  New  Delete"},
+      {false, "<Down><Enter>", "Search  Read  Answer  Forward  Hold  Kill  ^Print"},
+      {false, "<Tab><Down><Down><Down><Enter>", "Search  Read  Answer  Info"},
+      {true, "<Tab>", "Search  Edit"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    bs.dispext = c.ext;
+    EXPECT_FALSE(play(kViewBoards, c.keys));
+    EXPECT_EQ(row(2).substr(0, 2 + c.shown.size()), "  " + c.shown);
+    resetbrowserstate();
+  }
+  bs.dispext = false;
+}
+
+TEST_F(Browser, KeyProceduresSeeTheMessageUnderTheCursor)
+{
+  // A key procedure of the key wait (as the node lookup on Alt-N) finds
+  // the message table on the cursor line, also in a list just entered.
+  int32_t seen = 0;
+  altproc[1] = AltProcEntry{taste{'\0', 0x31}, [&seen] { seen = dbrecno(mbase); }, false};
+  const std::pair<std::string, int> cases[] = {{"<Down><Enter><Alt-N>", 1}, {"<Down><Enter><Down><Down><Alt-N>", 3}};
+  for (const auto& [keys, line] : cases) {
+    SCOPED_TRACE(keys);
+    seen = 0;
+    EXPECT_FALSE(play(kViewBoards, keys));
+    EXPECT_EQ(seen, bs.disprec[line]);
+    resetbrowserstate();
+  }
+  altproc[1] = {};
+}
+
+TEST_F(Browser, FunctionKeyProgramsGetTheMessageUnderTheCursor)
+{
+  // Shift-F1 copies the file of $FILE: in a message list the message
+  // under the cursor; elsewhere error 401 and nothing runs.
+  const FKeyEntry saved = fkeys[1][0];
+  const std::string got = dir + "/got.txt";
+  fkeys[1][0] = FKeyEntry{};
+  fkeys[1][0].prog = "cp $FILE " + got;
+  fkeys[1][0].bname = true;
+  EXPECT_FALSE(play(kViewBoards, "<Down><Enter><Down><Shift-F1>"));
+  std::ifstream in(got, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(text.find("Talk 02"), std::string::npos) << text;
+  std::filesystem::remove(got);
+  resetbrowserstate();
+  // The keys run out while the error box waits.
+  EXPECT_FALSE(play(kViewBoards, "<Shift-F1>"));
+  bool shown = false;
+  for (int y = 1; y <= screenlines; ++y)
+    shown = shown || row(y).find("The program needs a message under the cursor in a message list.") != std::string::npos;
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(std::filesystem::exists(got));
+  fkeys[1][0] = saved;
 }
 
 class EmptyBrowser : public Browser {
