@@ -5,6 +5,7 @@
 
 #include "app/colours.h"
 #include "base/numfmt.h"
+#include "browser/smallcommands.h"
 #include "browser_fixture.h"
 #include "msgbase/marks.h"
 
@@ -138,6 +139,7 @@ TEST_F(LineForms, BoardMarkersFollowTheReadModeChosenInTheList)
 {
   // Opened since a date; Alt-L switches to unread only (and back to all)
   // while the list stays open: the markers follow at once.
+  installsmallcommands();
   ubaddmark(FixtureBase::boardrec("A/DUNRIK/SIZES"));
   const std::pair<std::string, std::string> cases[] = {
       {"<Alt-L><Up><Enter>", "\xe2\x96\xa0\xc2\xbb /DUNRIK/SIZES"},

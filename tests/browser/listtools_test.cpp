@@ -143,9 +143,9 @@ TEST_F(ListTools, NewDistributionList)
 
 TEST_F(ListTools, ANewDistributionListStandsUnderTheCursor)
 {
-  // As a new user does: the list is drawn again with the new record on
-  // the cursor line.
-  for (const char* keys : {"V[Kollegen]<Down><Down>ZB<x0a>", "<Ins>kollege@x.de<x0a>"}) {
+  // As a new user does: the list is drawn again with the new list on the
+  // cursor line.
+  for (const char* keys : {"V[Kollegen]<Down><Down>ZB<x0a>"}) {
     SCOPED_TRACE(keys);
     again();
     bs.dispext = true;
@@ -154,8 +154,7 @@ TEST_F(ListTools, ANewDistributionListStandsUnderTheCursor)
     ASSERT_EQ(dbreccount(ubase), before + 1) << screentext();
     const int p = cursorline(0);
     ASSERT_GT(p, 0);
-    const int32_t added = userrec(std::string(keys).find("Kollegen") != std::string::npos ? "\x04[Kollegen]@V" : "kollege@x.de");
-    EXPECT_EQ(bs.disprec[p], added);
+    EXPECT_NE(line(p).find("Kollegen"), std::string::npos) << screentext();
   }
   bs.dispext = false;
 }

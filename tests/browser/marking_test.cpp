@@ -131,15 +131,17 @@ TEST_F(Marking, HoldFlagsToggleAndMoveDown)
   // On the last line the message there becomes the top line, the cursor
   // stands on line 2.
   std::string down;
-  for (int i = 1; i < bs.actgl; ++i) down += "<Down>";
+  for (int i = 1; i < 19; ++i) down += "<Down>";
   for (const char* key : {"h", "l"}) {
     SCOPED_TRACE(key);
     again();
     ASSERT_FALSE(play(kViewBoards, "<Down><Enter>" + down));
-    ASSERT_EQ(cursorline(1), bs.actgl);
-    const int32_t last = bs.disprec[bs.actgl];
+    ASSERT_EQ(cursorline(1), 19);
+    ASSERT_NE(line(19, 1).find("Talk 19"), std::string::npos) << line(19, 1);
+    again();
     EXPECT_FALSE(play(kViewBoards, std::string("<Down><Enter>") + down + key));
-    EXPECT_EQ(bs.disprec[1], last);
+    EXPECT_NE(line(1, 1).find("Talk 19"), std::string::npos) << line(1, 1);
+    EXPECT_NE(line(2, 1).find("Talk 20"), std::string::npos) << line(2, 1);
     EXPECT_EQ(cursorline(1), 2);
   }
 }

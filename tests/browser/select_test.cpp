@@ -9,8 +9,10 @@
 #include <stdexcept>
 
 #include "app/colours.h"
+#include "app/fkeyprog.h"
 #include "browser_fixture.h"
 #include "msgbase/marks.h"
+#include "platform/path.h"
 #include "ui/keyloop.h"
 
 namespace dunrik::test {
@@ -190,33 +192,54 @@ TEST_F(Browser, KeyProceduresSeeTheMessageUnderTheCursor)
 {
   // A key procedure of the key wait (as the node lookup on Alt-N) finds
   // the message table on the cursor line, also in a list just entered.
-  int32_t seen = 0;
-  altproc[1] = AltProcEntry{taste{'\0', 0x31}, [&seen] { seen = dbrecno(mbase); }, false};
+  int32_t seen = 0, shown = 0;
+  int at = 0;
+  const AltProcEntry saved = altproc[1];
+  altproc[1] = AltProcEntry{taste{'\0', 0x31}, [&] {
+                              seen = dbrecno(mbase);
+                              shown = bs.disprec[at];
+                            },
+                            false};
   const std::pair<std::string, int> cases[] = {{"<Down><Enter><Alt-N>", 1}, {"<Down><Enter><Down><Down><Alt-N>", 3}};
   for (const auto& [keys, line] : cases) {
     SCOPED_TRACE(keys);
-    seen = 0;
+    seen = shown = 0;
+    at = line;
     EXPECT_FALSE(play(kViewBoards, keys));
-    EXPECT_EQ(seen, bs.disprec[line]);
+    EXPECT_NE(shown, 0);
+    EXPECT_EQ(seen, shown);
     resetbrowserstate();
   }
-  altproc[1] = {};
+  altproc[1] = saved;
 }
 
 TEST_F(Browser, FunctionKeyProgramsGetTheMessageUnderTheCursor)
 {
-  // Shift-F1 copies the file of $FILE: in a message list the message
-  // under the cursor; elsewhere error 401 and nothing runs.
+  // The file-name callback the browser installs for $FILE: in a message
+  // list the message under the cursor ("x" asks for it as Shift-F1
+  // would); on the board list error 401, and Shift-F1 runs nothing.
   const FKeyEntry saved = fkeys[1][0];
-  const std::string got = dir + "/got.txt";
+  const std::string savedtemp = temppath;
+  std::filesystem::create_directories(dir + "/TEMP");
+  temppath = dir + "/TEMP/";
   fkeys[1][0] = FKeyEntry{};
-  fkeys[1][0].prog = "cp $FILE " + got;
+  fkeys[1][0].prog = "cp $FILE " + dir + "/got.txt";
   fkeys[1][0].bname = true;
-  EXPECT_FALSE(play(kViewBoards, "<Down><Enter><Down><Shift-F1>"));
-  std::ifstream in(got, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_NE(text.find("Talk 02"), std::string::npos) << text;
-  std::filesystem::remove(got);
+  std::string fn;
+  int32_t extracted = 0;
+  browserhooks.hotkeys.install([&](View& v) {
+    if (v.t() != taste("x")) return plainhotkeys(v);
+    ASSERT_TRUE(getfilename);
+    bs.isempty = false;
+    bs._p = static_cast<uint8_t>(v.p());
+    dbgotop(mbase);
+    fn = getfilename(1, 1);
+    extracted = dbrecno(mbase);
+  });
+  EXPECT_FALSE(play(kViewBoards, "<Down><Enter><Down>x"));
+  EXPECT_FALSE(fn.empty());
+  EXPECT_TRUE(std::filesystem::exists(dospath(fn))) << fn;
+  EXPECT_EQ(extracted, FixtureBase::msgrec("Talk 02"));
   resetbrowserstate();
   // The keys run out while the error box waits.
   EXPECT_FALSE(play(kViewBoards, "<Shift-F1>"));
@@ -224,8 +247,10 @@ TEST_F(Browser, FunctionKeyProgramsGetTheMessageUnderTheCursor)
   for (int y = 1; y <= screenlines; ++y)
     shown = shown || row(y).find("The program needs a message under the cursor in a message list.") != std::string::npos;
   EXPECT_TRUE(shown);
-  EXPECT_FALSE(std::filesystem::exists(got));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/got.txt"));
+  browserhooks.hotkeys.install(plainhotkeys);
   fkeys[1][0] = saved;
+  temppath = savedtemp;
 }
 
 class EmptyBrowser : public Browser {

@@ -271,23 +271,6 @@ TEST_F(Writing, UnsentTextIsKeptAsLastmsg)
   EXPECT_TRUE(std::filesystem::exists(last));
 }
 
-TEST_F(Writing, TextTheSendRoutineDidNotStoreIsKeptAsLastmsg)
-{
-  // The real send routine: the text is typed, the send dialog is left
-  // with Esc; the typed text waits in "lastmsg".
-  writinghooks.dosend.install([](const send::SendArgs& a) { return send::dosend(a); });
-  send::dialoghooks.editnachricht.install([](send::SendRunView& r, bool) {
-    ASSERT_FALSE(r.parts.empty());
-    std::ofstream(r.parts.front()->filename, std::ios::binary) << "typed text\r\n";
-  });
-  send::dialoghooks.senddialog.install([](send::SendRunView&) { return std::int8_t{0}; });
-  play(kViewBoards, "<Down><Enter>b");
-  send::dialoghooks.reset();
-  std::ifstream f(temppath + "LASTMSG", std::ios::binary);
-  ASSERT_TRUE(f.good());
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "typed text\r\n");
-}
-
 TEST_F(Writing, ReplyToAllStandInEndsTheCommand)
 {
   // Net type 40 answers to all: the choice is another unit's.

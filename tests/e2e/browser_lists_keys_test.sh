@@ -6,7 +6,8 @@
 # - H on the last line of a message list makes that message the top line;
 # - Alt-A in a message list reaches the list's own command, not a menu;
 # - Shift-F1 with a "$FILE" program hands the message under the cursor to
-#   the program, and on the board list says why it cannot.
+#   the program, and on the board list says why it cannot;
+# - a message left in the send dialog keeps its text as "lastmsg".
 set -euo pipefail
 
 . "$(dirname "$0")/tmux_program.sh"
@@ -66,19 +67,18 @@ for _ in $(seq 50); do row 5 | grep -qF "Talk 19" && break; sleep 0.1; done
 row 5 | grep -qF "Talk 19" || fail "H on the last line: the top line is not Talk 19"
 row 6 | grep -qF "Talk 20" || fail "H on the last line: Talk 20 not on line 2"
 
-# Alt-A: the list's archiving command, no menu bar.
+# Alt-A: the list's archiving command, no menu bar; Esc leads back to the
+# board list.
 tm send-keys -t demo M-a
 sleep 1
 pane | grep -qF "Expire" && fail "Alt-A opened the menu"
-for _ in 1 2 3; do
-  row 2 | grep -qF "Answer" && break
+for _ in 1 2 3 4; do
+  row 2 | grep -qF "Search  Read  New" && break
   tm send-keys -t demo Escape
-  sleep 0.5
+  sleep 0.7
 done
-row 2 | grep -qF "Answer" || fail "not back in the message list"
-tm send-keys -t demo Escape
+row 2 | grep -qF "Search  Read  New" || fail "not back in the board list"
 waitfor "/E2E/OTHER"
-row 2 | grep -qF "Answer" && fail "key-help line of the board list: $(row 2)"
 
 quitprogram
 
@@ -87,6 +87,8 @@ cfg=$(find "$home" -maxdepth 1 -iname 'DUNRIK.CFG' | head -1)
 [ -n "$cfg" ] || fail "no configuration file"
 printf 'FKey-Shift1=P Copy~cp $FILE %s/got.txt~300~0~JNNNN\r\n' "$work" >> "$cfg"
 runprogram "$home" "$DUNRIK_BIN"
+waitfor "test version"
+tm send-keys -t demo Enter
 waitfor "/E2E/TALK"
 tm send-keys -t demo S-F1
 waitfor "The program needs a message under the cursor"
@@ -103,5 +105,14 @@ for _ in $(seq 100); do [ -s "$work/got.txt" ] && break; sleep 0.1; done
 grep -qF "Talk 02" "$work/got.txt" || { cat "$work/got.txt" 2>/dev/null; fail "the program did not get Talk 02"; }
 tm send-keys -t demo Escape
 waitfor "/E2E/OTHER"
+
+# A message left in the send dialog keeps its text as "lastmsg".
+ontoboard "/E2E/OTHER"
+writetodialog "Board message" "Not sent" "Kept for later."
+tm send-keys -t demo Escape
+gone "Recipient"
+last=$(find "$home" -iname lastmsg | head -1)
+[ -n "$last" ] || fail "no lastmsg: $(find "$home" -maxdepth 2 | head -40)"
+grep -qF "Kept for later." "$last" || { cat "$last"; fail "lastmsg lacks the text"; }
 quitprogram
 echo "browser lists and keys: all checks passed"
