@@ -14,8 +14,6 @@
 #include "msgbase/marks.h"
 #include "msgbase/references.h"
 #include "send/copylist.h"
-#include "send/dosend.h"
-#include "send/sendpart.h"
 #include "send/sendhooks.h"
 
 namespace dunrik::test {
