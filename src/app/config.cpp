@@ -10,6 +10,7 @@
 #include "app/cfgline.h"
 #include "app/cmdline.h"
 #include "app/runstate.h"
+#include "app/startchecks.h"
 #include "app/tamrixcfg.h"
 #include "base/appservices.h"
 #include "base/datetime.h"
@@ -437,7 +438,7 @@ void derive(const ReadState& st)
     if (v->empty() || v->back() != '.') *v += '.';
   for (std::string& h : mheadercustom)
     if (!h.empty() && h.back() == ':') h.pop_back();
-  if (confighooks.getusrfeldpos.installed()) confighooks.getusrfeldpos();
+  getusrfeldpos();
   extrakttyp = defextrakttyp;
   int32_t maxlines = 25, maxcols = 80;
   sysgetmaxscreensize(maxlines, maxcols);

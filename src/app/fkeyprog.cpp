@@ -140,7 +140,12 @@ void prog_call(int nr, int nn)
     CommandValues values;
     const bool hasfile = findplaceholder(s, "$FILE") != std::string_view::npos;
     if (hasfile) {
-      fn = getfilename ? getfilename(nr, nn) : std::string();
+      // Only a caller that installed the callback has a message to give.
+      if (!getfilename) {
+        rfehler(401);
+        return;
+      }
+      fn = getfilename(nr, nn);
       if (fn.empty() || !existf(fn)) return;
       values.put(s, "$FILE", dospath(fn), false);
     }

@@ -372,7 +372,7 @@ void auto_fileinfo(DB d)
   wrt(x + 11, y + 2, fitpath(fn, 56));
   struct stat st {};
   if (existf(fn) && ::stat(dospath(fn).c_str(), &st) == 0) {
-    wrt(x + 11, y + 3, strsrnp(static_cast<double>(st.st_size), 0, 0) + getres(13));
+    wrt(x + 11, y + 3, trim(strsrnp(static_cast<double>(st.st_size), 15, 0)) + getres(13));
     std::tm tm{};
     localtime_r(&st.st_mtime, &tm);
     char buf[32];

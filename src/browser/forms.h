@@ -15,6 +15,8 @@
 
 namespace dunrik {
 
+class View;
+
 // --- form state ---
 extern int32_t pb_field;         // field number of the server field (0: none)
 extern uint8_t pb_netztyp;       // net type of the server in that field
@@ -88,5 +90,8 @@ bool dtestpollbox(std::string& s);
 // The board, user and list commands in the command table, and the form
 // hooks of the composer.
 void installlistcommands();
+// A record just added to the view's table becomes the top line under the
+// cursor, with up to nine records of the view above it.
+void gochange(View& v);
 
 }  // namespace dunrik

@@ -170,9 +170,11 @@ std::string View::boardline(int y)
     char u = ' ';
     const bool unread = f & 2;
     const bool recent = !smdl(date, readdate);
-    if (l_.rdmode == 0)
+    // The marker follows the read mode in force (Alt-L changes it while
+    // the board list stays open), as the read-mode indicator does.
+    if (readmode == 0)
       u = showungelesen && unread ? kUnreadBoard : ' ';
-    else if (l_.rdmode == 1)
+    else if (readmode == 1)
       u = unread ? kUnreadBoard : ' ';
     else if (showungelesen && unread)
       u = recent ? kUnreadBoard : kOlderUnread;

@@ -31,27 +31,6 @@ namespace {
 constexpr int kDeleteList = 418;
 constexpr int kJumpGroup = 480;
 
-// A record was added: it becomes the top line with up to nine records of
-// the view above it.
-void gochange(View& v)
-{
-  DB d = bs.dispdat;
-  const int32_t rec = dbrecno(d);
-  bs.disprec[1] = rec;
-  v.setp(1);
-  dbflushclose(d);
-  v.setall();
-  d = bs.dispdat;
-  dbgo(d, rec);
-  for (int i = 0; i < 9; ++i) {
-    dbskip(d, -1);
-    if (dbbof(d) || dbeof(d) || v.wrongline()) break;
-    bs.disprec[1] = dbrecno(d);
-    v.setp(v.p() + 1);
-  }
-  aufbau = true;
-}
-
 void deleted(View& v)
 {
   if (v.p() == 1) bs.disprec[1] = 0;
@@ -176,6 +155,25 @@ void jump_adressbuch(View& v)
 }
 
 }  // namespace
+
+void gochange(View& v)
+{
+  DB d = bs.dispdat;
+  const int32_t rec = dbrecno(d);
+  bs.disprec[1] = rec;
+  v.setp(1);
+  dbflushclose(d);
+  v.setall();
+  d = bs.dispdat;
+  dbgo(d, rec);
+  for (int i = 0; i < 9; ++i) {
+    dbskip(d, -1);
+    if (dbbof(d) || dbeof(d) || v.wrongline()) break;
+    bs.disprec[1] = dbrecno(d);
+    v.setp(v.p() + 1);
+  }
+  aufbau = true;
+}
 
 void installlistcommands()
 {

@@ -4,6 +4,7 @@
 
 #include "browser/browserhooks.h"
 #include "browser/browserstate.h"
+#include "browser/forms.h"
 #include "browser/view.h"
 #include "base/settings.h"
 #include "msgbase/viewstate.h"
@@ -48,9 +49,10 @@ void installlisttools()
     fromtop(v);
   });
   installbrowsercommand("neuer_verteiler", [](View& v, const CmdArgs&) {
-    newverteiler();
-    v.setall();
-    aufbau = true;
+    if (newverteiler())
+      gochange(v);
+    else
+      v.setall();
   });
   installbrowsercommand("verteiler_aendern", [](View& v, const CmdArgs&) {
     v.gop();

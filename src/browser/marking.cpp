@@ -10,6 +10,7 @@
 #include "browser/browserhooks.h"
 #include "browser/commands.h"
 #include "browser/view.h"
+#include "browser/writing.h"
 #include "database/database.h"
 #include "database/dbindex.h"
 #include "msgbase/marks.h"
@@ -177,8 +178,7 @@ void setmstat(View& v, int newstat)
   dbwritenint(mbase, mb_halteflags, newstat);
   v.redispline();
   dbflush(mbase);
-  v.level().t = keydown;
-  v.level().lastt.clear();
+  godown(v);
 }
 
 void markedunmark(View& v)

@@ -8,6 +8,7 @@
 #include "base/resource.h"
 #include "base/settings.h"
 #include "browser/browserhooks.h"
+#include "browser/reader.h"
 #include "browser/commands.h"
 #include "browser/view.h"
 #include "database/database.h"
@@ -88,6 +89,7 @@ bool dispatch(View& v, int menu, int item, bool longmenu)
       if (item == 1) cmd(v, "kalender");
       if (item == 2) cmd(v, "filearcviewer", {""});
       if (item >= 5) {
+        getfilename = _getfilename;
         bs.isempty = bs.empty;
         bs._p = static_cast<uint8_t>(v.p());
         cmd(v, "prog_call", {arg(longmenu ? 4 : 0), arg(item - 4)});

@@ -79,7 +79,8 @@ void packall(bool neededonly)
   // after the packing, a marker says it is due.
   setmarker();
   for (const char* t : {"MSGS", "BRETTER", "USER", "GRUPPEN", "BOXEN", "SYSTEME", "AUTOMSG", "PSEUDOS", "MIMETYP"}) {
-    if (std::string(t) == "AUTOMSG" && bs.dispdat) continue;  // open for the view of automatic messages
+    // Left alone while the view of automatic messages holds it open.
+    if (std::string(t) == "AUTOMSG" && aktdispmode == kViewAutoMsgs && bs.dispdat) continue;
     packit(neededonly, t);
   }
   wrtiming("PACK");

@@ -105,6 +105,11 @@ void writequotefile(TLister& lister, bool zconnect, int32_t size);
 // The current message extracted for function key nn of group nr; the file
 // is named after the subject when the key asks for that.
 std::string __getfilename(int nr, int nn);
+// The file-name callback of the function-key programs that the browser
+// installs before they run: outside a message list, or on an empty one,
+// error 401 and an empty name; else the message under the cursor
+// (bs._p) extracted as __getfilename does.
+std::string _getfilename(int nr, int nn);
 // Where the received file of the current message lies (empty when the
 // subject gives no usable name).
 std::string readmsg_getfilename();

@@ -46,6 +46,10 @@ bool fnchar(unsigned char c)
 
 int32_t sm_pos = 1;
 
+namespace {
+constexpr uint16_t kNoMessageForProgram = 401;
+}  // namespace
+
 std::string __getfilename(int nr, int nn)
 {
   const FKeyEntry& key = fkeys.at(static_cast<std::size_t>(nr)).at(static_cast<std::size_t>(nn - 1));
@@ -64,6 +68,16 @@ std::string __getfilename(int nr, int nn)
   if (fn.find('.') == std::string::npos || fn.rfind('.') < dir.size()) fn += '.';
   extract_msg(key.ntyp, key.ntyp == 3 ? "QBRETT.DWS" : "", fn, false, xdPrivate);
   return fn;
+}
+
+std::string _getfilename(int nr, int nn)
+{
+  if (bs.isempty || aktdispmode < kViewMessages || aktdispmode > 19) {
+    boxes::rfehler(kNoMessageForProgram);
+    return "";
+  }
+  dbgo(bs.dispdat, bs.disprec[bs._p]);
+  return __getfilename(nr, nn);
 }
 
 std::string readmsg_getfilename()

@@ -17,6 +17,7 @@
 #include "base/settings.h"
 #include "base/strings.h"
 #include "browser/browserhooks.h"
+#include "browser/reader.h"
 #include "browser/view.h"
 #include "database/dberror.h"
 #include "database/dbindex.h"
@@ -326,6 +327,9 @@ void View::readkey()
     bs.autokey.clear();
     return;
   }
+  // The key procedures that run inside the key wait (the node lookup on
+  // Alt-N) see the message under the cursor as the current one.
+  if (msgview() && !bs.empty && l.p > 0 && bs.disprec[l.p] > 0) dbgo(bs.dispdat, bs.disprec[l.p]);
   for (;;) {
     if (auswahlcursor && !bs.empty) {
       gotoxy(1, l.p + l.ya + 3);
@@ -399,6 +403,7 @@ void View::dispatch()
   }
   browserhooks.hotkeys(*this);
   if (l.ende || quit) return;
+  getfilename = _getfilename;
   bs.isempty = bs.empty;
   bs._p = static_cast<uint8_t>(l.p);
   if (test_fkeys(l.t)) setall();

@@ -28,6 +28,8 @@
 #include "database/dbindex.h"
 #include "database/dbtable.h"
 #include "msgbase/hooks.h"
+#include "msgbase/maintenance.h"
+#include "send/archive.h"
 #include "msgbase/initdatabase.h"
 #include "msgbase/schema.h"
 #include "msgbase/subjects.h"
@@ -280,6 +282,37 @@ namespace {
 
 bool flagarg(const CmdArgs& a) { return !a.empty() && a[0] == "true"; }
 
+constexpr uint16_t kNotArchivable = 403;
+
+// Archiving the message under the cursor: a private message is moved into
+// an archive board (or, unless einzel, the marked ones), a board message
+// copied to its sender; anything else is refused. After a private board
+// lost its top line's message the list starts from its beginning.
+void pm_archiv(View& v, bool einzel)
+{
+  if (!v.msgview() || bs.empty) return;
+  v.gop();
+  const std::string brett = dbreadnstr(mbase, mb_brett);
+  const char typ = brett.empty() ? '\0' : brett[0];
+  if (typ != '1' && typ != 'A') {
+    boxes::rfehler(kNotArchivable);
+    return;
+  }
+  send::pmarchiv(einzel);
+  if (typ != '1') {
+    v.gop();
+    return;
+  }
+  if (bs.disprec[1] > 0) {
+    const bool gone = dbdeleted(mbase, bs.disprec[1]);
+    if (!gone) dbgo(mbase, bs.disprec[1]);
+    const std::string top = gone ? std::string() : dbreadnstr(mbase, mb_brett);
+    if (v.level().dispmode != kViewReplyTree && (top.empty() || top[0] != '1')) bs.disprec[1] = 0;
+  }
+  rereadbrettdatum(brett);
+  aufbau = true;
+}
+
 // A command of the message views on the message under the cursor.
 BrowserCommand onmessage(void (*routine)())
 {
@@ -294,6 +327,7 @@ BrowserCommand onmessage(void (*routine)())
 
 void installsmallcommands()
 {
+  installbrowsercommand("pm_archiv", [](View& v, const CmdArgs& a) { pm_archiv(v, flagarg(a)); });
   installbrowsercommand("set_lesemode", [](View& v, const CmdArgs&) { set_lesemode(v); });
   installbrowsercommand("reset_lesemode", [](View& v, const CmdArgs&) { reset_lesemode(v); });
   installbrowsercommand("changebrettall", [](View& v, const CmdArgs&) { changebrettall(v); });

@@ -577,6 +577,7 @@ struct Writing {
     a.pm = pm;
     a.datei = fn;
     a.is_temp = true;
+    a.keepunsent = true;
     a.empfaenger = empf;
     a.betreff = v.msgview() ? betr : "";
     a.edit = a.sendbox = a.betreffbox = true;

@@ -259,11 +259,6 @@ void installprogramhooks()
   // chosen; a private message moved away updates its board's unread mark.
   send::archivehooks.archivmode.install([](bool on) { bs.archivweiterleiten = on; });
   send::archivehooks.setbrettgelesen.install([](const std::string& b) { browserhooks.setbrettgelesen(b); });
-  installbrowsercommand("pm_archiv", [](View& v, const CmdArgs& a) {
-    if (!v.msgview() || bs.empty) return;
-    v.gop();
-    send::pmarchiv(!a.empty() && a[0] == "true");
-  });
   // PGP: decrypting and checking received messages, key exchange and the
   // key-ring commands of the message menu.
   send::installpgphooks();

@@ -206,8 +206,10 @@ bool txtseek(char* adr, std::size_t size, bool igcase, bool umlaut)
   if (igcase || umlaut) txtfold(adr, size);
   // The pattern is a counted string: at most 255 characters.
   const std::string pat = txtseekkey.substr(0, 255);
-  if (size < pat.size()) return false;
-  for (size_t k = 0; k + pat.size() <= size; ++k)
+  // Every start position: with umlaut one byte can stand for two pattern
+  // characters, and a trailing "*" needs no byte, so a match may end on
+  // the block's last byte though fewer bytes than pattern characters are left.
+  for (size_t k = 0; k < size; ++k)
     if (matchat(b, size, k, pat, umlaut)) return true;
   return false;
 }

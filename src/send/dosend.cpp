@@ -1392,6 +1392,9 @@ bool dosend(const SendArgs& a)
   } guard{running};
   running = &run;
   const bool r = run.run();
+  if (!r && a.keepunsent)
+    for (auto& p : run.parts)
+      if (p->filename == a.datei) p->istemp = false;
   log("DoSend, end of DoSend");
   return r;
 }

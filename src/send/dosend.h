@@ -71,6 +71,9 @@ struct SendArgs {
   TSendUUData* sdata = nullptr;
   std::string signat;
   std::uint16_t sendflags = 0;
+  // The start text stays on disk when nothing is stored, for the caller
+  // to keep (a temporary start text goes with its part otherwise).
+  bool keepunsent = false;
 };
 
 

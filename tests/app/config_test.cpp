@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "app/config.h"
 #include "app/dbhandles.h"
 #include "app/runstate.h"
+#include "app/startchecks.h"
 #include "app/tamrixcfg.h"
 #include "base/datetime.h"
 #include "base/debug.h"
@@ -390,6 +392,22 @@ TEST_F(Config, FixtureFilesSetTheirSettings)
 
 // "/z:" gives the screen lines of this run; the configured number is what
 // is saved.
+TEST_F(Config, ReadingSetsTheUserListColumns)
+{
+  // Where the user name starts in the user list (extended, normal): the
+  // quick search puts its cursor there.
+  const std::tuple<std::string, int, int> cases[] = {{"FHGBAK", 26, 6}, {"AKFHGB", 1, 2}, {"KAFHGB", 32, 32}};
+  for (const auto& [order, pos1, pos2] : cases) {
+    SCOPED_TRACE(order);
+    usrfeldpos1 = usrfeldpos2 = 0;
+    readwith("UsrFeldTausch=" + order + "\r\n");
+    EXPECT_EQ(usrfeldpos1, pos1);
+    EXPECT_EQ(usrfeldpos2, pos2);
+  }
+  usrfeldpos1 = 1;
+  usrfeldpos2 = 2;
+}
+
 TEST_F(Config, ScreenLinesOptionHoldsForTheRunOnly)
 {
   HeadlessScreen display;

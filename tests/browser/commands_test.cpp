@@ -1,6 +1,7 @@
 // The main menu of the browser: every entry code and the routine and
 // arguments it reaches, the commands the browser runs itself, F4, and the
 // enable bits.
+#include "browser/smallcommands.h"
 #include "commands_fixture.h"
 #include "ui/menu.h"
 
@@ -211,6 +212,25 @@ TEST_F(Commands, MenuCommandsOfTheBrowserItself)
   again();
   EXPECT_FALSE(play(kViewBoards, "<Down><Space>x"));
   EXPECT_TRUE(called("mapsdelbrett()"));
+}
+
+TEST_F(Commands, ArchivingRefusesAMessageOfAnInternalBoard)
+{
+  installsmallcommands();
+  // "x" turns the message under the cursor into one of an internal board.
+  browserhooks.hotkeys.install([this](View& v) {
+    if (v.t() != taste("x")) return plainhotkeys(v);
+    v.gop();
+    std::string b = dbreadnstr(mbase, mb_brett);
+    b[0] = '$';
+    dbwritenstr(mbase, mb_brett, b);
+    dbflush(mbase);
+  });
+  const int32_t msgs = dbreccount(mbase);
+  // The keys run out while the error box waits.
+  EXPECT_FALSE(play(kViewBoards, "<Down><Enter>x<Alt-P>"));
+  EXPECT_TRUE(onscreen("Only private messages and board messages can be archived."));
+  EXPECT_EQ(dbreccount(mbase), msgs);
 }
 
 TEST_F(Commands, F4RepeatsTheLastCommandWhileItIsEnabled)

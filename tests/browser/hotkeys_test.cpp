@@ -106,7 +106,7 @@ const Case kCases[] = {
     {"<Down><Enter>a", "all_mode"},
     {"<Down><Enter><Alt-L>", "reset_lesemode"},
     {"<Down><Enter><Alt-R>", "weiterleit(4, true)"},
-    {"<Down><Enter><Alt-A>", ""},  // a letter of the English menu bar: the bar opens
+    {"<Down><Enter><Alt-A>", "weiterleit(5, false)"},
     {"<Down><Enter><Alt-P>", "pm_archiv(false)"},
     {"<Down><Enter><x06>", "datei_senden(true, false)"},
     {"<Down><Enter><Alt-U>", "usersuche(false)"},

@@ -5,6 +5,7 @@
 
 #include "app/colours.h"
 #include "base/numfmt.h"
+#include "browser/smallcommands.h"
 #include "browser_fixture.h"
 #include "msgbase/marks.h"
 
@@ -132,6 +133,32 @@ TEST_F(LineForms, BoardListInItsReadModes)
     for (std::size_t i = 0; i < c.rows.size(); ++i) EXPECT_EQ(line(static_cast<int>(i) + 1), c.rows[i]) << i + 1;
     resetbrowserstate();
   }
+}
+
+TEST_F(LineForms, BoardMarkersFollowTheReadModeChosenInTheList)
+{
+  // Opened since a date; Alt-L switches to unread only (and back to all)
+  // while the list stays open: the markers follow at once.
+  installsmallcommands();
+  ubaddmark(FixtureBase::boardrec("A/DUNRIK/SIZES"));
+  const std::pair<std::string, std::string> cases[] = {
+      {"<Alt-L><Up><Enter>", "\xe2\x96\xa0\xc2\xbb /DUNRIK/SIZES"},
+      {"<Alt-L><Up><Up><Enter>", "\xe2\x96\xa0\xc2\xbb /DUNRIK/SIZES"},
+  };
+  for (const auto& [keys, sizes] : cases) {
+    SCOPED_TRACE(keys);
+    readmode = 2;
+    readdate = ixdat("2612060000");
+    bs.brettall = true;
+    EXPECT_FALSE(play(kViewBoards, keys));
+    EXPECT_EQ(line(3), sizes);
+    for (int n = 1; n <= 10; ++n) {
+      EXPECT_EQ(line(n).find("\xe2\x86\x92"), std::string::npos) << n;  // →
+      EXPECT_EQ(line(n).find("\xe2\x96\xba"), std::string::npos) << n;  // ►
+    }
+    resetbrowserstate();
+  }
+  readmode = 0;
 }
 
 TEST_F(LineForms, BoardColoursAndLongNames)

@@ -141,6 +141,24 @@ TEST_F(ListTools, NewDistributionList)
   EXPECT_EQ(dbreadnstr(ubase, ub_kommentar), std::string()) << "the last one added had no comment";
 }
 
+TEST_F(ListTools, ANewDistributionListStandsUnderTheCursor)
+{
+  // As a new user does: the list is drawn again with the new list on the
+  // cursor line.
+  for (const char* keys : {"V[Kollegen]<Down><Down>ZB<x0a>"}) {
+    SCOPED_TRACE(keys);
+    again();
+    bs.dispext = true;
+    const int32_t before = dbreccount(ubase);
+    EXPECT_FALSE(play(kViewBoards, std::string("<Tab>") + keys));
+    ASSERT_EQ(dbreccount(ubase), before + 1) << screentext();
+    const int p = cursorline(0);
+    ASSERT_GT(p, 0);
+    EXPECT_NE(line(p).find("Kollegen"), std::string::npos) << screentext();
+  }
+  bs.dispext = false;
+}
+
 TEST_F(ListTools, RenamingAListMovesItsWholeSection)
 {
   // 130 members: more than the copy editor shows; a stale section of the
@@ -759,6 +777,34 @@ TEST_F(ListTools, AutomaticMessageSentNowNeedsRecipientAndFile)
     EXPECT_FALSE(aufbau);
   }
   EXPECT_EQ(dbreccount(mbase), msgs);
+  dbclose(d);
+}
+
+}  // namespace
+}  // namespace dunrik::test
+
+namespace dunrik::test {
+namespace {
+
+TEST_F(ListTools, AutomaticMessageFileInformationShowsTheWholeSize)
+{
+  DB d = nullptr;
+  dbopen(d, msgbasefile("AUTOMSG"), dbFlagIndexed);
+  const std::pair<int, const char*> cases[] = {{12345, "12.345 bytes"}, {11, "11 bytes"}, {1234567, "1.234.567 bytes"}};
+  for (const auto& [size, shown] : cases) {
+    SCOPED_TRACE(shown);
+    const std::string fn = sendpath + "INFO.TXT";
+    mkdir(dospath(sendpath).c_str(), 0700);
+    std::ofstream(dospath(fn), std::ios::binary) << std::string(static_cast<size_t>(size), 'x');
+    dbappend(d);
+    AutoRec ar;
+    ar.datei = "INFO.TXT";
+    autowrite(d, ar);
+    // The keys run out while the box waits.
+    playrun("", [&] { auto_fileinfo(d); });
+    EXPECT_NE(screentext().find(std::string("Size    ") + shown), std::string::npos) << screentext();
+    playrun("<Esc>", [] {});
+  }
   dbclose(d);
 }
 

@@ -128,6 +128,22 @@ TEST_F(Marking, HoldFlagsToggleAndMoveDown)
   again();
   EXPECT_FALSE(play(kViewBoards, "<Down><Enter>hh"));
   EXPECT_EQ(cursorline(1), 3);
+  // On the last line the message there becomes the top line, the cursor
+  // stands on line 2.
+  std::string down;
+  for (int i = 1; i < 19; ++i) down += "<Down>";
+  for (const char* key : {"h", "l"}) {
+    SCOPED_TRACE(key);
+    again();
+    ASSERT_FALSE(play(kViewBoards, "<Down><Enter>" + down));
+    ASSERT_EQ(cursorline(1), 19);
+    ASSERT_NE(line(19, 1).find("Talk 19"), std::string::npos) << line(19, 1);
+    again();
+    EXPECT_FALSE(play(kViewBoards, std::string("<Down><Enter>") + down + key));
+    EXPECT_NE(line(1, 1).find("Talk 19"), std::string::npos) << line(1, 1);
+    EXPECT_NE(line(2, 1).find("Talk 20"), std::string::npos) << line(2, 1);
+    EXPECT_EQ(cursorline(1), 2);
+  }
 }
 
 TEST_F(Marking, UnmarkingInTheMarkList)

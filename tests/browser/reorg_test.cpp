@@ -13,6 +13,7 @@
 #include <set>
 
 #include "base/strings.h"
+#include "browser/browserstate.h"
 #include "browser/commands.h"
 #include "browser/reorg.h"
 #include "browser_fixture.h"
@@ -21,6 +22,7 @@
 #include "msgbase/references.h"
 #include "msgbase/storepack.h"
 #include "msgbase/timing.h"
+#include "msgbase/viewstate.h"
 #include "platform/fileenv.h"
 
 namespace dunrik::test {
@@ -385,6 +387,44 @@ TEST_F(Reorg, PackTables)
   { std::ofstream(dir + "/PACK.JNL") << "MSGS\n"; }
   playrun("", [] { recoverpack(); });
   EXPECT_FALSE(std::filesystem::exists(dir + "/PACK.JNL"));
+}
+
+// AUTOMSG is packed from any list but the view of automatic messages,
+// which holds it open.
+TEST_F(Reorg, PackTablesPacksTheAutomaticMessages)
+{
+  const auto physrows = [] {
+    int32_t n = 0;
+    withtable("AUTOMSG", [&](DB d) { n = dbphysrecs(d); });
+    return n;
+  };
+  withtable("AUTOMSG", [](DB d) {
+    for (int i = 0; i < 3; ++i) {
+      dbappend(d);
+      dbwritestr(d, "betreff", "Auto " + std::to_string(i));
+    }
+    dbgo(d, 2);
+    dbdelete(d);
+    dbflush(d);
+  });
+  ASSERT_EQ(physrows(), 3);
+  struct Case {
+    int32_t view;
+    int32_t rows;
+  } cases[] = {{kViewAutoMsgs, 3}, {kViewBoards, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.view);
+    // The list in front holds its table.
+    DB held = nullptr;
+    if (c.view == kViewAutoMsgs) dbopen(held, msgbasefile("AUTOMSG"), dbFlagIndexed);
+    bs.dispdat = held ? held : bbase;
+    aktdispmode = c.view;
+    playrun("", [] { packall(false); });
+    if (held) dbclose(held);
+    bs.dispdat = nullptr;
+    aktdispmode = kViewBoards;
+    EXPECT_EQ(physrows(), c.rows);
+  }
 }
 
 // Store packing, the duplicate killer and table packing of one base, each

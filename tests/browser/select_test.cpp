@@ -3,11 +3,17 @@
 // the pick-view protocol, read mode 1, newest first, the menu keys, the
 // quick search, the end keys, the reply tree's positions, and the two
 // safety rules (the list height clamp, a command's error).
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "app/colours.h"
+#include "app/fkeyprog.h"
 #include "browser_fixture.h"
 #include "msgbase/marks.h"
+#include "platform/path.h"
+#include "ui/keyloop.h"
 
 namespace dunrik::test {
 namespace {
@@ -157,6 +163,94 @@ TEST_F(Browser, ReadModeOneKeepsAMessageJustRead)
   EXPECT_EQ(row(4).substr(0, 15), " Unread  -  /DU");
   EXPECT_EQ(subject(18), "Talk 28");
   EXPECT_EQ(subject(19), "Talk 30");
+}
+
+TEST_F(Browser, KeyHelpLineOfEachView)
+{
+  // The key-help line (row 2) names the commands of the view in front.
+  struct Case {
+    bool ext;
+    std::string keys, shown;
+  } cases[] = {
+      {false, "", "Search  Read  New  Info"},
+      {true, "", "Search  Edit  New  Delete"},
+      {false, "<Down><Enter>", "Search  Read  Answer  Forward  Hold  Kill  ^Print"},
+      {false, "<Tab><Down><Down><Down><Enter>", "Search  Read  Answer  Info"},
+      {true, "<Tab>", "Search  Edit"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    bs.dispext = c.ext;
+    EXPECT_FALSE(play(kViewBoards, c.keys));
+    EXPECT_EQ(row(2).substr(0, 2 + c.shown.size()), "  " + c.shown);
+    resetbrowserstate();
+  }
+  bs.dispext = false;
+}
+
+TEST_F(Browser, KeyProceduresSeeTheMessageUnderTheCursor)
+{
+  // A key procedure of the key wait (as the node lookup on Alt-N) finds
+  // the message table on the cursor line, also in a list just entered.
+  int32_t seen = 0, shown = 0;
+  int at = 0;
+  const AltProcEntry saved = altproc[1];
+  altproc[1] = AltProcEntry{taste{'\0', 0x31}, [&] {
+                              seen = dbrecno(mbase);
+                              shown = bs.disprec[at];
+                            },
+                            false};
+  const std::pair<std::string, int> cases[] = {{"<Down><Enter><Alt-N>", 1}, {"<Down><Enter><Down><Down><Alt-N>", 3}};
+  for (const auto& [keys, line] : cases) {
+    SCOPED_TRACE(keys);
+    seen = shown = 0;
+    at = line;
+    EXPECT_FALSE(play(kViewBoards, keys));
+    EXPECT_NE(shown, 0);
+    EXPECT_EQ(seen, shown);
+    resetbrowserstate();
+  }
+  altproc[1] = saved;
+}
+
+TEST_F(Browser, FunctionKeyProgramsGetTheMessageUnderTheCursor)
+{
+  // The file-name callback the browser installs for $FILE: in a message
+  // list the message under the cursor ("x" asks for it as Shift-F1
+  // would); on the board list error 401, and Shift-F1 runs nothing.
+  const FKeyEntry saved = fkeys[1][0];
+  const std::string savedtemp = temppath;
+  std::filesystem::create_directories(dir + "/TEMP");
+  temppath = dir + "/TEMP/";
+  fkeys[1][0] = FKeyEntry{};
+  fkeys[1][0].prog = "cp $FILE " + dir + "/got.txt";
+  fkeys[1][0].bname = true;
+  std::string fn;
+  int32_t extracted = 0;
+  browserhooks.hotkeys.install([&](View& v) {
+    if (v.t() != taste("x")) return plainhotkeys(v);
+    ASSERT_TRUE(getfilename);
+    bs.isempty = false;
+    bs._p = static_cast<uint8_t>(v.p());
+    dbgotop(mbase);
+    fn = getfilename(1, 1);
+    extracted = dbrecno(mbase);
+  });
+  EXPECT_FALSE(play(kViewBoards, "<Down><Enter><Down>x"));
+  EXPECT_FALSE(fn.empty());
+  EXPECT_TRUE(std::filesystem::exists(dospath(fn))) << fn;
+  EXPECT_EQ(extracted, FixtureBase::msgrec("Talk 02"));
+  resetbrowserstate();
+  // The keys run out while the error box waits.
+  EXPECT_FALSE(play(kViewBoards, "<Shift-F1>"));
+  bool shown = false;
+  for (int y = 1; y <= screenlines; ++y)
+    shown = shown || row(y).find("The program needs a message under the cursor in a message list.") != std::string::npos;
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/got.txt"));
+  browserhooks.hotkeys.install(plainhotkeys);
+  fkeys[1][0] = saved;
+  temppath = savedtemp;
 }
 
 class EmptyBrowser : public Browser {

@@ -45,10 +45,10 @@ done
 tm send-keys -t demo Escape
 waitfor "/REORG/TALK"
 
-# Maintain › Expire: the scan, then the packing of the stores.
+# Housekeeping › Expire: the scan, then the packing of the stores.
 tm send-keys -t demo F10
 sleep 0.3
-tm send-keys -t demo a
+tm send-keys -t demo o
 waitfor "Expire"
 tm send-keys -t demo e
 waitfor "Reorganisation"

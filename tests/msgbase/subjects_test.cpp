@@ -117,12 +117,14 @@ TEST(TxtSeek, Patterns)
       {"A*B", "xA\r\nBx", false, false, false},
       {"A*B", "xA und B", false, false, true},
       {"A*", "zzAb", false, false, true},
-      {"A*", "zzA", false, false, false},  // start positions end pattern length before the end
+      {"A*", "zzA", false, false, true},  // a trailing "*" needs no byte
       {"A?C", "ABC", false, false, true},
       {"A?C", "AB", false, false, false},
       {"STRASSE", "Die Stra\xe1" "e hier", true, true, true},  // ß
       {"AERGER", "\x84rger ist", false, true, true},        // ä
-      {"AERGER", "\x84rger", false, true, false},          // block shorter than the pattern
+      {"AERGER", "\x84rger", false, true, true},           // the whole block, shorter than the pattern
+      {"AERGER", "Viel \x84rger", false, true, true},      // at the very end
+      {"AERGER", "\x84rge", false, true, false},
       {"CAFE", "caf\x82", true, false, true},                 // é to E
       {"LONGER", "LONG", false, false, false},
       {"X", "", false, false, false},
