@@ -85,7 +85,7 @@ void reportcutlines(TSocketNetcall& client, int32_t cutbefore, int32_t what)
 {
   const int32_t cut = client.fcutlines - cutbefore;
   if (cut <= 0) return;
-  const auto limit = static_cast<int64_t>(TSocketNetcall::maxlinelength);
+  const auto limit = static_cast<int64_t>(TSocketNetcall::cutlength());
   const std::string line = what > 0 ? text(t_cutmail, {what, limit}) : text(t_cutlines, {cut, limit});
   client.output(mcError, "%s", {line});
   NetReport::add(' ', line);

@@ -287,9 +287,9 @@ bool TIMAP::retr(int32_t id, TLineSink& sink)
         }
       }
       if (cutting) return;
-      if (pending.size() + bytes.size() > maxlinelength) {
+      if (pending.size() + bytes.size() > cutlength()) {
         // The line is kept up to the limit, its rest dropped.
-        pending.append(bytes.substr(0, maxlinelength - pending.size()));
+        pending.append(bytes.substr(0, cutlength() - pending.size()));
         cutting = true;
         ++fcutlines;
         return;

@@ -390,6 +390,13 @@ void TSocketNetcall::toolarge(int64_t limit)
 
 void TSocketNetcall::outofstep() { finsync_ = false; }
 
+std::size_t TSocketNetcall::cutlength()
+{
+  // Room for what the conversion adds to a header line.
+  const auto program = static_cast<std::size_t>(std::max<int32_t>(::dunrik::maxlinelength, 2048)) - 1024;
+  return std::min(maxlinelength, program);
+}
+
 void TSocketNetcall::sendline(const std::string& line, const std::string& logged)
 {
   // Whatever follows a broken answer would be read as its rest.
@@ -466,9 +473,9 @@ std::string TSocketNetcall::readline(bool cutlong, bool& cut)
       const char* chunkend = cr ? cr : stop;
       s.append(p, static_cast<std::size_t>(chunkend - p));
       p = cr ? cr + 1 : stop;
-      if (cutlong && s.size() > maxlinelength) {
+      if (cutlong && s.size() > cutlength()) {
         // The rest of the line up to its LF is read and dropped.
-        s.resize(maxlinelength);
+        s.resize(cutlength());
         cut = true;
         ++fcutlines;
       }

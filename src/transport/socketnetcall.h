@@ -250,9 +250,13 @@ class TSocketNetcall : public TNetcall {
   void swritelnsecret(const std::string& shown, const std::string& secret);
   // One line without its CR and LF (every CR in it is dropped).
   std::string sreadln();
-  // The same, but a line longer than maxlinelength is cut to that length
+  // The same, but a line longer than cutlength() is cut to that length
   // (cut is true then) and the rest of it up to its LF is dropped.
   std::string sreadlncut(bool& cut);
+  // The length fetched mails and articles keep of a longer line: what the
+  // program's own line limit (the setting maxlinelength) lets the
+  // conversion and the import take, at most maxlinelength.
+  static std::size_t cutlength();
   void sreadln(std::string& s) { s = sreadln(); }
   // Exactly n raw bytes, within one deadline.
   std::string readbytes(std::size_t n);
@@ -260,7 +264,7 @@ class TSocketNetcall : public TNetcall {
   // held).
   void readbytes(std::size_t n, const std::function<void(std::string_view)>& take);
 
-  // Lines of fetched mails or articles cut at maxlinelength so far (the
+  // Lines of fetched mails or articles cut at cutlength() so far (the
   // rest of such a line is dropped, the text kept).
   int32_t fcutlines = 0;
   // The reply text of the last failure or numeric reply.

@@ -21,6 +21,8 @@
 #include "netcall/netcalldriver.h"
 #include "netcall/nntpnetcall.h"
 #include "netcall_fixture.h"
+#include "platform/path.h"
+#include "transport/socketnetcall.h"
 
 namespace dunrik {
 namespace {
@@ -29,9 +31,11 @@ namespace fs = std::filesystem;
 using mailtest::PyPeer;
 using mailtest::TempDir;
 
-std::string mail(int n)
+// A mail, or with news an article of local.test.
+std::string mail(int n, bool news = false)
 {
-  return "From: ann@peer.example\nTo: me@box.de\nNewsgroups: local.test\nSubject: Mail " + std::to_string(n) +
+  return "From: ann@peer.example\n" + std::string(news ? "Newsgroups: local.test" : "To: me@box.de") +
+         "\nSubject: Mail " + std::to_string(n) +
          "\nDate: Thu, 10 Dec 2026 11:00:00 +0000\nMessage-ID: <h" + std::to_string(n) +
          "@peer.example>\n\nText " + std::to_string(n) + "\n";
 }
@@ -61,7 +65,8 @@ class Hostile : public test::NetcallFixture {
     installmailfrontends();
     installnntpfrontend();
     recordreports();
-    setloglevel("DEFAULT", 3);
+    setloglevel("DEFAULT", 1);
+    setloglevel("netcall", 3);
     netcmdtimeout = 20;
   }
   void TearDown() override
@@ -74,7 +79,7 @@ class Hostile : public test::NetcallFixture {
   // The peer for proto with the mails 1..count, serving the plan.
   void serve(const std::string& proto, int count, const std::string& plan, std::vector<std::string> extra = {})
   {
-    for (int i = 1; i <= count; ++i) mailtest::spitfile(box.file("m" + std::to_string(i)), mail(i));
+    for (int i = 1; i <= count; ++i) mailtest::spitfile(box.file("m" + std::to_string(i)), mail(i, proto == "nntp"));
     std::vector<std::string> args{std::string(DUNRIK_SOURCE_DIR) + "/tests/netcall/hostile_peer.py", proto,
                                   box.path(), plan};
     args.insert(args.end(), extra.begin(), extra.end());
@@ -91,6 +96,7 @@ class Hostile : public test::NetcallFixture {
       if (nt == nt_nntp) b.nntp_ip = "127.0.0.1", b.nntp_port = port, b.nntp_initialnewscount = 100;
       b.pop3_id = b.imap_id = "me";
       b.pop3_pwd = b.imap_pwd = "secret";
+      b.pop3_apop = false;
       if (set) set(b);
     });
   }
@@ -114,12 +120,19 @@ class Hostile : public test::NetcallFixture {
   void toldeverywhere(const std::string& reason)
   {
     bool shown = false;
-    for (const std::string& l : lastlogmessages()) shown = shown || l.find("Output error: " + reason) != std::string::npos;
+    for (const std::string& l : lastlogmessages()) shown = shown || l.find("Output mcError: " + reason) != std::string::npos;
     EXPECT_TRUE(shown) << reason;
-    EXPECT_NE(slurp(errorlogname()).find(reason), std::string::npos) << reason;
+    EXPECT_NE(slurp(dospath(errorlogname())).find(reason), std::string::npos) << reason;
     bool reported = false;
     for (const std::string& r : reports) reported = reported || r.find(reason) != std::string::npos;
     EXPECT_TRUE(reported) << reason;
+  }
+  // The last lines of the debug log, for a failure's message.
+  static std::string lastlog()
+  {
+    std::string r;
+    for (const std::string& l : lastlogmessages()) r += l + "\n";
+    return r;
   }
   std::vector<std::string> transcript() { return mailtest::linesof(mailtest::slurpfile(box.file("transcript"))); }
   std::vector<std::string> leftonserver()
@@ -150,10 +163,10 @@ TEST_F(Hostile, Pop3MailWithAHeaderLineOverTheLimitIsFetchedCutAndTheOthersWithI
 {
   serve("pop3", 3, "", {"--bigline", std::to_string(5 * 1024 * 1024)});
   server(nt_pop3, peer->port(), [](BoxRec& b) { b.pop3_clear = true; });
-  EXPECT_TRUE(call());
+  EXPECT_TRUE(call()) << lastlog();
   EXPECT_EQ(subjects(), mails(3));
   bool reported = false;
-  for (const std::string& r : reports) reported = reported || r.find("Mail 2: a line longer than 4194304 bytes was cut") != std::string::npos;
+  for (const std::string& r : reports) reported = reported || r.find("Mail 2: a line longer than " + std::to_string(TSocketNetcall::cutlength()) + " bytes was cut") != std::string::npos;
   EXPECT_TRUE(reported);
   EXPECT_EQ(leftonserver(), std::vector<std::string>{});
   EXPECT_TRUE(call());
@@ -170,7 +183,7 @@ TEST_F(Hostile, Pop3CallBrokenOffDeletesWhatTheBaseHoldsNextTime)
   EXPECT_EQ(leftonserver().size(), 3u);
   // Nothing was said after the broken answer.
   EXPECT_EQ(transcript().back(), "RETR 3");
-  EXPECT_TRUE(call());
+  EXPECT_TRUE(call()) << lastlog();
   EXPECT_EQ(subjects(), mails(3));
   EXPECT_EQ(leftonserver(), std::vector<std::string>{});
 }
@@ -237,7 +250,7 @@ class Leafnode : public Hostile {
     Hostile::SetUp();
     for (int i = 1; i <= 3; ++i) {
       fs::create_directories(news.file("spool/local/test"));
-      mailtest::spitfile(news.file("spool/local/test/" + std::to_string(i)), mail(i));
+      mailtest::spitfile(news.file("spool/local/test/" + std::to_string(i)), mail(i, true));
     }
     peer = std::make_unique<PyPeer>(
         std::vector<std::string>{std::string(DUNRIK_SOURCE_DIR) + "/tests/transport/leafnode_peer.py", news.path()},
