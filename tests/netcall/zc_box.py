@@ -84,7 +84,7 @@ def main():
     # The transfers; with --cut-upload the line goes down once the upload
     # has begun.
     if a.cut_upload:
-        got = b"".join(read1() for _ in range(64))
+        got = b"".join(read1() for _ in range(8))
         note("cut", len(got))
         return 3
     rz = subprocess.run(["rz", "-q", "-y"], stdin=0, stdout=1, stderr=subprocess.DEVNULL, timeout=a.max_real)

@@ -306,7 +306,8 @@ TEST_F(ZConnectTest, ANetcallToAScriptedBox)
 TEST_F(ZConnectTest, AnUploadCutInTheMiddleSaysWhy)
 {
   if (!havelrzsz()) GTEST_SKIP() << "lrzsz not installed (scripts/packages.d/zmodem.txt)";
-  setloglevel("DEFAULT", 3);
+  setloglevel("DEFAULT", 1);
+  setloglevel("netcall", 3);
   test::TestLine line;
   line.asport(1);
   hayescomm = true;
@@ -321,13 +322,13 @@ TEST_F(ZConnectTest, AnUploadCutInTheMiddleSaysWhy)
     EXPECT_FALSE(netcall(true, "BOX", false, false, false));
     EXPECT_EQ(box.wait(std::chrono::seconds(20)), 3);
   }
-  EXPECT_NE(slurp(record).find("cut=64"), std::string::npos);
+  EXPECT_NE(slurp(record).find("cut=8"), std::string::npos);
   const std::string why = "The upload broke off: ";
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_NE(reports[0].find(why), std::string::npos) << reports[0];
-  EXPECT_NE(slurp(errorlogname()).find(why), std::string::npos);
+  EXPECT_NE(slurp(dospath(errorlogname())).find(why), std::string::npos);
   bool shown = false;
-  for (const std::string& l : lastlogmessages()) shown = shown || l.find("Output error: " + why) != std::string::npos;
+  for (const std::string& l : lastlogmessages()) shown = shown || l.find("Output mcError: " + why) != std::string::npos;
   EXPECT_TRUE(shown);
   resetdebuglog();
   // Nothing counts as sent.
