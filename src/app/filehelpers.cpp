@@ -105,7 +105,10 @@ bool readfilename(const std::string& txt, std::string& s, bool subs, bool& usecl
   return !s.empty();
 }
 
-bool overwrite(const std::string& fname, bool replace, bool& brk)
+namespace {
+
+// Buttons: 1 append, 2 overwrite, 3 cancel.
+bool askoverwrite(const std::string& fname, int defaultbutton, bool& brk)
 {
   struct stat st{};
   if (::stat(dospath(fname).c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0) {
@@ -116,7 +119,7 @@ bool overwrite(const std::string& fname, bool replace, bool& brk)
   int x = 1, y = 1;
   msgbox(57, 5, "", x, y);
   fwrt(x + 2, y + 1, fileuppercase(fitpath(fname, 28)) + getres(117));
-  const int button = apphooks.readbutton(x + 2, y + 3, getres(118), replace ? 2 : 1, 76);
+  const int button = apphooks.readbutton(x + 2, y + 3, getres(118), defaultbutton, 76);
   closebox();
   if (button == 2) {
     const std::string path = dospath(fname);
@@ -128,6 +131,15 @@ bool overwrite(const std::string& fname, bool replace, bool& brk)
   brk = button != 1;
   return false;
 }
+
+}  // namespace
+
+bool overwrite(const std::string& fname, bool replace, bool& brk)
+{
+  return askoverwrite(fname, replace ? 2 : 1, brk);
+}
+
+bool overwriteorcancel(const std::string& fname, bool& brk) { return askoverwrite(fname, 3, brk); }
 
 bool filecopy(const std::string& fn1, const std::string& fn2)
 {

@@ -27,7 +27,10 @@ bool readfilename(const std::string& txt, std::string& s, bool subs, bool& usecl
 // Asks whether the existing file may be replaced. True: replace (the file
 // has been deleted); false with brk clear: append; false with brk set:
 // cancelled, or the file is read-only or could not be deleted (error 9).
+// The default button is Overwrite with replace, else Append.
 bool overwrite(const std::string& fname, bool replace, bool& brk);
+// The same with Cancel as the default button.
+bool overwriteorcancel(const std::string& fname, bool& brk);
 // Copies the file with its date and time; true when copied or when both
 // names lead to the same file. A missing outgoing buffer (".PP") gives
 // false silently; an I/O error shows a timed box and gives false.

@@ -1,6 +1,7 @@
 #include "browser/mimeparts.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <memory>
 
@@ -413,8 +414,14 @@ std::string partsavename(const std::string& fname)
   std::string n = fname;
   const std::size_t sep = n.find_last_of("/\\:");
   if (sep != std::string::npos) n.erase(0, sep + 1);
-  if (n == "." || n == "..") n.clear();
-  return n;
+  // No control characters, no wild cards (they would open a file
+  // selector), no leading dots (".", ".." and hidden files), no blanks or
+  // dots at the end.
+  for (char& c : n)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f || std::strchr("*?<>|\"", c)) c = '_';
+  n.erase(0, n.find_first_not_of(". "));
+  while (!n.empty() && (n.back() == '.' || n.back() == ' ')) n.pop_back();
+  return n.empty() ? std::string(defaultpartname) : n;
 }
 
 std::vector<TMimePart> makepartlist(const std::string& fn, const std::string& boundary, int32_t& anzahl0)
@@ -558,6 +565,8 @@ void extractmultipart(const TMimePart& mpdata, const std::string& fn, bool appen
 void m_extrakt(const TMimePart& mpdata)
 {
   std::string name = partsavename(mpdata.fname);
+  // A name that is a directory would open the file selector there.
+  if (ispath(name) || ispath(extractpath + name)) name = defaultpartname;
   bool useclip = true;
   if (!readfilename(getres(2441), name, true, useclip)) return;
   if (name.find_first_of(":\\/") == std::string::npos) name = extractpath + name;
@@ -568,8 +577,9 @@ void m_extrakt(const TMimePart& mpdata)
     return;
   }
   if (existf(name)) {
+    // Neither overwriting nor appending is the default answer.
     bool brk = false;
-    append = !overwrite(name, mpdata.typ != "text", brk);
+    append = !overwriteorcancel(name, brk);
     if (brk) return;
   }
   extractmultipart(mpdata, name, append, false);

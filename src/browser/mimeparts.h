@@ -40,7 +40,11 @@ std::string typname(const std::string& typ, const std::string& subtyp);
 void mimedecode();
 // Saves one part as a file, asking for its name.
 void m_extrakt(const TMimePart& mpdata);
-// The name offered for saving a part: the base name of its file name.
+// The name offered for saving a part: the base name of its file name,
+// without control characters, wild cards and leading dots, so that it
+// names a plain file in the download directory; defaultpartname when
+// nothing is left.
+inline constexpr const char* defaultpartname = "part.dat";
 std::string partsavename(const std::string& fname);
 
 void installmimeparts();

@@ -21,6 +21,7 @@
 #include "netcall/mailspool.h"
 #include "netcall/ncservices.h"
 #include "netcall/netcalldriver.h"
+#include "netcall/netfailure.h"
 #include "netcall/progresswindow.h"
 #include "platform/path.h"
 #include "transport/imap.h"
@@ -49,14 +50,10 @@ void showfailure(Client& client, std::exception_ptr e, bool& unexpected)
 {
   try {
     std::rethrow_exception(e);
-  } catch (const ProtocolError& x) {
-    client.output(mcError, "%s", {std::string(x.what())});
-  } catch (const EUserBreakError&) {
-    client.output(mcError, res_userbreak);
-  } catch (const ESizeLimit& x) {
-    client.output(mcError, "%s", {std::string(x.what())});
+  } catch (const ProtocolError&) {
+    reportfailure(client, netfailure(e, client));
   } catch (const ESocketNetcall&) {
-    client.output(mcError, res_noconnect);
+    reportfailure(client, netfailure(e, client));
   } catch (const std::exception& x) {
     client.output(mcError, "%s", {std::string(res_strange) + x.what()});
     unexpected = true;
@@ -325,7 +322,9 @@ bool getpop3mails(const std::string& box, const std::string& bfile, BoxRec* bp)
       }
       pop.output(mcVerbose, res_getmail, {i});
       bool got = false;
+      const int32_t cutbefore = pop.fcutlines;
       const std::string name = fetchinto(spool, i, [&](TLineSink& sink) { return pop.retr(i, sink); }, got);
+      reportcutlines(pop, cutbefore, i);
       if (!name.empty()) {
         fetched.push_back(i);
         if (!uidl.empty()) batchids.push_back(uidl);
@@ -357,10 +356,26 @@ bool getpop3mails(const std::string& box, const std::string& bfile, BoxRec* bp)
     pop.output(mcError, "%s", {std::string(res_strange) + e.what()});
   }
   if (imported) {
-    if (pop.uidls.empty() ? (safedeletefile(udl), true) : writefileatomic(udl, joinlines(pop.uidls)))
-      spool.finished();
-    if (bp->pop3_clear && pop.connected())
-      for (int32_t i : fetched) pop.dele(i);
+    // With the mails to be deleted, the batch stays open until the server
+    // confirmed it: a later call offers its mails again to be deleted.
+    bool deleted = !bp->pop3_clear || batchids.empty();
+    if (!deleted && ok && pop.insync()) {
+      try {
+        deleted = true;
+        for (int32_t i : fetched) deleted = pop.dele(i) && deleted;
+      } catch (...) {
+        deleted = false;
+        showfailure<TPOP3, EPOP3>(pop, std::current_exception(), unexpected);
+      }
+      pop.disconnect();
+      deleted = deleted && pop.fquitok;
+    }
+    if (deleted) {
+      if (pop.uidls.empty() ? (safedeletefile(udl), true) : writefileatomic(udl, joinlines(pop.uidls)))
+        spool.finished();
+    } else {
+      log("POP3 of " + box + ": mails to be deleted by a later call", 2);
+    }
   } else {
     ok = false;
   }
@@ -407,7 +422,9 @@ bool getimapmails(const std::string& box, const std::string& bfile, BoxRec* bp)
     for (int32_t i = first; first >= 0 && i <= last; ++i) {
       imap.output(mcVerbose, res_getmail, {i});
       bool got = false;
+      const int32_t cutbefore = imap.fcutlines;
       const std::string name = fetchinto(spool, i, [&](TLineSink& sink) { return imap.retr(i, sink); }, got);
+      reportcutlines(imap, cutbefore, i);
       if (name.empty()) continue;
       const std::string id = headervalue(name, "Message-ID");
       if (!id.empty() && known.count(id)) {
@@ -463,6 +480,7 @@ bool getimapmails(const std::string& box, const std::string& bfile, BoxRec* bp)
 void installmailfrontends()
 {
   registerfrontend(nt_pop3, [](FrontEndCall& c) {
+    NetReport report(c.logfile);
     bool sent = true, got = true;
     if (c.boxpar->smtpafterpop) {
       got = getpop3mails(c.box, c.bfile, c.boxpar);
@@ -474,6 +492,7 @@ void installmailfrontends()
     return sent && got ? fe_complete : sent ? fe_sentonly : got ? fe_sendfailed : fe_failed;
   });
   registerfrontend(nt_imap, [](FrontEndCall& c) {
+    NetReport report(c.logfile);
     const bool sent = sendsmtpmails(c.box, c.boxpar, c.email, c.ppfile);
     const bool got = getimapmails(c.box, c.bfile, c.boxpar);
     return sent && got ? fe_complete : sent ? fe_sentonly : got ? fe_sendfailed : fe_failed;

@@ -24,8 +24,6 @@ inline constexpr const char* res_mailstat = "%d (%d neue) Mails in %d Bytes";
 inline constexpr const char* res_imapmailstat = "%d (%d neue) Mails";
 inline constexpr const char* res_getmail = "Hole Mail Nr. %d";
 inline constexpr const char* res_mailtolarge = "Mail Nr. %d ist zu gross und wurde uebersprungen";
-inline constexpr const char* res_noconnect = "Verbindungsaufbau fehlgeschlagen";
-inline constexpr const char* res_userbreak = "Abbruch durch User";
 inline constexpr const char* res_strange = "Interner Fehler: ";
 }  // namespace mailnctext
 

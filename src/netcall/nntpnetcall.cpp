@@ -16,6 +16,7 @@
 #include "msgformat/nettype.h"
 #include "netcall/consolekeys.h"
 #include "netcall/mailspool.h"
+#include "netcall/netfailure.h"
 #include "netcall/ncservices.h"
 #include "netcall/netcalldriver.h"
 #include "netcall/progresswindow.h"
@@ -265,7 +266,7 @@ bool sendnntpmails(const std::string& box, const std::string& bfile, BoxRec* bp,
   std::size_t next = 0;
   bool ok = true;
   try {
-    if (!client->connect()) throw ESocketNetcall(res_noconnect);
+    if (!client->connect()) throw ENNTP(client->errormsg);
     for (; next < articles.size(); ++next) {
       const int32_t code = client->postmessage(articles[next].lines);
       if (code == 0) continue;
@@ -277,12 +278,9 @@ bool sendnntpmails(const std::string& box, const std::string& bfile, BoxRec* bp,
       notsent.push_back(articles[next].id);
       ok = false;
     }
-  } catch (const EUserBreakError&) {
-    client->output(mcError, res_userbreak);
-    ok = false;
   } catch (const std::exception& e) {
     log(std::string("posting ended: ") + e.what(), 2);
-    client->output(mcError, res_noconnect);
+    reportfailure(*client, netfailure(std::current_exception(), *client));
     ok = false;
   }
   client->disconnect();
@@ -301,7 +299,7 @@ bool getnntpmails(const std::string& box, const std::string& bfile, BoxRec* bp)
   auto client = newsclient(res_getnewsinit, box, *bp);
   MailSpool spool(bfile, ".nws");
   if (!spool.recover(box)) {
-    client->output(mcError, res_noconnect);
+    client->output(mcError, "%s", {std::string(mailnctext::res_strange) + spool.dir()});
     return false;
   }
   if (spool.pending() && finishfetch(spool.pendingtext(), rcfile, midfile)) spool.finished();
@@ -313,7 +311,8 @@ bool getnntpmails(const std::string& box, const std::string& bfile, BoxRec* bp)
   {
     NewsFiles files(spool);
     try {
-      if (client->connect()) {
+      if (!client->connect()) throw ENNTP(client->errormsg);
+      {
         const auto n = static_cast<int32_t>(rc.size());
         for (int32_t i = 0; i < n; ++i) {
           std::string& line = rc[static_cast<std::size_t>(i)];
@@ -353,13 +352,13 @@ bool getnntpmails(const std::string& box, const std::string& bfile, BoxRec* bp)
           files.save(true);
         }
       }
-    } catch (const EUserBreakError&) {
-      client->output(mcError, res_userbreak);
-      ok = false;
     } catch (const std::exception& e) {
+      // What came whole before is imported all the same.
       log(std::string("fetch ended: ") + e.what(), 2);
-      client->output(mcError, res_noconnect);
+      reportfailure(*client, netfailure(std::current_exception(), *client));
+      ok = false;
     }
+    reportcutlines(*client, 0, 0);
     files.abort();
   }
   client->disconnect();
@@ -389,6 +388,7 @@ bool getnntpmails(const std::string& box, const std::string& bfile, BoxRec* bp)
 void installnntpfrontend()
 {
   registerfrontend(nt_nntp, [](FrontEndCall& c) {
+    NetReport report(c.logfile);
     const bool sent = sendnntpmails(c.box, c.bfile, c.boxpar, c.ppfile);
     const bool got = getnntpmails(c.box, c.bfile, c.boxpar);
     return sent && got ? fe_complete : sent ? fe_sentonly : got ? fe_sendfailed : fe_noconnect;

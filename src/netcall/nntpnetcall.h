@@ -20,8 +20,6 @@ inline constexpr const char* res_postnewsinit = "%s News senden";
 inline constexpr const char* res_getnewsinit = "%s News holen";
 inline constexpr const char* res_setnewsgroup = "Newsgroup %s (%d von %d)";
 inline constexpr const char* res_getposting = "Hole Artikel %d bis %d von %d";
-using mailnctext::res_noconnect;
-using mailnctext::res_userbreak;
 }  // namespace nntpnctext
 
 // Posts the news of the outgoing buffer ppfile. An article the server

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/boxes.h"
 #include "app/extprog.h"
 #include "app/unpack.h"
 #include "base/appservices.h"
@@ -89,6 +90,16 @@ class ZcMailer : public TGenericMailer {
  private:
   TModemNetcall& m_;
 };
+
+// Tells why a transfer failed (text line of group 10700 with the
+// transfer's own words): progress window, netcall report, ERRORS.LOG.
+void transferfailed(TModemNetcall& modem, int line, const std::string& why)
+{
+  const std::string text = formatline(getres2(10700, line), {why.empty() ? std::string("?") : why});
+  modem.output(mcError, "%s", {text});
+  modem.log('%', text);
+  logerror(text);
+}
 
 // Runs a command in the program directory; the files it made go to made.
 long runtracked(const std::string& cmd, std::vector<std::string>& made)
@@ -326,10 +337,11 @@ int zconnectnetcall(const std::string& box, BoxRec* bp, std::string ppfile, bool
         result = fe_sendfailed;
         ZcMailer mailer(modem);
         proceed = mailer.sendfiles(outgoing);
+        if (!proceed) transferfailed(modem, 79, mailer.lastmessage);
       }
     } catch (const ENetcall& e) {
       log(std::string("netcall aborted: ") + e.what(), 1);
-      modem.log('%', e.what());
+      transferfailed(modem, 79, e.what());
       proceed = false;
     }
     _era(ownpath + upfile);
@@ -338,10 +350,11 @@ int zconnectnetcall(const std::string& box, BoxRec* bp, std::string ppfile, bool
         result = fe_sentonly;
         ZcMailer mailer(modem);
         proceed = mailer.receivefiles(dospath(ownpath + "SPOOL\\"), incomingfiles);
+        if (!proceed) transferfailed(modem, 80, mailer.lastmessage);
       }
     } catch (const ENetcall& e) {
       log(std::string("receiving aborted: ") + e.what(), 1);
-      modem.log('%', e.what());
+      transferfailed(modem, 80, e.what());
       proceed = false;
     }
     modem.disconnect();

@@ -12,9 +12,14 @@ bool TGenericMailer::sendfiles(std::vector<std::string>& outgoingfiles)
 {
   TZModemObj zm(fcommobj, progressoutput.get());
   zm.escapepressed = escapepressed;
-  if (outgoingfiles.empty()) return zm.send("", true);
+  if (outgoingfiles.empty()) {
+    if (zm.send("", true)) return true;
+    lastmessage = zm.transfermessage;
+    return false;
+  }
   for (std::size_t i = 0; i < outgoingfiles.size(); ++i) {
     if (!zm.send(outgoingfiles[i], i + 1 == outgoingfiles.size())) {
+      lastmessage = zm.transfermessage;
       outgoingfiles.resize(i);
       return false;
     }
@@ -32,6 +37,7 @@ bool TGenericMailer::receivefiles(const std::string& incomingdir,
   bool ok = false;
   try {
     ok = zm.receive(incomingdir, incomingfiles);
+    if (!ok) lastmessage = zm.transfermessage;
   } catch (...) {
     for (std::size_t i = before; i < incomingfiles.size(); ++i) logrxfile(incomingfiles[i]);
     throw;

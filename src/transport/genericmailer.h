@@ -35,6 +35,9 @@ class TGenericMailer : public TNetcall {
   virtual void logtxfile(const std::string& name);
   virtual void logrxfile(const std::string& name);
 
+  // What ended the last transfer that failed (the ZModem's own words).
+  std::string lastmessage;
+
   TCommStream* fcommobj;
   // Escape on the console keyboard during a transfer (empty: none; the
   // front end installs escapefromkeyboard of netcall/consolekeys.h).

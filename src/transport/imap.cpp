@@ -94,11 +94,16 @@ bool TIMAP::taggedreply(const Untagged& untagged, const Literal& literal)
     // A literal nobody takes is read and dropped.
     std::string whole = line;
     for (int64_t n = literalsize(line); n >= 0; n = literalsize(line)) {
-      if (static_cast<uint64_t>(n) > maxliteral)
+      if (static_cast<uint64_t>(n) > maxliteral) {
+        outofstep();
         throw EIMAP("Literal too large: " + std::to_string(n));
+      }
       if (!literal || !literal(whole, n)) readbytes(static_cast<std::size_t>(n), [](std::string_view) {});
       line = sreadln();
-      if (whole.size() + line.size() > maxlinelength) throw ELineTooLong();
+      if (whole.size() + line.size() > maxlinelength) {
+        outofstep();
+        throw ELineTooLong();
+      }
       whole += '\n' + line;
     }
     if (untagged) untagged(whole);
@@ -160,8 +165,13 @@ bool TIMAP::login()
 void TIMAP::disconnect()
 {
   output(mcInfo, res_disconnect);
-  // The bye and the tagged answer; a server that simply closes is fine.
-  endsession("LOGOUT", [this] { command("LOGOUT"); }, [this] { taggedreply(nullptr); });
+  // The bye and the tagged answer, two lines at most: a server that goes
+  // on sending holds the call no longer. One that simply closes is fine.
+  endsession("LOGOUT", [this] { command("LOGOUT"); },
+             [this] {
+               for (int i = 0; i < 2; ++i)
+                 if (sreadln().compare(0, currenttag_.size(), currenttag_) == 0) break;
+             });
 }
 
 bool TIMAP::stat()
@@ -255,12 +265,18 @@ bool TIMAP::retr(int32_t id, TLineSink& sink)
     const int64_t limit = sizelimit();
     if (n > limit) toolarge(limit);
     std::string pending;
+    bool cutting = false;  // within a line cut at the line limit
     readbytes(static_cast<std::size_t>(n), [&](std::string_view bytes) {
       // Lines split at LF, one CR before it dropped; a last line without
       // LF is a line too.
       for (std::size_t lf; (lf = bytes.find('\n')) != std::string_view::npos; bytes.remove_prefix(lf + 1)) {
         std::string_view head = bytes.substr(0, lf);
-        if (pending.empty()) {
+        if (cutting) {
+          if (pending.back() == '\r') pending.pop_back();
+          sink.addline(pending);
+          pending.clear();
+          cutting = false;
+        } else if (pending.empty()) {
           if (!head.empty() && head.back() == '\r') head.remove_suffix(1);
           sink.addline(head);
         } else {
@@ -270,7 +286,14 @@ bool TIMAP::retr(int32_t id, TLineSink& sink)
           pending.clear();
         }
       }
-      if (pending.size() + bytes.size() > maxlinelength) throw ELineTooLong();
+      if (cutting) return;
+      if (pending.size() + bytes.size() > cutlength()) {
+        // The line is kept up to the limit, its rest dropped.
+        pending.append(bytes.substr(0, cutlength() - pending.size()));
+        cutting = true;
+        ++fcutlines;
+        return;
+      }
       pending.append(bytes);
     });
     if (!pending.empty()) sink.addline(pending);

@@ -273,7 +273,8 @@ void TNNTP::readarticle(TLineSink& sink, const char* progressfmt, const FmtArg& 
   const int64_t limit = sizelimit();
   int64_t size = 0;
   for (int32_t lines = 1;; ++lines) {
-    std::string l = sreadln();
+    bool cut = false;
+    std::string l = sreadlncut(cut);
     if (l == ".") break;
     if (clock().now() >= next) {
       output(mcVerbose, progressfmt, {what, lines});

@@ -113,7 +113,7 @@ void TPOP3::disconnect()
   endsession("QUIT", [this] { swriteln("QUIT"); },
              [this] {
                try {
-                 sreadln();
+                 fquitok = !parseerror(sreadln());
                } catch (const ESocketNetcall&) {
                }
              });
@@ -222,7 +222,8 @@ bool TPOP3::retr(int32_t id, TLineSink& sink)
     const int64_t limit = sizelimit();
     int64_t bytes = 0;
     for (;;) {
-      std::string l = sreadln();
+      bool cut = false;
+      std::string l = sreadlncut(cut);
       std::string_view v(l);
       if (!v.empty() && v[0] == '.') {
         if (v.size() == 1) break;

@@ -65,6 +65,8 @@ class TPOP3 : public TSocketNetcall {
   std::vector<NewMail> favailableuidls;  // new mails, server order
   int32_t fmaxmailsize = 0;              // KiB; 0 or less: no limit
   std::vector<std::string> uidls;        // known unique ids
+  // True once the server confirmed QUIT: the mails marked deleted are gone.
+  bool fquitok = false;
 
   // Connects, reads the greeting (and its time stamp), logs in; true, or
   // raises.

@@ -340,8 +340,10 @@ void TSocketNetcall::readbuffer()
   } catch (const ENetcallTimeout&) {
     timedout();
   } catch (const ENetcallHangup&) {
+    finsync_ = false;
     throw EConnectionClosed();
   } catch (const ENetcallBreak&) {
+    finsync_ = false;
     throw EUserBreakError();
   }
   fincount_ += got;
@@ -356,20 +358,27 @@ void TSocketNetcall::writebuffer(const void* buf, int32_t count)
   try {
     line_->sendblock(buf, count, written);
   } catch (const ENetcallTimeout&) {
+    finsync_ = false;
     throw ETimeOutError();
   } catch (const ENetcallHangup&) {
+    finsync_ = false;
     throw EConnectionClosed();
   } catch (const ENetcallBreak&) {
+    finsync_ = false;
     throw EUserBreakError();
   }
   if (written > 0) foutbytescount_ += written;
-  if (written < count) raisesocketerror(EPIPE, "connection lost while sending");
+  if (written < count) {
+    finsync_ = false;
+    raisesocketerror(EPIPE, "connection lost while sending");
+  }
 }
 
 void TSocketNetcall::timedout()
 {
-  if (clock().now() < cmddeadline_) throw ETimeOutError();
+  // An answer not read to its end leaves the server mid-way.
   finsync_ = false;
+  if (clock().now() < cmddeadline_) throw ETimeOutError();
   throw ECommandTimeOut(std::max(netcmdtimeout, 1));
 }
 
@@ -379,8 +388,19 @@ void TSocketNetcall::toolarge(int64_t limit)
   throw ESizeLimit(limit);
 }
 
+void TSocketNetcall::outofstep() { finsync_ = false; }
+
+std::size_t TSocketNetcall::cutlength()
+{
+  // Room for what the conversion adds to a header line.
+  const auto program = static_cast<std::size_t>(std::max<int32_t>(::dunrik::maxlinelength, 2048)) - 1024;
+  return std::min(maxlinelength, program);
+}
+
 void TSocketNetcall::sendline(const std::string& line, const std::string& logged)
 {
+  // Whatever follows a broken answer would be read as its rest.
+  if (!finsync_) throw EOutOfStep();
   if (logging5()) debuglog(badge, logged, loglevel);
   std::string out;
   out.reserve(line.size() + 2);
@@ -423,6 +443,19 @@ void TSocketNetcall::swritelnsecret(const std::string& shown, const std::string&
 
 std::string TSocketNetcall::sreadln()
 {
+  bool cut = false;
+  std::string s = readline(false, cut);
+  return s;
+}
+
+std::string TSocketNetcall::sreadlncut(bool& cut)
+{
+  cut = false;
+  return readline(true, cut);
+}
+
+std::string TSocketNetcall::readline(bool cutlong, bool& cut)
+{
   std::string s;
   const MonoTime deadline = linedeadline();
   checkbreak(false);
@@ -435,15 +468,24 @@ std::string TSocketNetcall::sreadln()
     const char* end = finbuf_.data() + fincount_;
     const char* lf = static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end - start)));
     const char* stop = lf ? lf : end;
-    for (const char* p = start; p < stop;) {
+    for (const char* p = start; p < stop && !cut;) {
       const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(stop - p)));
       const char* chunkend = cr ? cr : stop;
       s.append(p, static_cast<std::size_t>(chunkend - p));
       p = cr ? cr + 1 : stop;
+      if (cutlong && s.size() > cutlength()) {
+        // The rest of the line up to its LF is read and dropped.
+        s.resize(cutlength());
+        cut = true;
+        ++fcutlines;
+      }
     }
     finpos_ = static_cast<int32_t>((lf ? lf + 1 : end) - finbuf_.data());
     if (lf) break;
-    if (s.size() > maxlinelength) throw ELineTooLong();
+    if (s.size() > maxlinelength) {
+      finsync_ = false;
+      throw ELineTooLong();
+    }
     // A trickle of bytes does not stretch the deadline of the line.
     if (clock().now() >= deadline) timedout();
     checkbreak(false);

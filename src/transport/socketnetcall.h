@@ -20,6 +20,7 @@
 //   EConnectionClosed the peer closed the connection before the line ended
 //   EUserBreakError   Esc was pressed while waiting
 //   ELineTooLong      the peer sent more than maxlinelength bytes without LF
+//   EOutOfStep        a command after an answer that was cut off
 //   ESizeLimit        a mail or article larger than the size limit
 //   ESpoolError       its spool file could not be written
 // The front ends catch them as a group.
@@ -100,13 +101,23 @@ class ELineTooLong : public ESocketNetcall {
  public:
   ELineTooLong() : ESocketNetcall("Line too long") {}
 };
+// A command after an answer that was cut off (a failure while reading it):
+// the client does not talk on such a connection any more.
+class EOutOfStep : public ESocketNetcall {
+ public:
+  EOutOfStep() : ESocketNetcall("Connection out of step") {}
+};
 // A mail or article larger than limit bytes; the fetch ends.
 class ESizeLimit : public ESocketNetcall {
  public:
   explicit ESizeLimit(int64_t limit)
-      : ESocketNetcall("Message larger than " + std::to_string(limit) + " bytes")
+      : ESocketNetcall("Message larger than " + std::to_string(limit) + " bytes"), limit_(limit)
   {
   }
+  int64_t limit() const { return limit_; }
+
+ private:
+  int64_t limit_;
 };
 class ESpoolError : public ESocketNetcall {
  public:
@@ -204,9 +215,10 @@ class TSocketNetcall : public TNetcall {
   // before it, however busily the server sends. Sending a command starts
   // it; a client reading several pipelined answers starts it per answer.
   void startcommand();
-  // False once an answer was cut off (too large, or past the command's
-  // deadline): the server is still in the middle of it, so a polite
-  // QUIT or LOGOUT would only wait; the client just closes.
+  // False once an answer was cut off (too large, a line too long, past a
+  // deadline, the line lost, a protocol error): the server is still in the
+  // middle of it, so nothing more is sent (EOutOfStep), not even a polite
+  // QUIT or LOGOUT; the client just closes.
   bool insync() const { return finsync_; }
   bool active() const { return fconnected_; }
   void setactive(bool b);
@@ -238,6 +250,13 @@ class TSocketNetcall : public TNetcall {
   void swritelnsecret(const std::string& shown, const std::string& secret);
   // One line without its CR and LF (every CR in it is dropped).
   std::string sreadln();
+  // The same, but a line longer than cutlength() is cut to that length
+  // (cut is true then) and the rest of it up to its LF is dropped.
+  std::string sreadlncut(bool& cut);
+  // The length fetched mails and articles keep of a longer line: what the
+  // program's own line limit (the setting maxlinelength) lets the
+  // conversion and the import take, at most maxlinelength.
+  static std::size_t cutlength();
   void sreadln(std::string& s) { s = sreadln(); }
   // Exactly n raw bytes, within one deadline.
   std::string readbytes(std::size_t n);
@@ -245,6 +264,9 @@ class TSocketNetcall : public TNetcall {
   // held).
   void readbytes(std::size_t n, const std::function<void(std::string_view)>& take);
 
+  // Lines of fetched mails or articles cut at cutlength() so far (the
+  // rest of such a line is dropped, the text kept).
+  int32_t fcutlines = 0;
   // The reply text of the last failure or numeric reply.
   std::string errormsg;
   // The system's error number of the last socket failure.
@@ -268,6 +290,9 @@ class TSocketNetcall : public TNetcall {
   [[noreturn]] void timedout();
   // ESizeLimit for limit; the answer is cut off.
   [[noreturn]] void toolarge(int64_t limit);
+  // Marks the connection out of step (an answer that cannot be read to its
+  // end): no command goes out any more, the goodbye neither.
+  void outofstep();
 
   // The start of a mail or news session, the same for every client:
   // announces the call (res_connect1, mcVerbose), connects, lets greeting
@@ -291,6 +316,7 @@ class TSocketNetcall : public TNetcall {
   void initvars();
   void sendline(const std::string& line, const std::string& logged);
   void checkbreak(bool force);
+  std::string readline(bool cutlong, bool& cut);
 
   std::unique_ptr<TCommStream> line_;
   bool fconnected_ = false;

@@ -253,7 +253,10 @@ TEST_F(MimeParts, NamesOfTypesAndSavedParts)
     const char* want;
   };
   for (const N& c : {N{"../../etc/passwd", "passwd"}, N{"/etc/shadow", "shadow"}, N{"C:\\DOS\\x.txt", "x.txt"},
-                     N{"..", ""}, N{"a:b", "b"}, N{"plain.txt", "plain.txt"}})
+                     N{"..", defaultpartname}, N{".", defaultpartname}, N{"", defaultpartname},
+                     N{"a/..", defaultpartname}, N{" . ", defaultpartname}, N{".bashrc", "bashrc"},
+                     N{"*.*", "_._"}, N{"x?y\ttab.txt", "x_y_tab.txt"}, N{"name. ", "name"},
+                     N{"a:b", "b"}, N{"plain.txt", "plain.txt"}})
     EXPECT_EQ(partsavename(c.fname), c.want) << c.fname;
 }
 

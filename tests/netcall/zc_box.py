@@ -4,7 +4,8 @@ tests: answers the modem commands (OK, and CONNECT to a dial), asks for
 user name and password (and echoes the password back, as a careless box
 would), takes the point's identification and answers ACK (or NAK with
 --nak), then runs lrzsz: rz takes the point's upload into the current
-directory, sz sends the box's packet (--packet). What it saw goes as
+directory, sz sends the box's packet (--packet); --cut-upload hangs up
+in the middle of the upload instead. What it saw goes as
 "key=value" lines into --record. Everything is bounded by --max-real.
 """
 import argparse
@@ -22,6 +23,7 @@ def main():
     ap.add_argument("--packet", required=True)
     ap.add_argument("--password", default="secret")
     ap.add_argument("--nak", action="store_true")
+    ap.add_argument("--cut-upload", action="store_true")
     ap.add_argument("--max-real", type=int, default=60)
     a = ap.parse_args()
     signal.alarm(a.max_real)
@@ -79,7 +81,12 @@ def main():
     note("serial", block.hex())
     note("checksumok", sum(block[:4]) % 256 == block[4])
     send(b"\x15" if a.nak else b"\x06")
-    # The transfers.
+    # The transfers; with --cut-upload the line goes down once the upload
+    # has begun.
+    if a.cut_upload:
+        got = b"".join(read1() for _ in range(8))
+        note("cut", len(got))
+        return 3
     rz = subprocess.run(["rz", "-q", "-y"], stdin=0, stdout=1, stderr=subprocess.DEVNULL, timeout=a.max_real)
     note("rz", rz.returncode)
     sz = subprocess.run(["sz", "-q", a.packet], stdin=0, stdout=1, stderr=subprocess.DEVNULL, timeout=a.max_real)

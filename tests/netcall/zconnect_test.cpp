@@ -20,7 +20,9 @@
 #include "../objcom/logged.h"
 #include "../objcom/testline.h"
 #include "../transport/fido_process.h"
+#include "app/boxes.h"
 #include "app/boxpar.h"
+#include "base/debug.h"
 #include "base/fileio.h"
 #include "base/settings.h"
 #include "msgbase/hooks.h"
@@ -299,6 +301,39 @@ TEST_F(ZConnectTest, ANetcallToAScriptedBox)
   EXPECT_EQ(reports[0].find("secret"), std::string::npos);
   for (const std::string& l : lastlogmessages()) EXPECT_EQ(l.find("secret"), std::string::npos) << l;
   EXPECT_TRUE(errors.empty()) << errors[0];
+}
+
+TEST_F(ZConnectTest, AnUploadCutInTheMiddleSaysWhy)
+{
+  if (!havelrzsz()) GTEST_SKIP() << "lrzsz not installed (scripts/packages.d/zmodem.txt)";
+  setloglevel("DEFAULT", 1);
+  setloglevel("netcall", 3);
+  test::TestLine line;
+  line.asport(1);
+  hayescomm = true;
+  comn[0].mcomminit = "Serial Port:1 Speed:57600";
+  comn[0].minit = "ATZ";
+  comn[0].mdial = "ATD";
+  const std::string record = path("box.rec");
+  {
+    test::PeerProcess box(line.peerfd(), path("BOXSIDE"), path("box.err"),
+                          {"python3", std::string(DUNRIK_SOURCE_DIR) + "/tests/netcall/zc_box.py", "--record", record, "--packet",
+                           path("NONE"), "--cut-upload", "--max-real", "60"});
+    EXPECT_FALSE(netcall(true, "BOX", false, false, false));
+    EXPECT_EQ(box.wait(std::chrono::seconds(20)), 3);
+  }
+  EXPECT_NE(slurp(record).find("cut=8"), std::string::npos);
+  const std::string why = "The upload broke off: ";
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find(why), std::string::npos) << reports[0];
+  EXPECT_NE(slurp(dospath(errorlogname())).find(why), std::string::npos);
+  bool shown = false;
+  for (const std::string& l : lastlogmessages()) shown = shown || l.find("Output mcError: " + why) != std::string::npos;
+  EXPECT_TRUE(shown);
+  resetdebuglog();
+  // Nothing counts as sent.
+  EXPECT_EQ(unsent(), 2);
+  EXPECT_TRUE(exists("BOX.PP"));
 }
 
 }  // namespace

@@ -1,0 +1,94 @@
+#include "netcall/netfailure.h"
+
+#include <errno.h>
+
+#include "app/boxes.h"
+#include "base/debug.h"
+#include "base/resource.h"
+#include "transport/netcalllog.h"
+#include "transport/socketnetcall.h"
+
+namespace dunrik {
+
+namespace {
+
+// The text lines of group 10700.
+enum : int {
+  t_refused = 70,
+  t_unreachable = 71,
+  t_noanswer = 72,
+  t_closed = 73,
+  t_longline = 74,
+  t_toolarge = 75,
+  t_cutmail = 76,
+  t_cutlines = 77,
+  t_userbreak = 78,
+};
+
+std::string text(int line, const FmtArgs& args = {}) { return formatline(getres2(10700, line), args); }
+
+NetReport*& current()
+{
+  static NetReport* r = nullptr;
+  return r;
+}
+
+}  // namespace
+
+NetReport::NetReport(const std::string& logfile) : file_(logfile), outer_(current()) { current() = this; }
+
+NetReport::~NetReport() { current() = outer_; }
+
+void NetReport::add(char cls, const std::string& line)
+{
+  NetReport* r = current();
+  if (!r || r->file_.empty()) return;
+  if (!r->log_) {
+    r->log_ = std::make_unique<TNetcallLog>();
+    r->log_->open(r->file_);
+  }
+  r->log_->log(cls, line);
+}
+
+std::string netfailure(std::exception_ptr failure, const TSocketNetcall& client)
+{
+  const std::string host = client.host.name().empty() ? client.host.asstring() : client.host.name();
+  try {
+    std::rethrow_exception(failure);
+  } catch (const ESocketError& e) {
+    if (e.code() == ECONNREFUSED) return text(t_refused, {host, client.port()});
+    if (e.code() == EPIPE || e.code() == ECONNRESET) return text(t_closed);
+    return text(t_unreachable, {host, e.code()});
+  } catch (const ETimeOutError&) {
+    return text(t_noanswer);
+  } catch (const EConnectionClosed&) {
+    return text(t_closed);
+  } catch (const ELineTooLong&) {
+    return text(t_longline, {static_cast<int64_t>(TSocketNetcall::maxlinelength)});
+  } catch (const ESizeLimit& e) {
+    return text(t_toolarge, {e.limit()});
+  } catch (const EUserBreakError&) {
+    return text(t_userbreak);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+}
+
+void reportfailure(TNetcall& client, const std::string& line)
+{
+  client.output(mcError, "%s", {line});
+  logerror(line);
+  NetReport::add('%', line);
+}
+
+void reportcutlines(TSocketNetcall& client, int32_t cutbefore, int32_t what)
+{
+  const int32_t cut = client.fcutlines - cutbefore;
+  if (cut <= 0) return;
+  const auto limit = static_cast<int64_t>(TSocketNetcall::cutlength());
+  const std::string line = what > 0 ? text(t_cutmail, {what, limit}) : text(t_cutlines, {cut, limit});
+  client.output(mcError, "%s", {line});
+  NetReport::add(' ', line);
+}
+
+}  // namespace dunrik

@@ -1,0 +1,52 @@
+// Why a mail or news exchange failed, in the user's language, and where it
+// is told: the exchange's progress window, the error log ERRORS.LOG and the
+// netcall report (the call's log file, which the driver posts).
+//
+// A front end opens a NetReport on its call's log file for the time of the
+// call; the lines written meanwhile go into that file (it is created with
+// the first one). Without an open NetReport they go to the window and the
+// error log only. Not copyable.
+#pragma once
+
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "transport/netcall.h"
+
+namespace dunrik {
+
+class TSocketNetcall;
+class TNetcallLog;
+
+class NetReport {
+ public:
+  explicit NetReport(const std::string& logfile);
+  ~NetReport();
+  NetReport(const NetReport&) = delete;
+  NetReport& operator=(const NetReport&) = delete;
+
+  // A line of the report of the call under way (nothing without one);
+  // cls "%" marks errors, " " remarks.
+  static void add(char cls, const std::string& text);
+
+ private:
+  std::string file_;
+  std::unique_ptr<TNetcallLog> log_;
+  NetReport* outer_;
+};
+
+// The reason failure ended the exchange of client: a refused or
+// unreachable server, no answer in time, a connection broken off, a line
+// too long, a message too large, the user's break, or the server's own
+// reply (the exception's text for protocol errors).
+std::string netfailure(std::exception_ptr failure, const TSocketNetcall& client);
+// Shows text as an error line of client and writes it to the error log
+// and the report.
+void reportfailure(TNetcall& client, const std::string& text);
+// The lines cut in what client fetched since cutbefore (its count then):
+// a warning line naming what (a mail's number, or empty) in the window
+// and the report.
+void reportcutlines(TSocketNetcall& client, int32_t cutbefore, int32_t what);
+
+}  // namespace dunrik
