@@ -95,12 +95,12 @@ void packerfields(std::int32_t row, std::uint8_t nt, BoxRec& b)
   const bool fido = nt == 30, uucp = nt == 40;
   maddstring(3, row, getres2(920, 23), b.uparcer, 41, 60, "");
   mappsel(false, uucp ? compressors() : packers(fido ? " -m" : ""));
-  msetvfunc(testexecutable);
+  msetvfunc(unlesskept(b.uparcer, testexecutable));
   mset3proc(set_uparcext);
   mhnr(uucp ? 8020 : 146);
   maddstring(3, row + 1, getres2(920, uucp ? 25 : 24), b.downarcer, 41, 60, "");
   mappsel(false, unpackers(uucp));
-  msetvfunc(testexecutable);
+  msetvfunc(unlesskept(b.downarcer, testexecutable));
   mset3proc(set_downarcext);
 }
 
@@ -111,13 +111,13 @@ std::int32_t uucpfields(std::int32_t row, BoxRec& b, bool (&prot)[6])
 {
   maddstring(3, row, getres2(920, 26), b.unfreezer, 41, 40, "");
   mappsel(false, "freeze -vdif $DOWNFILE");
-  msetvfunc(testexecutable);
+  msetvfunc(unlesskept(b.unfreezer, testexecutable));
   maddstring(3, row + 1, getres2(920, 27), b.ungzipper, 41, 40, "");
   mappsel(false, "gzip -vdf $DOWNFILE");
-  msetvfunc(testexecutable);
+  msetvfunc(unlesskept(b.ungzipper, testexecutable));
   maddstring(3, row + 2, getres2(920, 57), b.unbzipper, 41, 40, "");
   mappsel(false, "bzip2 -vdf $DOWNFILE");
-  msetvfunc(testexecutable);
+  msetvfunc(unlesskept(b.unbzipper, testexecutable));
   mhnr(8026);
   row += 4;
   const std::int32_t switches = row;
