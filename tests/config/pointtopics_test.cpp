@@ -225,6 +225,28 @@ TEST_F(PointTopics, ExternalClientGetsTheServerFileAsOneArgument)
   EXPECT_EQ(after.clientexterncfg, "STUB.BAT \"$CONFIG\" x");
 }
 
+// A command line that starts with "start" runs the rest of the line, and
+// is stored as it was typed.
+TEST_F(PointTopics, AStartedProgramRunsTheRestOfTheLine)
+{
+  std::filesystem::create_directory(dir + "/CLIENT");
+  const std::string record = dir + "/args.txt";
+  {
+    std::ofstream s(dir + "/CLIENT/stub");
+    s << "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > '" << record << "'\n";
+  }
+  std::filesystem::permissions(dir + "/CLIENT/stub", std::filesystem::perms::owner_all);
+  BoxRec b = defaults(41);
+  b.clientpath = "CLIENT\\";
+  const std::string line = "START " + dir + "/CLIENT/stub $CONFIG y";
+  const BoxRec after = run(41, b, 2, field(line));
+  std::ifstream f(record);
+  std::stringstream got;
+  got << f.rdbuf();
+  EXPECT_EQ(got.str(), "[SRV]\n[y]\n");
+  EXPECT_EQ(after.clientexterncfg, line);
+}
+
 TEST_F(PointTopics, ExternalWithoutClientDirectoryReturnsToTheClientTopic)
 {
   BoxRec b = defaults(41);

@@ -570,7 +570,9 @@ void editextern(UniselPage&, std::uint8_t, const std::string& fn, bool&)
     if (dos || windows) {
       // The server's file name goes in as one word, whatever it holds.
       CommandValues values;
-      std::string cmd = windows ? name : shellquote(dospath(prog)) + (args.empty() ? "" : " " + args);
+      // "start" hands a program to the system to run on its own; here the
+      // shell runs the rest of the line.
+      std::string cmd = windows ? trim(name.substr(6)) : shellquote(dospath(prog)) + (args.empty() ? "" : " " + args);
       values.put(cmd, "$CONFIG", fn);
       runshell(cmd, 600, 1);
     } else {
