@@ -11,6 +11,7 @@
 
 #include "app/boxpar.h"
 #include "base/resource.h"
+#include "base/strings.h"
 #include "base/settings.h"
 #include "config/lists/fieldchecks.h"
 #include "msgformat/nettype.h"

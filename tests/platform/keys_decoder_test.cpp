@@ -188,7 +188,7 @@ TEST(KeyDecoder, StreamsOfKeysAndWhatMakesNoKey)
       {"a character without a near form is refused", "\xe2\x9c\x93" "x", {ext(kNoGlyphScan), chr('x')}},
       {"a stray continuation byte is dropped", "\x80q", {chr('q')}},
       {"a torn UTF-8 character keeps what follows", "\xc3" "b", {chr('b')}},
-      {"control glyphs typed do not become Ctrl keys", "\xe2\x98\xba", {ext(kNoGlyphScan)}},
+      {"control glyphs typed do not become Ctrl keys", "\xe2\x98\xba", {chr(':'), chr(')')}},
       {"an overlong sequence is dropped", "\x1b[" + std::string(40, '1') + "~k", {chr('k')}},
   };
   for (const Stream& s : streams) {
