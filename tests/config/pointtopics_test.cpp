@@ -18,6 +18,7 @@
 #include "base/strings.h"
 #include "config/servers/misctopics.h"
 #include "ui/maske.h"
+#include "../platform/scratch.h"
 #include "servertopics_fixture.h"
 
 namespace dunrik {
@@ -69,6 +70,13 @@ class PointTopics : public test::TopicsUi {
 // The point-data form of each net type shows its own field set.
 TEST_F(PointTopics, PointDataFieldSetsPerNetType)
 {
+  // Every packer of the defaults is at hand.
+  std::filesystem::create_directory(dir + "/bin");
+  for (const char* p : {"pkzip", "pkunzip", "freeze", "gzip", "bzip2", "compress"}) {
+    std::ofstream(dir + "/bin/" + p).close();
+    std::filesystem::permissions(dir + "/bin/" + p, std::filesystem::perms::owner_all);
+  }
+  const test::EnvGuard path("PATH", dir + "/bin");
   for (int nt : {0, 2, 30, 40}) {
     SCOPED_TRACE(nt);
     BoxRec b = defaults(nt);
@@ -238,7 +246,8 @@ TEST_F(PointTopics, AStartedProgramRunsTheRestOfTheLine)
   std::filesystem::permissions(dir + "/CLIENT/stub", std::filesystem::perms::owner_all);
   BoxRec b = defaults(41);
   b.clientpath = "CLIENT\\";
-  const std::string line = "START " + dir + "/CLIENT/stub $CONFIG y";
+  const test::EnvGuard path("PATH", dir + "/CLIENT:" + std::getenv("PATH"));
+  const std::string line = "START stub $CONFIG y";
   const BoxRec after = run(41, b, 2, field(line));
   std::ifstream f(record);
   std::stringstream got;

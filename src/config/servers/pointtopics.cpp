@@ -550,6 +550,13 @@ void editextern(UniselPage&, std::uint8_t, const std::string& fn, bool&)
       save_boxpar(fn, "");
       continue;
     }
+    // A command line that starts with "start" comes back from the dialog
+    // with the client directory in front.
+    {
+      std::string d, n, e;
+      fsplit(name, d, n, e);
+      if (startswithnocase(n + e, "start ") && dospath(d) == dospath(adddirsepa(cdir))) name = n + e;
+    }
     const bool windows = startswithnocase(name, "start ");
     std::string prog = name, args;
     if (!windows) {
