@@ -383,6 +383,17 @@ void defaultboxpar(uint8_t nt, BoxPtr bp)
   b.clientnewslist = true;
   b.torvikcharsetrecode = true;
   nt_bpar(nt, b);
+  // The packer defaults name programs of this system: one missing here
+  // gives way to its counterpart, or to none.
+  const auto ours = [](std::string& cmd, const char* instead) {
+    if (cmd.empty() || executableexists(cmd)) return;
+    cmd = instead != nullptr && executableexists(instead) ? instead : "";
+  };
+  ours(b.uparcer, b.uparcer.starts_with("pkzip ") ? "zip -j $UPFILE $PUFFER" : nullptr);
+  ours(b.downarcer, b.downarcer.starts_with("pkunzip ") ? "unzip -o $DOWNFILE" : nullptr);
+  ours(b.unfreezer, nullptr);
+  ours(b.ungzipper, nullptr);
+  ours(b.unbzipper, nullptr);
 }
 
 std::string boxparfilename(const std::string& dateiname)

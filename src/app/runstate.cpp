@@ -8,6 +8,7 @@
 #include "base/fileio.h"
 #include "base/resource.h"
 #include "base/settings.h"
+#include "base/uihooks.h"
 #include "app/cmdline.h"
 #include "app/colours.h"
 #include "msgbase/headerview.h"
@@ -18,6 +19,7 @@
 #include "ui/keyloop.h"
 #include "ui/lineedit.h"
 #include "ui/maske.h"
+#include "ui/nochar.h"
 #include "base/resets.h"
 
 namespace dunrik {
@@ -84,6 +86,8 @@ void initvar()
   if (!runhooks.hilfealt.installed()) runhooks.hilfealt.install(hilfealt);
   fnproc[0][1] = call(runhooks.hilfe);
   fnproc[3][1] = call(runhooks.hilfealt);
+  // A typed character the texts cannot hold is refused aloud.
+  nocharproc = [] { rfehler(25); };
   fnproc[0][9] = call(runhooks.dosshell);
   const struct {
     char scan;

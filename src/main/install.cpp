@@ -227,6 +227,8 @@ void installprogramhooks()
   fieldcheckhooks.checkscript.install([](const std::string& file) {
     return runscript(nullptr, nullptr, nullptr, true, file, false, false);
   });
+  // Fido addresses typed without a zone take the default Fido server's.
+  fieldcheckhooks.defaultzone.install([] { return defaultzone; });
   // The server list's dialogs, and the list selector from the menu.
   installserverdialogs();
   installlistdialogs();

@@ -513,11 +513,20 @@ void processfidoincoming(std::vector<std::string>& files, std::vector<std::strin
     } else if (!holdspkt(name)) {
       log(name + " is a requested file", 4);
       const std::string bare = barename(dospath(name));
-      const std::string base = adddirsepa(dospath(requesteddir)) + bare;
-      std::string target = base;
+      const std::string target = adddirsepa(dospath(requesteddir)) + bare;
       std::error_code ec;
-      for (int n = 1; fs::exists(fs::symlink_status(target, ec)); ++n) target = base + "." + std::to_string(n);
-      if (target != base) log("Renamed existing file to " + target, 4);
+      // The file that came takes its name (a TIC names it so); one found
+      // under that name moves to the first free "name.N".
+      if (fs::exists(fs::symlink_status(target, ec))) {
+        std::string aside = target + ".1";
+        for (int n = 2; fs::exists(fs::symlink_status(aside, ec)); ++n) aside = target + "." + std::to_string(n);
+        fs::rename(target, aside, ec);
+        if (ec) {
+          log("could not move " + target + " to " + aside + ": " + ec.message(), 1);
+          continue;  // what came stays in the spool
+        }
+        log("Renamed existing file to " + aside, 4);
+      }
       fs::rename(dospath(name), target, ec);
       if (ec) {
         // Another file system: copied, then removed.

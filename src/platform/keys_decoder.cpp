@@ -96,7 +96,18 @@ std::optional<DecodedKey> altkey(int c, int mods)
 }
 
 // A key reported by its character and modifiers (modifyOtherKeys, CSI u).
-std::optional<DecodedKey> otherkey(long code, int mods)
+// The key of a typed character: its code page 437 byte, or the first
+// character of its near form (the others go to rest), or kNoGlyphScan.
+std::optional<DecodedKey> typedkey(char32_t c, int mods, std::deque<DecodedKey>& rest)
+{
+  if (const int b = cp437fromglyph(c); b >= 0) return chr(b, mods);
+  const std::string near = cp437nearest(c);
+  if (near.empty()) return ext(kNoGlyphScan, 0);
+  for (std::size_t i = 1; i < near.size(); ++i) rest.push_back(chr(static_cast<unsigned char>(near[i]), 0));
+  return chr(static_cast<unsigned char>(near[0]), mods);
+}
+
+std::optional<DecodedKey> otherkey(long code, int mods, std::deque<DecodedKey>& rest)
 {
   const bool alt = mods & (kModAlt | kModMeta);
   const bool ctrl = mods & kModCtrl;
@@ -142,9 +153,7 @@ std::optional<DecodedKey> otherkey(long code, int mods)
     if (shift && c >= 'a' && c <= 'z') c -= 32;
     return chr(c, mods);
   }
-  int b = cp437fromglyph(static_cast<char32_t>(code));
-  if (b < 0) return std::nullopt;
-  return chr(b, mods);
+  return typedkey(static_cast<char32_t>(code), mods, rest);
 }
 
 // The numbers of a parameter string "1;5"; an empty one counts as absent.
@@ -228,6 +237,7 @@ std::optional<DecodedKey> letterkey(int final, int mods)
 void KeyDecoder::reset()
 {
   pending_.clear();
+  queued_.clear();
   gotinput_ = false;
   escdelay_ = kDefaultEscDelay;
   utf8_ = true;
@@ -249,6 +259,11 @@ int KeyDecoder::byte(int timeout_ms)
 
 std::optional<DecodedKey> KeyDecoder::next(int timeout_ms)
 {
+  if (!queued_.empty()) {
+    DecodedKey k = std::move(queued_.front());
+    queued_.pop_front();
+    return k;
+  }
   std::optional<DecodedKey> k = key(timeout_ms);
   if (k && k->key.size() == 2 && k->key[0] == '\0' &&
       (static_cast<std::uint8_t>(k->key[1]) == kScrollLockScan || static_cast<std::uint8_t>(k->key[1]) == 138)) {
@@ -303,10 +318,10 @@ std::optional<DecodedKey> KeyDecoder::character(int lead)
       c = (c << 6) | (b & 0x3F);
     }
   }
-  int b = cp437fromglyph(c);
-  if (b < 0x80) return std::nullopt;  // no such character, or an overlong ASCII form
-  return chr(b, 0);
+  if (c < 0x80) return std::nullopt;  // an overlong ASCII form
+  return typedkey(c, 0, queued_);
 }
+
 
 std::optional<DecodedKey> KeyDecoder::escape()
 {
@@ -385,13 +400,13 @@ std::optional<DecodedKey> KeyDecoder::csi(std::string& seq)
   switch (final) {
     case '~': {
       long k = param(n, 0, 0);
-      if (k == 27) return otherkey(param(n, 2, -1), modifiers(param(n, 1, 1)));
+      if (k == 27) return otherkey(param(n, 2, -1), modifiers(param(n, 1, 1)), queued_);
       return tildekey(k, modifiers(param(n, 1, 1)));
     }
     case '$': return tildekey(param(n, 0, 0), kModShift);
     case '^': return tildekey(param(n, 0, 0), kModCtrl);
     case '@': return tildekey(param(n, 0, 0), kModCtrl | kModShift);
-    case 'u': return otherkey(param(n, 0, -1), modifiers(param(n, 1, 1)));
+    case 'u': return otherkey(param(n, 0, -1), modifiers(param(n, 1, 1)), queued_);
     case 'Z': return ext(15, kModShift);
     case 'a': return named(kUp, kModShift);
     case 'b': return named(kDown, kModShift);

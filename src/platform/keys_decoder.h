@@ -36,6 +36,10 @@ inline constexpr std::uint16_t kShiftScrollLock = 0x10;  // a lock state, not a 
 // sends. It toggles the lock and makes no key itself.
 inline constexpr std::uint8_t kScrollLockScan = 70;
 
+// The key for a typed character that code page 437 lacks and has no near
+// form for: the key loop refuses it visibly.
+inline constexpr std::uint8_t kNoGlyphScan = 0xFE;
+
 struct DecodedKey {
   std::string key;          // one character, or NUL and the scan code
   std::uint16_t shift = 0;  // the modifiers seen with it
@@ -55,7 +59,7 @@ class KeyDecoder {
   // Reads one key: waits at most timeout_ms (negative: no limit) for its
   // first byte, then at most the Esc delay for each further byte of a
   // sequence. Nothing when no byte came, or when the bytes made no key (an
-  // unknown or broken sequence, a character code page 437 lacks).
+  // unknown or broken sequence).
   std::optional<DecodedKey> next(int timeout_ms);
   // Whether the last next() read any byte (it may have made no key).
   bool gotinput() const { return gotinput_; }
@@ -88,6 +92,7 @@ class KeyDecoder {
 
   ByteSource source_;
   std::deque<int> pending_;
+  std::deque<DecodedKey> queued_;  // the rest of a character's near form
   int escdelay_ = kDefaultEscDelay;
   bool utf8_ = true;
   int kbs_ = 0x7F;

@@ -1,5 +1,8 @@
 #include "platform/screen_glyphs.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace dunrik {
 
 namespace {
@@ -47,6 +50,20 @@ int cp437fromglyph(char32_t c)
   for (int i = 0; i < 128; ++i)
     if (kHigh[i] == c) return 0x80 + i;
   return -1;
+}
+
+std::string cp437nearest(char32_t c)
+{
+  struct Near {
+    char32_t c;
+    const char* text;
+  };
+  static constexpr Near kNear[] = {
+#include "platform/cp437_nearest.inc"
+  };
+  const auto* e = std::lower_bound(std::begin(kNear), std::end(kNear), c,
+                                   [](const Near& n, char32_t v) { return n.c < v; });
+  return e != std::end(kNear) && e->c == c ? e->text : "";
 }
 
 std::string glyphutf8(char32_t c)

@@ -19,6 +19,11 @@ char32_t cp437glyph(std::uint8_t b);
 // glyphs are not mapped back, so typing a smiley never yields Ctrl-A.
 int cp437fromglyph(char32_t c);
 
+// The text in code page 437 nearest to a character it lacks: the letter
+// without its accent, "-" for a dash, "EUR" for the euro sign. Empty when
+// there is none (and for a character code page 437 has).
+std::string cp437nearest(char32_t c);
+
 // UTF-8 form of a character (up to U+10FFFF).
 std::string glyphutf8(char32_t c);
 

@@ -860,6 +860,11 @@ bool SendRun::encodeforbuffer()
       }
       auto m = std::make_unique<TMemoryStream>();
       TSendAttach_Part& p = *parts.front();
+      // Signed data travels 7-bit clean, or its signature breaks on the way.
+      if (!p.analyzed.gencodingsafeforsigned(p.contentencoding)) {
+        p.contentencoding = TMimeEncoding::MimeEncodingQuotedPrintable;
+        hdp_.mime.encoding = p.contentencoding;
+      }
       const bool sig = p.ismessage() && !flohnesig && !sigfile_.file().empty();
       mimewritecontent(*m, p, true, sig ? sigfile_.file() : std::string(), fo_);
       s1_ = std::move(m);

@@ -27,28 +27,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kTicWait[] = "TICWAIT.DAT";
 constexpr std::uint16_t kFileAttach = 0x0010;
 
 // A bare file name: nothing that leads out of the directory it lies in.
 bool barename(const std::string& name)
 {
   return safeentryname(name) && name.find_first_of("\\:/") == std::string::npos;
-}
-
-// The pending TICs: "BOXNAME name" lines.
-std::vector<std::pair<std::string, std::string>> readwaiting()
-{
-  std::vector<std::pair<std::string, std::string>> out;
-  std::ifstream f(dospath(ownpath + kTicWait), std::ios::binary);
-  std::string line;
-  while (std::getline(f, line)) {
-    line = trim(line);
-    const std::size_t sp = line.find(' ');
-    if (sp == std::string::npos) continue;
-    out.emplace_back(line.substr(0, sp), trim(line.substr(sp + 1)));
-  }
-  return out;
 }
 
 class TicRun {
@@ -61,10 +45,7 @@ class TicRun {
     const TicInfo t = readtic(dospath(dir + name));
     if (!ticacceptable(t, bp_.filescanpw)) return false;
     const std::string file = dospath(dir + t.file);
-    if (!existf(file)) {
-      missing_ = true;
-      return false;
-    }
+    if (!existf(file)) return false;  // it may come with a later call
     if (!open()) return false;
     THeader hd;
     hd.empfaenger.push_back(bp_.magicbrett + "FILES/" + t.area);
@@ -85,13 +66,6 @@ class TicRun {
       return false;
     }
     return true;
-  }
-  // Whether the last process() found everything but the file.
-  bool missing()
-  {
-    const bool m = missing_;
-    missing_ = false;
-    return m;
   }
   // Closes the buffer; the number of announcements in it.
   int finish()
@@ -117,7 +91,6 @@ class TicRun {
   std::string buffer_;
   std::unique_ptr<DosFile> buf_;
   int count_ = 0;
-  bool missing_ = false;
 };
 
 // The first ".TIC" entry of archive fn, "" when there is none or when an
@@ -221,37 +194,19 @@ int ticannouncements(const BoxRec& bp, const std::vector<std::string>& received,
     std::sort(tics.begin(), tics.end());
     for (const std::string& t : tics) {
       run.process(tickdir, t);
-      run.missing();
       _era(dospath(tickdir + t));
     }
   }
-  // The TICs received directly, and those of this server still waiting
-  // for their file.
+  // Every TIC in the download directory: those received directly, and
+  // those whose file had not arrived at an earlier call.
   std::vector<std::string> tics;
-  std::vector<std::pair<std::string, std::string>> waiting = readwaiting(), keep;
-  for (const auto& [box, name] : waiting) {
-    if (fnupper(box) == fnupper(bp.boxname))
-      tics.push_back(name);
-    else
-      keep.emplace_back(box, name);
-  }
-  for (const std::string& name : received)
-    if (istic(name) && std::find(tics.begin(), tics.end(), name) == tics.end()) tics.push_back(name);
-  for (const std::string& name : tics) {
-    if (!barename(name) || !existf(dospath(filepath + name))) continue;
-    if (run.process(filepath, name))
-      _era(dospath(filepath + name));
-    else if (run.missing())
-      keep.emplace_back(bp.boxname, name);
-  }
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dospath(filepath), ec))
+    if (e.is_regular_file(ec) && istic(e.path().filename().string())) tics.push_back(e.path().filename().string());
+  std::sort(tics.begin(), tics.end());
+  for (const std::string& name : tics)
+    if (barename(name) && run.process(filepath, name)) _era(dospath(filepath + name));
   const int count = run.finish();
-  std::vector<std::string> lines;
-  for (const auto& [box, name] : keep) lines.push_back(box + " " + name);
-  if (lines.empty()) {
-    if (existf(dospath(ownpath + kTicWait))) _era(dospath(ownpath + kTicWait));
-  } else {
-    replacelines(ownpath + kTicWait, lines, 0644);
-  }
   return count;
 }
 

@@ -1,14 +1,14 @@
-// The TIC files of a Fido call turned into announcements: each TIC that
-// came with this call from the called server (directly, or inside a TIC
-// archive among the call's received files) becomes a message in the board
+// The TIC files of a Fido call turned into announcements: each TIC in the
+// download directory (or inside a TIC archive among the call's received
+// files) becomes a message in the board
 // of its file echo, from "FileScan" at the origin, whose subject is the
 // announced file's path and which carries the file-attach attribute.
 //
 // A TIC comes from outside: its "File" must be a bare name (no directory,
 // drive or ".."), its "Area" a short printable name, its "Pw" the server's
-// file-echo password where one is set; other TICs are skipped. A TIC whose
-// file has not arrived yet waits ("TICWAIT.DAT" in the program directory)
-// for a later call to the same server. Archives are unpacked only when
+// file-echo password where one is set; other TICs are skipped. Every TIC
+// of the download directory is looked at, so one whose file has not
+// arrived yet is announced at a later call. Archives are unpacked only when
 // every entry is a plain name.
 #pragma once
 

@@ -5,11 +5,14 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <stdexcept>
 
 #include "base/settings.h"
 #include "base/debug.h"
 #include "platform/keys_console.h"
+#include "platform/keys_decoder.h"
 #include "ui/mouse.h"
+#include "ui/nochar.h"
 #include "ui/screenoutput.h"
 #include "base/resets.h"
 
@@ -22,6 +25,7 @@ std::array<std::array<Proc, 11>, 4> fnproc;
 std::array<std::array<bool, 11>, 4> fnpactive{};
 std::array<AltProcEntry, 11> altproc;
 Proc multi3;
+std::function<void()> nocharproc;
 Proc scsaveadr;
 std::int32_t scsavetime = 0;
 std::int32_t scsavecnt = 0;
@@ -269,6 +273,11 @@ void get(taste& z, CurType cur)
     if (z[0] == '\0') z += readkey();
     cursor(curoff);
     lastkey = z;
+    if (z.size() == 2 && z[0] == '\0' && static_cast<std::uint8_t>(z[1]) == kNoGlyphScan) {
+      if (!nocharproc) throw std::logic_error("get: no handler for a character without code page 437 form");
+      nocharproc();
+      continue;
+    }
     if (hotkeys) dispatch(z);
     if (z == kConsumed) continue;
     logkey(z);
@@ -378,6 +387,7 @@ void resetkeyloop()
   for (auto& row : fnpactive) row.fill(false);
   for (auto& e : altproc) e = AltProcEntry{};
   multi3 = dummyfn;
+  nocharproc = dummyfn;
   scsaveadr = dummyfn;
   scsavetime = 0;
   scsavecnt = 0;

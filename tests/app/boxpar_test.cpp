@@ -77,6 +77,9 @@ class BoxPar : public ::testing::Test {
 // directory stands as @OWNPATH@ in the golden files.
 TEST_F(BoxPar, GoldenDefaults)
 {
+  // Every packer of the defaults is at hand.
+  for (const char* p : {"pkzip", "pkunzip", "freeze", "gzip", "bzip2", "compress"}) dir.put(std::string("bin/") + p, "", 0755);
+  const test::EnvGuard path("PATH", dir.path() + "bin");
   for (int nt : {2, 30, 40}) {
     BoxRec b;
     defaultboxpar(static_cast<uint8_t>(nt), &b);
@@ -92,6 +95,25 @@ TEST_F(BoxPar, GoldenDefaults)
     EXPECT_TRUE(std::filesystem::is_directory(dir.path() + "SPOOL/TESTBOX"));
   }
   EXPECT_TRUE(errors.empty());
+}
+
+// A packer of the defaults that this system lacks gives way to its
+// counterpart here, or to none.
+TEST_F(BoxPar, DefaultPackersAreProgramsOfThisSystem)
+{
+  for (const char* p : {"zip", "unzip", "gzip"}) dir.put(std::string("bin/") + p, "", 0755);
+  const test::EnvGuard path("PATH", dir.path() + "bin");
+  BoxRec z;
+  defaultboxpar(2, &z);
+  EXPECT_EQ(z.uparcer, "zip -j $UPFILE $PUFFER");
+  EXPECT_EQ(z.downarcer, "unzip -o $DOWNFILE");
+  BoxRec u;
+  defaultboxpar(40, &u);
+  EXPECT_EQ(u.uparcer, "");  // no compress
+  EXPECT_EQ(u.downarcer, "gzip -vdf $DOWNFILE");
+  EXPECT_EQ(u.unfreezer, "");
+  EXPECT_EQ(u.ungzipper, "gzip -vdf $DOWNFILE");
+  EXPECT_EQ(u.unbzipper, "");
 }
 
 TEST_F(BoxPar, NetTypeDefaults)

@@ -18,6 +18,7 @@
 #include "base/strings.h"
 #include "config/servers/misctopics.h"
 #include "ui/maske.h"
+#include "../platform/scratch.h"
 #include "servertopics_fixture.h"
 
 namespace dunrik {
@@ -69,6 +70,13 @@ class PointTopics : public test::TopicsUi {
 // The point-data form of each net type shows its own field set.
 TEST_F(PointTopics, PointDataFieldSetsPerNetType)
 {
+  // Every packer of the defaults is at hand.
+  std::filesystem::create_directory(dir + "/bin");
+  for (const char* p : {"pkzip", "pkunzip", "freeze", "gzip", "bzip2", "compress"}) {
+    std::ofstream(dir + "/bin/" + p).close();
+    std::filesystem::permissions(dir + "/bin/" + p, std::filesystem::perms::owner_all);
+  }
+  const test::EnvGuard path("PATH", dir + "/bin");
   for (int nt : {0, 2, 30, 40}) {
     SCOPED_TRACE(nt);
     BoxRec b = defaults(nt);
@@ -223,6 +231,29 @@ TEST_F(PointTopics, ExternalClientGetsTheServerFileAsOneArgument)
   got << f.rdbuf();
   EXPECT_EQ(got.str(), "[SRV]\n[x]\n");
   EXPECT_EQ(after.clientexterncfg, "STUB.BAT \"$CONFIG\" x");
+}
+
+// A command line that starts with "start" runs the rest of the line, and
+// is stored as it was typed.
+TEST_F(PointTopics, AStartedProgramRunsTheRestOfTheLine)
+{
+  std::filesystem::create_directory(dir + "/CLIENT");
+  const std::string record = dir + "/args.txt";
+  {
+    std::ofstream s(dir + "/CLIENT/stub");
+    s << "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > '" << record << "'\n";
+  }
+  std::filesystem::permissions(dir + "/CLIENT/stub", std::filesystem::perms::owner_all);
+  BoxRec b = defaults(41);
+  b.clientpath = "CLIENT\\";
+  const test::EnvGuard path("PATH", dir + "/CLIENT:" + std::getenv("PATH"));
+  const std::string line = "START stub $CONFIG y";
+  const BoxRec after = run(41, b, 2, field(line));
+  std::ifstream f(record);
+  std::stringstream got;
+  got << f.rdbuf();
+  EXPECT_EQ(got.str(), "[SRV]\n[y]\n");
+  EXPECT_EQ(after.clientexterncfg, line);
 }
 
 TEST_F(PointTopics, ExternalWithoutClientDirectoryReturnsToTheClientTopic)

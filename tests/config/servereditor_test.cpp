@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/boxpar.h"
+#include "base/resource.h"
+#include "base/strings.h"
 #include "base/settings.h"
 #include "config/lists/fieldchecks.h"
 #include "msgformat/nettype.h"
@@ -78,6 +80,25 @@ TEST_F(ServerEditor, EachNetTypeHasItsTopicsInOrder)
       if (!c.topics.empty()) {
         EXPECT_TRUE(onscreen(" " + entry + " ")) << entry;
       }
+    }
+  }
+}
+
+// Every topic menu takes each hot key once, in both languages.
+TEST_F(ServerEditor, TopicMenusHaveDistinctHotKeys)
+{
+  for (const char* res : {"/TAMRIX-D.RES", "/TAMRIX-E.RES"}) {
+    closeresource();
+    openresource(std::string(DUNRIK_BINARY_DIR) + res);
+    for (int nt : {0, 2, 30, 31, 40, 41, 50, 51, 52}) {
+      const std::string text = topicmenu(static_cast<std::uint8_t>(nt)).text;
+      std::string keys;
+      for (std::size_t c = text.find('^'); c != std::string::npos && c + 1 < text.size(); c = text.find('^', c + 1))
+        keys += upper437(text.substr(c + 1, 1));
+      std::string sorted = keys;
+      std::sort(sorted.begin(), sorted.end());
+      EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << res << " " << nt << ": " << text;
+      EXPECT_EQ(keys.size(), static_cast<std::size_t>(std::count(text.begin(), text.end(), ',') + 1)) << text;
     }
   }
 }

@@ -201,6 +201,20 @@ TEST_F(SettingsUi, ADialogStoresOnlyAnAcceptedChange)
   }
 }
 
+// A program field left as it was is taken even when its program is
+// missing here; a changed one is checked.
+TEST_F(SettingsUi, AProgramFieldLeftAsItWasIsNotCheckedAgain)
+{
+  vareditor = "Q.EXE";
+  run(editoptions, {ctrlenter});
+  EXPECT_EQ(errors, std::vector<int>{});
+  EXPECT_FALSE(menurestart);
+  EXPECT_EQ(vareditor, "Q.EXE");
+  run(editoptions, Keys{taste("\x19")} + chars("R.EXE") + Keys{ctrlenter, keyesc});
+  EXPECT_EQ(errors, std::vector<int>{206});
+  EXPECT_EQ(vareditor, "Q.EXE");
+}
+
 TEST_F(SettingsUi, ASaveModeOtherThanAtOnceAppliesToItsOwnChange)
 {
   run(ui_options, down(5) + chars("by hand") + Keys{ctrlenter});

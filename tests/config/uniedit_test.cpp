@@ -20,6 +20,7 @@
 #include "app/colours.h"
 #include "app/fkeyprog.h"
 #include "app/language.h"
+#include "base/resource.h"
 #include "base/settings.h"
 #include "config/listedit/keymacros.h"
 #include "config/listedit/timing.h"
@@ -134,6 +135,35 @@ TEST_F(UniEdit, ANewTimingEntryFromTheForm)
   EXPECT_EQ(errors, std::vector<int>{1002});
   EXPECT_EQ(slurp(dir + "/TIMING.1"),
             "+ 00:00 23:59 01.01. 31.12. " + kDays7 + " netcall BOX1\r\n" + timingline(7) + "\r\n");
+}
+
+// Each weekday can be chosen alone by its name from the language's texts;
+// two names mark those two days only. The German names are as distinct.
+TEST_F(UniEdit, EachWeekdayCanBeChosenAlone)
+{
+  addbox("BOX1", 41);
+  const std::string saved = _wotag_;
+  _wotag_ = getres2(11, 9);  // as the language is loaded at start
+  auto days = [&](const std::string& typed) {
+    spit("TIMING.1", "");
+    run(kEditTiming, std::vector<taste>{keycr, taste("n"), keycr, keycr, keycr, keycr, taste("\x19")} +
+                         chars(typed) + std::vector<taste>{keycr} + chars("netcall BOX1") +
+                         std::vector<taste>{keycr, taste("s"), taste("o")});
+    return slurp(dir + "/TIMING.1").substr(28, 7);
+  };
+  const char* const names[] = {"mo", "tu", "we", "th", "fr", "sa", "su"};
+  for (std::size_t i = 0; i < 7; ++i) {
+    std::string want(7, ' ');
+    want[i] = '\xFE';
+    EXPECT_EQ(days(names[i]), want) << names[i];
+  }
+  EXPECT_EQ(days("sa,su"), "     \xFE\xFE");
+  _wotag_ = saved;
+  closeresource();
+  openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-D.RES");
+  EXPECT_EQ(getres2(11, 9), "MoDiMiDoFrSaSo");
+  closeresource();
+  openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES");
 }
 
 // A list that cannot be written says so and stays modified: here the

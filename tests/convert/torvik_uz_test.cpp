@@ -241,8 +241,9 @@ TEST(TorvikUz, RnewsBatches)
   m = convert(kNews, "#! rnews x\n" + a1);
   ASSERT_EQ(m.size(), 1u);
   EXPECT_EQ(m[0].body, "one\r\n");
-  // Unknown formats and empty files give nothing.
-  EXPECT_TRUE(convert(kNews, "HELLO\n" + a1).empty());
+  // An unknown format is an error (the caller sets the file aside); an
+  // empty file gives nothing.
+  EXPECT_ANY_THROW(convert(kNews, "HELLO\n" + a1));
   EXPECT_TRUE(convert(kNews, "\n").empty());
 }
 

@@ -386,6 +386,44 @@ TEST_F(TorvikZuRun, FileServerTransfers)
   EXPECT_FALSE(exists("D-0021.OUT"));  // neither news nor mail
 }
 
+// A text line longer than a mail may carry goes out quoted-printable; a
+// line of exactly 998 characters stays as it is. Python's email package
+// reads each mail back.
+TEST_F(TorvikZuRun, OverlongLinesGoOutQuotedPrintable)
+{
+  struct Case {
+    std::string body, text, encoding;  // ZConnect body, text read back, transfer encoding
+  };
+  const std::string x998(998, 'x'), x1200(1200, 'x');
+  const Case cases[] = {
+      {"Anfang\r\n" + x1200 + "\r\nEnde\r\n", "Anfang\n" + x1200 + "\nEnde\n", "quoted-printable"},
+      {x998 + "\r\n", x998 + "\n", "7bit"},
+      {"Gr\x81\xE1" "e " + x1200 + "\r\n", "Gr\xC3\xBC\xC3\x9F" "e " + x1200 + "\n", "quoted-printable"},
+      {x1200, x1200, "quoted-printable"},  // the last line without its end
+  };
+  std::string buffer;
+  int n = 0;
+  for (const Case& c : cases) {
+    Lines l = kMail;
+    l[4] = "MID: long" + std::to_string(++n) + "@box.zer";
+    buffer += zcmsg(l, c.body);
+  }
+  t.parecmd = true;
+  t.uunumber = 0x10;
+  run(buffer);
+  n = 0x12;  // after the command file and the news file
+  for (const Case& c : cases) {
+    char name[16];
+    std::snprintf(name, sizeof name, "D-%04X.OUT", n++);
+    const std::string cmd = "python3 '" + std::string(DUNRIK_SOURCE_DIR) + "/tests/convert/rfc_transport_check.py' '" +
+                            dir / ("spool/" + std::string(name)) + "' '" + dir / "text" + "' 2>&1; echo $?";
+    EXPECT_EQ(test::commandoutput(cmd), c.encoding + "\n0\n") << name;
+    // A last line without its end may get one on the way.
+    const std::string text = slurp(dir / "text");
+    EXPECT_TRUE(text == c.text || text == c.text + "\n") << name;
+  }
+}
+
 TEST_F(TorvikZuRun, DamagedBufferIsAnError)
 {
   EXPECT_THROW(run(zcmsg(kMail, "Hallo\r\n") + "garbage without keyword\r\n\r\nmore text here"), std::runtime_error);

@@ -23,6 +23,7 @@
 #include "netcall/automsg.h"
 #include "netcall/netcalldriver.h"
 #include "netcall/timinglist.h"
+#include "nodelist/nodelistcfg.h"
 #include "platform/keys_console.h"
 #include "ui/menu_entries.h"
 
@@ -47,6 +48,19 @@ class StandinsInstall : public ::testing::Test {
   void SetUp() override { resetall(); }
   void TearDown() override { resetall(); }
 };
+
+// Fido addresses checked in the dialogs take the zone of the default Fido
+// server, not a fixed one.
+TEST_F(StandinsInstall, DialogsTakeTheDefaultZone)
+{
+  installprogramhooks();
+  const std::uint16_t saved = defaultzone;
+  defaultzone = 3;
+  std::string adr = "240/5";
+  EXPECT_TRUE(testbossnode(adr));
+  EXPECT_EQ(adr, "3:240/5");
+  defaultzone = saved;
+}
 
 TEST_F(StandinsInstall, EveryStepAndHookHasItsRoutine)
 {

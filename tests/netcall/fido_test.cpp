@@ -339,8 +339,10 @@ TEST_F(FidoTest, IncomingFilesAreSortedUnpackedAndConverted)
                       b);
   EXPECT_EQ(files, std::vector<std::string>{ownpath + "FPUFFER"}) << dbg.text();
   EXPECT_EQ(requested, std::vector<std::string>{"FOO.ZIP"});
-  EXPECT_EQ(slurp(path("FILES/FOO.ZIP.2")), "requested");
-  EXPECT_EQ(slurp(path("FILES/FOO.ZIP")), "old");
+  // What came takes its name; the file found there moves aside.
+  EXPECT_EQ(slurp(path("FILES/FOO.ZIP")), "requested");
+  EXPECT_EQ(slurp(path("FILES/FOO.ZIP.2")), "old");
+  EXPECT_EQ(slurp(path("FILES/FOO.ZIP.1")), "older");
   EXPECT_EQ(std::count(errors.begin(), errors.end(), "E719"), 1);
   bool bad = false;
   for (const auto& e : fs::directory_iterator(path("BAD"))) bad = bad || e.path().filename().string().starts_with("BROKEN");

@@ -11,6 +11,7 @@
 #include "../transport/uucp_fixture.h"
 #include "app/boxpar.h"
 #include "base/settings.h"
+#include "base/uihooks.h"
 #include "msgbase/hooks.h"
 #include "msgbase/import.h"
 #include "msgformat/nettype.h"
@@ -143,6 +144,30 @@ TEST_F(RfcClientTest, ThreeServersOneClientRun)
   EXPECT_NE(reports[0].find("client log line"), std::string::npos) << reports[0];
   EXPECT_FALSE(exists("LOG/DW-PPP.LOG"));
   EXPECT_TRUE(errors.empty()) << errors[0];
+}
+
+// A message file of the client needs no envelope line: a mail or an
+// article on its own is imported; a file that is neither is set aside in
+// "BAD" with an error on the screen, never left behind unsaid.
+TEST_F(RfcClientTest, MessagesWithoutEnvelopeAreImported)
+{
+  test::writefile(path("CLIENT/client.sh"),
+                  "cd \"$1\" || exit 1\n"
+                  "printf 'From: ann@peer.example\\r\\nTo: me@box.de\\r\\nSubject: Bare mail\\r\\n"
+                  "Message-ID: <bare@peer.example>\\r\\n\\r\\nhello\\r\\n' > M1.MSG\n"
+                  "printf 'Path: peer!not-for-mail\\nFrom: bob@peer.example\\nNewsgroups: de.test\\n"
+                  "Subject: Bare article\\nMessage-ID: <art@peer.example>\\n\\nnews\\n' > N1.MSG\n"
+                  "printf 'no header at all\\n' > X.MSG\n");
+  std::vector<std::string> shown;
+  uihooks.tfehler.install([&](const std::string& text, int) { shown.push_back(text); });
+  const int before = rows();
+  netcall(true, "MAIN", false, false, false);
+  uihooks.tfehler.reset();
+  EXPECT_EQ(rows() - before, 2);
+  EXPECT_EQ(test::listdir(path("SPOOL/MAIN")), (std::vector<std::string>{"M1.IN", "N1.IN"}));
+  EXPECT_TRUE(exists("BAD/X.MSG"));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find("X.MSG"), std::string::npos) << shown[0];
 }
 
 TEST_F(RfcClientTest, ASpoolThatCannotBeMadeFailsTheCall)

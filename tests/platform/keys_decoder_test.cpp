@@ -182,10 +182,13 @@ TEST(KeyDecoder, StreamsOfKeysAndWhatMakesNoKey)
       {"an unknown sequence is passed over", "\x1b[99~x", {chr('x')}},
       {"focus and mouse reports give no key", "\x1b[I\x1b[O\x1b[<0;1;1Mz", {chr('z')}},
       {"a sequence broken off gives no key", "\x1b[1;5", {}},
-      {"a character code page 437 lacks is dropped", "\xe2\x82\xac" "e", {chr('e')}},
+      {"a character code page 437 lacks gives its near form", "\xe2\x82\xac" "e\xe2\x80\x93",
+       {chr('E'), chr('U'), chr('R'), chr('e'), chr('-')}},
+      {"an accent code page 437 lacks is left off", "\xc3\xa3\xc5\x91", {chr('a'), chr('o')}},
+      {"a character without a near form is refused", "\xe2\x9c\x93" "x", {ext(kNoGlyphScan), chr('x')}},
       {"a stray continuation byte is dropped", "\x80q", {chr('q')}},
       {"a torn UTF-8 character keeps what follows", "\xc3" "b", {chr('b')}},
-      {"control glyphs typed do not become Ctrl keys", "\xe2\x98\xba", {}},
+      {"control glyphs typed do not become Ctrl keys", "\xe2\x98\xba", {chr(':'), chr(')')}},
       {"an overlong sequence is dropped", "\x1b[" + std::string(40, '1') + "~k", {chr('k')}},
   };
   for (const Stream& s : streams) {
@@ -219,8 +222,9 @@ TEST(KeyDecoder, TerminalSettings)
   EXPECT_EQ(dec.next(0), ext(60));
   // Latin-1 input.
   dec.setutf8(false);
-  in = Input{"\xe4"};
+  in = Input{"\xe4\xc3"};
   EXPECT_EQ(dec.next(0), chr(0x84));
+  EXPECT_EQ(dec.next(0), chr('A'));
   // The Esc delay is what the decoder waits for the byte after Esc.
   dec.reset();
   dec.setescdelay(42);

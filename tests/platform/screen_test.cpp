@@ -11,6 +11,7 @@
 
 #include "platform/screen_glyphs.h"
 #include "platform/screen_headless.h"
+#include "scratch.h"
 
 namespace dunrik {
 namespace {
@@ -52,6 +53,31 @@ TEST(ScreenGlyphs, EveryByteHasAPrintableGlyph)
   // Control glyphs typed on the keyboard are no control characters.
   EXPECT_EQ(cp437fromglyph(U'☺'), -1);
   EXPECT_EQ(cp437fromglyph(U'€'), -1);
+}
+
+// The near form of a character code page 437 lacks is what iconv's
+// transliteration gives; where iconv has none ("?"), there is none.
+TEST(ScreenGlyphs, NearFormsAreThoseOfIconv)
+{
+  const std::u32string typed = U"€–—‘’‚“”„…ãõÁÊŠšžŁłőűĞş™→≠©½\u2009✓☺😀ä";
+  std::string lines;
+  for (char32_t c : typed) lines += glyphutf8(c) + "\n";
+  test::Scratch dir;
+  const std::string in = dir.put("typed", lines);
+  const std::string out =
+      test::commandoutput("LC_ALL=C.UTF-8 iconv -f UTF-8 -t CP437//TRANSLIT '" + in + "' 2>/dev/null");
+  std::size_t pos = 0;
+  for (char32_t c : typed) {
+    const std::size_t end = out.find('\n', pos);
+    ASSERT_NE(end, std::string::npos) << "iconv gave too little: " << out;
+    const std::string want = out.substr(pos, end - pos);
+    pos = end + 1;
+    if (cp437fromglyph(c) >= 0) {
+      EXPECT_EQ(cp437nearest(c), "") << glyphutf8(c);
+    } else {
+      EXPECT_EQ(cp437nearest(c), want == "?" ? "" : want) << glyphutf8(c);
+    }
+  }
 }
 
 TEST_F(ScreenPage, WritesWrapAndStayInsideThePage)

@@ -39,7 +39,14 @@ def main():
         body = raw[raw.index(b"\r\n\r\n") + 4:]
         start = body.index(b"--" + boundary + b"\r\n") + len(boundary) + 4
         end = body.index(b"\r\n--" + boundary + b"\r\n", start)
-        open(sys.argv[3], "wb").write(body[start:end])
+        signed = body[start:end]
+        # Signed data travels 7-bit clean (RFC 3156): every byte below 128,
+        # no line longer than 998 characters.
+        if any(b > 127 for b in signed):
+            fail("8-bit bytes in the signed part")
+        if any(len(l) > 998 for l in signed.split(b"\r\n")):
+            fail("overlong line in the signed part")
+        open(sys.argv[3], "wb").write(signed)
         open(sys.argv[4], "wb").write(parts[1].get_payload(decode=True))
     else:
         if msg.get_content_type() != "multipart/encrypted":

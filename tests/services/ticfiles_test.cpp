@@ -1,7 +1,7 @@
 // TIC files after a Fido call: announcements in the echo's board with the
 // collected path and numbered ids; TICs whose file is still missing wait
 // for a later call; hostile TICs (a file with a directory, a bad area, a
-// wrong password) and TICs that did not come with this call are skipped;
+// wrong password) are skipped;
 // TIC archives among the received files are unpacked (Debian's zip) only
 // when every entry is a plain name.
 #include "services/ticfiles.h"
@@ -125,7 +125,7 @@ TEST_F(TicFiles, HostileAndForeignTicsAreSkipped)
     received.push_back(c.name);
   }
   received.push_back("../x/EVIL.TIC");
-  dl("OLD.TIC", "Area AREA\r\nFile GOOD.ZIP\r\n");  // lay here before the call
+  dl("OLD.TIC", "Area AREA\r\nFile GOOD.ZIP\r\n");  // no password
   bp.filescanpw = "SECRET";
   EXPECT_TRUE(run(received, 0).empty());
   for (const Case& c : cases) EXPECT_TRUE(fs::exists(filepath + c.name)) << c.name;
@@ -136,21 +136,22 @@ TEST_F(TicFiles, HostileAndForeignTicsAreSkipped)
   EXPECT_EQ(field(run({"PW.TIC"}, 1), "EMP").at(0), "/FIDO/FILES/AREA");
 }
 
-TEST_F(TicFiles, ATicWaitsForItsFileUntilALaterCall)
+// Every TIC of the download directory is looked at, whichever call
+// brought it: one whose file is missing stays and is announced once the
+// file is there, at the next call to any server.
+TEST_F(TicFiles, EveryTicOfTheDirectoryIsLookedAt)
 {
   dl("LATE.TIC", "Area AREA\r\nFile LATE.ZIP\r\n");
   run({"LATE.TIC"}, 0);
   EXPECT_TRUE(fs::exists(filepath + "LATE.TIC"));
-  EXPECT_EQ(slurp(dir + "/TICWAIT.DAT"), "2:5020/999 LATE.TIC\r\n");
-  // Another server's call leaves it waiting.
-  BoxRec other = bp;
-  bp.boxname = "2:9/9";
-  run({}, 0);
-  bp = other;
-  EXPECT_EQ(slurp(dir + "/TICWAIT.DAT"), "2:5020/999 LATE.TIC\r\n");
+  dl("EARLIER.ZIP", "e");
+  dl("EARLIER.TIC", "Area AREA\r\nFile EARLIER.ZIP\r\n");  // lay here before the call
   dl("LATE.ZIP", "z");
-  run({"LATE.ZIP"}, 1);
+  bp.boxname = "2:9/9";
+  const auto lines = run({}, 2);
+  EXPECT_EQ(field(lines, "BET"), (std::vector<std::string>{filepath + "EARLIER.ZIP", filepath + "LATE.ZIP"}));
   EXPECT_FALSE(fs::exists(filepath + "LATE.TIC"));
+  EXPECT_FALSE(fs::exists(filepath + "EARLIER.TIC"));
   EXPECT_FALSE(fs::exists(dir + "/TICWAIT.DAT"));
 }
 

@@ -336,7 +336,7 @@ void readmimetyp(bool edit, std::string& typ, std::string& ext, std::string& pro
   mhnr(822);
   maddstring(3, 6, getres2(935, 5), prog, 33, 70, "");
   mhnr(823);
-  msetvfunc(testexecutable);
+  msetvfunc(unlesskept(prog, testexecutable));
   brk = !runclose();
 }
 

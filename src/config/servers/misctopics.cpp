@@ -203,10 +203,10 @@ void editsysopdaten(UniselPage& pg, std::uint8_t nt, const std::string&, bool& b
       mhnr(help);
     }
     maddstring(3, 7, padded(20), b.sysopstart, pathw, 255, "");
-    msetvfunc(testexecutable);
+    msetvfunc(unlesskept(b.sysopstart, testexecutable));
     mhnr(8037);
     maddstring(3, 8, padded(21), b.sysopend, pathw, 255, "");
-    msetvfunc(testexecutable);
+    msetvfunc(unlesskept(b.sysopend, testexecutable));
     mhnr(8037);
     std::int32_t row = 10;
     if (qwk) {

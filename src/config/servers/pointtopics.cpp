@@ -95,12 +95,12 @@ void packerfields(std::int32_t row, std::uint8_t nt, BoxRec& b)
   const bool fido = nt == 30, uucp = nt == 40;
   maddstring(3, row, getres2(920, 23), b.uparcer, 41, 60, "");
   mappsel(false, uucp ? compressors() : packers(fido ? " -m" : ""));
-  msetvfunc(testexecutable);
+  msetvfunc(unlesskept(b.uparcer, testexecutable));
   mset3proc(set_uparcext);
   mhnr(uucp ? 8020 : 146);
   maddstring(3, row + 1, getres2(920, uucp ? 25 : 24), b.downarcer, 41, 60, "");
   mappsel(false, unpackers(uucp));
-  msetvfunc(testexecutable);
+  msetvfunc(unlesskept(b.downarcer, testexecutable));
   mset3proc(set_downarcext);
 }
 
@@ -111,13 +111,13 @@ std::int32_t uucpfields(std::int32_t row, BoxRec& b, bool (&prot)[6])
 {
   maddstring(3, row, getres2(920, 26), b.unfreezer, 41, 40, "");
   mappsel(false, "freeze -vdif $DOWNFILE");
-  msetvfunc(testexecutable);
+  msetvfunc(unlesskept(b.unfreezer, testexecutable));
   maddstring(3, row + 1, getres2(920, 27), b.ungzipper, 41, 40, "");
   mappsel(false, "gzip -vdf $DOWNFILE");
-  msetvfunc(testexecutable);
+  msetvfunc(unlesskept(b.ungzipper, testexecutable));
   maddstring(3, row + 2, getres2(920, 57), b.unbzipper, 41, 40, "");
   mappsel(false, "bzip2 -vdf $DOWNFILE");
-  msetvfunc(testexecutable);
+  msetvfunc(unlesskept(b.unbzipper, testexecutable));
   mhnr(8026);
   row += 4;
   const std::int32_t switches = row;
@@ -550,6 +550,13 @@ void editextern(UniselPage&, std::uint8_t, const std::string& fn, bool&)
       save_boxpar(fn, "");
       continue;
     }
+    // A command line that starts with "start" comes back from the dialog
+    // with the client directory in front.
+    {
+      std::string d, n, e;
+      fsplit(name, d, n, e);
+      if (startswithnocase(n + e, "start ") && dospath(d) == dospath(adddirsepa(cdir))) name = n + e;
+    }
     const bool windows = startswithnocase(name, "start ");
     std::string prog = name, args;
     if (!windows) {
@@ -570,7 +577,9 @@ void editextern(UniselPage&, std::uint8_t, const std::string& fn, bool&)
     if (dos || windows) {
       // The server's file name goes in as one word, whatever it holds.
       CommandValues values;
-      std::string cmd = windows ? name : shellquote(dospath(prog)) + (args.empty() ? "" : " " + args);
+      // "start" hands a program to the system to run on its own; here the
+      // shell runs the rest of the line.
+      std::string cmd = windows ? trim(name.substr(6)) : shellquote(dospath(prog)) + (args.empty() ? "" : " " + args);
       values.put(cmd, "$CONFIG", fn);
       runshell(cmd, 600, 1);
     } else {

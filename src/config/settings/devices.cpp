@@ -265,7 +265,7 @@ void vieweroptions()
   mset1func(testfilename);
   maddtext(3, 15, getres2(273, 5), col.coldialog);
   maddstring(3, 16, "", viewer_scanner, 50, 70, "");
-  msetvfunc(testexecutable);
+  msetvfunc(unlesskept(viewer_scanner, testexecutable));
   const FormEnd end = runform();
   viewer_save = save + ".";
   viewer_lister = lister + ".";

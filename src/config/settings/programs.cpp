@@ -97,7 +97,7 @@ void xlistoptions()
   opendialog(ival(trim(getres2(255, 20))), 3, getres2(255, 21));
   maddstring(3, 2, getres2(255, 22), varlister, 21, 40, "");
   mhnr(230);
-  msetvfunc(testexecutable);
+  msetvfunc(unlesskept(varlister, testexecutable));
   closedialog(runform());
 }
 
@@ -107,7 +107,7 @@ void editoptions()
   std::string kind = kinds[static_cast<std::size_t>(std::clamp<int>(exteditor, 1, 3) - 1)];
   opendialog(pagewidth(256), 13, getres2(256, 5));
   maddstring(3, 2, getres2(256, 6), vareditor, 28, 40, "");
-  msetvfunc(testexist_st);
+  msetvfunc(unlesskept(vareditor, testexist_st));
   mhnr(300);
   maddstring(3, 4, getres2(256, 8), editorbakext, 3, 3, ">");
   maddstring(3, 6, getres2(256, 14), editcharset, 12, 255, "");

@@ -90,6 +90,11 @@ bool testexist_st(std::string& s)
   return programfound(prog);
 }
 
+std::function<bool(std::string&)> unlesskept(const std::string& initial, std::function<bool(std::string&)> check)
+{
+  return [initial, check = std::move(check)](std::string& s) { return s == initial || check(s); };
+}
+
 bool testvalidcharset(std::string& s)
 {
   if (!isknowncharset(s)) return false;

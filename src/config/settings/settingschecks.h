@@ -5,6 +5,7 @@
 // by forms outside the settings dialogs.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace dunrik {
@@ -25,6 +26,10 @@ bool testurl(std::string& s);
 bool testexecutable(std::string& s);
 // As testexecutable, on the trimmed text and ignoring a leading "*".
 bool testexist_st(std::string& s);
+// check, for a text other than initial: a field left as it was is taken
+// as it is (a program of the settings that is missing here is no reason
+// to keep the user in the form).
+std::function<bool(std::string&)> unlesskept(const std::string& initial, std::function<bool(std::string&)> check);
 // A charset name the charset layer knows; rewritten to its canonical name.
 bool testvalidcharset(std::string& s);
 // An environment size of 0 or 128 and more; 1..127 gives error 207.

@@ -46,7 +46,7 @@ int64_t articlesize(const std::string& line)
 
 }  // namespace
 
-void TTORVIK::convertnewsfile(const std::string& fn, int32_t& news)
+void TTORVIK::convertnewsfile(const std::string& fn, int32_t& news, bool single)
 {
   debuglog("zcrfc", "TTorvik.ConvertNewsfile, Datei:<" + fn + ">, CommandLine:" + (commandline ? "True" : "False"),
            4);
@@ -62,11 +62,11 @@ void TTORVIK::convertnewsfile(const std::string& fn, int32_t& news)
     f1.close();
     return;
   }
-  if (s.rfind("#! rnews", 0) != 0) {
+  if (s.rfind("#! rnews", 0) != 0 && !single) {
+    // Neither deleted nor passed over: the caller sets the file aside.
     debuglog("zcrfc", "TTorvik.ConvertNewsfile, unbekanntes Batchformat: <" + s + ">", 3);
-    if (commandline) toolout() << " - unbekanntes Batchformat" << std::endl;
     f1.close();
-    return;
+    throw TORVIKException(fn + ": unbekanntes Dateiformat");
   }
   if (commandline) toolout() << "       " << std::flush;
   ProgressPace pace;
@@ -105,6 +105,11 @@ void TTORVIK::convertnewsfile(const std::string& fn, int32_t& news)
     return fsize;
   };
   bool damaged = false;
+  if (single) {
+    // One article, the whole file: a batch line of its own makes it.
+    s = "#! rnews " + std::to_string(fsize);
+    seekinput(0);
+  }
   for (;;) {
     // What stands between articles is skipped (blank lines quietly).
     if (!isbatchline()) {

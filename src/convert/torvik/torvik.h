@@ -345,7 +345,8 @@ class TTORVIK : public TorvikOptions, public TorvikMessage, protected TorvikRun 
   // it; a missing file after decompression raises TORVIKException.
   void convertmailfile(const std::string& fn, std::string mailuser, int32_t& mails);  // mailfile.cpp
   void convertsmtpfile(const std::string& fn, int32_t& mails);                        // bsmtp.cpp
-  void convertnewsfile(const std::string& fn, int32_t& news);                         // rnews.cpp
+  // single: the file is one article without a batch line.
+  void convertnewsfile(const std::string& fn, int32_t& news, bool single = false);    // rnews.cpp
   // The envelope recipient made an address of the own site (mailfile.cpp).
   std::string setmailuser(const std::string& user) const;
   // The recipients of a mail after its header: the envelope recipient

@@ -8,6 +8,7 @@
 // Names that come from the peer (the data file named inside an execute
 // file) are used only when they are plain names inside the spool.
 #include <algorithm>
+#include <fstream>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -55,6 +56,29 @@ TFileType filetype(const std::string& fn)
   std::string lo = locase(s.substr(0, 6));
   if (lo.substr(0, 5) == "from " || lo == ">from ") return ftMail;
   return ftNews;
+}
+
+// Whether a file that fits no other kind is one message without envelope
+// or batch line: it starts with a header field. news: its header names
+// newsgroups (an article), else it is a mail.
+bool singlemessage(const std::string& fn, bool& news)
+{
+  std::ifstream in(dospath(fn), std::ios::binary);
+  std::string line;
+  bool first = true;
+  news = false;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) break;  // the header ends
+    const size_t colon = line.find(':');
+    const bool field = colon != std::string::npos && colon > 0 &&
+                       std::all_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(colon),
+                                   [](char c) { return c > ' ' && c < 127; });
+    if (first && !field) return false;
+    first = false;
+    if (field && locase(line.substr(0, colon)) == "newsgroups") news = true;
+  }
+  return !first;
 }
 
 // An execute file: the command, its first argument and the data file.
@@ -263,6 +287,16 @@ void TTORVIK::utoz()
         switch (filetype(file)) {
           case ftSmtp: convertsmtpfile(file, mails); break;
           case ftMail: convertmailfile(file, "", mails); break;
+          case ftNews:
+            // One message without envelope: its header tells mail from news.
+            if (bool article = false; singlemessage(file, article)) {
+              if (article)
+                convertnewsfile(file, news, true);
+              else
+                convertmailfile(file, "", mails);
+              break;
+            }
+            [[fallthrough]];
           default: convertnewsfile(file, news); break;
         }
         ++files;

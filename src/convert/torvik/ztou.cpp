@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/debug.h"
+#include "base/strings.h"
 #include "base/fileio.h"
 #include "dwlib/console.h"
 #include "convert/torvik/batch_compress.h"
@@ -47,27 +48,51 @@ bool hasat(const std::string& s)
   return s.find('@') != std::string::npos;
 }
 
-// Whether the count bytes of in from pos on hold a byte above 127.
-bool has8bit(TStream& in, int64_t pos, int64_t count)
+// What the count bytes of in from pos on hold: a byte above 127, a line
+// longer than RFC 5322 allows (998 characters without its end).
+struct BodyScan {
+  bool eightbit = false;
+  bool longline = false;
+};
+
+BodyScan scanbody(TStream& in, int64_t pos, int64_t count)
 {
+  constexpr int64_t kMaxLine = 998;
   in.seek(pos, soFromBeginning);
   static thread_local std::vector<char> block;
   block.resize(static_cast<size_t>(std::clamp<int64_t>(count, 1, 65536)));
-  while (count > 0) {
+  BodyScan r;
+  int64_t linelen = 0;  // bytes of the current line so far
+  bool lastcr = false;  // its last byte is a CR
+  while (count > 0 && !(r.eightbit && r.longline)) {
     const int32_t n = static_cast<int32_t>(std::min<int64_t>(count, static_cast<int64_t>(block.size())));
     in.readbuffer(block.data(), n);
     const char* p = block.data();
-    int32_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-      uint64_t w;
-      std::memcpy(&w, p + i, 8);
-      if (w & 0x8080808080808080ULL) return true;
+    if (!r.eightbit) {
+      int32_t i = 0;
+      for (; i + 8 <= n && !r.eightbit; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        r.eightbit = (w & 0x8080808080808080ULL) != 0;
+      }
+      for (; i < n && !r.eightbit; ++i) r.eightbit = static_cast<unsigned char>(p[i]) >= 0x80;
     }
-    for (; i < n; ++i)
-      if (static_cast<unsigned char>(p[i]) >= 0x80) return true;
+    for (const char* q = p; !r.longline && q < p + n;) {
+      const char* lf = static_cast<const char*>(std::memchr(q, '\n', static_cast<size_t>(p + n - q)));
+      const char* end = lf ? lf : p + n;
+      linelen += end - q;
+      if (end > q) lastcr = end[-1] == '\r';
+      if (!lf) break;
+      r.longline = linelen - (lastcr ? 1 : 0) > kMaxLine;
+      linelen = 0;
+      lastcr = false;
+      q = lf + 1;
+    }
+    // The CR of a line's end is not counted.
+    if (linelen - (lastcr ? 1 : 0) > kMaxLine) r.longline = true;
     count -= n;
   }
-  return false;
+  return r;
 }
 
 void writeall(TStream& out, const std::string& s)
@@ -197,10 +222,17 @@ void TTORVIK::ztou()
     bool ok = false;
     makeheader(true, *ztou_in, 0, size, hd, ok, false, false);
     ztou_hds = size;
-    // Text that names no charset but holds 8-bit characters goes out in a
-    // charset that holds them all, never as US-ASCII with "?" for them.
-    if (ok && hd.typ != "B" && hd.typ != "M" && hd.x_charset.empty() && has8bit(*ztou_in, ztou_adr + size, hd.groesse))
-      hd.x_charset = "UTF-8";
+    if (ok && hd.typ != "B" && hd.typ != "M") {
+      const BodyScan b = scanbody(*ztou_in, ztou_adr + size, hd.groesse);
+      // Text that names no charset but holds 8-bit characters goes out in a
+      // charset that holds them all, never as US-ASCII with "?" for them.
+      if (b.eightbit && hd.x_charset.empty()) hd.x_charset = "UTF-8";
+      // A line too long for a mail goes out quoted-printable, which breaks
+      // it softly.
+      if (b.longline && hd.typ == "T" && !startswithnocase(hd.mime.ctype, "MULTIPART/") &&
+          hd.mime.encoding != TMimeEncoding::MimeEncodingBase64)
+        hd.mime.encoding = TMimeEncoding::MimeEncodingQuotedPrintable;
+    }
     return ok;
   };
   ProgressPace pace;
