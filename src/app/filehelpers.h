@@ -25,8 +25,9 @@ std::string getline();
 // (error 3).
 bool readfilename(const std::string& txt, std::string& s, bool subs, bool& useclip);
 // Asks whether the existing file may be replaced. True: replace (the file
-// has been deleted); false with brk clear: append; false with brk set:
-// cancelled, or the file is read-only or could not be deleted (error 9).
+// is still there: the caller writes the new one beside it and renames it
+// into place, see WriteBeside); false with brk clear: append; false with
+// brk set: cancelled, or the file is read-only (error 9).
 bool overwrite(const std::string& fname, bool replace, bool& brk);
 // Copies the file with its date and time; true when copied or when both
 // names lead to the same file. A missing outgoing buffer (".PP") gives
