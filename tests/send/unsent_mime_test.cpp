@@ -91,6 +91,10 @@ class UnsentMime : public UnsentTest {
     const auto msgs = readbuffer(buffer(box + ".PP"));
     EXPECT_EQ(msgs.size(), 1u);
     if (msgs.size() != 1) return {};
+    return python(msgs);
+  }
+  Parsed python(const std::vector<BufferMsg>& msgs)
+  {
     const std::string d = dir + "/oracle/";
     std::filesystem::remove_all(d);
     std::filesystem::create_directory(d);
@@ -186,6 +190,51 @@ TEST_F(UnsentMime, AMultipartMessageSurvivesEditingAgainAndAgain)
       EXPECT_EQ(iconv(p.data[3], p.charsets[3], "UTF-8"), iconv(umlauts, "CP437", "UTF-8"));
       EXPECT_TRUE(p.data[1] == binary);
       EXPECT_EQ(p.data[2], lftext);
+      EXPECT_EQ(p.data[4], gif);
+    }
+  }
+}
+
+// A message coded for the buffer is taken apart from its stored form,
+// whatever the coded entry in the buffer says about its body.
+TEST_F(UnsentMime, ACodedMultipartMessageIsTakenApartFromItsStoredForm)
+{
+  for (const int method : {1, 2}) {
+    SCOPED_TRACE(method == 1 ? "QPC" : "DES");
+    std::filesystem::remove(dir + "/ZBOX.PP");
+    const std::string who = method == 1 ? "qpc@example.org" : "des@example.org";
+    adduser(who, "ZBOX", 1 | 2, method);
+    dbwritexstr(ubase, "passwort", 9, "geheim12");
+    dialoghooks.senddialog.install([this](SendRunView& r) -> std::int8_t {
+      attach(r.parts);
+      return 1;
+    });
+    const std::string first = "Geheim: Gr\x81\xE1" "e.\r\n";
+    SendArgs a = args(true, text("c.txt", first), who, "Coded");
+    a.sendbox = true;
+    ASSERT_TRUE(dosend(a));
+    dialoghooks.senddialog.install([](SendRunView&) -> std::int8_t { return 1; });
+    std::string body = first;
+    for (int round = 1; round <= 2; ++round) {
+      SCOPED_TRACE("change " + std::to_string(round));
+      seen.clear();
+      errors.clear();
+      append = "Zeile " + std::to_string(round) + "\r\n";
+      ASSERT_TRUE(selectqueued("ZBOX"));
+      unversandt(true, true);
+      EXPECT_TRUE(errors.empty());
+      ASSERT_EQ(seen.size(), 1u);
+      EXPECT_EQ(seen[0], body);
+      body += append;
+      const auto msgs = readbuffer(buffer("ZBOX.PP"));
+      ASSERT_EQ(msgs.size(), 1u);
+      EXPECT_EQ(msgs[0].get("CRYPT").empty(), false);
+      ASSERT_TRUE(selectqueued("ZBOX"));
+      const Parsed p = python(readbuffer(stored(dbrecno(mbase))));
+      EXPECT_EQ(p.defects, "");
+      ASSERT_EQ(p.data.size(), 5u) << p.parts;
+      EXPECT_EQ(iconv(p.data[0], p.charsets[0], "UTF-8"), iconv(body, "CP437", "UTF-8"));
+      EXPECT_TRUE(p.data[1] == binary);
       EXPECT_EQ(p.data[4], gif);
     }
   }
