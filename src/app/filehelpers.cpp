@@ -121,15 +121,8 @@ bool askoverwrite(const std::string& fname, int defaultbutton, bool& brk)
   fwrt(x + 2, y + 1, fileuppercase(fitpath(fname, 28)) + getres(117));
   const int button = apphooks.readbutton(x + 2, y + 3, getres(118), defaultbutton, 76);
   closebox();
-  if (button == 2) {
-    const std::string path = dospath(fname);
-    ::chmod(path.c_str(), 0600);
-    brk = ::unlink(path.c_str()) != 0 && errno != ENOENT;
-    if (brk) rfehler(9);
-    return true;
-  }
-  brk = button != 1;
-  return false;
+  brk = button != 1 && button != 2;
+  return button == 2;
 }
 
 }  // namespace

@@ -25,9 +25,9 @@ std::string getline();
 // (error 3).
 bool readfilename(const std::string& txt, std::string& s, bool subs, bool& useclip);
 // Asks whether the existing file may be replaced. True: replace (the file
-// has been deleted); false with brk clear: append; false with brk set:
-// cancelled, or the file is read-only or could not be deleted (error 9).
-// The default button is Overwrite with replace, else Append.
+// is still there: the caller writes the new one beside it and renames it
+// into place, see WriteBeside); false with brk clear: append; false with
+// brk set: cancelled, or the file is read-only (error 9).
 bool overwrite(const std::string& fname, bool replace, bool& brk);
 // The same with Cancel as the default button.
 bool overwriteorcancel(const std::string& fname, bool& brk);

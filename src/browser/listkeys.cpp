@@ -12,6 +12,7 @@
 #include "app/printjob.h"
 #include "base/debug.h"
 #include "base/fileio.h"
+#include "base/writebeside.h"
 #include "base/printer.h"
 #include "base/resource.h"
 #include "base/settings.h"
@@ -93,16 +94,24 @@ void write(TLister& lister)
     rfehler(316);
     return;
   }
-  bool append = false, brk = false;
-  if (existf(fname) && !useclip) append = !overwrite(fname, false, brk);
+  bool replace = false, brk = false;
+  const bool exists = existf(fname) && !useclip;
+  if (exists) replace = overwrite(fname, false, brk);
   if (brk) return;
-  TextFile f(fname);
-  if (!(append ? f.append(0644) : f.rewrite(0644))) {
+  const bool append = exists && !replace;
+  // A replaced file stays as it was until the new one is complete.
+  WriteBeside out(fname, replace);
+  TextFile f(out.target());
+  if (!out.ok() || !(append ? f.append(0644) : f.rewrite(0644))) {
     rfehler(316);
     return;
   }
-  eachline(lister, [&f](const std::string& s) { return f.writeln(s); });
-  f.close();
+  bool written = true;
+  eachline(lister, [&f, &written](const std::string& s) { return written = f.writeln(s); });
+  if (!f.close() || !written || !out.commit()) {
+    rfehler(316);
+    return;
+  }
   if (useclip) writeclipfile(fname);
 }
 

@@ -12,6 +12,7 @@
 #include "base/appservices.h"
 #include "base/debug.h"
 #include "base/fileio.h"
+#include "base/writebeside.h"
 #include "base/numfmt.h"
 #include "base/resource.h"
 #include "base/settings.h"
@@ -576,13 +577,22 @@ void m_extrakt(const TMimePart& mpdata)
     writeclipfile(name);
     return;
   }
+  bool replace = false;
   if (existf(name)) {
     // Neither overwriting nor appending is the default answer.
     bool brk = false;
-    append = !overwriteorcancel(name, brk);
+    replace = overwriteorcancel(name, brk);
     if (brk) return;
+    append = !replace;
   }
-  extractmultipart(mpdata, name, append, false);
+  // A replaced file stays as it was until the new one is complete.
+  WriteBeside out(name, replace);
+  if (!out.ok()) {
+    rfehler1(107, name);
+    return;
+  }
+  extractmultipart(mpdata, out.target(), append, false);
+  if (!out.commit()) rfehler1(107, name);
 }
 
 void mimedecode()

@@ -17,6 +17,7 @@
 #include "app/filehelpers.h"
 #include "app/startpassword.h"
 #include "base/fileio.h"
+#include "base/writebeside.h"
 #include "base/numfmt.h"
 #include "base/resource.h"
 #include "base/settings.h"
@@ -225,10 +226,15 @@ void screenshot()
     if (!useclip && fn.find(':') == std::string::npos && fn.find('\\') == std::string::npos &&
         fn.find('/') == std::string::npos)
       fn = extractpath + fn;
-    bool app = false, brk = false;
-    if (!useclip && existf(fn)) app = !overwrite(fn, false, brk);
+    bool app = false, brk = false, replace = false;
+    if (!useclip && existf(fn)) {
+      replace = overwrite(fn, false, brk);
+      app = !replace;
+    }
     if (!brk) {
-      if (writescreenshot(fn, app)) {
+      // A replaced file stays as it was until the new one is complete.
+      WriteBeside out(fn, replace);
+      if (out.ok() && writescreenshot(out.target(), app) && out.commit()) {
         message("OK.");
         screenflush();
         if (useclip)

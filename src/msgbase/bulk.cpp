@@ -1,10 +1,12 @@
 #include "msgbase/bulk.h"
 
 #include <filesystem>
+#include <optional>
 
 #include "base/appservices.h"
 #include "base/debug.h"
 #include "base/fileio.h"
+#include "base/writebeside.h"
 #include "base/numfmt.h"
 #include "base/resource.h"
 #include "base/settings.h"
@@ -116,14 +118,20 @@ void extrakt(uint8_t art, int8_t aktdispmode, int8_t rdmode)
     fehler(getres2(324, 5));
     return;
   }
-  bool append = true;
+  bool append = true, replace = false;
   if (useclip) {
     append = false;
   } else if (existf(name)) {
     bool brk = false;
-    const bool ow = msgbasehooks.overwrite.installed() && msgbasehooks.overwrite(name, false, brk);
+    replace = msgbasehooks.overwrite.installed() && msgbasehooks.overwrite(name, false, brk);
     if (brk || !msgbasehooks.overwrite.installed()) return;
-    append = !ow;
+    append = !replace;
+  }
+  // A replaced file stays as it was until every copy is written.
+  WriteBeside out(name, replace);
+  if (!out.ok()) {
+    rfehler1(107, name);
+    return;
   }
   int x = 0, y = 0;
   msgbox(43, 5, "", x, y);
@@ -133,7 +141,7 @@ void extrakt(uint8_t art, int8_t aktdispmode, int8_t rdmode)
   auto save = [&] {
     if (!failed) {
       const int f = form();
-      failed = !extract_msg(f, f == xmQuote ? "QBRETT.DWS" : "", name, append, xdPrivate);
+      failed = !extract_msg(f, f == xmQuote ? "QBRETT.DWS" : "", out.target(), append, xdPrivate);
     }
     if (art >= 2) {
       ++n;
@@ -144,7 +152,7 @@ void extrakt(uint8_t art, int8_t aktdispmode, int8_t rdmode)
   switch (art) {
     case 1:
       save();
-      if (!hd.ddatum.empty() && msgbasehooks.setzcftime.installed()) msgbasehooks.setzcftime(name, hd.ddatum);
+      if (!hd.ddatum.empty() && msgbasehooks.setzcftime.installed()) msgbasehooks.setzcftime(out.target(), hd.ddatum);
       break;
     case 2: {
       std::string b;
@@ -188,6 +196,11 @@ void extrakt(uint8_t art, int8_t aktdispmode, int8_t rdmode)
     if (msgbasehooks.wkey.installed()) msgbasehooks.wkey(1);
   }
   closebox();
+  if (failed) return;
+  if (!out.commit()) {
+    rfehler1(107, name);
+    return;
+  }
   if (useclip && msgbasehooks.writeclipfile.installed()) msgbasehooks.writeclipfile(name);
 }
 
@@ -215,18 +228,21 @@ void msgall(uint8_t art, int8_t aktdispmode, int8_t rdmode)
   std::string listname;
   bool useclip = true;
   TextFile list;
+  std::optional<WriteBeside> listout;
   if (art == 8) {
     if (!msgbasehooks.readfilenameclip.installed() || !msgbasehooks.readfilenameclip(getres(327), listname, useclip)) return;
     if (listname.find_first_of("\\:/") == std::string::npos) listname = extractpath + listname;
-    list.assign(listname);
-    bool append = false;
+    bool append = false, replace = false;
     if (!useclip && existf(listname)) {
       bool brk = false;
-      const bool ow = msgbasehooks.overwrite.installed() && msgbasehooks.overwrite(listname, false, brk);
+      replace = msgbasehooks.overwrite.installed() && msgbasehooks.overwrite(listname, false, brk);
       if (brk || !msgbasehooks.overwrite.installed()) return;
-      append = !ow;
+      append = !replace;
     }
-    if (!(append ? list.append(0600) : list.rewrite(0600)) || !list.write(getres(328) + "\r\n")) {
+    // A replaced list stays as it was until the new one is complete.
+    listout.emplace(listname, replace);
+    list.assign(listout->target());
+    if (!listout->ok() || !(append ? list.append(0600) : list.rewrite(0600)) || !list.write(getres(328) + "\r\n")) {
       const int code = ioresult();
       list.close();
       ioresult();
@@ -354,8 +370,11 @@ void msgall(uint8_t art, int8_t aktdispmode, int8_t rdmode)
     list.write("\r\n");
     const bool closed = list.close();
     const int code = ioresult();
-    if (!closed || code != 0) fehler(ioerror(code, listname));
-    if (useclip && msgbasehooks.writeclipfile.installed()) msgbasehooks.writeclipfile(listname);
+    if (!closed || code != 0)
+      fehler(ioerror(code, listname));
+    else if (!listout->commit())
+      rfehler1(107, listname);
+    else if (useclip && msgbasehooks.writeclipfile.installed()) msgbasehooks.writeclipfile(listname);
   }
   if (art == 9) {
     unsortmark();

@@ -9,6 +9,7 @@
 #include "base/uihooks.h"
 #include "base/debug.h"
 #include "base/fileio.h"
+#include "base/writebeside.h"
 #include "base/numfmt.h"
 #include "base/resource.h"
 #include "base/strings.h"
@@ -240,12 +241,26 @@ bool asktarget(int nr, const std::string& fn, std::string& name, bool& createnew
   bool brk = false;
   const bool replace = msgbasehooks.overwrite.installed() ? msgbasehooks.overwrite(name, true, brk) : (brk = true, false);
   if (brk) return false;
-  if (replace && existf(name)) {
-    safedeletefile(name);
-    if (existf(name)) return false;
-  }
   createnew = replace;
   return true;
+}
+
+// Decodes into name through decode(target): a file that is replaced stays
+// as it was until the new one is whole, and a failed decode leaves it so.
+template <typename F>
+void decodeinto(const std::string& name, bool replace, F decode)
+{
+  WriteBeside out(name, replace);
+  if (!out.ok()) {
+    fehler(ioerror(ioresult(), getres2(10000, 10)));
+    run.io_error = true;
+    return;
+  }
+  decode(out.target());
+  if (!run.io_error && !out.commit()) {
+    fehler(ioerror(ioresult(), getres2(10000, 10)));
+    run.io_error = true;
+  }
 }
 
 }  // namespace
@@ -391,14 +406,15 @@ bool uudecfile(const std::string& infile, const std::string& outpath, bool wait)
   }
   const std::string name = outpath + fn;
   bool createnew = true;
-  if (existf(name)) {
+  const bool exists = existf(name);
+  if (exists) {
     bool brk = false;
     createnew = msgbasehooks.overwrite.installed() ? msgbasehooks.overwrite(name, true, brk) : (brk = true, false);
     if (brk) return false;
   }
   run.bytes = 0;
   run.io_error = false;
-  uudecit(input, name, wait, 1, 1, createnew);
+  decodeinto(name, exists && createnew, [&](const std::string& target) { uudecit(input, target, wait, 1, 1, createnew); });
   resetuudecode();
   return true;
 }
@@ -458,15 +474,17 @@ void uudecode()
       if (asktarget(nr, fn, name, createnew)) {
         run.bytes = 0;
         run.io_error = false;
-        uudecit(input, name, true, 1, total, createnew);
-        for (int32_t i = 2; i <= total && !run.io_error; ++i) {
-          input.file.close();
-          ioresult();
-          extractbody(parts[i - 1].recno, tmp);
-          uuopeninput(input, tmp);
-          opencontfile(input);
-          uudecit(input, name, true, i, total, false);
-        }
+        decodeinto(name, createnew && existf(name), [&](const std::string& target) {
+          uudecit(input, target, true, 1, total, createnew);
+          for (int32_t i = 2; i <= total && !run.io_error; ++i) {
+            input.file.close();
+            ioresult();
+            extractbody(parts[i - 1].recno, tmp);
+            uuopeninput(input, tmp);
+            opencontfile(input);
+            uudecit(input, target, true, i, total, false);
+          }
+        });
         closeprogress();
       }
       if (msgbasehooks.pophp.installed()) msgbasehooks.pophp();

@@ -288,6 +288,9 @@ std::string mimecreatemultipartboundary(std::string_view seed) {
   r += b30((date << 14) + (counter >> 2u));
   r += b30((uint32_t{counter} & 3u) << 28 | below(4096) << 16 | crc16strdw(seed));
   while (r.size() < 55) r += b30(below(32768) << 15 | below(32768));
+  // A boundary takes digits, letters and a few marks only: "$" becomes
+  // "_", which the alphabet lacks, so boundaries stay distinct.
+  std::replace(r.begin(), r.end(), '$', '_');
   return r;
 }
 

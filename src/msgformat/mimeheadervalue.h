@@ -140,7 +140,7 @@ bool mimecontenttypeisencodeable(std::string_view ctype);
 bool mimecontenttypeiscomposed(std::string_view ctype);
 
 // A new multipart boundary: "=_" and eleven groups of five characters
-// (digits, letters, "$", "+"), 57 characters in all, from today's date, a
+// (digits, letters, "_", "+"), 57 characters in all, from today's date, a
 // checksum of seed, a counter of this run and random numbers. Two
 // boundaries of one run always differ.
 std::string mimecreatemultipartboundary(std::string_view seed);

@@ -33,6 +33,7 @@
 #include "send/copylist.h"
 #include "send/deferred.h"
 #include "send/mimedecompose.h"
+#include "send/partedit.h"
 #include "send/sendattach.h"
 #include "send/sendfields.h"
 #include "send/sendforms.h"
@@ -268,8 +269,18 @@ void editnachricht(SendRunView& r, bool pushpgdn)
     r.partsex = true;
   }
   TSendAttach_Part& p = *r.parts.front();
-  editfile(p.filename, true, false, false, edpush ? 2 : 0, umlaute == 1);
-  sendattach_analyze(p, false, r.sigfilename(), s.netztyp, r.docode);
+  // A text in another charset or a transfer encoding (a part taken from a
+  // stored body) is edited as a decoded working copy; the send's own text
+  // file in place.
+  const EditCharset ec = editcharsetfor(p);
+  const bool coded = p.fileencoding == TMimeEncoding::MimeEncodingQuotedPrintable ||
+                     p.fileencoding == TMimeEncoding::MimeEncodingBase64;
+  if (ec.recode || coded) {
+    sendattach_edittext(p, true, umlaute == 1, r.sigfilename(), s.netztyp, r.docode);
+  } else {
+    editfile(p.filename, true, false, false, edpush ? 2 : 0, umlaute == 1);
+    sendattach_analyze(p, false, r.sigfilename(), s.netztyp, r.docode);
+  }
   if (internal) {
     const std::string b = editor::editgetbetreff();
     if (!b.empty()) r.betreff = b;

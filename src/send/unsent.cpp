@@ -229,6 +229,15 @@ void resend(bool modi, const THeader& hdp0, THeader& hdp, const UnsentEntry& e, 
   if (!pm && hdp0.netztyp == nt_fido) clip_tearline(fn);
   if (!pm) empf = brett.substr(0, 1) + empf;
 
+  // The body comes from the store, in the form it had before it was coded
+  // or signed for the buffer: its type, charset and MIME data (boundary
+  // included) are the stored header's, whatever the buffer entry says.
+  hdp.typ = hdp0.typ;
+  hdp.mime = hdp0.mime;
+  hdp.boundary = hdp0.boundary;
+  hdp.charset = hdp0.charset;
+  hdp.x_charset = hdp0.x_charset;
+
   SendUnit& u = sendunit;
   set_forcebox(hdp, e);
   u.bezug = hdp0.GetLastReference();

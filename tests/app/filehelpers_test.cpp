@@ -181,7 +181,8 @@ TEST_F(FileHelpers, Overwrite)
   button = 2;
   EXPECT_TRUE(overwrite(f, true, brk));
   EXPECT_FALSE(brk);
-  EXPECT_FALSE(fs::exists(f));
+  // The old file stays until the caller's new one takes its place.
+  EXPECT_EQ(test::slurp(f), "old");
   EXPECT_EQ(defaults, (std::vector<int>{2, 1, 1, 2}));
   EXPECT_TRUE(errors.empty());
 

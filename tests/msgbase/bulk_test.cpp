@@ -17,6 +17,7 @@
 #include "msgbase/references.h"
 #include "msgbase/hooks.h"
 #include "msgbase_testutil.h"
+#include "platform/fileenv.h"
 #include "platform/path.h"
 
 namespace dunrik {
@@ -126,6 +127,39 @@ TEST_F(Bulk, SaveOneMessageProposesNameFromSubject)
   extrakt(3, 11, 0);
   extrakt(4, 10, 0);
   EXPECT_EQ(rerrors, (std::vector<int>{302, 303}));
+}
+
+// Replacing a file: the old one stays as it was until the new one is
+// whole, so a full disk leaves it untouched, and nothing is left beside it.
+TEST_F(Bulk, ReplacingAFileKeepsTheOldOneUntilTheNewIsWhole)
+{
+  const std::string text = std::string(20000, 'n') + "\r\n";
+  msg(text, "2412010000", 1);
+  msgbasehooks.readfilenameclip.install([&](const std::string&, std::string& name, bool& useclip) {
+    useclip = false;
+    name = "out.txt";
+    return true;
+  });
+  msgbasehooks.overwrite.install([](const std::string&, bool, bool&) { return true; });
+  const std::string out = path("FILES/out.txt");
+  spit(out, "the old file\r\n");
+  auto files = [&] {
+    return std::distance(std::filesystem::directory_iterator(path("FILES")), std::filesystem::directory_iterator());
+  };
+  for (const auto fault : {FaultyFileEnv::Fault::nospace, FaultyFileEnv::Fault::shortwrite}) {
+    FaultyFileEnv env;
+    ScopedFileEnv scoped(env);
+    env.failwrite(1, fault);
+    firstofboard();
+    extrakt(1, 10, 0);
+    EXPECT_TRUE(env.fired());
+    EXPECT_EQ(slurp(out), "the old file\r\n");
+    EXPECT_EQ(files(), 1);
+  }
+  firstofboard();
+  extrakt(1, 10, 0);
+  EXPECT_EQ(slurp(out), text);
+  EXPECT_EQ(files(), 1);
 }
 
 TEST_F(Bulk, SaveUnreadMessagesOfBoard)

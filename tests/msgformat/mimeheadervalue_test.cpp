@@ -153,8 +153,10 @@ TEST(MimeBoundary, FormAndUniqueness) {
     std::string b = mimecreatemultipartboundary("seed");
     EXPECT_EQ(b.size(), 57u);
     EXPECT_EQ(b.substr(0, 2), "=_");
-    EXPECT_EQ(b.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ$abcdefghijklmnopqrstuvwxyz+", 2),
-              std::string::npos);
+    // Only the characters a MIME boundary may hold (no "$").
+    EXPECT_EQ(b.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz'()+_,-./:=?"),
+              std::string::npos)
+        << b;
     EXPECT_TRUE(seen.insert(b).second);
     // Only its "=" makes a boundary a quoted parameter value.
     TMimeContentType ct("multipart/mixed");
