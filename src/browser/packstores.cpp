@@ -73,7 +73,7 @@ void show(PackBox& b, int32_t row, int32_t count)
   const int pct = count > 0 ? static_cast<int>(int64_t{row} * 100 / count) : 100;
   if (pct != b.shown) {
     b.shown = pct;
-    char buf[8];
+    char buf[12];
     std::snprintf(buf, sizeof buf, "%3d", std::min(pct, 100));
     wrt(b.px, b.y + b.line, buf);
   }
