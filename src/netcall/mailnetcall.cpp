@@ -36,7 +36,7 @@ namespace {
 
 void log(const std::string& text, int level) { debuglog("dwncpop3", text, level); }
 
-std::unique_ptr<TProgressOutput> window(const char* headline, const std::string& box)
+std::unique_ptr<TProgressOutput> window(const std::string& headline, const std::string& box)
 {
   std::string text = headline;
   exchange(text, "%s", box);

@@ -12,19 +12,22 @@
 #include <string>
 
 #include "app/boxpar.h"
+#include "transport/netcall.h"
 
 namespace dunrik {
 
-// The compiled-in texts of the two front ends.
+// The texts of the two front ends (the language resource's netcall page).
 namespace mailnctext {
-inline constexpr const char* res_smtpinit = "%s Mails verschicken";
-inline constexpr const char* res_pop3init = "%s Mails holen";
-inline constexpr const char* res_imapinit = "%s Mails holen";
-inline constexpr const char* res_mailstat = "%d (%d neue) Mails in %d Bytes";
-inline constexpr const char* res_imapmailstat = "%d (%d neue) Mails";
-inline constexpr const char* res_getmail = "Hole Mail Nr. %d";
-inline constexpr const char* res_mailtolarge = "Mail Nr. %d ist zu gross und wurde uebersprungen";
-inline constexpr const char* res_strange = "Interner Fehler: ";
+inline constexpr NetcallText res_smtpinit{60};
+inline constexpr NetcallText res_pop3init{61};
+inline constexpr NetcallText res_imapinit{62};
+inline constexpr NetcallText res_mailstat{63};
+inline constexpr NetcallText res_imapmailstat{64};
+inline constexpr NetcallText res_getmail{65};
+inline constexpr NetcallText res_mailtolarge{66};
+inline constexpr NetcallText res_noconnect{67};
+inline constexpr NetcallText res_userbreak{68};
+inline constexpr NetcallText res_strange{69};
 }  // namespace mailnctext
 
 // Sends the outgoing buffer ppfile of server box (settings bp) by SMTP

@@ -36,7 +36,7 @@ void log(const std::string& text, int level) { debuglog("dwncnntp", text, level)
 // A news file holds at most about this many lines.
 constexpr std::size_t maxnewsfilelines = 10000;
 
-std::unique_ptr<TNNTP> newsclient(const char* headline, const std::string& box, const BoxRec& bp)
+std::unique_ptr<TNNTP> newsclient(const std::string& headline, const std::string& box, const BoxRec& bp)
 {
   std::string text = headline;
   exchange(text, "%s", box);

@@ -16,10 +16,12 @@
 namespace dunrik {
 
 namespace nntpnctext {
-inline constexpr const char* res_postnewsinit = "%s News senden";
-inline constexpr const char* res_getnewsinit = "%s News holen";
-inline constexpr const char* res_setnewsgroup = "Newsgroup %s (%d von %d)";
-inline constexpr const char* res_getposting = "Hole Artikel %d bis %d von %d";
+inline constexpr NetcallText res_postnewsinit{70};
+inline constexpr NetcallText res_getnewsinit{71};
+inline constexpr NetcallText res_setnewsgroup{72};
+inline constexpr NetcallText res_getposting{73};
+using mailnctext::res_noconnect;
+using mailnctext::res_userbreak;
 }  // namespace nntpnctext
 
 // Posts the news of the outgoing buffer ppfile. An article the server

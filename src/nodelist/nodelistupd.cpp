@@ -317,7 +317,7 @@ std::uint8_t dodiffs(const std::string& files, bool autorun)
 
 void manualdiff()
 {
-  std::string s = filepath + "*.*";
+  std::string s = dospath(filepath) + "*.*";  // shown with the system's own separators
   bool useclip = false;
   if (!readfilename(getres(1020), s, true, useclip)) return;
   if (!existf(s)) {

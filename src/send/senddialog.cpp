@@ -11,6 +11,7 @@
 #include "app/files.h"
 #include "base/debug.h"
 #include "base/fileio.h"
+#include "base/numfmt.h"
 #include "base/resets.h"
 #include "base/resource.h"
 #include "base/settings.h"
@@ -174,7 +175,8 @@ bool editbetreff(SendRunView& r)
   if (showempfs >= 15) wrt(ccx, y + 17, "(...)");
   const std::int32_t fo = y + showempfs + 4;
   openmask(x + 3, x + bboxwid + 16, fo, fo + (fidoam ? 2 : 0), false);
-  maddstring(1, 1, getres2(kDia, 7), r.betreff, bboxwid + 13 - static_cast<std::int32_t>(getres2(kDia, 7).size()),
+  // The field and its overflow mark end inside the right frame.
+  maddstring(1, 1, getres2(kDia, 7), r.betreff, bboxwid + 12 - static_cast<std::int32_t>(getres2(kDia, 7).size()),
              maxsubject(r), "");
   msetvfunc(umlauttest);
   mhnr(86);
@@ -571,12 +573,13 @@ void SendDialog::showline(bool spezial)
 {
   const std::int32_t cy = y_ + f_ + 10;
   attrtxt(col.coldialog);
+  // Each row covers all of the other one.
+  const std::string more = getres2(603, 3);
   if (spezial) {
-    wrt(x_ + 3, cy, getres2(603, 1));
-    wrt(x_ + 39, cy, std::string(15, ' '));
+    wrt(x_ + 3, cy, forms(getres2(603, 1), 33 + static_cast<int>(more.size())));
   } else {
-    wrt(x_ + 3, cy, getres2(603, 2));
-    wrt(x_ + 36, cy, getres2(603, 3));
+    wrt(x_ + 3, cy, forms(getres2(603, 2), 33));
+    wrt(x_ + 36, cy, more);
   }
 }
 

@@ -123,7 +123,7 @@ bool TIMAP::connect()
     return true;
   };
   return startsession(greeting, [this] { return login(); },
-                      [this](const char* format) -> bool { throw EIMAP(formatline(format, {errormsg})); });
+                      [this](const std::string& format) -> bool { throw EIMAP(formatline(format, {errormsg})); });
 }
 
 bool TIMAP::login()

@@ -40,8 +40,8 @@ class EIMAP : public ESocketNetcall {
 // The client's texts.
 namespace imaptext {
 using namespace sockettext;
-inline constexpr const char* res_loginplaintext = "Unverschluesselter Login";
-inline constexpr const char* res_nolastinfo = "Server bietet weder LAST noch UIDL";
+inline constexpr NetcallText res_loginplaintext{50};
+inline constexpr NetcallText res_nolastinfo{51};
 inline constexpr const char* invalidaccount = "Invalid account info";
 }  // namespace imaptext
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/debug.h"
+#include "base/resource.h"
 
 namespace dunrik {
 
@@ -147,6 +148,8 @@ std::string formatline(std::string_view f, const FmtArgs& args)
   }
   return out;
 }
+
+NetcallText::operator std::string() const { return getres2(31200, line); }
 
 void bindtimer(TCommStream& line, const TTimer& timer)
 {

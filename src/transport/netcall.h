@@ -60,6 +60,18 @@ using FmtArgs = std::vector<FmtArg>;
 // peers).
 std::string formatline(std::string_view format, const FmtArgs& args);
 
+// A progress line or error text of the netcalls: line `line` of the
+// language resource's netcall page, fetched when it is used, so that it
+// shows in the user's language.
+struct NetcallText {
+  int line;
+  operator std::string() const;
+};
+inline std::string formatline(const NetcallText& format, const FmtArgs& args)
+{
+  return formatline(std::string(format), args);
+}
+
 // The display sink of a netcall (the progress window implements it).
 class TProgressOutput {
  public:

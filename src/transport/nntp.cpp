@@ -126,7 +126,7 @@ bool TNNTP::connect()
   };
   // A refusal or a failed login is reported here and ends the session; a
   // refusing server's code stays in errorcode.
-  return startsession(greeting, [this] { return login(); }, [&](const char* format) {
+  return startsession(greeting, [this] { return login(); }, [&](const std::string& format) {
     output(mcError, format, {errormsg});
     disconnect();
     if (code != 200 && code != 201) errorcode = code;
@@ -266,7 +266,7 @@ void TNNTP::selectgroup(const std::string& group)
 
 int64_t TNNTP::sizelimit() const { return int64_t{netmaxmsgsize} * 1024; }
 
-void TNNTP::readarticle(TLineSink& sink, const char* progressfmt, const FmtArg& what, MonoTime& next)
+void TNNTP::readarticle(TLineSink& sink, const std::string& progressfmt, const FmtArg& what, MonoTime& next)
 {
   // The count is known once the article is in: its line is filled then.
   const std::size_t head = sink.placeholder(batchlinewidth);

@@ -43,20 +43,20 @@ class ENNTP : public ESocketNetcall {
 // The client's texts.
 namespace nntptext {
 using namespace sockettext;
-inline constexpr const char* res_list1 = "Setze Lese-Modus...";
-inline constexpr const char* res_list2 = "Kann nicht mit %s kommunizieren!";
-inline constexpr const char* res_list3 = "%s gibt die Liste nicht frei!";
-inline constexpr const char* res_list4 = "%d Newsgroupnamen gelesen";
-inline constexpr const char* res_list5 = "Suche Beschreibung fuer %s...";
-inline constexpr const char* res_groupnotfound = "Gruppe %s nicht gefunden";
-inline constexpr const char* res_error = "Fehler: %s";
-inline constexpr const char* res_msg1 = "hole Artikel %d, Zeile %d";
-inline constexpr const char* res_msg2 = "hole Header %d, Zeile %d";
-inline constexpr const char* res_msg3 = "Artikel %s nicht mehr auf Server vorhanden";
-inline constexpr const char* res_msg4 = "hole Message-ID %s, Zeile %d";
-inline constexpr const char* res_posterror = "Fehler %d beim Absenden des Artikels";
-inline constexpr const char* res_postmsg = "Verschicke Artikel %d (gesamt %.0f%%)";
-inline constexpr const char* res_auth = "Authentifikation benoetigt";
+inline constexpr NetcallText res_list1{10};
+inline constexpr NetcallText res_list2{11};
+inline constexpr NetcallText res_list3{12};
+inline constexpr NetcallText res_list4{13};
+inline constexpr NetcallText res_list5{14};
+inline constexpr NetcallText res_groupnotfound{15};
+inline constexpr NetcallText res_error{16};
+inline constexpr NetcallText res_msg1{17};
+inline constexpr NetcallText res_msg2{18};
+inline constexpr NetcallText res_msg3{19};
+inline constexpr NetcallText res_msg4{20};
+inline constexpr NetcallText res_posterror{21};
+inline constexpr NetcallText res_postmsg{22};
+inline constexpr NetcallText res_auth{23};
 inline constexpr const char* invalidaccount = "Invalid account info";
 }  // namespace nntptext
 
@@ -112,7 +112,7 @@ class TNNTP : public TSocketNetcall {
  private:
   // Reads article lines up to "." into sink behind a "#! rnews" line; a
   // progress line once the clock passes next (then one a second).
-  void readarticle(TLineSink& sink, const char* progressfmt, const FmtArg& what, MonoTime& next);
+  void readarticle(TLineSink& sink, const std::string& progressfmt, const FmtArg& what, MonoTime& next);
   // Sends lines first..last dot-stuffed, then ".".
   void sendarticle(const std::vector<std::string>& lines, std::size_t first, std::size_t last);
 };

@@ -84,7 +84,7 @@ bool TPOP3::connect()
     return true;
   };
   return startsession(greeting, [this] { return login(); },
-                      [this](const char* format) -> bool { throw EPOP3(formatline(format, {errormsg})); });
+                      [this](const std::string& format) -> bool { throw EPOP3(formatline(format, {errormsg})); });
 }
 
 bool TPOP3::login()

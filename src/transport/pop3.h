@@ -32,13 +32,13 @@ class EPOP3 : public ESocketNetcall {
   using ESocketNetcall::ESocketNetcall;
 };
 
-// The client's texts (code page 437).
+// The client's texts, from the language resource.
 namespace pop3text {
 using namespace sockettext;
-inline constexpr const char* res_loginplaintext = "Unverschl\x81sselter Login";
-inline constexpr const char* res_apoplogin = "Sicherer Login (APOP)";
-inline constexpr const char* res_noapop = "Server bietet keinen APOP-Support";
-inline constexpr const char* res_nolastinfo = "Server bietet weder LAST noch UIDL";
+inline constexpr NetcallText res_loginplaintext{30};
+inline constexpr NetcallText res_apoplogin{31};
+inline constexpr NetcallText res_noapop{32};
+inline constexpr NetcallText res_nolastinfo{33};
 inline constexpr const char* invalidaccount = "Invalid account info";
 }  // namespace pop3text
 

@@ -103,7 +103,7 @@ TSMTP::TSMTP(const std::string& hostname, std::unique_ptr<TProgressOutput> sink)
 
 TSMTP::~TSMTP() { closeonexit("SMTP"); }
 
-void TSMTP::fail(const char* format) { throw ESMTP(formatline(format, {errormsg})); }
+void TSMTP::fail(const std::string& format) { throw ESMTP(formatline(format, {errormsg})); }
 
 int32_t TSMTP::readreply(std::string* firstline)
 {
@@ -123,7 +123,7 @@ bool TSMTP::connect(const std::string& afqdomain)
 {
   ffqdomain = afqdomain;
   return startsession([this] { return readreply(&fserver) == 220; }, [this] { return login(); },
-                      [this](const char* format) -> bool { fail(format); });
+                      [this](const std::string& format) -> bool { fail(format); });
 }
 
 bool TSMTP::login()
@@ -244,7 +244,7 @@ int32_t TSMTP::parseheader(const std::vector<std::string>& mail, int32_t startli
     }
   }
   // A mail without its end would be sent cut off, or with what follows it.
-  throw ESMTP(formatline(res_error, {"SMTP-Batch endet mitten in einer Mail"}));
+  throw ESMTP(formatline(res_error, {std::string(res_batchend)}));
 }
 
 void TSMTP::postplainrfcmails(const std::vector<std::string>& mail, const std::string& envelopefrom)

@@ -28,15 +28,16 @@ class ESMTP : public ESocketNetcall {
   using ESocketNetcall::ESocketNetcall;
 };
 
-// The client's texts (code page 437).
+// The client's texts, from the language resource.
 namespace smtptext {
 using namespace sockettext;
-inline constexpr const char* res_connect5 = "Kein gemeinsamer sicherer Login-Mechanismus";
-inline constexpr const char* res_connect6 = "Absenderfeld wurde abgelehnt";
-inline constexpr const char* res_connect7 = "Unsicherer Login";
-inline constexpr const char* res_connect8 = "Sicherer Login";
-inline constexpr const char* res_error = "Fehler: %s";
-inline constexpr const char* res_postmsg = "Verschicke Mail %d (gesamt %.0f%%)";
+inline constexpr NetcallText res_connect5{40};
+inline constexpr NetcallText res_connect6{41};
+inline constexpr NetcallText res_connect7{42};
+inline constexpr NetcallText res_connect8{43};
+inline constexpr NetcallText res_error{44};
+inline constexpr NetcallText res_postmsg{45};
+inline constexpr NetcallText res_batchend{46};
 }  // namespace smtptext
 
 class TSMTP : public TSocketNetcall {
@@ -83,7 +84,7 @@ class TSMTP : public TSocketNetcall {
   // Reads one reply, continuation lines included; the final line's code
   // (-1 for a line without one, errormsg then being that line).
   int32_t readreply(std::string* firstline = nullptr);
-  [[noreturn]] void fail(const char* format);
+  [[noreturn]] void fail(const std::string& format);
 
   std::vector<std::string> mechanisms_;
 };

@@ -228,7 +228,7 @@ MonoTime TSocketNetcall::linedeadline()
 }
 
 bool TSocketNetcall::startsession(const std::function<bool()>& greeting, const std::function<bool()>& login,
-                                  const std::function<bool(const char* format)>& failed)
+                                  const std::function<bool(const std::string& format)>& failed)
 {
   output(mcVerbose, sockettext::res_connect1, {host.name()});
   TSocketNetcall::connect();

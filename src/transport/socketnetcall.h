@@ -180,13 +180,13 @@ class TSpoolFile final : public TLineSink {
   std::vector<std::pair<int64_t, std::size_t>> placeholders_;  // offset, width
 };
 
-// The texts the mail and news clients share (code page 437).
+// The texts the mail and news clients share, from the language resource.
 namespace sockettext {
-inline constexpr const char* res_connect1 = "Versuche %s zu erreichen...";
-inline constexpr const char* res_connect2 = "Unerreichbar: %s";
-inline constexpr const char* res_connect3 = "Anmeldung fehlgeschlagen: %s";
-inline constexpr const char* res_connect4 = "Verbunden mit %s";
-inline constexpr const char* res_disconnect = "Trenne Verbindung...";
+inline constexpr NetcallText res_connect1{1};
+inline constexpr NetcallText res_connect2{2};
+inline constexpr NetcallText res_connect3{3};
+inline constexpr NetcallText res_connect4{4};
+inline constexpr NetcallText res_disconnect{5};
 }  // namespace sockettext
 
 class TSocketNetcall : public TNetcall {
@@ -302,7 +302,7 @@ class TSocketNetcall : public TNetcall {
   // failed login with res_connect3; failed reports it, by a progress line
   // or an exception of the client's kind, and gives the result.
   bool startsession(const std::function<bool()>& greeting, const std::function<bool()>& login,
-                    const std::function<bool(const char* format)>& failed);
+                    const std::function<bool(const std::string& format)>& failed);
   // The end of a session: when connected and in step with the server,
   // sends the goodbye (send) and, when reply is given, lets it wait for the
   // server's answer, at most 10 seconds; a failure there is logged under

@@ -47,10 +47,9 @@ void do_help(std::uint16_t n)
   }
   const std::int32_t height = (screenlines - 25) / 2 + 18;
   std::int32_t x = 0, y = 0;
-  getpos(kBoxWidth, height, x, y);  // centred like every other box
+  // Centred like every other box, frame and inside in the help colour.
   setrahmen(2);
-  attrtxt(colhelp);
-  wpushs(x, x + kBoxWidth - 1, y, y + height - 1, "");
+  openbox(kBoxWidth, height, "", x, y, colhelp, colhelp);
   setrahmen(1);
   sethelppos(static_cast<std::uint16_t>(x + 3), static_cast<std::uint16_t>(y + 1),
              static_cast<std::uint16_t>((screenlines - 25) / 2 + 16));
@@ -58,7 +57,7 @@ void do_help(std::uint16_t n)
   hotkeys = false;
   ihs(n);
   hotkeys = hk;
-  wpop();
+  boxes::closebox();
   // A damaged file was closed by the viewer: open it again next time.
   if (!helpopen()) inithlp = false;
 }

@@ -525,7 +525,7 @@ TEST_F(Stats, NodelistStatisticsOnACraftedList)
               "   NODELIST.123 |   2: Europe Zone         |    1 |     2 |     " + std::to_string(4 + countdown) + " |      2\n"
               "   NODELIST.123 | (2)                      |    0 |     0 |     1 |      0\n"
               "   -------------+--------------------------+------+-------+-------+-----------\n"
-              "   Total        |                           |    1 |     3 |     " + std::to_string(6 + countdown) + " |      2\n"
+              "   Total        |                          |    1 |     3 |     " + std::to_string(6 + countdown) + " |      2\n"
               "\n\n"
               "The 3 largest nets:\n"
               "\n"

@@ -157,9 +157,16 @@ TEST_F(PointTopics, ModemFormOnlyForModemLines)
   b = defaults(41);
   b.bport = 1;
   b.baud = 9600;
-  // Connect wait to modem init (min. cps is open for Zmodem), then the port.
+  // Connect wait to modem init (min. cps is open for Zmodem), then the port;
+  // the fields with the program's overflow marks and pick arrows.
+  masksetarrowspace(true);
+  masksetmausarrows(true);
   const BoxRec after = run(41, b, 3, enters(9) + field("COM3") + keys({test::TopicsUi::ctrlenter}));
   EXPECT_EQ(after.bport, 3);
+  // The unit follows the speed field's pick arrow, clear of it.
+  int unitrows = 0;
+  for (const std::string& r : seen) unitrows += r.find("9600 \x19 " + getres2(921, 12)) != std::string::npos;
+  EXPECT_EQ(unitrows, 1);
 }
 
 TEST_F(PointTopics, ServersDatSections)
@@ -300,6 +307,12 @@ TEST_F(PointTopics, MiscNetcallOfAllServers)
         run(0, b, 4, enters(3 + 8 + 1 + 2 + 2 + 2) + c.sw + keys({test::TopicsUi::ctrlenter}), c.script);
     EXPECT_EQ(rowint("SRV", "Script"), c.want);
     EXPECT_EQ(after.passwort, "OTHER");  // two passwords: nothing copied
+    // The switch and its label stay inside the box: its right frame follows.
+    int framed = 0;
+    for (const std::string& r : seen)
+      if (const std::size_t p = r.find(getres2(924, 12)); p != std::string::npos)
+        framed += r.find_first_of("\xb3\xba", p) != std::string::npos;
+    EXPECT_EQ(framed, 1);
   }
 }
 

@@ -270,6 +270,21 @@ TEST_F(NodelistUpdate, TheNameFilterOfAManualRun)
   EXPECT_EQ(nodelist->getitem(0).fnumber, 52);
 }
 
+// The file field of a manual run offers the file directory as the system
+// spells paths, though the program keeps it in its own spelling.
+TEST_F(NodelistUpdate, TheManualRunOffersTheFileDirectoryInTheSystemsSpelling)
+{
+  filepath = dir + "/FILES\\";
+  std::string field;
+  multi3 = [&] {
+    if (!field.empty()) return;
+    if (const int y = findrow(getres(106)); y != 0) field = cells(1, y, 80);
+    keyboard("\x1b");
+  };
+  manualdiff();
+  EXPECT_NE(field.find(dir + "/FILES/*.*"), std::string::npos) << field;
+}
+
 TEST_F(NodelistUpdate, UpdateNamesLeadingElsewhereAreNotLookedFor)
 {
   spit(fido("POINTS.LST"), ";old\r\n");

@@ -93,15 +93,23 @@ TEST_F(SendDialogTest, ButtonRowsPerNetType)
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.box);
-    std::string mainrow, optionrow;
+    std::string mainrow, optionrow, hint;
     int turn = 0;
     EXPECT_FALSE(senddlg(r.pm, r.empf, r.box, chars("M") + std::vector<taste>{keyesc} + chars("A"), [&] {
       ++turn;
       if (turn == 1) mainrow = buttonrow("Abort");
       if (turn == 2) optionrow = buttonrow("Park");
+      if (turn == 2) {
+        hint = row(rowof(getres2(603, 1)));
+        for (char& c : hint)
+          if (c == '\xB3' || c == '\xBA') c = ' ';  // the frame
+        hint = trim(hint);
+      }
     }));
     EXPECT_EQ(mainrow, r.mainrow);
     EXPECT_EQ(optionrow, r.optionrow);
+    // The option row's hint covers the first row's hints whole.
+    EXPECT_EQ(hint, getres2(603, 1));
   }
   EXPECT_EQ(msgcount(), 0);
 }
@@ -204,10 +212,18 @@ TEST_F(SendDialogTest, AnEmptySubject)
     sendstate.forcebox = "ZBOX";
     SendArgs a = args(r.pm, text("m.txt", "Hello\r\n"), r.pm ? "otto@zbox" : "A/TALK", "");
     a.sendbox = a.betreffbox = true;
-    play(r.keys, [&] { dialog = dialog || rowof("Recipient") != 0; });
+    std::string subjectrow;
+    play(r.keys, [&] {
+      dialog = dialog || rowof("Recipient") != 0;
+      if (subjectrow.empty() && rowof(getres2(611, 7)) != 0) subjectrow = row(rowof(getres2(611, 7)));
+    });
     EXPECT_FALSE(dosend(a));
     EXPECT_EQ(errors, r.errors);
     EXPECT_EQ(dialog, r.dialog);
+    // The subject field ends inside the box: both side frames stand.
+    EXPECT_EQ(std::count_if(subjectrow.begin(), subjectrow.end(), [](char c) { return c == '\xB3' || c == '\xBA'; }),
+              2)
+        << subjectrow;
   }
 }
 

@@ -79,6 +79,7 @@ TEST(ImapDovecot, FetchesTheUnseenMailsIntoSpoolFilesAndDeletesExactlyThose)
   wrong.settimeout(20);
   wrong.fuser = "joe";
   wrong.fpassword = "pa ss";
+  const mailtest::GermanTexts texts;
   try {
     wrong.connect();
     ADD_FAILURE() << "login with a wrong password succeeded";

@@ -109,6 +109,7 @@ TEST_F(Pop3Dovecot, FetchesNewMailsOnceWithinTheSizeLimitAndDeletes)
   // A wrong password.
   auto p = client(false);
   p->fpassword = "wrong";
+  const mailtest::GermanTexts texts;
   try {
     p->connect();
     ADD_FAILURE() << "login with a wrong password succeeded";

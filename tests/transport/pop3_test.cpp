@@ -9,6 +9,7 @@
 
 #include "../objcom/logged.h"
 #include "base/md5.h"
+#include "../ui/english_texts.h"
 #include "socketnetcall_peer.h"
 
 namespace dunrik {
@@ -85,6 +86,17 @@ TEST(Pop3, Login)
                              [](const std::string& l) { return l.rfind("!!", 0) == 0; }))
         << c.name;
   }
+}
+
+TEST(Pop3, ProgressAndErrorsInTheUsersLanguage)
+{
+  const test::EnglishTexts english;
+  Session s = run(std::string(apopgreeting) + apoplogin, [](TPOP3& p) { p.fuseapop = true; });
+  EXPECT_EQ(s.error, "");
+  EXPECT_EQ(s.progress, (std::vector<std::string>{"Trying to reach 127.0.0.1...", "Connected to 127.0.0.1",
+                                                  "Secure login (APOP)", "Disconnecting..."}));
+  s = run("< -ERR busy\nquit +OK bye\n", [](TPOP3& p) { p.fuseapop = true; });
+  EXPECT_EQ(s.error, "Unreachable: busy");
 }
 
 TEST(Pop3, NewMailsByUidl)

@@ -119,6 +119,7 @@ TEST(SmtpAiosmtpd, EveryMechanismDeliversTheBatch)
 TEST(SmtpAiosmtpd, Refusals)
 {
   if (!haveaiosmtpd()) GTEST_SKIP() << "python3-aiosmtpd not installed (scripts/packages.d/mailpeers.txt)";
+  const mailtest::GermanTexts texts;
   {
     Server s({"--user", "joe", "--password", "other", "--exclude", "CRAM-MD5"});
     ASSERT_GT(s.peer->port(), 0);

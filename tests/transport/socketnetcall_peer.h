@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "base/resource.h"
 #include "transport/netcall.h"
 
 extern char** environ;
@@ -167,6 +168,27 @@ class StubServer {
 };
 
 // Keeps the progress lines shown, formatted.
+// The German texts of the program for the life of the object, unless a
+// test has opened a language already: the expectations of the mail client
+// tests quote the German progress lines and errors.
+class GermanTexts {
+ public:
+  GermanTexts() : opened_(!resisopen())
+  {
+    if (opened_) openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-D.RES");
+  }
+  ~GermanTexts()
+  {
+    if (opened_ && resisopen()) closeresource();
+  }
+  GermanTexts(const GermanTexts&) = delete;
+  GermanTexts& operator=(const GermanTexts&) = delete;
+
+ private:
+  bool opened_;
+};
+
+// Keeps the lines shown, in German.
 class RecordingSink : public TProgressOutput {
  public:
   explicit RecordingSink(std::vector<std::string>* lines) : lines_(lines) {}
@@ -176,6 +198,7 @@ class RecordingSink : public TProgressOutput {
   }
 
  private:
+  GermanTexts texts_;
   std::vector<std::string>* lines_;
 };
 

@@ -81,11 +81,14 @@ TEST_F(HelpKeys, TheBoxAndItsPage)
   // When the keys run out the viewer waits: the idle step looks at the
   // screen and presses Esc.
   std::vector<std::string> rows;
+  std::vector<std::uint16_t> attrs;  // frame corner, left margin, text, right margin, bottom frame
   multi3 = [&] {
     if (!rows.empty()) return;
     for (int y = 5; y <= 22; ++y) rows.push_back(cells(12, y, 58));
+    attrs = {attrat(12, 5), attrat(13, 9), attrat(15, 9), attrat(68, 9), attrat(69, 9), attrat(30, 22)};
     keyboard("\x1bx");
   };
+  sethelpcol(0x70, 0x7e, 0x71, 0x30);
   pushkey(kF1);
   taste t;
   get(t, curoff);
@@ -101,6 +104,8 @@ TEST_F(HelpKeys, TheBoxAndItsPage)
   EXPECT_EQ(rows[4].substr(3, 11), "Page seven.");
   EXPECT_EQ(rows[1][0], '\xba');
   EXPECT_EQ(rows[1][57], '\xba');
+  // Frame, margins and text all in the help colour.
+  EXPECT_EQ(attrs, std::vector<std::uint16_t>(6, colhelp));
 }
 
 TEST_F(HelpKeys, F1InAFormFieldShowsTheFieldsPage)

@@ -83,7 +83,7 @@ void miscfields(std::int32_t row, std::uint8_t nt, BoxRec& b, MiscValues& v)
   mhnr(8051);
   maddbool(3, row + 8, getres2(924, 21), b.replaceown);
   mhnr(8052);
-  maddbool(40, row + 7, getres2(924, 12), v.allnetcall);
+  maddbool(31, row + 7, getres2(924, 12), v.allnetcall);
   mhnr(198);
 }
 

@@ -381,7 +381,8 @@ void editmodemdaten(UniselPage& pg, std::uint8_t nt, const std::string&, bool& b
   mappsel(false, joinsel({"300", "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"}));
   msetvfunc(testbaud);
   help(10, 8);
-  maddtext(35 + static_cast<std::int32_t>(getres2(921, 11).size()) + 8, fido ? 9 : 10, getres2(921, 12), 0);
+  // After the field's lead, its six digits, the overflow mark, the pick arrow and a blank.
+  maddtext(35 + static_cast<std::int32_t>(getres2(921, 11).size()) + 11, fido ? 9 : 10, getres2(921, 12), 0);
   readmask(brk);
   enddialog();
   if (brk) return;
