@@ -14,6 +14,7 @@
 #include "base/uihooks.h"
 #include "database/dbindex.h"
 #include "database/dbtable.h"
+#include "dwlib/stream.h"
 #include "msgbase/extract.h"
 #include "msgformat/header.h"
 #include "msgbase/hooks.h"
@@ -137,11 +138,16 @@ void extrakt(uint8_t art, int8_t aktdispmode, int8_t rdmode)
   msgbox(43, 5, "", x, y);
   wrt(x + 3, y + 2, getres2(324, 6));
   int32_t n = 0;
-  bool failed = false;  // a copy could not be written: the rest is not tried
+  bool failed = false;     // a copy could not be written: the rest is not tried
+  bool writefailed = false;  // ... because a write failed (a full disk)
   auto save = [&] {
     if (!failed) {
       const int f = form();
-      failed = !extract_msg(f, f == xmQuote ? "QBRETT.DWS" : "", out.target(), append, xdPrivate);
+      try {
+        failed = !extract_msg(f, f == xmQuote ? "QBRETT.DWS" : "", out.target(), append, xdPrivate);
+      } catch (const EStreamError&) {
+        failed = writefailed = true;
+      }
     }
     if (art >= 2) {
       ++n;
@@ -196,6 +202,8 @@ void extrakt(uint8_t art, int8_t aktdispmode, int8_t rdmode)
     if (msgbasehooks.wkey.installed()) msgbasehooks.wkey(1);
   }
   closebox();
+  // The file replaced stays as it was; a failed write is said.
+  if (writefailed) rfehler1(107, name);
   if (failed) return;
   if (!out.commit()) {
     rfehler1(107, name);

@@ -109,7 +109,7 @@ TEST_F(NetTopics, UucpBoardManagerKinds)
   } const cases[] = {
       {0, {keycr}, 5, "manuell"},
       {2, {keycr}, 2, "GUP"},
-      {1, keys({f2, keyhome, keydown, keydown, keydown, keycr}), 4, "Changesys"},
+      {1, keys({f2, keyhome, keydown, keydown, keydown, keycr, keycr}), 4, "Changesys"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bmtyp);
@@ -195,10 +195,10 @@ TEST_F(NetTopics, QwkBoardPrefixAloneOrWithTheConvertersSettings)
   const auto nmts = readnmta();
   ASSERT_EQ(nmts.size(), 2u);
   EXPECT_EQ(nmts[1], (std::pair<int, std::string>{7, "Internet mail"}));
-  // Prefix, net-mail type (the second), net-mail board (the second).
   // Prefix, net-mail type (the second), net-mail board (the second); a
-  // choice taken from a list moves on to the next field.
-  run(31, defaults(31), 1, field("/QWK/") + keys({f2, keyhome, keydown, keycr, f2, keyhome, keydown, keycr, ctrlenter}));
+  // choice taken from a list stays in its field, Enter moves on.
+  run(31, defaults(31), 1,
+      field("/QWK/") + keys({f2, keyhome, keydown, keycr, keycr, f2, keyhome, keydown, keycr, ctrlenter}));
   QfgRec q;
   readqfg("SRV", q);
   EXPECT_EQ(q.nmt, 7);

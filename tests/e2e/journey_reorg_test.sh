@@ -3,8 +3,8 @@
 # terminal (tmux, UTF-8, 80x25, English): the printer is set to a file in
 # Config > Printer; a full-text search marks the 20 messages holding a
 # word; Message > All > Print writes exactly those into the printer file;
-# Message > All > Delete flags them; Housekeeping > Expire removes them and
-# packs the stores, Housekeeping > Pack the tables. The message table counts 200 before and 180 after,
+# Message > All > Delete flags them; Tools > Expire removes them and
+# packs the stores, Tools > Pack the tables. The message table counts 200 before and 180 after,
 # a search finds the rest (180) and none of the deleted ones, and a kept
 # message still opens with its whole text.
 set -euo pipefail
@@ -118,7 +118,7 @@ subjects=$(grep -cE '^Subject +: ' "$work/print1" || true)
 printed=$(grep -cE '^Subject +: (Talk|News) [0-9]{3} pin' "$work/print1" || true)
 [ "$subjects" = 20 ] && [ "$printed" = 20 ] || { head -40 "$work/print1"; fail "printed $subjects messages, $printed of them marked"; }
 
-# Housekeeping > Expire: the scan, then the packing of the stores.
+# Tools > Expire: the scan, then the packing of the stores.
 tm send-keys -t demo F10
 sleep 0.3
 tm send-keys -t demo -l o
@@ -126,7 +126,7 @@ waitlong "Expire"
 tm send-keys -t demo -l e
 waitlong "Packing the stores"
 for i in $(seq 600); do pane | grep -qF "Packing the stores" || break; sleep 0.1; done
-# Housekeeping > Pack: the tables lose their free slots; the run is recorded
+# Tools > Pack: the tables lose their free slots; the run is recorded
 # in TIMING.DAT when it is done.
 size=$(stat -c %s "$(find "$home" -maxdepth 1 -iname 'MSGS.DB1')")
 tm send-keys -t demo F10

@@ -45,7 +45,7 @@ done
 tm send-keys -t demo Escape
 waitfor "/REORG/TALK"
 
-# Housekeeping › Expire: the scan, then the packing of the stores.
+# Tools › Expire: the scan, then the packing of the stores.
 tm send-keys -t demo F10
 sleep 0.3
 tm send-keys -t demo o
