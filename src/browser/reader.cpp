@@ -9,7 +9,9 @@
 #include "app/appscreen.h"
 #include "app/archive.h"
 #include "app/boxes.h"
+#include "app/colours.h"
 #include "app/files.h"
+#include "app/fkeyprog.h"
 #include "app/listfile.h"
 #include "base/appservices.h"
 #include "base/debug.h"
@@ -243,6 +245,15 @@ struct Reader {
     const std::string whole = getres2(2440, 10);
     list->addline(" " + forms(whole, 55) + " 1");
     list->fstartpos = 1;
+    // X saves the whole message in the plain form, whatever form is set.
+    list->FOnKeyPressed = [this](TLister&, taste& t) {
+      xmakro(t, 16);
+      if (t != "x" && t != "X") return;
+      const uint8_t form = extrakttyp;
+      extrakttyp = 0;
+      runcommand(v, "extrakt", {arg(1), arg(static_cast<int>(aktdispmode)), arg(0)});
+      extrakttyp = form;
+    };
     const bool brk = list->show();
     const std::string chosen = list->getselection();
     list.reset();

@@ -635,6 +635,27 @@ TEST_F(Viewers, SinglePartBoxChoosesViewerOrLister)
   }
 }
 
+TEST_F(Viewers, XInTheSinglePartBoxSavesTheMessageInThePlainForm)
+{
+  browserhooks.notinstalled.install(
+      [](View&, const std::string& call) { browsercalls.push_back(call + " form " + std::to_string(extrakttyp)); });
+  const uint8_t form = extrakttyp;
+  extrakttyp = 2;
+  dbgo(mbase, FixtureBase::msgrec("Done"));
+  dbwritenstr(mbase, mb_mimetyp, "image/png");
+  dbflush(mbase);
+  for (const char* key : {"x", "X"}) {
+    SCOPED_TRACE(key);
+    fresh();
+    browsercalls.clear();
+    play(kViewBoards, board("/NET/READ") + "<Enter>" + key + "<Esc><Esc>");
+    EXPECT_EQ(std::count(browsercalls.begin(), browsercalls.end(), commandcall("extrakt", {"1", "10", "0"}) + " form 0"), 1)
+        << ::testing::PrintToString(browsercalls);
+    EXPECT_EQ(extrakttyp, 2);
+  }
+  extrakttyp = form;
+}
+
 TEST_F(Viewers, AttachedFileQuestion)
 {
   settext("Done", "note.txt", kBody);
