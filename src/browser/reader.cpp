@@ -40,14 +40,41 @@
 #include "msgformat/nettype.h"
 #include "platform/path.h"
 #include "ui/buttons.h"
+#include "ui/cursor.h"
 #include "ui/helpstack.h"
 #include "ui/keyhelp.h"
 #include "ui/keyloop.h"
 #include "ui/lister.h"
+#include "ui/menu.h"
+#include "ui/mouse.h"
 
 namespace dunrik {
 
 ReaderHooks readerhooks;
+
+namespace {
+
+// The found messages over the open lister: the menus that would leave or
+// change the message base under it rest meanwhile.
+void showfromlister()
+{
+  static constexpr uint8_t kBar[] = {1, 2, 4, 5, 6, 7}, kMessage[] = {8, 9, 11};
+  const auto enable = [](bool on) {
+    for (uint8_t i : kBar) setenable(0, i, on);
+    for (uint8_t i : kMessage) setenable(3, i, on);
+  };
+  showscreen(true);
+  enable(false);
+  attrtxt(col.colkeys);
+  mwrt(screenwidth - 9, screenlines, " Lister ! ");
+  attrtxt(col.colmenu[0]);
+  mwrt(1, 1, sp(screenwidth));
+  normtxt();
+  select(kViewMarked);
+  enable(true);
+}
+
+}  // namespace
 
 ReaderHooks::ReaderHooks()
     : selectmultipart(dunrik::selectmultipart),
@@ -68,7 +95,7 @@ ReaderHooks::ReaderHooks()
         hooknotinstalledbox("suche " + field);
         return false;
       }),
-      showfound([] { select(kViewMarked); })
+      showfound(showfromlister)
 {
 }
 

@@ -24,6 +24,7 @@
 #include "msgbase/extract.h"
 #include "platform/path.h"
 #include "ui/lister.h"
+#include "ui/menu.h"
 #include "ui/maske.h"
 
 namespace dunrik::test {
@@ -356,6 +357,28 @@ TEST_F(Reader, ListerKeysOfAMessage)
   }
   EXPECT_NE(listwrap, wrap);  // Ctrl-W switched the wrapping
   listwrap = wrap;
+}
+
+TEST_F(Reader, FoundMessagesOverTheListerRestTheMenusThatLeaveIt)
+{
+  const std::string keys = board("/NET/READ");
+  readerhooks.suche.install([](const std::string&, const std::string&, const std::string&) {
+    msgaddmark();
+    return true;
+  });
+  std::vector<std::pair<uint16_t, uint16_t>> during;
+  browserhooks.notinstalled.install([&during](View&, const std::string& call) {
+    browsercalls.push_back(call);
+    during.emplace_back(menable[0], menable[3]);
+  });
+  fresh();
+  play(kViewBoards, keys + "<Enter><Alt-B>,<Esc><Esc><Esc>");
+  ASSERT_EQ(during.size(), 1u) << ::testing::PrintToString(browsercalls);
+  EXPECT_EQ(during[0].first & 0xF6, 0xF6);    // bar entries 1, 2, 4 to 7
+  EXPECT_EQ(during[0].second & 0xB00, 0xB00);  // entries 8, 9 and 11 of the message menu
+  EXPECT_EQ(menable[0] & 0xF6, 0);
+  EXPECT_EQ(menable[3] & 0xB00, 0);
+  EXPECT_EQ(displays.size(), 2u);  // the message is shown again afterwards
 }
 
 TEST_F(Reader, GoOnSwitchMovesOnAfterEscButNotAfterBackspace)
