@@ -61,7 +61,7 @@ struct OutOfKeys {};
 // The key notation: characters as they stand, "<Name>" a named key
 // (Enter, Esc, Tab, Up, Down, Left, Right, Home, End, PgUp, PgDn,
 // Ctrl-Home, Ctrl-End, Ins, Del, Shift-Tab, Ctrl-Tab, Ctrl-Left,
-// Ctrl-Right, F1..F10, Alt-F4, Alt-A..Alt-Z, lt, xNN).
+// Ctrl-Right, F1..F10, Shift-F1, Alt-F4, Alt-A..Alt-Z, lt, xNN).
 inline std::vector<taste> browserkeys(const std::string& text)
 {
   static const std::map<std::string, taste> named = {
@@ -70,7 +70,7 @@ inline std::vector<taste> browserkeys(const std::string& text)
       {"End", keyend},        {"PgUp", keypgup},         {"PgDn", keypgdn},    {"Ctrl-Home", keychom},
       {"Ctrl-End", keycend},  {"Alt-F4", taste("\0\x6b", 2)}, {"lt", "<"}, {"Space", " "},
       {"Ins", keyins},        {"Del", keydel},           {"Shift-Tab", keyctab}, {"Ctrl-Tab", keystab},
-      {"Ctrl-Left", keyclft}, {"Ctrl-Right", keycrgt},
+      {"Ctrl-Left", keyclft}, {"Ctrl-Right", keycrgt}, {"Shift-F1", taste("\0\x54", 2)},
   };
   static const unsigned char altletters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
                                                49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
