@@ -41,8 +41,11 @@ RunHooks runhooks{.hilfe = {}, .hilfealt = {}, .dosshell = {}, .kalender = {}, .
                   .edittext = {}, .nodelistseek = {}, .screenshot = {}, .notepad = {}, .sethelppage = {},
                   .fidodefaults = {}, .headertokens = Hook<std::vector<std::string>()>(restokens)};
 
+bool disablealtn = false;
+
 void resetrunhooks()
 {
+  disablealtn = false;
   for (Hook<void()>* h : {&runhooks.hilfe, &runhooks.hilfealt, &runhooks.dosshell, &runhooks.kalender,
                           &runhooks.scsaver, &runhooks.cfgsave, &runhooks.edittext,
                           &runhooks.nodelistseek, &runhooks.screenshot, &runhooks.notepad})

@@ -43,6 +43,9 @@ struct RunHooks {
   Hook<std::vector<std::string>()> headertokens;
 };
 extern RunHooks runhooks;
+// While set (the nodelist configuration is being edited and its index is
+// closed), the Alt+N nodelist search does nothing.
+extern bool disablealtn;
 void resetrunhooks();
 
 void initvar();

@@ -14,6 +14,7 @@
 #include "app/colours.h"
 #include "app/files.h"
 #include "app/filehelpers.h"
+#include "app/fkeyprog.h"
 #include "app/listfile.h"
 #include "app/unpack.h"
 #include "base/appservices.h"
@@ -167,6 +168,23 @@ void showarch(const std::string& line)
   keyboard(keydown);
 }
 
+// The file of a function-key program's $FILE while the viewer is open: the
+// entry under the bar, unpacked into the temporary directory as Enter would
+// but not shown. Empty when it could not be unpacked.
+std::string a_getfilename(TLister& l)
+{
+  const std::string line = l.getselection();
+  const std::string name = arclinename(line);
+  if (name.empty() || temppath.empty()) return {};
+  const std::string old = exdir, keys = forwardkeys;
+  exdir = temppath;
+  showarch(line);
+  const bool unpacked = !exdir.empty();
+  exdir = old;
+  forwardkeys = keys;  // the bar stays where it is
+  return unpacked && existf(temppath + name) ? temppath + name : std::string();
+}
+
 void arcspecial(TLister& l, taste& t)
 {
   if (t == "x" || t == "X") {
@@ -199,6 +217,13 @@ void arcspecial(TLister& l, taste& t)
     exdir = old;
     return;
   }
+  const auto outer = getfilename;
+  getfilename = [&l](int, int) { return a_getfilename(l); };
+  const std::string typed = forwardkeys;
+  forwardkeys.clear();
+  test_fkeys(t);
+  keyboard(typed);
+  getfilename = outer;
   listext(l, t);
 }
 

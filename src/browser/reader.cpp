@@ -9,7 +9,9 @@
 #include "app/appscreen.h"
 #include "app/archive.h"
 #include "app/boxes.h"
+#include "app/colours.h"
 #include "app/files.h"
+#include "app/fkeyprog.h"
 #include "app/listfile.h"
 #include "base/appservices.h"
 #include "base/debug.h"
@@ -38,14 +40,41 @@
 #include "msgformat/nettype.h"
 #include "platform/path.h"
 #include "ui/buttons.h"
+#include "ui/cursor.h"
 #include "ui/helpstack.h"
 #include "ui/keyhelp.h"
 #include "ui/keyloop.h"
 #include "ui/lister.h"
+#include "ui/menu.h"
+#include "ui/mouse.h"
 
 namespace dunrik {
 
 ReaderHooks readerhooks;
+
+namespace {
+
+// The found messages over the open lister: the menus that would leave or
+// change the message base under it rest meanwhile.
+void showfromlister()
+{
+  static constexpr uint8_t kBar[] = {1, 2, 4, 5, 6, 7}, kMessage[] = {8, 9, 11};
+  const auto enable = [](bool on) {
+    for (uint8_t i : kBar) setenable(0, i, on);
+    for (uint8_t i : kMessage) setenable(3, i, on);
+  };
+  showscreen(true);
+  enable(false);
+  attrtxt(col.colkeys);
+  mwrt(screenwidth - 9, screenlines, " Lister ! ");
+  attrtxt(col.colmenu[0]);
+  mwrt(1, 1, sp(screenwidth));
+  normtxt();
+  select(kViewMarked);
+  enable(true);
+}
+
+}  // namespace
 
 ReaderHooks::ReaderHooks()
     : selectmultipart(dunrik::selectmultipart),
@@ -66,7 +95,7 @@ ReaderHooks::ReaderHooks()
         hooknotinstalledbox("suche " + field);
         return false;
       }),
-      showfound([] { select(kViewMarked); })
+      showfound(showfromlister)
 {
 }
 
@@ -243,6 +272,15 @@ struct Reader {
     const std::string whole = getres2(2440, 10);
     list->addline(" " + forms(whole, 55) + " 1");
     list->fstartpos = 1;
+    // X saves the whole message in the plain form, whatever form is set.
+    list->FOnKeyPressed = [this](TLister&, taste& t) {
+      xmakro(t, 16);
+      if (t != "x" && t != "X") return;
+      const uint8_t form = extrakttyp;
+      extrakttyp = 0;
+      runcommand(v, "extrakt", {arg(1), arg(static_cast<int>(aktdispmode)), arg(0)});
+      extrakttyp = form;
+    };
     const bool brk = list->show();
     const std::string chosen = list->getselection();
     list.reset();

@@ -30,6 +30,7 @@
 #include "msgformat/nettype.h"
 #include "platform/path.h"
 #include "send/addresscheck.h"
+#include "send/cipher.h"
 #include "send/copygroups.h"
 #include "send/copylist.h"
 #include "send/deferred.h"
@@ -855,6 +856,8 @@ void SendDialog::attachments()
   a.cancode = (r_.docode == 8 || r_.docode == 9) ? r_.cancode : r_.docode;
   a.pgpsig = r_.flpgpsig;
   sendattach(r_.parts, a);
+  if (r_.parts.empty() || !r_.parts.front()->ismessage()) r_.flohnesig = true;
+  korrcode(r_.docode, r_.cancode, r_.parts.size(), s.netztyp);
   r_.getsize();
   r_.calc_hdsize();
   showsize();

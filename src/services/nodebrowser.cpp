@@ -10,6 +10,7 @@
 #include "app/boxes.h"
 #include "app/colours.h"
 #include "app/listfile.h"
+#include "app/runstate.h"
 #include "base/fileio.h"
 #include "base/numfmt.h"
 #include "base/resets.h"
@@ -311,7 +312,7 @@ void showrq(const std::string& line)
 
 void nodelistseek()
 {
-  if (active || !testnodelist()) return;
+  if (active || disablealtn || !testnodelist()) return;
   active = true;
   struct Leave {
     ~Leave() { active = false; }

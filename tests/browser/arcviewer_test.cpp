@@ -142,6 +142,21 @@ TEST_F(ArcViewer, XUnpacksTheEntryUnderTheBarOrTheMarkedOnes)
   EXPECT_EQ(errors, std::vector<int>{433});
 }
 
+TEST_F(ArcViewer, AFunctionKeyProgramGetsTheEntryUnderTheBar)
+{
+  const std::string savedtemp = temppath, out = dir + "/got.txt";
+  const FKeyEntry savedkey = fkeys[1][0];
+  temppath = dir + "/tmp/";
+  fs::create_directories(temppath);
+  fkeys[1][0].prog = "cp $FILE " + out;  // Shift-F1
+  view(dir + "/t.zip", "<Down><Shift-F1><Enter><Esc><Esc>");
+  EXPECT_EQ(slurp(out), "beta\n");
+  EXPECT_EQ(displays, std::vector<std::vector<std::string>>{{"beta"}});  // the bar stayed
+  EXPECT_TRUE(errors.empty());
+  fkeys[1][0] = savedkey;
+  temppath = savedtemp;
+}
+
 TEST_F(ArcViewer, HostileMembersAreNeverUnpacked)
 {
   std::ofstream(src + "zz") << "payload\n";

@@ -24,6 +24,7 @@
 #include "msgbase/extract.h"
 #include "platform/path.h"
 #include "ui/lister.h"
+#include "ui/menu.h"
 #include "ui/maske.h"
 
 namespace dunrik::test {
@@ -358,6 +359,28 @@ TEST_F(Reader, ListerKeysOfAMessage)
   listwrap = wrap;
 }
 
+TEST_F(Reader, FoundMessagesOverTheListerRestTheMenusThatLeaveIt)
+{
+  const std::string keys = board("/NET/READ");
+  readerhooks.suche.install([](const std::string&, const std::string&, const std::string&) {
+    msgaddmark();
+    return true;
+  });
+  std::vector<std::pair<uint16_t, uint16_t>> during;
+  browserhooks.notinstalled.install([&during](View&, const std::string& call) {
+    browsercalls.push_back(call);
+    during.emplace_back(menable[0], menable[3]);
+  });
+  fresh();
+  play(kViewBoards, keys + "<Enter><Alt-B>,<Esc><Esc><Esc>");
+  ASSERT_EQ(during.size(), 1u) << ::testing::PrintToString(browsercalls);
+  EXPECT_EQ(during[0].first & 0xF6, 0xF6);    // bar entries 1, 2, 4 to 7
+  EXPECT_EQ(during[0].second & 0xB00, 0xB00);  // entries 8, 9 and 11 of the message menu
+  EXPECT_EQ(menable[0] & 0xF6, 0);
+  EXPECT_EQ(menable[3] & 0xB00, 0);
+  EXPECT_EQ(displays.size(), 2u);  // the message is shown again afterwards
+}
+
 TEST_F(Reader, GoOnSwitchMovesOnAfterEscButNotAfterBackspace)
 {
   const std::string keys = board("/DUNRIK/SIZES");
@@ -633,6 +656,27 @@ TEST_F(Viewers, SinglePartBoxChoosesViewerOrLister)
     dbgo(mbase, FixtureBase::msgrec("Done"));
     EXPECT_EQ(dbreadintn(mbase, mb_gelesen), c.read);
   }
+}
+
+TEST_F(Viewers, XInTheSinglePartBoxSavesTheMessageInThePlainForm)
+{
+  browserhooks.notinstalled.install(
+      [](View&, const std::string& call) { browsercalls.push_back(call + " form " + std::to_string(extrakttyp)); });
+  const uint8_t form = extrakttyp;
+  extrakttyp = 2;
+  dbgo(mbase, FixtureBase::msgrec("Done"));
+  dbwritenstr(mbase, mb_mimetyp, "image/png");
+  dbflush(mbase);
+  for (const char* key : {"x", "X"}) {
+    SCOPED_TRACE(key);
+    fresh();
+    browsercalls.clear();
+    play(kViewBoards, board("/NET/READ") + "<Enter>" + key + "<Esc><Esc>");
+    EXPECT_EQ(std::count(browsercalls.begin(), browsercalls.end(), commandcall("extrakt", {"1", "10", "0"}) + " form 0"), 1)
+        << ::testing::PrintToString(browsercalls);
+    EXPECT_EQ(extrakttyp, 2);
+  }
+  extrakttyp = form;
 }
 
 TEST_F(Viewers, AttachedFileQuestion)

@@ -6,6 +6,8 @@
 // stand-ins.
 #include "config/listedit/uniedit.h"
 
+#include "app/runstate.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -289,6 +291,18 @@ TEST_F(NodelistPages, OnlyAChangeThatNeedsItRebuildsTheIndex)
     EXPECT_EQ(std::filesystem::last_write_time(cfg()) == old, !c.rebuilt);
   }
   EXPECT_NE(slurp(cfg()).find("process-by=conv $FILE"), std::string::npos);
+}
+
+TEST_F(NodelistPages, TheNodelistSearchKeyRestsWhileTheListsAreEdited)
+{
+  bool during = false;
+  listedithooks.editnlentry.install([&during](TNodeListItem&) {
+    during = disablealtn;
+    return false;
+  });
+  run(kEditNodelists, {taste("e"), taste("o")});
+  EXPECT_TRUE(during);
+  EXPECT_FALSE(disablealtn);
 }
 
 TEST_F(NodelistPages, DeletingTheLastListDeletesTheIndexFiles)

@@ -378,6 +378,26 @@ TEST_F(SendDialogTest, FlagsOnTheFrame)
   EXPECT_NE(top.find(std::string(20, '\xC4') + " " + getres2(604, 3)), std::string::npos) << top;
 }
 
+TEST_F(SendDialogTest, AnAttachedFileCorrectsTheCoding)
+{
+  adduser("otto@zbox", "ZBOX", 1 | 2, 9);  // screens with PGP by default
+  const std::string file = text("b.txt", "beta\r\n");
+  std::vector<std::string> screens;
+  std::vector<taste> keys = chars("TAF");
+  for (const char c : file) keys.emplace_back(1, c);
+  keys.push_back(keycr);
+  for (const taste& k : chars("NA")) keys.push_back(k);  // end the list, abort
+  senddlg(true, "otto@zbox", "ZBOX", keys, [&] {
+    std::string s;
+    for (int r = 1; r <= screenlines; ++r) s += row(r) + "\n";
+    screens.push_back(s);
+  });
+  ASSERT_FALSE(screens.empty());
+  EXPECT_NE(screens.front().find("PGP"), std::string::npos) << screens.front();
+  // Two parts: no PGP for a net without MIME.
+  EXPECT_NE(screens.back().find("Coding" + std::string(25, ' ')), std::string::npos) << screens.back();
+}
+
 TEST_F(SendDialogTest, DeferredRecordOnlyAfterTheCopy)
 {
   sendpath = dir + "/SEND/";

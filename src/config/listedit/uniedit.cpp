@@ -9,6 +9,7 @@
 #include "app/colours.h"
 #include "app/config.h"
 #include "app/extprog.h"
+#include "app/runstate.h"
 #include "base/debug.h"
 #include "base/numfmt.h"
 #include "base/resets.h"
@@ -416,6 +417,7 @@ void Editor::run()
       }
       cfgtime_ = mtime(nodelstcfgname());
       buttons = getres2(1019, 1);
+      disablealtn = true;  // the index may be closed meanwhile
       break;
   }
   w_ = k_.boxwidth;
@@ -491,7 +493,10 @@ void Editor::run()
       releaseliste();
       readkeydefs();
       break;
-    case kEditNodelists: leavenodelists(); break;
+    case kEditNodelists:
+      leavenodelists();
+      disablealtn = false;
+      break;
     default: break;
   }
 }
