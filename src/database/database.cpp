@@ -398,7 +398,7 @@ void db_writeback(dbrec& db)
   // that it fits them.
   db.dbfile.tail_release();
   db.hdupdate = true;
-  db.changing = db.xlost;
+  db.changing = db.xlost || db.voided;
   db.inrreserve = 0;
   db_writehd(db);
 }
@@ -767,6 +767,33 @@ void dbdelete(DB dbp)
   // Freed last: a damaged block raises its error with the table already
   // in order and on its next record.
   for (int32_t a : blocks) db_xfree(db, a);
+}
+
+void dbvoid(DB dbp)
+{
+  dbrec& db = *dbp;
+  if (!db.clean) db_undo_record(db);
+  if (db.deof || db.dbof) return;
+  const int32_t recno = db.recno;
+  const uint8_t flag = db.recbuf[0] | 1;
+  try {
+    dbdelete(dbp);
+    return;
+  } catch (const DbError& e) {
+    dblog("   " + db.dbname + " - Delete(" + std::to_string(recno) + ") failed: " + e.what());
+  }
+  // The delete may have got as far as the flag.
+  const bool marked = dbdeleted(dbp, recno);
+  db.voided = true;
+  db.changing = true;
+  if (!db.dbfile.mark(db_slotpos(db, recno), flag) || !db.dbfile.mark(42 + kChangeMark, 1)) dbioerr(162);
+  if (!marked) --db.hd.reccount;
+  if (db.recno == recno) {
+    db.recbuf[0] = flag;
+    if (db.indexopen) db.orecbuf = db.recbuf;
+    db.deof = true;
+    db.pathlevel = 0;
+  }
 }
 
 bool dbdeleted(DB dbp, int32_t adr)

@@ -113,6 +113,9 @@ struct dbrec {
   // A free list was dropped as damaged: the mark stays at close, so that
   // the next open gives its blocks back.
   bool xlost = false;
+  // A record was deleted by its flag alone (dbvoid): the mark stays at
+  // close and the index is rebuilt at the next open.
+  bool voided = false;
   // While open for changes the header on disk carries this NEXTINR, which
   // runs ahead of the numbers handed out: a crash never gives a number of
   // a record appended (and perhaps deleted) after the last header write
@@ -147,6 +150,12 @@ bool dbeof(DB dbp);
 // --- records -------------------------------------------------------------
 void dbappend(DB dbp);
 void dbdelete(DB dbp);
+// Deletes the current record as dbdelete does; where that fails (a full
+// disk) the record's delete flag alone is written in place, which needs no
+// room, and the next open recovers the table from its slots (free chain,
+// counts, blocks and index). Changes not yet written are dropped; an
+// appended record never written is simply given up.
+void dbvoid(DB dbp);
 bool dbdeleted(DB dbp, int32_t adr);
 int32_t dbreccount(DB dbp);
 int32_t dbphysrecs(DB dbp);

@@ -1354,7 +1354,7 @@ class BTreeEngine final : public DbIndexEngine {
       // leaves it, and the next open rebuilds.
       // After a failed write to the table or its index the index may not
       // match the table: it keeps its mark and is rebuilt.
-      if (db.dbfile.failed() || db.ixfile.failed()) st->damaged = true;
+      if (db.dbfile.failed() || db.ixfile.failed() || db.voided) st->damaged = true;
       try {
         if (!st->damaged) {
           db_cache_flush(db);

@@ -1131,10 +1131,13 @@ bool SendRun::store()
     ~Undo()
     {
       if (done) return;
-      for (const std::int32_t r : recs) {
+      // The latest row first: the one the disk had no room for is only
+      // given up. A row that cannot be deleted on a full disk is voided
+      // in place and gone at the next open.
+      for (auto r = recs.rbegin(); r != recs.rend(); ++r) {
         try {
-          dbgo(mbase, r);
-          if (dbrecno(mbase) == r) dbdelete(mbase);
+          if (dbrecno(mbase) != *r) dbgo(mbase, *r);
+          if (dbrecno(mbase) == *r && !dbeof(mbase)) dbvoid(mbase);
         } catch (const std::exception& e) {
           debuglogexception(e);
         }

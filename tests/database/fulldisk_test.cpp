@@ -100,6 +100,42 @@ TEST_F(FullDisk, AFailedWriteLeavesTheRecordAsItWas)
   }
 }
 
+TEST_F(FullDisk, RecordsVoidedOnTheFullDiskAreGoneAtTheNextOpen)
+{
+  // Two records appended, the disk filling at any write of the second;
+  // both are taken back, the latest first: the table is as before.
+  const std::string big(5000, 'n');
+  for (int k = 1;; ++k) {
+    SCOPED_TRACE("write " + std::to_string(k));
+    make();
+    const Rows before = rows();
+    FaultyFileEnv env;
+    {
+      ScopedFileEnv scope(env);
+      DB db = open(p);
+      std::vector<int32_t> recs;
+      try {
+        for (const char* name : {"new1", "new2"}) {
+          dbappend(db);
+          recs.push_back(dbrecno(db));
+          dbwritestr(db, "NAME", name);
+          dbwritex(db, "TEXT", static_cast<uint32_t>(big.size()), big.data());
+          dbflush(db);
+          if (recs.size() == 1) env.failwrite(k, Fault::nospace);
+        }
+      } catch (const DbIoError&) {
+      }
+      for (auto r = recs.rbegin(); r != recs.rend(); ++r) {
+        if (dbrecno(db) != *r) dbgo(db, *r);
+        if (dbrecno(db) == *r && !dbeof(db)) dbvoid(db);
+      }
+      closequietly(db);
+    }
+    EXPECT_EQ(rows(), before);
+    if (HasFailure() || !env.fired()) return;
+  }
+}
+
 TEST_F(FullDisk, TheTableOpensOnTheStillFullDisk)
 {
   make();

@@ -421,10 +421,9 @@ TEST_F(DoSend, AFullDiskAtEveryWriteLosesNothing)
     reopen();
     const std::string buf1 = buffer("ZBOX.PP");
     const int32_t rows1 = msgcount();
-    // Every row that exists holds the whole text; a group whose rows are
-    // not all there is not queued.
-    ASSERT_LE(rows1, rows0 + 2);
-    if (rows1 < rows0 + 2) {
+    // Both rows of the group or neither; without them nothing queued.
+    ASSERT_TRUE(rows1 == rows0 || rows1 == rows0 + 2) << rows1 - rows0;
+    if (rows1 == rows0) {
       EXPECT_EQ(buf1, buf0);
     }
     for (int32_t r = rows0 + 1; r <= rows1; ++r) {
