@@ -261,6 +261,12 @@ class TZModemObj {
 
   // Receiver state.
   int16_t tryzhdrtype_ = ZRINIT;
+  // The offer last answered with ZSKIP, and whether a repeat of it has
+  // been let pass: the sender may repeat an offer (after a stale answer)
+  // while our ZSKIP is on its way, and a second ZSKIP would skip its next
+  // file.
+  std::string skippedoffer_;
+  bool repeatpassed_ = false;
   int32_t filestart_ = 0;
   uint8_t zconv_ = 0;
   std::string zrxpath_;

@@ -50,6 +50,7 @@ bool TZModemObj::receive(const std::string& path, std::vector<std::string>& file
   gone_ = false;
   z_heard();
   tryzhdrtype_ = ZRINIT;
+  skippedoffer_.clear();
   diskbuffer_.resize(zdiskbuf);
   bool ok = false;
   try {
@@ -97,12 +98,24 @@ int16_t TZModemObj::rz_initreceiver()
           z_sendhexheader(r == GOTCRCW ? ZACK : ZNAK, poshdr(0));
           break;
         }
-        case ZFILE:
+        case ZFILE: {
           zconv_ = rxhdr[ZF0];
           tryzhdrtype_ = ZRINIT;
-          if (rz_receivedata(secbuf.data(), zbufsize) == GOTCRCW) return ZFILE;
-          z_sendhexheader(ZNAK, txhdr);
+          if (rz_receivedata(secbuf.data(), zbufsize) != GOTCRCW) {
+            z_sendhexheader(ZNAK, txhdr);
+            break;
+          }
+          std::string_view offer(reinterpret_cast<const char*>(secbuf.data()), rxcount);
+          if (skippedoffer_.empty() || offer != skippedoffer_) {
+            skippedoffer_.clear();
+            return ZFILE;
+          }
+          // The skipped offer again: once it passes unanswered, for the
+          // ZSKIP already sent; after that the ZSKIP counts as lost.
+          if (repeatpassed_) z_sendhexheader(ZSKIP, txhdr);
+          repeatpassed_ = true;
           break;
+        }
         case ZFIN:
         case ZCOMPL:
           return ZCOMPL;
@@ -256,7 +269,11 @@ int16_t TZModemObj::rz_receivefile()
 {
   int16_t c = rz_getheader();
   if (c != 0) {
-    if (c == ZSKIP) tryzhdrtype_ = ZSKIP;
+    if (c == ZSKIP) {
+      tryzhdrtype_ = ZSKIP;
+      skippedoffer_.assign(reinterpret_cast<const char*>(secbuf.data()), rxcount);
+      repeatpassed_ = false;
+    }
     return c;
   }
   int budget = 10;

@@ -3,7 +3,9 @@
 // the three unseen ones are fetched, written to their spool files as they
 // arrive (byte for byte, a body line "* OK x" included) and only then
 // flagged, and after EXPUNGE exactly those are gone; of forty mails with
-// ten unseen ones spread among them, exactly those ten are fetched.
+// ten unseen ones spread among them, exactly those ten are fetched; bodies
+// of lines like the server's own arrive whole, and a refused STORE is a
+// failure the session goes on after.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -36,6 +38,16 @@ std::string crlf(const std::string& s)
   return r;
 }
 
+// The client set up for the test's account on the server's port.
+void account(TIMAP& imap, int port)
+{
+  imap.setport(port);
+  imap.escapepressed = [] { return false; };
+  imap.settimeout(20);
+  imap.fuser = "joe";
+  imap.fpassword = password;
+}
+
 TEST(ImapDovecot, FetchesTheUnseenMailsIntoSpoolFilesAndDeletesExactlyThose)
 {
   DovecotMailbox box("imap");
@@ -45,11 +57,7 @@ TEST(ImapDovecot, FetchesTheUnseenMailsIntoSpoolFilesAndDeletesExactlyThose)
   ASSERT_GT(box.start("joe", password), 0) << "dovecot did not start";
 
   TIMAP imap("127.0.0.1", nullptr);
-  imap.setport(box.port());
-  imap.escapepressed = [] { return false; };
-  imap.settimeout(20);
-  imap.fuser = "joe";
-  imap.fpassword = password;
+  account(imap, box.port());
   ASSERT_NO_THROW(imap.connect());
   ASSERT_TRUE(imap.stat());
   EXPECT_EQ(imap.fmailcount, 7);
@@ -105,11 +113,7 @@ TEST(ImapDovecot, FetchesExactlyTheUnseenMailsWhereverTheyLie)
   ASSERT_GT(box.start("joe", password), 0) << "dovecot did not start";
 
   auto connect = [&](TIMAP& imap) {
-    imap.setport(box.port());
-    imap.escapepressed = [] { return false; };
-    imap.settimeout(20);
-    imap.fuser = "joe";
-    imap.fpassword = password;
+    account(imap, box.port());
     imap.connect();
   };
   TIMAP imap("127.0.0.1", nullptr);
@@ -136,6 +140,48 @@ TEST(ImapDovecot, FetchesExactlyTheUnseenMailsWhereverTheyLie)
   ASSERT_TRUE(again.stat());
   EXPECT_EQ(again.snewmailcount(), 0);
   EXPECT_EQ(again.slastread(), -1);
+}
+
+// The server refuses a STORE (here for a message it does not hold):
+// dele() and markseen() say so with the server's text, and the session
+// goes on, each later command getting its own answer.
+TEST(ImapDovecot, ServerLikeBodyLinesArriveWholeAndARefusedStoreFails)
+{
+  DovecotMailbox box("imap");
+  if (!box.installed()) GTEST_SKIP() << DovecotMailbox::missing();
+  const std::vector<std::string> texts = {
+      "From: ann@box.example\nSubject: a\n\n* OK [ALERT] not the server\n* BYE not either\n* 1 EXPUNGE\n",
+      "From: ann@box.example\nSubject: b\n\n* 2 FETCH (RFC822 {3}\nabc)\na3 NO fake\n)\n",
+  };
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    box.addmail(std::to_string(1000000001 + i) + ".M" + std::to_string(i) + "P1.test", texts[i]);
+  ASSERT_GT(box.start("joe", password), 0) << "dovecot did not start";
+
+  TIMAP imap("127.0.0.1", nullptr);
+  account(imap, box.port());
+  imap.fonlynew = false;
+  ASSERT_NO_THROW(imap.connect());
+  ASSERT_TRUE(imap.stat());
+  ASSERT_EQ(imap.fmailcount, 2);
+  for (int32_t i = 1; i <= 2; ++i) {
+    std::vector<std::string> lines;
+    ASSERT_TRUE(imap.retr(i, lines));
+    std::string t;
+    for (const auto& l : lines) t += l + "\n";
+    EXPECT_EQ(t, texts[static_cast<std::size_t>(i) - 1]) << i;
+    imap.errormsg.clear();
+    EXPECT_FALSE(imap.dele(i + 2)) << i;
+    EXPECT_FALSE(imap.errormsg.empty());
+    imap.errormsg.clear();
+    EXPECT_FALSE(imap.markseen(i + 2)) << i;
+    EXPECT_FALSE(imap.errormsg.empty());
+  }
+  EXPECT_TRUE(imap.markseen(1));
+  EXPECT_TRUE(imap.dele(2));
+  EXPECT_TRUE(imap.expunge());
+  imap.disconnect();
+  ASSERT_EQ(box.mails().size(), 1u);
+  EXPECT_EQ(box.mails()[0], texts[0]);
 }
 
 }  // namespace

@@ -149,7 +149,10 @@ class ZModemLrzsz : public ::testing::Test {
   fs::path root;
 };
 
-TEST_F(ZModemLrzsz, ReceivesFromSz)
+// The batch of files of 0, 1, 512 and 1,048,576 bytes from sz run with the
+// given options.
+void receivefromsz(test::TestLine& line, TFdStream* stream, const fs::path& root,
+                   std::vector<std::string> argv)
 {
   std::vector<std::pair<std::string, std::string>> files = {
       {"empty.dat", ""},
@@ -157,7 +160,6 @@ TEST_F(ZModemLrzsz, ReceivesFromSz)
       {"half.dat", randombytes(512, 1)},
       {"mega.bin", randombytes(1 << 20, 2)},
   };
-  std::vector<std::string> argv = {"sz", "-q"};
   for (auto& [name, data] : files) {
     writefile(root / "out" / name, data);
     argv.push_back(name);
@@ -166,7 +168,7 @@ TEST_F(ZModemLrzsz, ReceivesFromSz)
   fs::last_write_time(root / "out" / "mega.bin",
                       fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
   Peer sz(line.peerfd(), root / "out", argv);
-  TZModemObj zm(stream.get(), nullptr);
+  TZModemObj zm(stream, nullptr);
   std::vector<std::string> got;
   ASSERT_TRUE(zm.receive((root / "in").string(), got)) << zm.transfermessage;
   EXPECT_EQ(sz.wait(), 0);
@@ -181,6 +183,14 @@ TEST_F(ZModemLrzsz, ReceivesFromSz)
   ::stat((root / "out" / "mega.bin").c_str(), &a);
   ::stat((root / "in" / "MEGA.BIN").c_str(), &b);
   EXPECT_LE(std::abs(static_cast<long>(a.st_mtime - b.st_mtime)), 2);
+}
+
+TEST_F(ZModemLrzsz, ReceivesFromSz) { receivefromsz(line, stream.get(), root, {"sz", "-q"}); }
+
+// Every control character escaped, the whole batch through.
+TEST_F(ZModemLrzsz, ReceivesABatchFromSzEscapingEverything)
+{
+  receivefromsz(line, stream.get(), root, {"sz", "-q", "-e"});
 }
 
 // Each file costs the sender about two seconds of fixed pauses: two runs.

@@ -543,6 +543,25 @@ TEST_F(ZModemTest, ReceiverSkipsCompleteFileAndReplacesOnPlainOffer)
   EXPECT_EQ(zm.fileaddition, 2);
 }
 
+// The sender repeats an offer we skipped (a stale answer made it send the
+// offer again) while our ZSKIP is on its way: the repeat passes without a
+// second ZSKIP, which the sender would take for its next file.
+TEST_F(ZModemTest, ReceiverLetsARepeatedSkippedOfferPass)
+{
+  const std::string empty = info("empty.dat", 0, "0");
+  Script sc;
+  sc.file(empty).file(empty).file(info("one.dat", 1, "0"));
+  sc.bin(ZDATA, 0).sub("x", ZCRCE).bin(ZEOF, 1);
+  sc.raw(hexh(ZFIN)).raw("OO");
+  line.queue(sc.s);
+  TZModemObj zm(&line, nullptr);
+  std::vector<std::string> got;
+  ASSERT_TRUE(zm.receive(dir.string(), got)) << zm.transfermessage;
+  EXPECT_EQ(got, (std::vector<std::string>{(dir / "EMPTY.DAT").string(), (dir / "ONE.DAT").string()}));
+  EXPECT_EQ(readfile(dir / "ONE.DAT"), "x");
+  EXPECT_EQ(count(decode(line.out), ZSKIP), 1);
+}
+
 TEST_F(ZModemTest, ReceiverBadPositionAndLongPacket)
 {
   // ZSINIT gives the attention string; a ZDATA at the wrong place, once
