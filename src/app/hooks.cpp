@@ -1,5 +1,6 @@
 #include "app/hooks.h"
 
+#include "app/boxes.h"
 #include "app/boxpar.h"
 #include "app/filehelpers.h"
 #include "app/printjob.h"
@@ -73,6 +74,8 @@ void installappmsgbasehooks()
   });
   h.setzcftime.install(setzcftime);
   h.overwrite.install(overwrite);
+  // Messages written to the clipboard: the written file becomes its text.
+  h.writeclipfile.install(writeclipfile);
   h.readfilename.install([](const std::string& text, std::string& name) {
     bool useclip = false;
     return readfilename(text, name, true, useclip);

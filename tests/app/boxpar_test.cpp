@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "../msgbase/msgbase_testutil.h"
+#include "base/clip.h"
+#include "base/fileio.h"
 #include "../platform/scratch.h"
 #include "app/hooks.h"
 #include "msgbase/hooks.h"
@@ -392,6 +394,13 @@ TEST_F(BoxParBase, MessageBaseHooks)
   EXPECT_FALSE(p.replaceown);
   EXPECT_TRUE(p.replacedupes);
   EXPECT_EQ(p.chsysbetr, "your latest sys file entry");  // the RFC/UUCP default
+  // Messages written "to the clipboard" go there through the hook.
+  ASSERT_TRUE(msgbasehooks.writeclipfile.installed());
+  const std::string written = path("WRITTEN.TXT");
+  MsgbaseTest::spit(written, "to the clipboard\r\n");
+  msgbasehooks.writeclipfile(written);
+  EXPECT_FALSE(existf(written));
+  EXPECT_EQ(clip2string(), "to the clipboard");
 }
 
 }  // namespace
