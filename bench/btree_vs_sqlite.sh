@@ -14,14 +14,21 @@
 # process as our engine, whose every insert and delete reaches the page
 # cache at once). Wall and CPU time are both shown (on a loaded machine the CPU
 # time is the steadier figure), and our system calls per row. Builds a release tree with the benchmarks
-# in build/bench. DUNRIK_BENCH_ROUNDS sets the number of rounds (5),
-# DUNRIK_BENCH_CACHE the node cache slots of ours.
+# in build/release (DUNRIK_BENCH_BUILD elsewhere) on cores 2-7 with two
+# jobs. DUNRIK_BENCH_ROUNDS sets the number of rounds (7), DUNRIK_BENCH_CACHE
+# the node cache slots of ours (DUNRIK_BENCH_BIN names a benchmark program
+# built already: nothing is built then). Each figure is the median over the rounds,
+# and the ratio the median of the rounds' own ratios (ours and SQLite run
+# one after the other in each round, so that both meet the same load).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
+build="${DUNRIK_BENCH_BUILD:-$root/build/release}"
 [ -f /usr/include/sqlite3.h ] || { echo "libsqlite3-dev is missing (scripts/setup installs it)" >&2; exit 1; }
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${DUNRIK_BENCH_TYPE:-Release} -DDUNRIK_BENCH=ON >/dev/null
-cmake --build "$build" --target dunrik_bench -j3 >/dev/null
+bench="${DUNRIK_BENCH_BIN:-$build/bench/dunrik_bench}"
+if [ -z "${DUNRIK_BENCH_BIN:-}" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${DUNRIK_BENCH_TYPE:-Release} -DDUNRIK_BENCH=ON >/dev/null
+  taskset -c 2-7 cmake --build "$build" --target dunrik_bench -j2 >/dev/null
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -29,14 +36,16 @@ c++ -O2 -std=c++20 -o "$work/sqlite_bench" "$root/bench/btree_vs_sqlite.cpp" -ls
 
 cd "$work"
 # The machine may be busy: each round runs ours and both SQLite modes one
-# after the other, and the best time of each over all rounds counts.
-rounds="${DUNRIK_BENCH_ROUNDS:-5}"
+# after the other.
+rounds="${DUNRIK_BENCH_ROUNDS:-7}"
+echo "$(date -u '+%Y-%m-%d %H:%M UTC'), load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 for r in $(seq 1 "$rounds"); do
-  "$build/bench/dunrik_bench" --benchmark_filter='BM_Index' --benchmark_format=json >"$work/ours.$r.json"
+  taskset -c 2-7 "$bench" --benchmark_filter='BM_Index' --benchmark_format=json >"$work/ours.$r.json"
   rm -f "$work"/tx.db* "$work"/wal.db*
-  "$work/sqlite_bench" tx "$work/tx.db" >"$work/tx.$r.out"
-  "$work/sqlite_bench" wal "$work/wal.db" >"$work/wal.$r.out"
+  taskset -c 2-7 "$work/sqlite_bench" tx "$work/tx.db" >"$work/tx.$r.out"
+  taskset -c 2-7 "$work/sqlite_bench" wal "$work/wal.db" >"$work/wal.$r.out"
 done
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 python3 - "$work" "$rounds" <<'PY'
 import json, sys
@@ -48,19 +57,25 @@ def calls(f):
             for b in json.load(open(f))["benchmarks"]}
 def sqlite(f):
     return {l.split()[0]: (float(l.split()[1]), float(l.split()[2])) for l in open(f) if l.strip()}
-def best(runs):
-    return {k: tuple(min(r[k][i] for r in runs) for i in (0, 1)) for k in runs[0]}
-o = best([ours(f"{work}/ours.{r}.json") for r in range(1, rounds + 1)])
-tx = best([sqlite(f"{work}/tx.{r}.out") for r in range(1, rounds + 1)])
-wal = best([sqlite(f"{work}/wal.{r}.out") for r in range(1, rounds + 1)])
+def median(v):
+    v = sorted(v)
+    n = len(v)
+    return v[n // 2] if n % 2 else (v[n // 2 - 1] + v[n // 2]) / 2
+o = [ours(f"{work}/ours.{r}.json") for r in range(1, rounds + 1)]
+tx = [sqlite(f"{work}/tx.{r}.out") for r in range(1, rounds + 1)]
+wal = [sqlite(f"{work}/wal.{r}.out") for r in range(1, rounds + 1)]
 rows = [("insert 200,000", "BM_IndexInsert", "insert"), ("lookup 200,000", "BM_IndexLookup", "lookup"),
         ("delete 200,000", "BM_IndexDelete", "delete"), ("rebuild index", "BM_IndexRebuild", "rebuild")]
 for k, kind in ((0, "wall"), (1, "CPU")):
-    print(f"best of {rounds} interleaved rounds, 200,000 rows, {kind} time, node cache of the application (8,000 slots)")
+    print(f"median of {rounds} interleaved rounds, 200,000 rows, {kind} time, node cache of the application (8,000 slots)")
     print(f"{'':16} {'ours ms':>9} {'(a) tx ms':>10} {'ratio':>6} {'(b) wal ms':>11} {'ratio':>6}")
     for label, ob, sq in rows:
-        x, a, b = o[ob][k], tx[sq][k], wal[sq][k]
-        print(f"{label:16} {x:9.1f} {a:10.1f} {x / a:6.2f} {b:11.1f} {x / b:6.2f}")
+        x = median([r[ob][k] for r in o])
+        a = median([r[sq][k] for r in tx])
+        b = median([r[sq][k] for r in wal])
+        ra = median([o[i][ob][k] / tx[i][sq][k] for i in range(rounds)])
+        rb = median([o[i][ob][k] / wal[i][sq][k] for i in range(rounds)])
+        print(f"{label:16} {x:9.1f} {a:10.1f} {ra:6.2f} {b:11.1f} {rb:6.2f}")
 c = calls(f"{work}/ours.1.json")
 print("ours, system calls per row: " + ", ".join(
     f"{label.split()[0]} {c[ob][0]:.2f} writes {c[ob][1]:.2f} reads" for label, ob, _ in rows))

@@ -50,6 +50,16 @@ std::string ixname(const dbrec& db)
   return db.dbname + ".IX1";
 }
 
+// Opens the table's .IX1; 0 or the error code. Nodes the node cache does
+// not hold are read from whole pages kept in memory, not one system call
+// per node.
+int open_ixfile(dbrec& db)
+{
+  const int rc = db.ixfile.open(db_dosname(ixname(db)));
+  if (rc == 0) db.ixfile.usecache();
+  return rc;
+}
+
 [[noreturn]] void damaged(dbrec& db, IxState& st);
 
 // --- raw file access (the in-memory image while a build runs) --------------
@@ -1054,15 +1064,17 @@ int32_t bulkload(dbrec& db, IxState& st, int nr, const KeyStore& text, std::vect
   const size_t nk = d.nk;
   const size_t esize = d.keysize + 9u;
   std::vector<int32_t> kids(items.size() + 1, 0);
-  std::vector<uint8_t> b(d.irsize);
-  // One node of count entries from items[from], with their children.
+  // One node of count entries from items[from], with their children. The
+  // build's image grows by the node (zeros), whose entries are put in place.
   auto put = [&](size_t from, size_t count) {
-    std::fill(b.begin(), b.end(), 0);
     const int32_t pos = allocnode(db, st, nr);
-    db_put16(b.data(), static_cast<uint16_t>(count));
-    db_put32(&b[6], kids[from]);
+    if (!st.image || pos != static_cast<int64_t>(st.image->size())) damaged(db, st);
+    st.image->resize(st.image->size() + d.irsize, 0);
+    uint8_t* b = st.image->data() + pos;
+    db_put16(b, static_cast<uint16_t>(count));
+    db_put32(b + 6, kids[from]);
     for (size_t j = 0; j < count; ++j) {
-      uint8_t* p = &b[10 + j * esize];
+      uint8_t* p = b + 10 + j * esize;
       const std::string_view k = text[items[from + j].at];
       db_put32(p, items[from + j].recno);
       db_put32(p + 4, kids[from + j + 1]);
@@ -1070,7 +1082,6 @@ int32_t bulkload(dbrec& db, IxState& st, int nr, const KeyStore& text, std::vect
       p[8] = static_cast<uint8_t>(len);
       std::memcpy(p + 9, k.data(), len);
     }
-    rawwrite(db, st, pos, b.data(), b.size());
     return pos;
   };
   for (;;) {
@@ -1240,7 +1251,7 @@ void build(dbrec& db, std::unique_ptr<IxState>& stp)
     dbconsoleline("<DB> " + ixname(db) + ": Datentr\x84ger voll - Index vorerst nur im Speicher");
     return;
   }
-  int rc = db.ixfile.open(db_dosname(ixname(db)));
+  int rc = open_ixfile(db);
   if (rc != 0) dbioerr(rc);
 }
 
@@ -1316,7 +1327,7 @@ class BTreeEngine final : public DbIndexEngine {
   {
     auto st = std::make_unique<IxState>();
     const std::string path = db_dosname(ixname(db));
-    bool ok = db_file_exists(path) && db.ixfile.open(path) == 0 && read_file(db, *st);
+    bool ok = db_file_exists(path) && open_ixfile(db) == 0 && read_file(db, *st);
     if (ok) {
       mark_indexed(db, *st);
       db.indexopen = true;
@@ -1381,7 +1392,7 @@ class BTreeEngine final : public DbIndexEngine {
   {
     auto* st = dynamic_cast<IxState*>(db.ix.get());
     if (st && st->inmemory) return;
-    int rc = db.ixfile.open(db_dosname(ixname(db)));
+    int rc = open_ixfile(db);
     if (rc != 0) dbioerr(rc);
   }
 
