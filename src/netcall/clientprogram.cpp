@@ -398,6 +398,8 @@ void Client::sendnews()
         if (!removeout(f)) log("cannot remove the posted " + f, 1);
       } else {
         nntp.output(mcError, nntptext::res_posterror, {code});
+        // The server's own reason, when it gave one.
+        if (!nntp.errormsg.empty()) nntp.output(mcError, "%s", {nntp.errormsg});
         ok_ = false;
         if (code < 0) break;
       }
