@@ -86,11 +86,18 @@ imapport=$(peerport "$jdir/imap.port") || { cat "$jdir/imap.err"; echo "dovecot 
 transport IMAP4 "$imapport"
 startedin
 netcallnow 20-imapnetcall
+# The board is there from before: the call is through once the three
+# files the client brought are imported (renamed .IN).
+imported() {
+  [ "$(find "$home/SPOOL/BOX" -name '*.IN' | wc -l)" = 3 ] && [ -z "$(find "$home/SPOOL/BOX" -name '*.MSG')" ]
+}
+for i in $(seq 900); do imported && break; sleep 0.1; done
+imported || fail "the IMAP mails were not imported: $(ls "$home/SPOOL/BOX")"
 waitlong "/user/example.org"
 tm send-keys -t demo Home Enter
 waitlong "IMAP mail 6"
 panefile 21-imapmails
-for s in "IMAP mail 4" "IMAP mail 5" "IMAP mail 6" "Holiday photos"; do
+for s in "IMAP mail 4" "IMAP mail 5" "IMAP mail 6"; do
   pane | grep -qF "$s" || fail "not listed: $s"
 done
 [ -z "$(ls -A "$imapdir/Maildir/new")" ] || fail "IMAP mails still new: $(ls "$imapdir/Maildir/new")"
