@@ -310,6 +310,10 @@ void nt_bpar(uint8_t nt, BoxRec& b)
     case 30:
       b.magicbrett = "/FIDO/";
       break;
+    case 41:
+      // The client that comes with the program, unless one is chosen.
+      if (b.clientexec.empty()) b.clientexec = ownclientcommand();
+      break;
     case 40:
       b.uparcer = "compress -v -b12 $PUFFER";
       b.downarcer = "gzip -vdf $DOWNFILE";
@@ -395,6 +399,15 @@ void defaultboxpar(uint8_t nt, BoxPtr bp)
   ours(b.ungzipper, nullptr);
   ours(b.unbzipper, nullptr);
 }
+
+std::string ownprogramname()
+{
+  const std::size_t slash = tamrixexepath.find_last_of('/');
+  const std::string name = slash == std::string::npos ? tamrixexepath : tamrixexepath.substr(slash + 1);
+  return name.empty() ? "dunrik" : name;
+}
+
+std::string ownclientcommand() { return ownprogramname() + " Client $CONFIG"; }
 
 std::string boxparfilename(const std::string& dateiname)
 {

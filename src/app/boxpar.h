@@ -208,4 +208,10 @@ std::string boxbrettebene(const std::string& box);
 // The path of a parameter file in the program directory.
 std::string boxparfilename(const std::string& dateiname);
 
+// The program's own name (the file name of its executable) and the
+// command line that starts its built-in client for a server: that name,
+// "Client" and "$CONFIG". A new RFC/Client server gets it as its client.
+std::string ownprogramname();
+std::string ownclientcommand();
+
 }  // namespace dunrik

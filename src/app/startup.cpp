@@ -271,10 +271,13 @@ void openrememberedresource()
     while (!chosen.empty() && (chosen.back() == '\r' || chosen.back() == ' ')) chosen.pop_back();
     chosen = dospath(chosen);
   }
-  if (chosen.empty() || !fs::is_regular_file(chosen, ec)) {
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    chosen = ec ? std::string() : dospath((exe.parent_path() / "TAMRIX-D.RES").string());
-  }
+  // The choice names a language file beside the program (older choice
+  // files a whole path).
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!chosen.empty() && !fs::is_regular_file(chosen, ec) && !exe.empty())
+    chosen = dospath((exe.parent_path() / fs::path(chosen).filename()).string());
+  if (chosen.empty() || !fs::is_regular_file(chosen, ec))
+    chosen = exe.empty() ? std::string() : dospath((exe.parent_path() / "TAMRIX-D.RES").string());
   if (chosen.empty() || !fs::is_regular_file(chosen, ec)) return;
   openresource(chosen);
   // The third line of the file names its language.

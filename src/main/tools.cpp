@@ -9,6 +9,7 @@
 #include "convert/rendax/rendax.h"
 #include "convert/torvik/torvik_main.h"
 #include "convert/tulvo/tulvo_main.h"
+#include "netcall/clientprogram.h"
 #include "nodelist/saprel.h"
 #include "platform/path.h"
 #include "platform/system.h"
@@ -30,6 +31,7 @@ const Tool kTools[] = {
     {"TULVO", startcommandlinetulvo},
     {"RENDAX", startrendax},
     {"OMBREL", startombrel},
+    {"CLIENT", startclient},
 };
 
 }  // namespace

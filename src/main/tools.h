@@ -1,7 +1,7 @@
 // The built-in command-line tools: when the program's first argument names
-// one of them ("Torvik", "Kelm", "Saprel", "Tulvo", "Rendax", "Ombrel", any
-// case), that tool runs instead of the user interface and the program ends
-// with the exit code the tool chose.
+// one of them ("Torvik", "Kelm", "Saprel", "Tulvo", "Rendax", "Ombrel",
+// "Client", any case), that tool runs instead of the user interface and the
+// program ends with the exit code the tool chose.
 #pragma once
 
 #include <optional>

@@ -68,15 +68,6 @@ std::string bracketed(std::string id)
   return id;
 }
 
-// Whether a refusal of a posted article says the server has it already.
-bool duplicate(int32_t code, const std::string& text)
-{
-  if (code == 435 || code == 437) return true;
-  if (code != 441) return false;
-  return text.find("435") != std::string::npos || text.find("437") != std::string::npos ||
-         fnupper(text).find("DUPLICATE") != std::string::npos;
-}
-
 // The news files of a fetch: one open at a time, stored whole once it is
 // full or the fetch ends.
 class NewsFiles {
@@ -190,6 +181,14 @@ bool finishfetch(const std::string& pending, const std::string& rcfile, const st
 
 }  // namespace
 
+bool duplicatepost(int32_t code, const std::string& text)
+{
+  if (code == 435 || code == 437) return true;
+  if (code != 441) return false;
+  return text.find("435") != std::string::npos || text.find("437") != std::string::npos ||
+         fnupper(text).find("DUPLICATE") != std::string::npos;
+}
+
 NewsSubscription parsesubscription(const std::string& line, int32_t initialcount)
 {
   NewsSubscription s;
@@ -270,7 +269,7 @@ bool sendnntpmails(const std::string& box, const std::string& bfile, BoxRec* bp,
     for (; next < articles.size(); ++next) {
       const int32_t code = client->postmessage(articles[next].lines);
       if (code == 0) continue;
-      if (duplicate(code, client->errormsg)) {
+      if (duplicatepost(code, client->errormsg)) {
         log("refused as a duplicate, so delivered: " + articles[next].id, 2);
         continue;
       }

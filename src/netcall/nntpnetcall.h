@@ -30,6 +30,10 @@ using mailnctext::res_userbreak;
 // everything was delivered or there was nothing to post.
 bool sendnntpmails(const std::string& box, const std::string& bfile, BoxRec* bp, const std::string& ppfile);
 
+// Whether a refusal (code, the server's text) of a posted article says
+// the server has it already.
+bool duplicatepost(int32_t code, const std::string& text);
+
 // Fetches and imports the new articles and the requested message ids.
 // False after a user break or a failed import; a server that cannot be
 // reached is shown and still true.

@@ -16,6 +16,7 @@
 #include "msgbase/import.h"
 #include "msgbase/initdatabase.h"
 #include "msgformat/nettype.h"
+#include "netcall/clientprogram.h"
 #include "netcall/ncservices.h"
 #include "netcall/netcalldriver.h"
 #include "platform/path.h"
@@ -248,7 +249,7 @@ std::string clientcommandline(const BoxRec& bp, const std::string& boxfilename, 
 {
   // The values go in as references to the child's environment: a server
   // or directory name is one word to the shell, whatever it holds.
-  std::string cmd = bp.clientexec;
+  std::string cmd = ownprogramcommand(bp.clientexec);
   values.put(cmd, "$CONFIG", boxfilename, false);
   // The shell gets the directories as this system names them.
   const std::string clientpath = dospath(bp.clientpath), clientspool = dospath(bp.clientspool);

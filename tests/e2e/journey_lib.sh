@@ -165,11 +165,13 @@ answerline() {
   waitfor "/user/example.org"
 }
 
-# pop3journey LANG: the journey in the language LANG (e: English,
+# pop3journey LANG [SETUP]: the journey in the language LANG (e: English,
 # d: German), from the first start to the sent answer; leaves the program
-# running on the board list. Screens along the way go to $jdir/screens.
+# running on the board list. SETUP (default pop3server) makes the first
+# start's server reach the peers, with the program stopped. Screens along
+# the way go to $jdir/screens.
 pop3journey() {
-  local lang=$1
+  local lang=$1 setup=${2:-pop3server}
   if [ "$lang" = d ]; then
     w_notice="Testversion"; w_save="Speichern?"; w_recipient="Abbruch"; w_single="Einzeln"; w_singlekey=e
   else
@@ -187,7 +189,7 @@ pop3journey() {
   gone "$w_notice"
   panefile 02-boards
   quitprogram
-  pop3server
+  "$setup"
 
   # Netcall, Single: the three mails arrive; the server keeps none.
   startedin

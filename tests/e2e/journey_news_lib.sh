@@ -65,6 +65,19 @@ setkey() {
 servertype() {
   "$DUNRIK_BINARY_DIR/tests/journey_server_demo" "$home" "$1" "$2" || fail "server $1 not changed"
 }
+# picnicfollowup: in a board whose first three articles are the thread
+# "Picnic", a follow-up to the third, sent to the outgoing buffer ($buf).
+picnicfollowup() {
+  tm send-keys -t demo Home
+  sleep 0.3
+  tm send-keys -t demo Down Down
+  sleep 0.3
+  writetodialog "Re: Picnic" "" "Count me in, I bring the bread."
+  tm send-keys -t demo S
+  gone "Recipient"
+  buf=$(outbuffer)
+  [ -n "$buf" ] || fail "no outgoing buffer"
+}
 # rowof TEXT: the number of the pane's first line holding TEXT (empty when
 # none).
 rowof() { pane | grep -nF -- "$1" | head -1 | cut -d: -f1 || true; }

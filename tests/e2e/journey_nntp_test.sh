@@ -95,15 +95,7 @@ tm send-keys -t demo Escape
 gone "Reply tree"
 
 # A follow-up to the thread's last article.
-tm send-keys -t demo Home
-sleep 0.3
-tm send-keys -t demo Down Down
-sleep 0.3
-writetodialog "Re: Picnic" "" "Count me in, I bring the bread."
-tm send-keys -t demo S
-gone "Recipient"
-buf=$(outbuffer)
-[ -n "$buf" ] || fail "no outgoing buffer"
+picnicfollowup
 grep -qaF "BEZ: t3@peer.example" "$buf" || fail "the follow-up lacks its reference"
 tm send-keys -t demo End
 waitfor "user@example.org"

@@ -475,10 +475,11 @@ bool pppclienttest(std::string& s)
     if (prev.starts_with(".\\")) prev.erase(0, 2);
     prog = prev + prog;
   }
-  bool found = false;
-  if (!ext.empty()) {
+  // The program itself brings a client of its own.
+  bool found = dir.empty() && prog == ownprogramname();
+  if (!found && !ext.empty()) {
     found = existf(ownpath + prog);
-  } else {
+  } else if (!found) {
     // A Linux program has no extension; the plain name counts too.
     for (const char* e : {"", ".exe", ".com", ".BAT"})
       if (!found) found = existf(ownpath + prog + e);

@@ -33,14 +33,11 @@ bool in(std::uint8_t nt, std::initializer_list<int> set) { return std::find(set.
 std::string domainchars() { return fieldchars(charrange(33, 126, " @<>/")); }
 std::string fqdnchars() { return fieldchars(charrange(33, 126, " @<>/_")); }
 
-// The directories and command lines a client form offers.
+// The directories a client form offers.
 std::string clientpaths() { return joinsel({"CLIENT\\", "MAIL\\", "NEWS\\", "FETCH\\", "SPOOL\\", "NET\\"}); }
-std::string clientexecs()
-{
-  return joinsel({"client.sh $CONFIG", "netcall.sh /M $CLPATH $CONFIG", "$CLPATH+fetchmail $CONFIG",
-                  "$CLPATH+getmail $CONFIG", "$CLPATH+slrnpull $CONFIG", "$CLPATH+uucico $CONFIG",
-                  "$CLPATH+client $CONFIG", "start /w $CLPATH+client $CONFIG"});
-}
+// The client that comes with the program; no other client program of this
+// system reads a server file and keeps to the spool's rules.
+std::string clientexecs() { return ownclientcommand(); }
 
 std::string fidodomains() { return joinsel({"fidonet", "fidonet.org", "gernet", "virnet", "globalnet", "metronet"}); }
 

@@ -1,0 +1,356 @@
+// The program's own RFC/Client client against real servers started here:
+// dovecot (POP3, IMAP), aiosmtpd (SMTP) and leafnode (NNTP). Every message
+// must end up once, in the spool or on its server, also when the client is
+// killed in the middle of a fetch or a send; a whole netcall through the
+// front end runs the real program as the client.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "../transport/dovecot_peer.h"
+#include "../transport/socketnetcall_peer.h"
+#include "base/debug.h"
+#include "msgformat/nettype.h"
+#include "netcall/clientprogram.h"
+#include "netcall/netcalldriver.h"
+#include "netcall/rfcclient.h"
+#include "netcall_fixture.h"
+
+namespace dunrik {
+namespace {
+
+namespace fs = std::filesystem;
+using mailtest::DovecotMailbox;
+using mailtest::PyPeer;
+using mailtest::TempDir;
+
+constexpr const char* password = "Cl1ent-pa55!";
+
+std::string mail(int n, const std::string& extra = "")
+{
+  return "From: ann@peer.example\nTo: me@box.de\nSubject: Mail " + std::to_string(n) +
+         "\nDate: Thu, 10 Dec 2026 11:00:00 +0000\nMessage-ID: <c" + std::to_string(n) + "@peer.example>\n\nText " +
+         std::to_string(n) + "\n" + extra;
+}
+
+std::string subjectof(const std::string& text)
+{
+  const std::size_t at = text.find("\nSubject: ");
+  if (at == std::string::npos) return {};
+  return text.substr(at + 10, text.find('\n', at + 10) - at - 10);
+}
+
+bool haveaiosmtpd() { return std::system((mailtest::python3() + " -c 'import aiosmtpd' 2>/dev/null").c_str()) == 0; }
+
+class ClientProgram : public test::NetcallFixture {
+ protected:
+  void SetUp() override
+  {
+    NetcallFixture::SetUp();
+    ASSERT_EQ(::chdir(dir.c_str()), 0);
+    fs::create_directories(path("SPOOL/MAIN"));
+    fs::create_directories(path("BAD"));
+    installclientfrontend();
+    recordreports();
+    setloglevel("DEFAULT", 10);
+  }
+  void TearDown() override
+  {
+    for (const std::string& l : lastlogmessages()) EXPECT_EQ(l.find(password), std::string::npos) << l;
+    resetdebuglog();
+    NetcallFixture::TearDown();
+  }
+  void server(const std::function<void(BoxRec&)>& set)
+  {
+    addbox("MAIN", "MAIN", nt_client, [&](BoxRec& b) {
+      b.username = "me";
+      b.clientmailinuser = "me";
+      b.clientmailinpass = password;
+      b.clientmailinserver = "127.0.0.1";
+      set(b);
+    });
+  }
+  std::string spool() const { return path("SPOOL/MAIN/"); }
+  // The subjects of the message files in the spool, sorted.
+  std::vector<std::string> spooled(const char* ext = ".MSG") const
+  {
+    std::vector<std::string> r;
+    for (const auto& e : fs::directory_iterator(spool()))
+      if (e.path().extension() == ext) r.push_back(subjectof(slurp(e.path().string())));
+    std::sort(r.begin(), r.end());
+    return r;
+  }
+  // The client run in a child process, killed when killwhen says so
+  // (polled); true when it died so.
+  static bool killedrun(const std::function<bool()>& killwhen)
+  {
+    flushdebuglog();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      std::thread([killwhen] {
+        while (!killwhen()) ::usleep(200);
+        ::raise(SIGKILL);
+      }).detach();
+      runclient("MAIN");
+      ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  }
+  std::size_t count(const char* ext) const
+  {
+    std::size_t n = 0;
+    for (const auto& e : fs::directory_iterator(spool())) n += e.path().extension() == ext;
+    return n;
+  }
+};
+
+std::vector<std::string> mailsubjects(int from, int to)
+{
+  std::vector<std::string> r;
+  for (int n = from; n <= to; ++n) r.push_back("Mail " + std::to_string(n));
+  std::sort(r.begin(), r.end());
+  return r;
+}
+
+// --- mail in --------------------------------------------------------------------
+
+TEST_F(ClientProgram, ANetcallRunsTheProgramAsClientAndImportsThePop3Mails)
+{
+  const char* bin = std::getenv("DUNRIK_BIN");
+  if (bin == nullptr || *bin == '\0') GTEST_SKIP() << "DUNRIK_BIN not set";
+  DovecotMailbox box("pop3");
+  if (!box.installed()) GTEST_SKIP() << DovecotMailbox::missing();
+  for (int n = 1; n <= 3; ++n) box.addmail("100000000" + std::to_string(n) + ".M" + std::to_string(n) + "P1.t", mail(n));
+  ASSERT_GT(box.start("me", password), 0);
+  server([&](BoxRec& b) {
+    b.clientmailinport = std::to_string(box.port());
+    b.clientexec = std::string(bin) + " Client " + dir + "/$CONFIG";
+  });
+  EXPECT_TRUE(netcall(true, "MAIN", false, false, false));
+  dbsetindex(mbase, 0);
+  std::vector<std::string> got;
+  for (dbgotop(mbase); !dbeof(mbase); dbnext(mbase)) got.push_back(dbreadstrn(mbase, mb_betreff));
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, mailsubjects(1, 3));
+  EXPECT_EQ(box.mailcount(), 0u);
+  // Each file with its envelope line, imported and renamed.
+  EXPECT_EQ(spooled(".IN"), mailsubjects(1, 3));
+  for (const auto& e : fs::directory_iterator(spool())) {
+    if (e.path().extension() == ".IN") {
+      EXPECT_TRUE(slurp(e.path().string()).starts_with("From ann@peer.example "));
+    }
+  }
+  EXPECT_TRUE(errors.empty()) << errors[0];
+}
+
+TEST_F(ClientProgram, FetchesNewMailOnceByPop3AndImapKeepingOrNot)
+{
+  struct Case {
+    const char* protocol;
+    bool keep;
+  } cases[] = {{"POP3", false}, {"POP3", true}, {"IMAP4", false}, {"IMAP4", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.protocol) + (c.keep ? " keep" : ""));
+    DovecotMailbox box(c.protocol[0] == 'P' ? "pop3" : "imap");
+    if (!box.installed()) GTEST_SKIP() << DovecotMailbox::missing();
+    for (int n = 1; n <= 3; ++n) box.addmail("100000000" + std::to_string(n) + ".M" + std::to_string(n) + "P1.t", mail(n));
+    ASSERT_GT(box.start("me", password), 0);
+    fs::remove_all(spool());
+    server([&](BoxRec& b) {
+      b.clientmailinprotocol = c.protocol;
+      b.clientmailinport = std::to_string(box.port());
+      b.clientmailinkeep = c.keep;
+    });
+    EXPECT_EQ(runclient("MAIN"), 0);
+    EXPECT_EQ(spooled(), mailsubjects(1, 3));
+    EXPECT_EQ(box.mailcount(), c.keep ? 3u : 0u);
+    // Nothing twice, kept or not; a new mail comes alone.
+    box.addmail("1000000009.M9P1.t", mail(9));
+    EXPECT_EQ(runclient("MAIN"), 0);
+    EXPECT_EQ(spooled(), (std::vector<std::string>{"Mail 1", "Mail 2", "Mail 3", "Mail 9"}));
+    EXPECT_EQ(box.mailcount(), c.keep ? 4u : 0u);
+    EXPECT_FALSE(fs::exists(spool() + "CLIENT.JNL"));
+  }
+}
+
+TEST_F(ClientProgram, KilledDuringAFetchEveryMailIsOnceInTheSpoolOrOnTheServer)
+{
+  for (const char* protocol : {"POP3", "IMAP4"}) {
+    SCOPED_TRACE(protocol);
+    DovecotMailbox box(protocol[0] == 'P' ? "pop3" : "imap");
+    if (!box.installed()) GTEST_SKIP() << DovecotMailbox::missing();
+    constexpr int total = 30;
+    for (int n = 1; n <= total; ++n)
+      box.addmail("10000000" + std::to_string(10 + n) + ".M" + std::to_string(n) + "P1.t",
+                  mail(n, std::string(8000, 'x') + "\n"));
+    ASSERT_GT(box.start("me", password), 0);
+    fs::remove_all(spool());
+    server([&](BoxRec& b) {
+      b.clientmailinprotocol = protocol;
+      b.clientmailinport = std::to_string(box.port());
+    });
+    const std::string watched = spool() + "10.MSG";
+    EXPECT_TRUE(killedrun([watched] { return fs::exists(watched); }));
+    // Cut off: what is in the spool is not on the server as new, and the
+    // other way round.
+    std::vector<std::string> seen = spooled();
+    EXPECT_GE(seen.size(), 10u);
+    EXPECT_EQ(runclient("MAIN"), 0);
+    EXPECT_EQ(spooled(), mailsubjects(1, total));
+    EXPECT_EQ(box.mailcount(), 0u);
+  }
+}
+
+// --- mail out -------------------------------------------------------------------
+
+std::string outmail(const std::string& to, const std::string& subject)
+{
+  return "HELO box.de\r\nMAIL FROM:<me@box.de>\r\nRCPT TO:<" + to + ">\r\nDATA\r\nFrom: me@box.de\r\nTo: " + to +
+         "\r\nSubject: " + subject + "\r\nMessage-ID: <" + subject + "@box.de>\r\n\r\n..a dotted line\r\n.\r\nQUIT\r\n";
+}
+
+struct Smtp {
+  explicit Smtp(std::vector<std::string> extra)
+  {
+    std::vector<std::string> args{mailtest::netcalltestdir() + "smtp_aiosmtpd.py", out.path(), "--lifetime", "60"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    peer = std::make_unique<PyPeer>(args);
+  }
+  // The first recipient of every mail the server took.
+  std::vector<std::string> recipients() const
+  {
+    std::vector<std::string> r;
+    for (int i = 1;; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "%04d.env", i);
+      if (!fs::exists(out.file(name))) return r;
+      const auto lines = mailtest::linesof(mailtest::slurpfile(out.file(name)));
+      r.push_back(lines.size() > 1 ? lines[1] : "");
+    }
+  }
+  TempDir out;
+  std::unique_ptr<PyPeer> peer;
+};
+
+TEST_F(ClientProgram, SendsTheOutFilesWithItsLoginAndRemovesOnlyTheAcceptedOnes)
+{
+  if (!haveaiosmtpd()) GTEST_SKIP() << "python3-aiosmtpd not installed (scripts/packages.d/mailpeers.txt)";
+  Smtp s({"--user", "me", "--password", password, "--refuse-rcpt", "bob@peer.example"});
+  ASSERT_GT(s.peer->port(), 0);
+  server([&](BoxRec& b) {
+    b.clientmailinserver.clear();
+    b.clientmailoutserver = "127.0.0.1";
+    b.clientmailoutport = std::to_string(s.peer->port());
+    b.clientmailoutsmtplogin = true;
+    b.clientmailoutuser = "me";
+    b.clientmailoutpass = password;
+  });
+  spit(spool() + "M0001.OUT", outmail("ann@peer.example", "First"));
+  spit(spool() + "M0002.OUT", outmail("bob@peer.example", "Second"));
+  spit(spool() + "M0003.OUT", outmail("cid@peer.example", "Third"));
+  EXPECT_EQ(runclient("MAIN"), 1);
+  s.peer->stop();
+  EXPECT_EQ(s.recipients(), std::vector<std::string>{"ann@peer.example"});
+  EXPECT_NE(slurp(s.out.file("0001.eml")).find("\n.a dotted line"), std::string::npos);
+  // The refused one and the one the refusal kept from going stay.
+  EXPECT_FALSE(fs::exists(spool() + "M0001.OUT"));
+  EXPECT_TRUE(fs::exists(spool() + "M0002.OUT"));
+  EXPECT_TRUE(fs::exists(spool() + "M0003.OUT"));
+}
+
+TEST_F(ClientProgram, KilledDuringASendEveryMailGoesOnce)
+{
+  if (!haveaiosmtpd()) GTEST_SKIP() << "python3-aiosmtpd not installed (scripts/packages.d/mailpeers.txt)";
+  const char* who[] = {"ann", "bob", "cid", "dan"};
+  for (int i = 0; i < 4; ++i)
+    spit(spool() + "M000" + std::to_string(i + 1) + ".OUT", outmail(std::string(who[i]) + "@peer.example", who[i]));
+  std::vector<std::string> all;
+  {
+    Smtp s({"--hang-after", "2"});
+    ASSERT_GT(s.peer->port(), 0);
+    server([&](BoxRec& b) {
+      b.clientmailinserver.clear();
+      b.clientmailoutserver = "127.0.0.1";
+      b.clientmailoutport = std::to_string(s.peer->port());
+    });
+    EXPECT_TRUE(killedrun([this] { return count(".OUT") <= 2; }));
+    s.peer->stop();
+    all = s.recipients();
+  }
+  EXPECT_EQ(all.size(), 2u);
+  Smtp s({});
+  ASSERT_GT(s.peer->port(), 0);
+  server([&](BoxRec& b) {
+    b.clientmailinserver.clear();
+    b.clientmailoutserver = "127.0.0.1";
+    b.clientmailoutport = std::to_string(s.peer->port());
+  });
+  EXPECT_EQ(runclient("MAIN"), 0);
+  s.peer->stop();
+  for (const std::string& r : s.recipients()) all.push_back(r);
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(all, (std::vector<std::string>{"ann@peer.example", "bob@peer.example", "cid@peer.example",
+                                           "dan@peer.example"}));
+  EXPECT_EQ(count(".OUT"), 0u);
+}
+
+// --- news -----------------------------------------------------------------------
+
+TEST_F(ClientProgram, FetchesTheSubscribedGroupsOnceAndPostsFromLeafnode)
+{
+  TempDir news;
+  fs::create_directories(news.file("spool/local/test"));
+  for (int i = 1; i <= 3; ++i)
+    mailtest::spitfile(news.file("spool/local/test/" + std::to_string(i)),
+                       "From: ann@peer.example\nNewsgroups: local.test\nSubject: Article " + std::to_string(i) +
+                           "\nDate: Thu, 10 Dec 2026 11:00:00 +0000\nMessage-ID: <n" + std::to_string(i) +
+                           "@peer.example>\nPath: peer\n\nbody\n");
+  PyPeer peer({std::string(DUNRIK_SOURCE_DIR) + "/tests/transport/leafnode_peer.py", news.path()}, 30);
+  if (peer.port() <= 0) GTEST_SKIP() << "leafnode and socat are needed as root (scripts/packages.d/newspeers.txt)";
+  server([&](BoxRec& b) {
+    b.clientmailinserver.clear();
+    b.clientnewsserver = "127.0.0.1";
+    b.clientnewsport = std::to_string(peer.port());
+  });
+  spit(path("MAIN.RC"), "local.test\r\n# a comment\r\n");
+  spit(spool() + "N0001.OUT", "From: me@box.de\nNewsgroups: local.test\nSubject: My post\nMessage-ID: <p1@box.de>\n"
+                              "Date: Thu, 10 Dec 2026 12:00:00 +0000\n\nposted\n");
+  EXPECT_EQ(runclient("MAIN"), 0);
+  EXPECT_EQ(spooled(), (std::vector<std::string>{"Article 1", "Article 2", "Article 3"}));
+  for (const auto& e : fs::directory_iterator(spool())) {
+    if (e.path().extension() == ".MSG") {
+      EXPECT_TRUE(slurp(e.path().string()).starts_with("#! rnews "));
+    }
+  }
+  EXPECT_EQ(slurp(path("MAIN.RC")), "local.test 3\r\n# a comment\r\n");
+  EXPECT_FALSE(fs::exists(spool() + "N0001.OUT"));
+  std::string queued;
+  for (const auto& e : fs::directory_iterator(news.file("spool/out.going"))) queued += slurp(e.path().string());
+  EXPECT_NE(queued.find("Subject: My post"), std::string::npos);
+  // The group list for subscribing, and nothing twice.
+  EXPECT_NE(slurp(path("MAIN.BL")).find("local.test"), std::string::npos);
+  EXPECT_EQ(runclient("MAIN"), 0);
+  EXPECT_EQ(count(".MSG"), 3u);
+}
+
+TEST(ClientProgramCommand, TheOwnNameBecomesTheProgramsPath)
+{
+  const std::string saved = tamrixexepath;
+  tamrixexepath = "/opt/it's here/dunrik";
+  EXPECT_EQ(ownclientcommand(), "dunrik Client $CONFIG");
+  EXPECT_EQ(ownprogramcommand("dunrik Client $CONFIG"), "'/opt/it'\\''s here/dunrik' Client $CONFIG");
+  EXPECT_EQ(ownprogramcommand("dunrikx Client $CONFIG"), "dunrikx Client $CONFIG");
+  EXPECT_EQ(ownprogramcommand("$CLPATH+fetch $CONFIG"), "$CLPATH+fetch $CONFIG");
+  tamrixexepath = saved;
+}
+
+}  // namespace
+}  // namespace dunrik
