@@ -207,6 +207,32 @@ bool arjskipext(const ArchRec& ar, int64_t& pos)
   return false;
 }
 
+// LZH extended headers from pos, where the size word of the first lies, up
+// to a size of 0, all before end: a header's size counts its type byte,
+// its data and the next size word. Type 1 gives the file name, type 2 the
+// directory (its parts parted by 0xFF). False for headers that run past
+// end.
+bool lzhext(const ArchRec& ar, int64_t pos, int64_t end, std::string& name, std::string& dir)
+{
+  for (int guard = 0; guard < 65536; ++guard) {
+    Window w;
+    readat(ar.fd, pos, w);
+    if (w.n < 2 || pos + 2 > end) return false;
+    const int64_t size = w16(w, 0);
+    if (size == 0) return true;
+    if (size < 3 || pos + size + 2 > end) return false;
+    const int len = static_cast<int>(std::min<int64_t>(size - 3, kWindow - 3));
+    if (w.b[2] == 0x01) name = wbytes(w, 3, len);
+    if (w.b[2] == 0x02) {
+      dir = wbytes(w, 3, len);
+      std::replace(dir.begin(), dir.end(), '\xFF', '/');
+      if (!dir.empty() && dir.back() != '/') dir += '/';
+    }
+    pos += size;
+  }
+  return false;
+}
+
 void clearentry(ArchRec& ar)
 {
   ar.method.clear();
@@ -239,17 +265,32 @@ bool readentry(ArchRec& ar)
       return true;
     }
     case arcLZH: {
-      const int hsize = w.b[0];
-      if (hsize == 0 || w.n < 22) return false;
+      // Header level 2: a 16-bit header size, a Unix time and the names
+      // in extended headers only; levels 0 and 1 keep the name in the
+      // header (level 1 may give it again, with its directory, in the
+      // extended headers its packed size counts).
+      const int level = w.b[20];
+      const int64_t hsize = level == 2 ? w16(w, 0) : w.b[0];
+      if (hsize == 0 || w.n < (level == 2 ? 26 : 22)) return false;
       ar.method = " " + wbytes(w, 2, 5);
       ar.compsize = s32(w, 7);
       ar.orgsize = s32(w, 11);
-      ar.uhrzeit = static_cast<uint16_t>(w16(w, 15));
-      ar.datum = static_cast<uint16_t>(w16(w, 17));
-      ar.attrib = static_cast<uint16_t>(w16(w, 19));
-      zname(ar, wbytes(w, 22, w.b[21]));
       if (ar.compsize < 0) return false;
-      ar.adr = at + hsize + ar.compsize + 2;
+      std::string name, dir;
+      if (level == 2) {
+        getdatefrom70(w32(w, 15), ar.datum, ar.uhrzeit);
+        ar.attrib = 0;
+        if (hsize < 26 || !lzhext(ar, at + 24, at + hsize, name, dir)) return false;
+        ar.adr = at + hsize + ar.compsize;
+      } else {
+        ar.uhrzeit = static_cast<uint16_t>(w16(w, 15));
+        ar.datum = static_cast<uint16_t>(w16(w, 17));
+        ar.attrib = static_cast<uint16_t>(w16(w, 19));
+        name = wbytes(w, 22, w.b[21]);
+        ar.adr = at + hsize + ar.compsize + 2;
+        if (level == 1 && !lzhext(ar, at + hsize, ar.adr, name, dir)) return false;
+      }
+      zname(ar, dir + name);
       return true;
     }
     case arcZOO: {

@@ -54,7 +54,7 @@ class TCommStream {
   TCommStream& operator=(const TCommStream&) = delete;
 
   bool dontclose = false;  // close() leaves the driver initialised (FOSSIL)
-  bool ignorecd = false;   // carrier() always reports true
+  bool ignorecd = false;   // carrier() does not test the carrier signal
   bool initfailed = false; // the driver did not confirm its initialisation
   std::string errorstr;    // last error text of the device (at most 255)
   bool blockall = false;   // kept for the record layout; unused

@@ -228,9 +228,12 @@ void TFdStream::resumecom(bool)
 
 bool TFdStream::carrier()
 {
-  if (ignorecd) return true;
   pump();
   if (writefailed_) return false;
+  // Without a carrier signal to test, a device that has reported its end
+  // (end of file, a pty whose far end is gone) is a line that has ended
+  // once nothing of it is left to read.
+  if (ignorecd) return !(peerclosed_ && rx_.bufused() == 0);
   if (signals_) return signals_->dcd() && !peerclosed_;
   if (auto dc = devicecarrier()) return *dc;
   return fd_ >= 0 && !peerclosed_;

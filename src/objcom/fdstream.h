@@ -11,8 +11,9 @@
 //
 // Carrier: the installed LineSignals when there is one (a test line's
 // emulated modem), else the device's own (serialstream.h), else "the peer
-// has not closed its end". After the first failed write nothing more is
-// written and the carrier counts as lost. A send that finds its descriptor
+// has not closed its end"; with the signal ignored (ignorecd), only the
+// line's end once its last bytes are read. After the first failed write
+// nothing more is written and the carrier counts as lost. A send that finds its descriptor
 // hung up (or in error) with no room left ends with ENetcallHangup; one
 // that makes no progress for the time-out ends with ENetcallTimeout.
 //

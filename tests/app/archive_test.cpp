@@ -345,6 +345,36 @@ TEST_F(Archive, ListingsEqualTheRealTools)
   }
 }
 
+// LZH archives of each header level as jlha writes them: level 2 keeps a
+// 16-bit header size, a Unix time and the names in extended headers; level
+// 1 the directory in one; level 0 the path in its name. Each lists its files with their directories,
+// sizes and times, the one behind the other.
+TEST_F(Archive, LzhArchivesOfEachHeaderLevel)
+{
+  if (!have("jlha")) GTEST_SKIP() << "jlha missing (scripts/packages.d/archivers.txt)";
+  const std::string src = dir / "lzsrc";
+  ASSERT_EQ(sh("mkdir -p " + src + "/d && cd " + src + " && printf 'hello hello hello hello\\n' > a.txt && "
+               "head -c 3000 /dev/zero > d/zero.bin && printf x > d/x && touch -d '2024-02-29 13:57:42 UTC' a.txt d/zero.bin d/x"),
+            0);
+  for (const char* level : {"0", "1", "2"}) {
+    SCOPED_TRACE(std::string("level ") + level);
+    const std::string fn = dir / (std::string("h") + level + ".lzh");
+    ASSERT_EQ(sh("cd " + src + " && TZ=UTC jlha a" + level + "q " + fn + " a.txt d/zero.bin d/x"), 0);
+    ASSERT_EQ(arctype(fn), arcLZH);
+    std::vector<Entry> got = list(fn);
+    ASSERT_EQ(got.size(), 3u);
+    const std::pair<const char*, int64_t> want[] = {{"a.txt", 24}, {"d/zero.bin", 3000}, {"d/x", 1}};
+    for (std::size_t i = 0; i < 3; ++i) {
+      std::string p = got[i].path;
+      for (char& ch : p)
+        if (ch == '\\') ch = '/';
+      EXPECT_EQ(p + got[i].name, want[i].first);
+      EXPECT_EQ(got[i].orgsize, want[i].second);
+      EXPECT_EQ(dosdate(got[i].datum, got[i].uhrzeit), "20240229.135742");
+    }
+  }
+}
+
 // Every fixture cut at each length, and with each byte flipped, ends its
 // listing: no read outside the window (ASan), no endless walk.
 TEST_F(Archive, TruncatedAndFlippedArchivesEndCleanly)

@@ -419,6 +419,15 @@ TEST_F(ListFiles, NodelistLinesLeaveCommentsOut)
   for (int i = 0; i < 300; ++i) text += (i % 15 == 0 ? ";comment\r\n" : "Host,1,x\r\n");
   spit(dir + "/NODELIST.001", text);
   EXPECT_EQ(nodelistlines(dir + "/NODELIST.001"), 280);
+  // The count is shown at every 100th line; a stop
+  // (the break key) ends it where it stands.
+  std::vector<std::int64_t> shown;
+  EXPECT_EQ(nodelistlines(dir + "/NODELIST.001", [&](std::int64_t n) { shown.push_back(n); return true; }), 280);
+  EXPECT_EQ(shown, (std::vector<std::int64_t>{100, 200}));
+  EXPECT_EQ(nodelistlines(dir + "/NODELIST.001", [](std::int64_t n) { return n < 100; }), 100);
+  // A last line without its line end counts.
+  spit(dir + "/NODELIST.002", "Host,1,x\r\n;c\r\n\r\nZone,2,y");
+  EXPECT_EQ(nodelistlines(dir + "/NODELIST.002"), 3);
 }
 
 }  // namespace

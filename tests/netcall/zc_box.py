@@ -5,7 +5,8 @@ user name and password (and echoes the password back, as a careless box
 would), takes the point's identification and answers ACK (or NAK with
 --nak), then runs lrzsz: rz takes the point's upload into the current
 directory, sz sends the box's packet (--packet); --cut-upload hangs up
-in the middle of the upload instead. What it saw goes as
+as the upload begins instead, --cut-after N once rz has had N bytes of
+it. What it saw goes as
 "key=value" lines into --record. Everything is bounded by --max-real.
 """
 import argparse
@@ -24,6 +25,7 @@ def main():
     ap.add_argument("--password", default="secret")
     ap.add_argument("--nak", action="store_true")
     ap.add_argument("--cut-upload", action="store_true")
+    ap.add_argument("--cut-after", type=int, default=0)
     ap.add_argument("--max-real", type=int, default=60)
     a = ap.parse_args()
     signal.alarm(a.max_real)
@@ -86,6 +88,24 @@ def main():
     if a.cut_upload:
         got = b"".join(read1() for _ in range(8))
         note("cut", len(got))
+        return 3
+    if a.cut_after:
+        # rz gets the line's bytes through a pipe, up to the cut.
+        rz = subprocess.Popen(["rz", "-q", "-y"], stdin=subprocess.PIPE, stdout=1, stderr=subprocess.DEVNULL)
+        passed = 0
+        while passed < a.cut_after:
+            r, _, _ = select.select([0], [], [], 20.0)
+            if not r:
+                raise TimeoutError
+            b = os.read(0, min(4096, a.cut_after - passed))
+            if not b:
+                raise EOFError
+            rz.stdin.write(b)
+            rz.stdin.flush()
+            passed += len(b)
+        rz.kill()
+        rz.wait()
+        note("cut", passed)
         return 3
     rz = subprocess.run(["rz", "-q", "-y"], stdin=0, stdout=1, stderr=subprocess.DEVNULL, timeout=a.max_real)
     note("rz", rz.returncode)

@@ -303,37 +303,70 @@ TEST_F(ZConnectTest, ANetcallToAScriptedBox)
   EXPECT_TRUE(errors.empty()) << errors[0];
 }
 
+// The box hangs up during the upload: as it begins (the line stays open on
+// the box's side, so only the protocol's time-out tells), or in the middle
+// on a line whose carrier signal is ignored, where the line's end is all
+// there is to tell: the call ends at once, without waiting for a time-out.
 TEST_F(ZConnectTest, AnUploadCutInTheMiddleSaysWhy)
 {
   if (!havelrzsz()) GTEST_SKIP() << "lrzsz not installed (scripts/packages.d/zmodem.txt)";
-  setloglevel("DEFAULT", 1);
-  setloglevel("netcall", 3);
-  test::TestLine line;
-  line.asport(1);
-  hayescomm = true;
-  comn[0].mcomminit = "Serial Port:1 Speed:57600";
-  comn[0].minit = "ATZ";
-  comn[0].mdial = "ATD";
-  const std::string record = path("box.rec");
-  {
-    test::PeerProcess box(line.peerfd(), path("BOXSIDE"), path("box.err"),
-                          {"python3", std::string(DUNRIK_SOURCE_DIR) + "/tests/netcall/zc_box.py", "--record", record, "--packet",
-                           path("NONE"), "--cut-upload", "--max-real", "60"});
-    EXPECT_FALSE(netcall(true, "BOX", false, false, false));
-    EXPECT_EQ(box.wait(std::chrono::seconds(20)), 3);
+  struct Case {
+    const char* what;
+    const char* cut;
+    const char* count;
+    const char* comminit;
+    bool lineends;
+  };
+  for (const Case& c : {Case{"as the upload begins", "--cut-upload", "", "Serial Port:1 Speed:57600", false},
+                        Case{"in the middle, carrier not tested", "--cut-after", "4000",
+                             "Serial Port:1 Speed:57600 IgnoreCD", true}}) {
+    SCOPED_TRACE(c.what);
+    resetdebuglog();
+    setloglevel("DEFAULT", 1);
+    setloglevel("netcall", 3);
+    setloglevel("zmodem", 2);
+    reports.clear();
+    _era(errorlogname());
+    test::TestLine line;
+    line.asport(1);
+    hayescomm = true;
+    comn[0].mcomminit = c.comminit;
+    comn[0].minit = "ATZ";
+    comn[0].mdial = "ATD";
+    const std::string record = path("box.rec");
+    _era(record);
+    std::vector<std::string> args = {"python3", std::string(DUNRIK_SOURCE_DIR) + "/tests/netcall/zc_box.py",
+                                     "--record", record, "--packet", path("NONE"), c.cut};
+    if (*c.count) args.push_back(c.count);
+    args.insert(args.end(), {"--max-real", "60"});
+    {
+      test::PeerProcess box(line.peerfd(), path("BOXSIDE"), path("box.err"), args);
+      // The box alone holds the line's far end: its end is the line's.
+      if (c.lineends) line.peerclose();
+      EXPECT_FALSE(netcall(true, "BOX", false, false, false));
+      EXPECT_EQ(box.wait(std::chrono::seconds(20)), 3);
+    }
+    EXPECT_NE(slurp(record).find(std::string("cut=") + (*c.count ? c.count : "8")), std::string::npos)
+        << slurp(record);
+    const std::string why = "The upload broke off: ";
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find(why), std::string::npos) << reports[0];
+    EXPECT_NE(slurp(dospath(errorlogname())).find(why), std::string::npos);
+    bool shown = false, waited = false;
+    for (const std::string& l : lastlogmessages()) {
+      shown = shown || l.find("Output mcError: " + why) != std::string::npos;
+      waited = waited || l.find("getbyte timeout") != std::string::npos;
+    }
+    EXPECT_TRUE(shown);
+    if (c.lineends) {
+      EXPECT_FALSE(waited) << "a time-out was waited for on a line that had ended";
+      EXPECT_NE(reports[0].find(why + "Abort"), std::string::npos) << reports[0];
+    }
+    resetdebuglog();
+    // Nothing counts as sent.
+    EXPECT_EQ(unsent(), 2);
+    EXPECT_TRUE(exists("BOX.PP"));
   }
-  EXPECT_NE(slurp(record).find("cut=8"), std::string::npos);
-  const std::string why = "The upload broke off: ";
-  ASSERT_EQ(reports.size(), 1u);
-  EXPECT_NE(reports[0].find(why), std::string::npos) << reports[0];
-  EXPECT_NE(slurp(dospath(errorlogname())).find(why), std::string::npos);
-  bool shown = false;
-  for (const std::string& l : lastlogmessages()) shown = shown || l.find("Output mcError: " + why) != std::string::npos;
-  EXPECT_TRUE(shown);
-  resetdebuglog();
-  // Nothing counts as sent.
-  EXPECT_EQ(unsent(), 2);
-  EXPECT_TRUE(exists("BOX.PP"));
 }
 
 }  // namespace

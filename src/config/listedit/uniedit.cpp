@@ -303,7 +303,14 @@ void Editor::nl_info(int index)
     wrt(x + 3 + lw, y + 3, getres2(2129, 5));
   } else {
     wrt(x + 3 + lw, y + 3, strs(static_cast<std::int32_t>(fs::file_size(path, ec))));
-    wrt(x + 3 + lw, y + 4, strs(static_cast<std::int32_t>(nodelistlines(path))));
+    // The count shows as it grows; Esc stops it where it stands.
+    auto put = [&](std::int64_t n) { wrt(x + 3 + lw, y + 4, strs(static_cast<std::int32_t>(n))); };
+    put(nodelistlines(path, [&](std::int64_t n) {
+      put(n);
+      bool brk = false;
+      testbrk(brk);
+      return !brk;
+    }));
   }
   attrtxt(col.colmbox);
   wrt(x + 3, y + 6, getres(12));
@@ -560,13 +567,27 @@ std::string nodelistrow(const TNodeListItem& it)
          forms(it.fupdatearc, 14) + (it.fdodiff ? "Diff  " : sp(6)) + forms(getres2(2128, it.fformat), 16);
 }
 
-std::int64_t nodelistlines(const std::string& path)
+std::int64_t nodelistlines(const std::string& path, const std::function<bool(std::int64_t)>& shown)
 {
   std::ifstream f(path, std::ios::binary);
   std::int64_t n = 0;
-  std::string line;
-  while (std::getline(f, line))
-    if (line.empty() || line[0] != ';') ++n;
+  char buf[4096];
+  bool linestart = true, comment = false;
+  while (f) {
+    f.read(buf, sizeof buf);
+    for (std::streamsize i = 0; i < f.gcount(); ++i) {
+      if (linestart) {
+        comment = buf[i] == ';';
+        linestart = false;
+      }
+      if (buf[i] != '\n') continue;
+      linestart = true;
+      if (comment) continue;
+      if (++n % 100 == 0 && shown && !shown(n)) return n;
+    }
+  }
+  // A last line without its line end counts too.
+  if (!linestart && !comment) ++n;
   return n;
 }
 

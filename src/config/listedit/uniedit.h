@@ -67,7 +67,10 @@ void unieditlist(std::uint8_t typ, const ListKindOps& ops);
 std::string timingrow(const std::string& line);
 std::string macrorow(const std::string& line);
 std::string nodelistrow(const TNodeListItem& item);
-// The lines of a nodelist file that are not comments (";").
-std::int64_t nodelistlines(const std::string& path);
+// The lines of a nodelist file that are not comments (";"), read in 4 KB
+// pieces. shown, when given, gets the count at every 100th line and may
+// stop the count (false): the count so far is the result.
+std::int64_t nodelistlines(const std::string& path,
+                           const std::function<bool(std::int64_t)>& shown = {});
 
 }  // namespace dunrik
