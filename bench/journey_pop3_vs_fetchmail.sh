@@ -13,10 +13,17 @@
 #           opens the mbox until its index shows.
 # Mails stay on the server, so every run fetches them all again (ours into
 # a fresh program directory, theirs into a fresh mbox); the median of RUNS
-# (3) runs after one warm-up run of ours (dovecot's index, the page
-# cache). Every run is checked: COUNT known mail ids (ours), COUNT mails in
-# the mbox (theirs). Builds a release tree in
-# build/bench; everything else lives in a temp dir.
+# (3) interleaved pairs (ours, then theirs) after one warm-up run of ours
+# (dovecot's index, the page cache). Every run is checked: COUNT known mail
+# ids (ours), COUNT mails in the mbox (theirs).
+# Ours is also split by a watcher of the spool directory (a stat of the
+# file names every half millisecond): the first half of the fetch (mail 1
+# to mail COUNT/2 stored), the second half (to mail COUNT), and the
+# conversion of the fetched mails (to the committed batch IMPORT.ZER);
+# a fetch that stays linear has a second half no slower than the first.
+# Builds a release tree in build/bench (DUNRIK_BENCH_BUILD; DUNRIK_BIN
+# times a program built elsewhere, an older one to compare); everything
+# else lives in a temp dir.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
@@ -26,7 +33,8 @@ for p in fetchmail formail mutt dovecot; do
   command -v "$p" >/dev/null || [ -x "/usr/sbin/$p" ] || { echo "$p is not installed (scripts/setup)"; exit 1; }
 done
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
-cmake --build "$build" --target dunrik dunrik_bench dunrik_res -j3 >/dev/null
+taskset -c 2-7 cmake --build "$build" --target dunrik dunrik_bench dunrik_res -j2 >/dev/null
+bin=$(realpath "${DUNRIK_BIN:-$build/dunrik}")
 
 work=$(mktemp -d /tmp/dunrik_journey_bench.XXXXXX)
 chmod 755 "$work"  # dovecot's own users must reach the mailbox below it
@@ -72,13 +80,29 @@ ours_once() {
   (cd "$work" && DUNRIK_POP3_HOME="$work/home" DUNRIK_POP3_PORT="$port" DUNRIK_POP3_USER="$user" \
     DUNRIK_POP3_PASS="$pass" "$build/bench/dunrik_bench" --benchmark_filter='BM_Pop3ProgramDirectory' >/dev/null)
   echo "$build/TAMRIX-E.RES" > "$work/home/tamrix.rsp"
+  rm -f "$work/marks"
+  python3 - "$work/home/SPOOL/POP.INC" "$count" >"$work/marks" <<'PY' &
+import os, sys, time
+spool, count = sys.argv[1], int(sys.argv[2])
+t0 = time.perf_counter()
+deadline = t0 + 900
+marks = []
+for name in ("1.mail", "%d.mail" % (count // 2), "%d.mail" % count, "IMPORT.ZER"):
+    path = os.path.join(spool, name)
+    while not os.path.exists(path) and time.perf_counter() < deadline:
+        time.sleep(0.0005)
+    marks.append(time.perf_counter() - t0)
+print(" ".join("%.3f" % m for m in marks))
+PY
+  local watcher=$!
   local t
   t=$(cd "$work" && env DUNRIK_HOME="$work/home" TERM=xterm LANG=C.UTF-8 LC_ALL=C.UTF-8 \
-    python3 "$root/bench/firstscreen.py" "/$user/bench.example" "" "$build/dunrik" /nb /n:POP)
+    python3 "$root/bench/firstscreen.py" "/$user/bench.example" "" "$bin" /nb /n:POP)
+  wait "$watcher"
   local known
   known=$(grep -c . "$work/home/POP.UDL" 2>/dev/null || true)
   [ "$known" = "$count" ] || { echo "ours: $known mails known, not $count" >&2; exit 1; }
-  echo "$t"
+  echo "$t $(cat "$work/marks")"
 }
 theirs_once() {
   rm -f "$work/fetched.mbox" "$work/.fetchids"
@@ -105,14 +129,29 @@ EOF
 mkdir -p "$work/Mail"  # mutt's folder, so that it asks nothing
 export USER="${USER:-$(id -un)}"
 
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 ours_once >/dev/null  # warm-up: dovecot's index and the page cache serve both
-ours=$(for _ in $(seq "$runs"); do ours_once; done | median)
-theirs=$(for _ in $(seq "$runs"); do theirs_once; done | sort -n | awk '{a[NR]=$0} END {print a[int((NR+1)/2)]}')
-read -r t_theirs t_fetch <<<"$theirs"
-python3 - "$ours" "$t_theirs" "$t_fetch" "$count" <<'PY'
-import sys
-ours, theirs, fetch, count = float(sys.argv[1]), float(sys.argv[2]), float(sys.argv[3]), sys.argv[4]
-print(f"POP3 journey, {count} mails: ours {ours:.3f} s (fetch, convert, import, first screen); "
-      f"fetchmail + formail {fetch:.3f} s + mutt -f {theirs - fetch:.3f} s = {theirs:.3f} s; ours/theirs {ours / theirs:.3f}")
+: >"$work/pairs"
+for _ in $(seq "$runs"); do
+  echo "$(ours_once) $(theirs_once)" >>"$work/pairs"
+done
+python3 - "$work/pairs" "$count" "$(uptime | sed 's/.*load average: //')" <<'PY'
+import statistics, sys
+count = sys.argv[2]
+rows = [list(map(float, l.split())) for l in open(sys.argv[1]) if l.strip()]
+# ours: total, then the watcher's marks (1st stored, half, all, batch); theirs: total, fetch
+med = lambda xs: statistics.median(xs)
+ours = med([r[0] for r in rows])
+first = med([r[2] - r[1] for r in rows])
+second = med([r[3] - r[2] for r in rows])
+conv = med([r[4] - r[3] for r in rows])
+theirs = med([r[5] for r in rows])
+fetch = med([r[6] for r in rows])
+ratio = med([r[0] / r[5] for r in rows])
+fratio = med([r[4] / r[6] for r in rows])
+print(f"POP3 journey, {count} mails, {len(rows)} interleaved pairs (medians), load {sys.argv[3]}:")
+print(f"  ours {ours:.3f} s (fetch, convert, import, first screen): first half of the fetch {first:.3f} s, "
+      f"second half {second:.3f} s (second/first {med([(r[3] - r[2]) / (r[2] - r[1]) for r in rows]):.2f}), "
+      f"conversion {conv:.3f} s")
+print(f"  fetchmail + formail {fetch:.3f} s + mutt -f {theirs - fetch:.3f} s = {theirs:.3f} s")
+print(f"  ours/theirs {ratio:.3f} (journey); start, fetch and conversion / fetchmail + formail {fratio:.3f}")
 PY

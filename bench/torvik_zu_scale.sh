@@ -6,14 +6,16 @@
 # A last row does the same for a buffer of news only (one batch file, no
 # spool file per message), and the column "floor s" is what a C loop takes
 # to write the same spool files (one open, one write per 256 KiB, one close
-# each, the bytes already in memory): the least the file system lets any
-# converter need, here for 60,000 files per 100,000 messages.
+# each, the bytes already in memory; bench/torvik_zu_floor.c): the least the
+# file system lets any converter need, here for 60,000 files per 100,000
+# messages.
 #   bench/torvik_zu_scale.sh [COUNT...]
 # Builds a release tree in build/rel (or takes DUNRIK_BIN); buffers and spool
 # live in a temp dir (TMPDIR).
-# Wall and CPU time (user + system) are both shown, each the best of three
-# rounds that run ours, cat and Python in turn: on a loaded machine the CPU
-# time is the steadier figure (its resolution is 10 ms).
+# Wall and CPU time (user + system) are both shown, each the median of
+# ROUNDS (5) rounds that run ours, the floor (on the files ours wrote), cat
+# and Python in turn; the ratios are medians of the rounds' own ratios
+# (interleaved pairs): on a loaded machine these are the steadier figures.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${DUNRIK_BENCH_BUILD:-$root/build/rel}"
@@ -23,7 +25,7 @@ counts=("$@")
 bin=${DUNRIK_BIN:-}
 if [ -z "$bin" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${DUNRIK_BENCH_TYPE:-Release} -DDUNRIK_TESTS=OFF -DDUNRIK_BENCH=ON >/dev/null
-  cmake --build "$build" --target dunrik -j3 >/dev/null
+  taskset -c 2-7 cmake --build "$build" --target dunrik -j2 >/dev/null
   bin="$build/dunrik"
 fi
 bin=$(realpath "$bin")
@@ -86,60 +88,9 @@ while pos < len(data):
 news.close()
 PY
 
-# The floor: every file of a spool directory written again into another.
-cat >floor.c <<'C'
-#include <dirent.h>
-#include <fcntl.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <time.h>
-#include <unistd.h>
-int main(int argc, char** argv) {
-  struct dirent** e;
-  int n = scandir(argv[1], &e, NULL, alphasort), files = 0;
-  char** data = calloc(n, sizeof *data);
-  size_t* len = calloc(n, sizeof *len);
-  char p[4096];
-  for (int i = 0; i < n; i++) {
-    if (e[i]->d_name[0] == '.') continue;
-    snprintf(p, sizeof p, "%s/%s", argv[1], e[i]->d_name);
-    int fd = open(p, O_RDONLY);
-    struct stat st;
-    fstat(fd, &st);
-    len[i] = st.st_size;
-    data[i] = malloc(len[i] + 1);
-    if (read(fd, data[i], len[i]) != (ssize_t)len[i]) return 1;
-    close(fd);
-  }
-  struct timespec a, b;
-  clock_gettime(CLOCK_MONOTONIC, &a);
-  for (int i = 0; i < n; i++) {
-    if (!data[i]) continue;
-    snprintf(p, sizeof p, "%s/%s", argv[2], e[i]->d_name);
-    int fd = open(p, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    for (size_t o = 0; o < len[i]; o += 262144)
-      if (write(fd, data[i] + o, len[i] - o < 262144 ? len[i] - o : 262144) < 0) return 1;
-    close(fd);
-    files++;
-  }
-  clock_gettime(CLOCK_MONOTONIC, &b);
-  printf("%.4f %d\n", (b.tv_sec - a.tv_sec) + (b.tv_nsec - a.tv_nsec) / 1e9, files);
-  return 0;
-}
-C
-cc -O2 -o floor floor.c
-
-floor() {  # best of three: seconds to write the files of zu again
-  local b=""
-  for _ in 1 2 3; do
-    rm -rf fz && mkdir fz
-    read -r t _ < <(./floor zu fz)
-    b=$(python3 -c "b='$b'; print($t if not b else min($t, float(b)))")
-  done
-  rm -rf fz
-  echo "$b"
-}
+# The floor: the files our run wrote, written again by name into a fresh
+# directory (bench/torvik_zu_floor.c).
+cc -O2 -o floor "$root/bench/torvik_zu_floor.c"
 
 once() {  # one run of "$@" into a fresh zu: wall seconds and CPU seconds (user + system)
   rm -rf zu && mkdir zu
@@ -151,25 +102,32 @@ once() {  # one run of "$@" into a fresh zu: wall seconds and CPU seconds (user 
   python3 -c "print($t1 - $t0, $u + $s)"
 }
 
-echo "buffers and spool on: $(df -T "$work" | awk 'NR == 2 {print $2 " (" $1 ")"}')"
-printf '%9s %5s %9s %10s %10s %8s %10s %10s %8s %10s %8s %12s %10s %10s %8s\n' messages kind MB "-zu s" "cat s" ratio "-zu cpu" "cat cpu" "cpu ratio" "python s" "ours/py" "us/message" "cpu us/msg" "floor s" "floor/cat"
-row() {  # row COUNT KIND: the best of three rounds, each running ours, cat and Python in turn
+echo "buffers and spool on: $(df -T "$work" | awk 'NR == 2 {print $2 " (" $1 ")"}'); load $(uptime | sed 's/.*load average: //')"
+printf '%9s %5s %9s %10s %10s %8s %10s %10s %8s %10s %8s %12s %10s %10s %9s\n' messages kind MB "-zu s" "cat s" ratio "-zu cpu" "cat cpu" "cpu ratio" "python s" "ours/py" "us/message" "cpu us/msg" "floor s" "ours/floor"
+rounds=${ROUNDS:-5}
+row() {  # row COUNT KIND: medians of the rounds, each running ours, the floor, cat and Python in turn
   local n=$1 kind=$2
   mkbuf "$n" buf.zc "$kind"
   mb=$(python3 -c "import os; print(f'{os.path.getsize(\"buf.zc\")/1e6:.1f}')")
   : >rounds.txt
-  for _ in 1 2 3; do
-    echo "$(once "$bin" Torvik -zu -1522 buf.zc zu mypoint uucpserver) $(once sh -c 'cat buf.zc >cat.out') $(once python3 pyzu.py buf.zc zu)" >>rounds.txt
+  for _ in $(seq "$rounds"); do
+    z=$(once "$bin" Torvik -zu -1522 buf.zc zu mypoint uucpserver)
+    rm -rf fz && mkdir fz
+    read -r f _ < <(./floor zu fz)
+    rm -rf fz
+    echo "$z $(once sh -c 'cat buf.zc >cat.out') $(once python3 pyzu.py buf.zc zu) $f" >>rounds.txt
   done
-  rm -rf zu && mkdir zu && "$bin" Torvik -zu -1522 buf.zc zu mypoint uucpserver >/dev/null
-  tf=$(floor)
-  python3 - "$n" "$kind" "$mb" "$tf" <<'PY'
-import sys
-n, kind, mb, tf = int(sys.argv[1]), sys.argv[2], sys.argv[3], float(sys.argv[4])
+  python3 - "$n" "$kind" "$mb" <<'PY'
+import statistics, sys
+n, kind, mb = int(sys.argv[1]), sys.argv[2], sys.argv[3]
 r = [list(map(float, l.split())) for l in open("rounds.txt")]
-tz, cz, tc, cc, tp, cp = (min(x[i] for x in r) for i in range(6))
-cc = max(cc, 0.01)
-print(f'{n:9d} {kind:>5} {mb:>9} {tz:10.3f} {tc:10.3f} {tz/tc:8.1f} {cz:10.2f} {cc:10.2f} {cz/cc:8.1f} {tp:10.3f} {tz/tp:8.2f} {tz/n*1e6:12.1f} {cz/n*1e6:10.1f} {tf:10.3f} {tf/tc:8.1f}')
+med = statistics.median
+tz, cz, tc, cc, tp, cp, tf = (med(x[i] for x in r) for i in range(7))
+rc = med(x[0] / x[2] for x in r)
+rcpu = med(x[1] / max(x[3], 0.01) for x in r)
+rp = med(x[0] / x[4] for x in r)
+rf = med(x[0] / x[6] for x in r)
+print(f'{n:9d} {kind:>5} {mb:>9} {tz:10.3f} {tc:10.3f} {rc:8.1f} {cz:10.2f} {cc:10.2f} {rcpu:8.1f} {tp:10.3f} {rp:8.2f} {tz/n*1e6:12.1f} {cz/n*1e6:10.1f} {tf:10.3f} {rf:9.2f}')
 PY
   rm -f buf.zc cat.out
 }

@@ -1,9 +1,14 @@
 #include "netcall/mailspool.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -188,26 +193,51 @@ void MailSpool::finished()
 
 std::string MailSpool::nextname(int32_t first, std::string& tmpname)
 {
-  for (int32_t n = first;; ++n) {
-    const std::string base = dir_ + std::to_string(n);
-    if (!existf(base + ext_) && !existf(base + ".tmp")) {
-      tmpname = base + ".tmp";
-      return base + ext_;
+  const std::string native = dospathnew(dir_);
+  if (next_ < 0) {
+    // Past every number a stored or temporary file has now.
+    next_ = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(native, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string n = it->path().filename().string();
+      next_ = std::max({next_, numberof(n, ext_) + 1, numberof(n, ".tmp") + 1});
     }
+  }
+  for (int64_t n = std::max<int64_t>(first, next_);; ++n) {
+    const std::string base = std::to_string(n);
+    const std::string tmp = native + base + ".tmp";
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd >= 0) ::close(fd);
+    struct stat st;
+    if (fd >= 0 && ::lstat((native + base + ext_).c_str(), &st) == 0) {
+      ::unlink(tmp.c_str());
+      continue;
+    }
+    // A temporary file that cannot be made is reported by its writer.
+    next_ = n + 1;
+    tmpname = dir_ + base + ".tmp";
+    return dir_ + base + ext_;
   }
 }
 
 bool MailSpool::store(const std::string& tmpname, const std::string& name)
 {
-  std::error_code ec;
-  fs::rename(dospath(tmpname), dospathnew(name), ec);
-  if (ec) log("cannot store " + name + ": " + ec.message(), 1);
-  return !ec;
+  const std::string from = dospathnew(tmpname), to = dospathnew(name);
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  // A file system without that kind of rename: a link, which never
+  // replaces either.
+  if ((errno == EINVAL || errno == ENOSYS) && ::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());
+    return true;
+  }
+  log("cannot store " + name + ": " + std::strerror(errno), 1);
+  return false;
 }
 
 void MailSpool::drop(const std::string& name)
 {
-  if (existf(name)) removefile(dospath(name));
+  if (!name.empty()) removefile(dospathnew(name));
 }
 
 std::vector<std::string> MailSpool::stored() const

@@ -47,9 +47,13 @@ class MailSpool {
   void finished();
 
   // The name of the next free stored file (n counting from first on, any
-  // existing number skipped) and the temporary name to write it under.
+  // number taken skipped) and the temporary name to write it under, which
+  // is created empty here (and so reserved). The directory is read once,
+  // at the first call; after that a counter of the run gives the numbers,
+  // and a file that appeared meanwhile under a name is never overwritten.
   std::string nextname(int32_t first, std::string& tmpname);
-  // Moves a whole temporary file into place; false when that failed.
+  // Moves a whole temporary file into place, never over an existing file;
+  // false when that failed.
   bool store(const std::string& tmpname, const std::string& name);
   // Drops a stored or temporary file.
   static void drop(const std::string& name);
@@ -70,6 +74,7 @@ class MailSpool {
   bool importbatch(const std::string& box, const std::string& forceboard);
 
   std::string dir_, ext_;
+  int64_t next_ = -1;  // the least number nextname() may give; -1: not read yet
   std::string pending_;
   bool haspending_ = false;
 };

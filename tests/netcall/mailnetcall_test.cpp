@@ -20,6 +20,7 @@
 #include "../transport/uucp_fixture.h"
 #include "../transport/socketnetcall_peer.h"
 #include "base/debug.h"
+#include "base/fileio.h"
 #include "msgformat/nettype.h"
 #include "netcall/mailnetcall.h"
 #include "netcall/mailspool.h"
@@ -382,6 +383,38 @@ TEST_F(Pop3Netcall, KilledDuringTheFetchAndTheImportEveryMailArrivesOnce)
   std::sort(want.begin(), want.end());
   EXPECT_EQ(subjects(), want);
   EXPECT_EQ(box.mailcount(), 0u);
+}
+
+// The spool's names come from a counter read from the directory once: a
+// file that appears later under a name the counter reaches is skipped and
+// never replaced, whether it is a stored file or another's temporary one.
+TEST_F(MailNetcall, SpoolNamesSkipAndNeverReplaceFilesThatAppearMeanwhile)
+{
+  MailSpool spool("MAIL", ".mail");
+  ASSERT_TRUE(spool.recover("MAIL"));
+  const std::string dir = path("SPOOL/MAIL.INC/");
+  spit(dir + "3.mail", "there before");
+  auto number = [](const std::string& name) { return std::stoi(getbarefilename(name)); };
+  std::string tmp1, tmp2;
+  const std::string first = spool.nextname(1, tmp1);
+  const int n = number(first);
+  EXPECT_GT(n, 3);
+  EXPECT_TRUE(fs::exists(dospath(tmp1))) << "the temporary name is reserved";
+  // Appearing after the directory was read.
+  const std::vector<std::string> foreign{std::to_string(n + 1) + ".tmp", std::to_string(n + 2) + ".mail"};
+  for (const std::string& f : foreign) spit(dir + f, "foreign " + f);
+  const std::string second = spool.nextname(1, tmp2);
+  EXPECT_GT(number(second), n + 2);
+  // Stored under the name given; a name taken meanwhile is not overwritten.
+  spit(dospath(tmp1), "mine");
+  EXPECT_TRUE(spool.store(tmp1, first));
+  EXPECT_EQ(slurp(dospath(first)), "mine");
+  spit(dospathnew(second), "taken meanwhile");
+  spit(dospath(tmp2), "mine too");
+  EXPECT_FALSE(spool.store(tmp2, second));
+  EXPECT_EQ(slurp(dospath(second)), "taken meanwhile");
+  for (const std::string& f : foreign) EXPECT_EQ(slurp(dir + f), "foreign " + f);
+  EXPECT_EQ(slurp(dir + "3.mail"), "there before");
 }
 
 // --- IMAP ---

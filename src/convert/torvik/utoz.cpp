@@ -217,6 +217,9 @@ void TTORVIK::utoz()
   std::error_code ec;
   const auto destpath = std::filesystem::weakly_canonical(dospath(dest), ec);
   const auto workpath = std::filesystem::weakly_canonical(dospath(work), ec);
+  // The input directory is resolved once: an input file is the buffer
+  // only by its name there, or as a link to it.
+  const auto dirpath = std::filesystem::weakly_canonical(dospath(dir.empty() ? "." : dir), ec);
   struct Cleanup {
     DosFile& f;
     std::string work;
@@ -251,7 +254,8 @@ void TTORVIK::utoz()
     fsplit(name, n, fn, ext);
     if (ext == ".BAK" || ext == ".bak" || (name.size() >= 4 && locase(name.substr(name.size() - 4)) == ".out"))
       continue;
-    const auto filepath = std::filesystem::weakly_canonical(dospath(file), ec);
+    auto filepath = dirpath / name;
+    if (std::filesystem::is_symlink(filepath, ec)) filepath = std::filesystem::weakly_canonical(filepath, ec);
     if (filepath == destpath || filepath == workpath) continue;
     std::string datafile;  // the data file of an execute file, once named
     try {
