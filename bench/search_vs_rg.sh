@@ -114,7 +114,7 @@ row() {
     "$(col 1)" "$(col 2)" "$(col 3)" "$(col 4)" "$(col 5)" "$(col 6)" "$(ratio 1 3)" "$(ratio 2 4)" "$(ratio 1 5)" "$f_rg" "$f_grep"
 }
 search() {
-  export DUNRIK_SEARCH_HOME="$work/home" DUNRIK_SEARCH_TEXT="$1" DUNRIK_SEARCH_OPTS="$2"
+  export DUNRIK_SEARCH_HOME="$work/home" DUNRIK_SEARCH_TEXT="$2" DUNRIK_SEARCH_OPTS="$3"
   row "$@"
 }
 search "one word" zephyrine i "rg -c -i -F zephyrine $work/texts --include-zero" "grep -rciF zephyrine $work/texts"
