@@ -28,10 +28,19 @@ if [ -z "${DUNRIK_BENCH_BIN:-}" ]; then
   cmake --build "$build" --target dunrik_bench -j3 >/dev/null
 fi
 
-work=$(mktemp -d /tmp/dunrik_search_bench.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+# DUNRIK_SEARCH_WORK: a directory kept between runs (the texts and the
+# filled program directory are made once, e.g. for a run before and one
+# after a change).
+if [ -n "${DUNRIK_SEARCH_WORK:-}" ]; then
+  work=$DUNRIK_SEARCH_WORK
+  mkdir -p "$work"
+else
+  work=$(mktemp -d /tmp/dunrik_search_bench.XXXXXX)
+  trap 'rm -rf "$work"' EXIT
+fi
+if [ ! -f "$work/generated" ]; then
+rm -rf "$work/texts" "$work/home"
 mkdir -p "$work/texts" "$work/home"
-
 python3 - "$count" "$size" "$work/base.zer" "$work/texts" <<'PY'
 import os, random, sys
 count, size, zer, texts = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3], sys.argv[4]
@@ -58,39 +67,58 @@ with open(zer, "wb") as z:
         with open(os.path.join(texts, f"{n}.txt"), "wb") as t:
             t.write(body)
 PY
-echo "generated $count messages, $(du -sh "$work/texts" | cut -f1) of texts"
-(cd "$work" && DUNRIK_FILL_HOME="$work/home" DUNRIK_FILL_BUFFER="$work/base.zer" \
-  "$bench" --benchmark_filter='BM_FillProgramDirectory' >/dev/null)
-rm -f "$work/base.zer"
-sync
+touch "$work/generated"
+fi
+if [ ! -f "$work/filled" ]; then
+  (cd "$work" && DUNRIK_FILL_HOME="$work/home" DUNRIK_FILL_BUFFER="$work/base.zer" \
+    "$bench" --benchmark_filter='BM_FillProgramDirectory' >/dev/null)
+  rm -f "$work/base.zer"
+  touch "$work/filled"
+  sync
+fi
+echo "$(find "$work/texts" -type f | wc -l) messages, $(du -sh "$work/texts" | cut -f1) of texts"
 
-secs() { local t0 t1; t0=$(date +%s%N); "$@" > "$work/out" 2>/dev/null || true; t1=$(date +%s%N); awk -v a="$t0" -v b="$t1" 'BEGIN { print (b - a) / 1e9 }'; }
+# Wall and CPU seconds of one command: "wall cpu".
+secs() { /usr/bin/time -f '%e %U %S' -o "$work/time" "$@" > "$work/out" 2>/dev/null || true; awk '{ print $1, $2 + $3 }' "$work/time"; }
 ours() {
   DUNRIK_SEARCH_HOME="$work/home" DUNRIK_SEARCH_TEXT="$1" DUNRIK_SEARCH_OPTS="$2" \
     "$bench" --benchmark_filter='BM_SearchFullText' --benchmark_format=json > "$work/ours.json"
-  python3 -c 'import json,sys; b=json.load(open(sys.argv[1]))["benchmarks"][0]; print(b["real_time"]/1000, int(b["found"]))' "$work/ours.json"
+  python3 -c 'import json,sys; b=json.load(open(sys.argv[1]))["benchmarks"][0]; print(int(b["found"]))' "$work/ours.json"
 }
 hits() { grep -vc ':0$' "$work/out" || true; }
 three() { rg -l -i -F quokkamatic "$work/texts" | xargs -r rg -l -i -F brontolux | xargs -r rg -c -i -F wombatique; }
 three_grep() { grep -rliF quokkamatic "$work/texts" | xargs -r grep -liF brontolux | xargs -r grep -ciF wombatique; }
+export -f three three_grep
+export work
 
 ours zzzzzz i > /dev/null  # the message base into the page cache, as the texts below
-printf '%-22s %10s %8s %10s %8s %10s %8s %7s\n' search ours found rg found grep found ours/rg
+rounds=${ROUNDS:-5}
+median() { sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+printf '%-20s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s\n' search found wall cpu rg-wall rg-cpu grep-wall grep-cpu \
+  "w/rg" "cpu/rg" "w/grep"
 row() {
-  local name=$1 text=$2 opts=$3; shift 3
+  local name=$1 text=$2 opts=$3 rgcmd=$4 grepcmd=$5 r f_ours f_rg f_grep
   # warm the page cache for every contender alike
   find "$work/texts" -type f -exec cat {} + > /dev/null
-  read -r t_ours f_ours < <(ours "$text" "$opts")
-  local t_rg f_rg t_grep f_grep
-  t_rg=$(secs "$1"); f_rg=$(hits)
-  t_grep=$(secs "$2"); f_grep=$(hits)
-  printf '%-22s %10.2f %8d %10.2f %8d %10.2f %8d %7.2f\n' "$name" "$t_ours" "$f_ours" "$t_rg" "$f_rg" "$t_grep" "$f_grep" \
-    "$(awk -v a="$t_ours" -v b="$t_rg" 'BEGIN { print a / b }')"
+  : > "$work/rows"
+  for r in $(seq "$rounds"); do
+    read -r ow oc < <(secs "$bench" --benchmark_filter='BM_SearchFullText' --benchmark_format=json)
+    f_ours=$(python3 -c 'import json,sys; print(int(json.load(open(sys.argv[1]))["benchmarks"][0]["found"]))' "$work/out")
+    read -r rw rc < <(secs bash -c "$rgcmd"); f_rg=$(hits)
+    read -r gw gc < <(secs bash -c "$grepcmd"); f_grep=$(hits)
+    echo "$ow $oc $rw $rc $gw $gc" >> "$work/rows"
+  done
+  col() { awk -v c="$1" '{ print $c }' "$work/rows" | median; }
+  ratio() { awk -v a="$1" -v b="$2" '{ print $a / ($b > 0 ? $b : 0.001) }' "$work/rows" | median; }
+  printf '%-20s %7s %7.2f %7.2f %7.2f %7.2f %7.2f %7.2f %7.2f %7.2f %7.2f   (found: rg %s, grep %s)\n' "$name" "$f_ours" \
+    "$(col 1)" "$(col 2)" "$(col 3)" "$(col 4)" "$(col 5)" "$(col 6)" "$(ratio 1 3)" "$(ratio 2 4)" "$(ratio 1 5)" "$f_rg" "$f_grep"
 }
-word_rg() { rg -c -i -F zephyrine "$work/texts" --include-zero; }
-word_grep() { grep -rciF zephyrine "$work/texts"; }
-regex_rg() { rg -c -i 'zephyr[a-z]+ no [0-9]*7\b' "$work/texts" --include-zero; }
-regex_grep() { grep -rciE 'zephyr[a-z]+ no [0-9]*7\b' "$work/texts"; }
-row "one word" zephyrine i word_rg word_grep
-row "three words (AND)" "quokkamatic brontolux wombatique" ai three three_grep
-row "regular expression" 'zephyr[a-z]+ no [0-9]*7\b' ri regex_rg regex_grep
+search() {
+  export DUNRIK_SEARCH_HOME="$work/home" DUNRIK_SEARCH_TEXT="$2" DUNRIK_SEARCH_OPTS="$3"
+  row "$@"
+}
+search "one word" zephyrine i "rg -c -i -F zephyrine $work/texts --include-zero" "grep -rciF zephyrine $work/texts"
+search "three words (AND)" "quokkamatic brontolux wombatique" ai three three_grep
+search "regular expression" 'zephyr[a-z]+ no [0-9]*7\b' ri \
+  "rg -c -i 'zephyr[a-z]+ no [0-9]*7\\b' $work/texts --include-zero" "grep -rciE 'zephyr[a-z]+ no [0-9]*7\\b' $work/texts"
+echo "$(date -u '+%Y-%m-%d %H:%M UTC'), load $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"

@@ -1,6 +1,7 @@
 #include "browser/search.h"
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -124,25 +125,48 @@ struct SearchRun {
   bool regex = false, check4date = false, holdmarked = false;
   uint8_t andmask = 0, ormask = 0;
   std::string betr, user, fidoempf;  // prepared header texts of the full form
-  std::vector<char> buf = std::vector<char>(kTextWindow);
-  std::vector<char> raw;            // the window of the message read last
+  StoreWindows store;
+  std::string_view raw;             // the window of the message read last
   int32_t rawrec = -1;
-  SearchRegex rx;
+  std::vector<TermMatcher> terms = std::vector<TermMatcher>(kMaxTerms);
+  std::array<bool, kMaxTerms> termset{};  // terms[j] holds term j of pat
+  std::vector<char> scratch;
+  SearchRegex rx;                   // the check of every term before the walk
+  std::array<SearchRegex, kMaxTerms> rxs;
   bool rxfailed = false;
   bool deleted = false;             // the test deleted the record (the walk is on the next)
   int px = 0, py = 0;               // the progress line
   bool shownote = true;
   bool polling = true;              // Esc is polled during the walk
+  SearchCounts shown{-1, -1};       // the figures on the progress line
+  uint32_t ticks = 0;
+  std::chrono::steady_clock::time_point nextpoll{};
 };
 
-void progress(const SearchRun& r)
+// The progress line, drawn when its figures changed.
+void progress(SearchRun& r)
 {
   if (r.px <= 0) return;
+  if (searchcounts.tested == r.shown.tested && searchcounts.found == r.shown.found) return;
+  r.shown = searchcounts;
   mausaus();
   attrtxt(col.coldiahigh);
   mwrt(r.px + 6, r.py, strsn(searchcounts.tested, 7));
   mwrt(r.px + 23, r.py, strsn(searchcounts.found, 5));
   mausan();
+}
+
+// Every 64 ms during a walk: the progress line, and a look at the
+// keyboard for Esc (which flushes the screen). The clock is read every 16
+// messages.
+void pollbreak(SearchRun& r, bool& brk)
+{
+  if ((++r.ticks & 15) != 0) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now < r.nextpoll) return;
+  r.nextpoll = now + std::chrono::milliseconds(64);
+  progress(r);
+  if (r.polling) testbrk(brk);
 }
 
 // The window of the current message the full-text test looks at, read
@@ -169,39 +193,36 @@ bool readwindow(SearchRun& r)
   if (o < 0) return false;
   w = std::min<int32_t>(w - o, static_cast<int32_t>(kTextWindow));
   if (w < 0) return false;
-  r.raw.resize(static_cast<std::size_t>(w));
-  if (w > 0) xmemread(o, w, r.raw.data());
-  r.raw.resize(static_cast<std::size_t>(std::max(w, 0)));
+  r.raw = r.store.window(o, w);
   r.rawrec = rec;
   return true;
 }
 
-bool intext(SearchRun& r, const std::string& key)
+// Term j of pat in the window of the current message.
+bool intext(SearchRun& r, int j)
 {
   if (r.rxfailed || r.deleted) return false;
   if (!readwindow(r)) return false;
+  const auto jj = static_cast<std::size_t>(j);
   if (r.regex) {
-    if (!r.rx.set(key, pat.igcase)) {
+    if (!r.rxs[jj].set(pat.term(j), pat.igcase)) {
       r.rxfailed = true;
       return false;
     }
-    return r.rx.match(r.raw.data(), r.raw.size());
+    return r.rxs[jj].match(r.raw.data(), r.raw.size());
   }
   // A plain key finds nothing in an empty window.
   if (r.raw.empty()) return false;
-  // The test folds its block in place: with one term the window itself,
-  // else a copy, so that the next term sees the message as stored.
-  if (pat.suchanz == 1) {
-    r.rawrec = -1;
-    return windowmatch(r.raw.data(), r.raw.size(), key, pat.igcase, pat.umlaut);
+  if (!r.termset[jj]) {
+    r.terms[jj].set(pat.term(j), pat.igcase, pat.umlaut);
+    r.termset[jj] = true;
   }
-  r.buf.assign(r.raw.begin(), r.raw.end());
-  return windowmatch(r.buf.data(), r.buf.size(), key, pat.igcase, pat.umlaut);
+  return r.terms[jj].match(r.raw.data(), r.raw.size(), r.scratch);
 }
 
 bool volltextcheck(SearchRun& r)
 {
-  return termloop(pat, [&r](const std::string& key) { return intext(r, key); });
+  return termloopat(pat, [&r](int j) { return intext(r, j); });
 }
 
 bool filtersfit(const SearchRun& r)
@@ -298,7 +319,7 @@ bool simplemode(SearchRun& r)
 void testmsg(SearchRun& r)
 {
   r.deleted = false;
-  if (++searchcounts.tested % 30 == 0) progress(r);
+  ++searchcounts.tested;
   const bool hit = r.spez ? fullform(r) : simplemode(r);
   if (hit && !r.deleted) {
     if (static_cast<int>(marked.size()) < maxmark) msgaddmark();
@@ -321,7 +342,7 @@ void testbrett(SearchRun& r, const std::string& code, bool& brk)
   while (!dbeof(mbase) && !brk && !r.rxfailed && dbreadnstr(mbase, mb_brett) == code) {
     testmsg(r);
     if (!r.deleted) dbnext(mbase);
-    if (r.polling) testbrk(brk);
+    pollbreak(r, brk);
   }
 }
 
@@ -331,14 +352,17 @@ void scopewalk(SearchRun& r, bool& brk)
   if (r.bereich <= 2) {
     dbsetindex(mbase, 0);
     dbgotop(mbase);
-    int n = 0;
     while (!dbeof(mbase) && static_cast<int>(marked.size()) < maxmark && !brk && !r.rxfailed) {
-      const std::string code = dbreadnstr(mbase, mb_brett);
-      const char c = code.empty() ? ' ' : code[0];
       r.deleted = false;
-      if (r.bereich == 0 || (r.bereich == 1 && c == 'A') || (r.bereich == 2 && c == 'U')) testmsg(r);
+      bool inscope = r.bereich == 0;
+      if (!inscope) {
+        const std::string code = dbreadnstr(mbase, mb_brett);
+        const char c = code.empty() ? ' ' : code[0];
+        inscope = (r.bereich == 1 && c == 'A') || (r.bereich == 2 && c == 'U');
+      }
+      if (inscope) testmsg(r);
       if (!r.deleted) dbnext(mbase);
-      if (++n % 50 == 0 && r.polling) testbrk(brk);
+      pollbreak(r, brk);
     }
   } else {
     dbsetindex(mbase, 1);
@@ -381,7 +405,7 @@ void filterfound(SearchRun& r, bool& brk)
     if (dbdeleted(mbase, saved[i].recno)) continue;
     dbgo(mbase, saved[i].recno);
     testmsg(r);
-    testbrk(brk);
+    pollbreak(r, brk);
   }
   // What a break leaves untested stays in the list.
   if (i < saved.size()) msgaddmarks(std::vector<markrec>(saved.begin() + static_cast<std::ptrdiff_t>(i), saved.end()));

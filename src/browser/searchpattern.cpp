@@ -3,8 +3,13 @@
 
 #include <pcre2.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/strings.h"
 #include "msgbase/subjects.h"
@@ -102,16 +107,7 @@ void check_seekmode(SearchPattern& p, std::string_view opts)
 
 bool termloop(const SearchPattern& p, const std::function<bool(const std::string&)>& test)
 {
-  if (p.suchanz <= 0) return false;
-  int j = 0;
-  bool f = false, fnot = false;
-  do {
-    f = test(p.term(j));
-    fnot = f && p.seeknot[j];
-    if (p.suchand && !f && p.seeknot[j]) f = true;
-    ++j;
-  } while (j < p.suchanz && f == p.suchand && !fnot);
-  return fnot ? false : f;
+  return termloopat(p, [&](int j) { return test(p.term(j)); });
 }
 
 bool fieldmatch(const SearchPattern& p, const std::string& text)
@@ -204,30 +200,189 @@ bool needstxtseek(const std::string& key, bool umlaut)
   return false;
 }
 
-bool seekonce(char* buf, std::size_t size, const std::string& key, bool igcase, bool umlaut, bool slow)
-{
-  if (size == 0) return false;
-  if (slow) {
-    txtseekkey = key;
-    return txtseek(buf, size, igcase, umlaut);
+// How often a byte turns up in message text, roughly: the scan keys on
+// the rarest bytes of the key.
+constexpr std::array<uint16_t, 256> kFrequency = [] {
+  std::array<uint16_t, 256> f{};
+  for (auto& v : f) v = 2;
+  const char* letters = "etaoinsrhldcumfpgwybvkxjqz";
+  const uint16_t common[] = {130, 75, 75, 60, 80, 90, 75, 70, 45, 40, 45, 30, 40,
+                             25,  20, 17, 25, 18, 15, 18, 10, 12, 2,  3,  1,  8};
+  for (int i = 0; i < 26; ++i) {
+    f[static_cast<std::size_t>(letters[i])] = common[i];
+    f[static_cast<std::size_t>(letters[i] - 'a' + 'A')] = static_cast<uint16_t>(common[i] / 8 + 1);
   }
-  if (igcase || umlaut) txtfold(buf, size);
-  const std::string_view k = std::string_view(key).substr(0, 255);
-  return memmem(buf, size, k.data(), k.size()) != nullptr;
+  for (int c = '0'; c <= '9'; ++c) f[static_cast<std::size_t>(c)] = 10;
+  for (const char c : {'.', ',', '-', '\r', '\n'}) f[static_cast<std::size_t>(c)] = 30;
+  f[' '] = 200;
+  return f;
+}();
+
+constexpr std::size_t kMaxSet = 4;  // bytes of one key position the vector scan compares
+
+// The positions of all 16 starts p..p+15 whose bytes at i1 and i2 can
+// be the key's there, as bits.
+#if defined(__SSE2__)
+template <int N>
+inline unsigned candidates(const uint8_t* a, const uint8_t* b, const __m128i* s1, const __m128i* s2)
+{
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+  const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+  __m128i m1 = _mm_cmpeq_epi8(x, s1[0]), m2 = _mm_cmpeq_epi8(y, s2[0]);
+  for (int k = 1; k < N; ++k) {
+    m1 = _mm_or_si128(m1, _mm_cmpeq_epi8(x, s1[k]));
+    m2 = _mm_or_si128(m2, _mm_cmpeq_epi8(y, s2[k]));
+  }
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(m1, m2)));
 }
+#endif
 
 }  // namespace
 
+void TermMatcher::Finder::prepare(const std::string& key)
+{
+  if (key.empty()) return;
+  // Each position's bytes, and how common they are together.
+  auto rarity = [&](std::size_t i, std::size_t& count) {
+    uint32_t sum = 0;
+    count = 0;
+    for (int b = 0; b < 256; ++b)
+      if (map[static_cast<std::size_t>(b)] == static_cast<uint8_t>(key[i])) {
+        sum += kFrequency[static_cast<std::size_t>(b)];
+        ++count;
+      }
+    // Positions the vector scan cannot take come last.
+    return count == 0 ? 0u : count > kMaxSet ? 1000000u + sum : sum;
+  };
+  uint32_t best1 = UINT32_MAX, best2 = UINT32_MAX;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    std::size_t count = 0;
+    const uint32_t r = rarity(i, count);
+    if (r < best1) {
+      best2 = best1;
+      i2 = i1;
+      best1 = r;
+      i1 = i;
+    } else if (r < best2) {
+      best2 = r;
+      i2 = i;
+    }
+  }
+  if (key.size() == 1) i2 = i1;
+  auto fill = [&](std::size_t i, std::array<bool, 256>& in, std::array<uint8_t, 4>& set, int& n) {
+    n = 0;
+    for (int b = 0; b < 256; ++b) {
+      if (map[static_cast<std::size_t>(b)] != static_cast<uint8_t>(key[i])) continue;
+      in[static_cast<std::size_t>(b)] = true;
+      if (n < static_cast<int>(kMaxSet)) set[static_cast<std::size_t>(n)] = static_cast<uint8_t>(b);
+      ++n;
+    }
+  };
+  fill(i1, first, firstset, nfirst);
+  fill(i2, second, secondset, nsecond);
+}
+
+bool TermMatcher::Finder::verify(const uint8_t* t, const std::string& key) const
+{
+  for (std::size_t k = 0; k < key.size(); ++k)
+    if (map[t[k]] != static_cast<uint8_t>(key[k])) return false;
+  return true;
+}
+
+bool TermMatcher::Finder::find(const uint8_t* t, std::size_t n, const std::string& key) const
+{
+  // An empty key is in every block that has a byte.
+  if (key.empty()) return n > 0;
+  if (n < key.size() || nfirst == 0 || nsecond == 0) return false;
+  const std::size_t starts = n - key.size() + 1;
+  std::size_t p = 0;
+#if defined(__SSE2__)
+  if (nfirst <= static_cast<int>(kMaxSet) && nsecond <= static_cast<int>(kMaxSet)) {
+    // The sets padded with their first byte to the width of the scan.
+    const int width = std::max(nfirst, nsecond) <= 2 ? 2 : 4;
+    __m128i s1[kMaxSet], s2[kMaxSet];
+    for (int k = 0; k < width; ++k) {
+      s1[k] = _mm_set1_epi8(static_cast<char>(firstset[static_cast<std::size_t>(k < nfirst ? k : 0)]));
+      s2[k] = _mm_set1_epi8(static_cast<char>(secondset[static_cast<std::size_t>(k < nsecond ? k : 0)]));
+    }
+    for (; p + 16 <= starts; p += 16) {
+      unsigned bits = width == 2 ? candidates<2>(t + p + i1, t + p + i2, s1, s2)
+                                 : candidates<4>(t + p + i1, t + p + i2, s1, s2);
+      while (bits) {
+        if (verify(t + p + static_cast<std::size_t>(__builtin_ctz(bits)), key)) return true;
+        bits &= bits - 1;
+      }
+    }
+  }
+#endif
+  for (; p < starts; ++p)
+    if (first[t[p + i1]] && second[t[p + i2]] && verify(t + p, key)) return true;
+  return false;
+}
+
+void TermMatcher::set(const std::string& key, bool igcase, bool umlaut)
+{
+  key_ = key.substr(0, 255);
+  igcase_ = igcase;
+  umlaut_ = umlaut;
+  slow_ = needstxtseek(key_, umlaut);
+  // The tables: the folding (when asked for), and the folding of the
+  // folded block converted from ISO-8859-1.
+  std::array<char, 256> fold{}, iso{};
+  for (int b = 0; b < 256; ++b) fold[static_cast<std::size_t>(b)] = static_cast<char>(b);
+  if (igcase || umlaut) txtfold(fold.data(), fold.size());
+  iso = fold;
+  iso1toibm(iso.data(), iso.size());
+  for (std::size_t b = 0; b < 256; ++b) {
+    plain_.map[b] = static_cast<uint8_t>(fold[b]);
+    iso_.map[b] = static_cast<uint8_t>(fold[static_cast<uint8_t>(iso[b])]);
+    high_[b] = static_cast<uint8_t>(fold[b]) >= 0x80;
+  }
+  plain_ = Finder{plain_.map};
+  iso_ = Finder{iso_.map};
+  plain_.prepare(key_);
+  iso_.prepare(key_);
+}
+
+bool TermMatcher::match(const char* data, std::size_t size, std::vector<char>& scratch) const
+{
+  if (size == 0) return false;
+  const auto* t = reinterpret_cast<const uint8_t*>(data);
+  if (slow_) {
+    // txtseek folds the block itself: a copy of it, and for the second
+    // look the copy folded and converted.
+    txtseekkey = key_;
+    scratch.assign(data, data + size);
+    if (txtseek(scratch.data(), size, igcase_, umlaut_)) return true;
+    bool high = false;
+    for (std::size_t i = 0; i < size && !high; ++i) high = static_cast<uint8_t>(scratch[i]) >= 0x80;
+    if (!high) return false;
+    iso1toibm(scratch.data(), size);
+    return txtseek(scratch.data(), size, igcase_, umlaut_);
+  }
+  if (plain_.find(t, size, key_)) return true;
+  // Without a folded byte above 7Fh the converted block is the same.
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= size; i += 16) {
+    unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i))));
+    while (bits) {
+      if (high_[t[i + static_cast<std::size_t>(__builtin_ctz(bits))]]) return iso_.find(t, size, key_);
+      bits &= bits - 1;
+    }
+  }
+#endif
+  for (; i < size; ++i)
+    if (high_[t[i]]) return iso_.find(t, size, key_);
+  return false;
+}
+
 bool windowmatch(char* buf, std::size_t size, const std::string& key, bool igcase, bool umlaut)
 {
-  const bool slow = needstxtseek(key, umlaut);
-  if (seekonce(buf, size, key, igcase, umlaut, slow)) return true;
-  // Without bytes above 7Fh the converted block is the same.
-  bool high = false;
-  for (std::size_t i = 0; i < size && !high; ++i) high = static_cast<unsigned char>(buf[i]) >= 0x80;
-  if (!high) return false;
-  iso1toibm(buf, size);
-  return seekonce(buf, size, key, igcase, umlaut, slow);
+  TermMatcher m;
+  m.set(key, igcase, umlaut);
+  std::vector<char> scratch;
+  return m.match(buf, size, scratch);
 }
 
 }  // namespace dunrik

@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dunrik {
 
@@ -53,6 +54,21 @@ void check_seekmode(SearchPattern& p, std::string_view opts);
 // negated one, in OR mode one plain term suffices unless a negated one
 // occurs. No terms: false.
 bool termloop(const SearchPattern& p, const std::function<bool(const std::string&)>& test);
+// The same by term number: test(j) for term j.
+template <class Test>
+bool termloopat(const SearchPattern& p, Test&& test)
+{
+  if (p.suchanz <= 0) return false;
+  int j = 0;
+  bool f = false, fnot = false;
+  do {
+    f = test(j);
+    fnot = f && p.seeknot[static_cast<std::size_t>(j)];
+    if (p.suchand && !f && p.seeknot[static_cast<std::size_t>(j)]) f = true;
+    ++j;
+  } while (j < p.suchanz && f == p.suchand && !fnot);
+  return fnot ? false : f;
+}
 
 // The term loop with the substring test on an already prepared text.
 bool fieldmatch(const SearchPattern& p, const std::string& text);
@@ -88,10 +104,41 @@ class SearchRegex {
   void* data_ = nullptr;
 };
 
-// Whether key occurs in the size bytes at buf (plain search with "?" and
-// "*", folded as igcase and umlaut say; the block is changed in place).
-// When nothing is found, the block taken as ISO-8859-1 is converted to
-// code page 437 and searched once more.
+// The plain test of one term in blocks of message text, prepared once for
+// a whole search: the key occurs in the block folded as igcase and umlaut
+// say (with "?" and "*" as txtseek takes them); when it does not and the
+// folded block holds bytes above 7Fh, the block taken as ISO-8859-1 is
+// converted to code page 437, folded again and searched once more. The
+// folding and the conversion are byte tables applied while comparing, so
+// the block itself is never changed; the scan looks for the two rarest
+// bytes of the key at once and compares the rest only where both fit.
+class TermMatcher {
+ public:
+  void set(const std::string& key, bool igcase, bool umlaut);
+  // Whether the term occurs in the size bytes at data. scratch is only
+  // used by the wildcard and spelt-umlaut form, which folds a copy.
+  bool match(const char* data, std::size_t size, std::vector<char>& scratch) const;
+
+ private:
+  // One look at the block through a byte table.
+  struct Finder {
+    std::array<uint8_t, 256> map{};
+    std::array<bool, 256> first{}, second{};  // bytes that map to key[i1], key[i2]
+    std::array<uint8_t, 4> firstset{}, secondset{};
+    int nfirst = 0, nsecond = 0;
+    std::size_t i1 = 0, i2 = 0;
+    void prepare(const std::string& key);
+    bool find(const uint8_t* t, std::size_t n, const std::string& key) const;
+    bool verify(const uint8_t* t, const std::string& key) const;
+  };
+  std::string key_;
+  bool igcase_ = false, umlaut_ = false, slow_ = false;
+  std::array<bool, 256> high_{};  // bytes whose folded form is above 7Fh
+  Finder plain_, iso_;
+};
+
+// Whether key occurs in the size bytes at buf, as TermMatcher tests it
+// (the block is left as it is).
 bool windowmatch(char* buf, std::size_t size, const std::string& key, bool igcase, bool umlaut);
 
 }  // namespace dunrik

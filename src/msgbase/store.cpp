@@ -1,6 +1,10 @@
 #include "msgbase/store.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <optional>
@@ -326,6 +330,75 @@ void xmemread(int32_t ofs, int32_t& size, void* data)
   } else {
     std::fill(out, out + size, 0);
   }
+}
+
+struct StoreWindows::Store {
+  int fd = -1;
+  bool tried = false;      // the open was tried (a failure is not retried)
+  int64_t start = 0;       // file offset of the block
+  std::size_t len = 0;     // bytes in the block
+  bool ateof = false;      // the block ends at the end of the file
+  std::vector<char> buf;
+};
+
+namespace {
+
+constexpr std::size_t kSmallBlock = 65536;
+constexpr std::size_t kLargeBlock = 1 << 20;
+
+}  // namespace
+
+StoreWindows::StoreWindows() : stores_(ablagen) {}
+
+StoreWindows::~StoreWindows()
+{
+  for (Store& st : stores_)
+    if (st.fd >= 0) ::close(st.fd);
+}
+
+std::string_view StoreWindows::window(int32_t ofs, int32_t size)
+{
+  if (size <= 0) return {};
+  if (dbreadintn(mbase, mb_msgsize) <= ofs) {
+    if (zeros_.size() < static_cast<std::size_t>(size)) zeros_.assign(static_cast<std::size_t>(size), '\0');
+    return {zeros_.data(), static_cast<std::size_t>(size)};
+  }
+  const int32_t nr = dbreadintn(mbase, mb_ablage);
+  if (nr < 0 || nr >= ablagen) return {};
+  Store& st = stores_[static_cast<std::size_t>(nr)];
+  if (!st.tried) {
+    st.tried = true;
+    st.fd = ::open(dospath(storename(nr)).c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  if (st.fd < 0) return {};
+  const int64_t pos = int64_t{dbreadintn(mbase, mb_adresse)} + ofs;
+  const auto n = static_cast<std::size_t>(size);
+  const int64_t end = st.start + static_cast<int64_t>(st.len);
+  if (pos < 0) return {};
+  if (st.len > 0 && pos >= st.start && (pos + static_cast<int64_t>(n) <= end || (st.ateof && pos <= end))) {
+    const auto off = static_cast<std::size_t>(pos - st.start);
+    return {st.buf.data() + off, std::min(n, st.len - off)};
+  }
+  // Forward from the block read last: the walk goes through the store in order.
+  const bool onward = st.len > 0 && pos >= st.start && pos <= end + static_cast<int64_t>(kLargeBlock);
+  const std::size_t want = std::max(onward ? kLargeBlock : kSmallBlock, n);
+  if (st.buf.size() < want) st.buf.resize(want);
+  std::size_t got = 0;
+  while (got < want) {
+    const ssize_t r = ::pread(st.fd, st.buf.data() + got, want - got, static_cast<off_t>(pos) + static_cast<off_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {
+      debuglog("dw3", "StoreWindows: read error " + strs(errno), 2);
+      st.len = 0;
+      return {};
+    }
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  st.start = pos;
+  st.len = got;
+  st.ateof = got < want;
+  return {st.buf.data(), std::min(n, got)};
 }
 
 bool xwrite(const std::string& fn)

@@ -12,6 +12,8 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "msgformat/header.h"
 
@@ -51,6 +53,29 @@ bool xread(const std::string& fn, bool append);
 // At most size bytes of the message from byte ofs into data; size returns
 // the count. Nothing left behind ofs: size zero bytes.
 void xmemread(int32_t ofs, int32_t& size, void* data);
+
+// The windows of many messages read one after the other, as a walk over
+// MSGS needs them: each store is read in large blocks, so that messages
+// stored in the order they are visited cost one read per block, not a
+// seek and a read each. A jump elsewhere reads a small block; blocks grow
+// again while the walk goes on forward. Nothing is allocated per message.
+// The stores must not be written while a reader is in use.
+class StoreWindows {
+ public:
+  StoreWindows();
+  ~StoreWindows();
+  StoreWindows(const StoreWindows&) = delete;
+  StoreWindows& operator=(const StoreWindows&) = delete;
+
+  // The bytes xmemread(ofs, size) gives for the current message of mbase,
+  // as a view valid until the next call.
+  std::string_view window(int32_t ofs, int32_t size);
+
+ private:
+  struct Store;
+  std::vector<Store> stores_;
+  std::vector<char> zeros_;
+};
 
 // Makes the contents of file fn the message's new stored text and updates
 // Adresse and MsgSize. The new text is written behind the store's end and

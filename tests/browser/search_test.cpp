@@ -234,6 +234,64 @@ TEST_F(SearchTest, TextWindowIsTheFirst64KBOrTheHeader)
   }
 }
 
+TEST_F(SearchTest, LongStoreUmlautsCharsetsAndDeletedRecords)
+{
+  // Three hundred messages of 3 to 9 KB, about 1.8 MB of store: the walk
+  // reads it in blocks of up to 1 MB. Every fifth message holds a key
+  // word at its first byte, its last bytes or in between; the count must
+  // be grep's over the same texts.
+  std::string b;
+  uint32_t seed = 4711;
+  auto rnd = [&seed](uint32_t n) { return (seed = seed * 1103515245u + 12345u) / 65536u % n; };
+  for (int n = 0; n < 300; ++n) {
+    std::string body;
+    const uint32_t size = 3000 + rnd(6000);
+    while (body.size() < size) body += "filler text line " + std::to_string(rnd(100000)) + "\r\n";
+    if (n % 5 == 0) {
+      const std::string word = n % 2 ? "BoundaryWord" : "boundaryword";
+      switch (n % 3) {
+        case 0: body.insert(0, word); break;
+        case 1: body += word; break;
+        default: body.insert(rnd(static_cast<uint32_t>(body.size())), " " + word + " ");
+      }
+    }
+    const std::string id = "long" + std::to_string(n) + "@example.org";
+    b += zconnect({"/LONGSTORE", id, "Long " + std::to_string(n), "20261201120000", id, "", body});
+  }
+  // Umlauts in code page 437 and in ISO-8859-1, spelt out, and without.
+  for (const char* body : {"Herr M\x81ller\r\n", "Herr M\xfcller\r\n", "Herr Mueller\r\n", "Herr MULLER\r\n"})
+    b += zconnect({"/UMLAUTS", "u@example.org", "Umlaut", "20261201120000", "", "", body});
+  const std::string fn = dir + "/LONGSTORE.ZER";
+  std::ofstream(fn, std::ios::binary) << b;
+  ASSERT_TRUE(puffereinlesen(fn, "", true, false, false, 0));
+
+  const std::string d = exportbodies();
+  EXPECT_EQ(fulltextsearch("boundaryword", "i"), shellcount("grep -rciF boundaryword " + d + " | grep -vc ':0$'"));
+  EXPECT_EQ(fulltextsearch("BoundaryWord", ""), shellcount("grep -rcF BoundaryWord " + d + " | grep -vc ':0$'"));
+  EXPECT_EQ(fulltextsearch("boundaryword", "i"), 60);
+  const struct {
+    const char* text;
+    const char* opts;
+    int found;
+  } umlauts[] = {
+      {"m\x81ller", "i", 2},  // ü and Ü alike; the ISO text on the second look
+      {"mueller", "u", 3},     // and the spelt form
+      {"M\x81ller", "", 2},
+      {"MULLER", "", 1},
+  };
+  for (const auto& c : umlauts) EXPECT_EQ(fulltextsearch(c.text, c.opts), c.found) << c.text << " / " << c.opts;
+
+  // A record without a stored size is deleted by the walk, which goes on
+  // with the next one.
+  ASSERT_EQ(fulltextsearch("boundaryword", "i"), 60);
+  const int32_t gone = marked.front().recno;
+  dbgo(mbase, gone);
+  dbwritenint(mbase, mb_msgsize, 0);
+  EXPECT_EQ(fulltextsearch("boundaryword", "i"), 59);
+  EXPECT_TRUE(dbdeleted(mbase, gone));
+  EXPECT_EQ(fulltextsearch("boundaryword", "i"), 59);
+}
+
 TEST_F(SearchTest, FoundListFilterKeepsMatchesOrRestores)
 {
   ASSERT_TRUE(run("Betreff", "talk", "au"));

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
+
+#include "base/strings.h"
+#include "msgbase/subjects.h"
 
 namespace dunrik {
 namespace {
@@ -148,6 +152,57 @@ TEST(SearchPattern, PlainWindowTest)
     std::string buf = c.text;
     EXPECT_EQ(windowmatch(buf.data(), buf.size(), c.key, c.igcase, c.umlaut), c.match) << c.key << " / " << c.text;
   }
+}
+
+// The test as a plain reading of its rule: the block folded, searched,
+// and when that fails and the folded block holds bytes above 7Fh,
+// converted from ISO-8859-1, folded and searched again.
+bool foldandfind(std::string block, const std::string& key, bool igcase)
+{
+  auto fold = [igcase](std::string& b) {
+    if (igcase) txtfold(b.data(), b.size());
+  };
+  fold(block);
+  if (!block.empty() && block.find(key) != std::string::npos) return true;
+  if (std::none_of(block.begin(), block.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+    return false;
+  iso1toibm(block.data(), block.size());
+  fold(block);
+  return block.find(key) != std::string::npos;
+}
+
+TEST(SearchPattern, TermMatcherAgreesWithFoldingTheWholeBlock)
+{
+  // Words with umlauts in code page 437 and in ISO-8859-1, accents, and
+  // letters in both cases; keys taken from the texts, so that hits sit
+  // at every offset of the vector scan, at the block's start and end.
+  const char* words[] = {"m\x81ller", "M\xfcller", "Stra\xe1" "e", "caf\x82", "CAF\xc9", "\x8e" "rger", "\xc4" "rger",
+                         "zebra",     "ZEBRA",      "e",         "ee",      "x",       "Quark", "kw\xe9"};
+  uint32_t seed = 99;
+  auto rnd = [&seed](uint32_t n) { return (seed = seed * 1103515245u + 12345u) / 65536u % n; };
+  std::vector<char> scratch;
+  int hits = 0, misses = 0;
+  for (int n = 0; n < 1500; ++n) {
+    std::string text;
+    const uint32_t count = rnd(12);
+    for (uint32_t w = 0; w < count; ++w) text += std::string(words[rnd(std::size(words))]) + (rnd(3) ? " " : "");
+    std::string key = words[rnd(std::size(words))];
+    if (rnd(2) && !text.empty()) {
+      const std::size_t a = rnd(static_cast<uint32_t>(text.size()));
+      key = text.substr(a, 1 + rnd(8));
+    }
+    for (const bool igcase : {false, true}) {
+      std::string k = key;
+      preparetext(k, igcase, false);
+      TermMatcher m;
+      m.set(k, igcase, false);
+      const bool expect = foldandfind(text, k, igcase);
+      EXPECT_EQ(m.match(text.data(), text.size(), scratch), expect) << "key " << k << " text " << text;
+      (expect ? hits : misses)++;
+    }
+  }
+  EXPECT_GT(hits, 100);
+  EXPECT_GT(misses, 100);
 }
 
 TEST(SearchPattern, RegularExpressionsReachTheLibraryUnchanged)
