@@ -5,6 +5,10 @@
       every #include "folder/..." and #include <folder/...> of a file of
       SRCDIR names its own folder or one its folder links, directly or
       through others;
+  layers_check.py nettypes SRCDIR
+      no file of SRCDIR but the net-type unit (msgformat/nettype.*) compares
+      a net type with a number or a named net-type number: the others ask
+      the unit's predicates;
   layers_check.py symbols READING LIBDIR
       every symbol a library libdunrik_<folder>.a of LIBDIR leaves undefined
       and another of them defines is defined in a library the folder links.
@@ -29,6 +33,63 @@ KNOWN_INCLUDES = """
 
 # folder | symbol (demangled) | folder that defines it
 KNOWN_SYMBOLS = """
+""".split("\n")
+
+# file (below src/) | how many net-type comparisons it still makes
+KNOWN_NETTYPES = """
+app/startchecks.cpp | 3
+browser/autoeditor.cpp | 1
+browser/bulkedit.cpp | 5
+browser/expiry.cpp | 1
+browser/foreignimport.cpp | 5
+browser/linedisplay.cpp | 6
+browser/msgcommands.cpp | 2
+browser/msginfo.cpp | 5
+browser/reader.cpp | 4
+browser/replyhelpers.cpp | 1
+browser/unsentlist.cpp | 1
+browser/userforms.cpp | 2
+browser/writing.cpp | 15
+config/lists/fieldchecks.cpp | 11
+config/lists/firstbox.cpp | 5
+config/lists/unisel.cpp | 5
+config/servers/misctopics.cpp | 10
+config/servers/nettopics.cpp | 15
+config/servers/newserver.cpp | 11
+config/servers/pointtopics.cpp | 10
+config/servers/servereditor.cpp | 2
+config/servers/serverfiles.cpp | 1
+config/servers/serverlists.cpp | 5
+config/servers/servernames.cpp | 7
+convert/torvik/rfc_header_writer.cpp | 5
+msgbase/boards.cpp | 13
+msgbase/boxnettype.cpp | 2
+msgbase/control.cpp | 2
+msgbase/headerview.cpp | 4
+msgbase/import.cpp | 6
+msgbase/initdatabase.cpp | 9
+msgbase/maintenance.cpp | 7
+msgbase/quote.cpp | 5
+msgformat/zconnect_reader.cpp | 1
+msgformat/zconnect_writer.cpp | 8
+netcall/autoexec.cpp | 2
+netcall/ncservices.cpp | 2
+netcall/netcalldriver.cpp | 18
+send/archive.cpp | 1
+send/copygroups.cpp | 1
+send/dosend.cpp | 29
+send/forward.cpp | 15
+send/sendattach.cpp | 4
+send/senddialog.cpp | 14
+send/sendfields.cpp | 5
+send/sendforms.cpp | 1
+send/signature.cpp | 1
+send/unsent.cpp | 1
+services/boardmanager.cpp | 7
+services/boardselect.cpp | 6
+services/mapsmenu.cpp | 2
+services/mausnet.cpp | 4
+services/unsubscribe.cpp | 4
 """.split("\n")
 # ---------------------------------------------------------------------------
 
@@ -113,6 +174,37 @@ def check_includes(links, src):
     return found
 
 
+# A net-type value: a variable or member named for one, or the look-up of
+# a server's or the current message's net type.
+NT_VALUE = (r"(?:\b(?:ntboxnetztyp|mbnetztyp|boxnetztyp)\([^()]*\)"
+            r"|(?:[A-Za-z_]\w*(?:\.|->))*\b(?:nt|ntyp|netztyp|nettyp|mapsnt|beznet|netztype|\w*netztyp\w*|\w+_nt)\b"
+            r"(?:\(\))?)")
+NT_NUMBER = r"(?:\b\d+\b|\bnt_[a-z0-9]+\b)"
+NT_COMPARE = re.compile(rf"{NT_VALUE}\s*(?:==|!=|<=|>=|<(?!<)|>(?!>))\s*{NT_NUMBER}"
+                        rf"|{NT_NUMBER}\s*(?:==|!=|<=|>=|<|>)\s*{NT_VALUE}")
+NT_UNIT = ("msgformat/nettype.h", "msgformat/nettype.cpp")
+
+
+def check_nettypes(src):
+    """Files outside the net-type unit that compare net-type numbers, with
+    how many comparisons each makes."""
+    counts, first = {}, {}
+    for dirpath, _, files in os.walk(src):
+        for f in sorted(files):
+            if not f.endswith((".h", ".cpp", ".inc")):
+                continue
+            p = os.path.join(dirpath, f)
+            rel = os.path.relpath(p, src)
+            if rel in NT_UNIT:
+                continue
+            for n, line in enumerate(open(p, encoding="latin-1"), 1):
+                for m in NT_COMPARE.finditer(line.split("//")[0]):
+                    counts[rel] = counts.get(rel, 0) + 1
+                    first.setdefault(rel, f"{p}:{n}: {m.group(0)}")
+    return {(rel, str(c)): f"{first[rel]}: {c} net-type comparison(s) outside the net-type unit"
+            for rel, c in counts.items()}
+
+
 def nm(lib):
     """The global symbols a static library defines and the ones it needs."""
     out = subprocess.run(["nm", "-g", "-P", lib], capture_output=True, text=True, check=True).stdout
@@ -163,6 +255,8 @@ def check_symbols(links, libdir):
 
 
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "nettypes":
+        sys.exit(1 if report(check_nettypes(sys.argv[2]), known(KNOWN_NETTYPES, 2), "nettypes") else 0)
     if len(sys.argv) != 4 or sys.argv[1] not in ("includes", "symbols"):
         sys.exit(__doc__)
     links = reading(sys.argv[2])

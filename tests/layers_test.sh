@@ -38,4 +38,20 @@ expect_fail "$tmp/src/base/sub/bad.cpp" '#  include "../../msgbase/x.h"' 'base i
 expect_fail "$tmp/src/top/bad.cpp" '#include "platform/x.h"' 'top includes from platform'
 # The build reads the table alike: top links nothing.
 grep -qx 'top: ' "$tmp/reading"
+
+# Net types are compared in the net-type unit only: the tree as it is, then
+# small trees where another file compares one, which must fail.
+python3 "$root/tests/layers_check.py" nettypes "$root/src" > /dev/null
+mkdir -p "$tmp/nt/msgformat" "$tmp/nt/send"
+echo 'bool ntfido(uint8_t nt) { return nt == 30; }' > "$tmp/nt/msgformat/nettype.cpp"
+echo 'bool ok = ntbinary(nt) && nt_count == n;' > "$tmp/nt/send/ok.cpp"
+python3 "$root/tests/layers_check.py" nettypes "$tmp/nt" > /dev/null
+for line in 'if (nt == 30) x();' 'if (hd.netztyp != nt_fido) x();' 'b = ntboxnetztyp(box) >= 40;' \
+            'if (41 == sendstate.netztyp) x();' 'k = r.nt == 2;'; do
+  echo "$line" > "$tmp/nt/send/bad.cpp"
+  if python3 "$root/tests/layers_check.py" nettypes "$tmp/nt" > "$tmp/out"; then
+    echo "layers_test: the net-type comparison $line went unnoticed" >&2; exit 1
+  fi
+  grep -q "outside the net-type unit" "$tmp/out"
+done
 echo "layers: ok"

@@ -21,6 +21,10 @@
 #include "ui/keyloop.h"
 #include "ui/keys.h"
 #include "ui/menu.h"
+#include "ui/menu_entries.h"
+
+#include <stdexcept>
+#include <string>
 
 namespace dunrik {
 
@@ -66,266 +70,83 @@ void unsubscribe(View& v)
   }
 }
 
-// Returns true when the menu is to be opened again after the command.
+// An argument of a table entry with its placeholders filled in.
+std::string menuarg(View& v, const std::string& a, int item, bool longmenu)
+{
+  if (a == "%dm") return arg(static_cast<int>(aktdispmode));
+  if (a == "%rd") return arg(static_cast<int>(v.level().rdmode));
+  if (a == "%long") return arg(longmenu ? 4 : 0);
+  if (a == "%i") return arg(item);
+  if (a.rfind("%i-", 0) == 0) return arg(item - std::stoi(a.substr(3)));
+  return a;
+}
+
+// The commands of the table the browser carries out itself.
+void owncommand(View& v, const std::string& name, const CmdArgs& args)
+{
+  if (name == "quit") {
+    if (asksave()) quit = true;
+  } else if (name == "prog_call") {
+    getfilename = _getfilename;
+    bs.isempty = bs.empty;
+    bs._p = static_cast<uint8_t>(v.p());
+    cmd(v, "prog_call", args);
+  } else if (name == "search") {
+    search(v, std::stoi(args.at(0)), args.at(1));
+  } else if (name == "marklist") {
+    if (marked.empty())
+      boxes::rfehler(415);
+    else
+      v.selcall(kViewMarked);
+  } else if (name == "unmark") {
+    marked.clear();
+    aufbau = true;
+  } else if (name == "automsgs") {
+    v.selcall(kViewAutoMsgs);
+    showmain(0);
+  } else if (name == "unsubscribe") {
+    unsubscribe(v);
+  } else if (name == "fidorequest") {
+    cmd(v, "fidorequest", {"", ""});
+    autocrash = bs.cmdtext;
+  } else if (name == "crashcall") {
+    cmd(v, "netcall", {arg(true), "", arg(false), arg(false), arg(true)});
+    if (autocrash == " alle " || autocrash == "CRASH.TMP") {
+      cmd(v, "autotiming", {arg(autocrash == "CRASH.TMP" ? 1 : 0), arg(false), arg(true), arg(false), "1"});
+      autocrash.clear();
+    }
+  } else if (name == "fidoseekfile") {
+    cmd(v, "fidoseekfile");
+    if (!bs.cmdtext.empty()) cmd(v, "netcall", {arg(true), bs.cmdtext, arg(false), arg(false), arg(true)});
+  } else if (name == "viewkey") {
+    // The menu closes and the view's help or macro list opens.
+    pushkey(keyesc);
+    pushkey(args.at(0) == "F1" ? keyf1 : keyf6);
+  } else {
+    // A name in the table that nothing here carries out.
+    throw std::logic_error("menu entry without its command: own:" + name);
+  }
+}
+
+// Runs the table's entry for item of menu; returns true when the menu is
+// to be opened again after the command.
 bool dispatch(View& v, int menu, int item, bool longmenu)
 {
-  const std::string dm = arg(static_cast<int>(aktdispmode));
-  const std::string rd = arg(static_cast<int>(v.level().rdmode));
-  auto table = [&](std::initializer_list<const char*> names) {
-    // items 1..n of a menu whose commands take no arguments
-    if (item < 1 || item > static_cast<int>(names.size())) return;
-    const char* name = *(names.begin() + item - 1);
-    if (*name) cmd(v, name);
-  };
-  switch (menu) {
-    case 1:
-      if (item == 1) cmd(v, "tamrixinfo");
-      if (item == 5) cmd(v, "terminal", {arg(true)});
-      if (item == 6) cmd(v, "dosshell");
-      if (item == 7) cmd(v, "telnet");
-      if (item == 8 && asksave()) quit = true;
-      break;
-    case 2:
-      if (item == 1) cmd(v, "kalender");
-      if (item == 2) cmd(v, "filearcviewer", {""});
-      if (item >= 5) {
-        getfilename = _getfilename;
-        bs.isempty = bs.empty;
-        bs._p = static_cast<uint8_t>(v.p());
-        cmd(v, "prog_call", {arg(longmenu ? 4 : 0), arg(item - 4)});
-      }
-      break;
-    case 3:
-      if (item == 11) cmd(v, "msgdirect");
-      break;
-    case 4:
-      if (item == 1) cmd(v, "unversandt", {arg(true), arg(true)});
-      if (item == 2) cmd(v, "unversandt", {arg(true), arg(false)});
-      if (item == 3) cmd(v, "unversandt", {arg(false), arg(false)});
-      if (item == 4) cmd(v, "uv_stat");
-      if (item == 5) cmd(v, "zeige_unversandt");
-      break;
-    case 5:
-      switch (item) {
-        case 1: search(v, 414, ""); break;
-        case 2: search(v, 415, "Betreff"); break;
-        case 3: search(v, 416, "Absender"); break;
-        case 4: search(v, 417, "*"); break;
-        case 5: cmd(v, "suchewiedervorlage"); break;
-        case 6:
-          if (marked.empty())
-            boxes::rfehler(415);
-          else
-            v.selcall(kViewMarked);
-          break;
-        case 7:
-          marked.clear();
-          aufbau = true;
-          break;
-        case 8: search(v, 437, "MsgID"); break;
-        default: break;
-      }
-      break;
-    case 6:
-      if (item == 3) cmd(v, "path_config");
-      if (item == 5) cmd(v, "modemconfig");
-      if (item == 6) cmd(v, "druckconfig");
-      if (item == 8) cmd(v, "editfkeys", {"0"});
-      if (item == 9) cmd(v, "cfgsave");
-      return item == 8;
-    case 7:
-      if (item == 1) cmd(v, "reorg_stat", {arg(false), arg(false)});
-      if (item == 2) cmd(v, "packall", {arg(false)});
-      if (item == 3) cmd(v, "breorg", {arg(false), arg(false)});
-      if (item == 4) cmd(v, "breorg", {arg(true), arg(false)});
-      if (item == 5) cmd(v, "breorg", {arg(true), arg(true)});
-      if (item == 6) cmd(v, "dupekill", {arg(false)});
-      if (item == 8) cmd(v, "changepollbox");
-      break;
-    case 9:
-      if (item == 4) cmd(v, "uniedit", {"4"});
-      else if (item == 7) cmd(v, "shell", {"zconfig.exe", "200", "1"});
-      else table({"cfgcolors", "brett_config", "nachrichtenanzeigecfg", "", "menuconfiganzeigezeilen",
-                  "miscanzeigecfg", "", "accessibilityoptions"});
-      return item == 4 || item == 5 || item == 7;
-    case 10:
-      table({"readpuffer", "readfremdpuffer", "importuserliste", "importbrettliste", "", "importyuppiebase"});
-      break;
-    case 12: {
-      static constexpr int kArt[8] = {0, 1, 0, 2, 4, 3, 0, 0};
-      if (item >= 1 && item <= 5 && kArt[item]) cmd(v, "extrakt", {arg(kArt[item]), dm, rd});
-      if (item == 2) cmd(v, "uudecode");
-      if (item == 7) cmd(v, "mimedecode");
-      break;
-    }
-    case 14:
-      cmd(v, "msgall", {arg(item), dm, rd});
-      break;
-    case 15:
-      switch (item) {
-        case 1: cmd(v, "einzelnetcall", {""}); break;
-        case 2: cmd(v, "autotiming", {"0", arg(true), arg(false), arg(false), "1"}); break;
-        case 3: cmd(v, "anrufstat"); break;
-        case 4: cmd(v, "netcall_at", {"", ""}); break;
-        case 5: cmd(v, "netcall", {arg(true), "", arg(false), arg(true), arg(false)}); break;
-        case 6: cmd(v, "netcall", {arg(false), "", arg(false), arg(false), arg(false)}); break;
-        case 8: cmd(v, "autotiming", {"0", arg(true), arg(false), arg(true), "1"}); break;
-        case 9: cmd(v, "editnetcalldat"); break;
-        case 11: cmd(v, "autotiming", {"0", arg(false), arg(false), arg(false), "1"}); break;
-        case 12: cmd(v, "uniedit", {"1"}); break;
-        default: break;
-      }
-      break;
-    case 16:
-      if (item >= 2 && item <= 5) cmd(v, "unisel", {arg(item - 1), arg(true), ""});
-      if (item == 6) {
-        v.selcall(kViewAutoMsgs);
-        showmain(0);
-      }
-      if (item == 7) cmd(v, "edittext");
-      if (item == 8) cmd(v, "unisel", {"5", arg(true), ""});
-      break;
-    case 17:
-      if (item == 2) cmd(v, "reorg_stat", {arg(true), arg(false)});
-      else if (item == 6 || item == 7) cmd(v, "multistat", {arg(item - 6)});
-      else if (item == 10) cmd(v, "fragstat");
-      else table({"memstat", "", "databasestat", "", "gruppenstat"});
-      break;
-    case 18:
-      if (item >= 1 && item <= 4) cmd(v, "modemconfig");
-      break;
-    case 19:
-      if (item == 1) cmd(v, "mapsbrettliste", {"0"});
-      if (item == 2) unsubscribe(v);
-      if (item == 3) cmd(v, "mapscommands", {"1"});
-      if (item == 4) cmd(v, "mapscommands", {"0"});
-      if (item == 6) cmd(v, "mapsreadlist");
-      if (item == 7) cmd(v, "mapsreadfile");
-      break;
-    case 20:
-      if (item == 1) cmd(v, "fs_command", {"", "1"});
-      if (item == 2) cmd(v, "fs_command", {"SENDEN", "0"});
-      if (item == 4) cmd(v, "fs_command", {"HILFE", "0"});
-      if (item == 5) cmd(v, "fs_command", {"", "2"});
-      if (item == 6) cmd(v, "fs_command", {"SERVICE", "0"});
-      break;
-    case 21: {
-      static constexpr int kArt[11] = {0, 1, 7, 2, 3, 0, 0, 0, 0, 4, 5};
-      if (item >= 1 && item <= 10 && kArt[item]) cmd(v, "weiterleit", {arg(kArt[item]), arg(true)});
-      if (item == 6) cmd(v, "empfang_bestaetigen", {""});
-      if (item == 7) cmd(v, "cancelmessage");
-      if (item == 8) cmd(v, "ersetzemessage");
-      if (item == 11) cmd(v, "pm_archiv", {arg(false)});
-      break;
-    }
-    case 22:
-      if (aktdispmode < 10 || aktdispmode > 19)
-        boxes::rfehler(442);
-      else
-        table({"modibetreff", "modiempfdatum", "modirot13", "moditext", "modityp", "modigelesen", "modihighlite"});
-      break;
-    case 23:
-      if (item >= 1 && item <= 3) cmd(v, "editfkeys", {arg(item)});
-      if (item == 4) cmd(v, "uniedit", {"2"});
-      return true;
-    case 24:
-      table({"xlistoptions", "editoptions", "shelloptions", "arcoptions", "pmcoptions", "pgp_options"});
-      break;
-    case 26:
-      cmd(v, "gebuehrenzaehler", {arg(item == 1)});
-      break;
-    case 27:
-      if (item == 1) cmd(v, "fs_command", {"FILES", "0"});
-      if (item == 2) cmd(v, "fs_readlist", {arg(true)});
-      if (item == 3) cmd(v, "fs_readlist", {arg(false)});
-      break;
-    case 28:
-      table({"options", "ui_options", "listoptions", "msgoptions", "", "netcalloptions", "", "", "editpassword",
-             "_setlanguage", "terminaloptions", "adroptions", "editor_options", "vieweroptions"});
-      break;
-    case 29:
-      table({"reorgbrettindex", "_alphabrettindex"});
-      break;
-    case 30:
-      if (item == 1) cmd(v, "uniedit", {"5"});
-      else table({"", "manualdiff", "setshrinknodelist", "nodelistindex", "", "nodestatistik", "nodelistbrowser",
-                  "nodelistseek"});
-      break;
-    case 31:
-      if (item == 1) {
-        cmd(v, "fidorequest", {"", ""});
-        autocrash = bs.cmdtext;
-      }
-      if (item == 4) {
-        cmd(v, "netcall", {arg(true), "", arg(false), arg(false), arg(true)});
-        if (autocrash == " alle " || autocrash == "CRASH.TMP") {
-          cmd(v, "autotiming", {arg(autocrash == "CRASH.TMP" ? 1 : 0), arg(false), arg(true), arg(false), "1"});
-          autocrash.clear();
-        }
-      }
-      if (item == 6) cmd(v, "fidooptions");
-      break;
-    case 32:
-      if (item == 1) cmd(v, "readfidolist");
-      if (item == 2) cmd(v, "delfidolist");
-      if (item == 3) {
-        cmd(v, "fidoseekfile");
-        if (!bs.cmdtext.empty()) cmd(v, "netcall", {arg(true), bs.cmdtext, arg(false), arg(false), arg(true)});
-      }
-      break;
-    case 33:
-      if (item == 1) cmd(v, "bezugneuaufbau");
-      if (item == 2) cmd(v, "bezugreadmids");
-      if (item == 3) cmd(v, "reorg_stat", {arg(true), arg(true)});
-      if (item == 4) cmd(v, "bd_setzen", {arg(true)});
-      break;
-    case 36:
-      if (item == 1) cmd(v, "exportub", {arg(true)});
-      if (item == 2) cmd(v, "exportub", {arg(false)});
-      if (item == 3) cmd(v, "msgall", {"8", dm, rd});
-      if (item == 4) cmd(v, "screenshot");
-      break;
-    case 37:
-      table({"netoptions", "sizeoptions", "netenable"});
-      break;
-    case 38:
-      if (item == 3) cmd(v, "filescancommands", {arg(true)});
-      else if (item == 6) cmd(v, "filescancommands", {arg(false)});
-      else table({"addfileechos", "removefileechos", "", "filescanreadlist", "filescanreadfile"});
-      break;
-    case 39:
-      if (item == 1) cmd(v, "uniedit", {"3"});
-      if (item == 2) cmd(v, "uniedit", {"6"});
-      if (item == 3) cmd(v, "editfile", {"FEIERTAG.DAT", "979"});
-      if (item == 4) cmd(v, "gebuehroptions");
-      return true;
-    case 40:
-      if (item == 1) cmd(v, "pgp_requestkey");
-      if (item == 2) cmd(v, "pgp_importkey", {arg(false)});
-      if (item == 3) cmd(v, "pgp_decodemsg", {arg(false)});
-      if (item == 4) cmd(v, "pgp_decodemsg", {arg(true)});
-      if (item == 6) cmd(v, "pgp_editkey");
-      if (item == 7) cmd(v, "pgp_removeid");
-      break;
-    case 41:
-      if (item == 1 || item == 6) {
-        // The menu closes and the view's help or macro list opens.
-        pushkey(keyesc);
-        pushkey(item == 1 ? keyf1 : keyf6);
-      }
-      if (item == 2) cmd(v, "hilfealt");
-      if (item >= 3 && item <= 5) cmd(v, "do_help", {arg(item == 3 ? 2 : item == 4 ? 3 : 13)});
-      if (item == 8) cmd(v, "showaboutdialog");
-      return true;
-    case 42: {
-      static constexpr int kPage[5] = {0, 1010, 12, 30100, 11};
-      if (item >= 1 && item <= 4) cmd(v, "do_help", {arg(kPage[item])});
-      return true;
-    }
-    default:
-      break;
+  const MenuCommand* c = findmenucommand(menu, item);
+  if (!c) return false;
+  if ((c->flags & kMenuMessageView) && (aktdispmode < 10 || aktdispmode > 19)) {
+    boxes::rfehler(442);
+    return (c->flags & kMenuRestart) != 0;
   }
-  return false;
+  CmdArgs args;
+  for (const char* a : c->args)
+    if (a) args.push_back(menuarg(v, a, item, longmenu));
+  const std::string name = c->command;
+  if (name.rfind("own:", 0) == 0)
+    owncommand(v, name.substr(4), args);
+  else
+    cmd(v, name, args);
+  return (c->flags & kMenuRestart) != 0;
 }
 
 }  // namespace

@@ -140,9 +140,7 @@ taste askjn(edp ed, int nr, char dflt)
 
 void edinitdefaults(bool color, const std::string& cfgfile)
 {
-  delete defaults;
-  defaults = new EdData;
-  EdData& d = *defaults;
+  EdData& d = newdefaults();
   d.insertmode = true;
   d.forcecr = true;
   if (color) {

@@ -70,12 +70,6 @@ inline constexpr Row kMaxTextRows = 60;
 // Rows 1..60; index 0 is unused.
 using displist = std::array<disprow, kMaxTextRows + 1>;
 
-struct delnode {
-  absatzp absatz = nullptr;  // chain of deleted paragraphs
-  delnode* next = nullptr;
-};
-using delnodep = delnode*;
-
 struct EdConfig {
   char absatzendezeichen = static_cast<char>(250);
   std::uint16_t rechter_rand = 74;

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
+#include <memory>
+#include <vector>
 
 #include "base/resets.h"
 
@@ -19,18 +20,37 @@ bool edselcursor = false;
 
 namespace {
 
-delnodep delroot = nullptr;
+// What the store owns: the open editors, the template and the language
+// texts (the pointers above look into these), and the stack of deleted
+// chains, the last deleted on top.
+std::vector<std::unique_ptr<EdData>> editors;
+std::unique_ptr<EdData> defaultsstore;
+std::unique_ptr<LangData> languagestore;
+std::vector<absatzp> delstack;
 
 CharCount capacityfor(CharCount size) { return (size + 15) / 16 * 16; }
 
+// A paragraph's allocation: its header and msize characters behind it, in
+// whole headers' room.
+std::size_t blocksfor(CharCount msize)
+{
+  return 1 + (static_cast<std::size_t>(msize) + sizeof(absatzt) - 1) / sizeof(absatzt);
+}
+
 }  // namespace
+
+EdData& newdefaults()
+{
+  defaultsstore = std::make_unique<EdData>();
+  defaults = defaultsstore.get();
+  return *defaults;
+}
 
 absatzp allocabsatz(CharCount size)
 {
   size = std::clamp<CharCount>(size, 0, kParagraphBufferChars);
   const CharCount msize = capacityfor(size);
-  void* mem = ::operator new(sizeof(absatzt) + static_cast<std::size_t>(msize));
-  auto* p = new (mem) absatzt;
+  absatzp p = std::construct_at(std::allocator<absatzt>().allocate(blocksfor(msize)));
   p->size = size;
   p->msize = msize;
   return p;
@@ -47,8 +67,9 @@ absatzp allocabsatz(std::string_view text, bool umbruch)
 absatzp freeabsatz(absatzp p)
 {
   if (p) {
-    p->~absatzt();
-    ::operator delete(p);
+    const std::size_t blocks = blocksfor(p->msize);
+    std::destroy_at(p);
+    std::allocator<absatzt>().deallocate(p, blocks);
   }
   return nullptr;
 }
@@ -93,36 +114,31 @@ absatzp resizeabsatz(EdData& ed, absatzp p, CharCount size)
   return n;
 }
 
-void adddelentry(absatzp chain)
-{
-  delroot = new delnode{chain, delroot};
-}
+void adddelentry(absatzp chain) { delstack.push_back(chain); }
 
 absatzp getdelentry()
 {
-  if (!delroot) return nullptr;
-  delnodep top = delroot;
-  delroot = top->next;
-  absatzp chain = top->absatz;
-  delete top;
+  if (delstack.empty()) return nullptr;
+  absatzp chain = delstack.back();
+  delstack.pop_back();
   return chain;
 }
 
 void freedellist()
 {
-  while (delroot) {
+  while (!delstack.empty()) {
     absatzp chain = getdelentry();
     freeblock(chain);
   }
 }
 
-bool dellistempty() { return delroot == nullptr; }
+bool dellistempty() { return delstack.empty(); }
 
 edp edinit(std::uint8_t left, std::uint8_t right, std::uint8_t top, std::uint8_t bottom, std::int32_t rand,
            bool savesoftbreaks, std::uint8_t neuerabsatzumbruch, bool iotherquotechars)
 {
-  edp ed = new EdData;
-  if (defaults) *ed = *defaults;
+  editors.push_back(defaults ? std::make_unique<EdData>(*defaults) : std::make_unique<EdData>());
+  edp ed = editors.back().get();
   ed->root = ed->firstpar = nullptr;
   ed->lastakted = akted;
   akted = ed;
@@ -147,7 +163,7 @@ void edexit(edp& ed)
   if (!ed) return;
   freeblock(ed->root);
   akted = ed->lastakted;
-  delete ed;
+  std::erase_if(editors, [ed](const std::unique_ptr<EdData>& e) { return e.get() == ed; });
   ed = nullptr;
   --ecbopen;
   if (ecbopen <= 0) {
@@ -176,8 +192,9 @@ void edsettproc(edp ed, EdTProc proc) { ed->tproc = std::move(proc); }
 
 void edsetlanguage(const LangData& data)
 {
-  if (!language) language = new LangData;
-  *language = data;
+  if (!languagestore) languagestore = std::make_unique<LangData>();
+  *languagestore = data;
+  language = languagestore.get();
 }
 
 void edsetcolors(const EdColrec& c)
@@ -239,11 +256,12 @@ void reseteditor()
     edp ed = akted;
     edexit(ed);
   }
-  delete defaults;
+  editors.clear();
+  defaultsstore.reset();
   defaults = akted = nullptr;
   ecbopen = 0;
   freedellist();
-  delete language;
+  languagestore.reset();
   language = nullptr;
   message.clear();
   screenwidth = 80;

@@ -43,7 +43,7 @@ absatzp getdelentry();  // nil when empty; the caller owns the chain
 void freedellist();
 bool dellistempty();
 
-// ---- unit state
+// ---- unit state (the store owns what the pointers show)
 extern edp defaults;     // the template EDINIT copies; nil before edinitdefaults
 extern edp akted;        // the current editor, else defaults
 extern std::int32_t ecbopen;
@@ -52,6 +52,9 @@ extern std::string message;       // shown once on the status line
 extern std::uint8_t screenwidth;  // for placing the local menu
 extern bool otherquotechars;      // ":" and "|" count as quote characters
 extern bool edselcursor;
+
+// A new template in place of the old one (defaults points at it).
+EdData& newdefaults();
 
 // Opens an editor over columns left..right and rows top..bottom (the first
 // row is the status line, at most 60 text rows). rand is the margin; 0, or

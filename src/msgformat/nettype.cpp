@@ -119,6 +119,22 @@ bool ntbcc(uint8_t nt) { return in(nt, {2, 40, 41, 51}); }
 bool ntdownarcpath(uint8_t nt) { return in(nt, {2, 30}); }
 bool ntfilename(uint8_t nt) { return in(nt, {2, 40, 41}); }
 
+NtDialect ntdialect(uint8_t nt)
+{
+  NtDialect d;
+  d.maf = nt == nt_magicnet;
+  d.promaf = nt == nt_pronet;
+  d.quick = nt == nt_quickmail;
+  d.maus = nt == nt_maus;
+  d.fido = nt == nt_fido;
+  d.gs = nt == nt_gsmailbox;
+  d.uucp = nt == nt_uucp;
+  d.nntp = nt == nt_client || nt == nt_nntp;
+  d.client = nt == nt_client;
+  d.qwk = nt == nt_qwk;
+  return d;
+}
+
 bool ntreplytoall(int32_t netztyp) { return in(lowbyte(netztyp), {2, 40, 41, 50, 51}); }
 bool ntenvelopes(int32_t netztyp) { return in(lowbyte(netztyp), {20, 40, 41, 50, 51, 52}); }
 

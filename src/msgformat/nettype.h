@@ -94,6 +94,15 @@ bool ntbcc(uint8_t nt);              // blind copies
 bool ntdownarcpath(uint8_t nt);
 bool ntfilename(uint8_t nt);
 
+// The board-manager dialect of a net type, as the board lists and the
+// manager's menu read it alike. nntp: the server's lists are a news
+// server's (RFC/Client and NNTP); client: RFC/Client itself.
+struct NtDialect {
+  bool maf = false, promaf = false, quick = false, maus = false, fido = false, gs = false, uucp = false,
+       nntp = false, client = false, qwk = false;
+};
+NtDialect ntdialect(uint8_t nt);
+
 // Predicates on the Netztyp field of a MSGS record (only bits 0-7 count).
 bool ntreplytoall(int32_t netztyp);  // reply to all recipients
 bool ntenvelopes(int32_t netztyp);

@@ -50,15 +50,7 @@ std::string firstword(const std::string& s) { return s.substr(0, s.find(' ')); }
 MapsListKind mapslistkind(std::uint8_t nt, std::uint8_t bmtyp)
 {
   MapsListKind k;
-  k.maf = nt == 3;
-  k.promaf = nt == 4;
-  k.quick = nt == 10;
-  k.maus = nt == 20;
-  k.fido = nt == 30;
-  k.gs = nt == 11;
-  k.uucp = nt == 40;
-  k.nntp = nt == 41 || nt == 50;
-  k.qwk = nt == 31;
+  static_cast<NtDialect&>(k) = ntdialect(nt);
   k.changesys = k.uucp && bmtyp == 1;
   k.postmaster = k.uucp && bmtyp == 5;
   return k;

@@ -12,12 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "msgformat/nettype.h"
+
 namespace dunrik {
 
 // What kind of list a server's net type (and UUCP robot) gives.
-struct MapsListKind {
-  bool maf = false, promaf = false, quick = false, maus = false, fido = false, gs = false, uucp = false,
-       nntp = false, qwk = false, changesys = false, postmaster = false;
+struct MapsListKind : NtDialect {
+  bool changesys = false, postmaster = false;
 };
 MapsListKind mapslistkind(std::uint8_t nt, std::uint8_t bmtyp);
 

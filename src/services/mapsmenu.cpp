@@ -150,14 +150,7 @@ void writerequest(const std::string& fn, const std::vector<std::string>& lines)
 MapsMenuBox mapsmenubox(std::uint8_t nt, std::uint8_t bmtyp, const std::string& mapsname)
 {
   MapsMenuBox f;
-  f.maf = nt == 3;
-  f.promaf = nt == 4;
-  f.maus = nt == 20;
-  f.fido = nt == 30;
-  f.gs = nt == 11;
-  f.uucp = nt == 40;
-  f.nntp = nt == 50;
-  f.client = nt == 41;
+  static_cast<NtDialect&>(f) = ntdialect(nt);
   f.gup = f.uucp && bmtyp == 2;
   f.autosys = f.uucp && bmtyp == 4;
   f.feeder = f.uucp && bmtyp == 3;

@@ -13,15 +13,14 @@
 #include <vector>
 
 #include "msgformat/mausinfolist.h"
+#include "msgformat/nettype.h"
 
 namespace dunrik {
 
 // What decides a server's menu: its net type, its UUCP robot and the name
 // of its manager.
-struct MapsMenuBox {
-  bool maf = false, promaf = false, maus = false, fido = false, gs = false, uucp = false, nntp = false,
-       client = false, gup = false, autosys = false, feeder = false, postmaster = false, area = false,
-       request = false;
+struct MapsMenuBox : NtDialect {
+  bool gup = false, autosys = false, feeder = false, postmaster = false, area = false, request = false;
 };
 MapsMenuBox mapsmenubox(std::uint8_t nt, std::uint8_t bmtyp, const std::string& mapsname);
 

@@ -40,7 +40,7 @@ TEST_F(Commands, EveryMenuCodeReachesItsRoutine)
       {0x0c1, "extrakt(1, 10, 0)", false}, {0x0c2, "uudecode", false}, {0x0c3, "extrakt(2, 10, 0)", false},
       {0x0c4, "extrakt(4, 10, 0)", false}, {0x0c5, "extrakt(3, 10, 0)", false}, {0x0c7, "mimedecode", false},
       {0x0e1, "msgall(1, 10, 0)", false}, {0x0e5, "msgall(5, 10, 0)", false}, {0x0e9, "msgall(9, 10, 0)", false},
-      {0x0ef, "msgall(15, 10, 0)", false},
+      {0x0ef, "", false},  // no item 15 in the menu: nothing runs
       {0x0f1, "einzelnetcall()", false}, {0x0f2, "autotiming(0, true, false, false, 1)", false},
       {0x0f3, "anrufstat", false}, {0x0f4, "netcall_at(, )", false},
       {0x0f5, "netcall(true, , false, true, false)", false}, {0x0f6, "netcall(false, , false, false, false)", false},

@@ -8,7 +8,6 @@ set -euo pipefail
 . "$(dirname "$0")/tmux_program.sh"
 command -v zip >/dev/null && command -v unzip >/dev/null || { echo "zip/unzip missing: skipped"; exit 0; }
 tmuxprogram archiveattachment
-fail() { echo "$1"; pane; exit 1; }
 rowof() { pane | grep -nF -- "$1" | head -1 | cut -d: -f1 || true; }
 
 mkdir -p "$work/src"

@@ -7,7 +7,6 @@ set -euo pipefail
 
 . "$(dirname "$0")/tmux_program.sh"
 tmuxprogram archive
-fail() { echo "$1"; pane; exit 1; }
 
 python3 - "$work/FIX.ZER" <<'PY'
 import sys

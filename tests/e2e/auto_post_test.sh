@@ -8,7 +8,6 @@ set -euo pipefail
 
 . "$(dirname "$0")/tmux_program.sh"
 tmuxprogram autopost
-fail() { echo "$1"; pane; exit 1; }
 
 greetingfixture "$work/G.ZER"
 firststart "$work/G.ZER" "/DUNRIK/TALK"

@@ -9,7 +9,6 @@ set -euo pipefail
 
 . "$(dirname "$0")/tmux_program.sh"
 tmuxprogram boardsubscribe
-fail() { echo "$1"; pane; exit 1; }
 
 firstservertypestart Fido 2:5020/999 "Max Muster"
 

@@ -9,7 +9,6 @@ set -euo pipefail
 
 . "$(dirname "$0")/tmux_program.sh"
 tmuxprogram browserkeys
-fail() { echo "$1"; pane; exit 1; }
 row() { pane | sed -n "${1}p"; }
 # The screen row showing TEXT (0 none).
 rowof() { pane | grep -nF -- "$1" | head -1 | cut -d: -f1 || true; }

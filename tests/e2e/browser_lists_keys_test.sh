@@ -12,7 +12,6 @@ set -euo pipefail
 
 . "$(dirname "$0")/tmux_program.sh"
 tmuxprogram browserlistskeys
-fail() { echo "$1"; pane; exit 1; }
 row() { pane | sed -n "${1}p"; }
 
 python3 - "$work/FIX.ZER" <<'PY'

@@ -9,7 +9,6 @@ set -euo pipefail
 
 . "$(dirname "$0")/tmux_program.sh"
 tmuxprogram browserlists
-fail() { echo "$1"; pane; exit 1; }
 
 greetingfixture "$work/FIX.ZER"
 firststart "$work/FIX.ZER" "/DUNRIK/TALK"

@@ -9,7 +9,6 @@ set -euo pipefail
 
 . "$(dirname "$0")/tmux_program.sh"
 tmuxprogram browserwrite
-fail() { echo "$1"; pane; exit 1; }
 rowof() { pane | grep -nF -- "$1" | head -1 | cut -d: -f1 || true; }
 lineof() { pane | grep -F -- "$1" | head -1 || true; }
 

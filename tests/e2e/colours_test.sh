@@ -9,7 +9,6 @@ set -euo pipefail
 
 . "$(dirname "$0")/tmux_program.sh"
 tmuxprogram colours
-fail() { echo "$1"; pane; exit 1; }
 colours() { tm capture-pane -e -p -t demo; }
 # The SGR sequence in front of TEXT on its row: blue background (44) or not.
 bluebehind() { colours | grep -F -- "$1" | head -1 | grep -qE $'\e\\[([0-9]+;)*44(;[0-9]+)*m[^\e]*'"$1"; }

@@ -8,7 +8,6 @@ set -euo pipefail
 
 . "$(dirname "$0")/tmux_program.sh"
 tmuxprogram configsystems
-fail() { echo "$1"; pane; exit 1; }
 
 firstserverstart
 cfg="$home/DUNRIK.CFG"

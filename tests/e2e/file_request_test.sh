@@ -10,7 +10,6 @@ set -euo pipefail
 
 . "$(dirname "$0")/tmux_program.sh"
 tmuxprogram filerequest
-fail() { echo "$1"; pane; exit 1; }
 home="$work/home"
 mkdir -p "$home"
 

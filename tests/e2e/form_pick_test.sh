@@ -11,7 +11,6 @@ set -euo pipefail
 
 . "$(dirname "$0")/tmux_program.sh"
 tmuxprogram formpick
-fail() { echo "$1"; pane; exit 1; }
 mkdir -p "$work/first"
 
 runprogram "$work/first" "$DUNRIK_BIN"

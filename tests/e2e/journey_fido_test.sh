@@ -19,7 +19,6 @@ command -v zip >/dev/null && command -v unzip >/dev/null || { echo "zip not inst
 . "$(dirname "$0")/tmux_program.sh"
 . "$(dirname "$0")/../transport/binkd_env.sh"
 tmuxprogram journeyfido
-fail() { echo "$1"; pane; [ -z "${KEEP:-}" ] || cp -r "$work" "$KEEP/"; exit 1; }
 
 # binkd: node 2:5020/999 with the point 2:5020/999.1 (password "secret");
 # its request processor serves the files of $node/files (SRIF).

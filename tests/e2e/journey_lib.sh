@@ -26,8 +26,6 @@ stoppeers() {
 }
 trap 'stoppeers; tm kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 
-fail() { echo "$1"; pane; exit 1; }
-
 waitfile() {
   local i
   for i in $(seq $((${2:-60} * 10))); do [ -e "$1" ] && return 0; sleep 0.1; done

@@ -12,7 +12,6 @@
 # packages).
 py=python3
 [ -x /usr/bin/python3 ] && py=/usr/bin/python3
-fail() { echo "$1"; pane; exit 1; }
 # The waits of tmux_program.sh, bounded for a loaded machine.
 waitfor() { waitlong "$1" 60; }
 gone() {

@@ -11,7 +11,6 @@ set -euo pipefail
 
 . "$(dirname "$0")/tmux_program.sh"
 tmuxprogram journeyreorg
-fail() { echo "$1"; pane; exit 1; }
 # Waits for TEXT at most 60 s (a loaded machine).
 waitlong() {
   local i

@@ -15,7 +15,6 @@ set -euo pipefail
 src="${DUNRIK_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}"
 . "$(dirname "$0")/tmux_program.sh"
 tmuxprogram journeyuucp
-fail() { echo "$1"; pane; [ -z "${KEEP:-}" ] || cp -r "$work" "$KEEP/"; exit 1; }
 chmod 755 "$work"
 firstservertypestart "RFC/UUCP" farend joe
 

@@ -13,7 +13,6 @@ command -v sz >/dev/null && command -v rz >/dev/null || { echo "lrzsz not instal
 src="${DUNRIK_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}"
 . "$(dirname "$0")/tmux_program.sh"
 tmuxprogram journeyzc
-fail() { echo "$1"; pane; exit 1; }
 firstservertypestart ZConnect Box me
 
 # Edit, Servers, Edit: the point's name, password, the box's phone and

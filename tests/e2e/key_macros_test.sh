@@ -7,7 +7,6 @@ set -euo pipefail
 
 . "$(dirname "$0")/tmux_program.sh"
 tmuxprogram keymacros
-fail() { echo "$1"; pane; exit 1; }
 rowof() { pane | grep -nF -- "$1" | head -1 | cut -d: -f1 || true; }
 marked() { pane | grep -n "■" | cut -d: -f1 | tr '\n' ' '; }
 

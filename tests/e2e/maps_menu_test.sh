@@ -8,7 +8,6 @@ set -euo pipefail
 
 . "$(dirname "$0")/tmux_program.sh"
 tmuxprogram mapsmenu
-fail() { echo "$1"; pane; exit 1; }
 # waitlong TEXT: as waitfor, with room for a loaded machine (60 s).
 waitlong() {
   local i

@@ -8,7 +8,6 @@ set -euo pipefail
 
 . "$(dirname "$0")/tmux_program.sh"
 tmuxprogram nodelists
-fail() { echo "$1"; pane; exit 1; }
 # The menu comes back after a dialog: Esc closes it.
 # The index build ends (its box closes) within 60 s.
 indexed() {

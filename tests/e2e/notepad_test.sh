@@ -11,7 +11,6 @@ tmuxprogram notepad
 screens="$work/screens.txt"
 : > "$screens"
 shot() { pane > "$work/last.txt"; cat "$work/last.txt" >> "$screens"; }
-fail() { echo "$1"; pane; exit 1; }
 
 python3 - "$work/FIX.ZER" <<'PY'
 import sys

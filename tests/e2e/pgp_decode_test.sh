@@ -8,7 +8,6 @@ set -euo pipefail
 gpgring "User Test <user@example.org>" encr
 tmuxprogram pgpdecode
 trap 'tm kill-server 2>/dev/null || true; rm -rf "$work"; cleanup_ring' EXIT
-fail() { echo "$1"; pane; exit 1; }
 
 printf 'Secret text for the user.\r\n' > "$work/plain"
 gpg --batch --quiet --trust-model always -a -r user@example.org -o "$work/enc.asc" -e "$work/plain"

@@ -7,7 +7,6 @@ set -euo pipefail
 gpgring "Anna Test <anna@example.org>"
 tmuxprogram pgpsign
 trap 'tm kill-server 2>/dev/null || true; rm -rf "$work"; cleanup_ring' EXIT
-fail() { echo "$1"; pane; exit 1; }
 
 greetingfixture "$work/FIX.ZER"
 

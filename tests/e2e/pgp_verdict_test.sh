@@ -11,7 +11,6 @@ set -euo pipefail
 gpgring "Maja Test <maja@example.org>"
 tmuxprogram pgpverdict
 trap 'tm kill-server 2>/dev/null || true; rm -rf "$work"; cleanup_ring' EXIT
-fail() { echo "$1"; pane; exit 1; }
 
 printf 'Meeting at noon.\r\n' > "$work/plain"
 gpg --batch --quiet --clearsign -o "$work/cs.asc" "$work/plain"

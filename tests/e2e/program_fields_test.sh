@@ -7,7 +7,6 @@ set -euo pipefail
 
 . "$(dirname "$0")/tmux_program.sh"
 tmuxprogram programfields
-fail() { echo "$1"; pane; exit 1; }
 
 firstserverstart
 quitprogram

@@ -9,7 +9,6 @@ set -euo pipefail
 
 . "$(dirname "$0")/tmux_program.sh"
 tmuxprogram replyall
-fail() { echo "$1"; pane; exit 1; }
 
 python3 - "$work/FIX.ZER" <<'PY'
 import sys

@@ -7,7 +7,6 @@ set -euo pipefail
 
 . "$(dirname "$0")/tmux_program.sh"
 tmuxprogram replytree
-fail() { echo "$1"; pane; exit 1; }
 rowof() { pane | grep -nF -- "$1" | head -1 | cut -d: -f1 || true; }
 
 python3 - "$work/FIX.ZER" <<'PY'

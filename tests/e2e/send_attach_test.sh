@@ -9,7 +9,6 @@ set -euo pipefail
 
 . "$(dirname "$0")/tmux_program.sh"
 tmuxprogram sendattach
-fail() { echo "$1"; pane; exit 1; }
 
 python3 - "$work/FIX.ZER" "$work/blob.bin" <<'PY'
 import sys

@@ -7,7 +7,6 @@ set -euo pipefail
 
 . "$(dirname "$0")/tmux_program.sh"
 tmuxprogram settings
-fail() { echo "$1"; pane; exit 1; }
 
 opengeneral() {
   tm send-keys -t demo F10 c o g

@@ -6,9 +6,12 @@
 # terminal's mode is what it was before (the shell survives a Ctrl-C that
 # ends the program: a trap, not an ignored signal, so the program gets the
 # default action). waitfor TEXT: waits (at most 15 s) until the pane shows
-# TEXT; gone TEXT: until it no longer does (5 s).
+# TEXT; gone TEXT: until it no longer does (5 s). fail MESSAGE: says it,
+# shows the pane and ends the test (with KEEP set, the scratch directory is
+# kept there first).
 tm() { tmux -L "$sock" -f /dev/null "$@"; }
 pane() { tm capture-pane -p -t demo; }
+fail() { echo "$1"; pane; [ -z "${KEEP:-}" ] || cp -r "$work" "$KEEP/"; exit 1; }
 tmuxprogram() {
   work=$(mktemp -d)
   sock="dunrik-$1-$$-$RANDOM"

@@ -11,7 +11,6 @@ set -euo pipefail
 
 . "$(dirname "$0")/tmux_program.sh"
 tmuxprogram unsentedit
-fail() { echo "$1"; pane; exit 1; }
 
 greetingfixture "$work/FIX.ZER"
 python3 - "$work" <<'PY'

@@ -2,6 +2,8 @@
 // step and every hook whose fallback only says "hook not installed" gets
 // its routine, every main-menu entry and every hot key of the browser's
 // views reaches an installed command.
+#include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -191,6 +193,80 @@ TEST_F(StandinsWalk, EveryMenuEntryReachesAnInstalledCommand)
   EXPECT_EQ(i, codes.size());
   EXPECT_TRUE(missing.empty()) << testing::PrintToString(missing);
   EXPECT_TRUE(silent.empty()) << testing::PrintToString(silent);
+}
+
+// Every entry of the table runs the command it names with its arguments,
+// the placeholders filled in, and nothing else; the long extra menu's
+// items are its own four places on.
+TEST_F(StandinsWalk, EveryTableEntryDispatchesToItsCommand)
+{
+  std::vector<std::string> calls;
+  for (const std::string& name : browsercommandnames())
+    installbrowsercommand(name, [&calls, name](View&, const CmdArgs& a) { calls.push_back(commandcall(name, a)); });
+  // The browser's own entries and the command each starts with (none:
+  // quit, the mark list, unmark, the automatic messages, the view keys).
+  const std::map<std::string, std::string> own = {
+      {"own:prog_call", "prog_call(%long, %i-4)"},
+      {"own:search", "suche"},
+      {"own:unsubscribe", "mapsdelbrett"},
+      {"own:fidorequest", "fidorequest(, )"},
+      {"own:crashcall", "netcall(true, , false, false, true)"},
+      {"own:fidoseekfile", "fidoseekfile"},
+  };
+  struct Run {
+    std::int32_t code;
+    const MenuCommand* entry;
+    int item;
+    bool longmenu;
+  };
+  std::vector<Run> runs;
+  for (const MenuCommand& m : kMenuCommands) {
+    const std::string name = m.command;
+    if (name.rfind("own:", 0) == 0 && !own.count(name)) continue;
+    for (int item = m.from; item <= m.to; ++item) {
+      const bool longmenu = item > 15;
+      runs.push_back({longmenu ? 0x1000 + m.menu * 16 + item - 4 : m.menu * 16 + item, &m, item, longmenu});
+    }
+  }
+  std::size_t i = 0;
+  browserhooks.hotkeys.install([&](View& v) {
+    if (v.t() != taste("x")) return plainhotkeys(v);
+    const Run& r = runs[i++];
+    SCOPED_TRACE(hex(r.code, 3));
+    const MenuCommand& m = *r.entry;
+    // The message-view entries want a message view.
+    const int8_t dm = aktdispmode;
+    if (m.flags & kMenuMessageView) aktdispmode = kViewMessages;
+    calls.clear();
+    menucommand(v, r.code);
+    aktdispmode = dm;
+    auto fill = [&](const std::string& a) {
+      if (a == "%i") return std::to_string(r.item);
+      if (a == "%i-1") return std::to_string(r.item - 1);
+      if (a == "%i-4") return std::to_string(r.item - 4);
+      if (a == "%long") return std::string(r.longmenu ? "4" : "0");
+      if (a == "%dm") return std::to_string(int(aktdispmode));
+      if (a == "%rd") return std::to_string(int(v.level().rdmode));
+      return a;
+    };
+    std::string want;
+    const std::string name = m.command;
+    if (own.count(name)) {
+      want = own.at(name);
+      for (const char* p : {"%long", "%i-4"})
+        if (const auto at = want.find(p); at != std::string::npos) want.replace(at, std::strlen(p), fill(p));
+      ASSERT_FALSE(calls.empty());
+      EXPECT_EQ(calls.front().substr(0, want.size()), want);
+    } else {
+      CmdArgs args;
+      for (const char* a : m.args)
+        if (a) args.push_back(fill(a));
+      EXPECT_EQ(calls, std::vector<std::string>{commandcall(name, args)});
+    }
+  });
+  EXPECT_FALSE(play(kViewBoards, "<Down><Enter>" + std::string(runs.size(), 'x')));
+  EXPECT_EQ(i, runs.size());
+  EXPECT_TRUE(missing.empty()) << testing::PrintToString(missing);
 }
 
 TEST_F(StandinsWalk, EveryHotKeyOfTheViewsReachesAnInstalledCommand)

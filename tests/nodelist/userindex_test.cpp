@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 #include "nodeindex_fixture.h"
 
 namespace dunrik {
@@ -49,29 +52,34 @@ TEST(SysopName, FieldOfALine)
 
 TEST(UserRecord, Compression)
 {
+  // Plain data only: the records are built in the loop.
   struct Case {
-    UserRec r;
+    const char* name;
+    uint16_t zone, net, node, point;
+    uint8_t fnr;
+    int32_t fadr;
     const char* prev;
-    std::string bytes;
+    std::string_view bytes;
   };
-  using S = std::string;
+  using namespace std::string_view_literals;
   const Case cases[] = {
       // zone 2 in the flags, net and node in one byte, no point, list 0, 3-byte offset
-      {{"DOE JOHN", 2, 240, 5, 0, 0, 0x123456}, "", S("\x00\x27\xc8", 3) + "DOE JOHN" + S("\xf0\x05\x56\x34\x12", 5)},
-      {{"DOE JOHN", 2, 240, 5, 0, 0, 0x123456}, "DOE JANE", S("\x05\x27\xc3", 3) + "OHN" + S("\xf0\x05\x56\x34\x12", 5)},
+      {"DOE JOHN", 2, 240, 5, 0, 0, 0x123456, "", "\x00\x27\xc8" "DOE JOHN" "\xf0\x05\x56\x34\x12"sv},
+      {"DOE JOHN", 2, 240, 5, 0, 0, 0x123456, "DOE JANE", "\x05\x27\xc3" "OHN" "\xf0\x05\x56\x34\x12"sv},
       // zone 0 and zone 21 in two bytes, point 300 in two, list 3, offset of 16 MB in four
-      {{"A", 0, 300, 2000, 300, 3, 0x1000000}, "", S("\x00\x00\x01", 3) + "A" +
-           S("\x00\x00\x2c\x01\xd0\x07\x2c\x01\x03\x00\x00\x00\x01", 13)},
-      {{"A", 21, 1, 1, 7, 0, 0}, "A", S("\x01\x0b\xc0\x15\x00\x01\x01\x07\x00\x00\x00", 11)},
-      {{"A", 15, 1, 256, 0, 1, 5}, "B", S("\x00\xf5\x81", 3) + "A" + S("\x01\x00\x01\x01\x05\x00\x00", 7)},
+      {"A", 0, 300, 2000, 300, 3, 0x1000000, "",
+       "\x00\x00\x01" "A" "\x00\x00\x2c\x01\xd0\x07\x2c\x01\x03\x00\x00\x00\x01"sv},
+      {"A", 21, 1, 1, 7, 0, 0, "A", "\x01\x0b\xc0\x15\x00\x01\x01\x07\x00\x00\x00"sv},
+      {"A", 15, 1, 256, 0, 1, 5, "B", "\x00\xf5\x81" "A" "\x01\x00\x01\x01\x05\x00\x00"sv},
   };
   for (const Case& c : cases) {
-    const std::string enc = encodeuserrec(c.r, c.prev);
-    EXPECT_EQ(enc, c.bytes) << c.r.name << " after " << c.prev;
+    const UserRec r{c.name, c.zone, c.net, c.node, c.point, c.fnr, c.fadr};
+    const std::string enc = encodeuserrec(r, c.prev);
+    EXPECT_EQ(enc, c.bytes) << r.name << " after " << c.prev;
     bool cut = false;
     const auto back = decodeuserblock(std::string(c.prev).empty() ? enc + "\xff" : encodeuserrec({c.prev, 2, 1, 1, 0, 0, 0}, "") + enc + "\xff", cut);
     ASSERT_FALSE(back.empty());
-    EXPECT_EQ(back.back(), c.r) << c.r.name;
+    EXPECT_EQ(back.back(), r) << r.name;
     EXPECT_FALSE(cut);
   }
 }

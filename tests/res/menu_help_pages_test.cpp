@@ -95,25 +95,16 @@ TEST_P(MenuHelpPagesOf, EveryMenuEntryHasItsPage)
 }
 
 // The Help menu and its Special menu open fixed topic pages (keys, menus,
-// usage; nets, addresses, Fido, licence): the dispatcher's table names them
-// as "help pages a, b, ..." with one page per item.
+// usage; nets, addresses, Fido, licence): the dispatcher's table runs
+// do_help with the page of each item.
 TEST_P(MenuHelpPagesOf, TheHelpMenusTopicPagesExist)
 {
   std::vector<Entry> topics;
   for (const MenuCommand& c : kMenuCommands) {
-    const std::string command = c.command;
-    const std::string prefix = "help pages ";
-    if (command.rfind(prefix, 0) != 0) continue;
-    std::size_t items = 0;
-    for (std::size_t at = prefix.size(); at < command.size();) {
-      std::size_t end = command.find(',', at);
-      if (end == std::string::npos) end = command.size();
-      topics.push_back({"menu " + std::to_string(c.menu) + " item " + std::to_string(c.from + items),
-                        std::stoi(command.substr(at, end - at))});
-      ++items;
-      at = end + 1;
-    }
-    EXPECT_EQ(items, std::size_t(c.to - c.from + 1)) << command;
+    if (std::string(c.command) != "do_help") continue;
+    EXPECT_EQ(c.from, c.to) << "one page per item";
+    ASSERT_NE(c.args[0], nullptr);
+    topics.push_back({"menu " + std::to_string(c.menu) + " item " + std::to_string(c.from), std::stoi(c.args[0])});
   }
   ASSERT_EQ(topics.size(), 7u);
 

@@ -23,6 +23,7 @@
 #include "msgbase/store.h"
 #include "send/dosend.h"
 #include "services/boardmanager.h"
+#include "services/boardselect.h"
 #include "services/mausnet.h"
 #include "services/serviceshooks.h"
 #include "ui/keys.h"
@@ -398,6 +399,24 @@ TEST_F(MapsCommands, AReceivedPmIsConfirmedAsReadOrDeferred)
     EXPECT_EQ(sent.empty() ? "" : sent.front(), c.mail);
     EXPECT_LE(sent.size(), 1u);
   }
+}
+
+// The board lists and the manager's menu read a net type's dialect alike:
+// RFC/Client is a news server's list and the client itself in both.
+TEST(MapsDialect, ListsAndMenuAgree)
+{
+  for (int nt = 0; nt < 256; ++nt) {
+    SCOPED_TRACE(nt);
+    const NtDialect list = mapslistkind(static_cast<std::uint8_t>(nt), 0);
+    const NtDialect menu = mapsmenubox(static_cast<std::uint8_t>(nt), 0, "");
+    const auto fields = [](const NtDialect& d) {
+      return std::vector<bool>{d.maf, d.promaf, d.quick, d.maus, d.fido, d.gs, d.uucp, d.nntp, d.client, d.qwk};
+    };
+    EXPECT_EQ(fields(list), fields(menu));
+  }
+  const NtDialect client = mapsmenubox(nt_client, 0, "");
+  EXPECT_TRUE(client.nntp && client.client);
+  EXPECT_FALSE(mapslistkind(nt_nntp, 0).client);
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST_P(MenuTexts, DispatchedEntriesStandInTheirMenusAndNoOthersReturnNumbers)
   std::set<int> dispatched;
   for (const MenuCommand& c : kMenuCommands)
     for (int item = c.from; item <= c.to; ++item)
-      if (c.fromlanguage) dispatched.insert(c.menu * 16 + item);
+      if (!(c.flags & kMenuBuilt)) dispatched.insert(c.menu * 16 + item);
   std::set<int> present;
   for (int m = 1; m <= 42; ++m)
     for (const mprec& e : parse(m)) {
