@@ -197,13 +197,21 @@ class Sweep:
         stop = [tm, masked(self.base)] + ([masked(also)] if also else [])
         for _ in range(tries):
             cur = self.tm.screen()
-            if masked(cur) in stop:
+            if masked(cur) in stop or self.left_window(cur):
                 break
             self.tm.keys("Escape")
             scr = self.settle(cur, appear=1.5)
-            if masked(scr) in stop:
+            if masked(scr) in stop or self.left_window(scr):
                 break
         return masked(self.tm.screen()) == tm
+
+    def left_window(self, scr):
+        """In a window, SCR is the board list again: an entry (or the help
+        over it) that ends the window, which the sweep opens anew."""
+        if not self.ctx:
+            return False
+        a, b = masked(scr), masked(self.base)
+        return a[1] == b[1] and a[2] == b[2] and all(line.strip() == "" for line in a[4:-2])
 
     def home_screen(self):
         """Back on the board list (or the window the sweep is in) with no
@@ -211,7 +219,7 @@ class Sweep:
         here = self.ctxbase or self.base
         if self.back_to(here):
             return
-        if self.ctx and masked(self.tm.screen()) == masked(self.base):
+        if self.left_window(self.tm.screen()):
             self.enter(self.ctx)  # the entry closed the window: in again
             return
         self.fault("-", "could not return with Esc", self.tm.screen())
@@ -295,7 +303,7 @@ class Sweep:
             helpscr = self.settle(after)
             if masked(helpscr) != masked(after):
                 self.check(where + " › F1", after, helpscr)
-                if not self.back_to(after, tries=2):
+                if not self.back_to(after, tries=2) and not self.left_window(self.tm.screen()):
                     self.fault(where + " › F1", "not restored after Esc", diff(after, self.tm.screen()))
                     return after
         return after
@@ -318,7 +326,7 @@ class Sweep:
             # A question or a second screen may need one more Esc; an entry
             # that did its work closes the menus (or the window).
             self.back_to(menu, tries=3, also=here)
-            if masked(self.tm.screen()) not in ends:
+            if masked(self.tm.screen()) not in ends and not self.left_window(self.tm.screen()):
                 self.fault(where, "the screen beneath not restored after Esc",
                            diff(menu, self.tm.screen()))
 
