@@ -575,7 +575,8 @@ def wordsets(source, lang):
     de = words_of(os.path.join(source, "res", "de"))
     # Words of user data and names the sweep's program directory shows.
     common = {"Dunrik", "Tamrix", "Greeting", "example", "maja", "user", "DUNRIK", "TALK",
-              "Sweep", "sweep", "home", "TEMP", "first", "message", "Euro"}
+              "Sweep", "sweep", "home", "TEMP", "first", "message", "Euro",
+              "beta", "invalid", "https"}
     if lang == "e":
         return (de - en) - common, en
     return (en - de) - common, de
