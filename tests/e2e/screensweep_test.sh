@@ -8,7 +8,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 src=${DUNRIK_SOURCE_DIR:-$(cd "$here/../.." && pwd)}
-slices=${SWEEP_SLICES:-24}
+slices=${SWEEP_SLICES:-32}
 day=$((10#$(date +%j)))
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
