@@ -236,14 +236,19 @@ void testbrkconfirm(bool& brk)
   if (appscreenhooks.pophp) appscreenhooks.pophp();
 }
 
+// A window open keeps the size its screen was drawn at until the last one
+// closes: its rows and columns, the key line and the clock stay where they
+// are, and the screen is built anew at the new size afterwards.
 void appscreenresize(int cols, int lines_)
 {
+  if (wpp() != 0) {
+    wdeferresize(cols, lines_);
+    return;
+  }
   screenwidth = std::max(cols, 80);
   screenlines = std::max(lines_, 25);
-  if (wpp() == 0) {
-    showscreen();
-    screenflush();
-  }
+  showscreen();
+  screenflush();
 }
 
 void installappscreenresize() { screenresizehook = appscreenresize; }

@@ -440,10 +440,6 @@ void derive(const ReadState& st)
     if (!h.empty() && h.back() == ':') h.pop_back();
   getusrfeldpos();
   extrakttyp = defextrakttyp;
-  int32_t maxlines = 25, maxcols = 80;
-  sysgetmaxscreensize(maxlines, maxcols);
-  screenlines = std::min<int32_t>(std::max<int32_t>(configscreenlines, 25), std::max<int32_t>(maxlines, 25));
-  screenwidth = std::min<int32_t>(std::max<int32_t>(configscreenwidth, 80), std::max<int32_t>(maxcols, 80));
   if (!quotechar.empty() && quotechar.front() == '"') quotechar.erase(0, 1);
   if (!quotechar.empty() && quotechar.back() == '"') quotechar.pop_back();
   otherqcback = otherquotechars;
@@ -719,13 +715,15 @@ void readconfig()
     saveconfig();
   }
   trennkomm = std::clamp<uint8_t>(trennkomm, 1, 3);
+  // The screen takes the terminal's size, at start as on every change of
+  // it; the configured size is what Display, Lines set last.
+  int32_t maxlines = 25, maxcols = 80;
+  sysgetmaxscreensize(maxlines, maxcols);
+  screenlines = std::min<int32_t>(maxlines, 255);
+  screenwidth = std::min<int32_t>(maxcols, 255);
   // "/z:" sets the screen lines for this run; the configured number stays
   // what is saved.
-  if (parzeilen != 0) {
-    int32_t maxlines = 25, maxcols = 80;
-    sysgetmaxscreensize(maxlines, maxcols);
-    screenlines = std::min<int32_t>(parzeilen, std::max<int32_t>(maxlines, 25));
-  }
+  if (parzeilen != 0) screenlines = std::min<int32_t>(parzeilen, std::max<int32_t>(maxlines, 25));
   readconfig2();
   if (usenewcfg) readdirectories();
   if (st.sibling) {

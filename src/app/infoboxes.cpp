@@ -24,8 +24,9 @@ const char* const kLogo[2] = {
     "\xdc\xdc\xdc  \xdc   \xdc \xdc\xdc  \xdc \xdc\xdc\xdc\xdc  \xdc \xdc  \xdc",
     "\xdb  \xdb \xdb   \xdb \xdb \xdb \xdb \xdb\xdc\xdc\xdf  \xdb \xdb\xdc\xdf ",
 };
-constexpr const char* kCredit1 = "Mail and news point program";
-constexpr const char* kCredit2 = "Free software, no warranty";
+// The credit lines, in the user's language.
+std::string credit1() { return getres2(520, 31); }
+std::string credit2() { return getres2(520, 32); }
 constexpr const char* kContact = "https://dunrik.invalid/";
 
 int pagecount(int page) { return static_cast<int>(ival(trim(getres2(page, 0)))); }
@@ -37,7 +38,7 @@ void headerrows(int x, int y)
   attrtxt(col.colmboxhigh);
   fwrt(x + 3, y + 1, dw_dw + " " + verstr + " (Linux) beta");
   attrtxt(col.colmbox);
-  fwrt(x + 3, y + 2, std::string(kCredit1) + " - " + kCredit2);
+  fwrt(x + 3, y + 2, credit1() + " - " + credit2());
 }
 
 // A row of buttons with the boxes' help page, the first one preselected.
@@ -125,8 +126,8 @@ void showaboutdialog()
   const std::string snap = "Snapshot";
   fwrt(x + l.vcol + std::max(0, (static_cast<int>(v.size()) - static_cast<int>(snap.size())) / 2), y + 6, snap);
   attrtxt(col.colmbox);
-  fwrt(x + 3, y + 8, kCredit1);
-  fwrt(x + 3, y + 9, kCredit2);
+  fwrt(x + 3, y + 8, credit1());
+  fwrt(x + 3, y + 9, credit2());
   fwrt(x + 3, y + 12, kContact);
   mausan();
   apphooks.readbutton(x + 12 + l.shift, y + 15, "*   ^OK   ", 1, kHelpPage);

@@ -1,5 +1,6 @@
 // Moving every board, user, automatic message and pseudonym from one
 // server to another in one pass, with the counts on screen.
+#include <algorithm>
 #include <functional>
 
 #include "app/boxes.h"
@@ -68,7 +69,11 @@ void changepollbox()
   std::string oldbox, newbox;
   bool boards = true, users = true, maps = true, autos = true, pseudos = true;
   int32_t x = 0, y = 0;
-  boxes::dialog(38, 13, getres2(kChange, 1), x, y);
+  // As wide as the longest switch needs: "[x]" and its label from column 3.
+  int32_t width = 38;
+  for (const int line : {4, 5, 6, 9, 10})
+    width = std::max<int32_t>(width, 12 + static_cast<int32_t>(getres2(kChange, line).size()));
+  boxes::dialog(width, 13, getres2(kChange, 1), x, y);
   pb_field = 0;
   ntyp_y = 0;
   maddstring(3, 2, getres2(kChange, 2), oldbox, 15, 20, "");

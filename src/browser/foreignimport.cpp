@@ -349,11 +349,14 @@ void readfremdpuffer()
   }
 }
 
+// The texts of the message base import.
+constexpr int kBaseImport = 2426;
+
 void importyuppiebase()
 {
   const std::string harbex = findexecutable("HARBEX.EXE");
   if (harbex.empty()) {
-    fehler("\"HARBEX.EXE\" fehlt!");
+    fehler(getres2(kBaseImport, 1));
     return;
   }
   if (fehlerfidostammbox()) return;
@@ -361,39 +364,39 @@ void importyuppiebase()
   bool brk = false;
   int x = 0, y = 0;
   dialog(56, 5, "", x, y);
-  maddtext(3, 2, "Geben Sie den Namen Ihres Yuppie-Verzeichnisses an:", 0);
+  maddtext(3, 2, getres2(kBaseImport, 2), 0);
   maddstring(3, 4, "", answer, 50, 75, "");
   readmask(brk);
   enddialog();
   if (brk || trim(answer).empty()) return;
   std::string dir = adddirsepa(trim(answer));
   if (!ispath(dir)) {
-    fehler("ung\x81ltiges Verzeichnis");
+    fehler(getres2(kBaseImport, 3));
     return;
   }
   dir = yuppiedir(dir);
   if (!existf(dir + "AREABASE.DBF")) {
-    fehler("In diesem Verzeichnis befindet sich keine Yuppie-Datenbank.");
+    fehler(getres2(kBaseImport, 4));
     return;
   }
   if (!existf(dir + "NET-MAIL.DBF")) {
-    fehler(dir + "NET-MAIL.DBF fehlt");
+    fehler(getreps2(kBaseImport, 5, dir + "NET-MAIL.DBF"));
     return;
   }
   if (static_cast<double>(diskfree(".")) <= 2.5 * static_cast<double>(filemasksize(dir + "*.DBT"))) {
-    fehler("zu wenig freier Speicherplatz zum Einlesen der Daten");
+    fehler(getres2(kBaseImport, 6));
     return;
   }
   const std::string pkt = ownpath + "1.PKT", fpuffer = ownpath + "FPUFFER";
   if (runshell(shellquote(harbex) + " " + shellquote(dir) + " " + shellquote(dospathnew(pkt)) + " " +
                    shellquote(deffidobox),
                300, 3) != 0) {
-    fehler("Fehler bei Nachrichtenkonvertierung");
+    fehler(getres2(kBaseImport, 7));
     return;
   }
   readboxpar(ntboxnetztyp(deffidobox), deffidobox);
   if (!fidotozconnect(pkt, fpuffer)) {
-    fehler("Fehler bei Nachrichtenkonvertierung");
+    fehler(getres2(kBaseImport, 7));
     return;
   }
   std::remove(dospath(pkt).c_str());

@@ -50,6 +50,7 @@ int shad = 0;
 std::array<Slot, kSlots + 1> pullw;  // slots 1 to 30
 std::array<std::uint16_t, kStack + 1> wpstack{};
 int wpptop = 0;
+int pendingcols = 0, pendinglines = 0;  // a terminal size waiting for the stack to empty
 // Pushes refused since the stack was full; their wpop() calls close nothing.
 int refused = 0;
 
@@ -224,6 +225,17 @@ void wpop()
   wrest(wpstack[wpptop]);
   --wpptop;
   disp_dt();
+  if (wpptop == 0 && pendingcols > 0) {
+    const int cols = pendingcols, lines = pendinglines;
+    pendingcols = pendinglines = 0;
+    if (screenresizehook) screenresizehook(cols, lines);
+  }
+}
+
+void wdeferresize(int cols, int lines)
+{
+  pendingcols = cols;
+  pendinglines = lines;
 }
 
 int wpp() { return wpptop; }
@@ -262,6 +274,7 @@ void initwindwunit()
   fnproc[3][10] = dummyfn;
   wpstack.fill(0);
   wpptop = 0;
+  pendingcols = pendinglines = 0;
   refused = 0;
   initcharsetsystem();
   static bool chained = false;

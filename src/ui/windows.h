@@ -58,6 +58,10 @@ void wpushs(std::int32_t x1, std::int32_t x2, std::int32_t y1, std::int32_t y2, 
 void wpop();
 // Windows open on the stack.
 int wpp();
+// A new terminal size while windows are open: the windows keep the screen
+// they were drawn on, and the screen is built at the new size (through
+// screenresizehook) when wpop() closes the last of them.
+void wdeferresize(int cols, int lines);
 // Slots in use.
 int wslotsused();
 // The frame rectangle of a slot in use (false for a free or unknown slot).

@@ -302,12 +302,19 @@ TEST_F(AppScreen, ResizeBuildsTheScreenAnew)
   EXPECT_EQ(gl, 35);
   EXPECT_EQ(row(39), std::string(100, '\xdc'));
   EXPECT_EQ(row(1).substr(93, 3), " 12");
-  // With a window open only the size is taken; the next build uses it.
+  // With windows open the screen keeps its size (the windows' texts and
+  // the clock stay in it); closing the last builds it at the new size.
   wpush(10, 30, 5, 10, "");
+  wpush(12, 28, 6, 9, "");
   screen.setdisplaysize(90, 30);
   EXPECT_EQ(pagecols(), 100);
+  EXPECT_EQ(screenwidth, 100);
+  EXPECT_EQ(screenlines, 40);
   wpop();
-  showscreen();
+  EXPECT_EQ(screenwidth, 100);
+  wpop();
+  EXPECT_EQ(screenwidth, 90);
+  EXPECT_EQ(screenlines, 30);
   EXPECT_EQ(pagecols(), 90);
   EXPECT_EQ(row(29), std::string(90, '\xdc'));
   // Smaller than 80 × 25: the screen keeps the smallest size.

@@ -432,6 +432,27 @@ TEST_F(Config, ScreenLinesOptionHoldsForTheRunOnly)
   resetcmdline();
 }
 
+TEST_F(Config, ScreenTakesTheTerminalsSizeAtStart)
+{
+  HeadlessScreen display;
+  display.setdisplaysize(132, 43);
+  const ScreenBackendScope installed(display);
+  for (const bool first : {true, false}) {
+    SCOPED_TRACE(first ? "first start" : "existing file");
+    resetsettings();
+    resetconfig();
+    resetcmdline();
+    if (first)
+      readconfig();
+    else
+      readwith("ScreenLines=25\nScreenCols=80\n");
+    EXPECT_EQ(screenlines, 43);
+    EXPECT_EQ(screenwidth, 132);
+    std::filesystem::remove(dir / "DUNRIK.CFG");
+    std::filesystem::remove(dir / "DUNRIK2.CFG");
+  }
+}
+
 TEST_F(Config, FunctionKeyLines)
 {
   readwith(
