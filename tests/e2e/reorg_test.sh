@@ -42,6 +42,7 @@ for subject in "Drop one" "Drop two"; do
   sleep 0.3
 done
 tm send-keys -t demo Escape
+gone "Keep two"
 waitfor "/REORG/TALK"
 
 # Tools › Expire: the scan, then the packing of the stores.
