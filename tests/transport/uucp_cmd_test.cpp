@@ -92,7 +92,7 @@ TEST(UUCPResponse, ParsesReplies)
 
 TEST(UUCPResponse, ReasonTexts)
 {
-  test::openenglishresource();
+  const auto english = test::openenglishresource();
   TUUCPResponse r;
   const std::string general = getres2(2300, 100);
   for (int n : {0, 1, 3, 11, 99, -4}) {

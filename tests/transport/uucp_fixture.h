@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <random>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "base/resource.h"
 #include "../platform/scratch.h"
+#include "../ui/english_texts.h"
 #include "transport/uucp_netcall.h"
 
 namespace dunrik::test {
@@ -46,11 +48,11 @@ class NullLine : public TCommStream {
   bool carrier() override { return true; }
 };
 
-// The English resource file of the build, opened once.
-inline void openenglishresource()
+// The English resource file of the build, open until the returned object
+// goes (a test after this one finds no resource open, as at start).
+[[nodiscard]] inline std::unique_ptr<test::EnglishTexts> openenglishresource()
 {
-  if (resisopen()) closeresource();  // a test before may have left German open
-  openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES");
+  return std::make_unique<test::EnglishTexts>();
 }
 
 // A netcall that keeps its log lines as "c text".

@@ -69,10 +69,11 @@ std::string firstdiff(const std::string& got, const std::string& want)
 
 class UUCPTaylorG : public ::testing::TestWithParam<LineSetup> {
  protected:
+  std::unique_ptr<test::EnglishTexts> english_;
   void SetUp() override
   {
     if (::access(test::kUucico, X_OK) != 0) GTEST_SKIP() << "uucico not installed";
-    test::openenglishresource();
+    english_ = test::openenglishresource();
     for (const char* d : {"out", "in", "files"}) fs::create_directories(dir / d);
     fs::permissions(dir.path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
   }

@@ -56,9 +56,10 @@ class ScriptedProtocol : public TUUCProtocolSimple {
 
 class UUCPEngine : public ::testing::Test {
  protected:
+  std::unique_ptr<test::EnglishTexts> english_;
   void SetUp() override
   {
-    test::openenglishresource();
+    english_ = test::openenglishresource();
     std::filesystem::create_directories(dir / "out");
     std::filesystem::create_directories(dir / "in");
     std::filesystem::create_directories(dir / "files");
@@ -317,7 +318,7 @@ TEST_F(UUCPEngine, SlaveFailures)
 
 TEST(UUCPFigures, KindsOfDataFiles)
 {
-  test::openenglishresource();
+  const auto english = test::openenglishresource();
   struct {
     std::string data;
     std::string kind;
@@ -374,7 +375,7 @@ class RecordingDisplay : public TUUCPDisplay {
 
 TEST(UUCPFigures, TransferDisplayAndRates)
 {
-  test::openenglishresource();
+  const auto english = test::openenglishresource();
   FakeClock fake(2024, 1, 1, 23, 59, 50);
   ClockGuard g(fake);
   test::NullLine line;

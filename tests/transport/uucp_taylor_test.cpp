@@ -36,10 +36,11 @@ using test::writefile;
 
 class UUCPTaylor : public ::testing::TestWithParam<char> {
  protected:
+  std::unique_ptr<test::EnglishTexts> english_;
   void SetUp() override
   {
     if (::access(kUucico, X_OK) != 0) GTEST_SKIP() << "uucico not installed";
-    test::openenglishresource();
+    english_ = test::openenglishresource();
     for (const char* d : {"out", "in", "files"}) fs::create_directories(dir / d);
     // uucico, when started by root, works as the uucp user and must reach
     // its directories
@@ -206,7 +207,7 @@ TEST_P(UUCPTaylor, SpoolNamesThatMapAlikeAreAllKept)
 TEST(UUCPTaylorCut, LineCutWhileSendingEndsWithinTheTimeOut)
 {
   if (::access(kUucico, X_OK) != 0) GTEST_SKIP() << "uucico not installed";
-  test::openenglishresource();
+  const auto english = test::openenglishresource();
   test::Scratch dir;
   for (const char* d : {"out", "in", "files"}) fs::create_directories(dir / d);
   fs::permissions(dir.path(), fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
