@@ -102,6 +102,7 @@ for s in "IMAP mail 4" "IMAP mail 5" "IMAP mail 6"; do
 done
 [ -z "$(ls -A "$imapdir/Maildir/new")" ] || fail "IMAP mails still new: $(ls "$imapdir/Maildir/new")"
 tm send-keys -t demo Escape
+gone "IMAP mail 6"
 grep -rqF "$pop3pass" "$work/debug.txt" "$home/LOG" 2>/dev/null && fail "a log holds the password"
 quitprogram
 echo "client journey: POP3 mails fetched by the program's client, one answered and sent by SMTP, IMAP mails fetched: all checks passed"
