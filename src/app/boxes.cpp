@@ -18,7 +18,7 @@
 #include "base/settings.h"
 #include "base/uihooks.h"
 #include "database/dberror.h"
-#include "msgbase/hooks.h"
+#include "app/msgbaseanswers.h"
 #include "platform/dosfile.h"
 #include "platform/system.h"
 #include "ui/buttons.h"
@@ -457,17 +457,7 @@ void installappboxes()
   uihooks.signal.install(boxes::signal);
   dbinterrproc.install(dw_db_error);
 
-  msgbasehooks.pushhp.install([](int page) { pushhp(static_cast<std::uint16_t>(page)); });
-  msgbasehooks.pophp.install(pophp);
-  msgbasehooks.logerror.install(logerror);
-  msgbasehooks.readjn.install(readjn);
-  msgbasehooks.readjnesc.install(readjnesc);
-  msgbasehooks.readbutton.install(
-      [](const std::string& title, const std::vector<std::string>& lines, const std::string& buttons) {
-        return buttonbox(title, lines, buttons, 1);
-      });
-  msgbasehooks.choose.install(
-      [](const std::string& title, const std::string& buttons, int def) { return buttonbox(title, {}, buttons, def); });
+  installappdialogs();
   apphooks.file_box.install([](const std::string& mask, bool changedir) {
     std::string name = mask;
     file_box(name, changedir);
@@ -478,7 +468,6 @@ void installappboxes()
     taste k;
     return std::max(0, readbutton(x, y, 2, buttons, def, true, k));
   });
-  msgbasehooks.wkey.install([](int sec) { wkey(secs(sec), false); });
   appscreenhooks.pushhp = [](int page) { pushhp(static_cast<std::uint16_t>(page)); };
   appscreenhooks.pophp = pophp;
   appscreenhooks.readjn = readjn;

@@ -9,7 +9,6 @@
 #include "base/printer.h"
 #include "base/settings.h"
 #include "base/uihooks.h"
-#include "msgbase/hooks.h"
 #include "platform/dosfile.h"
 #include "platform/path.h"
 #include "ui/keyloop.h"
@@ -57,42 +56,6 @@ void AppHooks::reset()
 AppHooks apphooks;
 
 void resetapphooks() { apphooks.reset(); }
-
-void installappmsgbasehooks()
-{
-  MsgbaseHooks& h = msgbasehooks;
-  h.readpointname.install([](const std::string& dateiname) {
-    BoxRec b;
-    readbox(0, dateiname, &b);
-    return b.pointname;
-  });
-  h.importboxpar.install([](const std::string& box) {
-    const std::string name = box.empty() ? defaultbox : box;
-    const auto row = msgbasehooks.boxenlookup.installed() ? msgbasehooks.boxenlookup(fnupper(name)) : std::nullopt;
-    readboxpar(row ? row->netztyp : 0, name);
-    return ImportBoxPar{boxpar->replacedupes, boxpar->replaceown, boxpar->chsysbetr};
-  });
-  h.setzcftime.install(setzcftime);
-  h.overwrite.install(overwrite);
-  // Messages written to the clipboard: the written file becomes its text.
-  h.writeclipfile.install(writeclipfile);
-  h.readfilename.install([](const std::string& text, std::string& name) {
-    bool useclip = false;
-    return readfilename(text, name, true, useclip);
-  });
-  h.readfilenameclip.install(
-      [](const std::string& text, std::string& name, bool& useclip) { return readfilename(text, name, true, useclip); });
-  h.initprinter.install([] {
-    initprinter();
-    return lst().isopen();
-  });
-  h.printpage.install(printpage);
-  h.printtext.install([](const std::string& text) {
-    lst().write(text);
-    ioresult();
-  });
-  h.exitprinter.install(exitprinter);
-}
 
 namespace {
 

@@ -54,10 +54,4 @@ extern AppHooks apphooks;
 // Every hook of the application frame back to its fallback.
 void resetapphooks();
 
-// Installs the answers of the application frame to the message base's
-// hooks (msgbase/hooks.h): the point name and import parameters of a
-// server's parameter file, the file-name dialog, the overwrite question,
-// file times and print jobs.
-void installappmsgbasehooks();
-
 }  // namespace dunrik

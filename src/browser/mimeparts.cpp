@@ -27,7 +27,7 @@
 #include "msgbase/extract.h"
 #include "msgbase/handles.h"
 #include "msgbase/schema.h"
-#include "msgbase/hooks.h"
+#include "browser/msgbaselists.h"
 #include "msgbase/store.h"
 #include "msgformat/header.h"
 #include "msgformat/mimeencoding.h"
@@ -611,7 +611,7 @@ void mimedecode()
 
 void installmimeparts()
 {
-  msgbasehooks.extractmultipart.install(extractmultipart);
+  installmsgbaselists();
 }
 
 }  // namespace dunrik

@@ -22,7 +22,7 @@
 #include "database/database.h"
 #include "database/dbtable.h"
 #include "msgbase/boards.h"
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 #include "msgbase/schema.h"
 #include "msgbase/store.h"
 #include "msgbase/viewstate.h"
@@ -43,14 +43,8 @@ inline constexpr std::size_t kRotBlock = 32768;
 char msgtyp() { return static_cast<char>(dbreadintn(mbase, mb_typ)); }
 
 struct SaveKey {
-  SaveKey()
-  {
-    if (msgbasehooks.pgp_beginsavekey.installed()) msgbasehooks.pgp_beginsavekey();
-  }
-  ~SaveKey()
-  {
-    if (msgbasehooks.pgp_endsavekey.installed()) msgbasehooks.pgp_endsavekey();
-  }
+  SaveKey() { mbcomposer->pgp_beginsavekey(); }
+  ~SaveKey() { mbcomposer->pgp_endsavekey(); }
   SaveKey(const SaveKey&) = delete;
   SaveKey& operator=(const SaveKey&) = delete;
 };

@@ -18,7 +18,7 @@
 #include "database/database.h"
 #include "database/dbindex.h"
 #include "database/dbtable.h"
-#include "msgbase/hooks.h"
+#include "browser/msgbaselists.h"
 #include "msgbase/references.h"
 #include "msgbase/schema.h"
 #include "msgbase/store.h"
@@ -484,8 +484,7 @@ void installreplytree()
       default: return false;
     }
   });
-  msgbasehooks.replytree.install([] { return bs.replytree; });
-  msgbasehooks.closereplytree.install(clearreplytree);
+  installmsgbaselists();
   installbrowsercommand("bezugsbaum", [](View& v, const CmdArgs&) { bezugsbaum(v); });
   installbrowsercommand("_bezseekbezug", [](View& v, const CmdArgs&) { treemove(v, bezseekbezug); });
   installbrowsercommand("_bezseekkommentar", [](View& v, const CmdArgs&) { treemove(v, bezseekkommentar); });

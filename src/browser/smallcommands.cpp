@@ -27,7 +27,7 @@
 #include "database/database.h"
 #include "database/dbindex.h"
 #include "database/dbtable.h"
-#include "msgbase/hooks.h"
+#include "browser/msgbaselists.h"
 #include "msgbase/maintenance.h"
 #include "send/archive.h"
 #include "msgbase/initdatabase.h"
@@ -350,17 +350,7 @@ void installsmallcommands()
   browserhooks.show_lesemode.install(show_lesemode);
   browserhooks.setbrettgelesen.install(setbrettgelesen);
   writinghooks.do_bseek.install(do_bseek);
-  msgbasehooks.print_msg.install([] { print_msg(false); });
-  msgbasehooks.initprinter.install([] {
-    initprinter();
-    return lst().isopen();
-  });
-  msgbasehooks.printpage.install(printpage);
-  msgbasehooks.printtext.install([](const std::string& s) {
-    lst().write(s);
-    ioresult();
-  });
-  msgbasehooks.exitprinter.install(exitprinter);
+  installmsgbaselists();
 }
 
 }  // namespace dunrik

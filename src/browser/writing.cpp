@@ -25,7 +25,7 @@
 #include "msgbase/boards.h"
 #include "msgbase/boxnettype.h"
 #include "msgbase/extract.h"
-#include "msgbase/hooks.h"
+#include "send/msgbasecomposer.h"
 #include "msgbase/marks.h"
 #include "msgbase/quote.h"
 #include "msgbase/schema.h"
@@ -722,13 +722,7 @@ void installwriting()
     qmimepartset = false;
   });
   // The reply values of an answer go to the composer.
-  msgbasehooks.replyglobals.install([](const ReplyGlobals& g) {
-    send::sendunit.bezug = g.bezug;
-    send::sendunit.orgref = g.orgref;
-    send::sendunit.beznet = g.bezug.empty() ? -1 : static_cast<std::int8_t>(g.beznet);
-    if (g.replypath) send::sendunit.replypath = *g.replypath;
-    send::sendunit.pmreply = g.pmreply;
-  });
+  send::installmsgbasecomposer();
 }
 
 }  // namespace dunrik

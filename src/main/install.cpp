@@ -43,7 +43,10 @@
 #include "browser/commands.h"
 #include "browser/view.h"
 #include "browser/writing.h"
-#include "msgbase/hooks.h"
+#include "app/msgbaseanswers.h"
+#include "browser/msgbaselists.h"
+#include "msgbase/upcalls.h"
+#include "send/msgbasecomposer.h"
 #include "msgbase/schema.h"
 #include "msgformat/addresstext.h"
 #include "netcall/automode.h"
@@ -108,8 +111,8 @@ void installprogramhooks()
   installmsgbasehooks();
   installappmsgbasehooks();
   installappboxes();
-  msgbasehooks.splitfido.install([](const std::string& s, FidoAdr& fa, uint16_t defzone) { splitfido(s, fa, defzone); });
-  msgbasehooks.setfidodefaults.install([](uint16_t zone, uint16_t net, uint16_t node) { setfidodefaults(zone, net, node); });
+  installmsgbaselists();
+  send::installmsgbasecomposer();
   runhooks.fidodefaults.install([](int zone, int net, int node) {
     setfidodefaults(static_cast<uint16_t>(zone), static_cast<uint16_t>(net), static_cast<uint16_t>(node));
   });
@@ -123,8 +126,6 @@ void installprogramhooks()
   apphooks.wait.install([] { dunrik::wait(curon); });
   installextprog();
   apphooks.dosallowed.install([](bool allowed) { disabledos = !allowed; });
-  msgbasehooks.initpwsystem.install([] { initpwsystem(); });
-  msgbasehooks.dw32welcome.install([] { dw32welcome(); });
   confighooks.readmenus.install([] {
     setmenus();
     readmenudat();
@@ -202,11 +203,7 @@ void installprogramhooks()
     autotiming(a.empty() ? 0 : ival(a[0]), flag(1), flag(2), flag(3),
                static_cast<std::uint8_t>(a.size() > 4 ? ival(a[4]) : 1));
   });
-  // The Fido nodelists: the header view's lookup of a sender's node, and
-  // the range table freed at the end.
-  msgbasehooks.nodelistopen.install([] { return nodelist && nodelist->fopen; });
-  msgbasehooks.getnodeinfo.install([](const std::string& adr, nodeinfo& ni, int pointtyp) { getnodeinfo(adr, ni, pointtyp); });
-  msgbasehooks.dosend.install([](const DoSendArgs& a) { return send::dosend_args(a); });
+  // The Fido nodelists: the range table freed at the end.
   send::sendhooks.loadboxdata.install(send::loadboxdata_hook);
   send::sendhooks.setlocalpm.install(send::setlocalpm_hook);
   send::sendhooks.shrinkpointtonode.install([](FidoAdr& fa, nodeinfo& ni) { shrinkpointtonode(fa, ni); });
@@ -299,14 +296,6 @@ void installprogramhooks()
   installfidofrontend();
   // After a Fido call: the nodelist updates that came in, unattended.
   fidohooks.dodiffs.install([](const std::string& mask) { dodiffs(mask, true); });
-  // The board and user pick lists of the message base's dialogs.
-  msgbasehooks.select.install([](int mode) {
-    const bool user = mode == 131;
-    select(user ? (bs.userdispmode == 2 ? kViewUserPickByName : kViewUserPickBook) : kViewBoardPick);
-    if (bs.selpos == 0) return false;
-    dbgo(user ? ubase : bbase, bs.selpos);
-    return true;
-  });
   // The internal editor wherever a file is edited; its menu entries.
   editor::installeditor();
   // The composer's subject box, editor call and send dialog, with the

@@ -9,7 +9,8 @@
 #include "netcall/fidocrash.h"
 #include "config/lists/unisel.h"
 #include "app/runstate.h"
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
+#include "nodelist/nodelistcfg.h"
 #include "services/boardlists.h"
 #include "services/boardselect.h"
 #include "nodelist/nodelookup.h"
@@ -25,6 +26,28 @@
 #include "services/unsubscribe.h"
 
 namespace dunrik {
+
+namespace {
+
+// The network services and the Fido nodelists as the message base reaches
+// them.
+class ProgramNetServices final : public MsgbaseNetServices {
+ public:
+  void setfidodefaults(uint16_t zone, uint16_t net, uint16_t node) override { dunrik::setfidodefaults(zone, net, node); }
+  bool nodelistopen() override { return nodelist && nodelist->fopen; }
+  void getnodeinfo(const std::string& adr, nodeinfo& ni, int pointtyp) override
+  {
+    dunrik::getnodeinfo(adr, ni, pointtyp);
+  }
+  void mapsreadlist(const std::string& via) override { dunrik::mapsreadlist(via); }
+  void fs_readlist(bool msg) override { dunrik::fs_readlist(msg); }
+  bool isserver(const std::string& box, int& type) override { return dunrik::isserver(box, type); }
+  void getsysfile() override { dunrik::getsysfile(); }
+};
+
+ProgramNetServices netservices;
+
+}  // namespace
 
 void installservices()
 {
@@ -49,9 +72,6 @@ void installservices()
     fs_command(a.empty() ? "" : a[0], a.size() > 1 ? std::stoi(a[1]) : 0);
   });
   installbrowsercommand("fs_readlist", [](View&, const CmdArgs& a) { fs_readlist(!a.empty() && a[0] == "true"); });
-  msgbasehooks.fs_readlist.install([](bool msg) { fs_readlist(msg); });
-  msgbasehooks.isserver.install([](const std::string& box, int& typ) { return isserver(box, typ); });
-  msgbasehooks.getsysfile.install([] { getsysfile(); });
   // File echoes.
   installbrowsercommand("addfileechos", [](View&, const CmdArgs&) { addfileechos(); });
   installbrowsercommand("removefileechos", [](View&, const CmdArgs&) { removefileechos(); });
@@ -73,7 +93,8 @@ void installservices()
   installbrowsercommand("mapsdelbrett", [](View&, const CmdArgs& a) { mapsdelbrett(a.empty() ? "" : a[0]); });
   installbrowsercommand("mapsreadlist", [](View&, const CmdArgs&) { mapsreadlist(""); });
   installbrowsercommand("mapsreadfile", [](View&, const CmdArgs&) { mapsreadfile(); });
-  msgbasehooks.mapsreadlist.install([](const std::string& via) { mapsreadlist(via); });
+  // What the message base's import asks of the services and nodelists.
+  mbservices.set(&netservices);
   // The managers' command menus and the board-list request.
   installbrowsercommand("mapscommands", [](View&, const CmdArgs& a) { mapscommands(a.empty() ? 0 : ival(a[0])); });
   // MausNet: the read confirmation of a received private message.

@@ -79,13 +79,9 @@ void replacevertreterbox(std::string& box, bool pm)
 
 void setdefzonenet()
 {
-  if (!msgbasehooks.splitfido.installed() || !msgbasehooks.setfidodefaults.installed()) {
-    debuglog("dw3", "setdefzonenet: no Fido address services", 2);
-    return;
-  }
   FidoAdr fa;
-  msgbasehooks.splitfido(deffidobox, fa, 2);
-  msgbasehooks.setfidodefaults(fa.zone, fa.net, fa.node);
+  splitfido(deffidobox, fa, 2);
+  mbservices->setfidodefaults(fa.zone, fa.net, fa.node);
 }
 
 bool brettok(bool trenn)

@@ -3,9 +3,8 @@
 // the board filter of the board list. The address texts they work with are
 // the message formats' (msgformat/addresstext.h).
 //
-// Fido address parsing and the default node belong to the network
-// services; they are reached through msgbasehooks (msgbase/hooks.h),
-// which those services install (tests install fakes).
+// The default Fido node belongs to the network services (mbservices,
+// msgbase/upcalls.h).
 #pragma once
 
 #include <cstdint>

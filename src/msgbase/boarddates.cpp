@@ -39,7 +39,7 @@ bool boardhasunread(const std::string& key)
   return ofboard(key) && dbreadintn(mbase, mb_gelesen) == 0;
 }
 
-void brettdatumsetzen(bool show)
+void brettdatumsetzen(bool show, const std::function<void(const std::string&)>& progress)
 {
   KeepIndex keepm(mbase);
   KeepIndex keepb(bbase);
@@ -49,9 +49,7 @@ void brettdatumsetzen(bool show)
   int32_t k = 0;
   for (dbgotop(bbase); !dbeof(bbase); dbskip(bbase, 1)) {
     ++k;
-    if (show && msgbasehooks.boarddatesprogress.installed()) {
-      msgbasehooks.boarddatesprogress(strsn(static_cast<int32_t>(int64_t{k} * 100 / n), 3) + " %");
-    }
+    if (show && progress) progress(strsn(static_cast<int32_t>(int64_t{k} * 100 / n), 3) + " %");
     const std::string name = dbreadstrn(bbase, bb_brettname);
     const std::string key = mbrettd(name.empty() ? ' ' : name[0], bbase);
     const int32_t date = boardnewestdate(key);

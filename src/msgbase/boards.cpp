@@ -52,13 +52,13 @@ class Progress {
     if (percent == shown_) return;
     shown_ = percent;
     wrt(col_, y_ + 1, strsn(static_cast<int32_t>(percent), 3));
-    if (msgbasehooks.progressidle.installed()) msgbasehooks.progressidle();
+    mbprogress->idle();
   }
 
  private:
   static void wrt(int x, int y, const std::string& s)
   {
-    if (msgbasehooks.progresswrt.installed()) msgbasehooks.progresswrt(x, y, s);
+    mbprogress->wrt(x, y, s);
   }
   int x_ = 0, y_ = 0, col_ = 0;
   int64_t shown_ = -1;
@@ -287,7 +287,7 @@ void get_bezug(bool pm, std::string& repto, int32_t& reptoanz, std::string& betr
     g.replypath = hd.pfad;
     if (first.find('@') == std::string::npos) sdata.replygroup = first;
   }
-  if (msgbasehooks.replyglobals.installed()) msgbasehooks.replyglobals(g);
+  mbcomposer->replyglobals(g);
 
   if (nt == 2 || nt == 40 || nt == 41 || nt == 50 || nt == 51 || nt == 52) {
     fidoto = hd.fido_to.empty() ? std::string() : hd.realname;
@@ -328,13 +328,5 @@ bool seekboard(const std::string& brett)
   dbseek(bbase, 3, brett.substr(1, 4));
   return dbfound();
 }
-
-void resetboards() { msgbasehooks.replyglobals.reset(); }
-
-namespace {
-
-const ResetRegistration registeredreset{"msgbase/boards", resetboards};
-
-}  // namespace
 
 }  // namespace dunrik

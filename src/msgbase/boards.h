@@ -68,8 +68,8 @@ struct ReplyGlobals {
   // The path of a MausTausch message answered; left alone for other nets.
   std::optional<std::string> replypath;
 };
-// They go to the composer, which owns the variables, through
-// msgbasehooks.replyglobals; without it the values go nowhere.
+// They go to the composer, which owns the variables (mbcomposer,
+// msgbase/upcalls.h).
 
 // Prepares an answer to the current MSGS message: its subject (text 343
 // when it has none), the composer's reply variables, the Fido recipient
@@ -87,8 +87,5 @@ uint8_t usernetztyp(const std::string& adr);
 // Positions bbase on the BRETTER row of a board key ("A" + its four-byte
 // internal number, index 3); the index of bbase is kept. False when none.
 bool seekboard(const std::string& brett);
-
-// Back to the start (tests): no reply hook.
-void resetboards();
 
 }  // namespace dunrik

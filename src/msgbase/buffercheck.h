@@ -31,7 +31,7 @@ bool puffer_ok(TStream& f, bool zconnect, int64_t fs, int32_t& msgcount, int x =
 // exactly behind its last message), 0 when it is missing or empty.
 // fattaches gets the total size of the files its messages attach. With
 // show, a message (text 338) is shown while the buffer is walked and the
-// running count goes through msgbasehooks.progresswrt at x = y = -1 (at
+// running count goes through mbprogress->wrt at x = y = -1 (at
 // the cursor, right-aligned in 6 columns followed by six backspaces).
 int32_t testpuffer(const std::string& fn, bool show, int64_t& fattaches);
 

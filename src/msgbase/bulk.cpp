@@ -34,7 +34,7 @@ namespace {
 
 void wrt(int x, int y, const std::string& s)
 {
-  if (msgbasehooks.progresswrt.installed()) msgbasehooks.progresswrt(x, y, s);
+  mbprogress->wrt(x, y, s);
 }
 
 std::string brettof() { return dbreadstrn(mbase, mb_brett).substr(0, 5); }
@@ -109,9 +109,9 @@ void extrakt(uint8_t art, int8_t aktdispmode, int8_t rdmode)
   };
   const std::string prompt = reps(getres2(324, art), strs(static_cast<int32_t>(marked.size())));
   bool useclip = true;
-  if (msgbasehooks.pushhp.installed()) msgbasehooks.pushhp(120);
-  const bool ok = msgbasehooks.readfilenameclip.installed() && msgbasehooks.readfilenameclip(prompt, name, useclip);
-  if (msgbasehooks.pophp.installed()) msgbasehooks.pophp();
+  mbdialogs->pushhp(120);
+  const bool ok = mbdialogs->readfilename(prompt, name, useclip);
+  mbdialogs->pophp();
   if (ok && !hasdirectory(name)) name = extractpath + name;
   debuglog("dw3o", "Coocked filename: " + name, 4);
   if (!ok) return;
@@ -124,8 +124,8 @@ void extrakt(uint8_t art, int8_t aktdispmode, int8_t rdmode)
     append = false;
   } else if (existf(name)) {
     bool brk = false;
-    replace = msgbasehooks.overwrite.installed() && msgbasehooks.overwrite(name, false, brk);
-    if (brk || !msgbasehooks.overwrite.installed()) return;
+    replace = mbdialogs->overwrite(name, false, brk);
+    if (brk) return;
     append = !replace;
   }
   // A replaced file stays as it was until every copy is written.
@@ -158,7 +158,7 @@ void extrakt(uint8_t art, int8_t aktdispmode, int8_t rdmode)
   switch (art) {
     case 1:
       save();
-      if (!hd.ddatum.empty() && msgbasehooks.setzcftime.installed()) msgbasehooks.setzcftime(out.target(), hd.ddatum);
+      if (!hd.ddatum.empty()) mbdialogs->setzcftime(out.target(), hd.ddatum);
       break;
     case 2: {
       std::string b;
@@ -188,18 +188,17 @@ void extrakt(uint8_t art, int8_t aktdispmode, int8_t rdmode)
       signal();
       break;
     case 4:
-      if (msgbasehooks.replytree.installed())
-        for (int32_t rec : msgbasehooks.replytree()) {
-          dbgo(mbase, rec);
-          save();
-        }
+      for (int32_t rec : mblists->replytree()) {
+        dbgo(mbase, rec);
+        save();
+      }
       signal();
       break;
     default: break;
   }
   if (art >= 2) {
     wrt(x + 33, y + 2, getres2(324, 7));
-    if (msgbasehooks.wkey.installed()) msgbasehooks.wkey(1);
+    mbdialogs->wkey(1);
   }
   closebox();
   // The file replaced stays as it was; a failed write is said.
@@ -209,7 +208,7 @@ void extrakt(uint8_t art, int8_t aktdispmode, int8_t rdmode)
     rfehler1(107, name);
     return;
   }
-  if (useclip && msgbasehooks.writeclipfile.installed()) msgbasehooks.writeclipfile(name);
+  if (useclip) mbdialogs->writeclipfile(name);
 }
 
 void msgall(uint8_t art, int8_t aktdispmode, int8_t rdmode)
@@ -222,14 +221,14 @@ void msgall(uint8_t art, int8_t aktdispmode, int8_t rdmode)
   // No end of the walk is defined for the other views.
   if (aktdispmode > 12) return;
   if (art < 1 || art > 9) return;
-  if (art == 7 && !(msgbasehooks.readjn.installed() && msgbasehooks.readjn(getres(aktdispmode == 10 ? 325 : 326), false)))
+  if (art == 7 && !mbdialogs->readjn(getres(aktdispmode == 10 ? 325 : 326), false))
     return;
   bool newpage = false, printerready = false;
   if (art == 9) {
     bool brk = false;
-    newpage = msgbasehooks.readjnesc.installed() && msgbasehooks.readjnesc(getres(342), false, brk);
+    newpage = mbdialogs->readjnesc(getres(342), false, brk);
     if (brk) return;
-    printerready = msgbasehooks.initprinter.installed() && msgbasehooks.initprinter();
+    printerready = mbdialogs->initprinter();
     if (!printerready) return;
     sortmark();
   }
@@ -238,13 +237,13 @@ void msgall(uint8_t art, int8_t aktdispmode, int8_t rdmode)
   TextFile list;
   std::optional<WriteBeside> listout;
   if (art == 8) {
-    if (!msgbasehooks.readfilenameclip.installed() || !msgbasehooks.readfilenameclip(getres(327), listname, useclip)) return;
+    if (!mbdialogs->readfilename(getres(327), listname, useclip)) return;
     if (listname.find_first_of("\\:/") == std::string::npos) listname = extractpath + listname;
     bool append = false, replace = false;
     if (!useclip && existf(listname)) {
       bool brk = false;
-      replace = msgbasehooks.overwrite.installed() && msgbasehooks.overwrite(listname, false, brk);
-      if (brk || !msgbasehooks.overwrite.installed()) return;
+      replace = mbdialogs->overwrite(listname, false, brk);
+      if (brk) return;
       append = !replace;
     }
     // A replaced list stays as it was until the new one is complete.
@@ -268,7 +267,7 @@ void msgall(uint8_t art, int8_t aktdispmode, int8_t rdmode)
     positionboard(brett, rdmode);
   }
   const std::vector<int32_t> tree =
-      aktdispmode == 12 && msgbasehooks.replytree.installed() ? msgbasehooks.replytree() : std::vector<int32_t>();
+      aktdispmode == 12 ? mblists->replytree() : std::vector<int32_t>();
   const int32_t value = art == 1 || art == 2 ? art : 0;
   size_t i = 0;
   int32_t ii = 0, n = 0;
@@ -317,12 +316,12 @@ void msgall(uint8_t art, int8_t aktdispmode, int8_t rdmode)
         if (printerready) {
           if (n > 1) {
             if (newpage) {
-              if (msgbasehooks.printpage.installed()) msgbasehooks.printpage();
-            } else if (msgbasehooks.printtext.installed()) {
-              msgbasehooks.printtext("\r\n\r\n\r\n");
+              mbdialogs->printpage();
+            } else {
+              mbdialogs->printtext("\r\n\r\n\r\n");
             }
           }
-          if (msgbasehooks.print_msg.installed()) msgbasehooks.print_msg();
+          mblists->print_msg();
         }
       } else {
         const int32_t hf = dbreadintn(mbase, mb_halteflags);
@@ -339,7 +338,7 @@ void msgall(uint8_t art, int8_t aktdispmode, int8_t rdmode)
             if (hf == 1 && !asked) {
               asked = true;
               bool esc = false;
-              includekept = msgbasehooks.readjnesc.installed() && msgbasehooks.readjnesc(getres(344), false, esc);
+              includekept = mbdialogs->readjnesc(getres(344), false, esc);
               if (esc) includekept = false, brk = true;
             }
             if (!(dbreadintn(mbase, mb_unversandt) & 8) && (hf != 1 || includekept))
@@ -382,22 +381,22 @@ void msgall(uint8_t art, int8_t aktdispmode, int8_t rdmode)
       fehler(ioerror(code, listname));
     else if (!listout->commit())
       rfehler1(107, listname);
-    else if (useclip && msgbasehooks.writeclipfile.installed()) msgbasehooks.writeclipfile(listname);
+    else if (useclip) mbdialogs->writeclipfile(listname);
   }
   if (art == 9) {
     unsortmark();
-    if (msgbasehooks.exitprinter.installed()) msgbasehooks.exitprinter();
+    mbdialogs->exitprinter();
   }
   if (aktdispmode == 10) {
     rereadbrettdatum(brett);
     if (art >= 5) rereadungelesen(brett);
-    if (rdmode == 1 && msgbasehooks.listtotop.installed()) msgbasehooks.listtotop();
+    if (rdmode == 1) mblists->listtotop();
   }
-  if (art == 7 && aktdispmode == 12 && msgbasehooks.closereplytree.installed()) msgbasehooks.closereplytree();
+  if (art == 7 && aktdispmode == 12) mblists->closereplytree();
   closebox();
   signal();
   aufbau = true;
-  if (art == 7 && msgbasehooks.xaufbau.installed()) msgbasehooks.xaufbau();
+  if (art == 7) mblists->xaufbau();
 }
 
 bool isbinary()

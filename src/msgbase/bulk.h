@@ -10,7 +10,7 @@
 // the browser's read date.
 //
 // The dialogs, the clipboard, the printer and the browser's reply tree
-// come from the layers above through msgbasehooks (tests install fakes).
+// come from the layers above through msgbase/upcalls.h (tests install fakes).
 // Without them prompts are cancelled, questions answered no and the
 // printer is not ready.
 #pragma once

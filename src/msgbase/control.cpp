@@ -50,10 +50,7 @@ void log(const std::string& text, int level) { debuglog("dw3", text, level); }
 bool dosend(DoSendArgs a)
 {
   a.globals.automessaging = automessaging;
-  if (msgbasehooks.dosend.installed()) return msgbasehooks.dosend(a);
-  log("no composer: message to " + a.empfaenger + " (" + a.betreff + ") recorded, not sent", 2);
-  dosendcalls.push_back(std::move(a));
-  return false;
+  return mbcomposer->dosend(a);
 }
 
 // The lines of a text file without their ends; none when it is missing.
@@ -168,7 +165,7 @@ void testcontrolmessage(ControlContext& c)
        (betrup.starts_with("NETZBRETTER") || betrup == "BESTELLBARE BRETTER" ||
         betrup.find("BRETTLISTE") != std::string::npos))) {
     log("board list from " + hd.absender, 3);
-    if (msgbasehooks.mapsreadlist.installed()) msgbasehooks.mapsreadlist(c.pollbox);
+    mbservices->mapsreadlist(c.pollbox);
   }
 
   // File list of a file server.
@@ -178,9 +175,7 @@ void testcontrolmessage(ControlContext& c)
     const size_t dot = sys.find('.');
     if (dot != std::string::npos) sys.resize(dot);
     int typ = 0;
-    if (msgbasehooks.isserver.installed() && msgbasehooks.isserver(sys, typ) && typ != 3 &&
-        msgbasehooks.fs_readlist.installed())
-      msgbasehooks.fs_readlist(true);
+    if (mbservices->isserver(sys, typ) && typ != 3) mbservices->fs_readlist(true);
   }
 
   // Receipt.
@@ -194,7 +189,7 @@ void testcontrolmessage(ControlContext& c)
 
   // System file of a UUCP server.
   if (!c.sysbetreff.empty() && pm && betrlow == low(c.sysbetreff) && leftabsender(hd.absender, c.pollbox)) {
-    if (msgbasehooks.getsysfile.installed()) msgbasehooks.getsysfile();
+    mbservices->getsysfile();
   }
 
   // Key request.
@@ -205,7 +200,7 @@ void testcontrolmessage(ControlContext& c)
     g.beznet = hd.netztyp;
     g.automessaging = true;
     const std::string to = hd.pgp_uid.empty() ? hd.absender : hd.pgp_uid;
-    if (msgbasehooks.pgp_sendkey.installed()) msgbasehooks.pgp_sendkey(to, g);
+    mbcomposer->pgp_sendkey(to, g);
   }
 
   if (!hd.ersetzt.empty() && !ignoresupcancel)
@@ -276,9 +271,9 @@ void bearbeite_cancels_supersedes(ControlContext& c)
     if (l == "cancel" || l == "supersedes") ++records;
   const std::string label = getres(341);
   auto wrt = [&](const std::string& s) {
-    if (msgbasehooks.progresswrt.installed()) msgbasehooks.progresswrt(c.x + 2 + static_cast<int>(label.size()), c.y + 6, s);
+    mbprogress->wrt(c.x + 2 + static_cast<int>(label.size()), c.y + 6, s);
   };
-  if (msgbasehooks.progresswrt.installed()) msgbasehooks.progresswrt(c.x + 2, c.y + 6, label);
+  mbprogress->wrt(c.x + 2, c.y + 6, label);
   int32_t n = 0;
   size_t i = 0;
   auto next = [&]() { return i < lines.size() ? lines[i++] : std::string(); };

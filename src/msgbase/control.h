@@ -6,9 +6,9 @@
 // supersede the current message.
 //
 // Messages are sent through the composer and the network services are
-// reached through msgbasehooks (msgbase/hooks.h), installed by the layers
-// above. Until the composer is installed every send is recorded in
-// dosendcalls and reported as not sent.
+// reached through mbcomposer and mbservices (msgbase/upcalls.h). Without
+// the composer every send is recorded in dosendcalls and reported as not
+// sent.
 #pragma once
 
 #include <cstdint>

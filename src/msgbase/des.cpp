@@ -237,11 +237,9 @@ void des_code(bool decode, void* data, int32_t ofs, int32_t total, uint16_t size
       const int32_t figure = static_cast<int32_t>((int64_t{ofs / 8} + i + 1) * 100 / totalblocks);
       if (figure != lastshown) {
         lastshown = figure;
-        if (msgbasehooks.desprogress.installed()) {
-          std::string s = std::to_string(figure);
-          if (s.size() < 3) s.insert(0, 3 - s.size(), ' ');
-          msgbasehooks.desprogress(x, y, s);
-        }
+        std::string s = std::to_string(figure);
+        if (s.size() < 3) s.insert(0, 3 - s.size(), ' ');
+        mbprogress->desprogress(x, y, s);
       }
     }
     if (decode)
@@ -255,7 +253,6 @@ void des_code(bool decode, void* data, int32_t ofs, int32_t total, uint16_t size
 void resetdes()
 {
   unitcipher = TDesCipher(desmailvariant);
-  msgbasehooks.desprogress.reset();
 }
 
 namespace {

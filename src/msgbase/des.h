@@ -66,11 +66,11 @@ void des_pw(std::string_view keystr);
 // bytes left at the end combined with destailbyte (the same both ways).
 // ofs and total (the position of data within the whole coded region and
 // that region's length) only drive the progress figure, shown at column x,
-// row y through msgbasehooks.desprogress when x > 0 and the figure changed.
+// row y through mbprogress->desprogress when x > 0 and the figure changed.
 void des_code(bool decode, void* data, int32_t ofs, int32_t total, uint16_t size, uint8_t x, uint8_t y);
 
-// The progress figure goes through msgbasehooks.desprogress
-// (msgbase/hooks.h); without it nothing is shown.
+// The progress figure goes through mbprogress->desprogress
+// (msgbase/upcalls.h).
 
 // Back to no key and no progress hook (tests).
 void resetdes();

@@ -184,10 +184,8 @@ void decodefile(DosFile& f, int64_t ofs, int method, const THeader& hd, const st
     if (total >= kDesBoxFrom) {
       rmessage(360);
       box = true;
-      if (msgbasehooks.wherexy.installed()) {
-        msgbasehooks.wherexy(x, y);
-        x -= 5;
-      }
+      mbprogress->wherexy(x, y);
+      x -= 5;
     }
   }
   for (int32_t pos = 0; pos < total; pos += kDecodeBlock) {
@@ -419,10 +417,7 @@ bool extract(int32_t art, const std::string& schablone, const std::string& name,
       ioresult();
       const int32_t savesize = extheadersize, savelines = exthdlines;
       const int64_t before = _filesize(name);
-      if (msgbasehooks.extractmultipart.installed())
-        msgbasehooks.extractmultipart(*part, name, true, utf8);
-      else
-        debuglog("dw3", "extract_msg: no MIME part writer installed", 1);
+      mblists->extractmultipart(*part, name, true, utf8);
       extheadersize = savesize;
       exthdlines = savelines;
       if (!f.reset(1, fmReadWrite)) throw EFOpenError(ioerror(ioresult(), name));
@@ -456,10 +451,7 @@ bool extract(int32_t art, const std::string& schablone, const std::string& name,
           decodefile(w, hds, method, hd, brett, src, std::nullopt);
         }
       } else if (multipart) {
-        if (msgbasehooks.extractmultipart.installed())
-          msgbasehooks.extractmultipart(*part, tmp, false, utf8);
-        else
-          debuglog("dw3", "extract_msg: no MIME part writer installed", 1);
+        mblists->extractmultipart(*part, tmp, false, utf8);
       } else {
         ofs = hd.typ == "B" ? hd.komlen : 0;
         const std::optional<TMIMECharsets> target = bodytarget(src, utf8, false);
@@ -565,9 +557,6 @@ void resetextract()
   extheadersize = 0;
   exthdlines = 0;
   listquotemsg.clear();
-  msgbasehooks.extractmultipart.reset();
-  msgbasehooks.expandtemplateline.reset();
-  msgbasehooks.wherexy.reset();
 }
 
 namespace {

@@ -55,8 +55,7 @@ struct ExtractTemplateData {
 };
 
 // What extraction needs of the layers above (the writer of one MIME part,
-// the template expansion, the cursor position) comes through msgbasehooks
-// (msgbase/hooks.h).
+// the cursor position) comes through msgbase/upcalls.h.
 
 // Writes the current message to file name (see the modes above); the
 // template schablone (relative to ownpath) is expanded in front of the

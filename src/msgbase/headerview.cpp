@@ -147,10 +147,9 @@ class View {
     std::string rn = hd_.realname;
     std::string where;
     if ((hd_.netztyp == 30 || hd_.netztyp == 31) && rn.empty() && hd_.absender.size() < 54 &&
-        hd_.absender.find(':') != std::string::npos && msgbasehooks.nodelistopen.installed() && msgbasehooks.nodelistopen() &&
-        msgbasehooks.getnodeinfo.installed()) {
+        hd_.absender.find(':') != std::string::npos && mbservices->nodelistopen()) {
       nodeinfo ni;
-      msgbasehooks.getnodeinfo(hd_.absender, ni, 0);
+      mbservices->getnodeinfo(hd_.absender, ni, 0);
       if (ni.found) {
         const int room = std::max(0, 60 - static_cast<int>(hd_.absender.size()));
         rn = ni.boxname.substr(0, static_cast<size_t>(room));

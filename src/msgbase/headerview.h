@@ -35,7 +35,7 @@ struct nodeinfo {
 };
 
 // What the header view needs of the Fido nodelists comes through
-// msgbasehooks.nodelistopen and getnodeinfo (msgbase/hooks.h), installed by
+// mbservices->nodelistopen and getnodeinfo (msgbase/upcalls.h), installed by
 // the network services. Without them no node is looked up.
 
 // Receives the lines of the view. lastseparator tells whether the last

@@ -189,13 +189,13 @@ struct TRefItem {
 
 int32_t freediskspace()
 {
-  const int64_t f = msgbasehooks.diskfree.installed() ? msgbasehooks.diskfree(ownpath) : diskfree(ownpath);
+  const int64_t f = msgbasehooks.diskfree(ownpath);
   return static_cast<int32_t>(std::min<int64_t>(f, INT32_MAX));
 }
 
 void wrt(int x, int y, const std::string& s)
 {
-  if (msgbasehooks.progresswrt.installed()) msgbasehooks.progresswrt(x, y, s);
+  mbprogress->wrt(x, y, s);
 }
 
 bool isowndomain(const std::string& dom)
@@ -234,7 +234,7 @@ bool refusestore(const std::string& puffer)
 {
   if (!isstorefile(puffer)) return false;
   debuglog("dw3o", "refused to read in a message store: " + puffer, 1);
-  if (uihooks.fehler.installed()) uihooks.fehler(getres2(336, 8) + fnupper(puffer));
+  uihooks.fehler(getres2(336, 8) + fnupper(puffer));
   return true;
 }
 
@@ -490,19 +490,16 @@ void Importer::store(const std::string& code)
     reflist_.push_back({recno, msgidindex(hd.msgid), ref.empty() ? 0 : msgidindex(ref), datum});
   }
   if (usepgp && (hd.pgpflags & fPGP_haskey) &&
-      ((pgp_autoam && code[0] == 'A') || (pgp_autopm && code[0] == '1')) &&
-      msgbasehooks.pgp_importkey.installed())
-    msgbasehooks.pgp_importkey(true);
+      ((pgp_autoam && code[0] == 'A') || (pgp_autopm && code[0] == '1')))
+    mbcomposer->pgp_importkey(true);
   if (code[0] == '1') {
     if (usepgp && (hd.pgpflags & fPGP_encoded)) {
-      if (msgbasehooks.pgp_decodemessage.installed()) {
-        // The decoders may put other recipients in place.
-        rcptsok_ = false;
-        const std::string first = hd.GetFirstEmpfaenger();
-        hd.SetFistEmpfaenger(orgempf_);
-        msgbasehooks.pgp_decodemessage(hd, false);
-        hd.SetFistEmpfaenger(first);
-      }
+      // The decoders may put other recipients in place.
+      rcptsok_ = false;
+      const std::string first = hd.GetFirstEmpfaenger();
+      hd.SetFistEmpfaenger(orgempf_);
+      mbcomposer->pgp_decodemessage(hd, false);
+      hd.SetFistEmpfaenger(first);
     } else if (hd.betreff.starts_with("*crypted*")) {
       rcptsok_ = false;
       pmcryptdecode();
@@ -519,7 +516,6 @@ void Importer::pmcryptdecode()
   const std::string pw = dbreadxstr(ubase, "passwort");
   const int32_t coder = dbreadintn(ubase, ub_codierer);
   if (pw.empty() || coder < 3 || coder > 5) return;
-  if (!uihooks.shell.installed()) return;
   const std::string tmp = basetemppath();
   const int32_t msgsize = dbreadintn(mbase, mb_msgsize);
   if (diskfree(tmp) < 2LL * msgsize) return;
@@ -558,7 +554,7 @@ void Importer::pmcryptdecode()
   }
   if (!ok) {
     removefile(msg);
-    if (uihooks.trfehler.installed()) uihooks.trfehler(306, 5);
+    uihooks.trfehler(306, 5);
     return;
   }
   const int32_t oldgroesse = hd_.groesse;
@@ -696,7 +692,7 @@ void Importer::copy()
   }
   code_ = resolverecipient(st_);
   hd.SetFistEmpfaenger(code_);
-  if (msgbasehooks.progressidle.installed()) msgbasehooks.progressidle();
+  mbprogress->idle();
   debuglog("dw3o.inc", "point multi2", 4);
   fileunder(st_, code_);
 
@@ -722,8 +718,7 @@ void Importer::copy()
     ctl_.aufnehmen = st_.aufnehmen;
     msgbasehooks.testcontrolmessage(ctl_);
   }
-  if (nemp > 1 && empfnr_ > static_cast<int32_t>(nemp) && !st_.msgsent && !junk_ &&
-      !(msgbasehooks.iscancelmsg.installed() && msgbasehooks.iscancelmsg(hd))) {
+  if (nemp > 1 && empfnr_ > static_cast<int32_t>(nemp) && !st_.msgsent && !junk_) {
     junk_ = true;
     empfnr_ = 1;
   }
@@ -795,7 +790,7 @@ void Importer::bezugsverkettung()
 
 void Importer::failure(bool diskok)
 {
-  if (uihooks.msgbox.installed()) uihooks.msgbox(78, 9, getres2(336, 1), x_, y_);
+  uihooks.msgbox(78, 9, getres2(336, 1), x_, y_);
   if (diskok) {
     wrt(x_ + 2, y_ + 2, getres2(336, 2) + fnupper(puffer_));
     debuglog("dw3o", "buffer corrupted: \"" + puffer_ + "\"", 1);
@@ -807,15 +802,15 @@ void Importer::failure(bool diskok)
   if (diskok && (pflags_ & pf_movetobad)) {
     movetobad(puffer_);
     wrt(x_ + 2, y_ + 5, getres2(336, 5));
-    if (msgbasehooks.logerror.installed()) msgbasehooks.logerror(getres2(336, 6));
-  } else if (msgbasehooks.logerror.installed()) {
-    msgbasehooks.logerror(getres2(336, 8) + puffer_);
+    mbdialogs->logerror(getres2(336, 6));
+  } else {
+    mbdialogs->logerror(getres2(336, 8) + puffer_);
   }
-  if (uihooks.errsound.installed()) uihooks.errsound();
+  uihooks.errsound();
   wrt(x_ + 2, y_ + 7, getres(12));
-  if (uihooks.errsound.installed()) uihooks.errsound();
-  if (msgbasehooks.wkey.installed()) msgbasehooks.wkey(180);
-  if (uihooks.closebox.installed()) uihooks.closebox();
+  uihooks.errsound();
+  mbdialogs->wkey(180);
+  uihooks.closebox();
 }
 
 bool Importer::run()
@@ -835,13 +830,11 @@ bool Importer::run()
     bool open = false;
     ~Box()
     {
-      if (open && uihooks.closebox.installed()) uihooks.closebox();
+      if (open) uihooks.closebox();
     }
   } box;
-  if (uihooks.msgbox.installed()) {
-    uihooks.msgbox(47, zconnect_ ? 10 : 11, getres(333), x_, y_);
-    box.open = true;
-  }
+  uihooks.msgbox(47, zconnect_ ? 10 : 11, getres(333), x_, y_);
+  box.open = true;
   try {
     buf_ = std::make_unique<TFileStream>(puffer_, fmOpenRead);
   } catch (const std::exception& e) {
@@ -852,9 +845,9 @@ bool Importer::run()
   if (fs_ < 16) {
     buf_.reset();
     debuglog("dw3o", "empty buffer", 3);
-    if (uihooks.rmessage.installed()) uihooks.rmessage(334);
-    if (msgbasehooks.progressdelay.installed()) msgbasehooks.progressdelay(1000);
-    if (uihooks.closebox.installed() && uihooks.rmessage.installed()) uihooks.closebox();
+    uihooks.rmessage(334);
+    mbprogress->delay(1000);
+    uihooks.closebox();
     if (erase_) removefile(puffer_);
     return true;
   }
@@ -863,7 +856,7 @@ bool Importer::run()
   if (!diskok || !puffer_ok(*buf_, zconnect_, fs_, msgcount_, x_, y_)) {
     buf_.reset();
     box.open = false;
-    if (uihooks.closebox.installed() && uihooks.msgbox.installed()) uihooks.closebox();
+    uihooks.closebox();
     failure(diskok);
     return false;
   }
@@ -872,7 +865,7 @@ bool Importer::run()
   for (int i = base + 2; i <= base + 9; ++i)
     if (ablsize[static_cast<size_t>(i)] < ablsize[static_cast<size_t>(ablage_)]) ablage_ = i;
 
-  boxpar_ = msgbasehooks.importboxpar.installed() ? msgbasehooks.importboxpar(st_.pollbox) : ImportBoxPar{};
+  boxpar_ = mbstartup->importboxpar(st_.pollbox);
   serverdata();
   ctl_.pollbox = st_.pollbox;
   ctl_.ebest = ebest_;
@@ -883,7 +876,7 @@ bool Importer::run()
   if (!appendtostore()) {
     buf_.reset();
     debuglog("dw3o", "could not append the buffer to the store", 1);
-    if (uihooks.fehler.installed()) uihooks.fehler(getres2(336, 8) + fnupper(puffer_));
+    uihooks.fehler(getres2(336, 8) + fnupper(puffer_));
     return false;
   }
   try {
@@ -933,8 +926,8 @@ bool Importer::run()
     ioresult();
     if (!ctl_.listfile.empty()) removefile(ctl_.listfile);
     debuglog("dw3o", std::string("import failed: ") + e.what(), 1);
-    if (uihooks.fehler.installed()) uihooks.fehler(getres2(336, 8) + fnupper(puffer_) + ": " + e.what());
-    if (msgbasehooks.logerror.installed()) msgbasehooks.logerror(getres2(336, 8) + puffer_);
+    uihooks.fehler(getres2(336, 8) + fnupper(puffer_) + ": " + e.what());
+    mbdialogs->logerror(getres2(336, 8) + puffer_);
     inmsgs = 0;
     recoverimport();
     return false;
@@ -961,7 +954,7 @@ bool recoverimport()
     rollback(*j);
   } catch (const std::exception& e) {
     debuglog("dw3o", std::string("rollback of an interrupted import failed: ") + e.what(), 1);
-    if (uihooks.fehler.installed()) uihooks.fehler(std::string("IMPORT.JNL: ") + e.what());
+    uihooks.fehler(std::string("IMPORT.JNL: ") + e.what());
     return false;
   }
   removejournal();

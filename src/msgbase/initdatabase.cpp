@@ -57,7 +57,7 @@ void deleteindex(const std::string& table)
 
 int64_t freespace(const std::string& path)
 {
-  return msgbasehooks.diskfree.installed() ? msgbasehooks.diskfree(path) : diskfree(path);
+  return msgbasehooks.diskfree(path);
 }
 
 // Stops the program before a rework when the program directory lacks
@@ -161,7 +161,7 @@ void newfieldmessageid()
 
 void newfieldmsgmimetyp()
 {
-  if (msgbasehooks.dw32welcome.installed()) msgbasehooks.dw32welcome();
+  mbstartup->dw32welcome();
   appendfield("MSGS", "mimetyp", S, 30);
   UpgradeMsgs m;
   const int32_t total = dbreccount(mbase);
@@ -206,7 +206,7 @@ void newfieldpointname()
   const int datei = dbgetfeldnr(d, "dateiname"), point = dbgetfeldnr(d, "pointname");
   for (dbgotop(d); !dbeof(d); dbskip(d, 1)) {
     const std::string name =
-        msgbasehooks.readpointname.installed() ? msgbasehooks.readpointname(dbreadstrn(d, datei)) : std::string();
+        mbstartup->readpointname(dbreadstrn(d, datei));
     if (!name.empty()) dbwritenstr(d, point, name);
   }
   d.close();
@@ -219,9 +219,7 @@ void usereberror()
   std::vector<std::string> lines;
   const int n = res2anz(211);
   for (int i = 2; i < n; ++i) lines.push_back(getres2(211, i));
-  const int answer = msgbasehooks.readbutton.installed()
-                         ? msgbasehooks.readbutton(getres2(211, 0), lines, getres2(211, 1))
-                         : 0;
+  const int answer = mbdialogs->readbutton(getres2(211, 0), lines, getres2(211, 1));
   if (answer != 2) interr(getres(212));
   dbkillxbase(tablefile("USER"));
 }
@@ -397,7 +395,7 @@ void initdatabase()
     withtable("AUTOMSG", [](DB) {});
     opendatabases();
     getfieldnumbers();
-    if (dbreaduserflag(mbase, 8) == 0 && msgbasehooks.initpwsystem.installed()) msgbasehooks.initpwsystem();
+    if (dbreaduserflag(mbase, 8) == 0) mbstartup->initpwsystem();
     setlayoutversion();
   } catch (...) {
     closeablage();
@@ -411,10 +409,7 @@ void initdatabase()
 
 void resetstartupservices()
 {
-  msgbasehooks.initpwsystem.reset();
-  msgbasehooks.dw32welcome.reset();
-  msgbasehooks.readpointname.reset();
-  msgbasehooks.readbutton.reset();
+  mbstartup.reset();
   msgbasehooks.diskfree.reset();
 }
 

@@ -8,8 +8,8 @@
 // the program directory. What it needs of the application frame (the
 // start password, the welcome box of a converted base, the server
 // parameter files, the question about a lost USER.EB1) it reaches through
-// msgbasehooks (msgbase/hooks.h), which the application installs; tests
-// install fakes.
+// mbstartup and mbdialogs (msgbase/upcalls.h), which the application puts
+// in force; tests install fakes.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +19,6 @@
 
 namespace dunrik {
 
-// The services of the application it needs come through msgbasehooks
-// (msgbase/hooks.h): initpwsystem, dw32welcome, readpointname, readbutton,
-// diskfree.
 
 // Creates or upgrades the eleven tables in ownpath, opens the five main
 // tables (mbase ... mimebase) and fills the field numbers. An error of the

@@ -42,15 +42,15 @@ std::string up(std::string s)
 
 void wrt(int x, int y, const std::string& s)
 {
-  if (msgbasehooks.progresswrt.installed()) msgbasehooks.progresswrt(x, y, s);
+  mbprogress->wrt(x, y, s);
 }
 
 
 bool pick(bool user)
 {
-  if (msgbasehooks.savescreen.installed()) msgbasehooks.savescreen();
-  const bool picked = msgbasehooks.select.installed() && msgbasehooks.select(user ? 131 : 127);
-  if (msgbasehooks.restorescreen.installed()) msgbasehooks.restorescreen();
+  mbprogress->savescreen();
+  const bool picked = mblists->select(user ? 131 : 127);
+  mbprogress->restorescreen();
   return picked;
 }
 
@@ -144,9 +144,7 @@ void auto_empfsel(pickrec& cr)
   } else if (!cr.s.empty() && cr.s[0] == '/') {
     user = false;
   } else {
-    const int n = msgbasehooks.choose.installed()
-                      ? msgbasehooks.choose(getres2(2721, 1), getres2(2721, 2), auto_empfsel_default)
-                      : 0;
+    const int n = mbdialogs->choose(getres2(2721, 1), getres2(2721, 2), auto_empfsel_default);
     if (n == 0) {
       cr.brk = true;
       return;
@@ -169,9 +167,9 @@ void selbrett(pickrec& cr) { auto_empfsel_do(cr, false); }
 
 void scr_auto_empfsel(pickrec& cr)
 {
-  if (msgbasehooks.savescreen.installed()) msgbasehooks.savescreen();
+  mbprogress->savescreen();
   auto_empfsel(cr);
-  if (msgbasehooks.restorescreen.installed()) msgbasehooks.restorescreen();
+  mbprogress->restorescreen();
 }
 
 // --- board dates and read state --------------------------------------------
@@ -183,13 +181,10 @@ void bd_setzen(bool sig)
   msgbox(10 + static_cast<int>(t.size()), 5, "", x, y);
   wrt(x + 3, y + 2, t);
   const int cx = x + 3 + static_cast<int>(t.size()) - 5;
-  const auto saved = msgbasehooks.boarddatesprogress.get();
-  msgbasehooks.boarddatesprogress.install([cx, y](const std::string& s) { wrt(cx + 2, y + 2, s); });
-  brettdatumsetzen(true);
-  msgbasehooks.boarddatesprogress.install(saved);
+  brettdatumsetzen(true, [cx, y](const std::string& s) { wrt(cx + 2, y + 2, s); });
   wrt(cx, y + 2, getres(321));
   if (sig) signal();
-  if (msgbasehooks.progressdelay.installed()) msgbasehooks.progressdelay(500);
+  mbprogress->delay(500);
   closebox();
 }
 
@@ -285,8 +280,7 @@ void bverknuepfen()
   const std::string oldname = dbreadstrn(bbase, bb_brettname);
   std::string target;
   bool rewrite = true;
-  if (!msgbasehooks.boardjoindialog.installed() ||
-      !msgbasehooks.boardjoindialog(oldname.substr(std::min<size_t>(1, oldname.size()), 41), target, rewrite) ||
+  if (!mblists->boardjoindialog(oldname.substr(std::min<size_t>(1, oldname.size()), 41), target, rewrite) ||
       target.empty())
     return;
   brettverknuepfen(target, rewrite);
@@ -328,8 +322,7 @@ void uverknuepfen()
     return;
   }
   std::string target;
-  if (!msgbasehooks.userjoindialog.installed() ||
-      !msgbasehooks.userjoindialog(dbreadstrn(ubase, ub_username).substr(0, 41), target) || target.empty())
+  if (!mblists->userjoindialog(dbreadstrn(ubase, ub_username).substr(0, 41), target) || target.empty())
     return;
   userverknuepfen(target);
 }
@@ -339,7 +332,7 @@ void uverknuepfen()
 void neuerempfaenger(const std::string& name)
 {
   if (dbreadintn(mbase, mb_msgsize) <= 0) return;
-  if (msgbasehooks.pgp_beginsavekey.installed()) msgbasehooks.pgp_beginsavekey();
+  mbcomposer->pgp_beginsavekey();
   THeader hd;
   int32_t hds = 0;
   readheader(hd, hds, false);
@@ -367,7 +360,7 @@ void neuerempfaenger(const std::string& name)
       std::filesystem::remove(dospath(tmp), ec);
     }
   }
-  if (msgbasehooks.pgp_endsavekey.installed()) msgbasehooks.pgp_endsavekey();
+  mbcomposer->pgp_endsavekey();
 }
 
 namespace {

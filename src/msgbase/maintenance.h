@@ -5,7 +5,7 @@
 // All routines work on the open tables mbase, bbase and ubase and restore
 // the indexes they change.
 //
-// The screens come from the layers above through msgbasehooks (tests
+// The screens come from the layers above through msgbase/upcalls.h (tests
 // install fakes); without them nothing is picked and the join dialogs are
 // cancelled.
 #pragma once

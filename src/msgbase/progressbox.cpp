@@ -12,7 +12,7 @@ namespace {
 
 void wrt(int x, int y, const std::string& s)
 {
-  if (msgbasehooks.progresswrt.installed()) msgbasehooks.progresswrt(x, y, s);
+  mbprogress->wrt(x, y, s);
 }
 
 }  // namespace
@@ -33,18 +33,18 @@ void ProgressBox::percent(int32_t done, int32_t total)
   if (p == shown_) return;
   shown_ = p;
   wrt(fx_, y_ + 2, strsn(p, 3));
-  if (msgbasehooks.progressidle.installed()) msgbasehooks.progressidle();
+  mbprogress->idle();
 }
 
 void ProgressBox::count(int32_t n, int width)
 {
   wrt(fx_ + 5, y_ + 2, strsn(n, width));
-  if (msgbasehooks.progressidle.installed()) msgbasehooks.progressidle();
+  mbprogress->idle();
 }
 
 void ProgressBox::linger(int ms)
 {
-  if (msgbasehooks.progressdelay.installed()) msgbasehooks.progressdelay(ms);
+  mbprogress->delay(ms);
 }
 
 void ProgressBox::text(int dx, const std::string& s) { wrt(fx_ + dx, y_ + 2, s); }

@@ -9,7 +9,7 @@
 
 namespace dunrik {
 
-// Waits go through msgbasehooks.progressdelay (installed by the user
+// Waits go through mbprogress->delay (installed by the user
 // interface; empty: no wait, as in tests).
 
 class ProgressBox {

@@ -125,7 +125,7 @@ Progress progress;
 
 void wrt(int x, int y, const std::string& s)
 {
-  if (msgbasehooks.progresswrt.installed()) msgbasehooks.progresswrt(x, y, s);
+  mbprogress->wrt(x, y, s);
 }
 
 void openprogress(int width, const std::string& table, const std::string& line2)
@@ -307,7 +307,7 @@ void msgbaseicp(dbIndexCRec& icr)
       if (icr.percent != progress.shown) {
         progress.shown = icr.percent;
         wrt(progress.x + 18, progress.y + 2, sp(3 - static_cast<int>(strs(icr.percent).size())) + strs(icr.percent));
-        if (msgbasehooks.progressidle.installed()) msgbasehooks.progressidle();
+        mbprogress->idle();
       }
       break;
     case 6:

@@ -87,8 +87,7 @@ void getfieldnumbers();
 // and the progress box of index builds, packs and reworks.
 void msgbaseicp(dbIndexCRec& icr);
 
-// The progress box uses uihooks msgbox/closebox and msgbasehooks
-// progresswrt/progressidle.
+// The progress box uses uihooks msgbox/closebox and mbprogress (msgbase/upcalls.h).
 
 // Installs msgbaseicp as the engine's callback. Called by the start-up
 // before the tables are opened. (The message base's own answers to its

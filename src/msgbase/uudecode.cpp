@@ -50,7 +50,7 @@ Run run;
 
 void wrt(int x, int y, const std::string& s)
 {
-  if (msgbasehooks.progresswrt.installed()) msgbasehooks.progresswrt(x, y, s);
+  mbprogress->wrt(x, y, s);
 }
 
 void showze()
@@ -233,13 +233,14 @@ bool asktarget(int nr, const std::string& fn, std::string& name, bool& createnew
   name = fn;
   std::string prompt = getres(2402);
   if (nr > 1) prompt += " " + strs(nr);
-  if (!msgbasehooks.readfilename.installed() || !msgbasehooks.readfilename(prompt, name) || trim(name).empty()) return false;
+  bool useclip = false;
+  if (!mbdialogs->readfilename(prompt, name, useclip) || trim(name).empty()) return false;
   name = trim(name);
   if (name.find_first_of(":\\/") == std::string::npos) name = extractpath + name;
   createnew = true;
   if (!existf(name)) return true;
   bool brk = false;
-  const bool replace = msgbasehooks.overwrite.installed() ? msgbasehooks.overwrite(name, true, brk) : (brk = true, false);
+  const bool replace = mbdialogs->overwrite(name, true, brk);
   if (brk) return false;
   createnew = replace;
   return true;
@@ -391,7 +392,7 @@ void uudecit(UuInput& input, const std::string& outfile, bool wait, int32_t file
   ioresult();
   showze();
   if (last) {
-    if (wait && msgbasehooks.wkey.installed()) msgbasehooks.wkey(1);
+    if (wait) mbdialogs->wkey(1);
     closeprogress();
   }
 }
@@ -409,7 +410,7 @@ bool uudecfile(const std::string& infile, const std::string& outpath, bool wait)
   const bool exists = existf(name);
   if (exists) {
     bool brk = false;
-    createnew = msgbasehooks.overwrite.installed() ? msgbasehooks.overwrite(name, true, brk) : (brk = true, false);
+    createnew = mbdialogs->overwrite(name, true, brk);
     if (brk) return false;
   }
   run.bytes = 0;
@@ -426,10 +427,10 @@ void uudecode()
   bool usemarks = !marked.empty();
   if (usemarks) {
     bool brk = false;
-    if (msgbasehooks.pushhp.installed()) msgbasehooks.pushhp(11202);
+    mbdialogs->pushhp(11202);
     const std::string q = getreps(2403, strs(static_cast<int32_t>(marked.size())));
-    usemarks = msgbasehooks.readjnesc.installed() ? msgbasehooks.readjnesc(q, true, brk) : false;
-    if (msgbasehooks.pophp.installed()) msgbasehooks.pophp();
+    usemarks = mbdialogs->readjnesc(q, true, brk);
+    mbdialogs->pophp();
     if (brk) return;
     if (usemarks && marked.size() > static_cast<size_t>(maxuumark)) {
       rfehler1(2404, "100");
@@ -468,7 +469,7 @@ void uudecode()
     rfehler(2402);
   } else {
     for (int nr = 1;; ++nr) {
-      if (msgbasehooks.pushhp.installed()) msgbasehooks.pushhp(75);
+      mbdialogs->pushhp(75);
       std::string name;
       bool createnew = true;
       if (asktarget(nr, fn, name, createnew)) {
@@ -487,7 +488,7 @@ void uudecode()
         });
         closeprogress();
       }
-      if (msgbasehooks.pophp.installed()) msgbasehooks.pophp();
+      mbdialogs->pophp();
       if (total > 1 || !openinfile(input, fn, true)) break;
     }
   }

@@ -26,8 +26,8 @@
 namespace dunrik {
 
 // What the decoder needs of the user interface (its questions and
-// prompts) comes through msgbasehooks (msgbase/hooks.h); without them
-// questions say no and prompts are cancelled.
+// prompts) comes through mbdialogs (msgbase/upcalls.h); without the
+// application questions say no and prompts are cancelled.
 
 // The text being decoded: a file read through a 16 KB buffer, line by line.
 struct UuInput {

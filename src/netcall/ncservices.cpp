@@ -27,7 +27,7 @@
 #include "msgbase/boxnettype.h"
 #include "msgbase/control.h"
 #include "msgbase/extract.h"
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 #include "msgbase/maintenance.h"
 #include "msgbase/schema.h"
 #include "msgbase/subjects.h"
@@ -58,14 +58,8 @@ bool emptywindow(const std::string& s)
   return s.find_first_not_of(" :") == std::string::npos;
 }
 
-// The composer when it is installed; otherwise the call is recorded.
-bool send(DoSendArgs a)
-{
-  if (msgbasehooks.dosend.installed()) return msgbasehooks.dosend(a);
-  log("no composer: report " + a.betreff + " recorded, not sent", 2);
-  dosendcalls.push_back(std::move(a));
-  return false;
-}
+// The composer in force (without one the call is recorded).
+bool send(const DoSendArgs& a) { return mbcomposer->dosend(a); }
 
 // Positions MSGS (index 1) on the newest message under board or user key
 // key; false when there is none.

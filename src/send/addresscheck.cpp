@@ -9,7 +9,7 @@
 #include "database/dbindex.h"
 #include "msgbase/addresses.h"
 #include "msgbase/headerview.h"
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 #include "msgbase/schema.h"
 #include "msgformat/addresstext.h"
 #include "msgformat/nettype.h"
@@ -88,7 +88,7 @@ bool fidoadrok(bool testbox)
 {
   const std::string& adr = sendstate.empfaenger;
   nodeinfo ni;
-  if (msgbasehooks.getnodeinfo.installed()) msgbasehooks.getnodeinfo(adr, ni, 2);
+  mbservices->getnodeinfo(adr, ni, 2);
   if (!ni.found) {
     if (testbox) rfehler(2116);
     return false;

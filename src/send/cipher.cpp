@@ -10,7 +10,7 @@
 #include "base/uihooks.h"
 #include "dwlib/stream.h"
 #include "msgbase/des.h"
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 #include "msgformat/header.h"
 #include "msgformat/mimeanalyzer.h"
 #include "msgformat/mimeencoding.h"
@@ -47,10 +47,8 @@ bool encryptmessage(bool des, std::unique_ptr<TStream>& data, THeader& hd, const
   if (des && size > kDesBoxFrom) {
     rmessage(kDesBox);
     box = true;
-    if (msgbasehooks.wherexy.installed()) {
-      msgbasehooks.wherexy(x, y);
-      x -= 5;
-    }
+    mbprogress->wherexy(x, y);
+    x -= 5;
   }
   if (des) {
     des_pw(c.passwd);

@@ -25,7 +25,7 @@
 #include "msgbase/bulk.h"
 #include "msgbase/extract.h"
 #include "msgbase/handles.h"
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 #include "msgbase/marks.h"
 #include "msgbase/schema.h"
 #include "msgbase/store.h"
@@ -100,7 +100,7 @@ int target_box()
   return n;
 }
 
-bool pick_list(bool user) { return msgbasehooks.select.installed() && msgbasehooks.select(user ? 131 : 127); }
+bool pick_list(bool user) { return mblists->select(user ? 131 : 127); }
 
 bool readdirect_form(std::string& empf, std::string& betr, std::string& box)
 {

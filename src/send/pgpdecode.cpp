@@ -13,7 +13,7 @@
 #include "base/uihooks.h"
 #include "database/database.h"
 #include "dwlib/stream.h"
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 #include "msgbase/schema.h"
 #include "msgbase/store.h"
 #include "msgbase/viewstate.h"

@@ -22,7 +22,8 @@
 #include "msgbase/boxnettype.h"
 #include "msgbase/control.h"
 #include "msgbase/extract.h"
-#include "msgbase/hooks.h"
+#include "msgbase/boards.h"
+#include "msgbase/upcalls.h"
 #include "msgbase/maintenance.h"
 #include "msgbase/schema.h"
 #include "msgbase/store.h"
@@ -37,6 +38,7 @@
 #include "send/pgp.h"
 #include "send/pgpdecode.h"
 #include "send/pgpwork.h"
+#include "send/msgbasecomposer.h"
 #include "send/sendforms.h"
 #include "send/sendhooks.h"
 #include "ui/maske.h"
@@ -311,18 +313,42 @@ void pgp_removeid()
   runrow(PgpOp::removeuid, "");
 }
 
+namespace {
+
+// The composer as the message base reaches it.
+class SendMsgbaseComposer final : public MsgbaseComposer {
+ public:
+  bool dosend(const DoSendArgs& a) override { return dosend_args(a); }
+  void replyglobals(const ReplyGlobals& g) override
+  {
+    sendunit.bezug = g.bezug;
+    sendunit.orgref = g.orgref;
+    sendunit.beznet = g.bezug.empty() ? -1 : static_cast<std::int8_t>(g.beznet);
+    if (g.replypath) sendunit.replypath = *g.replypath;
+    sendunit.pmreply = g.pmreply;
+  }
+  void pgp_sendkey(const std::string& to, const SendGlobals& g) override { send::pgp_sendkey(to, g); }
+  void pgp_importkey(bool automatic) override { send::pgp_importkey(automatic); }
+  // The import decrypts a just-stored private mail: logged first.
+  void pgp_decodemessage(THeader& hd, bool sigtest) override
+  {
+    if (!sigtest) logpgp(getreps2(kLog, 2, hd.absender));
+    send::pgp_decodemessage(hd, sigtest);
+  }
+  void pgp_beginsavekey() override { send::pgp_beginsavekey(); }
+  void pgp_endsavekey() override { send::pgp_endsavekey(); }
+};
+
+SendMsgbaseComposer composer;
+
+}  // namespace
+
+void installmsgbasecomposer() { mbcomposer.set(&composer); }
+
 void installpgphooks()
 {
   msgformathooks.pgpkeyheader.install([](TStream& s) { send::writepgpkey_header(s); });
-  msgbasehooks.pgp_importkey.install([](bool automatic) { pgp_importkey(automatic); });
-  // The import decrypts a just-stored private mail: logged first.
-  msgbasehooks.pgp_decodemessage.install([](THeader& hd, bool sigtest) {
-    if (!sigtest) logpgp(getreps2(kLog, 2, hd.absender));
-    pgp_decodemessage(hd, sigtest);
-  });
-  msgbasehooks.pgp_sendkey.install([](const std::string& to, const SendGlobals& g) { pgp_sendkey(to, g); });
-  msgbasehooks.pgp_beginsavekey.install([] { pgp_beginsavekey(); });
-  msgbasehooks.pgp_endsavekey.install([] { pgp_endsavekey(); });
+  installmsgbasecomposer();
 }
 
 }  // namespace dunrik::send

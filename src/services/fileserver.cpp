@@ -25,7 +25,7 @@
 #include "msgbase/addresses.h"
 #include "msgbase/boxnettype.h"
 #include "msgbase/extract.h"
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 #include "msgbase/references.h"
 #include "msgbase/schema.h"
 #include "msgbase/viewstate.h"
@@ -549,7 +549,7 @@ void fs_command(const std::string& comm, int request)
   const std::vector<std::string> marked = marklist(s);
   if (marked.empty()) return;
   if (request == 2) {
-    if (!msgbasehooks.select.installed() || !msgbasehooks.select(131)) return;
+    if (!mblists->select(131)) return;
     const std::string user = dbreadstr(ubase, "username");
     if (user.empty()) return;
     if (user[0] == '\x04') {

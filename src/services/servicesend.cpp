@@ -1,16 +1,13 @@
 #include "services/servicesend.h"
 
-#include <utility>
-
-#include "msgbase/hooks.h"
+#include "msgbase/control.h"
+#include "msgbase/upcalls.h"
 
 namespace dunrik {
 
 bool servicesend(DoSendArgs a)
 {
-  if (msgbasehooks.dosend.installed()) return msgbasehooks.dosend(a);
-  dosendcalls.push_back(std::move(a));
-  return false;
+  return mbcomposer->dosend(a);
 }
 
 }  // namespace dunrik

@@ -16,6 +16,8 @@
 
 #include "app/config.h"
 #include "app/hooks.h"
+#include "app/msgbaseanswers.h"
+#include "msgbase/upcalls.h"
 #include "appbox_fixture.h"
 #include "base/clip.h"
 #include "base/fileio.h"
@@ -376,12 +378,12 @@ TEST_F(AppBoxes, InstalledIntoTheLowerLayersHooks)
 {
   EXPECT_TRUE(dbinterrproc.installed());
   play({"y"});
-  EXPECT_TRUE(msgbasehooks.readjn("Really", false));
-  msgbasehooks.pushhp(1504);
+  EXPECT_TRUE(mbdialogs->readjn("Really", false));
+  mbdialogs->pushhp(1504);
   EXPECT_EQ(helppage(), 1504);
   EXPECT_EQ(helppagehook(), 1504);  // what the help key shows
-  msgbasehooks.pophp();
-  msgbasehooks.logerror("from the import");
+  mbdialogs->pophp();
+  mbdialogs->logerror("from the import");
   EXPECT_NE(readlog().find(" from the import\r\n"), std::string::npos);
   std::int32_t x = 0, y = 0;
   msgbox(20, 5, "T", x, y);
@@ -392,12 +394,12 @@ TEST_F(AppBoxes, InstalledIntoTheLowerLayersHooks)
   closebox();
   std::vector<std::string> shown;
   play({"b"}, [&] { shown = {cells(1, 11, 80), cells(1, 12, 80), cells(1, 14, 80)}; });
-  EXPECT_EQ(msgbasehooks.readbutton("Lost", {"The user table is gone."}, "^Again,^Build"), 2);
+  EXPECT_EQ(mbdialogs->readbutton("Lost", {"The user table is gone."}, "^Again,^Build"), 2);
   EXPECT_NE(shown[0].find(" Lost "), std::string::npos);
   EXPECT_NE(shown[1].find("The user table is gone."), std::string::npos);
   EXPECT_NE(shown[2].find("Again"), std::string::npos);
   play({keyesc});
-  EXPECT_EQ(msgbasehooks.choose("Which", "^User,^Board", 2), 0);
+  EXPECT_EQ(mbdialogs->choose("Which", "^User,^Board", 2), 0);
   int help = 0;
   play({keycr}, [&] { help = helppage(); });
   EXPECT_EQ(apphooks.readbutton(5, 5, "^Append,^Overwrite,^Cancel", 2, 76), 2);

@@ -18,6 +18,8 @@
 #include "base/fileio.h"
 #include "../platform/scratch.h"
 #include "app/hooks.h"
+#include "app/msgbaseanswers.h"
+#include "msgbase/upcalls.h"
 #include "msgbase/hooks.h"
 #include "base/debug.h"
 #include "base/hooks.h"
@@ -383,22 +385,21 @@ TEST_F(BoxParBase, ReadByServerName)
   EXPECT_EQ(boxpar->magicbrett, "/MAGIC/");
 }
 
-// The message base reaches the parameter files through its hooks.
+// The message base reaches the parameter files through the application.
 TEST_F(BoxParBase, MessageBaseHooks)
 {
   installappmsgbasehooks();
   addbox("UUBOX", "uubox", 40);
   MsgbaseTest::spit(path("UUBOX.BFG"), "Boxname=UUBOX\r\nPointname=pt\r\nReplaceOwn=N\r\n");
-  EXPECT_EQ(msgbasehooks.readpointname("UUBOX"), "pt");
-  const ImportBoxPar p = msgbasehooks.importboxpar("UUBOX");
+  EXPECT_EQ(mbstartup->readpointname("UUBOX"), "pt");
+  const ImportBoxPar p = mbstartup->importboxpar("UUBOX");
   EXPECT_FALSE(p.replaceown);
   EXPECT_TRUE(p.replacedupes);
   EXPECT_EQ(p.chsysbetr, "your latest sys file entry");  // the RFC/UUCP default
-  // Messages written "to the clipboard" go there through the hook.
-  ASSERT_TRUE(msgbasehooks.writeclipfile.installed());
+  // Messages written "to the clipboard" go there.
   const std::string written = path("WRITTEN.TXT");
   MsgbaseTest::spit(written, "to the clipboard\r\n");
-  msgbasehooks.writeclipfile(written);
+  mbdialogs->writeclipfile(written);
   EXPECT_FALSE(existf(written));
   EXPECT_EQ(clip2string(), "to the clipboard");
 }

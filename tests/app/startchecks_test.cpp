@@ -2,6 +2,8 @@
 // directories, the free-space stop and warning, the default server, the
 // own domains, the built-in groups and system, the clock check and the
 // user-list columns.
+#include "../msgbase/upcallfakes.h"
+#include "msgformat/addresstext.h"
 #include "app/startchecks.h"
 
 #include <grp.h>
@@ -430,14 +432,9 @@ class StartTables : public ::testing::Test {
     installmsgbasehooks();
     for (const char* t : {"BOXEN", "GRUPPEN", "SYSTEME"}) createmsgbasetable(t);
     apphooks.saveconfig.install([this] { calls.push_back("saveconfig " + defaultbox); });
-    msgbasehooks.splitfido.install([](const std::string& s, FidoAdr& fa, uint16_t) {
-      fa.zone = 2;
-      fa.net = static_cast<uint16_t>(s.size());
-      fa.node = 3;
-    });
-    msgbasehooks.setfidodefaults.install([this](uint16_t z, uint16_t n, uint16_t o) {
+    fakeservices().setfidodefaults = [this](uint16_t z, uint16_t n, uint16_t o) {
       calls.push_back("setfidodefaults " + std::to_string(z) + ":" + std::to_string(n) + "/" + std::to_string(o));
-    });
+    };
     startcheckhooks.get_first_box.install([this](DB d) {
       calls.push_back("firstbox");
       dbappend(d);
@@ -532,7 +529,10 @@ TEST_F(StartTables, DefaultServer)
   deffidobox = "Fido";
   test_defaultbox();
   EXPECT_EQ(highlightname, "HANNA HANSEN");
-  EXPECT_EQ(calls, (std::vector<std::string>{"setfidodefaults 2:4/3"}));
+  FidoAdr fa;
+  splitfido(deffidobox, fa, 2);  // the address the message base parses
+  EXPECT_EQ(calls, (std::vector<std::string>{"setfidodefaults " + std::to_string(fa.zone) + ":" +
+                                             std::to_string(fa.net) + "/" + std::to_string(fa.node)}));
 }
 
 TEST_F(StartTables, DomainList)

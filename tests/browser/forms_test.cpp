@@ -4,6 +4,7 @@
 // the recipient test.
 #include <stdexcept>
 
+#include "../msgbase/upcallfakes.h"
 #include "base/strings.h"
 #include "browser/forms.h"
 #include "commands_fixture.h"
@@ -33,7 +34,7 @@ class Forms : public Commands {
   void TearDown() override
   {
     defaultbox = savedbox;
-    msgbasehooks.pgp_beginsavekey.reset();
+    fakecomposer().pgp_beginsavekey = nullptr;
     Commands::TearDown();
   }
   static void addserver(const std::string& name, int nt, const std::string& domain)
@@ -209,9 +210,9 @@ TEST_F(Forms, ARenameStoppedHalfwayLeavesEveryMessageWhole)
   }
   // The program stops while the second message is rewritten.
   int calls = 0;
-  msgbasehooks.pgp_beginsavekey.install([&] {
+  fakecomposer().pgp_beginsavekey = [&] {
     if (++calls == 2) throw std::runtime_error("stop");
-  });
+  };
   aktdispmode = kViewBoards;
   dbgo(bbase, FixtureBase::boardrec("A/DUNRIK/SIZES"));
   bool stopped = false;
@@ -221,7 +222,7 @@ TEST_F(Forms, ARenameStoppedHalfwayLeavesEveryMessageWhole)
     stopped = true;
   }
   ASSERT_TRUE(stopped);
-  msgbasehooks.pgp_beginsavekey.reset();
+  fakecomposer().pgp_beginsavekey = nullptr;
   ASSERT_NE(FixtureBase::boardrec("A/DUNRIK/HALB"), 0) << "the new name was written first";
   const std::vector<std::string> r = recipients(key);
   ASSERT_EQ(r.size(), sizes.size());

@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 
+#include "../msgbase/upcallfakes.h"
 #include "base/numfmt.h"
 #include "base/strings.h"
 #include "base/hooks.h"
@@ -309,8 +310,8 @@ class ReplyTreeCommand : public BrowserFixture {
     uihooks.rfehler.reset();
     resetbrowserhooks();
     readerhooks.reset();
-    msgbasehooks.replytree.reset();
-    msgbasehooks.closereplytree.reset();
+    fakelists().replytree = nullptr;
+    fakelists().closereplytree = nullptr;
     BrowserFixture::TearDown();
   }
   std::vector<int> errors;

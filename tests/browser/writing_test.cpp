@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "../msgbase/upcallfakes.h"
 #include "base/appservices.h"
 #include "base/strings.h"
 #include "browser/reader.h"
@@ -68,7 +69,7 @@ class Writing : public Commands {
   {
     writinghooks.reset();
     readerhooks.reset();
-    msgbasehooks.replyglobals.reset();
+    fakecomposer().replyglobals = nullptr;
     uihooks.rfehler.reset();
     uihooks.fehler.reset();
     Commands::TearDown();

@@ -1,3 +1,4 @@
+#include "upcallfakes.h"
 #include "msgbase/addresses.h"
 
 #include "msgbase/viewstate.h"
@@ -23,22 +24,11 @@ class Addresses : public MsgbaseTest {
 
 TEST_F(Addresses, FidoDefaults)
 {
-  // The defaults go through the network services' hooks.
-  deffidobox = "2:2410/100";
-  std::string parsed;
-  uint16_t defzone = 0;
+  // The default node is parsed here and set by the network services.
+  deffidobox = "2:2410/100.7";
   std::tuple<int, int, int> set{};
-  msgbasehooks.splitfido.install([&](const std::string& s, FidoAdr& a, uint16_t dz) {
-    parsed = s;
-    defzone = dz;
-    a.zone = 2;
-    a.net = 2410;
-    a.node = 100;
-  });
-  msgbasehooks.setfidodefaults.install([&](uint16_t z, uint16_t n, uint16_t d) { set = {z, n, d}; });
+  fakeservices().setfidodefaults = [&](uint16_t z, uint16_t n, uint16_t d) { set = {z, n, d}; };
   setdefzonenet();
-  EXPECT_EQ(parsed, "2:2410/100");
-  EXPECT_EQ(defzone, 2);
   EXPECT_EQ(set, std::make_tuple(2, 2410, 100));
 }
 

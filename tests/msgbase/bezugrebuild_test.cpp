@@ -2,6 +2,7 @@
 // crossposted messages, equal ids of different messages, an empty table),
 // refilling the message-id keys from the stored headers, and the board
 // dates recomputed from the messages.
+#include "upcallfakes.h"
 #include "msgbase/bezugrebuild.h"
 
 #include <algorithm>
@@ -28,7 +29,7 @@ class Rebuild : public MsgbaseTest {
     if (resisopen()) closeresource();
     openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES");
     uihooks.msgbox.install([](int, int, const std::string&, int& x, int& y) { x = y = 1; });
-    msgbasehooks.progresswrt.install([this](int, int, const std::string& t) { shown.push_back(t); });
+    fakeprogress().progresswrt = [this](int, int, const std::string& t) { shown.push_back(t); };
   }
   void TearDown() override
   {
@@ -147,11 +148,9 @@ TEST_F(Rebuild, BoardDates)
   msg(1, "2412161030", 1);
   msg(1, "2412131030", 0);
   std::vector<std::string> progress;
-  msgbasehooks.boarddatesprogress.install([&](const std::string& t) { progress.push_back(t); });
   dbsetindex(bbase, 1);
   dbsetindex(mbase, 2);
-  brettdatumsetzen(true);
-  msgbasehooks.boarddatesprogress.reset();
+  brettdatumsetzen(true, [&](const std::string& t) { progress.push_back(t); });
   EXPECT_EQ(progress, (std::vector<std::string>{" 33 %", " 66 %", "100 %"}));
   EXPECT_EQ(dbgetindex(bbase), 1);
   EXPECT_EQ(dbgetindex(mbase), 2);

@@ -1,3 +1,4 @@
+#include "upcallfakes.h"
 #include "msgbase/boards.h"
 
 #include <map>
@@ -30,11 +31,10 @@ class Boards : public MsgbaseTest {
       y = 5;
     });
     uihooks.closebox.install([this] { ++closed; });
-    msgbasehooks.progresswrt.install([this](int x, int y, const std::string& s) { writes.push_back({x, y, s}); });
+    fakeprogress().progresswrt = [this](int x, int y, const std::string& s) { writes.push_back({x, y, s}); };
   }
   void TearDown() override
   {
-    resetboards();
     MsgbaseTest::TearDown();
   }
 
@@ -331,7 +331,7 @@ class Reply : public Boards {
   void SetUp() override
   {
     Boards::SetUp();
-    msgbasehooks.replyglobals.install([this](const ReplyGlobals& g) { got.push_back(g); });
+    fakecomposer().replyglobals = [this](const ReplyGlobals& g) { got.push_back(g); };
   }
   std::vector<ReplyGlobals> got;
 };

@@ -2,6 +2,7 @@
 // and the clipboard, a board's unread messages, the message list file,
 // normal/mark-for-deletion/delete over the three views, and the binary
 // test of coded private mail.
+#include "upcallfakes.h"
 #include "msgbase/bulk.h"
 
 #include <filesystem>
@@ -86,19 +87,19 @@ TEST_F(Bulk, SaveOneMessageProposesNameFromSubject)
 {
   msg("text\r\n", "2412010000", 1, 0, "Re: Bericht 3.Quartal.doc");
   std::string proposed, prompt;
-  msgbasehooks.readfilenameclip.install([&](const std::string& text, std::string& name, bool& useclip) {
+  fakedialogs().readfilenameclip = [&](const std::string& text, std::string& name, bool& useclip) {
     prompt = text;
     proposed = name;
     EXPECT_TRUE(useclip);
     useclip = false;
     name = "out.txt";
     return true;
-  });
+  };
   int asked = 0;
-  msgbasehooks.overwrite.install([&](const std::string&, bool, bool&) {
+  fakedialogs().overwrite = [&](const std::string&, bool, bool&) {
     ++asked;
     return true;
-  });
+  };
   firstofboard();
   extrakt(1, 10, 0);
   EXPECT_EQ(proposed, "BERICHT 3.QUARTAL_DOC");
@@ -112,13 +113,13 @@ TEST_F(Bulk, SaveOneMessageProposesNameFromSubject)
 
   // The clipboard never asks and gets the file.
   std::string clip;
-  msgbasehooks.readfilenameclip.install([&](const std::string&, std::string& name, bool& useclip) {
+  fakedialogs().readfilenameclip = [&](const std::string&, std::string& name, bool& useclip) {
     useclip = true;
     name = path("clip.tmp");
     spit(name, "old");
     return true;
-  });
-  msgbasehooks.writeclipfile.install([&](const std::string& fn) { clip = slurp(fn); });
+  };
+  fakedialogs().writeclipfile = [&](const std::string& fn) { clip = slurp(fn); };
   firstofboard();
   extrakt(1, 10, 0);
   EXPECT_EQ(asked, 1);
@@ -135,12 +136,12 @@ TEST_F(Bulk, ReplacingAFileKeepsTheOldOneUntilTheNewIsWhole)
 {
   const std::string text = std::string(20000, 'n') + "\r\n";
   msg(text, "2412010000", 1);
-  msgbasehooks.readfilenameclip.install([&](const std::string&, std::string& name, bool& useclip) {
+  fakedialogs().readfilenameclip = [&](const std::string&, std::string& name, bool& useclip) {
     useclip = false;
     name = "out.txt";
     return true;
-  });
-  msgbasehooks.overwrite.install([](const std::string&, bool, bool&) { return true; });
+  };
+  fakedialogs().overwrite = [](const std::string&, bool, bool&) { return true; };
   const std::string out = path("FILES/out.txt");
   spit(out, "the old file\r\n");
   auto files = [&] {
@@ -167,11 +168,11 @@ TEST_F(Bulk, SaveUnreadMessagesOfBoard)
   msg("read one\r\n", "2412010000", 1);
   msg("unread one\r\n", "2412020000", 0);
   msg("unread two\r\n", "2412030000", 0);
-  msgbasehooks.readfilenameclip.install([&](const std::string&, std::string& name, bool& useclip) {
+  fakedialogs().readfilenameclip = [&](const std::string&, std::string& name, bool& useclip) {
     useclip = false;
     name = path("board.txt");
     return true;
-  });
+  };
   dbsetindex(mbase, 2);
   dbseek(mbase, 2, board);
   extrakt(2, 10, 1);
@@ -192,12 +193,12 @@ TEST_F(Bulk, SaveMarkedMessagesInDateOrder)
   }
   const std::vector<markrec> before = marked;
   std::string prompt;
-  msgbasehooks.readfilenameclip.install([&](const std::string& text, std::string& name, bool& useclip) {
+  fakedialogs().readfilenameclip = [&](const std::string& text, std::string& name, bool& useclip) {
     prompt = text;
     useclip = false;
     name = path("marked.txt");
     return true;
-  });
+  };
   extrakt(3, 11, 0);
   EXPECT_EQ(prompt, "Save 3 marked messages to");
   EXPECT_EQ(slurp(path("marked.txt")), "first\r\nsecond\r\nthird\r\n");
@@ -213,12 +214,12 @@ TEST_F(Bulk, ListIntoFile)
   dbflush(mbase);
   msg("ccc\r\n", "2412030000");
   (void)att;
-  msgbasehooks.readfilenameclip.install([&](const std::string& text, std::string& name, bool& useclip) {
+  fakedialogs().readfilenameclip = [&](const std::string& text, std::string& name, bool& useclip) {
     EXPECT_EQ(text, "Save message list to");
     useclip = false;
     name = "list.txt";
     return true;
-  });
+  };
   firstofboard();
   msgall(8, 10, 0);
   const std::string sender = forms("joe@example.net", 25);
@@ -252,12 +253,12 @@ TEST_F(Bulk, MarkForDeletionAsksOnceAboutKeptMessages)
   const int32_t resub = msg("x\r\n", "2412040000", 1, 0, "Subject", 8);
   const int32_t n2 = msg("x\r\n", "2412050000", 1, 0);
   int asked = 0;
-  msgbasehooks.readjnesc.install([&](const std::string& text, bool def, bool&) {
+  fakedialogs().readjnesc = [&](const std::string& text, bool def, bool&) {
     ++asked;
     EXPECT_EQ(text, getres(344));
     EXPECT_FALSE(def);
     return false;
-  });
+  };
   firstofboard();
   msgall(2, 10, 0);
   EXPECT_EQ(asked, 1);
@@ -274,11 +275,11 @@ TEST_F(Bulk, DeleteInReplyTreeKeepsKeptAndUnsentAndClosesTheTree)
   const int32_t kept = msg("x\r\n", "2412020000", 1, 1);
   const int32_t unsent = msg("x\r\n", "2412030000", 1, 0, "Subject", 1);
   const int32_t b = msg("x\r\n", "2412040000");
-  msgbasehooks.readjn.install([](const std::string& text, bool) { return text == getres(326); });
-  msgbasehooks.replytree.install([&] { return std::vector<int32_t>{a, kept, unsent, b}; });
+  fakedialogs().readjn = [](const std::string& text, bool) { return text == getres(326); };
+  fakelists().replytree = [&] { return std::vector<int32_t>{a, kept, unsent, b}; };
   int closed = 0, xauf = 0;
-  msgbasehooks.closereplytree.install([&] { ++closed; });
-  msgbasehooks.xaufbau.install([&] { ++xauf; });
+  fakelists().closereplytree = [&] { ++closed; };
+  fakelists().xaufbau = [&] { ++xauf; };
   dbgo(mbase, a);
   msgall(7, 12, 0);
   EXPECT_TRUE(dbdeleted(mbase, a));
@@ -301,7 +302,7 @@ TEST_F(Bulk, ReadAndUnreadInUnreadOrder)
   const int32_t r2 = msg("x\r\n", "2412020000", 0);
   const int32_t r3 = msg("x\r\n", "2412030000", 1);
   int top = 0;
-  msgbasehooks.listtotop.install([&] { ++top; });
+  fakelists().listtotop = [&] { ++top; };
   dbsetindex(mbase, 2);
   dbseek(mbase, 2, board);
   msgall(5, 10, 1);

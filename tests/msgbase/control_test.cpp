@@ -2,6 +2,7 @@
 // (crossposts, foreign senders, index-key twins, the ignore switch), board
 // and file lists, key requests, the support configuration, receipts and
 // the user's cancel and supersede commands as recorded composer calls.
+#include "upcallfakes.h"
 #include "msgbase/control.h"
 
 #include <filesystem>
@@ -220,17 +221,17 @@ TEST_F(Control, BoardListFileListSysFileAndKeyRequest)
   int maps = 0, files = 0, sys = 0;
   std::vector<std::string> keyto;
   std::string askedserver;
-  msgbasehooks.mapsreadlist.install([&](const std::string&) { ++maps; });
-  msgbasehooks.fs_readlist.install([&](bool m) { files += m; });
-  msgbasehooks.isserver.install([&](const std::string& s, int& typ) {
+  fakeservices().mapsreadlist = [&](const std::string&) { ++maps; };
+  fakeservices().fs_readlist = [&](bool m) { files += m; };
+  fakeservices().isserver = [&](const std::string& s, int& typ) {
     askedserver = s;
     typ = s == "fs" ? 1 : 3;
     return true;
-  });
-  msgbasehooks.getsysfile.install([&] { ++sys; });
-  msgbasehooks.pgp_sendkey.install([&](const std::string& to, const SendGlobals& g) {
+  };
+  fakeservices().getsysfile = [&] { ++sys; };
+  fakecomposer().pgp_sendkey = [&](const std::string& to, const SendGlobals& g) {
     keyto.push_back(to + "|" + g.forcebox + "|" + g.bezug);
-  });
+  };
   const int32_t rec = store({"m@example.net", "x@example.net", ""});
   struct Case {
     const char* name;

@@ -1,6 +1,7 @@
 // The DES coder: the textbook setting against the published examples, the
 // mail variant against an independent bit-array model (des_oracle.py) on a
 // thousand random blocks, and the buffer coder's tail, blocks and progress.
+#include "upcallfakes.h"
 #include "msgbase/hooks.h"
 #include "msgbase/des.h"
 
@@ -202,11 +203,11 @@ TEST_F(DesTest, BufferTailBlocksAndRoundTrips)
 TEST_F(DesTest, ProgressFigure)
 {
   std::vector<std::string> shown;
-  msgbasehooks.desprogress.install([&](int x, int y, const std::string& t) {
+  fakeprogress().desprogress = [&](int x, int y, const std::string& t) {
     EXPECT_EQ(x, 40);
     EXPECT_EQ(y, 12);
     shown.push_back(t);
-  });
+  };
   des_pw("pw");
   std::string b(8, 'x');
   des_code(true, b.data(), 0, 8, 8, 40, 12);  // 100 equals the start value

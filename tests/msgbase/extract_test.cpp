@@ -2,6 +2,7 @@
 // resubmission dates, templates, single MIME parts, quotes and selection
 // files, the hex dump against its golden file, decoding (ROT13, QPC, DES
 // with their errors) and Fido tear lines.
+#include "upcallfakes.h"
 #include "msgbase/extract.h"
 
 #include <string>
@@ -198,10 +199,10 @@ TEST_F(Extract, SelectedMimePartOnce)
 {
   storebody("whole body\r\n");
   std::vector<std::string> calls;
-  msgbasehooks.extractmultipart.install([&](const TMimePart& p, const std::string& fn, bool append, bool utf8) {
+  fakelists().extractmultipart = [&](const TMimePart& p, const std::string& fn, bool append, bool utf8) {
     calls.push_back(p.fname + (append ? " a" : " n") + (utf8 ? " u" : ""));
     spit(fn, "the part, ten thousand bytes long " + std::string(10000, 'x'), append);
-  });
+  };
   TMimePart part;
   part.offset = 100;
   part.fname = "f.txt";
@@ -295,16 +296,16 @@ TEST_F(Extract, DesBodyDecodedRecodedWithProgress)
     EXPECT_EQ(nr, 360);
     ++boxes;
   });
-  msgbasehooks.wherexy.install([](int& x, int& y) {
+  fakeprogress().wherexy = [](int& x, int& y) {
     x = 50;
     y = 10;
-  });
+  };
   std::vector<std::string> shown;
-  msgbasehooks.desprogress.install([&](int x, int y, const std::string& t) {
+  fakeprogress().desprogress = [&](int x, int y, const std::string& t) {
     EXPECT_EQ(x, 45);
     EXPECT_EQ(y, 10);
     shown.push_back(t);
-  });
+  };
   std::string expected = plain;
   for (char& c : expected) {
     if (c == '\xFC') c = '\x81';
@@ -345,17 +346,17 @@ TEST_F(Extract, FidoTearLine)
   EXPECT_EQ(run(xmText), "Text");
   // A MIME part writer that extracts the raw message (a nested call) does
   // not take the caller's switches away.
-  msgbasehooks.extractmultipart.install([](const TMimePart&, const std::string& fn, bool append, bool) {
+  fakelists().extractmultipart = [](const TMimePart&, const std::string& fn, bool append, bool) {
     extract_msg(xmRaw, "", fn + ".raw", false, 0);
     spit(fn, "Part\r--- Tear 1.0 with some length\r", append);
-  });
+  };
   TMimePart part;
   part.offset = 1;
   extractsetmimepart(&part);
   extcliptearline = false;
   extchgtearline = true;
   EXPECT_EQ(run(xmText), "Part\r-+- Tear 1.0 with some length\r");
-  msgbasehooks.extractmultipart.reset();
+  fakelists().extractmultipart = nullptr;
   // Other net types and other modes keep it.
   storebody("Text\r\n--- a tear line that is long\r\n", {}, "Subject", 2);
   EXPECT_EQ(run(xmText), "Text\r\n--- a tear line that is long\r\n");

@@ -1,6 +1,7 @@
 // The header view, item by item, with the English labels of the compiled
 // resource file; expectations are built from the labels, so only numbers
 // and layout are checked, not wording.
+#include "upcallfakes.h"
 #include "msgbase/hooks.h"
 #include "msgbase/headerview.h"
 
@@ -40,15 +41,15 @@ class HeaderView : public ::testing::Test {
     ASSERT_EQ(gr(2).size(), 12u);  // the labels are loaded, not the missing-text marker
     _days_ = "MonTueWedThuFriSatSun";
     _daylen_ = 3;
-    msgbasehooks.nodelistopen.reset();
-    msgbasehooks.getnodeinfo.reset();
+    fakeservices().nodelistopen = nullptr;
+    fakeservices().getnodeinfo = nullptr;
     resetsettings();
   }
   void TearDown() override
   {
     closeresource();
-    msgbasehooks.nodelistopen.reset();
-    msgbasehooks.getnodeinfo.reset();
+    fakeservices().nodelistopen = nullptr;
+    fakeservices().getnodeinfo = nullptr;
     resetsettings();
     resetsettings();
   }
@@ -125,14 +126,14 @@ TEST_F(HeaderView, SenderWithNodelist)
   hd.absender = "Hugo Fido@2:240/1";
   hd.netztyp = 30;
   EXPECT_EQ(view({2}), V{gr(6) + "Hugo Fido @ 2:240/1"});
-  msgbasehooks.nodelistopen.install([] { return true; });
-  msgbasehooks.getnodeinfo.install([](const std::string& adr, nodeinfo& ni, int pt) {
+  fakeservices().nodelistopen = [] { return true; };
+  fakeservices().getnodeinfo = [](const std::string& adr, nodeinfo& ni, int pt) {
     EXPECT_EQ(adr, "Hugo Fido@2:240/1");
     EXPECT_EQ(pt, 0);
     ni.found = true;
     ni.boxname = "Some BBS";
     ni.standort = "Town";
-  });
+  };
   EXPECT_EQ(view({2}), V{gr(6) + "Hugo Fido @ 2:240/1  (Some BBS, Town)"});
   hd.realname = "Hugo";
   EXPECT_EQ(view({2}), V{gr(6) + "Hugo Fido @ 2:240/1  (Hugo)"});

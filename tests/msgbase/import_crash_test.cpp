@@ -13,6 +13,7 @@
 #include <map>
 #include <random>
 
+#include "upcallfakes.h"
 #include "base/hooks.h"
 #include "database/dberror.h"
 #include "msgbase/import.h"
@@ -130,9 +131,9 @@ TEST_F(ImportCrash, KilledImportsLeaveEveryMessageOnce)
     // sends twice.
     ImportBoxPar par;
     par.replacedupes = true;
-    msgbasehooks.importboxpar.install([par](const std::string&) { return par; });
+    fakestartup().importboxpar = [par](const std::string&) { return par; };
     ASSERT_TRUE(puffereinlesen(path("BIG.ZER"), "", false, false, false, 0));
-    msgbasehooks.importboxpar.reset();
+    fakestartup().importboxpar = nullptr;
     EXPECT_EQ(census(), want);
     EXPECT_EQ(bezcount(), wantbez);
   }

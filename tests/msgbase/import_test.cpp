@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "upcallfakes.h"
 #include "base/appservices.h"
 #include "base/datetime.h"
 #include "base/hooks.h"
@@ -438,7 +439,7 @@ TEST_F(ImportTest, DuplicatesInOneBuffer)
 {
   ImportBoxPar par;
   par.replacedupes = true;
-  msgbasehooks.importboxpar.install([&](const std::string&) { return par; });
+  fakestartup().importboxpar = [&](const std::string&) { return par; };
   ASSERT_TRUE(import(zc("/d/b", "Same@Host.de") + zc("/d/b", "same@host.de") + zc("/d/b", "other@host.de")));
   EXPECT_EQ(rows().size(), 2u);
   EXPECT_EQ(controlcalls.size(), 3u);  // the dupe is still tested
@@ -452,7 +453,7 @@ TEST_F(ImportTest, ReplacementNeedsTheSameId)
 {
   ImportBoxPar par;
   par.replaceown = true;
-  msgbasehooks.importboxpar.install([&](const std::string&) { return par; });
+  fakestartup().importboxpar = [&](const std::string&) { return par; };
   ASSERT_TRUE(import(zc("/o/b", "own@me.de", "first\r\n")));
   // It was the user's own message, held.
   dbgo(mbase, rows()[0].recno);

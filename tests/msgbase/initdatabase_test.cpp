@@ -4,6 +4,7 @@
 // the fields filled from the stored messages, the layout-version steps,
 // outdated index files, a lost USER.EB1, too little disk space, and the
 // default files.
+#include "upcallfakes.h"
 #include "msgbase/initdatabase.h"
 
 #include <algorithm>
@@ -64,13 +65,13 @@ class Startup : public MsgbaseTest {
     if (resisopen()) closeresource();
     openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES");
     resetstartupservices();
-    msgbasehooks.initpwsystem.install([this] {
+    fakestartup().initpwsystem = [this] {
       ++pwinits;
       dbwriteuserflag(mbase, 8, 4711);
-    });
-    msgbasehooks.dw32welcome.install([this] { ++welcomes; });
+    };
+    fakestartup().dw32welcome = [this] { ++welcomes; };
     uihooks.msgbox.install([](int, int, const std::string&, int& x, int& y) { x = y = 1; });
-    msgbasehooks.progresswrt.install([this](int, int, const std::string& t) { shown.push_back(t); });
+    fakeprogress().progresswrt = [this](int, int, const std::string& t) { shown.push_back(t); };
   }
   void TearDown() override
   {
@@ -329,10 +330,10 @@ TEST_F(Startup, BoardOrderAndPointNamesAreFilled)
     dbwritestr(b, "dateiname", "SERVER");
   });
   std::vector<std::string> asked;
-  msgbasehooks.readpointname.install([&](const std::string& f) {
+  fakestartup().readpointname = [&](const std::string& f) {
     asked.push_back(f);
     return std::string("mypoint");
-  });
+  };
   initdatabase();
   EXPECT_EQ(asked, std::vector<std::string>{"SERVER"});
   std::map<std::string, int32_t> order;
@@ -423,12 +424,12 @@ TEST_F(Startup, LostUserExternalFile)
   std::filesystem::remove(msgbasefile("USER.EB1"));
   std::string title, buttons;
   std::vector<std::string> lines;
-  msgbasehooks.readbutton.install([&](const std::string& t, const std::vector<std::string>& l, const std::string& b) {
+  fakedialogs().readbutton = [&](const std::string& t, const std::vector<std::string>& l, const std::string& b) {
     title = t;
     lines = l;
     buttons = b;
     return 2;
-  });
+  };
   initdatabase();
   EXPECT_EQ(title, getres2(211, 0));
   EXPECT_EQ(buttons, getres2(211, 1));
@@ -444,9 +445,9 @@ TEST_F(Startup, LostUserExternalFileRefused)
 {
   createmsgbasetable("USER");
   std::filesystem::remove(msgbasefile("USER.EB1"));
-  msgbasehooks.readbutton.install([](const std::string&, const std::vector<std::string>&, const std::string&) {
+  fakedialogs().readbutton = [](const std::string&, const std::vector<std::string>&, const std::string&) {
     return 1;
-  });
+  };
   EXPECT_EXIT(initdatabase(), ::testing::ExitedWithCode(1), "");
   EXPECT_FALSE(std::filesystem::exists(msgbasefile("USER.EB1")));
 }

@@ -1,6 +1,7 @@
 // Board and user maintenance: one board's date and unread mark, marking a
 // message unread, joining boards and users (headers rewritten, unsent
 // messages kept), the first-recipient rewrite and the recipient pickers.
+#include "upcallfakes.h"
 #include "msgbase/maintenance.h"
 
 #include <string>
@@ -123,8 +124,8 @@ TEST_F(Maintenance, AllBoardDatesWithProgressBox)
   msg(a, "x", "2412010000", 0);
   std::vector<std::string> shown;
   int signals = 0, delay = 0, boxes = 0;
-  msgbasehooks.progresswrt.install([&](int, int, const std::string& t) { shown.push_back(t); });
-  msgbasehooks.progressdelay.install([&](int ms) { delay += ms; });
+  fakeprogress().progresswrt = [&](int, int, const std::string& t) { shown.push_back(t); };
+  fakeprogress().progressdelay = [&](int ms) { delay += ms; };
   uihooks.signal.install([&] { ++signals; });
   uihooks.msgbox.install([&](int, int, const std::string&, int& x, int& y) { x = y = 1, ++boxes; });
   uihooks.closebox.install([&] { --boxes; });
@@ -136,7 +137,6 @@ TEST_F(Maintenance, AllBoardDatesWithProgressBox)
   gotoboard(a);
   EXPECT_EQ(dbreadintn(bbase, bb_flags) & 2, 2);
   EXPECT_EQ(dbreadintn(bbase, bb_ldatum), ixdat("2412010000"));
-  EXPECT_FALSE(msgbasehooks.boarddatesprogress.installed()) << "the box's progress is taken away again";
 }
 
 TEST_F(Maintenance, JoinPrivateMailBoardRewritesHeaders)
@@ -147,12 +147,12 @@ TEST_F(Maintenance, JoinPrivateMailBoardRewritesHeaders)
   const int32_t m2 = msg(old, "me@box", "2412020000");
   const int32_t unsent = msg(old, "me@box", "2412030000", 1, 1);
   gotoboard(old);
-  msgbasehooks.boardjoindialog.install([](const std::string& oldname, std::string& t, bool& rewrite) {
+  fakelists().boardjoindialog = [](const std::string& oldname, std::string& t, bool& rewrite) {
     EXPECT_EQ(oldname, "/me/box");
     t = "other/box";
     EXPECT_TRUE(rewrite);
     return true;
-  });
+  };
   bverknuepfen();
   EXPECT_EQ(brettof(m1), target);
   EXPECT_EQ(brettof(m2), target);
@@ -211,8 +211,8 @@ TEST_F(Maintenance, NewFirstRecipient)
   const int32_t m = msg(board("A/x"), "old@example.org", "2412010000");
   dbgo(mbase, m);
   int pgp = 0;
-  msgbasehooks.pgp_beginsavekey.install([&] { pgp += 1; });
-  msgbasehooks.pgp_endsavekey.install([&] { pgp += 10; });
+  fakecomposer().pgp_beginsavekey = [&] { pgp += 1; };
+  fakecomposer().pgp_endsavekey = [&] { pgp += 10; };
   neuerempfaenger("new@");
   EXPECT_EQ(firstrecipient(m), "new@example.org");
   EXPECT_EQ(pgp, 11);
@@ -257,11 +257,11 @@ TEST_F(Maintenance, Pickers)
     dbwritenstr(bbase, bb_adresse, k.adresse);
     dbflush(bbase);
     const int32_t rec = dbrecno(bbase);
-    msgbasehooks.select.install([&](int mode) {
+    fakelists().select = [&](int mode) {
       EXPECT_EQ(mode, 127);
       dbgo(bbase, rec);
       return true;
-    });
+    };
     pickrec cr{"x", false};
     selbrett(cr);
     EXPECT_FALSE(cr.brk);
@@ -274,17 +274,17 @@ TEST_F(Maintenance, Pickers)
   dbflush(ubase);
   const int32_t urec = dbrecno(ubase);
   int asked = 0;
-  msgbasehooks.select.install([&](int mode) {
+  fakelists().select = [&](int mode) {
     EXPECT_EQ(mode, 131);
     dbgo(ubase, urec);
     return true;
-  });
-  msgbasehooks.choose.install([&](const std::string& title, const std::string&, int def) {
+  };
+  fakedialogs().choose = [&](const std::string& title, const std::string&, int def) {
     ++asked;
     EXPECT_EQ(title, "Recipient");
     EXPECT_EQ(def, 1);
     return 2;
-  });
+  };
   rerrors.clear();
   pickrec cr{"joe", false};
   auto_empfsel(cr);
@@ -299,7 +299,7 @@ TEST_F(Maintenance, Pickers)
   auto_empfsel(cr);
   EXPECT_FALSE(cr.brk);
   EXPECT_EQ(asked, 1);
-  msgbasehooks.select.install([](int) { return false; });
+  fakelists().select = [](int) { return false; };
   cr = {"/x", false};
   auto_empfsel(cr);
   EXPECT_TRUE(cr.brk);

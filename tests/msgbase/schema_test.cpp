@@ -1,3 +1,4 @@
+#include "upcallfakes.h"
 #include "msgbase/schema.h"
 
 #include <sys/stat.h>
@@ -108,8 +109,8 @@ TEST_F(Schema, ProgressDrawsOnlyChanges)
     y = 5;
   });
   uihooks.closebox.install([&] { ++closed; });
-  msgbasehooks.progresswrt.install([&](int x, int y, const std::string& s) { drawn.push_back(std::to_string(x) + "," + std::to_string(y) + ":" + s); });
-  msgbasehooks.progressidle.install([&] { ++idle; });
+  fakeprogress().progresswrt = [&](int x, int y, const std::string& s) { drawn.push_back(std::to_string(x) + "," + std::to_string(y) + ":" + s); };
+  fakeprogress().progressidle = [&] { ++idle; };
   dbIndexCRec r;
   r.df = "MSGS";
   msgbaseicp((r.command = 3, r));

@@ -3,6 +3,7 @@
 // appending), messages holding several files, marked parts joined by
 // section lines, dates or arrival, continuation parts, write failures, and
 // files made by sharutils' uuencode agreeing with what uudeview decodes.
+#include "upcallfakes.h"
 #include "msgbase/uudecode.h"
 
 #include <sys/resource.h>
@@ -78,14 +79,14 @@ class UuDecode : public MsgbaseTest {
     });
     uihooks.moment.install([this] { ++boxes; });
     uihooks.closebox.install([this] { --boxes; });
-    msgbasehooks.readfilename.install([this](const std::string& prompt, std::string& name) {
+    fakedialogs().readfilenameclip = [this](const std::string& prompt, std::string& name, bool&) {
       prompts.push_back(prompt + "|" + name);
       if (answers.empty()) return false;
       name = answers.front();
       answers.erase(answers.begin());
       return !name.empty();
-    });
-    msgbasehooks.readjnesc.install([](const std::string&, bool, bool&) { return true; });
+    };
+    fakedialogs().readjnesc = [](const std::string&, bool, bool&) { return true; };
   }
   void TearDown() override
   {
@@ -201,18 +202,18 @@ TEST_F(UuDecode, AppendAsksAndSizeCutsOnlyNewData)
   const std::string old = "old content that must stay\r\n";
   spit(extractpath + "DATA.BIN", old);
   std::vector<std::string> asked;
-  msgbasehooks.overwrite.install([&](const std::string& n, bool, bool&) {
+  fakedialogs().overwrite = [&](const std::string& n, bool, bool&) {
     asked.push_back(n);
     return false;  // append
-  });
+  };
   const std::string data = bytes(100, 5);
   EXPECT_EQ(decodefile(uuencoded(data, "data.bin") + "size 90\r\n", true), old + data.substr(0, 90));
   EXPECT_EQ(asked.size(), 1u);
   // Escape keeps the file as it is.
-  msgbasehooks.overwrite.install([](const std::string&, bool, bool& brk) {
+  fakedialogs().overwrite = [](const std::string&, bool, bool& brk) {
     brk = true;
     return false;
-  });
+  };
   spit(path("in.txt"), uuencoded("new", "data.bin"));
   EXPECT_FALSE(uudecfile(path("in.txt"), extractpath, false));
   EXPECT_EQ(slurp(extractpath + "DATA.BIN"), old + data.substr(0, 90));
@@ -376,9 +377,9 @@ TEST_F(UuDecode, WriteFailureInSecondPart)
   getrlimit(RLIMIT_FSIZE, &old);
   void (*oldsig)(int) = std::signal(SIGXFSZ, SIG_IGN);
   std::vector<std::string> shownparts;
-  msgbasehooks.progresswrt.install([&](int x, int, const std::string& t) {
+  fakeprogress().progresswrt = [&](int x, int, const std::string& t) {
     if (x == 1 + 23) shownparts.push_back(t);
-  });
+  };
   rlimit lim = old;
   lim.rlim_cur = 1530;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "../msgbase/upcallfakes.h"
 #include "../convert/crashmail_peer.h"
 #include "../nodelist/nodeindex_fixture.h"
 #include "../transport/binkd_peer.h"
@@ -148,10 +149,10 @@ class FidoTest : public test::NetcallFixture {
     });
     readbox(nt_fido, "FIDO", boxpar);
     installfidofrontend();
-    msgbasehooks.dosend.install([this](const DoSendArgs& a) {
+    fakecomposer().dosend = [this](const DoSendArgs& a) {
       reports.push_back(slurp(dospath(a.datei)));
       return false;
-    });
+    };
   }
   void TearDown() override
   {

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../msgbase/upcallfakes.h"
 #include "../transport/dovecot_peer.h"
 #include "../transport/uucp_fixture.h"
 #include "../transport/socketnetcall_peer.h"
@@ -323,9 +324,9 @@ TEST_F(Pop3Netcall, ACallCutOffAnywhereLeavesEveryMailOnceInTheBase)
   // Cut off in the import: nothing is deleted on the server, and the next
   // call imports the batch left without fetching its mails again.
   box.addmail("1000000003.M3P1.test", mail(3));
-  msgbasehooks.progressidle.install([] { throw std::runtime_error("cut off"); });
+  fakeprogress().progressidle = [] { throw std::runtime_error("cut off"); };
   EXPECT_FALSE(call());
-  msgbasehooks.progressidle.reset();
+  fakeprogress().progressidle = nullptr;
   EXPECT_EQ(box.mailcount(), 1u);
   EXPECT_TRUE(exists("SPOOL/MAIL.INC/IMPORT.ZER"));
   box.addmail("1000000004.M4P1.test", mail(4));
@@ -372,9 +373,9 @@ TEST_F(Pop3Netcall, KilledDuringTheFetchAndTheImportEveryMailArrivesOnce)
       *this,
       [] {
         static int messages = 0;
-        msgbasehooks.progressidle.install([] {
+        fakeprogress().progressidle = [] {
           if (++messages == 5) ::raise(SIGKILL);
-        });
+        };
       },
       [&] { return call(); }));
   EXPECT_TRUE(call());
@@ -469,9 +470,9 @@ TEST_F(ImapNetcall, ClearExpungesAndACutOffImportFetchesNothingTwice)
   box.addmail("1000000001.M1P1.test", mail(1));
   box.addmail("1000000002.M2P1.test", mail(2));
   start(true);
-  msgbasehooks.progressidle.install([] { throw std::runtime_error("cut off"); });
+  fakeprogress().progressidle = [] { throw std::runtime_error("cut off"); };
   EXPECT_FALSE(call());
-  msgbasehooks.progressidle.reset();
+  fakeprogress().progressidle = nullptr;
   // Neither flagged nor deleted.
   EXPECT_EQ(box.mailcount(), 2u);
   EXPECT_EQ(seen(), 0u);
@@ -540,9 +541,9 @@ TEST_F(NntpNetcall, FetchesNewArticlesAndRequestedIdsAndPosts)
 TEST_F(NntpNetcall, ACutOffImportIsFinishedByTheNextCall)
 {
   spit(path("MAIL.RC"), "local.test 30\r\n");
-  msgbasehooks.progressidle.install([] { throw std::runtime_error("cut off"); });
+  fakeprogress().progressidle = [] { throw std::runtime_error("cut off"); };
   EXPECT_FALSE(call());
-  msgbasehooks.progressidle.reset();
+  fakeprogress().progressidle = nullptr;
   EXPECT_EQ(slurp(path("MAIL.RC")), "local.test 30\r\n");
   article("local.test", 41, "Article 41", "a41");
   EXPECT_TRUE(call());

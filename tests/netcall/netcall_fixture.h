@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../msgbase/upcallfakes.h"
 #include "../msgbase/msgbase_testutil.h"
 #include "../ui/english_texts.h"
 #include "app/boxpar.h"
@@ -129,10 +130,10 @@ class NetcallFixture : public MsgbaseTest {
   // The netcall reports the driver posts are kept in reports, not sent.
   void recordreports()
   {
-    msgbasehooks.dosend.install([this](const DoSendArgs& a) {
+    fakecomposer().dosend = [this](const DoSendArgs& a) {
       reports.push_back(slurp(dospath(a.datei)));
       return false;
-    });
+    };
   }
   std::vector<std::string> reports;
 

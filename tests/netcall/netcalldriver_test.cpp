@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "../msgbase/upcallfakes.h"
 #include "base/fileio.h"
 #include "base/settings.h"
 #include "msgbase/marks.h"
@@ -46,10 +47,10 @@ class NetcallDriverTest : public test::NetcallFixture {
     spit(path("BOX.PP"), kOutgoing);
     netcallunmark = true;
     // The composer: records each report with the log it was given.
-    msgbasehooks.dosend.install([this](const DoSendArgs& a) {
+    fakecomposer().dosend = [this](const DoSendArgs& a) {
       reports.push_back({a.empfaenger, a.betreff, slurp(dospath(a.datei)), a.datei});
       return false;
-    });
+    };
   }
   struct Report {
     std::string to, subject, text, file;

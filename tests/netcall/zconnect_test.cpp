@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "../msgbase/upcallfakes.h"
 #include "../objcom/logged.h"
 #include "../objcom/testline.h"
 #include "../transport/fido_process.h"
@@ -82,10 +83,10 @@ class ZConnectTest : public test::NetcallFixture {
     storeoutgoing(kOutgoing);
     spit(path("BOX.PP"), kOutgoing);
     installzconnectfrontend();
-    msgbasehooks.dosend.install([this](const DoSendArgs& a) {
+    fakecomposer().dosend = [this](const DoSendArgs& a) {
       reports.push_back(slurp(dospath(a.datei)));
       return false;
-    });
+    };
   }
   void TearDown() override
   {

@@ -1,5 +1,7 @@
 // The recipient address checks as tables per net type, the file-server
 // test and the crash-mail test against a nodelist stand-in.
+#include "../msgbase/upcallfakes.h"
+#include "msgformat/addresstext.h"
 #include "send/addresscheck.h"
 
 #include <gtest/gtest.h>
@@ -98,7 +100,7 @@ TEST_F(AddressCheck, ControlCharactersAndFileServers)
 TEST_F(AddressCheck, CrashMailNeedsAListedForeignNode)
 {
   addbox("2:240/5", 30);
-  msgbasehooks.getnodeinfo.install([](const std::string& adr, nodeinfo& ni, int pointtyp) {
+  fakeservices().getnodeinfo = [](const std::string& adr, nodeinfo& ni, int pointtyp) {
     EXPECT_EQ(pointtyp, 2);
     FidoAdr fa;
     splitfido(adr, fa, 2);
@@ -106,7 +108,7 @@ TEST_F(AddressCheck, CrashMailNeedsAListedForeignNode)
     ni.found = fa.net == 240 && (fa.node == 5 || fa.node == 7);
     ni.ispoint = fa.ispoint;
     ni.telefon = fa.point == 2 ? "49-431-1" : "";  // point 2 has a phone of its own
-  });
+  };
   struct Case {
     std::string adr;
     bool testbox, ok;

@@ -1,6 +1,8 @@
 // The copy list: the recipient check as a table of typed entries, the sort
 // order, the distribution list file (round trips, deleting, an interrupted
 // rewrite) and the copy editor on the headless screen.
+#include "../msgbase/upcallfakes.h"
+#include "msgformat/addresstext.h"
 #include "send/copylist.h"
 
 #include <signal.h>
@@ -346,15 +348,15 @@ TEST_F(CopyList, TheCopyEditor)
       {std::vector<taste>{keydown, taste("\0\x3c", 2), keycr, keycr}, false, {"b@u.de", "karl@example.org"}},  // F2
   };
   std::vector<int> offered, modes;
-  msgbasehooks.choose.install([&](const std::string&, const std::string&, int def) {
+  fakedialogs().choose = [&](const std::string&, const std::string&, int def) {
     offered.push_back(def);
     return 2;  // a user
-  });
-  msgbasehooks.select.install([&](int mode) {
+  };
+  fakelists().select = [&](int mode) {
     modes.push_back(mode);
     dbseek(ubase, 1, "KARL@EXAMPLE.ORG");
     return dbfound();
-  });
+  };
   for (const Case& c : cases) {
     ccl cc = listof({"b@u.de"});
     std::int32_t n = 1;

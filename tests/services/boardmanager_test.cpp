@@ -2,6 +2,7 @@
 // exact private mail a request becomes for each of them (recipient,
 // subject, body with CR LF, forced sender); the UUCP sys-file robots with
 // the server's ".BBL".
+#include "../msgbase/upcallfakes.h"
 #include "services/boardmanager.h"
 
 #include <gtest/gtest.h>
@@ -34,10 +35,10 @@ class BoardManager : public MsgbaseTest {
     uihooks.rfehler.install([this](int nr) { errs.push_back(nr); });
     uihooks.trfehler.install([this](int nr, int) { errs.push_back(nr); });
     uihooks.trfehler1.install([this](int nr, const std::string&, int) { errs.push_back(nr); });
-    msgbasehooks.dosend.install([this](const DoSendArgs& a) {
+    fakecomposer().dosend = [this](const DoSendArgs& a) {
       sent.push_back({a.empfaenger, a.betreff, slurp(a.datei), send::sendunit.forceabs, a.globals.forcebox});
       return accept;
-    });
+    };
   }
   void TearDown() override
   {

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "../msgbase/upcallfakes.h"
 #include "../app/appbox_fixture.h"
 #include "../nodelist/nodeindex_fixture.h"
 #include "app/boxpar.h"
@@ -43,17 +44,17 @@ class BoardDialogs : public test::AppBoxUi {
     for (const MsgbaseTable& t : msgbasetables()) createmsgbasetable(t.name);
     opendatabases();
     getfieldnumbers();
-    msgbasehooks.dosend.install([this](const DoSendArgs& a) {
+    fakecomposer().dosend = [this](const DoSendArgs& a) {
       sent.push_back(a.empfaenger + "|" + a.betreff + "|" + slurp(a.datei));
       return true;
-    });
+    };
     serviceshooks.unisel.install([this](int, const std::string&) { return pick; });
   }
   void TearDown() override
   {
     closeablage();
     closedatabases();
-    msgbasehooks.dosend.reset();
+    fakecomposer().dosend = nullptr;
     serviceshooks.reset();
     bmarked.clear();
     resetmaps();

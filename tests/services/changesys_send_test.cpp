@@ -4,6 +4,7 @@
 // touched.
 #include <gtest/gtest.h>
 
+#include "../msgbase/upcallfakes.h"
 #include "../send/dosend_fixture.h"
 #include "app/boxpar.h"
 #include "msgbase/hooks.h"
@@ -17,7 +18,7 @@ class ChangesysSend : public DoSendTest {
   void SetUp() override
   {
     DoSendTest::SetUp();
-    msgbasehooks.dosend.install([](const DoSendArgs& a) { return dosend_args(a); });
+    fakecomposer().dosend = [](const DoSendArgs& a) { return dosend_args(a); };
     withtable("BOXEN", [](DB d) {
       dbseek(d, 1, "UBOX");
       dbwritestr(d, "nameomaps", "changesys");
@@ -32,7 +33,7 @@ class ChangesysSend : public DoSendTest {
   }
   void TearDown() override
   {
-    msgbasehooks.dosend.reset();
+    fakecomposer().dosend = nullptr;
     resetmaps();
     DoSendTest::TearDown();
   }

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "../msgbase/upcallfakes.h"
 #include "../app/appbox_fixture.h"
 #include "../nodelist/nodeindex_fixture.h"
 #include "app/boxpar.h"
@@ -43,17 +44,17 @@ class FileEchoDialogs : public test::AppBoxUi {
       dbwritestr(d, "dateiname", "FIDOBOX");
       dbwriteint(d, "netztyp", 30);
     });
-    msgbasehooks.dosend.install([this](const DoSendArgs& a) {
+    fakecomposer().dosend = [this](const DoSendArgs& a) {
       sent.push_back(a.betreff + "|" + slurp(a.datei));
       return true;
-    });
+    };
     serviceshooks.unisel.install([](int, const std::string&) { return std::string("2:5020/999"); });
   }
   void TearDown() override
   {
     closeablage();
     closedatabases();
-    msgbasehooks.dosend.reset();
+    fakecomposer().dosend = nullptr;
     serviceshooks.reset();
     patient = false;
     AppBoxUi::TearDown();

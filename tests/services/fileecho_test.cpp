@@ -1,6 +1,7 @@
 // Fido file echoes: the echo names of list lines, the marking test, and
 // the manager's commands as they leave (recipient, password subject,
 // "%" lines ended by CR LF) for the list request and a new password.
+#include "../msgbase/upcallfakes.h"
 #include "services/fileecho.h"
 
 #include <gtest/gtest.h>
@@ -35,17 +36,17 @@ class FileEcho : public MsgbaseTest {
       dbwriteint(d, "netztyp", 40);
     });
     serviceshooks.unisel.install([this](int, const std::string&) { return picked; });
-    msgbasehooks.dosend.install([this](const DoSendArgs& a) {
+    fakecomposer().dosend = [this](const DoSendArgs& a) {
       sent.push_back({a.empfaenger, a.betreff, a.globals.forcebox, slurp(a.datei)});
       return true;
-    });
+    };
   }
   void TearDown() override
   {
     uihooks.rfehler1.reset();
     uihooks.errsound.reset();
     serviceshooks.reset();
-    msgbasehooks.dosend.reset();
+    fakecomposer().dosend = nullptr;
     MsgbaseTest::TearDown();
   }
   struct Sent {

@@ -1,6 +1,7 @@
 // The board managers' command menus: the menu of each kind of manager, the
 // board-list command, and, on the headless screen, the mail a chosen
 // command becomes (recipient, subject, CR LF body) through sendmaps.
+#include "../msgbase/upcallfakes.h"
 #include "services/mapsmenu.h"
 
 #include <gtest/gtest.h>
@@ -141,10 +142,10 @@ class MapsCommands : public test::AppBoxUi {
     for (const MsgbaseTable& t : msgbasetables()) createmsgbasetable(t.name);
     opendatabases();
     getfieldnumbers();
-    msgbasehooks.dosend.install([this](const DoSendArgs& a) {
+    fakecomposer().dosend = [this](const DoSendArgs& a) {
       sent.push_back(a.empfaenger + "|" + a.betreff + "|" + slurp(a.datei) + "|" + send::sendunit.forceabs);
       return true;
-    });
+    };
     serviceshooks.unisel.install([this](int, const std::string&) { return pick; });
     extproghooks.random.install([] { return 0.5; });
   }
@@ -152,7 +153,7 @@ class MapsCommands : public test::AppBoxUi {
   {
     closeablage();
     closedatabases();
-    msgbasehooks.dosend.reset();
+    fakecomposer().dosend = nullptr;
     serviceshooks.reset();
     extproghooks.reset();
     resetmaps();

@@ -2,6 +2,7 @@
 // report lines), the group list into the board list, and, on a message
 // base, new message ids with their reply chains, the PM status report and
 // the info board that keeps the newest copy of each info file.
+#include "../msgbase/upcallfakes.h"
 #include "services/mausnet.h"
 
 #include <gtest/gtest.h>
@@ -165,15 +166,15 @@ class MausNetBase : public MsgbaseTest {
     temppath = dir + "/";
     oldcwd = std::filesystem::current_path();
     std::filesystem::current_path(dir);
-    msgbasehooks.dosend.install([this](const DoSendArgs& a) {
+    fakecomposer().dosend = [this](const DoSendArgs& a) {
       sent.push_back(a.empfaenger + "|" + a.betreff + "|" + slurp(a.datei));
       return true;
-    });
+    };
   }
   void TearDown() override
   {
     std::filesystem::current_path(oldcwd);
-    msgbasehooks.dosend.reset();
+    fakecomposer().dosend = nullptr;
     send::sendunit = send::SendUnit();
     MsgbaseTest::TearDown();
   }

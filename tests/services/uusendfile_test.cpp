@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "../msgbase/upcallfakes.h"
 #include "../app/appbox_fixture.h"
 #include "../nodelist/nodeindex_fixture.h"
 #include "base/settings.h"
@@ -53,11 +54,11 @@ class UuSendFile : public test::AppBoxUi {
       dbwritestr(d, "fs-name", "UUCP-Fileserver");
       dbwriteint(d, "fs-typ", 3);
     });
-    msgbasehooks.dosend.install([this](const DoSendArgs& a) {
+    fakecomposer().dosend = [this](const DoSendArgs& a) {
       sent.push_back(a);
       text.push_back(slurp(a.datei));
       return true;
-    });
+    };
     serviceshooks.unisel.install([](int, const std::string&) { return std::string("UUHOST"); });
     uihooks.rfehler.install([this](int nr) { errs.push_back(nr); });
   }
@@ -65,7 +66,7 @@ class UuSendFile : public test::AppBoxUi {
   {
     closeablage();
     closedatabases();
-    msgbasehooks.dosend.reset();
+    fakecomposer().dosend = nullptr;
     serviceshooks.reset();
     uihooks.rfehler.reset();
     fs::current_path(oldcwd);

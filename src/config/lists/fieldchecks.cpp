@@ -15,11 +15,11 @@
 #include "base/settings.h"
 #include "base/strings.h"
 #include "base/uihooks.h"
-#include "convert/tulvo/tulvo.h"
 #include "database/dbindex.h"
 #include "database/dbtable.h"
 #include "msgbase/boxnettype.h"
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
+#include "msgformat/addresstext.h"
 #include "msgbase/schema.h"
 #include "msgformat/nettype.h"
 #include "platform/path.h"
@@ -134,13 +134,7 @@ std::string domainfix(std::string s, bool copynext)
 
 void splitfidoadr(const std::string& s, FidoAdr& fa, std::uint16_t defzone)
 {
-  if (msgbasehooks.splitfido.installed()) {
-    msgbasehooks.splitfido(s, fa, defzone);
-    return;
-  }
-  fa = FidoAdr{};
-  tulvo::splitfido(s, fa);
-  if (fa.zone == 0) fa.zone = defzone;
+  splitfido(s, fa, defzone);
 }
 
 // --- naming ----------------------------------------------------------------------
