@@ -200,7 +200,7 @@ SendRun* running = nullptr;
 class SendRun : public SendRunView {
  public:
   explicit SendRun(const SendArgs& a)
-      : pm_(a.pm), is_temp_(a.is_temp), is_file_(a.is_file), edit_(a.edit), sendbox_(a.sendbox),
+      : is_temp_(a.is_temp), is_file_(a.is_file), edit_(a.edit), sendbox_(a.sendbox),
         betreffbox_(a.betreffbox), signat_(a.signat)
   {
     binary = a.binary;
@@ -252,7 +252,6 @@ class SendRun : public SendRunView {
   PartContext context() const { return {sdata->orghdp, sigfile_.file(), sendstate.netztyp, docode}; }
 
   // the arguments
-  bool pm_;
   bool is_temp_, is_file_, edit_, sendbox_, betreffbox_;
   std::string signat_;
   std::unique_ptr<TSendUUData> ownsdata_;
