@@ -67,7 +67,7 @@ TEST_F(DoSend, RoutesAndRecipients)
 {
   const Case cases[] = {
       {"a private mail goes to the forwarding address, through that user's server",
-       [this]() {
+       []() {
          adduser("old@example.org", "ZBOX", 1, 0, "new@example.org");
          adduser("new@example.org", "RBOX");
        },
@@ -80,7 +80,7 @@ TEST_F(DoSend, RoutesAndRecipients)
        [this]() { return args(false, text("c.txt", "Text\r\n"), "A/NEU/BRETT", "Board"); }, true, {},
        {{"ZBOX.PP", {{"OTTO@EXAMPLE.NET"}, {"/NEU/BRETT"}}}}, 1},
       {"a distribution list sends its members and is not stored itself",
-       [this]() {
+       []() {
          adduser("eins@example.org", "ZBOX");
          adduser("zwei@example.org", "ZBOX");
          adduser(vert_long("[Freunde]"), "", 1 | 4);
@@ -92,7 +92,7 @@ TEST_F(DoSend, RoutesAndRecipients)
        [this]() { return args(true, text("d.txt", "Liste\r\n"), vert_long("[Freunde]"), "List"); }, true,
        {}, {{"ZBOX.PP", {{"OTTO@EXAMPLE.NET"}, {"/NEU/BRETT"}, {"EINS@EXAMPLE.ORG", "ZWEI@EXAMPLE.ORG"}}}}, 2},
       {"three boards share one message on one server, the fourth goes to its own",
-       [this]() {
+       []() {
          for (const char* b : {"/T/ONE", "/T/TWO", "/T/THREE", "/T/FOUR"}) addboardin(b, "ZBOX");
          addboardin("/R/OTHER", "RBOX");
          sendstate.sendempflist = {"/T/TWO", "/T/THREE", "/T/FOUR", "/R/OTHER"};
