@@ -47,6 +47,18 @@ class ProgramNetServices final : public MsgbaseNetServices {
 
 ProgramNetServices netservices;
 
+// The file services pick servers and systems in the configuration's list
+// selector.
+class ProgramServicesPicker final : public ServicesPicker {
+ public:
+  std::string unisel(int typ, const std::string& def) override
+  {
+    return dunrik::unisel(static_cast<std::uint8_t>(typ), false, def);
+  }
+};
+
+ProgramServicesPicker servicespick;
+
 }  // namespace
 
 void installservices()
@@ -65,9 +77,7 @@ void installservices()
   installbrowsercommand("readfidolist", [](View&, const CmdArgs&) { readfidolist(); });
   installbrowsercommand("delfidolist", [](View&, const CmdArgs&) { delfidolist(); });
   // File servers: the menu's commands, and the lists that come in.
-  serviceshooks.unisel.install([](int typ, const std::string& def) {
-    return unisel(static_cast<std::uint8_t>(typ), false, def);
-  });
+  servicespicker.set(&servicespick);
   installbrowsercommand("fs_command", [](View&, const CmdArgs& a) {
     fs_command(a.empty() ? "" : a[0], a.size() > 1 ? std::stoi(a[1]) : 0);
   });

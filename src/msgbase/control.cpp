@@ -15,6 +15,7 @@
 #include "database/dbindex.h"
 #include "msgbase/addresses.h"
 #include "msgbase/extract.h"
+#include "msgbase/handles.h"
 #include "msgbase/hooks.h"
 #include "msgbase/boxnettype.h"
 #include "msgformat/nettype.h"
@@ -307,7 +308,7 @@ std::string getboxadresse(const std::string& box)
     dbseek(d, 1, up(box));
     if (dbfound()) {
       found = true;
-      r = msgbasehooks.computeuseraddress(d);
+      r = computeuseraddress(d);
     }
   });
   if (!found) rfehler1(109, box);

@@ -189,7 +189,7 @@ struct TRefItem {
 
 int32_t freediskspace()
 {
-  const int64_t f = msgbasehooks.diskfree(ownpath);
+  const int64_t f = fileenv().diskfree(ownpath);
   return static_cast<int32_t>(std::min<int64_t>(f, INT32_MAX));
 }
 

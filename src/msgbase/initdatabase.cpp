@@ -24,6 +24,7 @@
 #include "msgbase/store.h"
 #include "msgbase/viewstate.h"
 #include "platform/dosfile.h"
+#include "platform/fileenv.h"
 #include "platform/system.h"
 #include "base/resets.h"
 
@@ -57,7 +58,7 @@ void deleteindex(const std::string& table)
 
 int64_t freespace(const std::string& path)
 {
-  return msgbasehooks.diskfree(path);
+  return fileenv().diskfree(path);
 }
 
 // Stops the program before a rework when the program directory lacks
@@ -376,7 +377,6 @@ void fixwiedervorlage()
 
 void initdatabase()
 {
-  dbinterrproc.install(dw_db_error);
   dblog("-- Datenbank initialisieren");
   installmsgbasehooks();
   dbsetindexversion(3);
@@ -410,7 +410,6 @@ void initdatabase()
 void resetstartupservices()
 {
   mbstartup.reset();
-  msgbasehooks.diskfree.reset();
 }
 
 namespace {

@@ -94,6 +94,13 @@ void msgbaseicp(dbIndexCRec& icr);
 // hooks are their fallbacks, msgbase/hooks.h; nothing installs them.)
 void installmsgbasehooks();
 
+// What the server functions need of a BOXEN row.
+struct BoxenNetRecord {
+  uint8_t netztyp = 0;     // field "netztyp"
+  std::string domain;      // field "domain"
+  std::string boxdomain;   // field "boxdomain"
+};
+
 // The net-type fields of a server's BOXEN row, by its name in capitals
 // (first index), opening and closing the table; nullopt when there is no
 // such server.

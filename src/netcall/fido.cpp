@@ -35,6 +35,7 @@
 #include "netcall/netcalldriver.h"
 #include "netcall/progresswindow.h"
 #include "netcall/zconnect.h"
+#include "objcom/netcallerror.h"
 #include "nodelist/fidorequest.h"
 #include "nodelist/nodelistcfg.h"
 #include "nodelist/nodelookup.h"
@@ -56,9 +57,9 @@ constexpr const char* badge = "dwncfido";
 void log(const std::string& text, int level) { debuglog(badge, text, level); }
 
 // Abandons a call (failed crash selection, failed packer).
-class FidoException : public std::exception {
+class FidoException : public ENetcall {
  public:
-  const char* what() const noexcept override { return ""; }
+  FidoException() : ENetcall("") {}
 };
 
 // The message attribute of an attached file.

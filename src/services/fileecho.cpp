@@ -94,7 +94,7 @@ void sendfilescan(const std::string& fn)
 
 std::string getfilescanbox()
 {
-  std::string box = serviceshooks.unisel(1, deffidobox);
+  std::string box = servicespicker->unisel(1, deffidobox);
   if (box.empty()) return "";
   if (ntboxnetztyp(box) == kFido) {
     loadfido(box);
@@ -264,7 +264,7 @@ void filescanreadlist()
 
 void filescanreadfile()
 {
-  const std::string box = serviceshooks.unisel(1, defaultbox);
+  const std::string box = servicespicker->unisel(1, defaultbox);
   if (box.empty()) return;
   if (ntboxnetztyp(box) != kFido) {
     rfehler1(852, box);

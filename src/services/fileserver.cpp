@@ -370,7 +370,7 @@ void fs_readlist(bool msg)
       rfehler(811);
       return;
     }
-    system = serviceshooks.unisel(3, "");
+    system = servicespicker->unisel(3, "");
     if (system.empty()) return;
     int typ = 0;
     if (!isserver(system, typ)) {
@@ -462,7 +462,7 @@ void uusendfile(const FsSystem& s)
 
 void fs_command(const std::string& comm, int request)
 {
-  const std::string system = serviceshooks.unisel(3, "");
+  const std::string system = servicespicker->unisel(3, "");
   if (system.empty()) return;
   const FsSystem s = readsystem(system);
   const bool nolist = !existf(dospath(listfile(s.name.empty() ? system : s.name)));

@@ -612,7 +612,7 @@ std::vector<int> mausinfoform(std::vector<MausInfRec>& list)
 
 void mauseditinfos()
 {
-  const std::string box0 = serviceshooks.unisel(1, defaultbox);
+  const std::string box0 = servicespicker->unisel(1, defaultbox);
   if (box0.empty()) return;
   const MapsBox row = mapsboxrow(box0);
   if (!row.found) return;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "base/debug.h"
+#include "base/error.h"
 #include "base/printer.h"
 #include "base/settings.h"
 #include "base/strings.h"
@@ -39,7 +40,9 @@ struct IndexEntry {
 };
 
 // A read failed or the file contradicts itself.
-struct Damaged {};
+struct Damaged : Error {
+  Damaged() : Error("help file damaged") {}
+};
 
 constexpr int kHistory = 20;
 constexpr int kMaxAliases = 8;

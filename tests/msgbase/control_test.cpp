@@ -76,7 +76,7 @@ class Control : public MsgbaseTest {
   {
     dbgo(mbase, rec);
     ctx.hdp = &hd;
-    msgbasehooks.testcontrolmessage(ctx);
+    testcontrolmessage(ctx);
     bearbeite_cancels_supersedes(ctx);
   }
   static THeader cancelheader(const std::string& target, const std::string& abs)
@@ -89,16 +89,6 @@ class Control : public MsgbaseTest {
     hd.control = "cancel <" + target + ">";
     return hd;
   }
-  void addbox(const std::string& name, int nt)
-  {
-    withtable("BOXEN", [&](DB d) {
-      dbappend(d);
-      dbwritestr(d, "Boxname", name);
-      dbwriteint(d, "Netztyp", nt);
-      dbflush(d);
-    });
-  }
-
   ControlContext ctx;
   std::vector<int> rerrors;
   std::string rerrtext;
@@ -445,9 +435,14 @@ class OwnCommands : public Control {
   void SetUp() override
   {
     Control::SetUp();
-    addbox("BOX", 2);
-    msgbasehooks.computeuseraddress.install([](DB d) {
-      return dbreadstr(d, "Boxname") == "BOX" ? std::string("me@box.example") : std::string();
+    // The user's own address at the ZConnect server BOX: me@BOX.example.
+    withtable("BOXEN", [](DB d) {
+      dbappend(d);
+      dbwritestr(d, "Boxname", "BOX");
+      dbwriteint(d, "Netztyp", 2);
+      dbwritestr(d, "Username", "me");
+      dbwritestr(d, "Domain", ".example");
+      dbflush(d);
     });
     addnewbrett("Agroup", "", "BOX", 14, 0, 0);
     key = mbrettd('A', bbase);
@@ -552,7 +547,7 @@ TEST_F(OwnCommands, UnknownServer)
   EXPECT_EQ(getboxadresse("NOWHERE"), "");
   EXPECT_EQ(rerrors, std::vector<int>{109});
   EXPECT_EQ(rerrtext, "NOWHERE");
-  EXPECT_EQ(getboxadresse("box"), "me@box.example");
+  EXPECT_EQ(getboxadresse("box"), "me@BOX.example");  // the row of BOX, found in capitals
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "../app/appbox_fixture.h"
 #include "../nodelist/nodeindex_fixture.h"
@@ -26,7 +27,7 @@
 #include "services/boardmanager.h"
 #include "services/boardselect.h"
 #include "services/mausnet.h"
-#include "services/serviceshooks.h"
+#include "pickerfake.h"
 #include "ui/keys.h"
 #include "ui/maske.h"
 
@@ -146,7 +147,7 @@ class MapsCommands : public test::AppBoxUi {
       sent.push_back(a.empfaenger + "|" + a.betreff + "|" + slurp(a.datei) + "|" + send::sendunit.forceabs);
       return true;
     };
-    serviceshooks.unisel.install([this](int, const std::string&) { return pick; });
+    picker.emplace(pick);
     extproghooks.random.install([] { return 0.5; });
   }
   void TearDown() override
@@ -154,7 +155,7 @@ class MapsCommands : public test::AppBoxUi {
     closeablage();
     closedatabases();
     fakecomposer().dosend = nullptr;
-    serviceshooks.reset();
+    picker.reset();
     extproghooks.reset();
     resetmaps();
     std::filesystem::current_path(oldcwd);
@@ -191,6 +192,7 @@ class MapsCommands : public test::AppBoxUi {
   }
   std::vector<std::string> sent;
   std::string pick;
+  std::optional<FixedPick> picker;
   std::filesystem::path oldcwd;
 };
 

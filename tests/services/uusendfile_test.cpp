@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "../msgbase/upcallfakes.h"
 #include "../app/appbox_fixture.h"
@@ -17,7 +18,7 @@
 #include "msgbase/store.h"
 #include "send/dosend.h"
 #include "services/fileserver.h"
-#include "services/serviceshooks.h"
+#include "pickerfake.h"
 #include "ui/keys.h"
 #include "ui/maske.h"
 
@@ -59,7 +60,7 @@ class UuSendFile : public test::AppBoxUi {
       text.push_back(slurp(a.datei));
       return true;
     };
-    serviceshooks.unisel.install([](int, const std::string&) { return std::string("UUHOST"); });
+    picker.emplace(uuhost);
     uihooks.rfehler.install([this](int nr) { errs.push_back(nr); });
   }
   void TearDown() override
@@ -67,12 +68,14 @@ class UuSendFile : public test::AppBoxUi {
     closeablage();
     closedatabases();
     fakecomposer().dosend = nullptr;
-    serviceshooks.reset();
+    picker.reset();
     uihooks.rfehler.reset();
     fs::current_path(oldcwd);
     AppBoxUi::TearDown();
   }
   fs::path oldcwd;
+  const std::string uuhost = "UUHOST";
+  std::optional<FixedPick> picker;
   std::vector<DoSendArgs> sent;
   std::vector<std::string> text;
   std::vector<int> errs;
