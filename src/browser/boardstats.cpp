@@ -256,7 +256,7 @@ bool multistatcount(uint8_t art, const MultistatOptions& o, StatTable& t, int32_
     const std::string name = dbreadnstr(bbase, bb_brettname);
     if (boards) {
       int16_t hz = static_cast<int16_t>(dbreadintn(bbase, bb_haltezeit));
-      if (dbreadintn(bbase, bb_flags) & 1) hz = static_cast<int16_t>(-hz);
+      if (boardflag(bbase, BoardFlag::holdmsgs)) hz = static_cast<int16_t>(-hz);
       if (!t.count(name, 0, hz)) full = true;
     }
     if (!name.empty() && (boards || o.marked || dbreadintn(bbase, bb_gruppe) != locgruppe)) {

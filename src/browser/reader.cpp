@@ -26,6 +26,7 @@
 #include "browser/arcviewer.h"
 #include "browser/browserstate.h"
 #include "browser/mimeparts.h"
+#include "browser/replytree.h"
 #include "browser/smallcommands.h"
 #include "browser/view.h"
 #include "database/dbindex.h"
@@ -39,6 +40,7 @@
 #include "msgformat/addresstext.h"
 #include "msgformat/nettype.h"
 #include "platform/path.h"
+#include "services/mausnet.h"
 #include "ui/buttons.h"
 #include "ui/cursor.h"
 #include "ui/helpstack.h"
@@ -77,12 +79,7 @@ void showfromlister()
 }  // namespace
 
 ReaderHooks::ReaderHooks()
-    : selectmultipart(dunrik::selectmultipart),
-      typname(dunrik::typname),
-      arctype([](const std::string& fn) { return static_cast<int>(dunrik::arctype(fn)); }),
-      arcrestricted([](int arc) { return dunrik::arcrestricted(arc); }),
-      viewarchive([](const std::string& fn, int arc) { return dunrik::viewarchive(fn, arc); }),
-      getkomflags([](bool& l, bool& r, bool& u, bool& d) { l = r = u = d = false; }),
+    : viewarchive([](const std::string& fn, int arc) { return dunrik::viewarchive(fn, arc); }),
       bezseek([](int) {
         hooknotinstalled("bezseek");
         return false;
@@ -90,7 +87,6 @@ ReaderHooks::ReaderHooks()
       brief_senden([](View& v, const taste& key, const TMimePart&) {
         runcommand(v, "_brief_senden", {key.size() == 1 ? std::string(1, key[0]) : std::string()});
       }),
-      mausbestpm([] { return true; }),
       suche([](const std::string&, const std::string& field, const std::string&) {
         hooknotinstalledbox("suche " + field);
         return false;
@@ -101,15 +97,9 @@ ReaderHooks::ReaderHooks()
 
 void ReaderHooks::reset()
 {
-  selectmultipart.reset();
-  typname.reset();
-  arctype.reset();
-  arcrestricted.reset();
   viewarchive.reset();
-  getkomflags.reset();
   bezseek.reset();
   brief_senden.reset();
-  mausbestpm.reset();
   suche.reset();
   showfound.reset();
 }
@@ -248,7 +238,7 @@ struct Reader {
     std::string ldisp = l.dispmode == kViewMessages ? bs.dispspec.substr(std::min<std::size_t>(1, bs.dispspec.size()), 40) : "";
     if (l.dispmode != kViewMarked && komarrows && ntkomkette(netztyp)) {
       bool lf = false, rt = false, up = false, dn = false;
-      readerhooks.getkomflags(lf, rt, up, dn);
+      getkomflags(lf, rt, up, dn);
       std::string arrows;
       arrows += lf ? '\x1b' : ' ';
       arrows += up ? '\x18' : ' ';
@@ -268,7 +258,7 @@ struct Reader {
     const std::string main = slash == std::string::npos ? mt : mt.substr(0, slash);
     const std::string sub = slash == std::string::npos ? "" : mt.substr(slash + 1);
     auto list = listbox(56, std::min(screenlines - 4, 2), getres2(2440, 9));
-    list->addline(forms(" " + readerhooks.typname(main, sub), 30) + "  " + fnform(mimepart.fname, 23) + " 1");
+    list->addline(forms(" " + typname(main, sub), 30) + "  " + fnform(mimepart.fname, 23) + " 1");
     const std::string whole = getres2(2440, 10);
     list->addline(" " + forms(whole, 55) + " 1");
     list->fstartpos = 1;
@@ -356,7 +346,7 @@ struct Reader {
           sichern(pt);
         }
         bool brk = false;
-        readerhooks.selectmultipart(mpselect, mpart_nr, bs.readparts == mpmulti, mimepart, brk);
+        selectmultipart(mpselect, mpart_nr, bs.readparts == mpmulti, mimepart, brk);
         pophp();
         cancelled = brk;
         if (!brk) {
@@ -379,8 +369,8 @@ struct Reader {
           viewer.isinternal()) {
         fn2 = temps(static_cast<int32_t>(_filesize(fn)) + 5000);
         copymsg(fn, fn2);
-        arc = readerhooks.arctype(fn2.substr(0, 79));
-        if (readerhooks.arcrestricted(arc)) arc = 0;
+        arc = arctype(fn2.substr(0, 79));
+        if (arcrestricted(arc)) arc = 0;
       }
     }
     debuglog("dw4w", "read_msg, MimePart.fname: <" + mimepart.fname + ">, MimePart.typ: <" + mimepart.typ +
@@ -427,7 +417,7 @@ struct Reader {
       const bool savedkomm = listkommentar;
       listkommentar = ntkomkette(netztyp);
       // F3 requests the files a Fido message names from its sender's node.
-      const bool fido = netztyp == 30 || netztyp == 31;
+      const bool fido = ntfidoform(netztyp);
       const Proc savedf3 = fnproc[0][3];
       if (fido) {
         const std::string abs = dbreadnstr(mbase, mb_absender);
@@ -598,7 +588,7 @@ void setgelesen(View& v, bool briefsent)
       if (briefsent) {
         dbwritenint(mbase, mb_unversandt, unvers & ~0x20);
       } else {
-        read = readerhooks.mausbestpm();
+        read = mausbestpm();
       }
     }
     if (read) {
@@ -624,7 +614,7 @@ void setgelesen(View& v, bool briefsent)
           const std::string cb = dbreadnstr(mbase, mb_brett);
           if (!boardhasunread(cb) && cb.size() > 1) {
             dbseek(bbase, 3, cb.substr(1));
-            if (dbfound()) dbwritenint(bbase, bb_flags, dbreadintn(bbase, bb_flags) & ~2);
+            if (dbfound()) setboardflag(bbase, BoardFlag::unread, false);
             dbflush(bbase);
           }
         }

@@ -1,6 +1,7 @@
 // The write and answer commands of the browser: who receives a new message
 // or an answer, with which identity, templates, subject and quote, before
 // the send procedure takes over.
+#include "browser/mimeparts.h"
 #include "browser/writing.h"
 
 #include <algorithm>
@@ -36,6 +37,7 @@
 #include "msgformat/header.h"
 #include "msgformat/nettype.h"
 #include "send/copylist.h"
+#include "send/sendfile.h"
 #include "ui/buttons.h"
 #include "ui/helpstack.h"
 #include "app/hotkeys.h"
@@ -56,9 +58,6 @@ WritingHooks::WritingHooks()
         hooknotinstalledbox("doreplytoall");
         brk = true;
       }),
-      send_file([](bool pm, bool binary) {
-        hooknotinstalledbox(commandcall("send_file", {arg(pm), arg(binary)}));
-      }),
       _killit(killcurrentmessage),
       do_bseek([](bool fwd) {
         hooknotinstalledbox(commandcall("do_bseek", {arg(fwd)}));
@@ -78,7 +77,6 @@ void WritingHooks::reset()
   dosend.reset();
   testempf.reset();
   doreplytoall.reset();
-  send_file.reset();
   _killit.reset();
   do_bseek.reset();
   bezuege_suchen.reset();
@@ -267,9 +265,8 @@ struct Writing {
         readxpostempfaenger(false, empf, empflist, brk);
         return !brk;
       }
-      const int32_t flags = dbreadintn(bbase, bb_flags);
-      std::string adr = (flags & 32) ? "" : dbreadnstr(bbase, bb_adresse);
-      if (!(flags & 8)) {
+      const std::string adr = boardsubstaddress(bbase);
+      if (!boardflag(bbase, BoardFlag::locked)) {
         empf = dbreadnstr(bbase, bb_brettname);
         rt0 = has(adr, '@') ? "" : adr;
         if (!rt0.empty()) rt0 = "A" + rt0;
@@ -309,12 +306,11 @@ struct Writing {
       }
       return true;
     }
-    const int32_t flags = dbreadintn(bbase, bb_flags);
-    rt0 = (flags & 32) ? "" : dbreadnstr(bbase, bb_adresse);
+    rt0 = boardsubstaddress(bbase);
     if (!rt0.empty() && !has(rt0, '@')) rt0 = "A" + rt0;
     empf = dbreadnstr(bbase, bb_brettname);
     bs.brettgruppe = dbreadintn(bbase, bb_gruppe);
-    gesperrt = flags & 8;
+    gesperrt = boardflag(bbase, BoardFlag::locked);
     if (gesperrt || (!rt0.empty() && !ntfollowup(netztyp))) {
       if (rt0.empty()) {
         rfehler(450);
@@ -392,8 +388,8 @@ struct Writing {
       betr.erase(0, empfbkennung.size());
     if (reply && !pm && rt.empty()) {
       KeepIndex keep(bbase);
-      if (seekboardname(empf) && (dbreadintn(bbase, bb_flags) & 8)) {
-        rt = (dbreadintn(bbase, bb_flags) & 32) ? "" : dbreadnstr(bbase, bb_adresse);
+      if (seekboardname(empf) && boardflag(bbase, BoardFlag::locked)) {
+        rt = boardsubstaddress(bbase);
         if (!rt.empty() && !has(rt, '@'))
           rt = "A" + rt;
         else if (!rt.empty())
@@ -448,7 +444,7 @@ struct Writing {
     TMimePart part;
     part.fname = fn;
     bool brk = false;
-    readerhooks.selectmultipart(true, 1, false, part, brk);
+    selectmultipart(true, 1, false, part, brk);
     if (brk) return false;
     if (!part.typ.empty() && !(lower437(part.typ) == "text" && lower437(part.subtyp) == "plain") && quote == 1 &&
         !readjn(getres(406), true))
@@ -675,7 +671,7 @@ void _brief_senden(View& v, char c)
 void datei_senden(View& v, bool pm, bool binary)
 {
   v.gop();
-  writinghooks.send_file(pm, binary);
+  send::send_file(pm, binary);
   v.setall();
 }
 

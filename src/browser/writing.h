@@ -37,8 +37,6 @@ struct WritingHooks {
   Hook<void(bool& brk, bool& adresseausgewaehlt, std::string& empf, std::string& realname,
             std::vector<std::string>& more)>
       doreplytoall;
-  // Asks for a file and sends it (as binary when binary). Stand-in: a box.
-  Hook<void(bool pm, bool binary)> send_file;
   // Deletes the current message, asking first when ask; true when it was
   // deleted.
   Hook<bool(bool ask)> _killit;

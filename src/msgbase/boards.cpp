@@ -142,7 +142,9 @@ bool writeheader(THeader& hd, DosFile& f)
 
 uint8_t newbrettflags(uint8_t nt)
 {
-  return nt == 40 || nt == 41 || nt == 50 || nt == 51 || nt == 52 ? 16 : 0;
+  uint8_t flags = 0;
+  setflag(flags, BoardFlag::rfc, ntrfc(nt));
+  return flags;
 }
 
 void addnewbrett(const std::string& brettname, const std::string& kommentar, const std::string& pollbox,
@@ -154,7 +156,12 @@ void addnewbrett(const std::string& brettname, const std::string& kommentar, con
   dbwritenstr(bbase, bb_pollbox, pollbox);
   dbwritenint(bbase, bb_haltezeit, haltezeit);
   dbwritenint(bbase, bb_gruppe, gruppe);
-  dbwritenint(bbase, bb_flags, flags);
+  setboardflags(bbase, flags);
+}
+
+std::string boardsubstaddress(DB d)
+{
+  return boardflag(d, BoardFlag::origin) ? std::string() : dbreadnstr(d, bb_adresse);
 }
 
 void makebrett(const std::string& s, int32_t& n, const std::string& box, uint8_t netztyp, bool order_ende)

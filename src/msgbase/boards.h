@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "database/database.h"
 #include "msgformat/header.h"
 
 namespace dunrik {
@@ -32,6 +33,10 @@ bool writeheader(THeader& hd, DosFile& f);
 // The Flags byte a new board of a server of net type nt starts with:
 // value 16 (RFC board) for the RFC net types, else 0.
 uint8_t newbrettflags(uint8_t nt);
+
+// The substitute address of the current BRETTER row of d; empty when its
+// Adresse holds the Fido origin instead.
+std::string boardsubstaddress(DB d);
 
 // Appends a BRETTER row and leaves it as the current row of bbase (its
 // Index is 0 until it is placed).

@@ -14,6 +14,7 @@
 #include "netcall/netcallcmds.h"
 #include "netcall/netcalldriver.h"
 #include "netcall/timinglist.h"
+#include "netcall/upcalls.h"
 #include "ui/keys.h"
 
 namespace dunrik {
@@ -51,7 +52,7 @@ bool automode()
     if (fkeyhooks.msgreorgscan.installed()) fkeyhooks.msgreorgscan(true, false, brk);
     if (!brk && fkeyhooks.msgreorg.installed()) fkeyhooks.msgreorg();
   }
-  if (parpack || parxpack) netcallhooks.pack(parxpfile, parxpack);
+  if (parpack || parxpack) ncmaintenance->pack(parxpfile, parxpack);
   if (!parav.empty()) {
     // A bare name is looked for in the directory the program started in.
     std::string fn = parav;
@@ -63,7 +64,7 @@ bool automode()
     if (!existf(fn))
       trfehler1(718, fn, 60);
     else
-      netcallhooks.arcviewer(fn);
+      ncmaintenance->arcviewer(fn);
     result = true;
   }
   if (static_cast<unsigned char>(parkey) > ' ') keyboard(std::string(1, parkey));

@@ -362,7 +362,7 @@ SendRun::Step SendRun::route()
     // A member of a distribution list is a recipient of its own.
     s.verteiler = false;
     dbseek(ubase, 1, upper437(s.empfaenger));
-    if (dbfound() && (dbreadintn(ubase, ub_userflags) & 4)) {
+    if (dbfound() && isdistlist(ubase)) {
       s.verteiler = _verteiler_ = true;
       s.box = dbreadnstr(ubase, ub_pollbox);
       cancode = 0;
@@ -374,14 +374,14 @@ SendRun::Step SendRun::route()
         s.forcebox = s.box;
       ch.clear();
     } else if (dbfound()) {
-      std::int32_t flags = dbreadintn(ubase, ub_userflags);
-      if (flags & 16) sendunit.fleb = true;
+      std::uint8_t flags = userflags(ubase);
+      if (hasflag(flags, UserFlag::receipt)) sendunit.fleb = true;
       s.box = dbreadnstr(ubase, ub_pollbox);
       brett_ = mbrettd('U', ubase);
       const std::string fwd = dbreadxstr(ubase, "adresse");
       bool found = true;
       if (!fwd.empty() && !sdata->rtahassetvertreter) {
-        umlaute = (flags & 8) ? 1 : 0;
+        umlaute = hasflag(flags, UserFlag::noibm) ? 1 : 0;
         s.empfaenger = fwd;
         ch = "*";
         dbseek(ubase, 1, upper437(fwd));
@@ -389,7 +389,7 @@ SendRun::Step SendRun::route()
         if (found) {
           s.box = dbreadnstr(ubase, ub_pollbox);
           brett_ = mbrettd('U', ubase);
-          flags = dbreadintn(ubase, ub_userflags);
+          flags = userflags(ubase);
         }
       }
       if (found) {
@@ -398,10 +398,10 @@ SendRun::Step SendRun::route()
         if (cancode != 8 && cancode != 9 && pw.empty()) {
           cancode = 0;
         } else {
-          if (cancode != 0 && (flags & 2)) docode = cancode;
+          if (cancode != 0 && hasflag(flags, UserFlag::encode)) docode = cancode;
           passwd_ = pw;
         }
-        umlaute = (flags & 8) ? 1 : 0;
+        umlaute = hasflag(flags, UserFlag::noibm) ? 1 : 0;
       } else {
         cancode = 0;
         empfneu_ = true;
@@ -459,8 +459,8 @@ SendRun::Step SendRun::route()
       if (s.box.empty() && s.empfaenger.size() > 1 && s.empfaenger[1] == '$') s.box = sendunit.internbox;
       grnr = dbreadintn(bbase, bb_gruppe);
       brett_ = mbrettd(s.empfaenger[0], bbase);
-      bflags = static_cast<std::uint8_t>(dbreadintn(bbase, bb_flags));
-      if (bflags & 32) fidoname_ = dbreadxstr(bbase, "adresse");
+      bflags = boardflags(bbase);
+      if (hasflag(bflags, BoardFlag::origin)) fidoname_ = dbreadxstr(bbase, "adresse");
     }
     log("DoSend, calling dbOpen(gruppenfile)");
     std::string grorigin, gradresse;

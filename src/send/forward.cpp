@@ -382,9 +382,9 @@ Forward::Next Forward::choosetarget()
         empf_ = dbreadstrn(bbase, bb_brettname);
       } else {
         const std::string adresse = dbreadstrn(bbase, bb_adresse);
-        const std::int32_t flags = dbreadintn(bbase, bb_flags);
+        const std::uint8_t flags = boardflags(bbase);
         empf_ = adresse;
-        if ((flags & 8) && (adresse.empty() || (flags & 32))) {
+        if (hasflag(flags, BoardFlag::locked) && (adresse.empty() || hasflag(flags, BoardFlag::origin))) {
           rfehler(kErrBoardAddress);
           return Next::end;
         }

@@ -473,8 +473,7 @@ void mausimportitg(const std::string& box)
     }
     dbseek(bbase, 1, "A" + upper437(magic + g.name));
     if (!dbfound()) continue;
-    const std::int32_t flags = dbreadintn(bbase, bb_flags);
-    if ((flags & 8) == 0) dbwritenint(bbase, bb_flags, flags | 8);
+    if (!boardflag(bbase, BoardFlag::locked)) setboardflag(bbase, BoardFlag::locked, true);
   }
   closebox();
 }
