@@ -36,8 +36,8 @@ class FileEcho : public MsgbaseTest {
       dbwriteint(d, "netztyp", 40);
     });
     serviceshooks.unisel.install([this](int, const std::string&) { return picked; });
-    fakecomposer().dosend = [this](const DoSendArgs& a) {
-      sent.push_back({a.empfaenger, a.betreff, a.globals.forcebox, slurp(a.datei)});
+    fakecomposer().dosend = [this](const SendRequest& a) {
+      sent.push_back({a.empfaenger, a.betreff, a.forcebox, slurp(a.datei)});
       return true;
     };
   }

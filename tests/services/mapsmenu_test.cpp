@@ -142,8 +142,8 @@ class MapsCommands : public test::AppBoxUi {
     for (const MsgbaseTable& t : msgbasetables()) createmsgbasetable(t.name);
     opendatabases();
     getfieldnumbers();
-    fakecomposer().dosend = [this](const DoSendArgs& a) {
-      sent.push_back(a.empfaenger + "|" + a.betreff + "|" + slurp(a.datei) + "|" + send::sendunit.forceabs);
+    fakecomposer().dosend = [this](const SendRequest& a) {
+      sent.push_back(a.empfaenger + "|" + a.betreff + "|" + slurp(a.datei) + "|" + a.forceabs);
       return true;
     };
     serviceshooks.unisel.install([this](int, const std::string&) { return pick; });
