@@ -94,9 +94,8 @@ void showstat(std::string& fn, const std::string& bez)
 {
   signal();
   if (dwstat::statbrett) {
-    send::resetsendunit();
-    send::sendunit.internbox = defaultbox;
-    send::SendArgs a;
+    SendRequest a;
+    a.internbox = defaultbox;
     a.pm = false;
     a.datei = fn;
     a.is_temp = false;  // removed here once the send is done

@@ -52,7 +52,7 @@ bool qmimepartset = false;
 WritingHooks writinghooks;
 
 WritingHooks::WritingHooks()
-    : dosend([](const send::SendArgs& a) { return send::dosend(a); }),
+    : dosend([](const SendRequest& a) { return send::dosend(a); }),
       testempf([](std::string& empf) { return send::cc_testempf(empf); }),
       doreplytoall([](bool& brk, bool&, std::string&, std::string&, std::vector<std::string>&) {
         hooknotinstalledbox("doreplytoall");
@@ -121,8 +121,9 @@ struct Writing {
   bool gfound = false, mquote = false, re_n = false, kein_re = false, usermsg = false;
   bool gesperrt = false, qtflag = false, pmrflag = false, adresseausgewaehlt = false;
   int32_t mqfirst = 0;
-  TSendUUData sdata;
-  std::vector<std::string>& empflist = send::sendstate.sendempflist;
+  SendRequest rq;  // the message as the steps build it
+  TSendUUData& sdata = rq.sdata.emplace();
+  std::vector<std::string>& empflist = rq.sendempflist;
   bool savedisp = false;
   std::array<int32_t, kMaxListLines + 1> savedisprec{};
   int savepos = 0;
@@ -214,13 +215,13 @@ struct Writing {
     brk = false;
     const bool yes = readjnesc(getreps(404, std::to_string(marked.size())), true, brk);
     if (!yes || brk) return false;
-    if (send::sendunit.force_quotemsk.empty()) send::sendunit.force_quotemsk = quoteschab(pm);
+    if (rq.force_quotemsk.empty()) rq.force_quotemsk = quoteschab(pm);
     mquote = false;
     sortmark();
     mqfirst = marked[0].recno;
     for (const markrec& m : std::vector<markrec>(marked)) {
       dbgo(mbase, m.recno);
-      extract_msg(3, send::sendunit.force_quotemsk, fn, true, 1);
+      extract_msg(3, rq.force_quotemsk, fn, true, 1);
     }
     if (!bs.markaktiv) unsortmark();
     v.gop();
@@ -368,7 +369,7 @@ struct Writing {
       } else {
         headf = trim(kopf) + ".DWS";
         sigf = trim(signatur) + ".DWS";
-        send::sendunit.force_quotemsk = trim(quotemsk).empty() ? "" : trim(quotemsk) + ".DWS";
+        rq.force_quotemsk = trim(quotemsk).empty() ? "" : trim(quotemsk) + ".DWS";
         getren();
       }
       briefschablone(false, headf, fn, empf, realname);
@@ -383,7 +384,7 @@ struct Writing {
     typ = dbreadnstr(mbase, mb_typ).empty() ? 'T' : dbreadnstr(mbase, mb_typ)[0];
     betr = dbreadnstr(mbase, mb_betreff);
     if (typ == 'B' && quote == 1 && !is_qpc(betr) && !is_des(betr) && !readjn(getres(406), true)) return false;
-    if (reply) get_bezug(pm, rt, rtanz, betr, sdata, indirectquote);
+    if (reply) send::answering(rq, get_bezug(pm, rt, rtanz, betr, sdata, indirectquote));
     if (reply && pm && !empfbkennung.empty() && betr.compare(0, empfbkennung.size(), empfbkennung) == 0)
       betr.erase(0, empfbkennung.size());
     if (reply && !pm && rt.empty()) {
@@ -417,13 +418,13 @@ struct Writing {
         }
         KeepIndex keep(bbase);
         if (!seekboardname(empf) && !mf_brettda()) {
-          send::sendstate.forcebox = empfbox();
+          rq.forcebox = empfbox();
           seekboardname(empf);
-          if (!dbeof(bbase)) send::sendunit.newbrettgr = dbreadintn(bbase, bb_gruppe);
+          if (!dbeof(bbase)) rq.newbrettgr = dbreadintn(bbase, bb_gruppe);
         }
-        if (quote > 0 && mquote) send::sendunit.force_quotemsk = "QUOTETO.DWS";
+        if (quote > 0 && mquote) rq.force_quotemsk = "QUOTETO.DWS";
       }
-      send::sendunit.flqto = true;
+      rq.flqto = true;
     }
     if (netztyp == 20)
       cut_qpc_des(betr);
@@ -551,11 +552,11 @@ struct Writing {
     if (v.msgview()) {
       if (!answer()) return;
     }
-    if (quote == 0 && autocpgd) send::sendunit.pgdown = true;
+    if (quote == 0 && autocpgd) rq.pgdown = true;
     if (!pm && !rt0.empty() && !gesperrt) sdata.followup.push_back(rt0.substr(1));
-    send::sendunit.flqto = send::sendunit.flqto || qtflag;
-    send::sendunit.pmreply = send::sendunit.pmreply || pmrflag;
-    if (netztyp == 31 && send::sendunit.pmreply && v.msgview()) {
+    rq.flqto = rq.flqto || qtflag;
+    rq.pmreply = rq.pmreply || pmrflag;
+    if (netztyp == 31 && rq.pmreply && v.msgview()) {
       KeepIndex keep(bbase);
       if (seekmsgboard()) sdata.replygroup = dbreadnstr(bbase, bb_brettname).substr(1);
     }
@@ -569,7 +570,7 @@ struct Writing {
     if (pm && v.dispmode() != 1 && v.dispmode() != 2 && !(empf.size() > 0 && empf[0] == '\x04')) {
       if (!testrecipient()) return;
     }
-    send::SendArgs a;
+    SendRequest& a = rq;
     a.pm = pm;
     a.datei = fn;
     a.is_temp = true;
@@ -577,7 +578,6 @@ struct Writing {
     a.empfaenger = empf;
     a.betreff = v.msgview() ? betr : "";
     a.edit = a.sendbox = a.betreffbox = true;
-    a.sdata = &sdata;
     a.signat = sigf;
     a.sendflags = static_cast<uint16_t>((mquote ? 8 : 0) + (indirectquote ? 4096 : 0));
     if (mquote && qmimepartset) extractsetmimepart(&qmimepart);
@@ -607,13 +607,11 @@ struct Writing {
       bs.disprec = savedisprec;
       v.setp(savepos);
     }
-    send::sendunit.pgdown = false;
   }
 
   // Every way out ends here.
   void finish()
   {
-    send::sendunit.force_quotemsk.clear();
     if (existf(fn)) _era(fn);
     v.setall();
     empflist.clear();

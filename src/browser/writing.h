@@ -27,7 +27,7 @@ struct WritingHooks {
   WritingHooks();
   void reset();
   // The send procedure (send::dosend).
-  Hook<bool(const send::SendArgs& a)> dosend;
+  Hook<bool(const SendRequest& a)> dosend;
   // Tests and expands a private recipient, creating an unknown user on
   // the default server (send::cc_testempf); false when refused.
   Hook<bool(std::string& empf)> testempf;

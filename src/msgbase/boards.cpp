@@ -273,8 +273,8 @@ void reorgbrettindex()
   aufbau = true;
 }
 
-void get_bezug(bool pm, std::string& repto, int32_t& reptoanz, std::string& betreff, TSendUUData& sdata,
-               bool indirectquote)
+ReplyGlobals get_bezug(bool pm, std::string& repto, int32_t& reptoanz, std::string& betreff, TSendUUData& sdata,
+                       bool indirectquote)
 {
   THeader hd;
   int32_t hds = 0;
@@ -294,7 +294,6 @@ void get_bezug(bool pm, std::string& repto, int32_t& reptoanz, std::string& betr
     g.replypath = hd.pfad;
     if (first.find('@') == std::string::npos) sdata.replygroup = first;
   }
-  mbcomposer->replyglobals(g);
 
   if (nt == 2 || nt == 40 || nt == 41 || nt == 50 || nt == 51 || nt == 52) {
     fidoto = hd.fido_to.empty() ? std::string() : hd.realname;
@@ -319,6 +318,7 @@ void get_bezug(bool pm, std::string& repto, int32_t& reptoanz, std::string& betr
   if (!pm) sdata.references = hd.references;
   sdata.keywords = hd.keywords;
   sdata.distribute = hd.distribution;
+  return g;
 }
 
 uint8_t usernetztyp(const std::string& adr)

@@ -63,8 +63,8 @@ void alphabrettindex();
 // rows with Index 0 keep it. Sets aufbau.
 void reorgbrettindex();
 
-// The reply variables of the composer, filled by get_bezug before an
-// answer is written.
+// What an answer carries of the message answered (get_bezug); the
+// writer puts it into its send request.
 struct ReplyGlobals {
   std::string bezug;   // id of the message answered
   std::string orgref;  // its ORG_MSGID
@@ -73,17 +73,15 @@ struct ReplyGlobals {
   // The path of a MausTausch message answered; left alone for other nets.
   std::optional<std::string> replypath;
 };
-// They go to the composer, which owns the variables (mbcomposer,
-// msgbase/upcalls.h).
 
 // Prepares an answer to the current MSGS message: its subject (text 343
-// when it has none), the composer's reply variables, the Fido recipient
+// when it has none), what the answer carries of it (returned), the Fido recipient
 // name (fidoto), the recipients (repto, reptoanz) and the answer's
 // references, keywords and distribution. pm: a private answer;
 // indirectquote: the answer quotes a forwarded message. An unreadable
 // header counts as an empty one.
-void get_bezug(bool pm, std::string& repto, int32_t& reptoanz, std::string& betreff, TSendUUData& sdata,
-               bool indirectquote);
+ReplyGlobals get_bezug(bool pm, std::string& repto, int32_t& reptoanz, std::string& betreff, TSendUUData& sdata,
+                       bool indirectquote);
 
 // The net type of the server user adr is polled through; 0 for an unknown
 // user.

@@ -83,12 +83,12 @@ bool isfidobox(const std::string& box) { return !box.empty() && isbox(box) && nt
 
 void sendfilescan(const std::string& fn)
 {
-  DoSendArgs a;
+  SendRequest a;
   a.pm = true;
   a.datei = fn;
   a.empfaenger = boxpar->filescanner + "@" + boxpar->boxname;
   a.betreff = boxpar->filescanpw;
-  a.globals.forcebox = boxpar->boxname;
+  a.forcebox = boxpar->boxname;
   servicesend(std::move(a));
 }
 

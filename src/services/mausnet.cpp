@@ -126,13 +126,13 @@ void senddirect(const std::string& box, const std::vector<std::string>& lines, s
     _era(fn);
     return;
   }
-  DoSendArgs a;
+  SendRequest a;
   a.pm = true;
   a.datei = fn;
   a.is_temp = true;
   a.empfaenger = "MAUS@" + row.boxname;
   a.betreff = "<Maus-Direct-Command>";
-  a.globals.forcebox = row.boxname;
+  a.forcebox = row.boxname;
   servicesend(std::move(a));
 }
 
@@ -343,8 +343,8 @@ void mauslogfiles(std::uint8_t art, bool delfile, const std::string& box)
     send::sendpmmessage("MausTausch-Fehlerbericht", fn, true, box);
     return;
   }
-  send::sendunit.internbox = box;
-  DoSendArgs a;
+  SendRequest a;
+  a.internbox = box;
   a.pm = false;
   a.datei = fn;
   a.is_temp = true;

@@ -149,7 +149,7 @@ class FidoTest : public test::NetcallFixture {
     });
     readbox(nt_fido, "FIDO", boxpar);
     installfidofrontend();
-    fakecomposer().dosend = [this](const DoSendArgs& a) {
+    fakecomposer().dosend = [this](const SendRequest& a) {
       reports.push_back(slurp(dospath(a.datei)));
       return false;
     };

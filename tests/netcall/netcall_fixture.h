@@ -133,7 +133,7 @@ class NetcallFixture : public MsgbaseTest {
   // The netcall reports the driver posts are kept in reports, not sent.
   void recordreports()
   {
-    fakecomposer().dosend = [this](const DoSendArgs& a) {
+    fakecomposer().dosend = [this](const SendRequest& a) {
       reports.push_back(slurp(dospath(a.datei)));
       return false;
     };

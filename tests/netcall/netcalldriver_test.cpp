@@ -47,7 +47,7 @@ class NetcallDriverTest : public test::NetcallFixture {
     spit(path("BOX.PP"), kOutgoing);
     netcallunmark = true;
     // The composer: records each report with the log it was given.
-    fakecomposer().dosend = [this](const DoSendArgs& a) {
+    fakecomposer().dosend = [this](const SendRequest& a) {
       reports.push_back({a.empfaenger, a.betreff, slurp(dospath(a.datei)), a.datei});
       return false;
     };

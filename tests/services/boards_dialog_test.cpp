@@ -45,7 +45,7 @@ class BoardDialogs : public test::AppBoxUi {
     for (const MsgbaseTable& t : msgbasetables()) createmsgbasetable(t.name);
     opendatabases();
     getfieldnumbers();
-    fakecomposer().dosend = [this](const DoSendArgs& a) {
+    fakecomposer().dosend = [this](const SendRequest& a) {
       sent.push_back(a.empfaenger + "|" + a.betreff + "|" + slurp(a.datei));
       return true;
     };

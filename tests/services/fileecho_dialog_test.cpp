@@ -45,7 +45,7 @@ class FileEchoDialogs : public test::AppBoxUi {
       dbwritestr(d, "dateiname", "FIDOBOX");
       dbwriteint(d, "netztyp", 30);
     });
-    fakecomposer().dosend = [this](const DoSendArgs& a) {
+    fakecomposer().dosend = [this](const SendRequest& a) {
       sent.push_back(a.betreff + "|" + slurp(a.datei));
       return true;
     };

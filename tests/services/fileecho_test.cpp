@@ -38,8 +38,8 @@ class FileEcho : public MsgbaseTest {
       dbwriteint(d, "netztyp", 40);
     });
     picker.emplace(picked);
-    fakecomposer().dosend = [this](const DoSendArgs& a) {
-      sent.push_back({a.empfaenger, a.betreff, a.globals.forcebox, slurp(a.datei)});
+    fakecomposer().dosend = [this](const SendRequest& a) {
+      sent.push_back({a.empfaenger, a.betreff, a.forcebox, slurp(a.datei)});
       return true;
     };
   }

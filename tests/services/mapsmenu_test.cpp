@@ -143,8 +143,8 @@ class MapsCommands : public test::AppBoxUi {
     for (const MsgbaseTable& t : msgbasetables()) createmsgbasetable(t.name);
     opendatabases();
     getfieldnumbers();
-    fakecomposer().dosend = [this](const DoSendArgs& a) {
-      sent.push_back(a.empfaenger + "|" + a.betreff + "|" + slurp(a.datei) + "|" + send::sendunit.forceabs);
+    fakecomposer().dosend = [this](const SendRequest& a) {
+      sent.push_back(a.empfaenger + "|" + a.betreff + "|" + slurp(a.datei) + "|" + a.forceabs);
       return true;
     };
     picker.emplace(pick);

@@ -55,7 +55,7 @@ class UuSendFile : public test::AppBoxUi {
       dbwritestr(d, "fs-name", "UUCP-Fileserver");
       dbwriteint(d, "fs-typ", 3);
     });
-    fakecomposer().dosend = [this](const DoSendArgs& a) {
+    fakecomposer().dosend = [this](const SendRequest& a) {
       sent.push_back(a);
       text.push_back(slurp(a.datei));
       return true;
@@ -76,7 +76,7 @@ class UuSendFile : public test::AppBoxUi {
   fs::path oldcwd;
   const std::string uuhost = "UUHOST";
   std::optional<FixedPick> picker;
-  std::vector<DoSendArgs> sent;
+  std::vector<SendRequest> sent;
   std::vector<std::string> text;
   std::vector<int> errs;
 };
@@ -129,11 +129,11 @@ TEST_F(UuSendFile, TheDialogSendsABinaryMessageToTheServer)
   EXPECT_TRUE(sent[0].binary);
   EXPECT_EQ(sent[0].betreff, dir + "/Paper.PDF");
   EXPECT_EQ(sent[0].empfaenger.substr(0, 22), "UUCP-Fileserver@UUHOST");
-  EXPECT_EQ(sent[0].globals.forcebox, "");
+  EXPECT_EQ(sent[0].forcebox, "");
   EXPECT_EQ(text[0], "paper.pdf\r\n");
-  // The send's switches are back as they were.
-  EXPECT_TRUE(send::sendunit.editattach);
-  EXPECT_FALSE(send::sendunit.nocrash);
+  // The attached file gets no text to edit and no crash call.
+  EXPECT_FALSE(sent[0].editattach);
+  EXPECT_TRUE(sent[0].nocrash);
 }
 
 TEST_F(UuSendFile, OnlyUucpFileServersTakeFiles)
