@@ -328,6 +328,10 @@ class Sweep:
         after = self.step(where, keys)
         if after is None:
             return
+        if masked(after) == masked(here):
+            # The entry closed its menu and showed nothing (the editor's
+            # Write with no block): an Esc now would close the window.
+            return
         self.tm.keys("Escape")
         back = self.settle(after, appear=2.0)
         ends = (masked(menu), masked(here), masked(self.base))
