@@ -438,7 +438,7 @@ class Sweep:
                     + [(f"editor › local menu › {t}", ["F10"], h) for t, h in block]})
         out.append({"name": "send dialog",
                     "enter": [("subject box", ["b"]), ("subject", ["TEXT", "Sweep"]),
-                              ("editor", ["Enter"]), ("text", ["TEXT", "A line of text."]),
+                              ("editor", ["Enter"]), ("text", ["TEXT", "Sweep 1234."]),
                               ("save question", ["Escape"]), ("send dialog", [self.yes_save])],
                     "entries": [("send dialog › F1", [], "F1")]})
         edit, editsub, _ = self.hot("007")
