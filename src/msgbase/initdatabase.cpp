@@ -324,7 +324,7 @@ void writedefaultfiles()
   const std::string qpm = ownpath + "QPMPRIV.DWS", qp = ownpath + "QPRIV.DWS";
   if (!existf(qpm) && existf(qp) && !copyfile(qp, qpm)) ioresult();
   const std::string cancel = ownpath + "CANCEL.DWS";
-  if (!existf(cancel)) writelines(cancel, {"Message was cancelled."});
+  if (!existf(cancel)) writelines(cancel, {getres(226)});
   const std::string feiertag = ownpath + "FEIERTAG.DAT";
   if ((!existf(feiertag) || _filesize(feiertag) == 0) && isres(243)) {
     std::vector<std::string> days;

@@ -227,7 +227,7 @@ bool netcall(bool performdial, std::string boxname, bool dialonlyonce, bool relo
 
   // Net types without netcalls.
   if (!served(nt)) {
-    tfehler("Netcalls to this server type are currently not supported.", 60);
+    tfehler(fill(getres(732), {ntname(nt), boxname}), 60);
     return result;
   }
   // A crash call goes to the address, through the Fido server's settings.

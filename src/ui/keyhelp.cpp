@@ -135,14 +135,22 @@ void rightpair(const std::string& s1, const std::string& s2)
   wrt2(s2 + "  ");
 }
 
+std::string res20(int n) { return getres2(20, n); }
+
+// "Tab / Quit" at the right end: the word for Q from the texts, its hot
+// letter behind the '^'; the key stays Q in every language.
 void tabquit()
 {
-  blanksto(screenwidth - 11);
+  std::string q = res20(23);
+  if (const auto hat = q.find('^'); hat != std::string::npos) q.erase(hat, 1);
+  const std::string hot = q.substr(0, 1);
+  const std::string rest = q.size() > 1 ? q.substr(1) : std::string();
+  blanksto(screenwidth - 7 - static_cast<std::int32_t>(q.size()));
   addkey(wherex, 3, -3, keytab);
   hi("Tab");
   wrt2(" / ");
-  addkey(wherex, 4, 1, "q");
-  rightpair("Q", "uit");
+  addkey(wherex, static_cast<std::int32_t>(q.size()), 1, "q");
+  rightpair(hot, rest);
 }
 
 void escblock()
@@ -150,8 +158,6 @@ void escblock()
   rightpair("Esc", "");
   addkey(screenwidth - 4, 3, -3, keyesc);
 }
-
-std::string res20(int n) { return getres2(20, n); }
 
 }  // namespace
 

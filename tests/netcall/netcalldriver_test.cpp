@@ -175,7 +175,7 @@ TEST_F(NetcallDriverTest, RefusalsChangeNothing)
   const std::vector<Case> cases = {
       {"", true, ""},
       {"NOWHERE", false, "E709 NOWHERE"},
-      {"MAGIC", false, "Netcalls to this server type are currently not supported."},
+      {"MAGIC", false, "Netcalls to " + ntname(nt_magicnet) + " servers are not supported (server MAGIC)."},
       {"NOPOINT", false, "NOPOINT: point name or password missing - please correct the server settings."},
       {"NOSCRIPT", false, "NOSCRIPT: The login script was not found. - please correct the server settings."},
       {"CLOSED", false, "No netcalls between 00:00 and 23:59."},
