@@ -12,6 +12,7 @@
 #include "ui/keyloop.h"
 #include "ui/mouse.h"
 #include "ui/screenoutput.h"
+#include "ui/screenshift.h"
 #include "base/resets.h"
 
 namespace dunrik {
@@ -164,6 +165,7 @@ void escblock()
 void showkeys(std::int32_t nr)
 {
   if (!keydisp) return;
+  const ScreenCoordinates onscreen;
   shortkeys = 0;
   gotoxy(1, 2);
   attrtxt(colkeys);
@@ -273,6 +275,7 @@ void showlastkeys() { showkeys(lastkeys); }
 
 void dispfunctionkeys(bool editor)
 {
+  const ScreenCoordinates onscreen;
   std::int32_t n = 0, w = 0;
   if (!editor)
     for (int row = 1; row <= 3; ++row)
