@@ -163,8 +163,11 @@ struct Reader {
   uint8_t netztyp = 0;
   bool briefsent = false;
   bool wholechosen = false;
+  std::unique_ptr<ExtractRun> extraction;  // the message's text while it is written
 
   static constexpr int kSingle = 3;
+  // Stored bytes of a body extracted before the lister shows it.
+  static constexpr int64_t kFirstPiece = 64 * 1024;
 
   Reader(View& view) : v(view), l(view.level()) {}
 
@@ -363,10 +366,12 @@ struct Reader {
       poppush = true;
       extractsetmimepart(&mimepart);
       const int32_t art = bs.readtype == rmhexdump ? xmHeaderDump : (xmHeaderText | (enable_utf8 ? xmUTF8 : 0));
-      extract_msg(art, "", fn, false, bs.readtype == rmrot13 ? xdRot13 : xdPrivate);
+      // A long text shows while the rest of it is still being extracted.
+      extraction = extract_msg_begin(art, fn, bs.readtype == rmrot13 ? xdRot13 : xdPrivate, kFirstPiece);
       if (mimepart.code == TMimeEncoding::MimeEncodingBase64) typ = 'B';
       if (typ == 'B' && bs.readparts != mpmulti && (dbreadintn(mbase, mb_unversandt) & 2) == 0 &&
           viewer.isinternal()) {
+        extraction->finish();
         fn2 = temps(static_cast<int32_t>(_filesize(fn)) + 5000);
         copymsg(fn, fn2);
         arc = arctype(fn2.substr(0, 79));
@@ -390,6 +395,8 @@ struct Reader {
     nw = bs.nachweiter;
     netztyp = static_cast<uint8_t>(dbreadintn(mbase, mb_netztyp) & 0xff);
 
+    // Only the lister takes a text that is still growing.
+    if (extraction && !(viewer.isinternal() && arc == 0)) extraction->finish();
     if (!viewer.isinternal()) {
       if (fn2.empty()) {
         fn2 = temps(static_cast<int32_t>(_filesize(fn)) + 5000);
@@ -424,10 +431,13 @@ struct Reader {
         fmsgreqnode = abs.find('@') == std::string::npos ? "" : abs.substr(abs.find('@') + 1);
         fnproc[0][3] = fido_msgrequest;
       }
-      lres = listfile(fn, ldisp, false, true, bs.readtype != rmhexdump && enable_utf8, 3);
+      std::function<bool()> grow;
+      if (extraction && !extraction->whole()) grow = [this] { return extraction->step(); };
+      lres = listfile(fn, ldisp, false, true, bs.readtype != rmhexdump && enable_utf8, 3, grow);
       if (fido) fnproc[0][3] = savedf3;
       listkommentar = savedkomm;
     }
+    extraction.reset();
     if (!fileattach) {
       if (!fn2.empty()) safedeletefile(fn2);
       safedeletefile(fn);
