@@ -47,9 +47,9 @@ inline constexpr NetcallText res_fallback{86};
 
 void log(const std::string& text, int level) { debuglog("dwclient", text, level); }
 
-// The progress lines go to the terminal the client runs in; all but the
-// per-message ones also to the client's log, which the netcall posts as its
-// report.
+// The progress lines go to the terminal the client runs in; errors also
+// to the client's log, which the netcall posts as its report (a call
+// without anything to tell leaves none).
 class ToolOutput final : public TProgressOutput {
  public:
   void writefmt(TMsgClass cls, const std::string& format, const FmtArgs& args) override
@@ -57,7 +57,7 @@ class ToolOutput final : public TProgressOutput {
     if (format.empty()) return;
     const std::string line = formatline(format, args);
     toolwrite(line + "\r\n");
-    if (cls >= mcInfo) NetReport::add(cls >= mcError ? '%' : ' ', line);
+    if (cls >= mcError) NetReport::add('%', line);
   }
 };
 std::unique_ptr<TProgressOutput> tooloutput() { return std::make_unique<ToolOutput>(); }
@@ -66,6 +66,13 @@ void say(const NetcallText& text, const FmtArgs& args)
 {
   ToolOutput out;
   out.writefmt(mcInfo, text, args);
+}
+
+// A line for the terminal and the log.
+void remark(const NetcallText& text, const FmtArgs& args)
+{
+  say(text, args);
+  NetReport::add(' ', formatline(text, args));
 }
 
 // --- files that survive a cut-off run ----------------------------------------
@@ -449,7 +456,7 @@ void Client::viafallback(const std::string& fallback, std::string BoxRec::*serve
   BoxRec fb;
   const bool withfallback = readfallback(fallback, fb) && !trim(fb.*server).empty();
   if (send(bp_, !withfallback) || !withfallback) return;
-  say(res_fallback, {trim(fb.*server)});
+  remark(res_fallback, {trim(fb.*server)});
   send(fb, true);
 }
 
@@ -690,7 +697,7 @@ void Client::fetchnews()
         nntp.getmessage(a, 1, sink, sub.hdronly);
         const std::string key = sub.group + " " + std::to_string(a);
         if (sink.over()) {
-          nntp.output(mcInfo, res_toolarge, {a, sub.group, sink.bytes(), static_cast<int64_t>(bp_.clientnewsmaxlen)});
+          remark(res_toolarge, {a, sub.group, sink.bytes(), static_cast<int64_t>(bp_.clientnewsmaxlen)});
           lines.clear();
         }
         // A missing article, or one beyond the size limit, is passed over

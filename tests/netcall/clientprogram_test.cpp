@@ -142,13 +142,8 @@ TEST_F(ClientProgram, ANetcallRunsTheProgramAsClientAndImportsThePop3Mails)
   std::sort(got.begin(), got.end());
   EXPECT_EQ(got, mailsubjects(1, 3));
   EXPECT_EQ(box.mailcount(), 0u);
-  // The client's log is the call's report.
-  ASSERT_EQ(reports.size(), 1u);
-  // (the program that ran as the client speaks the language it was set to)
-  EXPECT_TRUE(reports[0].find("3 messages fetched") != std::string::npos ||
-              reports[0].find("3 Nachrichten geholt") != std::string::npos)
-      << reports[0];
-  EXPECT_EQ(reports[0].find(password), std::string::npos) << reports[0];
+  // Nothing to tell: no report.
+  EXPECT_TRUE(reports.empty());
   // Each file with its envelope line, imported and renamed.
   EXPECT_EQ(spooled(".IN"), mailsubjects(1, 3));
   for (const auto& e : fs::directory_iterator(spool())) {
@@ -157,6 +152,18 @@ TEST_F(ClientProgram, ANetcallRunsTheProgramAsClientAndImportsThePop3Mails)
     }
   }
   EXPECT_TRUE(errors.empty()) << errors[0];
+  // A refused login: the client's log is the call's report, with the
+  // reason, never the password.
+  server([&](BoxRec& b) {
+    b.clientmailinport = std::to_string(box.port());
+    b.clientexec = std::string(bin) + " Client " + dir + "/$CONFIG";
+    b.clientmailinpass = std::string(password) + "x";
+  });
+  netcall(true, "MAIN", false, false, false);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("% "), std::string::npos) << reports[0];
+  EXPECT_NE(reports[0].find("Authentication failed"), std::string::npos) << reports[0];
+  EXPECT_EQ(reports[0].find(password), std::string::npos) << reports[0];
 }
 
 TEST_F(ClientProgram, FetchesNewMailOnceByPop3AndImapKeepingOrNot)
@@ -236,7 +243,7 @@ TEST_F(ClientProgram, TheEnvelopeRecipientIsTheServersOrTheMailsOwnAsSet)
   }
 }
 
-TEST_F(ClientProgram, ItsLogTellsWhatWentAndWhatFailedWithoutThePassword)
+TEST_F(ClientProgram, ItsLogTellsWhatFailedWithoutThePassword)
 {
   DovecotMailbox box("pop3");
   if (!box.installed()) GTEST_SKIP() << DovecotMailbox::missing();
@@ -244,7 +251,7 @@ TEST_F(ClientProgram, ItsLogTellsWhatWentAndWhatFailedWithoutThePassword)
   ASSERT_GT(box.start("me", password), 0);
   server([&](BoxRec& b) { b.clientmailinport = std::to_string(box.port()); });
   EXPECT_EQ(runclient("MAIN"), 0);
-  EXPECT_NE(clientlog().find("1 messages fetched"), std::string::npos) << clientlog();
+  EXPECT_EQ(clientlog(), "");
   // A refused login: the reason, never the password that was refused.
   server([&](BoxRec& b) {
     b.clientmailinport = std::to_string(box.port());
@@ -252,7 +259,8 @@ TEST_F(ClientProgram, ItsLogTellsWhatWentAndWhatFailedWithoutThePassword)
   });
   EXPECT_EQ(runclient("MAIN"), 1);
   const std::string log = clientlog();
-  EXPECT_NE(log.find("\n% "), std::string::npos) << log;
+  EXPECT_TRUE(log.starts_with("% ")) << log;
+  EXPECT_NE(log.find("Login failed: [AUTH] Authentication failed."), std::string::npos) << log;
   EXPECT_EQ(log.find(password), std::string::npos) << log;
 }
 
