@@ -10,6 +10,7 @@
 #include "msgbase/hooks.h"
 #include "msgbase/initdatabase.h"
 #include "msgbase/schema.h"
+#include "msgbase/upcalls.h"
 
 namespace dunrik::bench {
 
@@ -21,7 +22,13 @@ inline void newprogramdir(const std::string& home)
   resetsettings();
   std::filesystem::create_directories(home + "/LOG");
   installmsgbasehooks();
-  msgbasehooks.initpwsystem.install([] { initpwsystem(); });
+  // The start-password words of the new tables, as the program makes them.
+  class Startup final : public NullMsgbaseStartup {
+   public:
+    void initpwsystem() override { dunrik::initpwsystem(); }
+  };
+  static Startup startup;
+  mbstartup.set(&startup);
   initdatabase();
 }
 

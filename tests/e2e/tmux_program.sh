@@ -157,12 +157,12 @@ writetodialog() {
   waitfor "$1"
   [ -z "$2" ] || tm send-keys -t demo -l "$2"
   tm send-keys -t demo Enter
-  waitfor "Subject: ${2:-$1}"
+  waitfor "${w_subject:-Subject}: ${2:-$1}"
   tm send-keys -t demo -l "$3"
   tm send-keys -t demo Escape
-  waitfor "Save it?"
+  waitfor "${w_save:-Save it?}"
   tm send-keys -t demo s
-  waitfor "Recipient"
+  waitfor "${w_senddialog:-Recipient}"
 }
 
 # outbuffer: the server's outgoing buffer, the one *.PP of the program
