@@ -232,7 +232,7 @@ TEST_F(Maintenance, Pickers)
   ntused[2] = 1;
   // ZBOX is a ZConnect server, BOX one of net type 20.
   for (const auto& [box, nt] : {std::pair<const char*, int>{"ZBOX", 2}, {"BOX", 20}}) {
-    withtable("BOXEN", [&](DB d) {
+    withtable("BOXEN", [&, box = box, nt = nt](DB d) {
       dbappend(d);
       dbwritestr(d, "boxname", box);
       dbwritestr(d, "dateiname", box);

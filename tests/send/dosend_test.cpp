@@ -92,7 +92,7 @@ TEST_F(DoSend, RoutesAndRecipients)
        [this]() { return args(true, text("d.txt", "Liste\r\n"), vert_long("[Freunde]"), "List"); }, true,
        {}, {{"ZBOX.PP", {{"OTTO@EXAMPLE.NET"}, {"/NEU/BRETT"}, {"EINS@EXAMPLE.ORG", "ZWEI@EXAMPLE.ORG"}}}}, 2},
       {"three boards share one message on one server, the fourth goes to its own",
-       []() {
+       [this]() {
          for (const char* b : {"/T/ONE", "/T/TWO", "/T/THREE", "/T/FOUR"}) addboardin(b, "ZBOX");
          addboardin("/R/OTHER", "RBOX");
          next.sendempflist = {"/T/TWO", "/T/THREE", "/T/FOUR", "/R/OTHER"};
