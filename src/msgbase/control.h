@@ -36,6 +36,7 @@ struct SendRequest {
   std::string empfaenger, betreff;
   std::string signat;
   std::optional<TSendUUData> sdata;  // its orghdp points at orghd or at the caller's header
+  std::string* sentmsgid = nullptr;   // when set, gets the message id the send gave the message
   std::shared_ptr<THeader> orghd;    // the header a replacement supersedes
   TStringList sendempflist;          // further recipients
   // how: the boxes shown, the editor, the stored form

@@ -209,6 +209,8 @@ bool postfile(DB d, AutoRec& ar, bool sendbox)
   a.binary = ar.typ == 'B';
   a.sendbox = sendbox;
   a.sendflags = 2;
+  std::string sentmid;
+  a.sentmsgid = &sentmid;
   bool sent = false;
   try {
     sent = send::dosend(a);
@@ -226,7 +228,7 @@ bool postfile(DB d, AutoRec& ar, bool sendbox)
       debuglog("dwauto", "postfile: the stored message is not current", 2);
     const std::int32_t now = nowpacked();
     ar.lastdate = now;
-    ar.lastmid = sdata.msgid;
+    ar.lastmid = sentmid;
     ar.lastfd = temp ? 0 : static_cast<std::int32_t>(filetime(fn));
     dbwriteint(d, "lastdate", ar.lastdate);
     dbwritestr(d, "lastmsgid", ar.lastmid);

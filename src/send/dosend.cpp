@@ -1160,6 +1160,7 @@ bool SendRun::store()
   m.bezug = req.bezug;
   hdp_.msgid = messageid(m);
   sdata->msgid = hdp_.msgid;
+  if (req.sentmsgid != nullptr) *req.sentmsgid = hdp_.msgid;
   log("DoSend, sData.msgid:" + hdp_.msgid);
   log("DoSend, _beznet:" + std::to_string(req.beznet));
   if (req.beznet >= 0 && ntmidcompatible(static_cast<std::uint8_t>(req.beznet), nt)) {
