@@ -379,11 +379,15 @@ void disppage(int sel)
     const std::string up = getres2(20, 24), dn = getres2(20, 25);
     const std::size_t w = std::max<std::size_t>(11, up.size() + dn.size() + 3);
     auto bar = [](std::size_t n) { return std::string(n, '\xc4'); };
-    std::string hint = bar(w);
-    if (!above && below) hint = bar(w - dn.size() - 2) + " " + dn + " ";
+    // A page that fits keeps the frame's plain corner piece.
+    std::string hint = bar(11);
+    if (!above && !below) {
+      fwrt(h.x + h.wdt - 10, lower, hint);
+      hint.clear();
+    } else if (!above && below) hint = bar(w - dn.size() - 2) + " " + dn + " ";
     else if (above && below) hint = bar(w - up.size() - dn.size() - 3) + " " + up + "/" + dn + " ";
     else if (above) hint = " " + up + " " + bar(w - up.size() - 2);
-    fwrt(h.x + h.wdt + 1 - static_cast<int>(w), lower, hint);
+    if (!hint.empty()) fwrt(h.x + h.wdt + 1 - static_cast<int>(w), lower, hint);
   }
   if (!h.noheader) {
     const int tw = std::max(0, h.wdt - 7);
