@@ -11,7 +11,7 @@
 #include <string>
 
 #include "sendbase.h"
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "base/settings.h"
 #include "database/database.h"
 #include "database/dbindex.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "base/settings.h"
 #include "nodelist/nodeindex.h"
 #include "nodelist/nodelistcfg.h"
@@ -28,7 +28,7 @@ void BM_NodelistIndex(benchmark::State& state)
   const std::string d = std::string(dir) + "/";
   std::filesystem::create_directories(d + "tmp");
   fidopath = d;
-  temppathhook.install([d] { return d + "tmp/"; });
+  temppath = d + "tmp/";
   TNodeList nl;
   TNodeListItem nodes, points;
   nodes.flistfile = "nodelist.###", nodes.fnumber = 1, nodes.fformat = nlNodelist, nodes.fzone = 2;
@@ -42,7 +42,7 @@ void BM_NodelistIndex(benchmark::State& state)
   }
   state.counters["nets"] = static_cast<double>(r.nets);
   state.counters["names"] = static_cast<double>(r.names);
-  temppathhook.reset();
+  temppath.clear();
 }
 BENCHMARK(BM_NodelistIndex)->Unit(benchmark::kMillisecond)->Iterations(1);
 

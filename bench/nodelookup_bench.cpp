@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "base/settings.h"
 #include "nodelist/nodeindex.h"
 #include "nodelist/nodelistcfg.h"
@@ -49,7 +49,7 @@ bool openindex(const std::string& d)
   done = true;
   std::filesystem::create_directories(d + "tmp");
   fidopath = d;
-  temppathhook.install([d] { return d + "tmp/"; });
+  temppath = d + "tmp/";
   defaultzone = 2;
   nodelist = std::make_unique<TNodeList>();
   TNodeListItem it;

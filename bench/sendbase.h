@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "base/settings.h"
 #include "database/database.h"
 #include "msgbase/schema.h"

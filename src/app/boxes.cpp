@@ -434,27 +434,47 @@ int buttonbox(const std::string& title, const std::vector<std::string>& lines, c
 
 // --- installing ------------------------------------------------------------------
 
+namespace {
+
+// The boxes as the lower layers reach them (base/upcalls.h).
+class AppScreen final : public BaseScreen {
+ public:
+  void fehler(const std::string& text) override { boxes::fehler(text); }
+  void hinweis(const std::string& text) override { boxes::hinweis(text); }
+  void rfehler(int nr) override { boxes::rfehler(static_cast<std::uint16_t>(nr)); }
+  void rfehler1(int nr, const std::string& s) override { boxes::rfehler1(static_cast<std::uint16_t>(nr), s); }
+  void tfehler(const std::string& text, int seconds) override { boxes::tfehler(text, seconds); }
+  void trfehler(int nr, int seconds) override { boxes::trfehler(static_cast<std::uint16_t>(nr), seconds); }
+  void trfehler1(int nr, const std::string& s, int seconds) override
+  {
+    boxes::trfehler1(static_cast<std::uint16_t>(nr), s, seconds);
+  }
+  void msgbox(int width, int height, const std::string& title, int& x, int& y) override
+  {
+    boxes::msgbox(width, height, title, x, y);
+  }
+  void dialog(int width, int height, const std::string& title, int& x, int& y) override
+  {
+    boxes::dialog(width, height, title, x, y);
+  }
+  void message(const std::string& text) override { boxes::message(text); }
+  void rmessage(int nr) override { boxes::rmessage(nr); }
+  void moment() override { boxes::moment(); }
+  void closebox() override { boxes::closebox(); }
+  void errsound() override { boxes::errsound(); }
+  void signal() override { boxes::signal(); }
+  // Escape during a long operation asks whether to stop it.
+  void dw_testbrk(bool& brk) override { testbrkconfirm(brk); }
+};
+
+AppScreen appscreen;
+
+}  // namespace
+
 void installappboxes()
 {
   boxcolours.install(colourset);
-  uihooks.fehler.install(boxes::fehler);
-  uihooks.hinweis.install(boxes::hinweis);
-  uihooks.rfehler.install([](int nr) { boxes::rfehler(static_cast<std::uint16_t>(nr)); });
-  uihooks.rfehler1.install(
-      [](int nr, const std::string& s) { boxes::rfehler1(static_cast<std::uint16_t>(nr), s); });
-  uihooks.tfehler.install(boxes::tfehler);
-  uihooks.trfehler.install([](int nr, int sec) { boxes::trfehler(static_cast<std::uint16_t>(nr), sec); });
-  uihooks.trfehler1.install([](int nr, const std::string& s, int sec) {
-    boxes::trfehler1(static_cast<std::uint16_t>(nr), s, sec);
-  });
-  uihooks.msgbox.install(boxes::msgbox);
-  uihooks.dialog.install(boxes::dialog);
-  uihooks.message.install(boxes::message);
-  uihooks.rmessage.install(boxes::rmessage);
-  uihooks.moment.install(boxes::moment);
-  uihooks.closebox.install(boxes::closebox);
-  uihooks.errsound.install(boxes::errsound);
-  uihooks.signal.install(boxes::signal);
+  basescreen.set(&appscreen);
 
   installappdialogs();
   apphooks.file_box.install([](const std::string& mask, bool changedir) {

@@ -10,9 +10,8 @@
 // message (and the box of dialog) is matched by exactly one closebox
 // (enddialog for dialog). The error boxes open and close their own.
 //
-// The lower layers reach these boxes through the hooks of base/uihooks.h
-// (fehler(), rfehler(), closebox() ...): installappboxes() installs the
-// real ones, which live in namespace boxes where their names would clash
+// The lower layers reach these boxes through base/uihooks.h (fehler(),
+// rfehler(), closebox() ...): installappboxes() puts the real ones in force, which live in namespace boxes where their names would clash
 // with those forwarders. Application code calls the forwarders like
 // everyone else.
 #pragma once

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "base/hooks.h"
+#include "base/fatal.h"
+#include "base/upcalls.h"
 #include "base/resource.h"
 #include "base/settings.h"
 #include "base/uihooks.h"
@@ -20,14 +21,12 @@ void initdw1unit()
   if (armed) return;
   armed = true;
   // A fatal end closes the tables too, before the clean-up installed so far.
-  const auto previous = fatalcleanup.get();
-  fatalcleanup.install([previous] {
+  addfatalcleanup([] {
     try {
       exitdw1unit();
     } catch (...) {
       // The program ends anyway; the tables are left to their recovery.
     }
-    if (previous) previous();
   });
 }
 

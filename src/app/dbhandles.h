@@ -7,10 +7,10 @@
 
 namespace dunrik {
 
-// Chains exitdw1unit() in front of the fatal clean-up in force (base/hooks.h
-// fatalcleanup), so that a fatal end closes the tables as well; once, later
-// calls do nothing. Call it after the user interface installed its own
-// clean-up.
+// Registers exitdw1unit() as a fatal clean-up (base/fatal.h), run before
+// those registered earlier, so that a fatal end closes the tables as well;
+// once, later calls do nothing. Call it after the user interface registered
+// its own clean-up.
 void initdw1unit();
 // The end of the run, for the orderly end and the fatal one: the pending
 // I/O error cleared, the tables closed unless their handles are released,

@@ -12,7 +12,7 @@
 #include "base/appservices.h"
 #include "base/debug.h"
 #include "base/fileio.h"
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "base/numfmt.h"
 #include "base/resource.h"
 #include "base/settings.h"
@@ -245,9 +245,21 @@ long runshell(const std::string& c, int /*space*/, int m)
   return errorlevel;
 }
 
+namespace {
+
+// The one shell of the lower layers (base/upcalls.h).
+class AppShell final : public BaseShell {
+ public:
+  long shell(const std::string& command, int space, int cls) override { return runshell(command, space, cls); }
+};
+
+AppShell appshell;
+
+}  // namespace
+
 void installextprog()
 {
-  uihooks.shell.install(runshell);
+  baseshell.set(&appshell);
   runhooks.dosshell.install(dosshell);
 }
 

@@ -1,5 +1,5 @@
 // Running external programs: the one program runner of the application
-// (installed as the shell hook every unit calls, base/uihooks.h), the
+// (the shell every unit calls, base/uihooks.h), the
 // runner that also reports the files a program left behind, the user's own
 // interactive shell, editing a file in the configured editor, and putting
 // a file name into a command line.
@@ -61,7 +61,7 @@ extern ExtProgHooks extproghooks;
 // 5 gives the screen back as it was. A start failure other than DOS error
 // 4 shows an error box.
 long runshell(const std::string& c, int space, int m);
-// Installs runshell as the shell hook of the base services and dosshell
+// Puts runshell in force as the shell of the base services and dosshell
 // as the F9 procedure.
 void installextprog();
 

@@ -11,7 +11,7 @@
 #include "base/appservices.h"
 #include "base/debug.h"
 #include "base/fileio.h"
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "base/numfmt.h"
 #include "base/resource.h"
 #include "base/settings.h"

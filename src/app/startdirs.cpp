@@ -19,7 +19,7 @@
 #include "base/debug.h"
 #include "base/fatal.h"
 #include "base/fileio.h"
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "base/numfmt.h"
 #include "base/resource.h"
 #include "base/settings.h"

@@ -6,7 +6,7 @@
 #include "app/colours.h"
 #include "app/hooks.h"
 #include "app/startup.h"
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "base/numfmt.h"
 #include "base/resource.h"
 #include "base/settings.h"

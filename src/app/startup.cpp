@@ -389,11 +389,7 @@ void initdwxunit()
     exithandlerset = true;
     on_exit(onexit, nullptr);
     // A fatal end is an orderly stop: no "Fehler:" line after its own.
-    auto before = fatalcleanup.get();
-    fatalcleanup.install([before] {
-      runerror = false;
-      if (before) before();
-    });
+    addfatalcleanup([] { runerror = false; });
   }
 }
 

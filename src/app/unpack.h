@@ -1,7 +1,7 @@
 // Unpacking archives with the configured unpacker programs: the command
 // line of an archive kind (getdecomp) and the unpacking of named files of
 // an archive into a directory (uniextract), which runs the command through
-// the one shell hook (base/uihooks.h).
+// the one shell (base/uihooks.h).
 //
 // An archive comes from outside (file echoes, nodelists, attachments), so
 // nothing it holds may land outside the target directory: before the

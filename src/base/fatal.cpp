@@ -1,22 +1,42 @@
 #include "base/fatal.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
+#include <vector>
+
+#include "base/resets.h"
 
 namespace dunrik {
 
 namespace {
 
-void cleanup()
+std::vector<FatalCleanup>& cleanups()
 {
-  // Taken out first, so that a failure inside it cannot loop back here.
-  auto f = fatalcleanup.get();
-  fatalcleanup.reset();
-  if (f) f();
+  static std::vector<FatalCleanup> list;
+  return list;
 }
 
+void cleanup()
+{
+  // Taken out first, so that a failure inside one cannot loop back here.
+  std::vector<FatalCleanup> run;
+  run.swap(cleanups());
+  for (auto it = run.rbegin(); it != run.rend(); ++it) (*it)();
+}
+
+void resetfatalcleanups() { cleanups().clear(); }
+
+const ResetRegistration registeredreset{"base/fatal", resetfatalcleanups};
+
 }  // namespace
+
+void addfatalcleanup(FatalCleanup fn)
+{
+  auto& list = cleanups();
+  if (fn && std::find(list.begin(), list.end(), fn) == list.end()) list.push_back(fn);
+}
 
 void fatalerror(std::string_view line)
 {

@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "base/settings.h"
 #include "platform/fileenv.h"
 #include "platform/find.h"
 #include "platform/path.h"
@@ -121,7 +122,9 @@ mode_t createperms(TCreateMode cm)
 
 std::string basetemppath()
 {
-  std::string p = temppathhook.installed() ? temppathhook() : privatetempdir();
+  // The configured directory as a Linux path: its users open the names
+  // they make with it directly.
+  std::string p = !temppath.empty() && ispath(temppath) ? dospath(temppath) : privatetempdir();
   return p.empty() ? p : adddirsepa(p);
 }
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "platform/dosfile.h"
 
 namespace dunrik {
@@ -29,9 +29,9 @@ enum TCreateMode {
 };
 mode_t createperms(TCreateMode cm);
 
-// The directory for temporary files, with a trailing separator: what
-// temppathhook (base/hooks.h) gives, or the private temporary directory of
-// the platform layer when it is not installed.
+// The directory for temporary files, with a trailing separator: the
+// configured one (temppath) when it exists, else the private temporary
+// directory of the platform layer.
 std::string basetemppath();
 
 // ---- creating and opening

@@ -8,13 +8,9 @@
 // start-up; tests install fakes. Every subsystem keeps its hooks in one
 // place and has one reset that puts all of them back to their fallbacks:
 //
-//   base      base/hooks.h        resetbasehooks()    (boxes, shell, clock)
 //   database  database/dberror.h  resetdatabasehooks()
 //   msgformat msgformat/hooks.h   resetmsgformathooks()
 //   msgbase   msgbase/hooks.h     resetmsgbasehooks()
-//
-// There is one shell hook, uihooks.shell: every unit that runs a program
-// goes through it.
 //
 // A hook without a function (no fallback, nothing installed) throws
 // std::bad_function_call when called; code that can do without it asks

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "base/strings.h"
 
 namespace dunrik {

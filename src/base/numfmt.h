@@ -14,13 +14,13 @@
 #include <string>
 #include <string_view>
 
-#include "base/hooks.h"
+#include "base/upcalls.h"
 
 namespace dunrik {
 
 // ---------------------------------------------------------------------------
-// The current local time as broken-down fields (through the wallclock hook
-// of base/hooks.h).
+// The current local time as broken-down fields (through wallclock() of
+// base/upcalls.h).
 std::tm localnow();
 
 // ---------------------------------------------------------------------------

@@ -4,7 +4,7 @@
 #include <type_traits>
 
 #include "base/datetime.h"
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "platform/path.h"
 #include "platform/system.h"
 #include "base/resets.h"
@@ -307,10 +307,10 @@ Def text(std::string_view key, std::string* var, std::string_view def) { return 
 Def text(std::string_view key, std::string* var, SettingDef::TextFn def) { return Def{key, var, def}; }
 
 // Today, for the date-dependent defaults. While the program's static
-// objects are still being built the wallclock hook may not exist yet, so
-// the system clock answers then.
-constinit bool hooksready = false;
-std::time_t todaytime() { return hooksready ? wallclock() : std::time(nullptr); }
+// objects are still being built the platform clock may not be there yet,
+// so the system time answers then.
+constinit bool clockready = false;
+std::time_t todaytime() { return clockready ? wallclock() : std::time(nullptr); }
 
 }  // namespace
 
@@ -755,7 +755,7 @@ void resetconfigsettings()
 
 namespace {
 // The globals hold their defaults from the start of the program.
-const bool initialised = (resetsettings(), hooksready = true);
+const bool initialised = (resetsettings(), clockready = true);
 }  // namespace
 
 namespace {

@@ -459,7 +459,7 @@ const SettingDef* findsetting(std::string_view key);
 
 // Gives every global above its default. The directories are derived from
 // ownpath, which keeps its value (start-up sets it); the time zone of the
-// date services gets its default from today's date (the wallclock hook).
+// date services gets its default from today's date (wallclock()).
 void resetsettings();
 // Gives only the settings of the configuration files their defaults (the
 // entries with a key, the values derived from keys, the lists and records

@@ -1,12 +1,12 @@
 // Boxes, questions and tones of the user interface, as the lower units
 // call them (error boxes, message boxes, dialogs, the shell). Each forwards
-// to its hook in `uihooks` (base/hooks.h), which the user interface
-// installs at start-up and tests replace with fakes.
+// to the interface in force (basescreen, baseshell: base/upcalls.h), which
+// the program puts in force at start-up and tests replace with fakes.
 #pragma once
 
 #include <string>
 
-#include "base/hooks.h"
+#include "base/upcalls.h"
 
 namespace dunrik {
 

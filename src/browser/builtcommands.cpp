@@ -62,7 +62,6 @@ void installbuiltcommands()
   installlistcommands();
   installsmallcommands();
   installreplytree();
-  installrefsearch();
   installmsginfo();
   installunsentlist();
   installstatistics();

@@ -257,7 +257,7 @@ void readmsg(View& v, int type, int parts)
   v.gop();
   bs.readtype = type;
   bs.readparts = parts;
-  browserhooks.read_msg(v);
+  browserroutines->read_msg(v);
 }
 
 // The message views' reading chain: only the first key that matches acts.

@@ -11,6 +11,8 @@
 #include "base/settings.h"
 #include "base/strings.h"
 #include "browser/browserhooks.h"
+#include "browser/replytree.h"
+#include "browser/listtools.h"
 #include "browser/view.h"
 #include "database/dbindex.h"
 #include "msgbase/importrecipients.h"
@@ -406,7 +408,7 @@ std::string View::messageline(int y)
     bs.userflag[y] = ishighlightname(name) || (nz & 0x1000) ? 1 : 0;
   } else if (dm == kViewReplyTree) {
     std::string line = flags + size + " " + (showmsgdatum ? datecol + " " : std::string()) + " " +
-                       browserhooks.baumblatt(l_.replytreeofs, l_.bezpos, s, t);
+                       baumblatt(l_.replytreeofs, l_.bezpos, s, t);
     bs.userflag[y] = static_cast<uint8_t>(getprio(mflags, true));
     return forms(line, screenwidth);
   } else {
@@ -438,7 +440,7 @@ void View::write_disp_line(int y, int p, bool show)
     line = messageline(y);
   else if (dm == kViewAutoMsgs) {
     bs.markflag[y] = kLineNormal;
-    line = forms(browserhooks.autoshow(), screenwidth);
+    line = forms(autoshowline(), screenwidth);
   }
   bs.dispbuf[y] = line;
   if (show) showline(y, p);

@@ -130,20 +130,20 @@ void searchkeys(TLister& lister, const taste& t)
     std::string s = mailstring(getline(), false);
     while (!s.empty() && s.back() == '/') s.pop_back();
     if (const std::size_t p = s.rfind('/'); p != std::string::npos) s = s.substr(p + 1);
-    found = readerhooks.suche(getres(437), "MsgID", s);
+    found = browserroutines->suche(getres(437), "MsgID", s);
   } else if (t == keyaltv) {
-    found = readerhooks.suche(getres(414), "", getline());
+    found = browserroutines->suche(getres(414), "", getline());
   } else if (t == keyaltb) {
     std::string s = getline();
     if (s.empty()) s = dbreadnstr(mbase, mb_betreff);
-    found = readerhooks.suche(getres(415), "Betreff", s);
+    found = browserroutines->suche(getres(415), "Betreff", s);
   } else {
     std::string s = mailstring(getline(), false);
     if (s.empty()) s = dbreadnstr(mbase, mb_absender);
-    found = readerhooks.suche(getres(416), "Absender", s);
+    found = browserroutines->suche(getres(416), "Absender", s);
   }
   if (found) {
-    readerhooks.showfound();
+    showfromlister();
     listexit = 5;
   }
   dbgo(mbase, rec);

@@ -99,12 +99,13 @@ void installlisttools()
     auto_post(bs.dispdat);
     if (!aufbau) v.redispline();
   });
-  // The line of an automatic message in its list.
-  browserhooks.autoshow.install([] {
-    AutoRec ar;
-    autoread(bs.dispdat, ar);
-    return autoshow(ar, screenwidth);
-  });
+}
+
+std::string autoshowline()
+{
+  AutoRec ar;
+  autoread(bs.dispdat, ar);
+  return autoshow(ar, screenwidth);
 }
 
 }  // namespace dunrik

@@ -86,5 +86,7 @@ void auto_fileinfo(DB d);
 bool auto_post(DB d);
 
 void installlisttools();
+// The list line of the current AUTOMSG row.
+std::string autoshowline();
 
 }  // namespace dunrik

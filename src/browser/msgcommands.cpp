@@ -16,6 +16,8 @@
 #include "base/strings.h"
 #include "base/uihooks.h"
 #include "browser/browserhooks.h"
+#include "browser/refsearch.h"
+#include "browser/smallcommands.h"
 #include "browser/browserstate.h"
 #include "browser/writing.h"
 #include "browser/view.h"
@@ -112,7 +114,7 @@ bool killcurrentmessage(bool ask)
   if (brett.empty() || brett[0] != 'U') rereadbrettdatum(brett);
   aufbau = true;
   bs.xaufbau = true;
-  browserhooks.setbrettgelesen(brett);
+  setbrettgelesen(brett);
   return true;
 }
 
@@ -120,7 +122,7 @@ void killit(View& v, bool ask)
 {
   v.gop();
   const int32_t g = dbreadintn(mbase, mb_gelesen);
-  if (!writinghooks._killit(ask)) return;
+  if (!killcurrentmessage(ask)) return;
   if (g == 0) bs.u_read = true;
   if (v.p() == 1) bs.disprec[1] = 0;
 }
@@ -235,7 +237,7 @@ void register_spam(View& v, bool spam)
     }
     if (moved) {
       rereadbrettdatum(_brett);
-      browserhooks.setbrettgelesen(_brett);
+      setbrettgelesen(_brett);
       aufbau = true;
       bs.xaufbau = true;
       if (v.p() == 1) bs.disprec[1] = 0;
@@ -269,7 +271,7 @@ void bezuege(View& v)
   v.gop();
   v.write_disp_line(v.p(), 0, true);
   bool brk = false;
-  writinghooks.bezuege_suchen(brk);
+  bezuege_suchen(brk);
   if (marked.empty()) {
     if (!brk) errsound();
   } else {
@@ -296,7 +298,7 @@ void seek_brett(View& v, bool fwd)
   v.gop();
   v.write_disp_line(v.p(), 0, true);
   v.gop();
-  writinghooks.do_bseek(fwd);
+  browserroutines->do_bseek(fwd);
   if (dbeof(bbase) || dbbof(bbase)) return;
   const int32_t rec = dbrecno(bbase);
   for (int n = 1; n <= v.gl(); ++n)

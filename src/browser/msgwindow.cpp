@@ -10,6 +10,7 @@
 #include "base/settings.h"
 #include "base/strings.h"
 #include "browser/browserhooks.h"
+#include "browser/smallcommands.h"
 #include "browser/commands.h"
 #include "browser/view.h"
 #include "database/database.h"
@@ -97,7 +98,7 @@ void nextboard(View& v, bool alle)
 // cursor stays.
 bool held()
 {
-  const bool h = bs.leftheld || browserhooks.leavemodifier();
+  const bool h = bs.leftheld || browserroutines->leavemodifier();
   bs.leftheld = false;
   return h;
 }
@@ -170,7 +171,7 @@ void msg_window(View& v, bool alle)
   bs.brettgruppe = dbreadintn(bbase, bb_gruppe);
   if (alle) bs.set_allmode = true;
   bs.u_read = false;
-  browserhooks.setbrettgelesen(bs._dispspec);
+  setbrettgelesen(bs._dispspec);
   v.selcall(kViewMessages);
   bs.abhdatum = abh;
   if (quit) return;

@@ -6,6 +6,7 @@
 #include "base/resource.h"
 #include "base/settings.h"
 #include "base/strings.h"
+#include "browser/browserhooks.h"
 #include "browser/forms.h"
 #include "browser/listtools.h"
 #include "browser/writing.h"
@@ -60,7 +61,7 @@ void msgdirect()
   a.betreff = betr;
   a.edit = a.sendbox = true;
   a.signat = sig;
-  writinghooks.dosend(a);
+  browserroutines->dosend(a);
   safedeletefile(fn);
 }
 

@@ -52,12 +52,6 @@
 
 namespace dunrik {
 
-ReaderHooks readerhooks;
-
-namespace {
-
-// The found messages over the open lister: the menus that would leave or
-// change the message base under it rest meanwhile.
 void showfromlister()
 {
   static constexpr uint8_t kBar[] = {1, 2, 4, 5, 6, 7}, kMessage[] = {8, 9, 11};
@@ -74,34 +68,6 @@ void showfromlister()
   normtxt();
   select(kViewMarked);
   enable(true);
-}
-
-}  // namespace
-
-ReaderHooks::ReaderHooks()
-    : viewarchive([](const std::string& fn, int arc) { return dunrik::viewarchive(fn, arc); }),
-      bezseek([](int) {
-        hooknotinstalled("bezseek");
-        return false;
-      }),
-      brief_senden([](View& v, const taste& key, const TMimePart&) {
-        runcommand(v, "_brief_senden", {key.size() == 1 ? std::string(1, key[0]) : std::string()});
-      }),
-      suche([](const std::string&, const std::string& field, const std::string&) {
-        hooknotinstalledbox("suche " + field);
-        return false;
-      }),
-      showfound(showfromlister)
-{
-}
-
-void ReaderHooks::reset()
-{
-  viewarchive.reset();
-  bezseek.reset();
-  brief_senden.reset();
-  suche.reset();
-  showfound.reset();
 }
 
 namespace {
@@ -409,7 +375,7 @@ struct Reader {
         holen(pt);
         pushed = false;
       }
-      lres = readerhooks.viewarchive(fn2, arc);
+      lres = browserroutines->viewarchive(fn2, arc);
       v.setall();
     } else {
       if (!pushed) {
@@ -458,7 +424,7 @@ struct Reader {
       const int32_t rec = dbrecno(mbase);
       const auto saved = bs.disprec;
       briefsent = true;
-      readerhooks.brief_senden(v, listkey, mimepart);
+      browserroutines->brief_senden(v, listkey, mimepart);
       lastmpsel = false;
       if (bs.disprec[p()] == 0) d1_0 = true;
       bs.disprec = saved;
@@ -496,10 +462,10 @@ struct Reader {
       if (lres < 6) setgelesen(v, briefsent);
       bool ok = false;
       switch (lres) {
-        case -1: ok = readerhooks.bezseek(-1); break;
-        case 1: ok = readerhooks.bezseek(1); break;
-        case 2: ok = readerhooks.bezseek(2); break;
-        case 3: ok = readerhooks.bezseek(3); break;
+        case -1: ok = browserroutines->bezseek(-1); break;
+        case 1: ok = browserroutines->bezseek(1); break;
+        case 2: ok = browserroutines->bezseek(2); break;
+        case 3: ok = browserroutines->bezseek(3); break;
         case 5:
           dbgo(mbase, dpp);
           ok = true;
@@ -648,7 +614,6 @@ void read_msg(View& v)
 
 void resetreader()
 {
-  readerhooks.reset();
   sm_pos = 1;
 }
 

@@ -6,19 +6,15 @@
 // subjects, the received file of an attachment, the special menu, the
 // reply-address choice, the recipients of a crossposting).
 //
-// The MIME part list and the archive viewer are reached through
-// readerhooks too (browser/mimeparts.h, browser/arcviewer.h). What belongs
-// to other units (the reply-tree moves, writing the answer, the MausNet
-// read receipt, the header and information windows, the message search)
-// goes through readerhooks; each fallback records its name in browsercalls
-// and does the least that keeps the reader going.
+// The archive viewer, the reply-tree moves, writing the answer and the
+// message search are reached through browserroutines (browser/browserhooks.h),
+// where tests stand in for them.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "base/hook.h"
 #include "msgformat/mimepart.h"
 #include "ui/keys.h"
 
@@ -27,30 +23,14 @@ namespace dunrik {
 class View;
 class TLister;
 
-struct ReaderHooks {
-  ReaderHooks();
-  void reset();
-  // The archive viewer (its lister exit code) (browser/arcviewer.h).
-  Hook<int8_t(const std::string& fn, int arc)> viewarchive;
-  // One reply-chain move of the current message (-1 to the message
-  // answered, 1 to the first answer, 2 and 3 the previous and next answer
-  // to the same message); true when MSGS stands on the message reached.
-  Hook<bool(int move)> bezseek;
-  // Writes the answer the lister key asked for (the quote file, when one
-  // was written, is named in listquotemsg; the part read in quotepart).
-  Hook<void(View& v, const taste& key, const TMimePart& quotepart)> brief_senden;
-  // The message search from the lister: true when messages were found
-  // (they are then in the mark list). Stand-in: nothing found.
-  Hook<bool(const std::string& title, const std::string& field, const std::string& text)> suche;
-  // Runs the view of found messages while the lister is open.
-  Hook<void()> showfound;
-};
-extern ReaderHooks readerhooks;
 
 // --- the reader ---
 // Reads the message under the cursor of a message view as bs.readtype and
-// bs.readparts say (installed as browserhooks.read_msg).
+// bs.readparts say.
 void read_msg(View& v);
+// The view of found messages while the lister is open: the menus that
+// would leave or change the message base under it rest meanwhile.
+void showfromlister();
 // Marks the current message read (and the copies of a crosspost); briefsent:
 // an answer was written while reading. The line's unread mark goes.
 void setgelesen(View& v, bool briefsent);

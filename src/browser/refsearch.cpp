@@ -162,6 +162,5 @@ void bezuege_suchen(bool& brk)
   }
 }
 
-void installrefsearch() { writinghooks.bezuege_suchen.install(bezuege_suchen); }
 
 }  // namespace dunrik

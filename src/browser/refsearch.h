@@ -21,7 +21,4 @@ QuotedRef get_username(const std::string& text, bool autozer);
 // Esc. MSGS is left on the last record looked at.
 void bezuege_suchen(bool& brk);
 
-// Installs bezuege_suchen as writinghooks.bezuege_suchen.
-void installrefsearch();
-
 }  // namespace dunrik

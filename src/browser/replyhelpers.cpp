@@ -212,7 +212,6 @@ void readxpostempfaenger(bool pm, std::string& empf, std::vector<std::string>& m
 
 void installreader()
 {
-  browserhooks.read_msg.install(read_msg);
   installmimeparts();
   installarcviewer();
   listfilehooks.listext.install(listext);

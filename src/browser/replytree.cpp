@@ -467,22 +467,6 @@ void bezugsbaum(View& v)
 
 void installreplytree()
 {
-  browserhooks.bezbaum.install([](const std::string& betr) {
-    std::string b = betr;
-    bezbaum(b);
-  });
-  browserhooks.baumblatt.install([](int32_t ofs, int32_t pos, const std::string& s, const std::string& s1) {
-    return baumblatt(ofs, pos, s, s1);
-  });
-  readerhooks.bezseek.install([](int move) {
-    switch (move) {
-      case -1: return bezseekbezug();
-      case 1: return bezseekkommentar();
-      case 2: return bezseek(true);
-      case 3: return bezseek(false);
-      default: return false;
-    }
-  });
   installmsgbaselists();
   installbrowsercommand("bezugsbaum", [](View& v, const CmdArgs&) { bezugsbaum(v); });
   installbrowsercommand("_bezseekbezug", [](View& v, const CmdArgs&) { treemove(v, bezseekbezug); });

@@ -22,6 +22,7 @@
 #include "base/resource.h"
 #include "base/settings.h"
 #include "base/uihooks.h"
+#include "msgbase/handles.h"
 #include "platform/path.h"
 #include "platform/screen.h"
 #include "ui/cursor.h"
@@ -175,7 +176,9 @@ void timedscsaver(const std::string& endtime)
   struct Clear {
     ~Clear() { scactive = false; }
   } clear;
-  if (extproghooks.tempclose.installed()) extproghooks.tempclose();
+  // The tables are released while the saver runs (another program may
+  // take its turn meanwhile).
+  tempclose();
   savecursor();
   moff();
   cursor(curoff);
@@ -191,7 +194,7 @@ void timedscsaver(const std::string& endtime)
   holen(saved);
   textattr = oldattr;
   restcursor();
-  if (extproghooks.tempopen.installed()) extproghooks.tempopen();
+  tempopen();
 }
 
 bool writescreenshot(const std::string& fn, bool app)

@@ -952,8 +952,6 @@ void installsearch()
     suchewiedervorlage();
     v.setall();
   });
-  readerhooks.suche.install(
-      [](const std::string& title, const std::string& field, const std::string& text) { return suche(title, field, text); });
 }
 
 void resetsearch()

@@ -17,6 +17,8 @@
 #include "base/settings.h"
 #include "base/strings.h"
 #include "browser/browserhooks.h"
+#include "browser/commands.h"
+#include "browser/smallcommands.h"
 #include "browser/reader.h"
 #include "browser/view.h"
 #include "database/dberror.h"
@@ -100,7 +102,7 @@ void View::setall()
       bs.dispdat = bbase;
       dbsetindex(bbase, 4);
       showkeys(dm == kViewBoardPick ? 7 : bs.dispext ? 3 : 1);
-      if (dm == kViewBoards) browserhooks.show_lesemode();
+      if (dm == kViewBoards) show_lesemode();
       break;
     case kViewUsersBook:
     case kViewUsersByName:
@@ -276,7 +278,7 @@ void View::draw()
     if (l.p != l.p0) showline(l.p0, 0);
     gopos(1);
     if (l.dispmode == kViewReplyTree && bs.xaufbau) {
-      browserhooks.bezbaum(bs.bezbetr);
+      browserroutines->bezbaum(bs.bezbetr);
       gopos(1);
     }
     display(l.p);
@@ -314,7 +316,7 @@ void View::readkey()
     get(l.t, curon);
     tempopen();
     if (l.t == keybs || (l.t.size() == 1 && static_cast<unsigned char>(l.t[0]) > ' ')) {
-      browserhooks.suchchar(*this, l.t[0]);
+      browserroutines->suchchar(*this, l.t[0]);
       l.t = keynocmd;
     } else {
       l.suchen = false;
@@ -393,15 +395,15 @@ void View::dispatch()
   if (!pickview() && (l.t == keyf10 || l.t == keyf4 || menuletter)) {
     if (!bs.empty) gop();
     if (dm == kViewAutoMsgs && bs.dispdat) dbclose(bs.dispdat);
-    browserhooks.enabledisable(*this);
+    enabledisable(*this);
     if (dm == kViewMarked) unsortmark();
-    browserhooks.menuopt(*this, menuletter ? taste(1, menuletter) : l.t);
+    browserroutines->menuopt(*this, menuletter ? taste(1, menuletter) : l.t);
     if (dm == kViewMarked) sortmark();
     if (dm == kViewAutoMsgs && !bs.dispdat) dbopen(bs.dispdat, msgbasefile("AUTOMSG"), dbFlagIndexed);
     if (!quit) setall();
     return;
   }
-  browserhooks.hotkeys(*this);
+  browserroutines->hotkeys(*this);
   if (l.ende || quit) return;
   getfilename = _getfilename;
   bs.isempty = bs.empty;
@@ -485,7 +487,7 @@ void View::leave()
     bs.markaktiv = false;
   }
   if (dm == kViewAutoMsgs && bs.dispdat) dbclose(bs.dispdat);
-  if (dm == kViewMessages) browserhooks.setbrettgelesen(bs._dispspec);
+  if (dm == kViewMessages) setbrettgelesen(bs._dispspec);
   bs.wlpos = 0;
   bs.wltrenn = false;
   bs.disprec[1] = l.oldrec;

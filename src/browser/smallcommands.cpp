@@ -253,7 +253,7 @@ void auto_read(View& v)
   if (arc == 0) {
     listfile(fn, fitpath(fn, 40), true, false, false, 0);
   } else {
-    readerhooks.viewarchive(fn, arc);
+    browserroutines->viewarchive(fn, arc);
     v.setall();
   }
 }
@@ -346,9 +346,6 @@ void installsmallcommands()
   installbrowsercommand("modihighlite", onmessage(modihighlite));
   installbrowsercommand("modityp", onmessage(modityp));
   installbrowsercommand("modigelesen", onmessage(modigelesen));
-  browserhooks.show_lesemode.install(show_lesemode);
-  browserhooks.setbrettgelesen.install(setbrettgelesen);
-  writinghooks.do_bseek.install(do_bseek);
   installmsgbaselists();
 }
 

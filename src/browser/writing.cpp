@@ -49,43 +49,10 @@ bool indirectquote = false;
 TMimePart qmimepart;
 bool qmimepartset = false;
 
-WritingHooks writinghooks;
-
-WritingHooks::WritingHooks()
-    : dosend([](const SendRequest& a) { return send::dosend(a); }),
-      testempf([](std::string& empf) { return send::cc_testempf(empf); }),
-      doreplytoall([](bool& brk, bool&, std::string&, std::string&, std::vector<std::string>&) {
-        hooknotinstalledbox("doreplytoall");
-        brk = true;
-      }),
-      _killit(killcurrentmessage),
-      do_bseek([](bool fwd) {
-        hooknotinstalledbox(commandcall("do_bseek", {arg(fwd)}));
-        dbgoend(bbase);
-        dbnext(bbase);
-      }),
-      bezuege_suchen([](bool& brk) {
-        hooknotinstalledbox("bezuege_suchen");
-        marked.clear();
-        brk = false;
-      })
-{
-}
-
-void WritingHooks::reset()
-{
-  dosend.reset();
-  testempf.reset();
-  doreplytoall.reset();
-  _killit.reset();
-  do_bseek.reset();
-  bezuege_suchen.reset();
-}
 
 namespace {
 
 // Tests that install the program's routines get the stand-ins back.
-const ResetRegistration kWritingReset("browser/writing", [] { writinghooks.reset(); });
 
 bool has(const std::string& s, char c) { return s.find(c) != std::string::npos; }
 
@@ -245,7 +212,7 @@ struct Writing {
     if (v.msgview() && pm) {
       if (reply && ntreplytoall(netztyp)) {
         bool brk = false;
-        writinghooks.doreplytoall(brk, adresseausgewaehlt, empf, realname, empflist);
+        browserroutines->doreplytoall(brk, adresseausgewaehlt, empf, realname, empflist);
         if (brk || empf.empty()) return false;
       } else {
         if (seekmsgboard()) bs.brettgruppe = dbreadintn(bbase, bb_gruppe);
@@ -479,7 +446,7 @@ struct Writing {
     defaultbox = box;
     bool ok = false;
     try {
-      ok = writinghooks.testempf(empf);
+      ok = browserroutines->testempf(empf);
     } catch (...) {
       defaultbox = origdb;
       throw;
@@ -582,7 +549,7 @@ struct Writing {
     a.sendflags = static_cast<uint16_t>((mquote ? 8 : 0) + (indirectquote ? 4096 : 0));
     if (mquote && qmimepartset) extractsetmimepart(&qmimepart);
     const int32_t msgrec = dbrecno(mbase);
-    if (writinghooks.dosend(a)) {
+    if (browserroutines->dosend(a)) {
       if (savedisp) {
         bs.disprec = savedisprec;
         v.setp(savepos);
@@ -704,17 +671,6 @@ void installwriting()
   installbrowsercommand("all_mode", [](View& v, const CmdArgs&) { all_mode(v); });
   installbrowsercommand("disprecno", [](View& v, const CmdArgs&) { disprecno(v); });
   installbrowsercommand("togglemessageidrequest", [](View& v, const CmdArgs&) { togglemessageidrequest(v); });
-  // The reader's answer key: the part being read is the one quoted.
-  readerhooks.brief_senden.install([](View& v, const taste& key, const TMimePart& part) {
-    if (key.size() != 1) return;
-    if (!part.typ.empty() || part.offset > 0) {
-      qmimepart = part;
-      qmimepartset = true;
-    }
-    _brief_senden(v, key[0]);
-    qmimepart = TMimePart();
-    qmimepartset = false;
-  });
   // The reply values of an answer go to the composer.
   send::installmsgbasecomposer();
 }

@@ -5,17 +5,16 @@
 // board, the switches of the message lists, the message-id requests of
 // header-only articles).
 //
-// What lies beyond the browser goes through writinghooks: the send
-// procedure, the recipient test, the reply-to-all choice and the searches
-// of other units. Tests install recording fakes; installwriting() puts the
-// real routines in the browser's command table.
+// The send procedure, the recipient test, the reply-to-all choice and the
+// board seek go through browserroutines (browser/browserhooks.h), where
+// tests stand in for them; installwriting() puts the write commands in the
+// browser's command table.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "base/hook.h"
 #include "msgformat/mimepart.h"
 #include "send/dosend.h"
 
@@ -23,31 +22,6 @@ namespace dunrik {
 
 class View;
 
-struct WritingHooks {
-  WritingHooks();
-  void reset();
-  // The send procedure (send::dosend).
-  Hook<bool(const SendRequest& a)> dosend;
-  // Tests and expands a private recipient, creating an unknown user on
-  // the default server (send::cc_testempf); false when refused.
-  Hook<bool(std::string& empf)> testempf;
-  // The reply-to-all choice of an answer: the main recipient in empf (and
-  // realname), the further ones in more; brk when cancelled.
-  // Stand-in: a box, and brk.
-  Hook<void(bool& brk, bool& adresseausgewaehlt, std::string& empf, std::string& realname,
-            std::vector<std::string>& more)>
-      doreplytoall;
-  // Deletes the current message, asking first when ask; true when it was
-  // deleted.
-  Hook<bool(bool ask)> _killit;
-  // The board table to the next (fwd) or previous board the read mode
-  // shows. Stand-in: a box; the table goes past its end.
-  Hook<void(bool fwd)> do_bseek;
-  // The mark list replaced by the message(s) the current one answers; brk
-  // when broken off. Stand-in: a box, nothing found.
-  Hook<void(bool& brk)> bezuege_suchen;
-};
-extern WritingHooks writinghooks;
 
 // A message was sent by the last write command (the reader clears it).
 extern bool briefsent;
@@ -82,7 +56,7 @@ void disprecno(View& v);
 void godown(View& v);
 void grabp(View& v);
 void setkomofs1(View& v);
-// The default deletion of the current message (writinghooks._killit).
+// The deletion of the current message behind killit.
 bool killcurrentmessage(bool ask);
 
 // --- message-id requests of header-only articles ---

@@ -38,6 +38,7 @@
 #include "app/fkeyprog.h"
 #include "browser/arcviewer.h"
 #include "browser/browserhooks.h"
+#include "browser/smallcommands.h"
 #include "browser/browserstate.h"
 #include "browser/calendar.h"
 #include "browser/screensaver.h"
@@ -231,7 +232,7 @@ void installprogramhooks()
   // Archiving: the board list offers only the archive boards while one is
   // chosen; a private message moved away updates its board's unread mark.
   send::archivehooks.archivmode.install([](bool on) { bs.archivweiterleiten = on; });
-  send::archivehooks.setbrettgelesen.install([](const std::string& b) { browserhooks.setbrettgelesen(b); });
+  send::archivehooks.setbrettgelesen.install([](const std::string& b) { setbrettgelesen(b); });
   // PGP: decrypting and checking received messages, key exchange and the
   // key-ring commands of the message menu.
   send::installpgphooks();
@@ -275,9 +276,8 @@ void installprogramhooks()
   send::senddialoghooks.pickserver.install([](const std::string& def) { return unisel(1, false, def); });
   // Writing and answering from the browser, and its message commands.
   installwriting();
-  // Reply to all (with its start-up question, also after the server list
-  // was edited) and sending a file from the browser.
-  writinghooks.doreplytoall.install(send::doreplytoall);
+  // The start-up question of reply to all (also after the server list was
+  // edited).
   startsteps.askrta.install([] { send::askrta(true); });
   listdialogs.askrta.install([](bool dwstart) { send::askrta(dwstart); });
   editor::tedhooks.subjecttest.install([](std::string& s) { return send::umlauttest(s); });

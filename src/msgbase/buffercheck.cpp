@@ -112,7 +112,7 @@ int32_t testpuffer(const std::string& fn, bool show, int64_t& fattaches)
 {
   fattaches = 0;
   if (!existf(fn)) return 0;
-  if (show) uihooks.message(getres(338));
+  if (show) basescreen->message(getres(338));
   const bool zconnect = zc_puffer(fn);
   int32_t count = 0;
   bool ok = true;
@@ -141,7 +141,7 @@ int32_t testpuffer(const std::string& fn, bool show, int64_t& fattaches)
       } while (ok && adr < fs);
     }
   }
-  if (show) uihooks.closebox();
+  if (show) basescreen->closebox();
   if (fs == 0) return 0;
   if (fs <= 2) return -1;
   return ok && adr == fs ? count : -1;

@@ -234,7 +234,7 @@ bool refusestore(const std::string& puffer)
 {
   if (!isstorefile(puffer)) return false;
   debuglog("dw3o", "refused to read in a message store: " + puffer, 1);
-  uihooks.fehler(getres2(336, 8) + fnupper(puffer));
+  basescreen->fehler(getres2(336, 8) + fnupper(puffer));
   return true;
 }
 
@@ -541,7 +541,7 @@ void Importer::pmcryptdecode()
     values.put(cmd, "$INFILE", dospath(enc));
     values.put(cmd, "$OUTFILE", dospath(msg));
     values.put(cmd, "$USER", hd_.absender);
-    uihooks.shell(cmd, 600, 3);
+    baseshell->shell(cmd, 600, 3);
   }
   removefile(enc);
   THeader dh;
@@ -553,7 +553,7 @@ void Importer::pmcryptdecode()
   }
   if (!ok) {
     removefile(msg);
-    uihooks.trfehler(306, 5);
+    basescreen->trfehler(306, 5);
     return;
   }
   const int32_t oldgroesse = hd_.groesse;
@@ -789,7 +789,7 @@ void Importer::bezugsverkettung()
 
 void Importer::failure(bool diskok)
 {
-  uihooks.msgbox(78, 9, getres2(336, 1), x_, y_);
+  basescreen->msgbox(78, 9, getres2(336, 1), x_, y_);
   if (diskok) {
     wrt(x_ + 2, y_ + 2, getres2(336, 2) + fnupper(puffer_));
     debuglog("dw3o", "buffer corrupted: \"" + puffer_ + "\"", 1);
@@ -805,11 +805,11 @@ void Importer::failure(bool diskok)
   } else {
     mbdialogs->logerror(getres2(336, 8) + puffer_);
   }
-  uihooks.errsound();
+  basescreen->errsound();
   wrt(x_ + 2, y_ + 7, getres(12));
-  uihooks.errsound();
+  basescreen->errsound();
   mbdialogs->wkey(180);
-  uihooks.closebox();
+  basescreen->closebox();
 }
 
 bool Importer::run()
@@ -829,10 +829,10 @@ bool Importer::run()
     bool open = false;
     ~Box()
     {
-      if (open) uihooks.closebox();
+      if (open) basescreen->closebox();
     }
   } box;
-  uihooks.msgbox(47, zconnect_ ? 10 : 11, getres(333), x_, y_);
+  basescreen->msgbox(47, zconnect_ ? 10 : 11, getres(333), x_, y_);
   box.open = true;
   try {
     buf_ = std::make_unique<TFileStream>(puffer_, fmOpenRead);
@@ -844,9 +844,9 @@ bool Importer::run()
   if (fs_ < 16) {
     buf_.reset();
     debuglog("dw3o", "empty buffer", 3);
-    uihooks.rmessage(334);
+    basescreen->rmessage(334);
     mbprogress->delay(1000);
-    uihooks.closebox();
+    basescreen->closebox();
     if (erase_) removefile(puffer_);
     return true;
   }
@@ -855,7 +855,7 @@ bool Importer::run()
   if (!diskok || !puffer_ok(*buf_, zconnect_, fs_, msgcount_, x_, y_)) {
     buf_.reset();
     box.open = false;
-    uihooks.closebox();
+    basescreen->closebox();
     failure(diskok);
     return false;
   }
@@ -875,7 +875,7 @@ bool Importer::run()
   if (!appendtostore()) {
     buf_.reset();
     debuglog("dw3o", "could not append the buffer to the store", 1);
-    uihooks.fehler(getres2(336, 8) + fnupper(puffer_));
+    basescreen->fehler(getres2(336, 8) + fnupper(puffer_));
     return false;
   }
   try {
@@ -925,7 +925,7 @@ bool Importer::run()
     ioresult();
     if (!ctl_.listfile.empty()) removefile(ctl_.listfile);
     debuglog("dw3o", std::string("import failed: ") + e.what(), 1);
-    uihooks.fehler(getres2(336, 8) + fnupper(puffer_) + ": " + e.what());
+    basescreen->fehler(getres2(336, 8) + fnupper(puffer_) + ": " + e.what());
     mbdialogs->logerror(getres2(336, 8) + puffer_);
     inmsgs = 0;
     recoverimport();
@@ -953,7 +953,7 @@ bool recoverimport()
     rollback(*j);
   } catch (const std::exception& e) {
     debuglog("dw3o", std::string("rollback of an interrupted import failed: ") + e.what(), 1);
-    uihooks.fehler(std::string("IMPORT.JNL: ") + e.what());
+    basescreen->fehler(std::string("IMPORT.JNL: ") + e.what());
     return false;
   }
   removejournal();

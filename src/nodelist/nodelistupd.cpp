@@ -16,7 +16,7 @@
 #include "base/debug.h"
 #include "base/fileio.h"
 #include "base/uihooks.h"
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "base/numfmt.h"
 #include "base/resource.h"
 #include "base/settings.h"

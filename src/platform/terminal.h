@@ -12,7 +12,7 @@
 // terminalclose(), at exit(), on an uncaught exception (through the
 // terminate handler) and on SIGINT, SIGTERM and SIGQUIT (the handler
 // restores the terminal, then the signal takes its previous course). The
-// user interface adds the fatal-error path (fatalcleanup).
+// user interface adds the fatal-error path (addfatalcleanup).
 //
 // A hang-up (SIGHUP, or a terminal that reads as hung up) does not end the
 // process on the spot: it is noted, and the next read of the keyboard

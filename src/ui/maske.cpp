@@ -531,9 +531,7 @@ void mbeep() { sysbeep(600, 20); }
 void maskerror(const std::string& txt)
 {
   // The terminal is restored before the line, so it reaches the console.
-  auto cleanup = fatalcleanup.get();
-  fatalcleanup.reset();
-  if (cleanup) cleanup();
+  fatalcleanupnow();
   std::printf("MASK: %s\n", txt.c_str());
   fatalexit(1);
 }

@@ -1,7 +1,5 @@
 #include "ui/terminal_session.h"
 
-#include <utility>
-
 #include "base/fatal.h"
 #include "platform/terminal.h"
 
@@ -11,12 +9,8 @@ bool startterminalscreen(std::string& error)
 {
   if (terminalisopen()) return true;
   if (!terminalopen(error)) return false;
-  // The terminal first, then whatever cleanup was installed before.
-  auto before = fatalcleanup.get();
-  fatalcleanup.install([before = std::move(before)] {
-    terminalclose();
-    if (before) before();
-  });
+  // The terminal first, then whatever cleanup was registered before.
+  addfatalcleanup(terminalclose);
   return true;
 }
 

@@ -24,7 +24,7 @@
 #include "app/cmdline.h"
 #include "app/colours.h"
 #include "app/config.h"
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "base/resource.h"
 #include "base/settings.h"
 #include "database/dberror.h"

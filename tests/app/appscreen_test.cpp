@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../ui/inout_fixture.h"
+#include "app/boxes.h"
 #include "app/appscreen.h"
 #include "app/colours.h"
 #include "base/settings.h"
@@ -31,7 +32,7 @@ class AppScreen : public test::InoutUi {
     resetmenus();
     resetcolours();
     resetappscreen();
-    resetbasehooks();
+    resetbaseupcalls();
     if (resisopen()) closeresource();
     openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-D.RES");
     for (int i = 0; i <= 42; ++i) menu[i] = getres2(10, i);
@@ -50,7 +51,7 @@ class AppScreen : public test::InoutUi {
     resetmenus();
     resetcolours();
     resetappscreen();
-    resetbasehooks();
+    resetbaseupcalls();
     InoutUi::TearDown();
   }
   // Row y as code page 437 bytes, and its attributes.
@@ -270,6 +271,26 @@ TEST_F(AppScreen, BreakTestAsksBeforeItStops)
   screen.pushinput("\x1b");
   testbrkconfirm(brk);
   EXPECT_FALSE(brk);
+}
+
+// The break test of the lower layers' long operations (joining, bulk
+// actions, searches) is the program's: Escape asks whether to stop.
+TEST_F(AppScreen, LowerLayersBreakTestAsksBeforeItStops)
+{
+  installappboxes();
+  std::vector<std::string> log;
+  appscreenhooks.pushhp = [&](int page) { log.push_back("push " + std::to_string(page)); };
+  appscreenhooks.pophp = [&] { log.push_back("pop"); };
+  appscreenhooks.readjn = [&](const std::string& text, bool) {
+    log.push_back(text == getres(160) ? "ask 160" : "ask ?");
+    return true;
+  };
+  bool brk = false;
+  screen.pushinput("\x1b");
+  dw_testbrk(brk);
+  EXPECT_TRUE(brk);
+  EXPECT_EQ(log, (std::vector<std::string>{"push 1504", "ask 160", "pop"}));
+  resetbaseupcalls();
 }
 
 TEST_F(AppScreen, MouseAroundProgramsAndEmulation)

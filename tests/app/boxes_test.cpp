@@ -19,6 +19,7 @@
 #include "app/msgbaseanswers.h"
 #include "msgbase/upcalls.h"
 #include "appbox_fixture.h"
+#include "base/settings.h"
 #include "base/clip.h"
 #include "base/fileio.h"
 #include "base/uihooks.h"
@@ -152,10 +153,9 @@ TEST_F(AppBoxes, TimedErrorOfZeroSecondsClosesAtOnce)
 {
   patient = true;
   std::string shown;
-  uihooks.tfehler.get();  // the installed one
   play({}, [&] { shown = cells(31, 13, 14); });
   const double start = elapsed();
-  tfehler("Gone", 0);  // through the hook
+  tfehler("Gone", 0);  // through the base services
   EXPECT_LT(elapsed() - start, 1.0);
   EXPECT_EQ(wpp(), 0);
   EXPECT_NE(readlog().find(" Gone\r\n"), std::string::npos);
@@ -364,7 +364,7 @@ TEST_F(AppBoxes, WaititRunsTheWorkAndWaits)
 
 TEST_F(AppBoxes, WriteclipfileMovesAFileIntoTheClipboard)
 {
-  temppathhook.install([this] { return dir + "/"; });
+  temppath = dir + "/";
   std::ofstream(dir + "/cut.txt") << "first line\nsecond\n";
   writeclipfile(dir + "/cut.txt");
   EXPECT_EQ(clip2string(), "first line");

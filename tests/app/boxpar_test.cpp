@@ -22,9 +22,10 @@
 #include "msgbase/upcalls.h"
 #include "msgbase/hooks.h"
 #include "base/debug.h"
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "base/settings.h"
 #include "platform/fileenv.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 namespace {
@@ -49,15 +50,15 @@ class BoxPar : public ::testing::Test {
     saved = ownpath;
     ownpath = dir.path();
     resetsettings();
-    resetbasehooks();
+    resetbaseupcalls();
     resetapphooks();
     resetdebuglog();
     setloglevel("dw9bp", 2);
-    uihooks.rfehler.install([this](int nr) { errors.push_back(nr); });
+    fakescreen().rfehler_ = [this](int nr) { errors.push_back(nr); };
   }
   void TearDown() override
   {
-    resetbasehooks();
+    resetbaseupcalls();
     resetapphooks();
     resetdebuglog();
     ownpath = saved;

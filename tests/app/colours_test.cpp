@@ -22,6 +22,7 @@
 #include "ui/lister.h"
 #include "ui/maske.h"
 #include "ui/menu.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 namespace {
@@ -33,13 +34,13 @@ class Colours : public ::testing::Test {
     if (resisopen()) closeresource();
     openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES");
     resetcolours();
-    resetbasehooks();
+    resetbaseupcalls();
     resetmenus();
     savedownpath = ownpath;
     savedlist = listcolors;
     ownpath = dir.path();
-    uihooks.tfehler.install([this](const std::string& t, int s) { errors.push_back(t + "|" + std::to_string(s)); });
-    uihooks.rfehler1.install([this](int nr, const std::string& s) { errors.push_back(std::to_string(nr) + "|" + s); });
+    fakescreen().tfehler_ = [this](const std::string& t, int s) { errors.push_back(t + "|" + std::to_string(s)); };
+    fakescreen().rfehler1_ = [this](int nr, const std::string& s) { errors.push_back(std::to_string(nr) + "|" + s); };
     defaultcolors();
   }
   void TearDown() override
@@ -49,7 +50,7 @@ class Colours : public ::testing::Test {
     initmaskeunit();
     closeresource();
     resetcolours();
-    resetbasehooks();
+    resetbaseupcalls();
     resetmenus();
     resethelpkeys();
     resetkeyhelp();

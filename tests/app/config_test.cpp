@@ -26,7 +26,7 @@
 #include "app/tamrixcfg.h"
 #include "base/datetime.h"
 #include "base/debug.h"
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "base/resource.h"
 #include "base/settings.h"
 #include "base/uihooks.h"
@@ -36,6 +36,7 @@
 #include "ui/keyloop.h"
 #include "ui/menu.h"
 #include "ui/mouse.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 namespace {
@@ -47,17 +48,17 @@ class Config : public ::testing::Test {
     resetsettings();
     resetconfig();
     resetconfighooks();
-    resetbasehooks();
-    uihooks.tfehler.install([this](const std::string& t, int s) { errors.push_back(t + "|" + std::to_string(s)); });
-    uihooks.rfehler1.install([this](int nr, const std::string& s) { errors.push_back(std::to_string(nr) + "|" + s); });
-    uihooks.rfehler.install([this](int nr) { errors.push_back(std::to_string(nr)); });
+    resetbaseupcalls();
+    fakescreen().tfehler_ = [this](const std::string& t, int s) { errors.push_back(t + "|" + std::to_string(s)); };
+    fakescreen().rfehler1_ = [this](int nr, const std::string& s) { errors.push_back(std::to_string(nr) + "|" + s); };
+    fakescreen().rfehler_ = [this](int nr) { errors.push_back(std::to_string(nr)); };
   }
   void TearDown() override
   {
     resetsettings();
     resetconfig();
     resetconfighooks();
-    resetbasehooks();
+    resetbaseupcalls();
   }
   void write(const std::string& name, const std::string& text)
   {
@@ -255,14 +256,14 @@ TEST_F(Config, TimeZoneFollowsTheSystemUnlessSet)
   const std::string saved = old ? old : "";
   setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
   tzset();
-  wallclock.install([] { return std::time_t(1768478400); });  // 2026-01-15
+  setwallclock([] { return std::time_t(1768478400); });  // 2026-01-15
   resetsettings();
   readconfig();
   readconfig();
   EXPECT_EQ(dwtimezone(), "W+1");
   ASSERT_TRUE(saveconfig());
   EXPECT_EQ(read("DUNRIK.CFG").find("TimeZone="), std::string::npos);
-  wallclock.install([] { return std::time_t(1784116800); });  // 2026-07-15
+  setwallclock([] { return std::time_t(1784116800); });  // 2026-07-15
   resetsettings();
   readconfig();
   EXPECT_EQ(dwtimezone(), "S+2");
@@ -277,7 +278,7 @@ TEST_F(Config, TimeZoneFollowsTheSystemUnlessSet)
   else
     unsetenv("TZ");
   tzset();
-  wallclock.reset();
+  resetwallclock();
 }
 
 // One fixture file per case: the lines, what the settings must hold after
@@ -568,8 +569,8 @@ TEST_F(Config, SaveCommandAndSmallHelpers)
 {
   readconfig();
   std::vector<std::string> boxes;
-  uihooks.message.install([&](const std::string& t) { boxes.push_back(t); });
-  uihooks.closebox.install([&] { boxes.push_back("close"); });
+  fakescreen().message_ = [&](const std::string& t) { boxes.push_back(t); };
+  fakescreen().closebox_ = [&] { boxes.push_back("close"); };
   std::filesystem::remove(dir / "DUNRIK.CFG");
   cfgsave();
   EXPECT_EQ(boxes, (std::vector<std::string>{getres(217), "close"}));
@@ -582,7 +583,7 @@ TEST_F(Config, SaveCommandAndSmallHelpers)
     EXPECT_EQ(aufnahme_string(), getres2(108, std::min<int>(u, 3)));
   }
   int tones = 0;
-  uihooks.errsound.install([&] { ++tones; });
+  fakescreen().errsound_ = [&] { ++tones; };
   std::string blank = "   ", text = " x ";
   EXPECT_FALSE(notempty(blank));
   EXPECT_TRUE(notempty(text));

@@ -16,10 +16,11 @@
 #include "app/extprog.h"
 #include "app/fkeyprog.h"
 #include "app/listfile.h"
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "base/resource.h"
 #include "base/settings.h"
 #include "ui/lister.h"
+#include "../base/basefakes.h"
 
 namespace dunrik::test {
 
@@ -37,13 +38,13 @@ class ExtProgUi : public InoutUi {
     ownpath = dir.path();
     temppath = dir.path();
     std::filesystem::current_path(dir.path());
-    uihooks.fehler.install([this](const std::string& t) { boxes.push_back("fehler:" + t); });
-    uihooks.hinweis.install([this](const std::string& t) { boxes.push_back("hinweis:" + t); });
-    uihooks.rfehler.install([this](int nr) { boxes.push_back("rfehler:" + std::to_string(nr)); });
-    uihooks.rfehler1.install(
-        [this](int nr, const std::string& s) { boxes.push_back("rfehler1:" + std::to_string(nr) + ":" + s); });
-    uihooks.rmessage.install([this](int nr) { boxes.push_back("rmessage:" + std::to_string(nr)); });
-    uihooks.closebox.install([this] { boxes.push_back("closebox"); });
+    fakescreen().fehler_ = [this](const std::string& t) { boxes.push_back("fehler:" + t); };
+    fakescreen().hinweis_ = [this](const std::string& t) { boxes.push_back("hinweis:" + t); };
+    fakescreen().rfehler_ = [this](int nr) { boxes.push_back("rfehler:" + std::to_string(nr)); };
+    fakescreen().rfehler1_ = 
+        [this](int nr, const std::string& s) { boxes.push_back("rfehler1:" + std::to_string(nr) + ":" + s); };
+    fakescreen().rmessage_ = [this](int nr) { boxes.push_back("rmessage:" + std::to_string(nr)); };
+    fakescreen().closebox_ = [this] { boxes.push_back("closebox"); };
     installextprog();
   }
   void TearDown() override

@@ -22,6 +22,7 @@
 #include "ui/cursor.h"
 #include "ui/keyloop.h"
 #include "ui/screenoutput.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 namespace {
@@ -218,7 +219,7 @@ TEST_F(ExtProg, CommandLineDisplay)
   // With Shell-Showpar the line is shown before the program runs.
   shellshowpar = true;
   std::vector<std::string> shown;
-  uihooks.message.install([&](const std::string& t) { shown.push_back(t); });
+  fakescreen().message_ = [&](const std::string& t) { shown.push_back(t); };
   screen.pushinput(" ");
   runshell("true", 0, 0);
   EXPECT_EQ(shown, std::vector<std::string>{"true"});

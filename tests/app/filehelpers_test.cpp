@@ -22,7 +22,7 @@
 #include "../ui/inout_fixture.h"
 #include "app/hooks.h"
 #include "base/clip.h"
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "base/resource.h"
 #include "base/settings.h"
 #include "base/uihooks.h"
@@ -30,6 +30,7 @@
 #include "ui/keyloop.h"
 #include "ui/lister.h"
 #include "ui/maske.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 namespace {
@@ -47,15 +48,15 @@ class FileHelpers : public test::InoutUi {
     openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES");
     initmaskeunit();
     masksetwrapmode(endonlast);  // as the start-up sets up every form
-    resetbasehooks();
+    resetbaseupcalls();
     resetapphooks();
     savedown = ownpath;
     savedtemp = temppath;
     ownpath = dir.path();
     temppath = dir.path();
-    temppathhook.install([this] { return dir.path(); });
-    uihooks.rfehler.install([this](int nr) { errors.push_back(std::to_string(nr)); });
-    uihooks.tfehler.install([this](const std::string& t, int s) { errors.push_back(t + "|" + std::to_string(s)); });
+    temppath = dir.path();
+    fakescreen().rfehler_ = [this](int nr) { errors.push_back(std::to_string(nr)); };
+    fakescreen().tfehler_ = [this](const std::string& t, int s) { errors.push_back(t + "|" + std::to_string(s)); };
     apphooks.file_box.install([this](const std::string& mask, bool subs) {
       boxes.push_back(mask + (subs ? "|subs" : ""));
       return chosen;
@@ -67,7 +68,7 @@ class FileHelpers : public test::InoutUi {
   void TearDown() override
   {
     initmaskeunit();
-    resetbasehooks();
+    resetbaseupcalls();
     resetapphooks();
     ownpath = savedown;
     temppath = savedtemp;

@@ -12,7 +12,7 @@
 #include "app/hooks.h"
 #include "app/startpassword.h"
 #include "app/startup.h"
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "base/numfmt.h"
 #include "base/resource.h"
 #include "base/settings.h"
@@ -20,6 +20,7 @@
 #include "ui/menu.h"
 #include "ui/screenoutput.h"
 #include "ui/keyhelp.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 namespace {
@@ -29,21 +30,21 @@ class InfoBoxes : public test::InoutUi {
   void SetUp() override
   {
     InoutUi::SetUp();
-    resetbasehooks();
+    resetbaseupcalls();
     resetstartup();
     apphooks.reset();
     if (resisopen()) closeresource();
     openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES");
     defaultcolors();
-    uihooks.msgbox.install([this](int w, int h, const std::string&, int& x, int& y) {
+    fakescreen().msgbox_ = [this](int w, int h, const std::string&, int& x, int& y) {
       x = 3, y = 2;
       opened.push_back({w, h});
-    });
+    };
     apphooks.diabox.install([this](int w, int h, const std::string&, int& x, int& y) {
       x = 3, y = 2;
       opened.push_back({w, h});
     });
-    uihooks.closebox.install([this] { ++closed; });
+    fakescreen().closebox_ = [this] { ++closed; };
     apphooks.readbutton.install([this](int x, int y, const std::string& b, int def, int page) {
       buttons.push_back({x, y, b, def});
       help.push_back(page);
@@ -54,7 +55,7 @@ class InfoBoxes : public test::InoutUi {
   void TearDown() override
   {
     closeresource();
-    resetbasehooks();
+    resetbaseupcalls();
     resetstartup();
     apphooks.reset();
     resetcolours();

@@ -20,7 +20,7 @@
 #include "app/startchecks.h"
 #include "base/appservices.h"
 #include "base/calendar.h"
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "base/resource.h"
 #include "base/settings.h"
 #include "msgbase/viewstate.h"
@@ -28,6 +28,7 @@
 #include "ui/lister.h"
 #include "ui/maske.h"
 #include "ui/menu.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 namespace {
@@ -65,7 +66,7 @@ class Language : public ::testing::Test {
     resetstartchecks();
     resetcmdline();
     resetmenus();
-    resetbasehooks();
+    resetbaseupcalls();
     resetcalendar();
     resethelpkeys();
     deutsch = true;
@@ -268,9 +269,9 @@ class LanguageSwitch : public Language {
       return answer;
     });
     languagehooks.readkeydefs.install([this] { calls.push_back("readkeydefs:" + keydeffile); });
-    uihooks.rmessage.install([this](int nr) { calls.push_back("rmessage:" + std::to_string(nr)); });
-    uihooks.closebox.install([this] { calls.push_back("closebox"); });
-    uihooks.fehler.install([this](const std::string& t) { calls.push_back("fehler:" + t); });
+    fakescreen().rmessage_ = [this](int nr) { calls.push_back("rmessage:" + std::to_string(nr)); };
+    fakescreen().closebox_ = [this] { calls.push_back("closebox"); };
+    fakescreen().fehler_ = [this](const std::string& t) { calls.push_back("fehler:" + t); };
   }
 
   std::vector<std::string> picks, calls;

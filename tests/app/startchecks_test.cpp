@@ -28,8 +28,9 @@
 #include "../ui/inout_fixture.h"
 #include "app/cmdline.h"
 #include "app/colours.h"
+#include "base/fatal.h"
 #include "base/fileio.h"
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "base/resource.h"
 #include "base/settings.h"
 #include "database/dberror.h"
@@ -46,6 +47,7 @@
 #include "ui/keyhelp.h"
 #include "ui/keyloop.h"
 #include "ui/maske.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 namespace {
@@ -70,27 +72,27 @@ class StartChecks : public test::InoutUi {
     resetcmdline();
     resetstartchecks();
     initmaskeunit();
-    wallclock.install([this] { return fake.wallnow().sec; });
-    uihooks.trfehler.install([this](int nr, int s) { calls.push_back("trfehler " + std::to_string(nr) + " " + std::to_string(s)); });
-    uihooks.errsound.install([this] { calls.push_back("errsound"); });
-    uihooks.msgbox.install([this](int w, int h, const std::string&, int& x, int& y) {
+    setwallclock([this] { return fake.wallnow().sec; });
+    fakescreen().trfehler_ = [this](int nr, int s) { calls.push_back("trfehler " + std::to_string(nr) + " " + std::to_string(s)); };
+    fakescreen().errsound_ = [this] { calls.push_back("errsound"); };
+    fakescreen().msgbox_ = [this](int w, int h, const std::string&, int& x, int& y) {
       calls.push_back("msgbox " + std::to_string(w) + "x" + std::to_string(h));
       x = 15;
       y = 9;
-    });
-    uihooks.closebox.install([this] { calls.push_back("closebox"); });
-    uihooks.dialog.install([this](int w, int h, const std::string&, int& x, int& y) {
+    };
+    fakescreen().closebox_ = [this] { calls.push_back("closebox"); };
+    fakescreen().dialog_ = [this](int w, int h, const std::string&, int& x, int& y) {
       calls.push_back("dialog " + std::to_string(w) + "x" + std::to_string(h));
       x = 10;
       y = 10;
-    });
+    };
   }
   void TearDown() override
   {
     resetstartchecks();
     resetcmdline();
     resetsettings();
-    resetbasehooks();
+    resetbaseupcalls();
     initmaskeunit();
     InoutUi::TearDown();
   }
@@ -213,7 +215,7 @@ TEST_F(StartChecks, TooLittleDiskSpaceEnds)
   EXPECT_EXIT(
       {
         cmdlinehooks.out.install([]() -> std::ostream& { return std::cerr; });
-        fatalcleanup.install([] { std::cerr << "[screen closed]\n"; });
+        addfatalcleanup([] { std::cerr << "[screen closed]\n"; });
         testdiskspace();
       },
       ::testing::ExitedWithCode(1), "^\\[screen closed\\]\nNot enough space in .*: at least 200 KB must be free.\n\n$");
@@ -229,7 +231,7 @@ TEST_F(StartChecks, FullDiskWhileTheBaseOpensEnds)
     EXPECT_EXIT(
         {
           cmdlinehooks.out.install([]() -> std::ostream& { return std::cerr; });
-          fatalcleanup.install([] { std::cerr << "[screen closed]\n"; });
+          addfatalcleanup([] { std::cerr << "[screen closed]\n"; });
           FaultyFileEnv env;
           ScopedFileEnv scope(env);
           env.failwrite(1, fault);
@@ -276,7 +278,7 @@ TEST_F(StartChecks, UnwritableProgramDirectoryEnds)
       {
         if (geteuid() == 0 && !drop()) std::_Exit(99);
         cmdlinehooks.out.install([]() -> std::ostream& { return std::cerr; });
-        fatalcleanup.install([] { std::cerr << "[screen closed]"; });
+        addfatalcleanup([] { std::cerr << "[screen closed]"; });
         testcd();
       },
       ::testing::ExitedWithCode(1),

@@ -15,7 +15,7 @@
 #include "app/hooks.h"
 #include "app/startup.h"
 #include "base/debug.h"
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "base/resource.h"
 #include "base/settings.h"
 #include "base/uihooks.h"
@@ -23,6 +23,7 @@
 #include "msgbase/hooks.h"
 #include "msgbase/schema.h"
 #include "ui/menu.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 namespace {
@@ -43,7 +44,7 @@ class StartPassword : public test::InoutUi {
     ownpath = dir + "/";
     resetsettings();
     resetcmdline();
-    resetbasehooks();
+    resetbaseupcalls();
     resetmsgbasehooks();
     resetmsgbaseschema();
     resetstartup();
@@ -56,15 +57,15 @@ class StartPassword : public test::InoutUi {
     openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES");
     defaultcolors();
     initpwsystem();
-    uihooks.msgbox.install([](int, int, const std::string&, int& x, int& y) { x = 10, y = 5; });
-    uihooks.message.install([this](const std::string& t) { boxes.push_back(t); });
-    uihooks.closebox.install([] {});
-    uihooks.errsound.install([this] { ++beeps; });
-    uihooks.fehler.install([this](const std::string& t) { boxes.push_back("error: " + t); });
+    fakescreen().msgbox_ = [](int, int, const std::string&, int& x, int& y) { x = 10, y = 5; };
+    fakescreen().message_ = [this](const std::string& t) { boxes.push_back(t); };
+    fakescreen().closebox_ = [] {};
+    fakescreen().errsound_ = [this] { ++beeps; };
+    fakescreen().fehler_ = [this](const std::string& t) { boxes.push_back("error: " + t); };
     apphooks.dosallowed.install([this](bool on) { dos.push_back(on); });
     startsteps.exitscreen.install([this](std::int8_t k) { boxes.push_back("exitscreen " + std::to_string(k)); });
     endprocess.install([](int code) { throw Ended{code}; });
-    wallclock.install([this] { return now; });
+    setwallclock([this] { return now; });
   }
   void TearDown() override
   {
@@ -72,7 +73,7 @@ class StartPassword : public test::InoutUi {
     closeresource();
     resetmsgbaseschema();
     resetmsgbasehooks();
-    resetbasehooks();
+    resetbaseupcalls();
     resetcmdline();
     resetstartup();
     apphooks.reset();

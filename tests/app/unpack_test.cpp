@@ -18,8 +18,9 @@
 #include "app/hooks.h"
 #include "base/crc.h"
 #include "base/resets.h"
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "base/settings.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 namespace {
@@ -94,8 +95,8 @@ class Unpack : public ::testing::Test {
     target = dir.path() + "prog/target/";
     fs::create_directories(target);
     outside = dir.path() + "prog/x";
-    uihooks.tfehler.install([this](const std::string& t, int) { errors.push_back(t); });
-    uihooks.rfehler1.install([this](int nr, const std::string& s) { errors.push_back(std::to_string(nr) + " " + s); });
+    fakescreen().tfehler_ = [this](const std::string& t, int) { errors.push_back(t); };
+    fakescreen().rfehler1_ = [this](int nr, const std::string& s) { errors.push_back(std::to_string(nr) + " " + s); };
     // Every unpacker first leaves a marker, so a test sees whether it ran.
     unpacker.unzip = "touch RAN; unzip -o $ARCHIV $DATEI";
     unpacker.unarj = "touch RAN; arj e -y $ARCHIV $DATEI";

@@ -12,6 +12,7 @@
 #include "base/numfmt.h"
 #include "msgbase/schema.h"
 #include "fixedclock.h"
+#include "basefakes.h"
 
 namespace dunrik {
 
@@ -21,21 +22,21 @@ class AppServices : public testing::Test {
  protected:
   void SetUp() override
   {
-    resetbasehooks();
+    resetbaseupcalls();
     resetsettings();
-    uihooks.rfehler.install([this](int nr) { errors.push_back(nr); });
-    uihooks.trfehler1.install([this](int nr, const std::string& s, int seconds) {
+    fakescreen().rfehler_ = [this](int nr) { errors.push_back(nr); };
+    fakescreen().trfehler1_ = [this](int nr, const std::string& s, int seconds) {
       errors.push_back(nr);
       errortexts.push_back(s);
       EXPECT_EQ(seconds, 30);
-    });
+    };
   }
   void TearDown() override
   {
-    resetbasehooks();
+    resetbaseupcalls();
     resetsettings();
     resetcalendar();
-    wallclock.reset();
+    resetwallclock();
   }
   std::vector<int> errors;
   std::vector<std::string> errortexts;
@@ -187,7 +188,7 @@ TEST_F(AppServices, SettingDefaults)
 
 TEST_F(AppServices, DefaultHooksAreHarmless)
 {
-  resetbasehooks();
+  resetbaseupcalls();
   int x = 0, y = 0;
   msgbox(40, 5, "t", x, y);
   EXPECT_EQ(x, 1);

@@ -4,6 +4,7 @@
 
 #include "../platform/scratch.h"
 #include "base/fileio.h"
+#include "base/settings.h"
 
 namespace dunrik {
 namespace {
@@ -12,8 +13,8 @@ using test::Scratch;
 
 class Clipboard : public ::testing::Test {
  protected:
-  void SetUp() override { temppathhook.install([this] { return tmp.path(); }); }
-  void TearDown() override { temppathhook.reset(); }
+  void SetUp() override { temppath = tmp.path(); }
+  void TearDown() override { temppath.clear(); }
   Scratch tmp, work;
 };
 

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "../platform/scratch.h"
+#include "base/settings.h"
 #include "platform/fileenv.h"
 #include "platform/find.h"
 #include "platform/system.h"
@@ -169,13 +170,21 @@ TEST(FileIo, TempFileIsCreatedExclusivelyAndPrivately)
   EXPECT_EQ(tempextfile(s.path(), "full", ".t"), "");
 }
 
-TEST(FileIo, TempPathHook)
+// Temporary files go to the configured directory (spelled as the
+// configuration has it); one that does not exist leaves the private one.
+TEST(FileIo, TempFilesGoToTheConfiguredDirectory)
 {
   Scratch s;
-  temppathhook.install([&] { return s.path(); });
+  temppath = s.path();
   std::string t = tempfile("");
-  temppathhook.reset();
   EXPECT_EQ(t.rfind(s.path(), 0), 0u);
+  const std::string d = adddirsepa(s.path());
+  std::filesystem::create_directories(d + "TEMP");
+  temppath = d + "TEMP\\";
+  EXPECT_EQ(basetemppath(), d + "TEMP/");
+  temppath = d + "GONE/";
+  EXPECT_EQ(basetemppath(), adddirsepa(privatetempdir()));
+  temppath.clear();
 }
 
 TEST(FileIo, CreateMultipleDirectories)

@@ -4,15 +4,17 @@
 #include <ctime>
 
 #include "base/numfmt.h"
+#include "basefakes.h"
 #include "platform/clock.h"
+#include "basefakes.h"
 
 namespace dunrik {
 
-// Sets wallclock to the given local time; tests reset it (wallclock.reset()).
+// Sets wallclock to the given local time; tests reset it (resetwallclock()).
 inline void setfixedclock(int year, int month, int day, int hour, int minute, int second)
 {
   std::time_t t = localtimet(year, month, day, hour, minute, second);
-  wallclock.install([t] { return t; });
+  setwallclock([t] { return t; });
 }
 
 }  // namespace dunrik

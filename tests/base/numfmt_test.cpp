@@ -5,6 +5,7 @@
 
 #include "base/numfmt.h"
 #include "fixedclock.h"
+#include "basefakes.h"
 
 namespace dunrik {
 
@@ -134,7 +135,7 @@ TEST(NumFmt, TimeAndDateUseTheWallClock)
   setfixedclock(2024, 2, 29, 7, 5, 9);
   EXPECT_EQ(time(), "07:05:09");
   EXPECT_EQ(date(), "29.02.2024");
-  wallclock.reset();
+  resetwallclock();
 }
 
 }  // namespace dunrik

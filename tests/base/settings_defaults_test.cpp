@@ -6,9 +6,10 @@
 #include <variant>
 
 #include "base/datetime.h"
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "base/settings.h"
 #include "fixedclock.h"
+#include "basefakes.h"
 
 namespace dunrik {
 namespace {
@@ -134,7 +135,7 @@ TEST(SettingsDefaults, TimeZoneFromTheSystem)
   else
     unsetenv("TZ");
   tzset();
-  wallclock.reset();
+  resetwallclock();
   resetsettings();
 }
 

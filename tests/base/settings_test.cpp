@@ -4,10 +4,11 @@
 #include <string>
 
 #include "base/hook.h"
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "base/settings.h"
 #include "base/uihooks.h"
 #include "platform/path.h"
+#include "basefakes.h"
 
 namespace dunrik {
 namespace {
@@ -89,16 +90,16 @@ TEST(Hooks, InstallResetAndFallback)
   EXPECT_FALSE(none.installed());
 }
 
-// The one shell hook: its fallback runs the command; resetbasehooks()
+// The one shell hook: its fallback runs the command; resetbaseupcalls()
 // brings the fallback back after a fake.
 TEST(Hooks, ShellRunsThroughTheOneHook)
 {
   EXPECT_EQ(shell("exit 3", 0, 0), 3);
   std::string seen;
-  uihooks.shell.install([&](const std::string& c, int, int) { seen = c; return 0L; });
+  fakeshell().shell_ = [&](const std::string& c, int, int) { seen = c; return 0L; };
   EXPECT_EQ(shell("exit 3", 0, 0), 0);
   EXPECT_EQ(seen, "exit 3");
-  resetbasehooks();
+  resetbaseupcalls();
   EXPECT_EQ(shell("exit 4", 0, 0), 4);
 }
 

@@ -12,7 +12,7 @@
 
 #include "app/archive.h"
 #include "app/listfile.h"
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "base/settings.h"
 #include "browser/reader.h"
 #include "../platform/scratch.h"
@@ -20,6 +20,7 @@
 #include "platform/system.h"
 #include "ui/lister.h"
 #include "ui/maske.h"
+#include "../base/basefakes.h"
 
 namespace dunrik::test {
 namespace {
@@ -54,7 +55,7 @@ class ArcViewer : public BrowserFixture {
       listext(l, t);
       if (t == keyesc) newdisplay = true;
     });
-    uihooks.rfehler.install([this](int nr) { errors.push_back(nr); });
+    fakescreen().rfehler_ = [this](int nr) { errors.push_back(nr); };
     std::ofstream(src + "a.txt") << "alpha\n";
     std::ofstream(src + "b.txt") << "beta\n";
     std::ofstream(src + "d/c.txt") << "";

@@ -28,7 +28,7 @@
 #include "app/colours.h"
 #include "base/appservices.h"
 #include "base/datetime.h"
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "base/resource.h"
 #include "base/settings.h"
 #include "browser/browserhooks.h"
@@ -50,6 +50,7 @@
 #include "ui/keyloop.h"
 #include "ui/keys.h"
 #include "ui/lister.h"
+#include "../base/basefakes.h"
 
 namespace dunrik::test {
 
@@ -326,7 +327,7 @@ class BrowserFixture : public InoutUi {
     ownpath = dir + "/";
     InoutUi::SetUp();
     setdwtimezone("W+0");
-    wallclock.install([] { return std::time_t(1796904000); });  // 10 December 2026, 12:00 UTC
+    setwallclock([] { return std::time_t(1796904000); });  // 10 December 2026, 12:00 UTC
     if (resisopen()) closeresource();
     openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES");
     deutsch = false;

@@ -9,6 +9,7 @@
 #include "browser/commands.h"
 #include "browser_fixture.h"
 #include "msgbase/marks.h"
+#include "routinesfake.h"
 
 namespace dunrik::test {
 
@@ -18,7 +19,7 @@ class Commands : public BrowserFixture {
   {
     BrowserFixture::SetUp();
     // The stand-ins record their call without a box.
-    browserhooks.notinstalled.install([](View&, const std::string& call) { browsercalls.push_back(call); });
+    fakeroutines().notinstalled_ = [](View&, const std::string& call) { browsercalls.push_back(call); };
   }
   int cursorline(int ya)
   {
@@ -48,7 +49,7 @@ class Commands : public BrowserFixture {
     quit = false;
     autocrash.clear();
   }
-  BrowserHooks::Hotkeys plainhotkeys = browserhooks.hotkeys.get();
+  std::function<void(View&)> plainhotkeys = viewhotkeys;
 };
 
 }  // namespace dunrik::test

@@ -4,6 +4,7 @@
 #include "browser/smallcommands.h"
 #include "commands_fixture.h"
 #include "ui/menu.h"
+#include "routinesfake.h"
 
 namespace dunrik::test {
 namespace {
@@ -105,7 +106,7 @@ TEST_F(Commands, EveryMenuCodeReachesItsRoutine)
   std::vector<std::string> got;
   std::vector<bool> restarted;
   std::size_t i = 0;
-  browserhooks.hotkeys.install([&](View& v) {
+  fakeroutines().hotkeys_ = [&](View& v) {
     if (v.t() != taste("x")) return plainhotkeys(v);
     const std::size_t before = browsercalls.size();
     menurestart = false;
@@ -114,7 +115,7 @@ TEST_F(Commands, EveryMenuCodeReachesItsRoutine)
                   : browsercalls.size() == before + 1 ? browsercalls.back()
                                                       : "several calls");
     restarted.push_back(menurestart);
-  });
+  };
   EXPECT_FALSE(play(kViewBoards, "<Down><Enter>" + std::string(std::size(cases), 'x')));
   ASSERT_EQ(got.size(), std::size(cases));
   for (std::size_t n = 0; n < got.size(); ++n) {
@@ -129,7 +130,7 @@ TEST_F(Commands, MenuCommandsOfTheBrowserItself)
   int32_t code = 0;
   std::vector<int> views;
   std::string pushed;  // keys the command left in the buffer
-  browserhooks.hotkeys.install([&](View& v) {
+  fakeroutines().hotkeys_ = [&](View& v) {
     if (v.t() == taste("x")) {
       if (!bs.empty) v.gop();  // as the menu keys do
       menucommand(v, code);
@@ -139,7 +140,7 @@ TEST_F(Commands, MenuCommandsOfTheBrowserItself)
       views.push_back(v.dispmode());
     else
       plainhotkeys(v);
-  });
+  };
   // Dunrik, Quit.
   code = 0x018;
   EXPECT_TRUE(play(kViewBoards, "x"));
@@ -218,14 +219,14 @@ TEST_F(Commands, ArchivingRefusesAMessageOfAnInternalBoard)
 {
   installsmallcommands();
   // "x" turns the message under the cursor into one of an internal board.
-  browserhooks.hotkeys.install([this](View& v) {
+  fakeroutines().hotkeys_ = [this](View& v) {
     if (v.t() != taste("x")) return plainhotkeys(v);
     v.gop();
     std::string b = dbreadnstr(mbase, mb_brett);
     b[0] = '$';
     dbwritenstr(mbase, mb_brett, b);
     dbflush(mbase);
-  });
+  };
   const int32_t msgs = dbreccount(mbase);
   // The keys run out while the error box waits.
   EXPECT_FALSE(play(kViewBoards, "<Down><Enter>x<Alt-P>"));

@@ -3,6 +3,7 @@
 // letters the language file gives, and the read types of the reader.
 #include "app/hotkeys.h"
 #include "commands_fixture.h"
+#include "routinesfake.h"
 
 namespace dunrik::test {
 namespace {
@@ -145,7 +146,7 @@ TEST_F(HotKeys, TheLanguageFileGivesTheLetters)
 TEST_F(HotKeys, ReadTypesOfTheReader)
 {
   std::vector<std::pair<int, int>> reads;
-  browserhooks.read_msg.install([&](View&) { reads.emplace_back(bs.readtype, bs.readparts); });
+  fakeroutines().read_msg_ = [&](View&) { reads.emplace_back(bs.readtype, bs.readparts); };
   EXPECT_FALSE(play(kViewBoards, "<Down><Enter><Enter><x0a><x12><x08>"));
   const std::vector<std::pair<int, int>> want = {
       {rmnormal, mpauto}, {rmnormal, mpnone}, {rmrot13, mpnone}, {rmhexdump, mpnone}};

@@ -19,6 +19,7 @@
 #include "msgbase/marks.h"
 #include "msgformat/addresstext.h"
 #include "msgformat/nettype.h"
+#include "routinesfake.h"
 
 namespace dunrik::test {
 namespace {
@@ -40,7 +41,7 @@ class ListTools : public Commands {
   void TearDown() override
   {
     defaultbox = savedbox;
-    writinghooks.dosend.reset();
+    fakeroutines().dosend_ = nullptr;
     Commands::TearDown();
   }
   static void addserver(const std::string& name, int nt)
@@ -87,11 +88,11 @@ class ListTools : public Commands {
   // The next key in a pick view chooses record rec (shown in the list).
   static void pickon(int32_t rec)
   {
-    browserhooks.hotkeys.install([rec](View& v) {
+    fakeroutines().hotkeys_ = [rec](View& v) {
       for (int i = 1; i <= bs.actgl; ++i)
         if (bs.disprec[i] == rec) v.setp(i);
       v.setende();
-    });
+    };
   }
   static std::string screentext()
   {
@@ -508,7 +509,7 @@ TEST_F(ListTools, SeparatorsAndMovingBoards)
   const int32_t read = boardrec("A/NET/READ");
   pickon(read);
   playrun("Yx", [] { movebretter(); });
-  browserhooks.hotkeys.reset();
+  fakeroutines().hotkeys_ = nullptr;
   order = boardorder();
   EXPECT_EQ(at(moved[0]) + 1, at(moved[1]));
   EXPECT_EQ(at(moved[1]) + 1, at(moved[2]));
@@ -533,7 +534,7 @@ TEST_F(ListTools, UserSeparatorAndMovingUsers)
   bmarked.clear();
   pickon(maja);
   playrun("x", [] { moveuser(); });
-  browserhooks.hotkeys.reset();
+  fakeroutines().hotkeys_ = nullptr;
   dbgo(ubase, otto);
   EXPECT_EQ(dbreadintn(ubase, ub_adrbuch), 3);
   // More than 90 marked: refused.
@@ -574,11 +575,11 @@ TEST_F(ListTools, NewMessageTemplates)
     again();
     SendRequest got;
     std::string text;
-    writinghooks.dosend.install([&](const SendRequest& a) {
+    fakeroutines().dosend_ = [&](const SendRequest& a) {
       got = a;
       text = readfile(dospath(a.datei));
       return true;
-    });
+    };
     playrun(c.typed + "<Down>Betreff<x0a>", [] { msgdirect(); });
     EXPECT_EQ(got.empfaenger, c.empf);
     EXPECT_EQ(got.pm, c.pm);

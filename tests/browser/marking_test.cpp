@@ -7,6 +7,7 @@
 #include "msgbase/boards.h"
 #include "commands_fixture.h"
 #include "msgbase/viewstate.h"
+#include "routinesfake.h"
 
 namespace dunrik::test {
 namespace {
@@ -30,10 +31,10 @@ class Marking : public Commands {
   std::vector<Step> steps;
   void recordsearch()
   {
-    browserhooks.suchchar.install([this](View& v, char c) {
+    fakeroutines().suchchar_ = [this](View& v, char c) {
       dunrik::suchchar(v, c);
       steps.push_back({v.level().suchst, bs.disprec[1]});
-    });
+    };
   }
   static int32_t user(const std::string& name)
   {
@@ -151,10 +152,10 @@ TEST_F(Marking, UnmarkingInTheMarkList)
   // The only mark: the list is empty afterwards.
   EXPECT_FALSE(play(kViewBoards, "<Down><Enter><Space><Esc>"));
   EXPECT_EQ(marked.size(), 1u);
-  browserhooks.hotkeys.install([this](View& v) {
+  fakeroutines().hotkeys_ = [this](View& v) {
     if (v.t() == taste("m")) return v.selcall(kViewMarked);
     plainhotkeys(v);
-  });
+  };
   again();
   EXPECT_FALSE(play(kViewBoards, "<Down><Enter><Space><Esc>m<Space>"));
   EXPECT_TRUE(marked.empty());
@@ -271,13 +272,13 @@ TEST_F(Marking, SwitchingTheUserLists)
 {
   std::vector<int> views;
   std::vector<int32_t> tops;
-  browserhooks.hotkeys.install([&](View& v) {
+  fakeroutines().hotkeys_ = [&](View& v) {
     if (v.t() == taste("z")) {
       views.push_back(v.dispmode());
       tops.push_back(bs.disprec[1]);
     } else
       plainhotkeys(v);
-  });
+  };
   // The list left is the one Tab opens next.
   EXPECT_FALSE(play(kViewBoards, "<Tab>z<Tab><Tab>az<Tab><Tab>z<Tab><Tab>az<Tab><Tab>z"));
   EXPECT_EQ(views, (std::vector<int>{kViewUsersBook, kViewUsersByName, kViewUsersByName, kViewUsersBook,
@@ -320,12 +321,12 @@ class EmptyMarking : public Marking {
 TEST_F(EmptyMarking, SwitchingAnEmptyUserList)
 {
   std::vector<int> views;
-  browserhooks.hotkeys.install([&](View& v) {
+  fakeroutines().hotkeys_ = [&](View& v) {
     if (v.t() == taste("z"))
       views.push_back(v.dispmode() * 100 + (bs.disprec[1] != 0));
     else
       plainhotkeys(v);
-  });
+  };
   EXPECT_FALSE(play(kViewBoards, "<Tab>zaz"));
   EXPECT_EQ(views, (std::vector<int>{kViewUsersBook * 100, kViewUsersByName * 100}));
   EXPECT_TRUE(onscreen("There are no users."));

@@ -15,10 +15,11 @@
 #include <vector>
 
 #include "../platform/scratch.h"
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "base/resets.h"
 #include "base/resource.h"
 #include "platform/path.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 namespace {
@@ -54,7 +55,7 @@ class MimeParts : public ::testing::Test {
   {
     resetall();
     openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES");
-    uihooks.rfehler.install([this](int nr) { errors.push_back(nr); });
+    fakescreen().rfehler_ = [this](int nr) { errors.push_back(nr); };
   }
   void TearDown() override
   {

@@ -6,13 +6,14 @@
 // boards and missing copies).
 #include <fstream>
 
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "base/strings.h"
 #include "browser/msginfo.h"
 #include "browser/unsentlist.h"
 #include "browser_fixture.h"
 #include "msgbase/marks.h"
 #include "msgbase/schema.h"
+#include "../base/basefakes.h"
 
 namespace dunrik::test {
 namespace {
@@ -129,9 +130,9 @@ class UnsentList : public MsgInfo {
   void SetUp() override
   {
     MsgInfo::SetUp();
-    uihooks.rfehler.install([this](int nr) { errors.push_back(std::to_string(nr)); });
-    uihooks.rfehler1.install([this](int nr, const std::string& s) { errors.push_back(std::to_string(nr) + " " + s); });
-    uihooks.hinweis.install([this](const std::string& s) { notes.push_back(s); });
+    fakescreen().rfehler_ = [this](int nr) { errors.push_back(std::to_string(nr)); };
+    fakescreen().rfehler1_ = [this](int nr, const std::string& s) { errors.push_back(std::to_string(nr) + " " + s); };
+    fakescreen().hinweis_ = [this](const std::string& s) { notes.push_back(s); };
     // BOX is a ZConnect server.
     withtable("BOXEN", [](DB d) {
       dbappend(d);
@@ -143,9 +144,9 @@ class UnsentList : public MsgInfo {
   }
   void TearDown() override
   {
-    uihooks.rfehler.reset();
-    uihooks.rfehler1.reset();
-    uihooks.hinweis.reset();
+    fakescreen().rfehler_ = nullptr;
+    fakescreen().rfehler1_ = nullptr;
+    fakescreen().hinweis_ = nullptr;
     MsgInfo::TearDown();
   }
   void write(const std::string& name, const std::string& data) { std::ofstream(dir + "/" + name, std::ios::binary) << data; }

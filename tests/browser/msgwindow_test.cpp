@@ -3,11 +3,13 @@
 // hold time; and the main window's idle cycle on the fake clock.
 #include "app/startup.h"
 #include "base/appservices.h"
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "base/settings.h"
 #include "commands_fixture.h"
 #include "msgbase/viewstate.h"
 #include "ui/keyloop.h"
+#include "../base/basefakes.h"
+#include "routinesfake.h"
 
 namespace dunrik::test {
 namespace {
@@ -50,7 +52,7 @@ TEST_F(MsgWindow, MovingOnAfterABoard)
     readmode = c.readmode;
     bs.brettall = c.brettall;
     bs.brettweiter = c.brettweiter;
-    browserhooks.leavemodifier.install([&c] { return c.modifier; });
+    fakeroutines().leavemodifier_ = [&c] { return c.modifier; };
     EXPECT_FALSE(play(kViewBoards, c.keys));
     const std::string got = cursorboard();
     EXPECT_NE(got.find(c.board), std::string::npos) << got;
@@ -61,11 +63,11 @@ TEST_F(MsgWindow, ABoardReadToTheEndLeavesReadModeOne)
 {
   // Reading marks the message read; the board then no longer shows and
   // the next one takes its line.
-  browserhooks.read_msg.install([](View&) {
+  fakeroutines().read_msg_ = [](View&) {
     dbwritenint(mbase, mb_gelesen, 1);
     dbflush(mbase);
     bs.u_read = true;
-  });
+  };
   readmode = 1;
   bs.brettweiter = true;
   EXPECT_FALSE(play(kViewBoards, "<Home>"));
@@ -118,12 +120,12 @@ TEST_F(MsgWindow, MovingOnAfterAUser)
 TEST_F(MsgWindow, TheSendersMessages)
 {
   std::vector<std::string> specs;
-  browserhooks.hotkeys.install([&](View& v) {
+  fakeroutines().hotkeys_ = [&](View& v) {
     if (v.t() == taste("z"))
       specs.push_back(bs.dispspec);
     else
       plainhotkeys(v);
-  });
+  };
   // A sender with a user entry: maja's messages, then back.
   EXPECT_FALSE(play(kViewBoards, "<End><Up><Enter>uz<Esc>z"));
   EXPECT_EQ(specs, (std::vector<std::string>{"Umaja@example.org", "1/point/dunrik.test"}));
@@ -159,11 +161,11 @@ TEST_F(MsgWindow, DateLimitOfAHoldTime)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.now) + " " + std::to_string(c.days));
-    wallclock.install([&c] { return c.now; });
+    setwallclock([&c] { return c.now; });
     EXPECT_EQ(gethdat(c.days), *c.limit ? ixdat(c.limit) : 0);
   }
   // A board with hold time 1 marks what came before today as expired.
-  wallclock.install([] { return dec10; });
+  setwallclock([] { return dec10; });
   dbgo(bbase, FixtureBase::boardrec("A/DUNRIK/TALK"));
   dbwritenint(bbase, bb_haltezeit, 1);
   dbflush(bbase);

@@ -27,6 +27,7 @@
 #include "ui/lister.h"
 #include "ui/menu.h"
 #include "ui/maske.h"
+#include "routinesfake.h"
 
 namespace dunrik::test {
 namespace {
@@ -110,10 +111,10 @@ class Reader : public Commands {
       listext(l, t);
       if (t == keyesc) newdisplay = true;
     });
-    readerhooks.brief_senden.install([this](View&, const taste& key, const TMimePart&) {
+    fakeroutines().brief_senden_ = [this](View&, const taste& key, const TMimePart&) {
       answers.push_back(key);
       quotes.push_back(listquotemsg.empty() ? "-" : slurp(dospath(listquotemsg)));
-    });
+    };
   }
   void TearDown() override
   {
@@ -341,11 +342,10 @@ TEST_F(Reader, ALongMessageShowsBeforeItIsWholeAndEndReachesItsLastLine)
   });
   // The lister's keys are waiting when it opens, as a user's typed ahead
   // would (the script hands out keys only when the program waits).
-  const auto reader = browserhooks.read_msg.get();
-  browserhooks.read_msg.install([reader](View& v) {
+  fakeroutines().read_msg_ = [](View& v) {
     for (const taste& k : browserkeys("<Down><End><Esc>")) pushkey(k);
-    reader(v);
-  });
+    read_msg(v);
+  };
   EXPECT_FALSE(play(kViewBoards, keys + "<Enter>"));
   ASSERT_EQ(seen.size(), 3u);
   // The first screen, while the rest is still being extracted: the text
@@ -369,14 +369,14 @@ TEST_F(Reader, AnswersToALongMessageQuoteItsWholeText)
   settext("Done", "Done", body);
   const std::string keys = board("/NET/READ");
   std::string quoted;
-  readerhooks.brief_senden.install([this, &quoted](View&, const taste& key, const TMimePart&) {
+  fakeroutines().brief_senden_ = [this, &quoted](View&, const taste& key, const TMimePart&) {
     answers.push_back(key);
     quotes.push_back(listquotemsg.empty() ? "-" : slurp(dospath(listquotemsg)));
     // The reply quotes the stored message.
     const std::string q = dir + "/quote.txt";
     extract_msg(xmQuote, "", q, false, xdNone);
     quoted = slurp(q);
-  });
+  };
   struct Case {
     const char* keys;
     bool marked;  // all lines marked: the quote file holds them
@@ -441,10 +441,10 @@ TEST_F(Reader, ListerKeysOfAMessage)
 {
   const std::string keys = board("/NET/READ");
   std::vector<int> moves;
-  readerhooks.bezseek.install([&moves](int move) {
+  fakeroutines().bezseek_ = [&moves](int move) {
     moves.push_back(move);
     return false;
-  });
+  };
   struct Case {
     const char* key;
     int displays;     // 2: the message is shown again
@@ -479,15 +479,15 @@ TEST_F(Reader, ListerKeysOfAMessage)
 TEST_F(Reader, FoundMessagesOverTheListerRestTheMenusThatLeaveIt)
 {
   const std::string keys = board("/NET/READ");
-  readerhooks.suche.install([](const std::string&, const std::string&, const std::string&) {
+  fakeroutines().suche_ = [](const std::string&, const std::string&, const std::string&) {
     msgaddmark();
     return true;
-  });
+  };
   std::vector<std::pair<uint16_t, uint16_t>> during;
-  browserhooks.notinstalled.install([&during](View&, const std::string& call) {
+  fakeroutines().notinstalled_ = [&during](View&, const std::string& call) {
     browsercalls.push_back(call);
     during.emplace_back(menable[0], menable[3]);
-  });
+  };
   fresh();
   play(kViewBoards, keys + "<Enter><Alt-B>,<Esc><Esc><Esc>");
   ASSERT_EQ(during.size(), 1u) << ::testing::PrintToString(browsercalls);
@@ -526,11 +526,11 @@ TEST_F(Reader, ExternalListerExitCodes)
                         << "[ -e '" << state << "' ] && exit 0\n"
                         << "touch '" << state << "'\nexit $(cat '" << dir << "/code')\n";
   std::vector<int> moves;
-  readerhooks.bezseek.install([&moves](int move) {
+  fakeroutines().bezseek_ = [&moves](int move) {
     moves.push_back(move);
     dbgo(mbase, FixtureBase::msgrec("Small"));
     return true;
-  });
+  };
   struct Case {
     int code;
     std::string shown;  // the subjects shown, in order
@@ -672,10 +672,10 @@ TEST_F(Reader, ABinaryArchiveMessageOpensTheArchiveViewer)
   dbwritenstr(mbase, mb_mimetyp, "");
   dbflush(mbase);
   std::vector<int> kinds;
-  readerhooks.viewarchive.install([&](const std::string&, int kind) {
+  fakeroutines().viewarchive_ = [&](const std::string&, int kind) {
     kinds.push_back(kind);
     return int8_t{0};
-  });
+  };
   fresh();
   play(kViewBoards, board("/NET/READ") + "<Enter><Esc>");
   EXPECT_EQ(kinds, std::vector<int>{arcZIP});
@@ -777,8 +777,8 @@ TEST_F(Viewers, SinglePartBoxChoosesViewerOrLister)
 
 TEST_F(Viewers, XInTheSinglePartBoxSavesTheMessageInThePlainForm)
 {
-  browserhooks.notinstalled.install(
-      [](View&, const std::string& call) { browsercalls.push_back(call + " form " + std::to_string(extrakttyp)); });
+  fakeroutines().notinstalled_ = 
+      [](View&, const std::string& call) { browsercalls.push_back(call + " form " + std::to_string(extrakttyp)); };
   const uint8_t form = extrakttyp;
   extrakttyp = 2;
   dbgo(mbase, FixtureBase::msgrec("Done"));

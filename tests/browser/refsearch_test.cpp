@@ -3,10 +3,11 @@
 // domain begins lower-case), by a quoted address and by subject.
 #include <fstream>
 
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "browser/refsearch.h"
 #include "browser_fixture.h"
 #include "msgbase/marks.h"
+#include "../base/basefakes.h"
 
 namespace dunrik::test {
 namespace {
@@ -106,10 +107,10 @@ TEST_F(RefSearch, ByReferenceQuoteAndSubject)
   dbgo(mbase, marked[0].recno);
   EXPECT_EQ(dbreadstrn(mbase, mb_absender), "root@x.org");
   // Esc breaks the subject search off.
-  uihooks.dw_testbrk.install([](bool& b) { b = true; });
+  fakescreen().dw_testbrk_ = [](bool& b) { b = true; };
   EXPECT_TRUE(search("Re^2: Topic", brk).empty());
   EXPECT_TRUE(brk);
-  uihooks.dw_testbrk.reset();
+  fakescreen().dw_testbrk_ = nullptr;
 }
 
 }  // namespace

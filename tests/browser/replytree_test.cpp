@@ -13,13 +13,14 @@
 #include "../msgbase/upcallfakes.h"
 #include "base/numfmt.h"
 #include "base/strings.h"
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "browser/reader.h"
 #include "browser/replytree.h"
 #include "database/dbtable.h"
 #include "browser_fixture.h"
 #include "msgbase/marks.h"
 #include "msgformat/header.h"
+#include "../base/basefakes.h"
 
 namespace dunrik::test {
 namespace {
@@ -303,13 +304,13 @@ class ReplyTreeCommand : public BrowserFixture {
   {
     BrowserFixture::SetUp();
     installreplytree();
-    uihooks.rfehler.install([this](int nr) { errors.push_back(nr); });
+    fakescreen().rfehler_ = [this](int nr) { errors.push_back(nr); };
   }
   void TearDown() override
   {
-    uihooks.rfehler.reset();
+    fakescreen().rfehler_ = nullptr;
     resetbrowserhooks();
-    readerhooks.reset();
+    browserroutines.reset();
     fakelists().replytree = nullptr;
     fakelists().closereplytree = nullptr;
     BrowserFixture::TearDown();

@@ -10,10 +10,12 @@
 
 #include "app/colours.h"
 #include "app/fkeyprog.h"
+#include "browser/commands.h"
 #include "browser_fixture.h"
 #include "msgbase/marks.h"
 #include "platform/path.h"
 #include "ui/keyloop.h"
+#include "routinesfake.h"
 
 namespace dunrik::test {
 namespace {
@@ -41,7 +43,7 @@ class Browser : public BrowserFixture {
   }
   // The hot keys of the views as the browser has them, for a fake that
   // adds one key.
-  BrowserHooks::Hotkeys plainhotkeys = browserhooks.hotkeys.get();
+  std::function<void(View&)> plainhotkeys = viewhotkeys;
 };
 
 TEST_F(Browser, PagingMovesAndBeepsInABoard)
@@ -145,10 +147,10 @@ TEST_F(Browser, ReadModeOneKeepsAMessageJustRead)
 {
   readmode = 1;
   // Reading marks the message read and redraws its line.
-  browserhooks.read_msg.install([](View& v) {
+  fakeroutines().read_msg_ = [](View& v) {
     dbwritenint(mbase, mb_gelesen, 1);
     v.reread_line();
-  });
+  };
   // Unread: Talk 11 .. Talk 30 and Cross; Talk 29 on the last line is read,
   // stays, and Down from it goes to the next unread message in date order.
   EXPECT_FALSE(play(kViewBoards, "<Down><Enter><Ctrl-End><Enter><Down>"));
@@ -227,7 +229,7 @@ TEST_F(Browser, FunctionKeyProgramsGetTheMessageUnderTheCursor)
   fkeys[1][0].bname = true;
   std::string fn;
   int32_t extracted = 0;
-  browserhooks.hotkeys.install([&](View& v) {
+  fakeroutines().hotkeys_ = [&](View& v) {
     if (v.t() != taste("x")) return plainhotkeys(v);
     ASSERT_TRUE(getfilename);
     bs.isempty = false;
@@ -235,7 +237,7 @@ TEST_F(Browser, FunctionKeyProgramsGetTheMessageUnderTheCursor)
     dbgotop(mbase);
     fn = getfilename(1, 1);
     extracted = dbrecno(mbase);
-  });
+  };
   EXPECT_FALSE(play(kViewBoards, "<Down><Enter><Down>x"));
   EXPECT_FALSE(fn.empty());
   EXPECT_TRUE(std::filesystem::exists(dospath(fn))) << fn;
@@ -248,7 +250,7 @@ TEST_F(Browser, FunctionKeyProgramsGetTheMessageUnderTheCursor)
     shown = shown || row(y).find("The program needs a message under the cursor in a message list.") != std::string::npos;
   EXPECT_TRUE(shown);
   EXPECT_FALSE(std::filesystem::exists(dir + "/got.txt"));
-  browserhooks.hotkeys.install(plainhotkeys);
+  fakeroutines().hotkeys_ = plainhotkeys;
   fkeys[1][0] = saved;
   temppath = savedtemp;
 }
@@ -347,7 +349,7 @@ TEST_F(Browser, PickViews)
 TEST_F(Browser, MenuKeysAndEndKeys)
 {
   std::vector<taste> opened;
-  browserhooks.menuopt.install([&](View&, const taste& t) { opened.push_back(t); });
+  fakeroutines().menuopt_ = [&](View&, const taste& t) { opened.push_back(t); };
   EXPECT_FALSE(play(kViewBoards, "<F10><F4><Left><Right><Alt-S><Alt-Z>"));
   const std::vector<taste> want = {taste("\0\x44", 2), taste("\0\x3e", 2), "H", "D", "S"};
   EXPECT_EQ(opened, want);
@@ -375,10 +377,10 @@ TEST_F(Browser, MenuKeysAndEndKeys)
 TEST_F(Browser, QuickSearchKeys)
 {
   std::string typed;
-  browserhooks.hotkeys.install([](View& v) {
+  fakeroutines().hotkeys_ = [](View& v) {
     if (v.t() == taste("/")) v.level().suchen = true;
-  });
-  browserhooks.suchchar.install([&](View&, char c) { typed += c; });
+  };
+  fakeroutines().suchchar_ = [&](View&, char c) { typed += c; };
   // A blank ends the search and is consumed; Down after it moves.
   EXPECT_FALSE(play(kViewBoards, "/ab<x08>c<Space><Down>"));
   EXPECT_EQ(typed, "ab\x08" "c");
@@ -399,21 +401,23 @@ TEST_F(Browser, ReplyTreePositions)
     bs.replytree.push_back(FixtureBase::msgrec(s));
   }
   std::vector<std::string> wrong;
-  browserhooks.hotkeys.install([&](View& v) {
+  std::string current;
+  fakeroutines().hotkeys_ = [&](View& v) {
     if (v.dispmode() == kViewBoards && v.t() == taste("r")) {
       dbgo(mbase, bs.replytree[25]);
       v.selcall(kViewReplyTree);
     } else if (v.dispmode() == kViewReplyTree && v.t() == taste("c")) {
       v.gop();
+      current = dbreadstrn(mbase, mb_betreff);
       const BrowserLevel& l = v.level();
       if (l.bezpos != l.p + l.komofs - 1 || bs.replytree[l.bezpos] != dbrecno(mbase))
         wrong.push_back(std::to_string(l.p) + "/" + std::to_string(l.komofs) + "/" + std::to_string(l.bezpos));
     }
-  });
+  };
   // The current message opens five lines above the bottom.
   EXPECT_FALSE(play(kViewBoards, "rc"));
   EXPECT_EQ(cursorline(1), 15);
-  EXPECT_NE(line(15, 1).find("Talk 26"), std::string::npos);
+  EXPECT_EQ(current, "Talk 26");
   EXPECT_FALSE(play(kViewBoards, "rc<Down>c<PgDn>c<Up>c<PgUp>c<Home>c<End>c<Up><Up>c<Ctrl-Home><Up>c"));
   EXPECT_TRUE(wrong.empty()) << wrong.front();
 }
@@ -429,12 +433,12 @@ TEST_F(Browser, TheListHeightStaysWithinTheLineArrays)
 
 TEST_F(Browser, FewerListLinesClampTheCursor)
 {
-  browserhooks.hotkeys.install([this](View& v) {
+  fakeroutines().hotkeys_ = [this](View& v) {
     if (v.t() == taste("k"))
       dunrik::lines(3);  // two more function-key lines
     else
       plainhotkeys(v);
-  });
+  };
   EXPECT_FALSE(play(kViewBoards, "<Down><Enter><Ctrl-End>k"));
   EXPECT_EQ(bs.actgl, 17);
   EXPECT_EQ(cursorline(1), 17);
@@ -442,9 +446,9 @@ TEST_F(Browser, FewerListLinesClampTheCursor)
 
 TEST_F(Browser, ACommandsErrorEndsTheCommandOnly)
 {
-  browserhooks.hotkeys.install([](View& v) {
+  fakeroutines().hotkeys_ = [](View& v) {
     if (v.t() == taste("x")) throw std::runtime_error("the command failed");
-  });
+  };
   EXPECT_FALSE(play(kViewBoards, "<Down>x"));
   bool shown = false;
   for (int y = 1; y <= 25; ++y) shown |= row(y).find("the command failed") != std::string::npos;
@@ -459,10 +463,10 @@ TEST_F(Browser, ACommandsErrorEndsTheCommandOnly)
 TEST_F(Browser, AFaultInAnInnerViewLeavesTheOuterViewIntact)
 {
   bs.replytree = {FixtureBase::msgrec("Talk 01")};
-  browserhooks.bezbaum.install([](const std::string&) { throw std::runtime_error("tree broken"); });
+  fakeroutines().bezbaum_ = [](const std::string&) { throw std::runtime_error("tree broken"); };
   int32_t mode = -2;
   DB table = nullptr;
-  browserhooks.hotkeys.install([&](View& v) {
+  fakeroutines().hotkeys_ = [&](View& v) {
     if (v.dispmode() == kViewBoards && v.t() == taste("r")) {
       dbgo(mbase, bs.replytree[0]);
       bs.xaufbau = true;
@@ -471,7 +475,7 @@ TEST_F(Browser, AFaultInAnInnerViewLeavesTheOuterViewIntact)
       mode = aktdispmode;
       table = bs.dispdat;
     }
-  });
+  };
   EXPECT_FALSE(play(kViewBoards, "<Down><Down>r<Enter>z"));
   EXPECT_EQ(mode, kViewBoards);
   EXPECT_EQ(table, bbase);
@@ -479,18 +483,16 @@ TEST_F(Browser, AFaultInAnInnerViewLeavesTheOuterViewIntact)
   EXPECT_EQ(cursorline(0), 3);
 }
 
-TEST_F(Browser, StandInsSayNotBuiltYet)
+TEST_F(Browser, EnterOnAMessageReadsIt)
 {
-  EXPECT_FALSE(play(kViewBoards, "<Down><Enter><Enter>"));
-  bool shown = false;
-  for (int y = 1; y <= 25; ++y) shown |= row(y).find("Hook not installed: read_msg") != std::string::npos;
-  EXPECT_TRUE(shown);
-  resetbrowserstate();
-  browsercalls.clear();
+  int reads = 0;
+  fakeroutines().read_msg_ = [&](View& v) {
+    EXPECT_TRUE(v.msgview());
+    ++reads;
+  };
   EXPECT_FALSE(play(kViewBoards, "<Down><Enter><Enter><Enter><Esc>"));
-  EXPECT_EQ(std::count(browsercalls.begin(), browsercalls.end(), "read_msg"), 1);
-  // The board's unread mark is brought up to date as it opens and as it is left.
-  EXPECT_EQ(std::count(browsercalls.begin(), browsercalls.end(), "setbrettgelesen"), 2);
+  EXPECT_EQ(reads, 2);
+  EXPECT_TRUE(browsercalls.empty()) << testing::PrintToString(browsercalls);
 }
 
 TEST_F(Browser, AMarkListOpensOnce)

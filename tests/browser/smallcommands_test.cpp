@@ -18,6 +18,7 @@
 #include "msgbase/marks.h"
 #include "msgbase/store.h"
 #include "platform/path.h"
+#include "../base/basefakes.h"
 
 namespace dunrik::test {
 namespace {
@@ -111,13 +112,13 @@ class Small : public Commands {
     std::filesystem::create_directories(dir + "/TEMP");
     temppath = dir + "/TEMP/";
     installsmallcommands();
-    uihooks.rfehler.install([this](int nr) { errors.push_back(nr); });
-    uihooks.rfehler1.install([this](int nr, const std::string&) { errors.push_back(nr); });
+    fakescreen().rfehler_ = [this](int nr) { errors.push_back(nr); };
+    fakescreen().rfehler1_ = [this](int nr, const std::string&) { errors.push_back(nr); };
   }
   void TearDown() override
   {
-    uihooks.rfehler.reset();
-    uihooks.rfehler1.reset();
+    fakescreen().rfehler_ = nullptr;
+    fakescreen().rfehler1_ = nullptr;
     readmode = 0;
     Commands::TearDown();
   }

@@ -298,7 +298,6 @@ class Saver : public Tools {
   {
     Tools::SetUp();
     fake.setlocal(2024, 1, 1, 12, 0, 0);
-    wallclock.install([] { return clock().wallnow().sec; });  // the fake clock while it is installed
     savedrandom = scrandom;
     scrandom = [] { return 0.5; };
   }

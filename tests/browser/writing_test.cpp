@@ -16,6 +16,8 @@
 #include "msgbase/references.h"
 #include "send/copylist.h"
 #include "send/sendhooks.h"
+#include "../base/basefakes.h"
+#include "routinesfake.h"
 
 namespace dunrik::test {
 namespace {
@@ -36,7 +38,7 @@ class Writing : public Commands {
     std::filesystem::create_directories(dir + "/TEMP");
     temppath = dir + "/TEMP/";
     installwriting();
-    writinghooks.dosend.install([this](const SendRequest& a) {
+    fakeroutines().dosend_ = [this](const SendRequest& a) {
       Sent s;
       s.pm = a.pm;
       s.empf = a.empfaenger;
@@ -53,23 +55,22 @@ class Writing : public Commands {
       sent.push_back(s);
       if (!sendresult) std::ofstream(a.datei) << "kept text\r\n";
       return sendresult;
-    });
-    writinghooks.testempf.install([this](std::string& e) {
+    };
+    fakeroutines().testempf_ = [this](std::string& e) {
       tested.push_back(e);
       return true;
-    });
-    uihooks.rfehler.install([this](int nr) { errors.push_back(nr); });
-    uihooks.fehler.install([this](const std::string& t) { notes.push_back(t); });
+    };
+    fakescreen().rfehler_ = [this](int nr) { errors.push_back(nr); };
+    fakescreen().fehler_ = [this](const std::string& t) { notes.push_back(t); };
     tone.install([this](unsigned freq, unsigned) {
       if (freq == 1000) ++beeps;
     });
   }
   void TearDown() override
   {
-    writinghooks.reset();
-    readerhooks.reset();
-    uihooks.rfehler.reset();
-    uihooks.fehler.reset();
+    browserroutines.reset();
+    fakescreen().rfehler_ = nullptr;
+    fakescreen().fehler_ = nullptr;
     Commands::TearDown();
   }
   void fresh()
@@ -266,12 +267,18 @@ TEST_F(Writing, UnsentTextIsKeptAsLastmsg)
   EXPECT_TRUE(std::filesystem::exists(last));
 }
 
-TEST_F(Writing, ReplyToAllStandInEndsTheCommand)
+TEST_F(Writing, ReplyToAllCancelledEndsTheCommand)
 {
-  // Net type 40 answers to all: the choice is another unit's.
+  // Net type 40 answers to all: the choice comes first, and Escape there
+  // sends nothing.
+  int asked = 0;
+  fakeroutines().doreplytoall_ = [&](bool& brk, bool&, std::string&, std::string&, std::vector<std::string>&) {
+    ++asked;
+    brk = true;
+  };
   play(kViewBoards, "<Down><Down><Down><Down><Enter>p");
   EXPECT_TRUE(sent.empty());
-  EXPECT_TRUE(called("doreplytoall"));
+  EXPECT_EQ(asked, 1);
 }
 
 // --- message and list commands ---
@@ -434,10 +441,16 @@ TEST_F(Writing, SwitchesAndSeekStandIn)
   const bool w = bs.nachweiter;
   play(kViewBoards, "<Down><Enter><x17>");
   EXPECT_NE(bs.nachweiter, w);
-  // The board seek of another unit: the cursor stays.
+  // The board seek goes forward.
   fresh();
+  std::vector<bool> seeks;
+  fakeroutines().do_bseek_ = [&](bool fwd) {
+    seeks.push_back(fwd);
+    dbgoend(bbase);
+    dbnext(bbase);
+  };
   play(kViewBoards, "<Down>+");
-  EXPECT_TRUE(called("do_bseek(true)"));
+  EXPECT_EQ(seeks, std::vector<bool>{true});
 }
 
 // --- message-id requests ---
@@ -530,7 +543,7 @@ class WritingToBuffer : public Writing {
   void SetUp() override
   {
     Writing::SetUp();
-    writinghooks.dosend.reset();
+    fakeroutines().dosend_ = nullptr;
     send::sendhooks.loadboxdata.install(send::loadboxdata_hook);
     send::sendhooks.setlocalpm.install(send::setlocalpm_hook);
     withtable("BOXEN", [](DB d) {

@@ -23,6 +23,7 @@
 #include "msgbase/hooks.h"
 #include "msgbase/schema.h"
 #include "platform/screen.h"
+#include "../base/basefakes.h"
 
 namespace dunrik::test {
 
@@ -37,22 +38,21 @@ class ConfigUi : public AppBoxUi {
     masksetwrapmode(endonlast);  // as the program sets every form up
     for (const char* t : {"BOXEN", "GRUPPEN", "SYSTEME", "PSEUDOS", "MIMETYP"}) createmsgbasetable(t);
     dbopen(mimebase, msgbasefile("MIMETYP"), dbFlagIndexed);
-    const auto rfehler = uihooks.rfehler.get();
-    uihooks.rfehler.install([this, rfehler](int nr) {
+    // The boxes in force before (the real ones when the test put them in).
+    BaseScreen* const before = dynamic_cast<FakeScreen*>(basescreen.current()) ? nullptr : basescreen.current();
+    fakescreen().rfehler_ = [this, before](int nr) {
       errors.push_back(nr);
-      if (realboxes) rfehler(nr);
-    });
-    const auto rfehler1 = uihooks.rfehler1.get();
-    uihooks.rfehler1.install([this, rfehler1](int nr, const std::string& s) {
+      if (realboxes && before) before->rfehler(nr);
+    };
+    fakescreen().rfehler1_ = [this, before](int nr, const std::string& s) {
       errors.push_back(nr);
       errortexts.push_back(s);
-      if (realboxes) rfehler1(nr, s);
-    });
-    const auto errsound = uihooks.errsound.get();
-    uihooks.errsound.install([this, errsound] {
+      if (realboxes && before) before->rfehler1(nr, s);
+    };
+    fakescreen().errsound_ = [this, before] {
       ++errsounds;
-      errsound();
-    });
+      if (before) before->errsound();
+    };
   }
   void TearDown() override
   {

@@ -21,6 +21,7 @@
 #include "config_fixture.h"
 #include "msgbase/viewstate.h"
 #include "ui/keyloop.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 namespace {
@@ -214,7 +215,7 @@ TEST_F(FirstBox, EnvelopeAddresses)
 {
   realboxes = false;
   std::vector<std::string> shown;
-  uihooks.fehler.install([&](const std::string& t) { shown.push_back(t); });
+  fakescreen().fehler_ = [&](const std::string& t) { shown.push_back(t); };
   struct Case {
     std::string in;
     bool ok;

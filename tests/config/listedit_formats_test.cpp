@@ -22,6 +22,7 @@
 #include "config/listedit/uniedit.h"
 #include "ui/keys.h"
 #include "../ui/english_texts.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 namespace {
@@ -185,7 +186,7 @@ class TimingActions : public ListFiles {
     ListFiles::SetUp();
     timinghooks.isbox.install([](const std::string& b) { return b == "BOX1"; });
     timinghooks.isnode.install([](const std::string& a) { return a == "2:240/5"; });
-    uihooks.rfehler.install([this](int nr) { errors.push_back(nr); });
+    fakescreen().rfehler_ = [this](int nr) { errors.push_back(nr); };
   }
   std::vector<int> errors;
 };
@@ -309,7 +310,7 @@ class KeyMacroFile : public ListFiles {
   {
     ListFiles::SetUp();
     keydeffile = "KEYDEFE.CFG";
-    uihooks.rfehler1.install([this](int nr, const std::string& s) { errors.push_back(nr), texts.push_back(s); });
+    fakescreen().rfehler1_ = [this](int nr, const std::string& s) { errors.push_back(nr), texts.push_back(s); };
   }
   void write(const std::string& text) { spit(dir + "/KEYDEFE.CFG", text); }
   // A macro line: key in columns 1-15, scope marks from 16, text from 26.

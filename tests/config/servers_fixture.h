@@ -14,6 +14,7 @@
 #include "config_fixture.h"
 #include "msgbase/schema.h"
 #include "platform/path.h"
+#include "../base/basefakes.h"
 
 namespace dunrik::test {
 
@@ -28,7 +29,7 @@ class ServersUi : public ConfigUi {
     opendatabases();
     getfieldnumbers();
     installserverdialogs();
-    uihooks.fehler.install([this](const std::string& t) { fehlers.push_back(t); });
+    fakescreen().fehler_ = [this](const std::string& t) { fehlers.push_back(t); };
     for (auto [name, hook] : topichooks())
       hook->install([this, name = std::string(name)](UniselPage&, std::uint8_t, const std::string& fn, bool& brk) {
         topics.push_back(name);

@@ -17,6 +17,7 @@
 #include "base/strings.h"
 #include "dwlib/stream.h"
 #include "msgformat/header.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 namespace {
@@ -423,12 +424,12 @@ TEST_F(KelmTest, DefectiveMessagesDroppedWithLOrMovedToTheErrorFile)
 
 TEST_F(KelmTest, LogFileWithF)
 {
-  wallclock.install([] { return std::time_t(1718000000); });
+  setwallclock([] { return std::time_t(1718000000); });
   const std::string stamp = date() + "/" + time();
   dir.put("a.zer", replace(kGood, "BET: Antwort\r\n", "BET: Antwort\r\nBET: Nochmal\r\n"));
   EXPECT_EQ(kelm({"-f", "a.zer"}).code, 1);
   EXPECT_EQ(kelm({"/f", "a.zer"}).code, 1);  // the DOS form of a switch
-  wallclock.reset();
+  resetwallclock();
   const std::string entry = stamp + ":  \x81" "berpr\x81" "fe A.ZER\r\n\r\n" +
                             rep("m3@example.org", "1 mehrfache BET w\x81rde(n) entfernt") +
                             "\r\n\r\nNachrichten gesamt: 3, davon fehlerhaft: 1\r\n\r\n\r\n";

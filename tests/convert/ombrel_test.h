@@ -14,12 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "convert/ombrel/ombrel.h"
 #include "convert/ombrel/ombrel_main.h"
 #include "dwlib/stream.h"
 #include "msgformat/zconnect_reader.h"
 #include "platform/clock.h"
+#include "../base/basefakes.h"
 
 namespace dunrik::test {
 
@@ -58,9 +59,9 @@ class FixedWallClock {
   explicit FixedWallClock(const DateTime& d)
   {
     const std::time_t t = localtimet(d.year, d.month, d.day, d.hour, d.minute, d.second);
-    wallclock.install([t] { return t; });
+    setwallclock([t] { return t; });
   }
-  ~FixedWallClock() { wallclock.reset(); }
+  ~FixedWallClock() { resetwallclock(); }
   FixedWallClock(const FixedWallClock&) = delete;
   FixedWallClock& operator=(const FixedWallClock&) = delete;
 };

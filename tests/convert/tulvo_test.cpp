@@ -12,6 +12,7 @@
 #include "convert/tulvo/tulvo.h"
 #include "../platform/scratch.h"
 #include "tulvo_test.h"
+#include "../base/basefakes.h"
 
 namespace dunrik::tulvo {
 namespace {
@@ -55,12 +56,12 @@ class Tulvo : public ::testing::Test {
   void SetUp() override
   {
     run = TulvoRun();
-    resetbasehooks();
+    resetbaseupcalls();
   }
   void TearDown() override
   {
     run = TulvoRun();
-    resetbasehooks();
+    resetbaseupcalls();
   }
 
   // ZConnect buffer to packet, from 2:999/5000.7 to 2:999/5000 unless set.
@@ -614,14 +615,14 @@ TEST_F(Tulvo, InProgramEntry)
   std::map<std::pair<int, int>, std::string> screen;
   const auto display = [&screen](int x, int y, const std::string& s) { screen[{x, y}] = s; };
   int boxes = 0;
-  uihooks.msgbox.install([&boxes](int, int, const std::string&, int& x, int& y) {
+  fakescreen().msgbox_ = [&boxes](int, int, const std::string&, int& x, int& y) {
     ++boxes;
     x = 10;
     y = 5;
-  });
-  uihooks.closebox.install([&boxes]() { --boxes; });
+  };
+  fakescreen().closebox_ = [&boxes]() { --boxes; };
   std::vector<int> errors;
-  uihooks.trfehler1.install([&errors](int nr, const std::string&, int) { errors.push_back(nr); });
+  fakescreen().trfehler1_ = [&errors](int nr, const std::string&, int) { errors.push_back(nr); };
 
   dir.put("buf.zc", netmail("Hans@2:999/1"));
   TulvoOptions o = inprogram(1, "buf.zc", "out.pkt", "2:999/1.5", "2:999/1");

@@ -23,6 +23,7 @@
 #include "editor/parstore.h"
 #include "editor/wrap.h"
 #include "ui/keyloop.h"
+#include "../base/basefakes.h"
 
 namespace dunrik::editor {
 namespace {
@@ -62,7 +63,7 @@ class EdEdit : public dunrik::test::HeadlessUi {
   {
     HeadlessUi::SetUp();
     edinitdefaults(true, "/nonexistent/EDITOR.CFG");
-    uihooks.errsound.install([this] { ++beeps; });
+    fakescreen().errsound_ = [this] { ++beeps; };
   }
   void TearDown() override
   {

@@ -14,6 +14,7 @@
 #include "app/startup.h"
 #include "base/numfmt.h"
 #include "base/resets.h"
+#include "base/upcalls.h"
 #include "browser/reader.h"
 #include "browser/smallcommands.h"
 #include "browser/writing.h"
@@ -29,6 +30,7 @@
 #include "nodelist/nodelistcfg.h"
 #include "platform/keys_console.h"
 #include "ui/menu_entries.h"
+#include "../browser/routinesfake.h"
 
 namespace dunrik::test {
 namespace {
@@ -73,17 +75,8 @@ TEST_F(StandinsInstall, EveryStepAndHookHasItsRoutine)
       {"startsteps.mainwindow", replaced(startsteps.mainwindow)},
       {"startsteps.autoexec", replaced(startsteps.autoexec)},
       {"startsteps.automode", replaced(startsteps.automode)},
-      {"browserhooks.read_msg", replaced(browserhooks.read_msg)},
-      {"browserhooks.bezbaum", replaced(browserhooks.bezbaum)},
-      {"browserhooks.baumblatt", replaced(browserhooks.baumblatt)},
-      {"browserhooks.show_lesemode", replaced(browserhooks.show_lesemode)},
-      {"browserhooks.setbrettgelesen", replaced(browserhooks.setbrettgelesen)},
-      {"browserhooks.autoshow", replaced(browserhooks.autoshow)},
-      {"writinghooks.doreplytoall", replaced(writinghooks.doreplytoall)},
-      {"writinghooks.do_bseek", replaced(writinghooks.do_bseek)},
-      {"writinghooks.bezuege_suchen", replaced(writinghooks.bezuege_suchen)},
-      {"readerhooks.bezseek", replaced(readerhooks.bezseek)},
-      {"readerhooks.suche", replaced(readerhooks.suche)},
+      {"basescreen", dynamic_cast<NullBaseScreen*>(basescreen.current()) == nullptr},
+      {"baseshell", dynamic_cast<NullBaseShell*>(baseshell.current()) == nullptr},
       {"apphooks.readjn", replaced(apphooks.readjn)},
       {"apphooks.readit", replaced(apphooks.readit)},
       {"ncdialogs", dynamic_cast<NullNetcallDialogs*>(ncdialogs.current()) == nullptr},
@@ -129,7 +122,7 @@ TEST_F(StandinsInstall, EveryStepAndHookHasItsRoutine)
   for (const auto& [name, replaced] : hooks) EXPECT_TRUE(replaced) << name;
   // A reset brings the fallbacks back.
   resetall();
-  EXPECT_FALSE(replaced(browserhooks.read_msg));
+  EXPECT_NE(dynamic_cast<NullBaseScreen*>(basescreen.current()), nullptr);
   EXPECT_NE(dynamic_cast<NullNetcallMaintenance*>(ncmaintenance.current()), nullptr);
   EXPECT_FALSE(stepsnotbuilt().empty());
 }
@@ -145,7 +138,7 @@ class StandinsWalk : public Commands {
     installprogramhooks();
     for (const std::string& name : browsercommandnames())
       installbrowsercommand(name, [this, name](View&, const CmdArgs&) { reached.insert(name); });
-    browserhooks.notinstalled.install([this](View&, const std::string& call) { missing.insert(call); });
+    fakeroutines().notinstalled_ = [this](View&, const std::string& call) { missing.insert(call); };
   }
   void TearDown() override
   {
@@ -179,14 +172,14 @@ TEST_F(StandinsWalk, EveryMenuEntryReachesAnInstalledCommand)
     }
   std::size_t i = 0;
   std::vector<std::string> silent;
-  browserhooks.hotkeys.install([&](View& v) {
+  fakeroutines().hotkeys_ = [&](View& v) {
     if (v.t() != taste("x")) return plainhotkeys(v);
     reached.clear();
     const std::size_t before = missing.size();
     menucommand(v, codes[i]);
     if (reached.empty() && missing.size() == before) silent.push_back(hex(codes[i], 3));
     ++i;
-  });
+  };
   EXPECT_FALSE(play(kViewBoards, "<Down><Enter>" + std::string(codes.size(), 'x')));
   EXPECT_EQ(i, codes.size());
   EXPECT_TRUE(missing.empty()) << testing::PrintToString(missing);
@@ -227,7 +220,7 @@ TEST_F(StandinsWalk, EveryTableEntryDispatchesToItsCommand)
     }
   }
   std::size_t i = 0;
-  browserhooks.hotkeys.install([&](View& v) {
+  fakeroutines().hotkeys_ = [&](View& v) {
     if (v.t() != taste("x")) return plainhotkeys(v);
     const Run& r = runs[i++];
     SCOPED_TRACE(hex(r.code, 3));
@@ -261,7 +254,7 @@ TEST_F(StandinsWalk, EveryTableEntryDispatchesToItsCommand)
         if (a) args.push_back(fill(a));
       EXPECT_EQ(calls, std::vector<std::string>{commandcall(name, args)});
     }
-  });
+  };
   EXPECT_FALSE(play(kViewBoards, "<Down><Enter>" + std::string(runs.size(), 'x')));
   EXPECT_EQ(i, runs.size());
   EXPECT_TRUE(missing.empty()) << testing::PrintToString(missing);
@@ -338,12 +331,12 @@ TEST_F(StandinsScroll, ScrollLockScrollsUnderAFixedBar)
     scrolllock = c.option;
     conskeydecoder().setscrolllock(false);
     // The lock goes on once the message list is open.
-    browserhooks.hotkeys.install([&](View& v) {
+    fakeroutines().hotkeys_ = [&](View& v) {
       if (v.t() == taste("z"))
         conskeydecoder().setscrolllock(c.lock);
       else
         plainhotkeys(v);
-    });
+    };
     EXPECT_FALSE(play(kViewBoards, std::string("<Down><Enter>z") + c.keys));
     EXPECT_EQ(cursorline(1), c.bar);
     EXPECT_EQ(line(1, 1), *c.top);

@@ -17,6 +17,7 @@
 #include "msgformat/header.h"
 #include "msgbase/references.h"
 #include "msgbase_testutil.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 namespace {
@@ -28,7 +29,7 @@ class Rebuild : public MsgbaseTest {
     MsgbaseTest::SetUp();
     if (resisopen()) closeresource();
     openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES");
-    uihooks.msgbox.install([](int, int, const std::string&, int& x, int& y) { x = y = 1; });
+    fakescreen().msgbox_ = [](int, int, const std::string&, int& x, int& y) { x = y = 1; };
     fakeprogress().progresswrt = [this](int, int, const std::string& t) { shown.push_back(t); };
   }
   void TearDown() override

@@ -10,6 +10,7 @@
 #include "msgbase/viewstate.h"
 #include "msgbase_testutil.h"
 #include "platform/dosfile.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 namespace {
@@ -25,12 +26,12 @@ class Boards : public MsgbaseTest {
   void SetUp() override
   {
     MsgbaseTest::SetUp();
-    uihooks.msgbox.install([this](int w, int h, const std::string&, int& x, int& y) {
+    fakescreen().msgbox_ = [this](int w, int h, const std::string&, int& x, int& y) {
       boxes.emplace_back(w, h);
       x = 10;
       y = 5;
-    });
-    uihooks.closebox.install([this] { ++closed; });
+    };
+    fakescreen().closebox_ = [this] { ++closed; };
     fakeprogress().progresswrt = [this](int x, int y, const std::string& s) { writes.push_back({x, y, s}); };
   }
   void TearDown() override

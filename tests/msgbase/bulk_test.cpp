@@ -20,6 +20,7 @@
 #include "msgbase_testutil.h"
 #include "platform/fileenv.h"
 #include "platform/path.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 namespace {
@@ -32,7 +33,7 @@ class Bulk : public MsgbaseTest {
     if (resisopen()) closeresource();
     openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES");
     resetmarks();
-    uihooks.rfehler.install([this](int nr) { rerrors.push_back(nr); });
+    fakescreen().rfehler_ = [this](int nr) { rerrors.push_back(nr); };
     std::filesystem::create_directories(path("FILES"));
     std::filesystem::create_directories(path("TEMP"));
     extrakttyp = 0;

@@ -17,6 +17,7 @@
 #include "platform/path.h"
 #include "msgbase/hooks.h"
 #include "msgbase_testutil.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 namespace {
@@ -36,8 +37,8 @@ class Control : public MsgbaseTest {
     if (resisopen()) closeresource();
     openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES");
     resetcontrol();
-    uihooks.rfehler.install([this](int nr) { rerrors.push_back(nr); });
-    uihooks.rfehler1.install([this](int nr, const std::string& s) { rerrors.push_back(nr), rerrtext = s; });
+    fakescreen().rfehler_ = [this](int nr) { rerrors.push_back(nr); };
+    fakescreen().rfehler1_ = [this](int nr, const std::string& s) { rerrors.push_back(nr), rerrtext = s; };
     ctx.listfile = path("cmsg.tmp");
     std::filesystem::create_directories(path("TEMP"));
   }

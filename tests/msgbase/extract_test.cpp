@@ -13,6 +13,7 @@
 #include "msgbase/des.h"
 #include "msgformat/qpc.h"
 #include "msgbase_testutil.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 namespace {
@@ -39,7 +40,7 @@ class Extract : public MsgbaseTest {
     resetdes();
     extraktheader = {};
     extraktheader.anz = -1;
-    uihooks.rfehler.install([this](int nr) { rerrors.push_back(nr); });
+    fakescreen().rfehler_ = [this](int nr) { rerrors.push_back(nr); };
     out = path("out.txt");
   }
   void TearDown() override
@@ -292,10 +293,10 @@ TEST_F(Extract, DesBodyDecodedRecodedWithProgress)
   des_code(false, coded.data(), 0, static_cast<int32_t>(coded.size()), static_cast<uint16_t>(coded.size()), 0, 0);
   storebody(coded, {"CHARSET: ISO1"}, "DES: hi");
   int boxes = 0;
-  uihooks.rmessage.install([&](int nr) {
+  fakescreen().rmessage_ = [&](int nr) {
     EXPECT_EQ(nr, 360);
     ++boxes;
-  });
+  };
   fakeprogress().wherexy = [](int& x, int& y) {
     x = 50;
     y = 10;

@@ -15,11 +15,12 @@
 #include <random>
 
 #include "upcallfakes.h"
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "database/dberror.h"
 #include "msgbase/import.h"
 #include "import_testutil.h"
 #include "msgbase_testutil.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 
@@ -50,7 +51,7 @@ class ImportCrash : public MsgbaseTest {
   {
     MsgbaseTest::SetUp();
     output.emplace(console, trace);
-    wallclock.install([] { return std::time_t(1796904000); });
+    setwallclock([] { return std::time_t(1796904000); });
   }
   void closeall() { test::closemainbases(); }
   void openall() { test::reopenmainbases(); }

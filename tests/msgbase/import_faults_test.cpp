@@ -11,12 +11,13 @@
 
 #include "base/appservices.h"
 #include "base/datetime.h"
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "database/dberror.h"
 #include "msgbase/import.h"
 #include "import_testutil.h"
 #include "msgbase_testutil.h"
 #include "platform/fileenv.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 
@@ -41,7 +42,7 @@ class ImportFaults : public MsgbaseTest {
   {
     MsgbaseTest::SetUp();
     output.emplace(console, trace);
-    wallclock.install([] { return std::time_t(1796904000); });
+    setwallclock([] { return std::time_t(1796904000); });
     fresh();
   }
   void TearDown() override

@@ -6,7 +6,7 @@
 #include "upcallfakes.h"
 #include "base/appservices.h"
 #include "base/datetime.h"
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "dwlib/stream.h"
 #include "msgbase/boards.h"
 #include "msgbase/buffercheck.h"
@@ -22,6 +22,7 @@
 #include "platform/system.h"
 #include "base/fileio.h"
 #include "msgbase/addresses.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 
@@ -49,7 +50,7 @@ class ImportTest : public MsgbaseTest {
   {
     MsgbaseTest::SetUp();
     setdwtimezone("W+0");
-    wallclock.install([] { return std::time_t(1796904000); });  // 2026-12-10 ...
+    setwallclock([] { return std::time_t(1796904000); });  // 2026-12-10 ...
     std::filesystem::create_directories(path("LOG"));
     getablsizes();
     resetimport();
@@ -513,14 +514,14 @@ TEST_F(ImportTest, PrivateMailThroughTheCipherProgram)
   pmcrypt[0].decode = "decode -k $KEY -u $USER $INFILE $OUTFILE";
   std::string command, coded;
   long keyseen = -1;
-  uihooks.shell.install([&](const std::string& cmd, int, int) -> long {
+  fakeshell().shell_ = [&](const std::string& cmd, int, int) -> long {
     command = cmd;
     keyseen = sysshell("test \"$DUNRIK_KEY\" = " + shellquote(pw) + " && test \"$DUNRIK_USER\" = carl@x.org");
     coded = slurp(basetemppath() + "CRYPT.ENC");
     spit(basetemppath() + "CRYPT.MSG",
          "ME@HERE.DE\r\nreal subject\r\ncarl@x.org\r\n2612091200\r\nbox\r\nid@x\r\nT\r\n11\r\nclear text!");
     return 0;
-  });
+  };
   ASSERT_TRUE(import(zc("me@here.de", "c1@x", "ENCRYPTED", "carl@x.org (Carl)", "BET: *crypted*")));
   EXPECT_EQ(coded, "ENCRYPTED");
   // Every value reaches the program through its environment; the command
@@ -542,7 +543,7 @@ TEST_F(ImportTest, PrivateMailThroughTheCipherProgram)
   for (const std::string& e : errors) EXPECT_EQ(e.find(pw), std::string::npos);
 
   // A program that leaves nothing: the message stays as it came.
-  uihooks.shell.install([](const std::string&, int, int) -> long { return 1; });
+  fakeshell().shell_ = [](const std::string&, int, int) -> long { return 1; };
   ASSERT_TRUE(import(zc("me@here.de", "c2@x", "ENCRYPTED", "carl@x.org (Carl)", "BET: *crypted*")));
   EXPECT_EQ(rows().back().groesse, 9);
 }

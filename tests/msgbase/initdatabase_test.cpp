@@ -18,6 +18,7 @@
 #include "msgformat/header.h"
 #include "platform/fileenv.h"
 #include "msgbase_testutil.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 namespace {
@@ -71,7 +72,7 @@ class Startup : public MsgbaseTest {
       dbwriteuserflag(mbase, 8, 4711);
     };
     fakestartup().dw32welcome = [this] { ++welcomes; };
-    uihooks.msgbox.install([](int, int, const std::string&, int& x, int& y) { x = y = 1; });
+    fakescreen().msgbox_ = [](int, int, const std::string&, int& x, int& y) { x = y = 1; };
     fakeprogress().progresswrt = [this](int, int, const std::string& t) { shown.push_back(t); };
   }
   void TearDown() override

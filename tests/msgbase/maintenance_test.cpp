@@ -14,6 +14,7 @@
 #include "msgformat/header.h"
 #include "msgbase/schema.h"
 #include "msgbase_testutil.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 namespace {
@@ -26,7 +27,7 @@ class Maintenance : public MsgbaseTest {
     if (resisopen()) closeresource();
     openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES");
     resetmaintenance();
-    uihooks.rfehler.install([this](int nr) { rerrors.push_back(nr); });
+    fakescreen().rfehler_ = [this](int nr) { rerrors.push_back(nr); };
   }
   void TearDown() override
   {
@@ -127,9 +128,9 @@ TEST_F(Maintenance, AllBoardDatesWithProgressBox)
   int signals = 0, delay = 0, boxes = 0;
   fakeprogress().progresswrt = [&](int, int, const std::string& t) { shown.push_back(t); };
   fakeprogress().progressdelay = [&](int ms) { delay += ms; };
-  uihooks.signal.install([&] { ++signals; });
-  uihooks.msgbox.install([&](int, int, const std::string&, int& x, int& y) { x = y = 1, ++boxes; });
-  uihooks.closebox.install([&] { --boxes; });
+  fakescreen().signal_ = [&] { ++signals; };
+  fakescreen().msgbox_ = [&](int, int, const std::string&, int& x, int& y) { x = y = 1, ++boxes; };
+  fakescreen().closebox_ = [&] { --boxes; };
   bd_setzen(true);
   EXPECT_EQ(shown, (std::vector<std::string>{getres(320), " 50 %", "100 %", getres(321)}));
   EXPECT_EQ(signals, 1);
@@ -174,7 +175,7 @@ TEST_F(Maintenance, JoinIntoInternalBoardAndMissingTarget)
   const int32_t m = msg(old, "old", "2412010000");
   gotoboard(old);
   std::vector<std::string> shown;
-  uihooks.fehler.install([&](const std::string& t) { shown.push_back(t); });
+  fakescreen().fehler_ = [&](const std::string& t) { shown.push_back(t); };
   EXPECT_FALSE(brettverknuepfen("/nowhere", false));
   EXPECT_EQ(shown, std::vector<std::string>{"Board does not exist!"});
   EXPECT_EQ(brettof(m), old);

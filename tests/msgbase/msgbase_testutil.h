@@ -24,6 +24,7 @@
 #include "msgbase/schema.h"
 #include "msgbase/store.h"
 #include "msgbase/viewstate.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 
@@ -37,8 +38,8 @@ class MsgbaseTest : public ::testing::Test {
     savedown = ownpath;
     ownpath = dir + "/";
     resetall();  // the directory settings follow the program directory
-    uihooks.fehler.install([this](const std::string& t) { errors.push_back(t); });
-    uihooks.tfehler.install([this](const std::string& t, int) { errors.push_back(t); });
+    fakescreen().fehler_ = [this](const std::string& t) { errors.push_back(t); };
+    fakescreen().tfehler_ = [this](const std::string& t, int) { errors.push_back(t); };
     installmsgbasehooks();
     for (const MsgbaseTable& t : msgbasetables()) createmsgbasetable(t.name);
     opendatabases();

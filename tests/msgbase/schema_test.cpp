@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "msgbase_testutil.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 namespace {
@@ -102,14 +103,14 @@ TEST_F(Schema, ProgressDrawsOnlyChanges)
 {
   std::vector<std::string> drawn;
   int boxes = 0, closed = 0, idle = 0;
-  uihooks.msgbox.install([&](int w, int h, const std::string&, int& x, int& y) {
+  fakescreen().msgbox_ = [&](int w, int h, const std::string&, int& x, int& y) {
     ++boxes;
     EXPECT_EQ(w, 26);
     EXPECT_EQ(h, 4);
     x = 10;
     y = 5;
-  });
-  uihooks.closebox.install([&] { ++closed; });
+  };
+  fakescreen().closebox_ = [&] { ++closed; };
   fakeprogress().progresswrt = [&](int x, int y, const std::string& s) { drawn.push_back(std::to_string(x) + "," + std::to_string(y) + ":" + s); };
   fakeprogress().progressidle = [&] { ++idle; };
   dbIndexCRec r;

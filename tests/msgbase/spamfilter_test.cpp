@@ -12,6 +12,7 @@
 #include "dwlib/stream.h"
 #include "../base/fixedclock.h"
 #include "msgbase_testutil.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 namespace {
@@ -94,7 +95,7 @@ class Spam : public MsgbaseTest {
   void TearDown() override
   {
     closespamfilter();
-    wallclock.reset();
+    resetwallclock();
     MsgbaseTest::TearDown();
   }
   static void reg(const std::string& text, TSpamStatus n, TSpamStatus o)

@@ -12,13 +12,14 @@
 #include <random>
 #include <set>
 
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "database/dberror.h"
 #include "msgbase/import.h"
 #include "msgbase/storepack.h"
 #include "import_testutil.h"
 #include "msgbase_testutil.h"
 #include "platform/fileenv.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 
@@ -44,7 +45,7 @@ class StorePackTest : public MsgbaseTest {
   {
     MsgbaseTest::SetUp();
     output.emplace(console, trace);
-    wallclock.install([] { return std::time_t(1796904000); });
+    setwallclock([] { return std::time_t(1796904000); });
   }
   void TearDown() override
   {

@@ -2,6 +2,7 @@
 
 #include "../base/fixedclock.h"
 #include "msgbase_testutil.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 namespace {
@@ -96,7 +97,7 @@ TEST_F(Subject, NewDate)
   EXPECT_EQ(newdate(), ixdat("2601020304"));
   spit(path("NEUES.DAT"), "");
   EXPECT_EQ(newdate(), 0);
-  wallclock.reset();
+  resetwallclock();
 }
 
 TEST(TxtSeek, Patterns)

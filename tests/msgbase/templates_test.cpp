@@ -7,6 +7,7 @@
 #include "msgbase/boards.h"
 #include "../base/fixedclock.h"
 #include "msgbase_testutil.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 namespace {
@@ -22,7 +23,7 @@ class Templates : public MsgbaseTest {
   }
   void TearDown() override
   {
-    wallclock.reset();
+    resetwallclock();
     MsgbaseTest::TearDown();
   }
   void user(const std::string& name, const std::string& kommentar)

@@ -4,9 +4,10 @@
 
 #include <ctime>
 
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "base/numfmt.h"
 #include "msgbase_testutil.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 namespace {
@@ -25,11 +26,11 @@ class Timing : public MsgbaseTest {
     t.tm_sec = 42;
     t.tm_isdst = -1;
     const std::time_t now = std::mktime(&t);
-    wallclock.install([now] { return now; });
+    setwallclock([now] { return now; });
   }
   void TearDown() override
   {
-    wallclock.reset();
+    resetwallclock();
     MsgbaseTest::TearDown();
   }
 };

@@ -20,6 +20,7 @@
 #include "msgbase/marks.h"
 #include "msgformat/mimeencoding.h"
 #include "msgbase_testutil.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 namespace {
@@ -69,16 +70,16 @@ class UuDecode : public MsgbaseTest {
     std::filesystem::create_directory(extractpath);
     temppath = dir + "/tmp/";
     std::filesystem::create_directory(temppath);
-    uihooks.hinweis.install([this](const std::string& t) { notices.push_back(t); });
-    uihooks.rfehler.install([this](int nr) { rerrors.push_back(nr); });
-    uihooks.rfehler1.install([this](int nr, const std::string&) { rerrors.push_back(nr); });
-    uihooks.trfehler.install([this](int nr, int) { rerrors.push_back(nr); });
-    uihooks.msgbox.install([this](int, int, const std::string&, int& x, int& y) {
+    fakescreen().hinweis_ = [this](const std::string& t) { notices.push_back(t); };
+    fakescreen().rfehler_ = [this](int nr) { rerrors.push_back(nr); };
+    fakescreen().rfehler1_ = [this](int nr, const std::string&) { rerrors.push_back(nr); };
+    fakescreen().trfehler_ = [this](int nr, int) { rerrors.push_back(nr); };
+    fakescreen().msgbox_ = [this](int, int, const std::string&, int& x, int& y) {
       x = y = 1;
       ++boxes;
-    });
-    uihooks.moment.install([this] { ++boxes; });
-    uihooks.closebox.install([this] { --boxes; });
+    };
+    fakescreen().moment_ = [this] { ++boxes; };
+    fakescreen().closebox_ = [this] { --boxes; };
     fakedialogs().readfilenameclip = [this](const std::string& prompt, std::string& name, bool&) {
       prompts.push_back(prompt + "|" + name);
       if (answers.empty()) return false;

@@ -10,7 +10,7 @@
 
 #include "../send/dosend_fixture.h"
 #include "base/appservices.h"
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "base/uihooks.h"
 #include "convert/tulvo/tulvo.h"
 #include "msgbase/import.h"
@@ -18,6 +18,7 @@
 #include "netcall/automsg.h"
 #include "platform/clock.h"
 #include "platform/path.h"
+#include "../base/basefakes.h"
 
 namespace dunrik::send::test {
 namespace {
@@ -36,13 +37,13 @@ class AutoExecTest : public DoSendTest {
     DoSendTest::SetUp();
     std::filesystem::create_directories(ax());
     ::chmod(ax().c_str(), 0700);
-    uihooks.tfehler.install([this](const std::string& t, int) { errors.push_back(t); });
-    uihooks.trfehler.install([this](int nr, int) { errors.push_back("E" + std::to_string(nr)); });
-    uihooks.trfehler1.install([this](int nr, const std::string& s, int) { errors.push_back("E" + std::to_string(nr) + " " + s); });
-    uihooks.shell.install([this](const std::string& cmd, int, int) {
+    fakescreen().tfehler_ = [this](const std::string& t, int) { errors.push_back(t); };
+    fakescreen().trfehler_ = [this](int nr, int) { errors.push_back("E" + std::to_string(nr)); };
+    fakescreen().trfehler1_ = [this](int nr, const std::string& s, int) { errors.push_back("E" + std::to_string(nr) + " " + s); };
+    fakeshell().shell_ = [this](const std::string& cmd, int, int) {
       shells.push_back(cmd);
       return 0L;
-    });
+    };
     sendpath = dir + "/";
   }
   std::string ax() const { return dir + "/AUTOEXEC"; }
@@ -170,7 +171,7 @@ class AutoSendTest : public AutoExecTest {};
 
 TEST_F(AutoSendTest, DueEntriesAreSentOnceAndOneTimeDatesCleared)
 {
-  wallclock.install([] { return localtimet(2026, 12, 16, 12, 0, 0); });
+  setwallclock([] { return localtimet(2026, 12, 16, 12, 0, 0); });
   text("NOTE.TXT", "the note\r\n");
   withtable("AUTOMSG", [&](DB d) {
     auto add = [&](const std::string& file, const std::string& empf, const std::string& betreff, std::int32_t datum1,

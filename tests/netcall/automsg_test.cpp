@@ -8,6 +8,7 @@
 #include "netcall/automsg.h"
 #include "platform/clock.h"
 #include "netcall_fixture.h"
+#include "../base/basefakes.h"
 
 namespace dunrik::test {
 namespace {
@@ -17,7 +18,7 @@ class AutoMsgTest : public NetcallFixture {
   void SetUp() override
   {
     NetcallFixture::SetUp();
-    wallclock.install([this] { return now; });
+    setwallclock([this] { return now; });
   }
   std::time_t now = 0;
 };

@@ -21,7 +21,7 @@
 #include "app/boxpar.h"
 #include "app/language.h"
 #include "base/datetime.h"
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "database/dbindex.h"
 #include "msgbase/control.h"
 #include "msgbase/hooks.h"
@@ -30,6 +30,7 @@
 #include "platform/path.h"
 #include "platform/screen.h"
 #include "platform/screen_headless.h"
+#include "../base/basefakes.h"
 
 namespace dunrik::test {
 
@@ -51,15 +52,15 @@ class NetcallFixture : public MsgbaseTest {
     installed.emplace(screen);
     nc.emplace();
     setdwtimezone("W+0");
-    wallclock.install([] { return std::time_t(1796904000); });  // 2026-12-10 12:00 UTC
+    setwallclock([] { return std::time_t(1796904000); });  // 2026-12-10 12:00 UTC
     std::filesystem::create_directories(path("LOG"));
     getablsizes();
     resetimport();
     netbrett = "$/Netzanruf";
-    uihooks.trfehler.install([this](int nr, int) { errors.push_back("E" + std::to_string(nr)); });
-    uihooks.trfehler1.install(
-        [this](int nr, const std::string& s, int) { errors.push_back("E" + std::to_string(nr) + " " + s); });
-    uihooks.rfehler.install([this](int nr) { errors.push_back("E" + std::to_string(nr)); });
+    fakescreen().trfehler_ = [this](int nr, int) { errors.push_back("E" + std::to_string(nr)); };
+    fakescreen().trfehler1_ = 
+        [this](int nr, const std::string& s, int) { errors.push_back("E" + std::to_string(nr) + " " + s); };
+    fakescreen().rfehler_ = [this](int nr) { errors.push_back("E" + std::to_string(nr)); };
   }
   void TearDown() override
   {

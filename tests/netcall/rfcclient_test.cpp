@@ -20,6 +20,7 @@
 #include "netcall_fixture.h"
 #include "platform/path.h"
 #include "platform/system.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 
@@ -159,10 +160,10 @@ TEST_F(RfcClientTest, MessagesWithoutEnvelopeAreImported)
                   "Subject: Bare article\\nMessage-ID: <art@peer.example>\\n\\nnews\\n' > N1.MSG\n"
                   "printf 'no header at all\\n' > X.MSG\n");
   std::vector<std::string> shown;
-  uihooks.tfehler.install([&](const std::string& text, int) { shown.push_back(text); });
+  fakescreen().tfehler_ = [&](const std::string& text, int) { shown.push_back(text); };
   const int before = rows();
   netcall(true, "MAIN", false, false, false);
-  uihooks.tfehler.reset();
+  fakescreen().tfehler_ = nullptr;
   EXPECT_EQ(rows() - before, 2);
   EXPECT_EQ(test::listdir(path("SPOOL/MAIN")), (std::vector<std::string>{"M1.IN", "N1.IN"}));
   EXPECT_TRUE(exists("BAD/X.MSG"));

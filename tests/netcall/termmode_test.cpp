@@ -20,6 +20,7 @@
 #include "../objcom/testline.h"
 #include "../platform/scratch.h"
 #include "../ui/screen_fixture.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 namespace {
@@ -39,11 +40,11 @@ class TermTest : public test::HeadlessUi {
     HeadlessUi::SetUp();
     if (resisopen()) closeresource();
     openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES");
-    uihooks.rfehler.install([this](int nr) { errors.push_back(nr); });
-    uihooks.trfehler.install([this](int nr, int secs) { errors.push_back(nr * 1000 + secs); });
-    uihooks.tfehler.install([this](const std::string& s, int) { texterrors.push_back(s); });
-    uihooks.rmessage.install([this](int nr) { messages.push_back(nr); });
-    uihooks.closebox.install([this] { ++closed; });
+    fakescreen().rfehler_ = [this](int nr) { errors.push_back(nr); };
+    fakescreen().trfehler_ = [this](int nr, int secs) { errors.push_back(nr * 1000 + secs); };
+    fakescreen().tfehler_ = [this](const std::string& s, int) { texterrors.push_back(s); };
+    fakescreen().rmessage_ = [this](int nr) { messages.push_back(nr); };
+    fakescreen().closebox_ = [this] { ++closed; };
     termstatus = false;
     terminit = "";
   }

@@ -25,6 +25,7 @@
 #include "ui/keyloop.h"
 #include "ui/keys.h"
 #include "netcall_fixture.h"
+#include "../base/basefakes.h"
 
 namespace dunrik::test {
 namespace {
@@ -43,7 +44,7 @@ class TimingTest : public NetcallFixture {
   void SetUp() override
   {
     NetcallFixture::SetUp();
-    wallclock.install([this] { return now; });
+    setwallclock([this] { return now; });
     nc->routines.isboxf = ([this](const std::string& b) { return boxes.count(b) > 0; });
     nc->routines.boxinfof = ([](const std::string&, std::int32_t& cm, std::uint8_t& port, std::int32_t& rw) {
       cm = 2;

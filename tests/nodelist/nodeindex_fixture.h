@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "base/settings.h"
 #include "nodelist/nodeindex.h"
 #include "nodelist/nodelistcfg.h"
@@ -134,14 +134,14 @@ class FidoDirScope {
   void enter() const
   {
     fidopath = (root / "FIDO").string() + "/";
-    temppathhook.install([r = root] { return (r / "tmp").string() + "/"; });
+    temppath = (root / "tmp").string() + "/";
     resetnodelistcfg();
     nodelist = std::make_unique<TNodeList>();
   }
   ~FidoDirScope()
   {
     resetnodelistcfg();
-    temppathhook.reset();
+    temppath.clear();
     fidopath = savedfido;
     fs::remove_all(root);
   }

@@ -15,6 +15,7 @@
 #include "nodeindex_fixture.h"
 #include "nodelist/nodelistcfg.h"
 #include "nodelist/nodelookup.h"
+#include "../base/basefakes.h"
 
 namespace dunrik::test {
 
@@ -30,21 +31,21 @@ class NodelistUi : public AppBoxUi, public FidoDirScope {
     unpacker.unzip = "unzip -o -qq $ARCHIV $DATEI >/dev/null";
     unpacker.unarj = "arj e -y $ARCHIV $DATEI >/dev/null";
     shrinknodes.clear();
-    uihooks.rfehler.install([this](int nr) { errors.push_back(nr); });
-    uihooks.rfehler1.install([this](int nr, const std::string&) { errors.push_back(nr); });
-    uihooks.trfehler.install([this](int nr, int) { errors.push_back(nr); });
-    uihooks.trfehler1.install([this](int nr, const std::string&, int) { errors.push_back(nr); });
-    uihooks.tfehler.install([this](const std::string& t, int) { errortexts.push_back(t); });
+    fakescreen().rfehler_ = [this](int nr) { errors.push_back(nr); };
+    fakescreen().rfehler1_ = [this](int nr, const std::string&) { errors.push_back(nr); };
+    fakescreen().trfehler_ = [this](int nr, int) { errors.push_back(nr); };
+    fakescreen().trfehler1_ = [this](int nr, const std::string&, int) { errors.push_back(nr); };
+    fakescreen().tfehler_ = [this](const std::string& t, int) { errortexts.push_back(t); };
   }
   void TearDown() override
   {
     closenodeindex();
     resetnodelookup();
-    uihooks.rfehler.reset();
-    uihooks.rfehler1.reset();
-    uihooks.trfehler.reset();
-    uihooks.trfehler1.reset();
-    uihooks.tfehler.reset();
+    fakescreen().rfehler_ = nullptr;
+    fakescreen().rfehler1_ = nullptr;
+    fakescreen().trfehler_ = nullptr;
+    fakescreen().trfehler1_ = nullptr;
+    fakescreen().tfehler_ = nullptr;
     std::filesystem::current_path(cwd);
     AppBoxUi::TearDown();
   }

@@ -21,6 +21,7 @@
 #include "ui/maske.h"
 #include "base/strings.h"
 #include "msgformat/addresstext.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 namespace {
@@ -42,13 +43,13 @@ class NodelistDialogs : public test::NodelistUi {
     download = dir + "/DL/";
     fs::create_directories(download);
     apphooks.file_box.install([this](const std::string&, bool) { return picked; });
-    uihooks.errsound.install([this] { ++errsounds; });
+    fakescreen().errsound_ = [this] { ++errsounds; };
   }
   void TearDown() override
   {
     resetnodelistdlg();
     apphooks.file_box.reset();
-    uihooks.errsound.reset();
+    fakescreen().errsound_ = nullptr;
     forwardkeys.clear();
     NodelistUi::TearDown();
   }

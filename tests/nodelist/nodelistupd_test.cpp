@@ -12,12 +12,13 @@
 #include <filesystem>
 #include <functional>
 
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "base/settings.h"
 #include "base/uihooks.h"
 #include "nodelist_ui_fixture.h"
 #include "nodelist/nodelistcfg.h"
 #include "nodelist/nodelookup.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 namespace {
@@ -65,11 +66,11 @@ class NodelistUpdate : public test::NodelistUi {
     NodelistUi::SetUp();
     filepath = dir + "/FILES/";
     fs::create_directories(filepath);
-    wallclock.install([] { return at(2026, 6, 1); });
+    setwallclock([] { return at(2026, 6, 1); });
   }
   void TearDown() override
   {
-    wallclock.reset();
+    resetwallclock();
     NodelistUi::TearDown();
   }
   // The main nodelist at issue nr, configured and saved.
@@ -138,7 +139,7 @@ TEST_F(NodelistUpdate, WeeklyDifferenceFiles)
     for (const auto& e : fs::directory_iterator(filepath)) fs::remove(e.path());
     for (const auto& e : fs::directory_iterator(root / "FIDO")) fs::remove(e.path());
     errors.clear();
-    wallclock.install([t = c.now] { return t; });
+    setwallclock([t = c.now] { return t; });
     mainlist(c.start);
     long prev = c.start;
     for (long d : c.diffs) {

@@ -12,12 +12,13 @@
 #include <cstring>
 
 #include "../app/appbox_fixture.h"
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "base/settings.h"
 #include "nodeindex_fixture.h"
 #include "nodelist/nodeindex.h"
 #include "nodelist/nodelistcfg.h"
 #include "ui/keys.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 namespace {
@@ -32,14 +33,14 @@ class NodeLookup : public test::AppBoxUi, public test::FidoDirScope {
     AppBoxUi::SetUp();
     enter();
     resetnodelookup();
-    uihooks.rfehler.install([this](int nr) { errors.push_back(nr); });
+    fakescreen().rfehler_ = [this](int nr) { errors.push_back(nr); };
     nodeandbosslists();
     open();
   }
   void TearDown() override
   {
     resetnodelookup();
-    uihooks.rfehler.reset();
+    fakescreen().rfehler_ = nullptr;
     AppBoxUi::TearDown();
   }
   void open() { opennodeindex(fido("NODELIST.IDX").string()); }

@@ -15,6 +15,7 @@
 #include "msgbase/hooks.h"
 #include "send/sendhooks.h"
 #include "ui/keys.h"
+#include "../base/basefakes.h"
 
 namespace dunrik::send {
 namespace {
@@ -24,8 +25,8 @@ class AddressCheck : public test::CopyTest {
   void SetUp() override
   {
     CopyTest::SetUp();
-    uihooks.fehler.install([this](const std::string& t) { shown.push_back(t); });
-    uihooks.tfehler.install([this](const std::string& t, int sec) { shown.push_back(t + " /" + std::to_string(sec)); });
+    fakescreen().fehler_ = [this](const std::string& t) { shown.push_back(t); };
+    fakescreen().tfehler_ = [this](const std::string& t, int sec) { shown.push_back(t + " /" + std::to_string(sec)); };
   }
   std::vector<std::string> shown;
 };

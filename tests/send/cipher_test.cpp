@@ -19,6 +19,7 @@
 #include "send/cipher.h"
 #include "pgp_fixture.h"
 #include "send_fixture.h"
+#include "../base/basefakes.h"
 
 namespace dunrik::send::test {
 namespace {
@@ -28,8 +29,8 @@ class CipherTest : public SendTest {
   void SetUp() override
   {
     SendTest::SetUp();
-    uihooks.rfehler.install([this](int nr) { errors.push_back({nr, ""}); });
-    uihooks.rmessage.install([this](int nr) { messages.push_back(nr); });
+    fakescreen().rfehler_ = [this](int nr) { errors.push_back({nr, ""}); };
+    fakescreen().rmessage_ = [this](int nr) { messages.push_back(nr); };
     ctx.passwd = kPass;
     ctx.empfaenger = "bert@example.org";
     ctx.netztyp = nt_zconnect;
@@ -109,11 +110,11 @@ TEST_F(CipherTest, ExternalCipherRoundTripKeepsThePasswordOutOfCommandsAndLogs)
   if (std::system("command -v openssl >/dev/null 2>&1") != 0) GTEST_SKIP() << "openssl missing";
   setloglevel("DEFAULT", 10);
   std::vector<std::string> commands;
-  uihooks.shell.install([&](const std::string& c, int, int) -> long {
+  fakeshell().shell_ = [&](const std::string& c, int, int) -> long {
     commands.push_back(c);
     debuglog("dw1s", "shell, prog:<" + c + ">", 3);  // as the program runner logs it
     return sysshell(c);
-  });
+  };
   pmcrypt[0] = {"openssl enc -aes-256-cbc -pbkdf2 -pass env:DUNRIK_KEY -in $INFILE -out $OUTFILE",
                 "openssl enc -d -aes-256-cbc -pbkdf2 -pass env:DUNRIK_KEY -in $INFILE -out $OUTFILE", "AES", false};
   const std::string text = "Lieber Bert,\r\nstreng geheim.\r\n";

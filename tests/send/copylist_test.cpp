@@ -22,6 +22,7 @@
 #include "send/sendhooks.h"
 #include "send_fixture.h"
 #include "ui/keys.h"
+#include "../base/basefakes.h"
 
 namespace dunrik::send {
 namespace {
@@ -151,7 +152,7 @@ TEST_F(CopyList, TheNetTypeHintShowsOncePerEditorSession)
   addbox("FIDO", 30);
   adduser("node@fido", "FIDO");
   std::vector<std::string> hints;
-  uihooks.hinweis.install([&](const std::string& t) { hints.push_back(t); });
+  fakescreen().hinweis_ = [&](const std::string& t) { hints.push_back(t); };
   sendstate.forcebox = "ZBOX";
   cc_nt = 2;
   std::string s = "node@fido";

@@ -24,6 +24,7 @@
 #include "send/pgp.h"
 #include "send/pgpdecode.h"
 #include "send/pgpkeys.h"
+#include "../base/basefakes.h"
 
 namespace dunrik::send::test {
 namespace {
@@ -50,9 +51,9 @@ class PgpReceive : public DoSendTest {
   void SetUp() override
   {
     DoSendTest::SetUp();
-    uihooks.rfehler.install([this](int nr) { errors.push_back(nr); });
-    uihooks.trfehler.install([this](int nr, int) { errors.push_back(nr); });
-    uihooks.trfehler1.install([this](int nr, const std::string&, int) { errors.push_back(nr); });
+    fakescreen().rfehler_ = [this](int nr) { errors.push_back(nr); };
+    fakescreen().trfehler_ = [this](int nr, int) { errors.push_back(nr); };
+    fakescreen().trfehler1_ = [this](int nr, const std::string&, int) { errors.push_back(nr); };
     std::filesystem::create_directories(dir + "/LOG");
     logpath = dir + "/LOG/";
     pgpversion = "GnuPG";

@@ -16,6 +16,7 @@
 #include "send/pgp.h"
 #include "pgp_fixture.h"
 #include "send_fixture.h"
+#include "../base/basefakes.h"
 
 namespace dunrik::send::test {
 namespace {
@@ -25,9 +26,9 @@ class PgpTest : public SendTest {
   void SetUp() override
   {
     SendTest::SetUp();
-    uihooks.rfehler.install([this](int nr) { errors.push_back({nr, ""}); });
-    uihooks.trfehler.install([this](int nr, int) { errors.push_back({nr, ""}); });
-    uihooks.trfehler1.install([this](int nr, const std::string& s, int) { errors.push_back({nr, s}); });
+    fakescreen().rfehler_ = [this](int nr) { errors.push_back({nr, ""}); };
+    fakescreen().trfehler_ = [this](int nr, int) { errors.push_back({nr, ""}); };
+    fakescreen().trfehler1_ = [this](int nr, const std::string& s, int) { errors.push_back({nr, s}); };
     oldcwd = std::filesystem::current_path();
     std::filesystem::current_path(scratch.path());
     pgp_userid = "anna@example.org";

@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "../platform/scratch.h"
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "base/resets.h"
 #include "base/resource.h"
 #include "base/settings.h"
 #include "send/sendhooks.h"
+#include "../base/basefakes.h"
 
 namespace dunrik::send::test {
 
@@ -44,7 +45,7 @@ class SendTest : public ::testing::Test {
     temppath = tmpdir;
     if (resisopen()) closeresource();
     openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES");
-    uihooks.rfehler1.install([this](int nr, const std::string& s) { errors.push_back({nr, s}); });
+    fakescreen().rfehler1_ = [this](int nr, const std::string& s) { errors.push_back({nr, s}); };
     sendhooks.random.install([this](uint32_t n) -> uint32_t {
       if (n == 0) return 0;
       uint32_t v = randoms.empty() ? 0 : randoms.front();

@@ -20,6 +20,7 @@
 #include "base/uihooks.h"
 #include "dwlib/charsets/charset.h"
 #include "msgformat/nettype.h"
+#include "../base/basefakes.h"
 
 namespace dunrik::send::test {
 namespace {
@@ -55,7 +56,7 @@ class AttachUi : public dunrik::test::ConfigUi {
     fs::permissions(dir + "/tmp", fs::perms::owner_all);
     temppath = dir + "/tmp/";
     sendpath = dir + "/";
-    uihooks.fehler.install([this](const std::string& t) { boxes.push_back(t); });
+    fakescreen().fehler_ = [this](const std::string& t) { boxes.push_back(t); };
     extproghooks.ted.install([this](const std::string& fn, bool, std::uint8_t, bool, bool, bool) {
       std::ofstream(fn, std::ios::binary | std::ios::app) << typed;
     });

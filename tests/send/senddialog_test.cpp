@@ -17,6 +17,7 @@
 #include "send/deferred.h"
 #include "send/senddialog.h"
 #include "send/sendhooks.h"
+#include "../base/basefakes.h"
 
 namespace dunrik::send::test {
 namespace {
@@ -45,7 +46,7 @@ class SendDialogTest : public DoSendTest {
     setbox("MBOX", 20, "hans", "punkt", "", "Hans Maus");
     addbox("OBOX", 3);
     setbox("OBOX", 3, "hans", "punkt", "", "Hans Maus");
-    uihooks.hinweis.install([this](const std::string& t) { hints.push_back(t); });
+    fakescreen().hinweis_ = [this](const std::string& t) { hints.push_back(t); };
     pmlimits = {};
   }
   // A send of a short text through box with the dialog, keys typed into

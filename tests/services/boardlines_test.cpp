@@ -14,6 +14,7 @@
 #include "services/boardmanager.h"
 #include "services/boardselect.h"
 #include "services/unsubscribe.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 namespace {
@@ -96,8 +97,8 @@ TEST(BoardLines, MarksAndColours)
 {
   int sounds = 0;
   std::vector<int> errs;
-  uihooks.errsound.install([&] { ++sounds; });
-  uihooks.rfehler.install([&](int nr) { errs.push_back(nr); });
+  fakescreen().errsound_ = [&] { ++sounds; };
+  fakescreen().rfehler_ = [&](int nr) { errs.push_back(nr); };
   struct Case {
     int nt, art;
     const char* line;
@@ -134,8 +135,8 @@ TEST(BoardLines, MarksAndColours)
     maps.lcoltype = static_cast<uint8_t>(c.rule);
     EXPECT_EQ(mapslistcolor(c.line, 0), c.high ? 0x1e : 0) << c.rule << " " << c.line;
   }
-  uihooks.errsound.reset();
-  uihooks.rfehler.reset();
+  fakescreen().errsound_ = nullptr;
+  fakescreen().rfehler_ = nullptr;
   resetmaps();
 }
 

@@ -19,6 +19,7 @@
 #include "send/dosend.h"
 #include "services/boardlists.h"
 #include "services/sysfile.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 namespace {
@@ -32,9 +33,9 @@ class BoardManager : public MsgbaseTest {
   void SetUp() override
   {
     MsgbaseTest::SetUp();
-    uihooks.rfehler.install([this](int nr) { errs.push_back(nr); });
-    uihooks.trfehler.install([this](int nr, int) { errs.push_back(nr); });
-    uihooks.trfehler1.install([this](int nr, const std::string&, int) { errs.push_back(nr); });
+    fakescreen().rfehler_ = [this](int nr) { errs.push_back(nr); };
+    fakescreen().trfehler_ = [this](int nr, int) { errs.push_back(nr); };
+    fakescreen().trfehler1_ = [this](int nr, const std::string&, int) { errs.push_back(nr); };
     fakecomposer().dosend = [this](const SendRequest& a) {
       sent.push_back({a.empfaenger, a.betreff, slurp(a.datei), a.forceabs, a.forcebox});
       return accept;

@@ -19,6 +19,7 @@
 #include "nodelist/nodelookup.h"
 #include "ui/keys.h"
 #include "ui/maske.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 namespace {
@@ -37,7 +38,7 @@ class FidoFiles : public test::FidoServicesUi {
     filepath = dir + "/DL/";
     fs::create_directories(filepath);
     apphooks.file_box.install([this](const std::string&, bool) { return picked; });
-    uihooks.errsound.install([this] { ++errsounds; });
+    fakescreen().errsound_ = [this] { ++errsounds; };
     nodeandbosslists();
     opennodeindex(fido("NODELIST.IDX").string());
     deffidobox = "2:240/1";
@@ -47,7 +48,7 @@ class FidoFiles : public test::FidoServicesUi {
     resetfidofiles();
     resetnodelistdlg();
     apphooks.file_box.reset();
-    uihooks.errsound.reset();
+    fakescreen().errsound_ = nullptr;
     forwardkeys.clear();
     patient = false;
     NodelistUi::TearDown();

@@ -16,6 +16,7 @@
 #include "msgbase/control.h"
 #include "msgbase/schema.h"
 #include "pickerfake.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 namespace {
@@ -25,8 +26,8 @@ class FileEcho : public MsgbaseTest {
   void SetUp() override
   {
     MsgbaseTest::SetUp();
-    uihooks.rfehler1.install([this](int nr, const std::string&) { errs.push_back(nr); });
-    uihooks.errsound.install([this] { ++sounds; });
+    fakescreen().rfehler1_ = [this](int nr, const std::string&) { errs.push_back(nr); };
+    fakescreen().errsound_ = [this] { ++sounds; };
     withtable("BOXEN", [](DB d) {
       dbappend(d);
       dbwritestr(d, "boxname", "2:5020/999");
@@ -45,8 +46,8 @@ class FileEcho : public MsgbaseTest {
   }
   void TearDown() override
   {
-    uihooks.rfehler1.reset();
-    uihooks.errsound.reset();
+    fakescreen().rfehler1_ = nullptr;
+    fakescreen().errsound_ = nullptr;
     picker.reset();
     fakecomposer().dosend = nullptr;
     MsgbaseTest::TearDown();

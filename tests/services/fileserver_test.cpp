@@ -13,6 +13,7 @@
 #include "base/uihooks.h"
 #include "database/database.h"
 #include "msgbase/schema.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 namespace {
@@ -24,17 +25,17 @@ class FileServer : public MsgbaseTest {
   void SetUp() override
   {
     MsgbaseTest::SetUp();
-    uihooks.rfehler.install([this](int nr) { errs.push_back(nr); });
-    uihooks.trfehler.install([this](int nr, int) { errs.push_back(nr); });
-    uihooks.trfehler1.install([this](int nr, const std::string&, int) { errs.push_back(nr); });
-    uihooks.errsound.install([this] { ++sounds; });
+    fakescreen().rfehler_ = [this](int nr) { errs.push_back(nr); };
+    fakescreen().trfehler_ = [this](int nr, int) { errs.push_back(nr); };
+    fakescreen().trfehler1_ = [this](int nr, const std::string&, int) { errs.push_back(nr); };
+    fakescreen().errsound_ = [this] { ++sounds; };
   }
   void TearDown() override
   {
-    uihooks.rfehler.reset();
-    uihooks.trfehler.reset();
-    uihooks.trfehler1.reset();
-    uihooks.errsound.reset();
+    fakescreen().rfehler_ = nullptr;
+    fakescreen().trfehler_ = nullptr;
+    fakescreen().trfehler1_ = nullptr;
+    fakescreen().errsound_ = nullptr;
     MsgbaseTest::TearDown();
   }
   void addsystem(const std::string& name, int flags, int typ, const std::string& conv = "")

@@ -17,6 +17,7 @@
 #include "base/resets.h"
 #include "base/settings.h"
 #include "base/uihooks.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 namespace {
@@ -37,13 +38,13 @@ class TicFiles : public ::testing::Test {
     filepath = dir + "/DL/";
     fs::create_directories(filepath);
     unpacker.unzip = "unzip -o -qq $ARCHIV $DATEI >/dev/null";
-    uihooks.rfehler1.install([this](int nr, const std::string&) { errors.push_back(nr); });
+    fakescreen().rfehler1_ = [this](int nr, const std::string&) { errors.push_back(nr); };
     bp.boxname = "2:5020/999";
     bp.magicbrett = "/FIDO/";
   }
   void TearDown() override
   {
-    uihooks.rfehler1.reset();
+    fakescreen().rfehler1_ = nullptr;
     fs::current_path(cwd);  // the unpacker leaves it in the program directory
     resetall();
     fs::remove_all(dir);

@@ -21,6 +21,7 @@
 #include "pickerfake.h"
 #include "ui/keys.h"
 #include "ui/maske.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 namespace {
@@ -61,7 +62,7 @@ class UuSendFile : public test::AppBoxUi {
       return true;
     };
     picker.emplace(uuhost);
-    uihooks.rfehler.install([this](int nr) { errs.push_back(nr); });
+    fakescreen().rfehler_ = [this](int nr) { errs.push_back(nr); };
   }
   void TearDown() override
   {
@@ -69,7 +70,7 @@ class UuSendFile : public test::AppBoxUi {
     closedatabases();
     fakecomposer().dosend = nullptr;
     picker.reset();
-    uihooks.rfehler.reset();
+    fakescreen().rfehler_ = nullptr;
     fs::current_path(oldcwd);
     AppBoxUi::TearDown();
   }

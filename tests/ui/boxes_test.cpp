@@ -51,7 +51,7 @@ class Boxes : public test::InoutUi, public test::KeyScript {
     resetboxes();
     resethelpstack();
     initmaskeunit();
-    resetbasehooks();
+    resetbaseupcalls();
     blind = false;
     InoutUi::TearDown();
   }

@@ -22,6 +22,7 @@
 #include "ui/keys.h"
 #include "ui/screenoutput.h"
 #include "ui/windows.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 namespace {
@@ -40,12 +41,12 @@ class FileSelector : public test::InoutUi, public test::KeyScript {
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
     install();
-    uihooks.errsound.install([this] { ++beeps; });
+    fakescreen().errsound_ = [this] { ++beeps; };
   }
   void TearDown() override
   {
     multi3 = nullptr;
-    resetbasehooks();
+    resetbaseupcalls();
     resetfileselector();
     fs::remove_all(dir);
     InoutUi::TearDown();

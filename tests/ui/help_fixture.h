@@ -13,10 +13,11 @@
 
 #include <unistd.h>
 
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "inout_fixture.h"
 #include "ui/helpformat.h"
 #include "ui/helpview.h"
+#include "../base/basefakes.h"
 
 namespace dunrik::test {
 
@@ -30,7 +31,7 @@ class HelpUi : public InoutUi {
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    uihooks.fehler.install([this](const std::string& t) { boxes.push_back(t); });
+    fakescreen().fehler_ = [this](const std::string& t) { boxes.push_back(t); };
   }
   void TearDown() override
   {

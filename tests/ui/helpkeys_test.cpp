@@ -16,6 +16,7 @@
 #include "ui/keyloop.h"
 #include "ui/maske.h"
 #include "ui/maske_edit.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 namespace {
@@ -125,7 +126,7 @@ TEST_F(HelpKeys, F1InAFormFieldShowsTheFieldsPage)
 TEST_F(HelpKeys, AMissingHelpFileGivesTheErrorBox)
 {
   std::vector<std::pair<int, std::string>> errors;
-  uihooks.rfehler1.install([&](int nr, const std::string& s) { errors.emplace_back(nr, s); });
+  fakescreen().rfehler1_ = [&](int nr, const std::string& s) { errors.emplace_back(nr, s); };
   helpfile = "NONE.HLP";
   EXPECT_EQ(readafter({kF1}), "x");
   ASSERT_EQ(errors.size(), 1u);

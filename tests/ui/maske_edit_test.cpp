@@ -15,9 +15,10 @@
 #include <vector>
 
 #include "../platform/scratch.h"
+#include "base/settings.h"
 #include "base/clip.h"
 #include "base/debug.h"
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "inout_fixture.h"
 #include "keyscript.h"
 #include "ui/cursor.h"
@@ -47,7 +48,7 @@ class MaskeEdit : public test::InoutUi {
     color = false;
     initmaskeunit();
     fndef = {};
-    temppathhook.install([this] { return tmp.path(); });
+    temppath = tmp.path();
     // A script that runs out of keys ends the test instead of waiting.
     multi3 = [] {
       if (!keypressed()) throw std::logic_error("out of keys");
@@ -63,7 +64,7 @@ class MaskeEdit : public test::InoutUi {
   {
     initmaskeunit();
     fndef = {};
-    temppathhook.reset();
+    temppath.clear();
     InoutUi::TearDown();
   }
 

@@ -14,6 +14,7 @@
 #include "inout_fixture.h"
 #include "ui/menu.h"
 #include "ui/screenoutput.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 namespace {
@@ -25,9 +26,9 @@ class Menus : public test::InoutUi {
   {
     InoutUi::SetUp();
     resetmenus();
-    resetbasehooks();
+    resetbaseupcalls();
     resetsettings();
-    uihooks.errsound.install([this] { ++errsounds; });
+    fakescreen().errsound_ = [this] { ++errsounds; };
     menuhooks.hlp = [this](int page) { pages.push_back(page); };
     // A menu still waiting when the scripted keys have run out fails the
     // test instead of idling for ever.
@@ -36,7 +37,7 @@ class Menus : public test::InoutUi {
   void TearDown() override
   {
     resetmenus();
-    resetbasehooks();
+    resetbaseupcalls();
     resetsettings();
     InoutUi::TearDown();
   }

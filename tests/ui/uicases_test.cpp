@@ -29,6 +29,7 @@
 #include "ui/menu.h"
 #include "ui/screenoutput.h"
 #include "ui/windows.h"
+#include "../base/basefakes.h"
 
 namespace dunrik {
 namespace {
@@ -179,7 +180,7 @@ class UiCase : public test::InoutUi, public ::testing::WithParamInterface<std::s
   void SetUp() override
   {
     InoutUi::SetUp();
-    uihooks.errsound.install([this] { ++errsounds; });
+    fakescreen().errsound_ = [this] { ++errsounds; };
     menuhooks.hlp = [this](int page) { helppages.push_back(page); };
   }
   void TearDown() override

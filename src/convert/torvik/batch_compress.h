@@ -40,6 +40,6 @@ std::string rnewsshebang(TCompression c);
 void torvikdelete(const std::string& name);
 
 // The converter runs its packers through the one shell hook of the base
-// services (uihooks.shell, base/hooks.h).
+// services (shell(), base/uihooks.h).
 
 }  // namespace dunrik

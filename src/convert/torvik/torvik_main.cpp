@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "base/datetime.h"
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "dwlib/console.h"
 #include "convert/torvik/torvik.h"
 #include "convert/torvik/torvik_mime.h"

@@ -1,0 +1,56 @@
+#include "base/upcalls.h"
+
+#include "base/debug.h"
+#include "base/numfmt.h"
+#include "base/resets.h"
+#include "platform/clock.h"
+#include "platform/system.h"
+
+namespace dunrik {
+
+namespace {
+
+void logtext(const std::string& text) { debuglog("ui", text, 1); }
+
+void logerror(int nr, const std::string& s)
+{
+  logtext("error " + strs(nr) + (s.empty() ? std::string() : " (" + s + ")"));
+}
+
+}  // namespace
+
+void NullBaseScreen::fehler(const std::string& text) { logtext(text); }
+void NullBaseScreen::hinweis(const std::string& text) { logtext(text); }
+void NullBaseScreen::rfehler(int nr) { logerror(nr, ""); }
+void NullBaseScreen::rfehler1(int nr, const std::string& s) { logerror(nr, s); }
+void NullBaseScreen::tfehler(const std::string& text, int) { logtext(text); }
+void NullBaseScreen::trfehler(int nr, int) { logerror(nr, ""); }
+void NullBaseScreen::trfehler1(int nr, const std::string& s, int) { logerror(nr, s); }
+
+long NullBaseShell::shell(const std::string& command, int, int) { return sysshell(command); }
+
+namespace {
+
+NullBaseScreen nullscreen;
+NullBaseShell nullshell;
+
+}  // namespace
+
+Seam<BaseScreen> basescreen(nullscreen);
+Seam<BaseShell> baseshell(nullshell);
+
+std::time_t wallclock() { return clock().wallnow().sec; }
+
+void resetbaseupcalls()
+{
+  basescreen.reset();
+  baseshell.reset();
+}
+
+namespace {
+
+const ResetRegistration registeredreset{"base/upcalls", resetbaseupcalls};
+
+}  // namespace
+
+}  // namespace dunrik
