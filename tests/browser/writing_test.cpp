@@ -56,6 +56,10 @@ class Writing : public Commands {
       if (!sendresult) std::ofstream(a.datei) << "kept text\r\n";
       return sendresult;
     };
+    // The reply-to-all choice is cancelled unless a test answers it.
+    fakeroutines().doreplytoall_ = [](bool& brk, bool&, std::string&, std::string&, std::vector<std::string>&) {
+      brk = true;
+    };
     fakeroutines().testempf_ = [this](std::string& e) {
       tested.push_back(e);
       return true;
