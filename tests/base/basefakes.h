@@ -26,33 +26,36 @@ struct FakeScreen final : NullBaseScreen {
   std::function<void()> moment_, closebox_, errsound_, signal_;
   std::function<void(bool&)> dw_testbrk_;
 
+  // The screen in force before the fake: what the test does not answer.
+  BaseScreen* before_ = nullptr;
+
   void clear() { *this = FakeScreen(); }
 
-  void fehler(const std::string& t) override { fehler_ ? fehler_(t) : NullBaseScreen::fehler(t); }
-  void hinweis(const std::string& t) override { hinweis_ ? hinweis_(t) : NullBaseScreen::hinweis(t); }
-  void rfehler(int nr) override { rfehler_ ? rfehler_(nr) : NullBaseScreen::rfehler(nr); }
-  void rfehler1(int nr, const std::string& s) override { rfehler1_ ? rfehler1_(nr, s) : NullBaseScreen::rfehler1(nr, s); }
-  void tfehler(const std::string& t, int sec) override { tfehler_ ? tfehler_(t, sec) : NullBaseScreen::tfehler(t, sec); }
-  void trfehler(int nr, int sec) override { trfehler_ ? trfehler_(nr, sec) : NullBaseScreen::trfehler(nr, sec); }
+  void fehler(const std::string& t) override { fehler_ ? fehler_(t) : before_ ? before_->fehler(t) : NullBaseScreen::fehler(t); }
+  void hinweis(const std::string& t) override { hinweis_ ? hinweis_(t) : before_ ? before_->hinweis(t) : NullBaseScreen::hinweis(t); }
+  void rfehler(int nr) override { rfehler_ ? rfehler_(nr) : before_ ? before_->rfehler(nr) : NullBaseScreen::rfehler(nr); }
+  void rfehler1(int nr, const std::string& s) override { rfehler1_ ? rfehler1_(nr, s) : before_ ? before_->rfehler1(nr, s) : NullBaseScreen::rfehler1(nr, s); }
+  void tfehler(const std::string& t, int sec) override { tfehler_ ? tfehler_(t, sec) : before_ ? before_->tfehler(t, sec) : NullBaseScreen::tfehler(t, sec); }
+  void trfehler(int nr, int sec) override { trfehler_ ? trfehler_(nr, sec) : before_ ? before_->trfehler(nr, sec) : NullBaseScreen::trfehler(nr, sec); }
   void trfehler1(int nr, const std::string& s, int sec) override
   {
-    trfehler1_ ? trfehler1_(nr, s, sec) : NullBaseScreen::trfehler1(nr, s, sec);
+    trfehler1_ ? trfehler1_(nr, s, sec) : before_ ? before_->trfehler1(nr, s, sec) : NullBaseScreen::trfehler1(nr, s, sec);
   }
   void msgbox(int w, int h, const std::string& t, int& x, int& y) override
   {
-    msgbox_ ? msgbox_(w, h, t, x, y) : NullBaseScreen::msgbox(w, h, t, x, y);
+    msgbox_ ? msgbox_(w, h, t, x, y) : before_ ? before_->msgbox(w, h, t, x, y) : NullBaseScreen::msgbox(w, h, t, x, y);
   }
   void dialog(int w, int h, const std::string& t, int& x, int& y) override
   {
-    dialog_ ? dialog_(w, h, t, x, y) : NullBaseScreen::dialog(w, h, t, x, y);
+    dialog_ ? dialog_(w, h, t, x, y) : before_ ? before_->dialog(w, h, t, x, y) : NullBaseScreen::dialog(w, h, t, x, y);
   }
-  void message(const std::string& t) override { if (message_) message_(t); }
-  void rmessage(int nr) override { if (rmessage_) rmessage_(nr); }
-  void moment() override { if (moment_) moment_(); }
-  void closebox() override { if (closebox_) closebox_(); }
-  void errsound() override { if (errsound_) errsound_(); }
-  void signal() override { if (signal_) signal_(); }
-  void dw_testbrk(bool& brk) override { if (dw_testbrk_) dw_testbrk_(brk); }
+  void message(const std::string& t) override { message_ ? message_(t) : before_ ? before_->message(t) : void(); }
+  void rmessage(int nr) override { rmessage_ ? rmessage_(nr) : before_ ? before_->rmessage(nr) : void(); }
+  void moment() override { moment_ ? moment_() : before_ ? before_->moment() : void(); }
+  void closebox() override { closebox_ ? closebox_() : before_ ? before_->closebox() : void(); }
+  void errsound() override { errsound_ ? errsound_() : before_ ? before_->errsound() : void(); }
+  void signal() override { signal_ ? signal_() : before_ ? before_->signal() : void(); }
+  void dw_testbrk(bool& brk) override { dw_testbrk_ ? dw_testbrk_(brk) : before_ ? before_->dw_testbrk(brk) : void(); }
 };
 
 struct FakeShell final : NullBaseShell {
@@ -64,11 +67,15 @@ struct FakeShell final : NullBaseShell {
 };
 
 // Each puts its fake in force and gives it; a fake that was not in force
-// (the interfaces were reset) starts again with none of its functions set.
+// (the interfaces were reset) starts again with none of its functions set,
+// and what it does not answer goes to the screen in force before it.
 inline FakeScreen& fakescreen()
 {
   static FakeScreen f;
-  if (basescreen.current() != &f) f.clear();
+  if (basescreen.current() != &f) {
+    f.clear();
+    f.before_ = basescreen.current();
+  }
   basescreen.set(&f);
   return f;
 }
