@@ -134,7 +134,7 @@ void readdomainlist()
   DB d = t.get();
   for (dbgotop(d); !dbeof(d); dbskip(d, 1)) {
     const std::int32_t nt = dbreadint(d, "netztyp");
-    if (nt < 0 || nt >= static_cast<std::int32_t>(ntused.size())) {
+    if (!ntinrange(nt)) {
       debuglog("DW2", "server " + dbreadstr(d, "boxname") + ": net type " + strs(nt) + " out of range", 1);
       continue;
     }
@@ -143,7 +143,7 @@ void readdomainlist()
     std::string dom = dbreadstr(d, "fqdn");
     if (dom.empty()) {
       dom = dbreadstr(d, "pointname");
-      if (nt != nt_uucp && nt != nt_client) dom += "." + dbreadstr(d, "boxname");
+      if (!ntisuucp(nt) && !ntisclient(nt)) dom += "." + dbreadstr(d, "boxname");
       dom += dbreadstr(d, "domain");
     }
     domainlist.push_back(fnlower(dom));

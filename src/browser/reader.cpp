@@ -591,10 +591,10 @@ void setgelesen(View& v, bool briefsent)
   const int32_t gelesen = dbreadintn(mbase, mb_gelesen);
   const uint8_t nt = mbnetztyp();
   const int32_t unvers = dbreadintn(mbase, mb_unversandt);
-  if (gelesen == 0 || (nt == 20 && (unvers & 0x20))) {
+  if (gelesen == 0 || (ntismaus(nt) && (unvers & 0x20))) {
     const std::string brett = dbreadnstr(mbase, mb_brett);
     bool read = true;
-    if (nt == 20 && mauslesebest && !brett.empty() && (brett[0] == '1' || brett[0] == 'U')) {
+    if (ntismaus(nt) && mauslesebest && !brett.empty() && (brett[0] == '1' || brett[0] == 'U')) {
       if (briefsent) {
         dbwritenint(mbase, mb_unversandt, unvers & ~0x20);
       } else {

@@ -144,7 +144,7 @@ bool appendcopy(THeader& hd, const std::string& brett, const std::string& betref
   dbwritenstr(mbase, mb_msgid, hd.BinaryMsgId());
   dbwritenint(mbase, mb_groesse, hd.groesse);
   dbwritenint(mbase, mb_typ, static_cast<std::uint8_t>(hd.GetTypChar()));
-  dbwritenstr(mbase, mb_name, nt == 30 ? hd.fido_to : hd.realname);
+  dbwritenstr(mbase, mb_name, ntisfido(nt) ? hd.fido_to : hd.realname);
   dbwritenint(mbase, mb_gelesen, 1);
   dbwritenint(mbase, mb_ablage, newablage(abl));
   dbwritenint(mbase, mb_msgsize, 0);

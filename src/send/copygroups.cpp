@@ -257,7 +257,7 @@ void checkincompatiblent()
   log("checkIncompatibleNT, forcebox: <" + s.forcebox + ">");
   if (s.forcebox.empty() || s.cc_anz <= 0) return;
   std::uint8_t nt = s.ccm[0].ccnt;
-  if (nt == 0) nt = s.netztyp;
+  if (ntisznetz(nt)) nt = s.netztyp;
   bool bad = false;
   for (std::int32_t i = 1; i <= s.cc_anz; ++i)
     if (!ntadrcompatible(s.ccm[i].ccnt, nt)) bad = true;

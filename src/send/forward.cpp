@@ -255,7 +255,7 @@ void Forward::run()
       rfehler(kErrNoOriginal);
       return;
     }
-    if (nt == nt_maus) {
+    if (ntismaus(nt)) {
       const std::string b = dbreadstrn(mbase, mb_brett);
       if (!b.empty() && (b[0] == '1' || b[0] == 'U'))
         mausweiterleiten();
@@ -393,7 +393,7 @@ Forward::Next Forward::choosetarget()
           empf_ = dbreadstrn(bbase, bb_brettname);
         } else if (!pm_) {
           const std::uint8_t nt = ntboxnetztyp(dbreadstrn(bbase, bb_pollbox));
-          if (nt == 2 || nt == 40 || nt == 41 || nt == 50 || nt == 51 || nt == 52) {
+          if (ntiszconnect(nt) || ntrfc(nt)) {
             am_replyto_ = adresse;
             empf_ = dbreadstrn(bbase, bb_brettname);
           } else {
@@ -417,8 +417,8 @@ Forward::Next Forward::choosetarget()
         kein_re_ = false;
       }
       const std::uint8_t nt = static_cast<std::uint8_t>(hdp_.netztyp);
-      if (nt == 40 || nt == 41 || nt == 50 || nt == 51 || nt == 52) re_n_ = kein_re_ = false;
-      if (nt != nt_maus && !kein_re_) replytext(betr_, re_n_);
+      if (ntrfc(nt)) re_n_ = kein_re_ = false;
+      if (!ntismaus(nt) && !kein_re_) replytext(betr_, re_n_);
     }
   } else {
     empf_.clear();
@@ -447,7 +447,7 @@ void Forward::sendforward()
   THeader orgmime;
   if (typ_ == wlQuoteTo) {
     binaermail_ = false;
-    if (hdp_.netztyp == nt_maus && !brett_.empty() && brett_[0] == 'A') sdata->replygroup = hdp_.GetFirstEmpfaenger();
+    if (ntismaus(hdp_.netztyp) && !brett_.empty() && brett_[0] == 'A') sdata->replygroup = hdp_.GetFirstEmpfaenger();
     std::string to = hdp_.absender.substr(0, 35);
     fidoto = to.substr(0, to.find('@'));
     a.bezug = hdp_.msgid;
@@ -662,7 +662,7 @@ bool testmausempf(std::string& s)
     dbseek(d, 1, upper437(s));
     if (!dbfound()) return;
     const std::string box = dbreadstr(d, "pollbox");
-    if (box.empty() || ntboxnetztyp(box) == nt_maus) {
+    if (box.empty() || ntismaus(ntboxnetztyp(box))) {
       s = dbreadstr(d, "langname");
       replaced = true;
     }

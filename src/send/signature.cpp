@@ -108,7 +108,7 @@ std::string orishuffle(const std::string& fn)
 
 std::string fido_origin(uint8_t netztyp, bool pm, std::string& fidoname, const std::string& fidoabsadr)
 {
-  if (netztyp != nt_fido || pm) return {};
+  if (!ntisfido(netztyp) || pm) return {};
   const std::string tear = dw_tearline ? "\r\n" + dw_origin + " " + verstr + " beta" : std::string("\r\n---");
   if (upper437(fidoname.substr(0, 8)) == "SHUFFLE:") fidoname = orishuffle(trim(fidoname.substr(8)));
   return tear + "\r\n * Origin: " + fidoname + " (" + fidoabsadr + ")";

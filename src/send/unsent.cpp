@@ -226,7 +226,7 @@ void resend(bool modi, const THeader& hdp0, THeader& hdp, const UnsentEntry& e, 
   }
   std::string empf = hdp.GetFirstEmpfaenger();
   const bool pm = empf.find('@') != std::string::npos;
-  if (!pm && hdp0.netztyp == nt_fido) clip_tearline(fn);
+  if (!pm && ntisfido(hdp0.netztyp)) clip_tearline(fn);
   if (!pm) empf = brett.substr(0, 1) + empf;
 
   // The body comes from the store, in the form it had before it was coded

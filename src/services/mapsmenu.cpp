@@ -308,7 +308,7 @@ void mapscommands(int defcom)
   const std::string box = row.boxname;
   const std::uint8_t nt = row.netztyp;
   std::uint8_t bmtyp = 0;
-  if (nt == 40 || nt == 50) {
+  if (ntisuucp(nt) || ntisnntp(nt)) {
     readboxpar(nt, box);
     bmtyp = boxpar->bmtyp;
   }

@@ -168,7 +168,7 @@ TEST_F(Startup, EmptyDirectory)
   dbgotop(mimebase);
   EXPECT_EQ(dbreadstrn(mimebase, mimeb_typ), "*/*");
   // Neither the resubmission fix nor the reference rebuild ran.
-  EXPECT_FALSE(sawprefix("Wiedervorlage"));
+  EXPECT_FALSE(sawprefix(getres2(736, 23).substr(0, 12)));
   EXPECT_FALSE(saw(getres(474)));
 
   EXPECT_EQ(slurp(path("WEITER.DWS")),
@@ -304,7 +304,7 @@ TEST_F(Startup, MsgsUpgradeFillsTheNewFields)
   // follows, and the references are rebuilt.
   EXPECT_EQ(dbreadintn(mbase, mb_empfdatum), ixdat("2712310000"));
   EXPECT_EQ(dbreaduserflag(mbase, 4), 4);
-  EXPECT_TRUE(sawprefix("Wiedervorlage"));
+  EXPECT_TRUE(sawprefix(getres2(736, 23).substr(0, 12)));
   EXPECT_TRUE(saw(getres(474)));
   dbgotop(bbase);
   EXPECT_EQ(dbreadintn(bbase, bb_ldatum), ixdat("2712310000"));
@@ -374,7 +374,7 @@ TEST_F(Startup, LayoutVersionSteps)
     dbclose(d);
     initdatabase();
     EXPECT_EQ(dbreaduserflag(mbase, 4), 4) << c.version;
-    EXPECT_EQ(sawprefix("Wiedervorlage"), c.fix) << c.version;
+    EXPECT_EQ(sawprefix(getres2(736, 23).substr(0, 12)), c.fix) << c.version;
     EXPECT_EQ(saw(getres(474)), c.rebuild) << c.version;
     if (c.records) {
       dbsetindex(mbase, 0);

@@ -79,7 +79,7 @@ std::string boxline(DB d)
   else if (fido)
     mark = "f ";
   const auto nt = static_cast<std::uint8_t>(dbreadint(d, "netztyp"));
-  const bool rfc = nt == 40 || nt == 41 || nt == 50 || nt == 51 || nt == 52;
+  const bool rfc = ntrfc(nt);
   const std::string adr = rfc ? computeuseraddress(d) : dbreadstr(d, "username");
   return mark + forms(name, 11) + " " + forms(netz_typ(nt), 12) + forms(adr, 17) + " " +
          forms(dbreadstr(d, "kommentar"), 23);

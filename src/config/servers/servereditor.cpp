@@ -147,7 +147,7 @@ std::string kompname(DB d)
 {
   const std::string box = dbreadstr(d, "boxname");
   const std::string point = dbreadstr(d, "pointname");
-  const bool uucppoint = ntboxnetztyp(box) == nt_uucp && !point.empty();
+  const bool uucppoint = ntisuucp(ntboxnetztyp(box)) && !point.empty();
   return dbreadstr(d, "username") + " @ " + (uucppoint ? point : box);
 }
 
@@ -244,7 +244,7 @@ void editnetztyp(UniselPage& pg)
   dbwriteint(pg.d, "netztyp", nt);
   if (ntused[nt1] > 0) --ntused[nt1];
   ++ntused[nt];
-  if (nt == nt_maus) dbwritestr(pg.d, "NameOMaps", "MAUS");
+  if (ntismaus(nt)) dbwritestr(pg.d, "NameOMaps", "MAUS");
   dbflushclose(pg.d);
   setbrettnetztyp(box, nt);
   pg.gofirstline();
