@@ -5,5 +5,7 @@
 namespace dunrik {
 
 void installprogramhooks();
+// The program's answers to the application frame (main/appanswers.cpp).
+void installappanswers();
 
 }  // namespace dunrik

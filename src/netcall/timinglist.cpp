@@ -8,6 +8,7 @@
 #include "app/colours.h"
 #include "app/files.h"
 #include "app/fkeyprog.h"
+#include "app/upcalls.h"
 #include "app/startup.h"
 #include "base/debug.h"
 #include "base/fileio.h"
@@ -99,8 +100,8 @@ TimedRunHooks::TimedRunHooks()
       }),
       reorg([] {
         bool brk = false;
-        if (fkeyhooks.msgreorgscan.installed()) fkeyhooks.msgreorgscan(true, false, brk);
-        if (!brk && fkeyhooks.msgreorg.installed()) fkeyhooks.msgreorg();
+        appbrowser->msgreorgscan(true, false, brk);
+        if (!brk) appbrowser->msgreorg();
       }),
       pack([] { netcallhooks.pack("", false); }),
       exec([](const std::string& command) { return shell(command, 600, 1); }),

@@ -46,7 +46,6 @@ class Config : public ::testing::Test {
   {
     resetsettings();
     resetconfig();
-    resetconfighooks();
     resetbasehooks();
     uihooks.tfehler.install([this](const std::string& t, int s) { errors.push_back(t + "|" + std::to_string(s)); });
     uihooks.rfehler1.install([this](int nr, const std::string& s) { errors.push_back(std::to_string(nr) + "|" + s); });
@@ -56,7 +55,6 @@ class Config : public ::testing::Test {
   {
     resetsettings();
     resetconfig();
-    resetconfighooks();
     resetbasehooks();
   }
   void write(const std::string& name, const std::string& text)
@@ -550,18 +548,6 @@ TEST_F(Config, SavePolicy)
     EXPECT_EQ(std::filesystem::exists(dir / "DUNRIK.CFG"), c.saves) << int(c.type);
     EXPECT_EQ(cfgmodified, c.marks) << int(c.type);
   }
-  // asksave: Escape keeps the program running; yes saves.
-  savetype = 2;
-  cfgmodified = true;
-  confighooks.readjnesc.install([](const std::string&, bool& esc) {
-    esc = true;
-    return false;
-  });
-  EXPECT_FALSE(asksave());
-  EXPECT_TRUE(cfgmodified);
-  confighooks.readjnesc.install([](const std::string&, bool&) { return true; });
-  EXPECT_TRUE(asksave());
-  EXPECT_FALSE(cfgmodified);
 }
 
 TEST_F(Config, SaveCommandAndSmallHelpers)

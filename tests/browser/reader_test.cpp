@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../app/viewerkeysfake.h"
 #include "app/archive.h"
 #include "app/listfile.h"
 #include "base/clip.h"
@@ -100,7 +101,7 @@ class Reader : public Commands {
     savedfile = filepath;
     extractpath = filepath = files;
     listfixedhead = false;
-    listfilehooks.listext.install([this](TLister& l, taste& t) {
+    viewer.keys = [this](TLister& l, taste& t) {
       if (newdisplay) {
         displays.push_back(listerlines(l));
         newdisplay = false;
@@ -108,7 +109,7 @@ class Reader : public Commands {
       }
       listext(l, t);
       if (t == keyesc) newdisplay = true;
-    });
+    };
     readerhooks.brief_senden.install([this](View&, const taste& key, const TMimePart&) {
       answers.push_back(key);
       quotes.push_back(listquotemsg.empty() ? "-" : slurp(dospath(listquotemsg)));
@@ -177,6 +178,7 @@ class Reader : public Commands {
 
   std::string files, savedextract, savedfile, cwd;
   bool newdisplay = true;
+  test::FakeViewerKeys viewer;
   std::vector<std::vector<std::string>> displays;
   std::vector<taste> answers;
   std::vector<std::string> quotes;

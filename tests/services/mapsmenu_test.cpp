@@ -10,6 +10,7 @@
 #include <cctype>
 
 #include "../app/appbox_fixture.h"
+#include "../app/editorfake.h"
 #include "../nodelist/nodeindex_fixture.h"
 #include "app/boxpar.h"
 #include "base/appservices.h"
@@ -147,7 +148,6 @@ class MapsCommands : public test::AppBoxUi {
       return true;
     };
     serviceshooks.unisel.install([this](int, const std::string&) { return pick; });
-    extproghooks.random.install([] { return 0.5; });
   }
   void TearDown() override
   {
@@ -155,7 +155,6 @@ class MapsCommands : public test::AppBoxUi {
     closedatabases();
     fakecomposer().dosend = nullptr;
     serviceshooks.reset();
-    extproghooks.reset();
     resetmaps();
     std::filesystem::current_path(oldcwd);
     AppBoxUi::TearDown();
@@ -279,12 +278,10 @@ TEST_F(MapsCommands, AddWithAnEmptyRequestSendsNothing)
   addbox("ZBOX", 2, "MAPS");
   pick = "ZBOX";
   // "ADD" is the second last entry; the editor leaves the file empty.
-  extproghooks.ted.install([](const std::string&, bool, std::uint8_t, bool, bool, bool) {});
+  test::FakeEditor editor;
   EXPECT_EQ(run(0, {keyend, keyup, keycr, keycr}), "");
   EXPECT_FALSE(tones.empty());
-  extproghooks.ted.install([](const std::string& fn, bool, std::uint8_t, bool, bool, bool) {
-    spit(fn, "/T-NETZ/EINS\r\n");
-  });
+  editor.edit = [](const std::string& fn, bool) { spit(fn, "/T-NETZ/EINS\r\n"); };
   EXPECT_EQ(run(0, {keyend, keyup, keycr}), "MAPS@ZBOX|ADD|/T-NETZ/EINS\r\n|");
 }
 
