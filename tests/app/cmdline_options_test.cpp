@@ -161,7 +161,9 @@ TEST_F(Cmdline, EdgeCases)
   unsetenv("DEBUG");
   parauswerten("/dl:dw2=5,dwdb");
   EXPECT_TRUE(logging());
-  if (!logwasopen) EXPECT_TRUE(fs::exists(dir / "debuglog.txt"));
+  if (!logwasopen) {
+    EXPECT_TRUE(fs::exists(dir / "debuglog.txt"));
+  }
   EXPECT_EQ(badgelevel("dw2"), 5);
   // A word without "=" is skipped; the pairs after it still count.
   parauswerten("/dl:cmdtesta,cmdtestb=7,cmdtestc=3");

@@ -100,8 +100,6 @@ class StartChecks : public test::InoutUi {
   test::Scratch dir;
   test::OwnPathScope own{dir.path()};
   std::vector<std::string> calls;
-  FirstBox firstbox;
-  ScopedSeam<AppConfigDialogs> scopedfirstbox{appconfigdialogs, firstbox};
 };
 
 TEST_F(StartChecks, AutostartWindow)
@@ -495,6 +493,8 @@ class StartTables : public ::testing::Test {
   test::Scratch dir;
   test::OwnPathScope own{dir.path()};
   std::vector<std::string> calls;
+  FirstBox firstbox;
+  ScopedSeam<AppConfigDialogs> scopedfirstbox{appconfigdialogs, firstbox};
 };
 
 TEST_F(StartTables, DefaultServer)

@@ -324,7 +324,7 @@ TEST(ZRoundTrip, ThousandGeneratedHeaders)
 {
   resetsettings();
   test::FakeKeyWriter keys("AAAAAAAAAAAA");
-  ScopedSeam scoped(mfcomposer, keys);
+  ScopedSeam<MsgformatComposer> scoped(mfcomposer, keys);
   Gen g(20240101);
   for (int i = 0; i < 1000; ++i) {
     THeader hd = generate(g);

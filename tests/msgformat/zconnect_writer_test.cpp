@@ -254,7 +254,7 @@ TEST_F(ZWriter, NokopArchiveAndCharsets)
 TEST_F(ZWriter, PgpLinesThroughKeyHook)
 {
   test::FakeKeyWriter keys("AAAA");
-  ScopedSeam scoped(mfcomposer, keys);
+  ScopedSeam<MsgformatComposer> scoped(mfcomposer, keys);
   THeader hd = minimal(2);
   hd.pgpflags = 0x03FF;
   auto lines = write(hd);

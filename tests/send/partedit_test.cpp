@@ -63,7 +63,7 @@ class PartEdit : public dunrik::test::ExtProgUi {
     return static_cast<size_t>(std::distance(fs::directory_iterator(tmp), fs::directory_iterator()));
   }
 
-  test::FakeEditor editor;
+  ::dunrik::test::FakeEditor editor;
   std::string tmp, seen, edited, append = "more\r\n";
 };
 

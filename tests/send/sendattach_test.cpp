@@ -71,7 +71,7 @@ class AttachUi : public dunrik::test::ConfigUi {
     for (char c : s) v.push_back(taste(1, c));
     return v;
   }
-  test::FakeEditor editor;
+  ::dunrik::test::FakeEditor editor;
   std::vector<std::string> boxes;
   std::string typed = "Second text\r\n";
 };

@@ -133,7 +133,7 @@ class UnsentMime : public UnsentTest {
     return run("iconv -f " + from + " -t " + to + " '" + dir + "/iconv.in'");
   }
 
-  test::FakeEditor editor;
+  ::dunrik::test::FakeEditor editor;
   std::vector<std::string> seen;
   std::string append;
   std::string binary;

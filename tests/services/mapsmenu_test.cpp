@@ -278,7 +278,7 @@ TEST_F(MapsCommands, AddWithAnEmptyRequestSendsNothing)
   addbox("ZBOX", 2, "MAPS");
   pick = "ZBOX";
   // "ADD" is the second last entry; the editor leaves the file empty.
-  test::FakeEditor editor;
+  ::dunrik::test::FakeEditor editor;
   EXPECT_EQ(run(0, {keyend, keyup, keycr, keycr}), "");
   EXPECT_FALSE(tones.empty());
   editor.edit = [](const std::string& fn, bool) { spit(fn, "/T-NETZ/EINS\r\n"); };

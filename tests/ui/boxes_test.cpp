@@ -216,7 +216,7 @@ TEST_F(Boxes, ReadbuttonPaintsArrowsAndHotKeys)
     BoxColours boxcolours() override { return set; }
   } colours;
   colours.set = bc;
-  ScopedSeam scoped(uicolours, colours);
+  ScopedSeam<UiColours> scoped(uicolours, colours);
   taste rk = "!";
   EXPECT_EQ(readbutton(5, 10, 2, "^Ja,^Nein", 2, true, rk), 0);  // paints, does not wait
   EXPECT_EQ(cells(5, 10, 13), " Ja    Nein  ");
