@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "database/database.h"
+#include "database/dberror.h"
 #include "database/dbindex.h"
 
 namespace dunrik {
@@ -20,6 +21,14 @@ namespace dunrik {
 namespace {
 
 constexpr int kRows = 200000;
+
+// The engine's console text dropped; trace lines and the program end as
+// the program has them.
+class QuietDbOutput final : public SystemDbOutput {
+ public:
+  void console(std::string_view) override {}
+};
+QuietDbOutput quietoutput;
 
 // Slots of the node cache: the application's 8,000 unless
 // DUNRIK_BENCH_CACHE says otherwise (a slot holds one node of 218 bytes
@@ -74,7 +83,7 @@ struct BenchTable {
     if (!mkdtemp(tmpl)) std::abort();
     dir = tmpl;
     path = dir + "/BENCH";
-    db_console_hook.install([](std::string_view) {});
+    dboutput.set(&quietoutput);
     dbseticp([](dbIndexCRec& r) {
       if (r.command == 1) r.indexnr = 1;
       if (r.command == 2) r.indexstr = "KEY";

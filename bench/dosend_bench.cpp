@@ -36,7 +36,7 @@ void BM_TenThousandSendsIntoOneBuffer(benchmark::State& state)
     using clock = std::chrono::steady_clock;
     double first = 0, last = 0;
     for (int i = 0; i < kSends; ++i) {
-      send::SendArgs a;
+      SendRequest a;
       a.pm = true;
       a.datei = text;
       a.empfaenger = "user" + std::to_string(i % 50) + "@example.org";

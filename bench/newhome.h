@@ -7,11 +7,23 @@
 
 #include "app/startpassword.h"
 #include "base/settings.h"
-#include "msgbase/hooks.h"
 #include "msgbase/initdatabase.h"
 #include "msgbase/schema.h"
+#include "msgbase/upcalls.h"
 
 namespace dunrik::bench {
+
+// The start-password words of new tables made as the program makes them
+// (in force from here on).
+inline void usestartpasswords()
+{
+  class Startup final : public NullMsgbaseStartup {
+   public:
+    void initpwsystem() override { dunrik::initpwsystem(); }
+  };
+  static Startup startup;
+  mbstartup.set(&startup);
+}
 
 // Makes home the program directory and creates its tables there (they are
 // open afterwards: closedatabases() closes them).
@@ -21,7 +33,7 @@ inline void newprogramdir(const std::string& home)
   resetsettings();
   std::filesystem::create_directories(home + "/LOG");
   installmsgbasehooks();
-  msgbasehooks.initpwsystem.install([] { initpwsystem(); });
+  usestartpasswords();
   initdatabase();
 }
 

@@ -3,19 +3,25 @@
 # each on a pseudo terminal of 80x25, and times (1) the first screen: ours
 # from Enter on the message in its list to the screen that shows its first
 # body line, less from its start to its first screen; (2) the end: from the
-# key that goes to the end (ours End, less G) to the screen that shows the
-# last line. A screen counts as shown when the output holds the text and
-# then pauses for 30 ms (the time is that of its last byte). Prints the
-# median of RUNS rounds (3) that take both in turn, and the ratios.
-# Builds a release binary in build/bench. Needs less and python3.
+# key that goes to the end (ours End, less G), pressed as soon as the first
+# screen stands, to the screen that shows the last line. A screen counts
+# as shown when the output holds the text and then pauses for 30 ms (the
+# time is that of its last byte). Runs RUNS (5) interleaved pairs, ours
+# then less, and prints the medians, the medians of the pairs' ratios, and
+# the date and load. Builds a release binary in build/bench (unless
+# DUNRIK_BENCH_BIN names a program built elsewhere). Needs less and python3.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
-runs=${RUNS:-3}
+runs=${RUNS:-5}
 for p in less python3; do command -v $p >/dev/null || { echo "$p is not installed"; exit 1; }; done
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target dunrik dunrik_res -j3 >/dev/null
-bin="$build/dunrik"
+if [ -n "${DUNRIK_BENCH_BIN:-}" ]; then
+  bin="$DUNRIK_BENCH_BIN"
+else
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$build" --target dunrik dunrik_res -j2 >/dev/null
+  bin="$build/dunrik"
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -120,10 +126,14 @@ for i in $(seq "$runs"); do
   ours+=("$(python3 "$work/drive.py" ours "$work" "$bin" "$root/bench")")
   lessr+=("$(python3 "$work/drive.py" less "$work" - "$root/bench")")
 done
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-of=$(printf '%s\n' "${ours[@]}" | cut -d' ' -f1 | median)
-oe=$(printf '%s\n' "${ours[@]}" | cut -d' ' -f2 | median)
-lf=$(printf '%s\n' "${lessr[@]}" | cut -d' ' -f1 | median)
-le=$(printf '%s\n' "${lessr[@]}" | cut -d' ' -f2 | median)
-echo "10 MB message, median of $runs rounds (ms): first screen ours $of, less $lf; end ours $oe, less $le"
-awk -v a="$of" -v b="$lf" -v c="$oe" -v d="$le" 'BEGIN {printf "ratio ours/less: first screen %.2f, end %.2f\n", a / b, c / d}'
+median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+col() { printf '%s\n' "$@" | cut -d' ' -f"$field" | median; }
+field=1; of=$(col "${ours[@]}"); lf=$(col "${lessr[@]}")
+field=2; oe=$(col "${ours[@]}"); le=$(col "${lessr[@]}")
+# The ratio of each pair, then their median.
+pairs=$(paste -d' ' <(printf '%s\n' "${ours[@]}") <(printf '%s\n' "${lessr[@]}"))
+rf=$(awk '{ print $1 / $3 }' <<<"$pairs" | median)
+re=$(awk '{ print $2 / $4 }' <<<"$pairs" | median)
+echo "10 MB message, medians of $runs pairs (ms): first screen ours $of, less $lf; end ours $oe, less $le"
+printf 'ratio ours/less (median of the pairs): first screen %.2f, end %.2f\n' "$rf" "$re"
+echo "$(date -u '+%Y-%m-%d %H:%M UTC'), load $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"

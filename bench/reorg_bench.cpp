@@ -17,20 +17,19 @@
 #include <fstream>
 #include <string>
 
-#include "app/startpassword.h"
 #include "base/appservices.h"
 #include "base/resource.h"
 #include "base/settings.h"
 #include "browser/reorg.h"
 #include "database/database.h"
 #include "database/dbindex.h"
-#include "msgbase/hooks.h"
 #include "msgbase/import.h"
 #include "msgbase/initdatabase.h"
 #include "msgbase/schema.h"
 #include "msgbase/spamfilter.h"
 #include "msgbase/store.h"
 #include "msgbase/storepack.h"
+#include "newhome.h"
 #include "platform/screen.h"
 #include "platform/screen_headless.h"
 #include "ui/keys.h"
@@ -85,7 +84,7 @@ void BM_Reorganisation(benchmark::State& state)
     openresource(res);
     std::filesystem::create_directories(std::string(home) + "/LOG");
     installmsgbasehooks();
-    msgbasehooks.initpwsystem.install([] { initpwsystem(); });
+    bench::usestartpasswords();
     initdatabase();
     getablsizes();
     {

@@ -40,7 +40,7 @@ void BM_WithdrawNearTheStartOfALargeBuffer(benchmark::State& state)
     const std::string dir = base->dir;
     const std::string text = dir + "/text.txt";
     std::ofstream(text, std::ios::binary) << "Hallo,\r\n\r\nbitte zurueck.\r\n";
-    send::SendArgs a;
+    SendRequest a;
     a.pm = true;
     a.datei = text;
     a.empfaenger = "user@example.org";

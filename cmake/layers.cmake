@@ -5,6 +5,7 @@
 # executable). src/main/main.cpp is the program entry and stays out of the
 # libraries.
 include(${CMAKE_CURRENT_LIST_DIR}/layertable.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/pch.cmake)
 dunrik_layer_table(${CMAKE_SOURCE_DIR}/cmake/layers.txt ${CMAKE_SOURCE_DIR}/src)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/layers.txt)
 set(DUNRIK_LAYER_TARGETS)
@@ -14,6 +15,7 @@ foreach(folder ${DUNRIK_LAYER_FOLDERS})
   set(target dunrik_${folder})
   if(sources)
     add_library(${target} STATIC ${sources})
+    dunrik_pch(${target})
     set(scope PUBLIC)
   else()
     add_library(${target} INTERFACE)

@@ -9,6 +9,10 @@
       no file of SRCDIR but the net-type unit (msgformat/nettype.*) compares
       a net type with a number or a named net-type number: the others ask
       the unit's predicates;
+  layers_check.py flags SRCDIR
+      no file of SRCDIR but the message base's table unit (msgbase/schema.*)
+      reads or writes the flag words USER UserFlags and BRETTER Flags (by
+      field number or by name): the others ask its named accessors;
   layers_check.py symbols READING LIBDIR
       every symbol a library libdunrik_<folder>.a of LIBDIR leaves undefined
       and another of them defines is defined in a library the folder links.
@@ -39,13 +43,11 @@ KNOWN_SYMBOLS = """
 KNOWN_NETTYPES = """
 app/startchecks.cpp | 3
 browser/autoeditor.cpp | 1
-browser/bulkedit.cpp | 5
 browser/expiry.cpp | 1
 browser/foreignimport.cpp | 5
-browser/linedisplay.cpp | 6
+browser/linedisplay.cpp | 4
 browser/msgcommands.cpp | 2
-browser/msginfo.cpp | 5
-browser/reader.cpp | 4
+browser/reader.cpp | 2
 browser/replyhelpers.cpp | 1
 browser/unsentlist.cpp | 1
 browser/userforms.cpp | 2
@@ -62,7 +64,7 @@ config/servers/serverfiles.cpp | 1
 config/servers/serverlists.cpp | 5
 config/servers/servernames.cpp | 7
 convert/torvik/rfc_header_writer.cpp | 5
-msgbase/boards.cpp | 13
+msgbase/boards.cpp | 8
 msgbase/boxnettype.cpp | 2
 msgbase/control.cpp | 2
 msgbase/headerview.cpp | 4
@@ -74,7 +76,7 @@ msgformat/zconnect_reader.cpp | 1
 msgformat/zconnect_writer.cpp | 8
 netcall/autoexec.cpp | 2
 netcall/ncservices.cpp | 2
-netcall/netcalldriver.cpp | 18
+netcall/netcalldriver.cpp | 10
 send/archive.cpp | 1
 send/copygroups.cpp | 1
 send/dosend.cpp | 29
@@ -90,6 +92,10 @@ services/boardselect.cpp | 6
 services/mapsmenu.cpp | 2
 services/mausnet.cpp | 4
 services/unsubscribe.cpp | 4
+""".split("\n")
+
+# file (below src/) | how many raw uses of the USER/BRETTER flag words it makes
+KNOWN_FLAGS = """
 """.split("\n")
 # ---------------------------------------------------------------------------
 
@@ -185,9 +191,9 @@ NT_COMPARE = re.compile(rf"{NT_VALUE}\s*(?:==|!=|<=|>=|<(?!<)|>(?!>))\s*{NT_NUMB
 NT_UNIT = ("msgformat/nettype.h", "msgformat/nettype.cpp")
 
 
-def check_nettypes(src):
-    """Files outside the net-type unit that compare net-type numbers, with
-    how many comparisons each makes."""
+def count_matches(src, pattern, unit, what):
+    """Files of src outside unit where pattern matches, with how many
+    matches each has (comments after // do not count)."""
     counts, first = {}, {}
     for dirpath, _, files in os.walk(src):
         for f in sorted(files):
@@ -195,14 +201,29 @@ def check_nettypes(src):
                 continue
             p = os.path.join(dirpath, f)
             rel = os.path.relpath(p, src)
-            if rel in NT_UNIT:
+            if rel in unit:
                 continue
             for n, line in enumerate(open(p, encoding="latin-1"), 1):
-                for m in NT_COMPARE.finditer(line.split("//")[0]):
+                for m in pattern.finditer(line.split("//")[0]):
                     counts[rel] = counts.get(rel, 0) + 1
                     first.setdefault(rel, f"{p}:{n}: {m.group(0)}")
-    return {(rel, str(c)): f"{first[rel]}: {c} net-type comparison(s) outside the net-type unit"
-            for rel, c in counts.items()}
+    return {(rel, str(c)): f"{first[rel]}: {c} {what}" for rel, c in counts.items()}
+
+
+def check_nettypes(src):
+    """Files outside the net-type unit that compare net-type numbers, with
+    how many comparisons each makes."""
+    return count_matches(src, NT_COMPARE, NT_UNIT, "net-type comparison(s) outside the net-type unit")
+
+
+FLAG_USE = re.compile(r'\b(?:ub_userflags|bb_flags)\b|"userflags"', re.IGNORECASE)
+FLAG_UNIT = ("msgbase/schema.h", "msgbase/schema.cpp")
+
+
+def check_flags(src):
+    """Files outside the table unit that touch the USER or BRETTER flag
+    words themselves, with how many uses each makes."""
+    return count_matches(src, FLAG_USE, FLAG_UNIT, "raw flag-word use(s) outside the table unit")
 
 
 def nm(lib):
@@ -257,6 +278,8 @@ def check_symbols(links, libdir):
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "nettypes":
         sys.exit(1 if report(check_nettypes(sys.argv[2]), known(KNOWN_NETTYPES, 2), "nettypes") else 0)
+    if len(sys.argv) == 3 and sys.argv[1] == "flags":
+        sys.exit(1 if report(check_flags(sys.argv[2]), known(KNOWN_FLAGS, 2), "flags") else 0)
     if len(sys.argv) != 4 or sys.argv[1] not in ("includes", "symbols"):
         sys.exit(__doc__)
     links = reading(sys.argv[2])

@@ -54,4 +54,19 @@ for line in 'if (nt == 30) x();' 'if (hd.netztyp != nt_fido) x();' 'b = ntboxnet
   fi
   grep -q "outside the net-type unit" "$tmp/out"
 done
+# The flag words of USER and BRETTER are read and written in the table unit
+# only: the tree, then small trees where another file touches one.
+python3 "$root/tests/layers_check.py" flags "$root/src" > /dev/null
+mkdir -p "$tmp/fl/msgbase" "$tmp/fl/browser"
+echo 'bool userflag(DB d, UserFlag f) { return dbreadintn(d, ub_userflags) & 4; }' > "$tmp/fl/msgbase/schema.cpp"
+echo 'bool ok = isdistlist(ubase) && mb_flags != 0;  // ub_userflags & 4' > "$tmp/fl/browser/ok.cpp"
+python3 "$root/tests/layers_check.py" flags "$tmp/fl" > /dev/null
+for line in 'if (dbreadintn(ubase, ub_userflags) & 4) x();' 'dbwritenint(bbase, bb_flags, f | 8);' \
+            'e = dbreadint(ubase, "userflags") & 2;'; do
+  echo "$line" > "$tmp/fl/browser/bad.cpp"
+  if python3 "$root/tests/layers_check.py" flags "$tmp/fl" > "$tmp/out"; then
+    echo "layers_test: the flag-word use $line went unnoticed" >&2; exit 1
+  fi
+  grep -q "outside the table unit" "$tmp/out"
+done
 echo "layers: ok"

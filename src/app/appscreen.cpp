@@ -8,6 +8,7 @@
 #include "base/resource.h"
 #include "platform/screen.h"
 #include "ui/cursor.h"
+#include "ui/keyhelp.h"
 #include "ui/keyloop.h"
 #include "ui/menu.h"
 #include "ui/mouse.h"
@@ -236,18 +237,34 @@ void testbrkconfirm(bool& brk)
   if (appscreenhooks.pophp) appscreenhooks.pophp();
 }
 
-// A window open keeps the size its screen was drawn at until the last one
-// closes: its rows and columns, the key line and the clock stay where they
-// are, and the screen is built anew at the new size afterwards.
+// The screen follows the terminal's size (never below 80 x 25). With
+// windows open the frame under them is drawn at the new size at once (menu
+// bar, clock, key line, separators, the key bar), keeping what the list
+// area showed, and the windows are laid out again on it; the whole screen
+// is built anew once they are closed.
 void appscreenresize(int cols, int lines_)
 {
-  if (wpp() != 0) {
-    wdeferresize(cols, lines_);
-    return;
+  const auto build = [&] {
+    screenwidth = std::max(cols, 80);
+    screenlines = std::max(lines_, 25);
+    showscreen();
+  };
+  if (wpp() == 0) {
+    build();
+  } else {
+    wrelayout([&](const std::vector<std::uint8_t>& base, int oldcols, int oldlines) {
+      build();
+      const int w = std::min(oldcols, screenwidth);
+      const int last = std::min(oldlines, screenlines) - fnkeylines - 1;
+      std::vector<std::uint8_t> row;
+      for (int y = 4; y <= last; ++y) {
+        const auto from = base.begin() + static_cast<std::ptrdiff_t>((y - 1) * oldcols * 2);
+        row.assign(from, from + w * 2);
+        writescreenrect(1, w, y, y, row);
+      }
+      showlastkeys();
+    });
   }
-  screenwidth = std::max(cols, 80);
-  screenlines = std::max(lines_, 25);
-  showscreen();
   screenflush();
 }
 

@@ -463,7 +463,6 @@ void installappboxes()
   uihooks.closebox.install(boxes::closebox);
   uihooks.errsound.install(boxes::errsound);
   uihooks.signal.install(boxes::signal);
-  dbinterrproc.install(dw_db_error);
 
   installappdialogs();
   apphooks.file_box.install([](const std::string& mask, bool changedir) {

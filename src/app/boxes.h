@@ -132,7 +132,7 @@ std::string ioerror(std::int32_t nr, const std::string& fallback);
 }  // namespace boxes
 
 // Installs the boxes above into the hooks of the base (uihooks), of the
-// database (dbinterrproc), of the message base (questions, button boxes,
+// message base (questions, button boxes,
 // help pages, the error log, the wait for a key), of the application frame
 // (apphooks: file selector, button row; confighooks: the save question and
 // the selection cursor) and of the screen and menus; also

@@ -31,7 +31,6 @@ constexpr std::int64_t kBarThreshold = 1048576;
 constexpr std::size_t kBuffer = 65536;
 constexpr int kBarLength = 50;
 
-std::string quoted(const std::string& fn) { return "\"" + fn + "\""; }
 
 bool statpath(const std::string& p, struct stat& st)
 {
@@ -114,7 +113,7 @@ void delete_tempfiles()
 
 void safemakebak(const std::string& fn, const std::string& ext)
 {
-  if (!makebak(fn, !ext.empty() && ext[0] != '.' ? "." + ext : ext)) trfehler1(24, quoted(fn), 30);
+  if (!makebak(fn, !ext.empty() && ext[0] != '.' ? "." + ext : ext)) trfehler1(24, inquotes(fn), 30);
 }
 
 void _chdir(const std::string& dir)
@@ -212,7 +211,7 @@ bool movefile(const std::string& src, const std::string& dest)
     ::unlink(dospath(tmp).c_str());
     return false;
   }
-  if (::unlink(dospath(src).c_str()) != 0) trfehler1(4, quoted(src), 30);
+  if (::unlink(dospath(src).c_str()) != 0) trfehler1(4, inquotes(src), 30);
   return true;
 }
 

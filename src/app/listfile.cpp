@@ -251,7 +251,7 @@ void listdisplay(std::int32_t x, std::int32_t y, std::int32_t sc, std::int32_t w
 }
 
 std::int8_t listfile(const std::string& name, const std::string& header, bool savescr, bool message,
-                     bool utf8, std::int8_t painter)
+                     bool utf8, std::int8_t painter, const std::function<bool()>& grow)
 {
   listexit = 0;
   const bool oldnowrap = no_listwraptoggle;
@@ -265,6 +265,9 @@ std::int8_t listfile(const std::string& name, const std::string& header, bool sa
     return listexit;
   };
   if (!varlister.empty()) {
+    if (grow)
+      while (grow()) {
+      }
     CommandValues values;
     std::string cmd = repfile(varlister, name, values);
     values.put(cmd, "$TYPE", !message ? "0" : listkommentar ? "2" : "1", false);
@@ -312,11 +315,14 @@ std::int8_t listfile(const std::string& name, const std::string& header, bool sa
   list.stat.wrapmode = listwrap;
   if (listwrap) list.stat.wrappos = static_cast<std::uint8_t>(std::min(scroller ? screenwidth - 2 : screenwidth, 255));
   if (!listautoscroll) list.stat.autoscroll = false;
-  const bool big = _filesize(name) > biglistfile;
+  const bool big = !grow && _filesize(name) > biglistfile;
   if (big) rmessage(130);
   bool readok = true;
   try {
-    list.readfromfile(name, ofs, listwrap);
+    if (grow)
+      list.readgrowingfile(name, ofs, listwrap, grow);
+    else
+      list.readfromfile(name, ofs, listwrap);
   } catch (const std::exception& e) {
     readok = false;
     debuglogexception(e);

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "base/hook.h"
@@ -37,9 +38,12 @@ extern std::uint8_t listhighcol;
 
 // Shows the file; returns listexit. painter: 0 the lister's own colours,
 // else listcolor, and with bit value 2 also listdisplay (highlighting as
-// the "ListHighlight" setting says).
+// the "ListHighlight" setting says). With grow, the file is still being
+// written: grow() appends a piece and returns false once it is whole; the
+// list viewer shows its start at once and loads the rest as
+// TLister::readgrowingfile says; an external viewer gets it whole.
 std::int8_t listfile(const std::string& name, const std::string& header, bool savescr, bool message,
-                     bool utf8, std::int8_t painter);
+                     bool utf8, std::int8_t painter, const std::function<bool()>& grow = {});
 
 // Colour of a line of the view (0: the lister's text colour, FFh: hidden).
 std::uint8_t listcolor(const std::string& s, std::int32_t n);

@@ -160,17 +160,22 @@ void test_defaultgruppen()
   dblog("-- Gruppen \x81" "berpr\x81" "fen");
   DbTable t = opentable("GRUPPEN", true);
   DB d = t.get();
+  // A new message base names them in the language of the texts; one made
+  // in the other language keeps the names it was given.
+  const std::string names[3] = {getres2(209, 1), getres2(209, 2), getres2(209, 3)};
   if (dbreccount(d) == 0) {
-    intgruppe = appgruppe(d, "Intern", 0, 0);
-    locgruppe = appgruppe(d, "Lokal", 0, stdhaltezeit);
-    netzgruppe = appgruppe(d, "Netz", maxnetmsgs, stdhaltezeit);
+    intgruppe = appgruppe(d, names[0].c_str(), 0, 0);
+    locgruppe = appgruppe(d, names[1].c_str(), 0, stdhaltezeit);
+    netzgruppe = appgruppe(d, names[2].c_str(), maxnetmsgs, stdhaltezeit);
     t.close();
     return;
   }
-  const std::pair<const char*, std::int32_t*> groups[] = {
-      {"Intern", &intgruppe}, {"Lokal", &locgruppe}, {"Netz", &netzgruppe}};
-  for (const auto& [name, var] : groups)
-    if (!getgrnr(d, name, *var)) interr(getres(204));
+  static constexpr const char* kOther[3][2] = {{"Intern", "Internal"}, {"Lokal", "Local"}, {"Netz", "Net"}};
+  std::int32_t* const vars[3] = {&intgruppe, &locgruppe, &netzgruppe};
+  for (int i = 0; i < 3; ++i)
+    if (!getgrnr(d, names[i].c_str(), *vars[i]) && !getgrnr(d, kOther[i][0], *vars[i]) &&
+        !getgrnr(d, kOther[i][1], *vars[i]))
+      interr(getres(204));
   t.close();
 }
 

@@ -28,8 +28,6 @@ namespace dunrik {
 
 namespace {
 
-constexpr std::size_t qlastlogmessages = 200;
-
 // A badge exactly as a caller spelt it, looked up without building a key.
 struct BadgeHash {
   using is_transparent = void;

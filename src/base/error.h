@@ -15,8 +15,17 @@
 //                               exit code of the command-line tool)
 //     objcom    ECommStreamError
 //     netcall   ENetcall       (ENetcallHangup, ENetcallBreak, ENetcallTimeout;
-//                               objcom/netcallerror.h, as the lines raise them)
-//   (the message base reports through results and error boxes so far.)
+//                               objcom/netcallerror.h, as the lines raise them;
+//                               the transports' ESocketNetcall with its kinds,
+//                               transport/socketnetcall.h, EIMAP, ENNTP, EPOP3,
+//                               ESMTP, EUUCProtocol, the address object's EIP,
+//                               transport/ipaddr.h, and the Fido call's abort)
+//     msgbase   ImportError    (msgbase/import.h; otherwise the message base
+//                               reports through results and error boxes)
+//     nodelist  SaprelError    (nodelist/saprel.h)
+//     ui        the help viewer's damaged-file signal (ui/helpview.cpp)
+//   The services read files through the stream objects and raise their
+//   errors (EFOpenError).
 //   A new subsystem adds its own the same way. Nothing throws a bare
 //   std::runtime_error.
 // - A routine whose failure its caller handles returns it (a bool, a count

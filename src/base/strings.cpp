@@ -623,4 +623,6 @@ void stringlistsavetofile(const std::vector<std::string>& list, const std::strin
   out.close();
 }
 
+std::string inquotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
 }  // namespace dunrik

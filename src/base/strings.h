@@ -28,6 +28,8 @@ std::string copystr(std::string_view s, int index, int count);
 std::string rightstr(std::string_view s, int n);
 // s without the characters up to 20h (blanks, tabs, control characters) at
 // both ends, at the start, at the end.
+// s between double quotes, as messages show names and answers.
+std::string inquotes(std::string_view s);
 std::string trim(std::string_view s);
 std::string trimleft(std::string_view s);
 std::string trimright(std::string_view s);

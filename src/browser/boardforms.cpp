@@ -110,7 +110,7 @@ void editbrett(std::string& brett, std::string& komm, std::string& box, std::str
   });
   const bool askloc = !(edit && !brett.empty() && brett[0] == '$');
   const bool trenn = brett.compare(0, 3, "$/T") == 0;
-  bool filter = (flags & 4) == 0;
+  bool filter = !hasflag(flags, BoardFlag::nofilter);
   pb_netztyp = ntboxnetztyp(box);
   pbox = box;
   const bool isfido = pb_netztyp == kFido && (brett.empty() || brett[0] != '$');
@@ -125,7 +125,7 @@ void editbrett(std::string& brett, std::string& komm, std::string& box, std::str
   pb_field = 0;
   ntyp_y = 0;
   std::string name = edit && !brett.empty() ? brett.substr(1) : brett;
-  std::string unit = getres2(kBoardForm, (flags & 1) ? 2 : 1);
+  std::string unit = getres2(kBoardForm, hasflag(flags, BoardFlag::holdmsgs) ? 2 : 1);
   const bool nameeditable = !edit || typ == 'A';
   if (trenn) {
     maddtext(3, 2, getres2(kBoardForm, 7), 0);
@@ -190,9 +190,11 @@ void editbrett(std::string& brett, std::string& komm, std::string& box, std::str
     dbseek(d, 1, upper437(grname));
     if (dbfound()) gruppe = dbreadint(d, "INT_NR");
   });
-  if (!trenn)
-    flags = static_cast<uint8_t>((flags & 0xDA) + (filter ? 0 : 4) + (stricmp(unit, getres2(kBoardForm, 1)) ? 0 : 1) +
-                                 (origin.empty() ? 0 : 0x20));
+  if (!trenn) {
+    setflag(flags, BoardFlag::nofilter, !filter);
+    setflag(flags, BoardFlag::holdmsgs, !stricmp(unit, getres2(kBoardForm, 1)));
+    setflag(flags, BoardFlag::origin, !origin.empty());
+  }
   if (nameeditable && !trenn) brett = name;
 }
 
@@ -212,7 +214,7 @@ bool newbrett()
   }
   if (trim(box).empty() ? !readjn(getres(kNoServer), true) : !isbox(box) && !readjn(getres(kUnknownServer), false))
     return false;
-  flags = static_cast<uint8_t>((flags & ~16) | newbrettflags(ntboxnetztyp(box)));
+  setflag(flags, BoardFlag::rfc, hasflag(newbrettflags(ntboxnetztyp(box)), BoardFlag::rfc));
   addnewbrett("A" + brett, komm, box, halten, gruppe, flags);
   if (!origin.empty()) dbwritenstr(bbase, bb_adresse, origin);
   dbflush(bbase);
@@ -285,9 +287,9 @@ bool modibrett()
   std::string komm = dbreadnstr(bbase, bb_kommentar);
   std::string box = dbreadnstr(bbase, bb_pollbox);
   auto halten = static_cast<int16_t>(dbreadintn(bbase, bb_haltezeit));
-  auto flags = static_cast<uint8_t>(dbreadintn(bbase, bb_flags));
+  uint8_t flags = boardflags(bbase);
   int32_t gruppe = dbreadintn(bbase, bb_gruppe);
-  std::string origin = (flags & 0x20) ? dbreadnstr(bbase, bb_adresse) : std::string();
+  std::string origin = hasflag(flags, BoardFlag::origin) ? dbreadnstr(bbase, bb_adresse) : std::string();
   const std::string oldorigin = origin;
   const std::string mkey = mbrettd(stored.empty() ? 'A' : stored[0], bbase);
   bool brk = false;
@@ -297,8 +299,8 @@ bool modibrett()
   dbwritenstr(bbase, bb_kommentar, komm);
   dbwritenstr(bbase, bb_pollbox, box);
   dbwritenint(bbase, bb_haltezeit, halten);
-  flags = static_cast<uint8_t>((flags & ~16) | (rfcnet(ntboxnetztyp(box)) ? 16 : 0));
-  dbwritenint(bbase, bb_flags, flags);
+  setflag(flags, BoardFlag::rfc, rfcnet(ntboxnetztyp(box)));
+  setboardflags(bbase, flags);
   dbwritenint(bbase, bb_gruppe, gruppe);
   if (!origin.empty() || !oldorigin.empty()) dbwritenstr(bbase, bb_adresse, origin);
   std::string name = brett;
@@ -392,9 +394,9 @@ bool modibrett2()
   mbx = x + 3;
   mby = y + 7;
   mblasttext = -1;
-  auto flags = static_cast<uint8_t>(dbreadintn(bbase, bb_flags));
-  std::string subst = (flags & 0x20) ? std::string() : dbreadnstr(bbase, bb_adresse);
-  bool lock = (flags & 8) != 0;
+  uint8_t flags = boardflags(bbase);
+  std::string subst = hasflag(flags, BoardFlag::origin) ? std::string() : dbreadnstr(bbase, bb_adresse);
+  bool lock = hasflag(flags, BoardFlag::locked);
   pb_netztyp = ntboxnetztyp(dbreadnstr(bbase, bb_pollbox));
   maddstring(3, 2, getres2(kLockForm, 2), subst, 36, 79, "");
   mhnr(860);
@@ -413,14 +415,14 @@ bool modibrett2()
   if (brk) return false;
   subst = trim(subst);
   if (!lock && ntfollowup(pb_netztyp) && subst.find('@') != std::string::npos) subst.clear();
-  flags = static_cast<uint8_t>((flags & ~8) | (lock ? 8 : 0));
+  setflag(flags, BoardFlag::locked, lock);
   if (!subst.empty()) {
     dbwritenstr(bbase, bb_adresse, subst);
-    flags &= static_cast<uint8_t>(~0x20);
-  } else if (!(flags & 0x20)) {
+    setflag(flags, BoardFlag::origin, false);
+  } else if (!hasflag(flags, BoardFlag::origin)) {
     dbwritenstr(bbase, bb_adresse, "");
   }
-  dbwritenint(bbase, bb_flags, flags);
+  setboardflags(bbase, flags);
   dbflushclose(bbase);
   dbgo(bbase, rec);
   return true;

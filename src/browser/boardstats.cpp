@@ -94,9 +94,8 @@ void showstat(std::string& fn, const std::string& bez)
 {
   signal();
   if (dwstat::statbrett) {
-    send::resetsendunit();
-    send::sendunit.internbox = defaultbox;
-    send::SendArgs a;
+    SendRequest a;
+    a.internbox = defaultbox;
     a.pm = false;
     a.datei = fn;
     a.is_temp = false;  // removed here once the send is done
@@ -256,7 +255,7 @@ bool multistatcount(uint8_t art, const MultistatOptions& o, StatTable& t, int32_
     const std::string name = dbreadnstr(bbase, bb_brettname);
     if (boards) {
       int16_t hz = static_cast<int16_t>(dbreadintn(bbase, bb_haltezeit));
-      if (dbreadintn(bbase, bb_flags) & 1) hz = static_cast<int16_t>(-hz);
+      if (boardflag(bbase, BoardFlag::holdmsgs)) hz = static_cast<int16_t>(-hz);
       if (!t.count(name, 0, hz)) full = true;
     }
     if (!name.empty() && (boards || o.marked || dbreadintn(bbase, bb_gruppe) != locgruppe)) {

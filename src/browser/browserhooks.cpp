@@ -52,7 +52,6 @@ BrowserHooks::BrowserHooks()
         hooknotinstalled("baumblatt");
         return betreff;
       }),
-      netcall([](const std::string& box, bool) { hooknotinstalledbox("netcall " + box); }),
       show_lesemode([] { hooknotinstalled("show_lesemode"); }),
       setbrettgelesen([](const std::string&) { hooknotinstalled("setbrettgelesen"); }),
       autoshow([] {
@@ -73,7 +72,6 @@ void BrowserHooks::reset()
   suchchar.reset();
   bezbaum.reset();
   baumblatt.reset();
-  netcall.reset();
   show_lesemode.reset();
   setbrettgelesen.reset();
   autoshow.reset();

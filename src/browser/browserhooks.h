@@ -46,8 +46,6 @@ struct BrowserHooks {
   Hook<void(const std::string& betreff)> bezbaum;
   Hook<std::string(int32_t ofs, int32_t pos, const std::string& absender, const std::string& betreff)>
       baumblatt;
-  // Netcall to a server (or, with crash, a node address) at once.
-  Hook<void(const std::string& box, bool crash)> netcall;
   // The read-mode indicator beside the key help of the board list.
   Hook<void()> show_lesemode;
   // A message view of a board is left: its unread mark follows its

@@ -75,9 +75,9 @@ void installbuiltcommands()
   // The outside configuration program of the display menu.
   installbrowsercommand("shell", [](View&, const CmdArgs& a) { shell(text(a, 0), num(a, 1), num(a, 2)); });
   // Cancelling and superseding an own message: the one under the cursor.
-  for (auto [name, routine] : {std::pair<const char*, void (*)()>{"cancelmessage", cancelmessage},
-                                std::pair<const char*, void (*)()>{"ersetzemessage", ersetzemessage}})
-    installbrowsercommand(name, [routine](View& v, const CmdArgs&) {
+  for (const auto& entry : {std::pair<const char*, void (*)()>{"cancelmessage", cancelmessage},
+                             std::pair<const char*, void (*)()>{"ersetzemessage", ersetzemessage}})
+    installbrowsercommand(entry.first, [routine = entry.second](View& v, const CmdArgs&) {
       if (!v.msgview() || bs.empty) return;
       v.gop();
       routine();

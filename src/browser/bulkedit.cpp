@@ -14,6 +14,7 @@
 #include "config/lists/unisel.h"
 #include "database/database.h"
 #include "database/dbindex.h"
+#include "msgbase/boards.h"
 #include "msgbase/boxnettype.h"
 #include "msgbase/maintenance.h"
 #include "msgbase/marks.h"
@@ -35,8 +36,6 @@ constexpr int kMulti = 2715;
 constexpr int kUserForm = 2701;
 
 int nn = 1;  // the menu entry highlighted when the menu opens
-
-bool isliste(DB d) { return (dbreadintn(d, ub_userflags) & 4) != 0; }
 
 int formwidth(int entry, bool user)
 {
@@ -84,7 +83,7 @@ void addfields(int entry, bool user, Values& v, DB d)
       if (user) {
         maddtext(21, 2, getres2(kMulti, 8), 0);
       } else {
-        v.unit = getres2(kMulti, (dbreadintn(d, bb_flags) & 1) ? 7 : 8);
+        v.unit = getres2(kMulti, boardflag(d, BoardFlag::holdmsgs) ? 7 : 8);
         maddstring(23, 2, "", v.unit, 6, 6, "");
         mhnr(411);
         mappsel(true, getres2(kMulti, 7) + "\xF9" + getres2(kMulti, 8));
@@ -119,7 +118,7 @@ void addfields(int entry, bool user, Values& v, DB d)
         mhnr(8069);
         select_gruppen();
       } else {
-        v.yes = (dbreadintn(d, bb_flags) & 8) != 0;
+        v.yes = boardflag(d, BoardFlag::locked);
         maddbool(3, 2, getres2(kMulti, 13), v.yes);
         mhnr(432);
       }
@@ -140,29 +139,27 @@ void addfields(int entry, bool user, Values& v, DB d)
   }
 }
 
-void setbit(DB d, int field, int bit, bool on)
-{
-  const int32_t f = dbreadintn(d, field);
-  dbwritenint(d, field, on ? (f | bit) : (f & ~bit));
-}
-
 void writeuser(int entry, const Values& v)
 {
-  const bool liste = isliste(ubase);
+  const bool liste = isdistlist(ubase);
   switch (entry) {
     case 1: dbwritenstr(ubase, ub_kommentar, v.text); break;
     case 2: dbwritenstr(ubase, ub_pollbox, v.text); break;
     case 3:
       if (!liste) dbwritenint(ubase, ub_haltezeit, v.halten);
       break;
-    case 4: setbit(ubase, ub_userflags, 8, !v.yes); break;
-    case 5: setbit(ubase, ub_userflags, 1, !v.yes); break;
+    case 4: setuserflag(ubase, UserFlag::noibm, !v.yes); break;
+    case 5: setuserflag(ubase, UserFlag::nofilter, !v.yes); break;
     case 6: dbwritenint(ubase, ub_adrbuch, v.adrbuch); break;
     case 7:
-      if (!liste) dbwritenint(ubase, ub_userflags, (dbreadintn(ubase, ub_userflags) & 0x1f) | (v.prio << 5));
+      if (!liste) {
+        uint8_t flags = userflags(ubase);
+        setuserprio(flags, v.prio);
+        setuserflags(ubase, flags);
+      }
       break;
     case 8:
-      if (!liste) setbit(ubase, ub_userflags, 16, v.yes);
+      if (!liste) setuserflag(ubase, UserFlag::receipt, v.yes);
       break;
     case 9:
       if (!liste)
@@ -171,17 +168,17 @@ void writeuser(int entry, const Values& v)
   }
 }
 
-void writeboard(int entry, const Values& v, uint8_t ntflag)
+void writeboard(int entry, const Values& v, bool rfc)
 {
   switch (entry) {
     case 1: dbwritenstr(bbase, bb_kommentar, v.text); break;
     case 2:
       dbwritenstr(bbase, bb_pollbox, v.text);
-      dbwritenint(bbase, bb_flags, (dbreadintn(bbase, bb_flags) & ~16) | ntflag);
+      setboardflag(bbase, BoardFlag::rfc, rfc);
       break;
     case 3:
       dbwritenint(bbase, bb_haltezeit, v.halten);
-      setbit(bbase, bb_flags, 1, stricmp(v.unit, getres2(kMulti, 7)));
+      setboardflag(bbase, BoardFlag::holdmsgs, stricmp(v.unit, getres2(kMulti, 7)));
       break;
     case 4: {
       const std::string name = dbreadnstr(bbase, bb_brettname);
@@ -191,15 +188,14 @@ void writeboard(int entry, const Values& v, uint8_t ntflag)
         rfehler1(2707, name.substr(1, 26));
       break;
     }
-    case 5: setbit(bbase, bb_flags, 4, !v.yes); break;
-    case 6: setbit(bbase, bb_flags, 8, v.yes); break;
+    case 5: setboardflag(bbase, BoardFlag::nofilter, !v.yes); break;
+    case 6: setboardflag(bbase, BoardFlag::locked, v.yes); break;
     default: break;  // the user fields have no board counterpart
   }
 }
 
 }  // namespace
 
-uint8_t rfcboardflag(uint8_t nt) { return nt == 40 || nt == 41 || nt == 50 || nt == 51 || nt == 52 ? 16 : 0; }
 
 bool testgruppe(std::string& s)
 {
@@ -248,13 +244,13 @@ void multiedit(bool user)
       v.prio = 0;
     else if (v.prio > 3)
       --v.prio;
-    const uint8_t ntflag = n == 2 && !user ? rfcboardflag(ntboxnetztyp(v.text)) : 0;
+    const bool rfc = n == 2 && !user && hasflag(newbrettflags(ntboxnetztyp(v.text)), BoardFlag::rfc);
     for (const int32_t rec : bmarked) {
       dbgo(d, rec);
       if (user)
         writeuser(n, v);
       else
-        writeboard(n, v, ntflag);
+        writeboard(n, v, rfc);
     }
     dbflush(d);
   }
@@ -269,7 +265,7 @@ void multiloesch(bool user)
   DB d = user ? ubase : bbase;
   for (const int32_t rec : bmarked) {
     dbgo(d, rec);
-    if (user && isliste(d)) continue;
+    if (user && isdistlist(d)) continue;
     const std::string name = dbreadnstr(d, user ? ub_username : bb_brettname);
     const char typ = user ? 'U' : (name.empty() ? 'A' : name[0]);
     if (hasmessages(mbrettd(typ, d))) {

@@ -15,6 +15,7 @@
 #include "config/lists/unisel.h"
 #include "database/database.h"
 #include "database/dbindex.h"
+#include "msgbase/boards.h"
 #include "msgbase/boxnettype.h"
 #include "msgbase/schema.h"
 #include "msgbase/viewstate.h"
@@ -105,7 +106,7 @@ void changepollbox()
     mapsadr = upper437(dbreadstr(d, "NameOMaps") + "@" + oldbox + ntautodomain(oldbox, true));
   });
   const uint8_t newnt = ntboxnetztyp(newbox);
-  const uint8_t ntflag = rfcboardflag(newnt);
+  const bool rfc = hasflag(newbrettflags(newnt), BoardFlag::rfc);
   attrtxt(col.coldialog);
   wrt(x + 2, y + 10, getres2(kChange, 7));
   wrt(x + 2, y + 11, getres2(kChange, 8));
@@ -114,7 +115,7 @@ void changepollbox()
   const auto none = [] {};
   if (boards)
     walk(bbase, bb_pollbox, oldbox, newbox, x + 10, y + 10, [] { return true; },
-         [ntflag] { dbwritenint(bbase, bb_flags, (dbreadintn(bbase, bb_flags) & ~16) | ntflag); });
+         [rfc] { setboardflag(bbase, BoardFlag::rfc, rfc); });
   if (users) {
     const std::string own = "@" + oldbox;
     walk(ubase, ub_pollbox, oldbox, newbox, x + 10, y + 11,

@@ -84,9 +84,9 @@ void bu_reorg(bool user, bool adrbuch)
     bool next = true;
     if (!hasmsgs(key) && !(!user && name.rfind("$/T", 0) == 0)) {
       const std::string shown = user ? name : name.substr(std::min<size_t>(1, name.size()), 80);
-      const int32_t flags = user ? dbreadintn(ubase, ub_userflags) : 0;
+      const uint8_t flags = user ? userflags(ubase) : 0;
       if (adrbuch) {
-        if (!(flags & 4) && trim(dbreadxstr(ubase, "adresse")).empty()) {
+        if (!hasflag(flags, UserFlag::distlist) && trim(dbreadxstr(ubase, "adresse")).empty()) {
           bool esc = false;
           if (!confirm || readjnesc(getreps2(445, 9, shown.substr(0, 55)), true, esc)) {
             const int32_t cur = dbrecno(ubase);

@@ -102,7 +102,7 @@ bool newverteiler()
   dbwritenstr(ubase, ub_pollbox, box);
   dbwritenint(ubase, ub_adrbuch, adr);
   dbwritenint(ubase, ub_codierer, 1);
-  dbwritenint(ubase, ub_userflags, 5);
+  setuserflags(ubase, static_cast<uint8_t>(UserFlag::nofilter) | static_cast<uint8_t>(UserFlag::distlist));
   dbflush(ubase);
   aufbau = true;
   return true;

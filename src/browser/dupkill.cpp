@@ -6,6 +6,7 @@
 // was (the next run starts afresh).
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/boxes.h"
@@ -95,7 +96,10 @@ void dupekill(bool autodupekill)
   DB dk = nullptr;
   dbopen(dk, msgbasefile("DUPEKILL"), dbFlagIndexed);
   int x = 0, y = 0;
-  boxes::msgbox(32, 8, getres2(466, 2), x, y);
+  // As wide as the closing "press a key" line needs, with a blank before
+  // the right frame.
+  const int width = std::max(32, static_cast<int>(getres(12).size()) + 5);
+  boxes::msgbox(width, 8, getres2(466, 2), x, y);
   attrtxt(col.colmbox);
   for (int i = 3; i <= 5; ++i) wrt(x + 3, y + i - 1, getres2(466, i));
   attrtxt(col.colmboxhigh);

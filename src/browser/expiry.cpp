@@ -215,13 +215,13 @@ void msgreorgscan(bool del, bool repair, bool& brk)
       const std::string name = dbreadnstr(bbase, bb_brettname);
       if (name.empty() || name.rfind("$/T", 0) == 0) continue;
       s.haltezeit = static_cast<int16_t>(dbreadintn(bbase, bb_haltezeit));
-      s.countmode = (dbreadintn(bbase, bb_flags) & 1) != 0;
+      s.countmode = boardflag(bbase, BoardFlag::holdmsgs);
       showname(s, name.substr(1));
       testdel(s, mbrettd(name[0], bbase));
     }
     dbsetindex(ubase, 2);
     for (dbseek(ubase, 2, "\x01"); !brk && !dbeof(ubase); dbnext(ubase)) {
-      if (dbreadintn(ubase, ub_userflags) & 4) continue;
+      if (isdistlist(ubase)) continue;
       s.haltezeit = static_cast<int16_t>(dbreadintn(ubase, ub_haltezeit));
       s.countmode = false;
       showname(s, dbreadnstr(ubase, ub_username));

@@ -17,6 +17,9 @@
 #include "browser/smallcommands.h"
 #include "database/database.h"
 #include "msgbase/schema.h"
+#include "netcall/netcalldriver.h"
+#include "nodelist/nodelookup.h"
+#include "services/fidofiles.h"
 #include "ui/keyloop.h"
 #include "ui/lister.h"
 #include "ui/screenoutput.h"
@@ -24,12 +27,10 @@
 namespace dunrik {
 
 std::string fmsgreqnode;
-SmallHooks smallhooks;
 
 namespace {
 
 const ResetRegistration registeredreset{"browser/filerequest", [] {
-  smallhooks.reset();
   fmsgreqnode.clear();
 }};
 
@@ -137,23 +138,6 @@ std::string pass(const std::vector<std::string>& lines, bool lmagics)
 
 }  // namespace
 
-SmallHooks::SmallHooks()
-    : fidorequest([](const std::string& node, const std::string&) {
-        hooknotinstalledbox("fidorequest " + node);
-        return std::string();
-      }),
-      testnodelist([] { return true; }),
-      testdefbox([] { return true; })
-{
-}
-
-void SmallHooks::reset()
-{
-  fidorequest.reset();
-  testnodelist.reset();
-  testdefbox.reset();
-}
-
 std::string fidorequestwords(const std::vector<std::string>& lines, bool magics)
 {
   std::string files = pass(lines, magics);
@@ -169,7 +153,7 @@ void fidomsgrequest(std::string& nnode)
     rfehler(438);
     return;
   }
-  if (!smallhooks.testnodelist() || !smallhooks.testdefbox()) return;
+  if (!testnodelist() || !testdefbox()) return;
   const std::string node = fmsgreqnode.substr(0, fmsgreqnode.find('.'));
   std::vector<std::string> lines;
   for (std::string s = l->firstmarked(); s != TLister::endmarker; s = l->nextmarked()) lines.push_back(s);
@@ -178,7 +162,7 @@ void fidomsgrequest(std::string& nnode)
     rfehler(438);
     return;
   }
-  nnode = smallhooks.fidorequest(node, files);
+  nnode = fidorequest(node, files);
 }
 
 void fido_msgrequest()
@@ -190,7 +174,7 @@ void fido_msgrequest()
   std::unique_ptr<SavedScreen> saved;
   sichern(saved);
   showscreen(false);
-  browserhooks.netcall(node, true);
+  netcall(true, node, false, false, true);
   if (rec > 0) dbgo(mbase, rec);
   m2t = false;
   holen(saved);

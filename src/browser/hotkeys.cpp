@@ -40,7 +40,7 @@ bool separator(const View& v) { return bs.markflag[v.p()] == kLineSeparator; }
 bool isverteiler(View& v)
 {
   v.gop();
-  return (dbreadintn(ubase, ub_userflags) & 4) != 0;
+  return isdistlist(ubase);
 }
 
 // Commands that need an ordinary user refuse a distribution list.

@@ -94,7 +94,7 @@ std::string brettform(std::string s, uint8_t flags, bool user)
   else if (brettanzeige == 2)
     s = lower437from(s, user ? 1 : 0);
   if (user || s.find('/') == std::string::npos || !newsgroupdisp) return s;
-  if (!((firstchar(s) == 'A' && (flags & 0x10)) || newsgroupdispall)) return s;
+  if (!((firstchar(s) == 'A' && hasflag(flags, BoardFlag::rfc)) || newsgroupdispall)) return s;
   if (newsgroupdispall && s.size() >= 2 && s[1] == '/') s.erase(1, 1);
   if (firstchar(s) == '1' || s.find(':') != std::string::npos) {
     const std::size_t slash = s.find('/');
@@ -159,7 +159,7 @@ std::string View::boardline(int y)
     return trennline(3, s.size() > 3 ? s[3] : ' ', k, screenwidth);
   }
   const int32_t date = dbreadintn(d, bb_ldatum);
-  const uint8_t f = static_cast<uint8_t>(dbreadintn(d, bb_flags));
+  const uint8_t f = boardflags(d);
   bs.markflag[y] = ubmarked(dbrecno(d)) ? kLineMarked : kLineNormal;
   const char m = bs.markflag[y] ? kMarkChar : ' ';
   s = brettform(s, f, false);
@@ -168,7 +168,7 @@ std::string View::boardline(int y)
   const int o = screenwidth - 80;
   if (!bs.dispext) {
     char u = ' ';
-    const bool unread = f & 2;
+    const bool unread = hasflag(f, BoardFlag::unread);
     const bool recent = !smdl(date, readdate);
     // The marker follows the read mode in force (Alt-L changes it while
     // the board list stays open), as the read-mode indicator does.
@@ -192,9 +192,9 @@ std::string View::boardline(int y)
   }
   std::string line(1, m);
   line += date != 0 ? ' ' : '-';
-  line += (f & 8) ? 'X' : ' ';
-  line += !dbreadnstr(d, bb_adresse).empty() ? ((f & 0x20) ? 'O' : '*') : ' ';
-  line += (f & 1) ? 'N' : ' ';
+  line += hasflag(f, BoardFlag::locked) ? 'X' : ' ';
+  line += !dbreadnstr(d, bb_adresse).empty() ? (hasflag(f, BoardFlag::origin) ? 'O' : '*') : ' ';
+  line += hasflag(f, BoardFlag::holdmsgs) ? 'N' : ' ';
   line += hz(dbreadintn(d, bb_haltezeit)) + "  " + forms(dbreadnstr(d, bb_pollbox), 9) +
           strsn(dbreadintn(d, bb_gruppe), 4) + " " + forms(forms(name, o / 2 + 37), (o + 1) / 2 + 38) +
           forms(k, o / 2 + 17);
@@ -211,14 +211,14 @@ std::string View::userline(int y)
     return trennline(5, s.size() > 4 ? s[4] : ' ', k, screenwidth);
   }
   const int a = dbreadintn(d, ub_adrbuch);
-  const int u = dbreadintn(d, ub_userflags);
+  const uint8_t u = userflags(d);
   std::string f;
   f += a != 0 ? kInBook : ' ';
-  f += (u & 1) ? ' ' : '#';
+  f += hasflag(u, UserFlag::nofilter) ? ' ' : '#';
   const int cod = dbreadintn(d, ub_codierer);
   f += dbxsize(d, "passwort") > 0 || cod == 8 || cod == 9 ? 'P' : ' ';
   f += dbxsize(d, "adresse") > 0 ? '*' : ' ';
-  if (u & 4) {
+  if (hasflag(u, UserFlag::distlist)) {
     f.replace(0, 2, "V ");
     s = vert_name(s);
   }
@@ -253,7 +253,7 @@ std::string View::messageline(int y)
   const std::string s0 = dbreadnstr(d, mb_absender);
   const int32_t nz = dbreadintn(d, mb_netztyp);
   const uint8_t nt = static_cast<uint8_t>(nz & 0xff);
-  const bool fq = nt == 30 || nt == 31;
+  const bool fq = ntfidoform(nt);
   const bool shortsender = bs.showrealos && nt != 20 && !fq;
   const std::size_t at = s0.find('@');
   const int o = screenwidth - 80;

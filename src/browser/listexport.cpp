@@ -144,7 +144,7 @@ bool exportlist(const std::string& fn, const ExportOptions& o, void (*progress)(
       const std::string s = dbreadnstr(d, ub_username).substr(0, 80);
       const int32_t ab = dbreadintn(d, ub_adrbuch);
       const std::string sa = dbreadnstr(d, ub_pollbox).substr(0, 20);
-      const bool skip = (dbreadintn(d, ub_userflags) & 4) != 0 || s.compare(0, 4, std::string("\0$/T", 4)) == 0 ||
+      const bool skip = isdistlist(d) || s.compare(0, 4, std::string("\0$/T", 4)) == 0 ||
                         (o.onlyadress && ab == 0);
       if (!skip) {
         if (o.sortadress && ab != ab1) {

@@ -22,9 +22,6 @@ extern int32_t grnr_found;  // INT_NR of the group testgruppe accepted last
 void multiedit(bool user);
 void multiloesch(bool user);
 bool testgruppe(std::string& s);
-// The board flag of the net types whose boards are RFC boards: 16 for 40,
-// 41, 50, 51 and 52, else 0.
-uint8_t rfcboardflag(uint8_t nt);
 
 // --- distribution lists (browser/distlists.cpp) ---
 // name comes and goes in the stored form (in its display form after Esc).

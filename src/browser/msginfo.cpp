@@ -249,7 +249,7 @@ void msgs_tuple(bool elist, bool rlist)
 std::string title(uint8_t nt)
 {
   std::string net;
-  if (nt == 40 || nt == 41 || nt == 50 || nt == 51 || nt == 52)
+  if (ntrfc(nt))
     net = " / RFC";
   else {
     const std::string n = ntname(nt);

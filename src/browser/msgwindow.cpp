@@ -74,7 +74,7 @@ void nextboard(View& v, bool alle)
   bool end = false;
   if (!bs.dispext && readmode > 0 && !alle && bs.brettweiter) {
     auto worth = [] {
-      if (readmode == 1) return (dbreadintn(bbase, bb_flags) & 2) != 0;
+      if (readmode == 1) return boardflag(bbase, BoardFlag::unread);
       return !smdl(dbreadintn(bbase, bb_ldatum), readdate);
     };
     while (!worth()) {
@@ -111,10 +111,8 @@ void moveon(View& v, bool w, bool alle)
     dbseek(mbase, 2, key + std::string(1, '\0'));
     const bool unread = !dbeof(mbase) && dbreadnstr(mbase, mb_brett) == key && dbreadintn(mbase, mb_gelesen) == 0;
     dbgo(bbase, rec);
-    const int32_t flags = dbreadintn(bbase, bb_flags);
-    const int32_t now = unread ? flags | 2 : flags & ~2;
-    if (now != flags) {
-      dbwritenint(bbase, bb_flags, now);
+    if (boardflag(bbase, BoardFlag::unread) != unread) {
+      setboardflag(bbase, BoardFlag::unread, unread);
       dbflush(bbase);
       w = bs.brettall || bs.dispext || v.p() == 1;
     }
@@ -166,9 +164,9 @@ void msg_window(View& v, bool alle)
   bs.dispspec = name;
   bs._dispspec = mbrettd(name[0], bbase);
   const int32_t abh = bs.abhdatum;
-  const int32_t flags = dbreadintn(bbase, bb_flags);
-  bs.dispflags = static_cast<uint8_t>(flags);
-  bs.abhdatum = (flags & 1) ? 0 : gethdat(dbreadintn(bbase, bb_haltezeit));
+  const uint8_t flags = boardflags(bbase);
+  bs.dispflags = flags;
+  bs.abhdatum = hasflag(flags, BoardFlag::holdmsgs) ? 0 : gethdat(dbreadintn(bbase, bb_haltezeit));
   bs.brettgruppe = dbreadintn(bbase, bb_gruppe);
   if (alle) bs.set_allmode = true;
   bs.u_read = false;

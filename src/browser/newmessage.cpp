@@ -49,20 +49,18 @@ void msgdirect()
     if (!sig.empty()) sig += ".DWS";
   }
   if (!head.empty()) briefschablone(pm, head, fn, empf, "");
-  if (autocpgd) send::sendunit.pgdown = true;
-  send::sendstate.forcebox = box;
-  TSendUUData sdata;
-  send::SendArgs a;
+  SendRequest a;
+  a.pgdown = autocpgd;
+  a.forcebox = box;
+  a.sdata.emplace();
   a.pm = pm;
   a.datei = fn;
   a.is_temp = true;
   a.empfaenger = empf;
   a.betreff = betr;
   a.edit = a.sendbox = true;
-  a.sdata = &sdata;
   a.signat = sig;
   writinghooks.dosend(a);
-  send::sendunit.pgdown = false;
   safedeletefile(fn);
 }
 

@@ -29,7 +29,7 @@ namespace dunrik {
 
 namespace {
 
-constexpr std::size_t kMaxZones = 250, kMaxFlags = 500, kMaxLNets = 100;
+constexpr std::size_t kMaxFlags = 500, kMaxLNets = 100;
 constexpr int kNode = 2612;
 const std::string K = "   ";
 

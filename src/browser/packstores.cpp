@@ -94,7 +94,7 @@ void rerout(bool znetz, const std::string& brett, bool sperre)
   KeepIndex keep(bbase);
   dbseek(bbase, 1, upper437("A" + base + brett));
   if (!dbfound()) return;
-  if (sperre) dbwritenint(bbase, bb_flags, dbreadintn(bbase, bb_flags) | 8);
+  if (sperre) setboardflag(bbase, BoardFlag::locked, true);
   dbwritenstr(bbase, bb_adresse, base + "ALLGEMEINES");
 }
 

@@ -71,7 +71,7 @@ void editpass(bool msgbrett)
   const uint8_t nt = ntboxnetztyp(dbreadnstr(ubase, ub_pollbox));
   std::string pw = dbreadxstr(ubase, "passwort");
   std::string method = codename(dbreadintn(ubase, ub_codierer), nt);
-  bool encode = (dbreadintn(ubase, ub_userflags) & 2) != 0;
+  bool encode = userflag(ubase, UserFlag::encode);
   std::string title = fuser(dbreadnstr(ubase, ub_username));
   if (title.size() > 60) title.resize(60);
   int32_t x = 0, y = 0;
@@ -102,7 +102,7 @@ void editpass(bool msgbrett)
   dbwritexstr(ubase, "passwort", pw.empty() ? 0 : static_cast<uint32_t>(pw.size() + 1), pw);
   dbwritenint(ubase, ub_codierer, codenumber(method));
   if (!pw.empty() && dbreadintn(ubase, ub_adrbuch) == 0) dbwritenint(ubase, ub_adrbuch, neuusergruppe);
-  dbwritenint(ubase, ub_userflags, (dbreadintn(ubase, ub_userflags) & ~2) | (encode ? 2 : 0));
+  setuserflag(ubase, UserFlag::encode, encode);
   dbflush(ubase);
   // The user table holds passwords: only its owner reads it.
   for (const char* ext : {".DB1", ".EB1"}) {

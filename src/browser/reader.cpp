@@ -26,6 +26,7 @@
 #include "browser/arcviewer.h"
 #include "browser/browserstate.h"
 #include "browser/mimeparts.h"
+#include "browser/replytree.h"
 #include "browser/smallcommands.h"
 #include "browser/view.h"
 #include "database/dbindex.h"
@@ -39,6 +40,7 @@
 #include "msgformat/addresstext.h"
 #include "msgformat/nettype.h"
 #include "platform/path.h"
+#include "services/mausnet.h"
 #include "ui/buttons.h"
 #include "ui/cursor.h"
 #include "ui/helpstack.h"
@@ -77,12 +79,7 @@ void showfromlister()
 }  // namespace
 
 ReaderHooks::ReaderHooks()
-    : selectmultipart(dunrik::selectmultipart),
-      typname(dunrik::typname),
-      arctype([](const std::string& fn) { return static_cast<int>(dunrik::arctype(fn)); }),
-      arcrestricted([](int arc) { return dunrik::arcrestricted(arc); }),
-      viewarchive([](const std::string& fn, int arc) { return dunrik::viewarchive(fn, arc); }),
-      getkomflags([](bool& l, bool& r, bool& u, bool& d) { l = r = u = d = false; }),
+    : viewarchive([](const std::string& fn, int arc) { return dunrik::viewarchive(fn, arc); }),
       bezseek([](int) {
         hooknotinstalled("bezseek");
         return false;
@@ -90,7 +87,6 @@ ReaderHooks::ReaderHooks()
       brief_senden([](View& v, const taste& key, const TMimePart&) {
         runcommand(v, "_brief_senden", {key.size() == 1 ? std::string(1, key[0]) : std::string()});
       }),
-      mausbestpm([] { return true; }),
       suche([](const std::string&, const std::string& field, const std::string&) {
         hooknotinstalledbox("suche " + field);
         return false;
@@ -101,15 +97,9 @@ ReaderHooks::ReaderHooks()
 
 void ReaderHooks::reset()
 {
-  selectmultipart.reset();
-  typname.reset();
-  arctype.reset();
-  arcrestricted.reset();
   viewarchive.reset();
-  getkomflags.reset();
   bezseek.reset();
   brief_senden.reset();
-  mausbestpm.reset();
   suche.reset();
   showfound.reset();
 }
@@ -173,8 +163,11 @@ struct Reader {
   uint8_t netztyp = 0;
   bool briefsent = false;
   bool wholechosen = false;
+  std::unique_ptr<ExtractRun> extraction;  // the message's text while it is written
 
   static constexpr int kSingle = 3;
+  // Stored bytes of a body extracted before the lister shows it.
+  static constexpr int64_t kFirstPiece = 64 * 1024;
 
   Reader(View& view) : v(view), l(view.level()) {}
 
@@ -248,7 +241,7 @@ struct Reader {
     std::string ldisp = l.dispmode == kViewMessages ? bs.dispspec.substr(std::min<std::size_t>(1, bs.dispspec.size()), 40) : "";
     if (l.dispmode != kViewMarked && komarrows && ntkomkette(netztyp)) {
       bool lf = false, rt = false, up = false, dn = false;
-      readerhooks.getkomflags(lf, rt, up, dn);
+      getkomflags(lf, rt, up, dn);
       std::string arrows;
       arrows += lf ? '\x1b' : ' ';
       arrows += up ? '\x18' : ' ';
@@ -268,7 +261,7 @@ struct Reader {
     const std::string main = slash == std::string::npos ? mt : mt.substr(0, slash);
     const std::string sub = slash == std::string::npos ? "" : mt.substr(slash + 1);
     auto list = listbox(56, std::min(screenlines - 4, 2), getres2(2440, 9));
-    list->addline(forms(" " + readerhooks.typname(main, sub), 30) + "  " + fnform(mimepart.fname, 23) + " 1");
+    list->addline(forms(" " + typname(main, sub), 30) + "  " + fnform(mimepart.fname, 23) + " 1");
     const std::string whole = getres2(2440, 10);
     list->addline(" " + forms(whole, 55) + " 1");
     list->fstartpos = 1;
@@ -356,7 +349,7 @@ struct Reader {
           sichern(pt);
         }
         bool brk = false;
-        readerhooks.selectmultipart(mpselect, mpart_nr, bs.readparts == mpmulti, mimepart, brk);
+        selectmultipart(mpselect, mpart_nr, bs.readparts == mpmulti, mimepart, brk);
         pophp();
         cancelled = brk;
         if (!brk) {
@@ -373,14 +366,16 @@ struct Reader {
       poppush = true;
       extractsetmimepart(&mimepart);
       const int32_t art = bs.readtype == rmhexdump ? xmHeaderDump : (xmHeaderText | (enable_utf8 ? xmUTF8 : 0));
-      extract_msg(art, "", fn, false, bs.readtype == rmrot13 ? xdRot13 : xdPrivate);
+      // A long text shows while the rest of it is still being extracted.
+      extraction = extract_msg_begin(art, fn, bs.readtype == rmrot13 ? xdRot13 : xdPrivate, kFirstPiece);
       if (mimepart.code == TMimeEncoding::MimeEncodingBase64) typ = 'B';
       if (typ == 'B' && bs.readparts != mpmulti && (dbreadintn(mbase, mb_unversandt) & 2) == 0 &&
           viewer.isinternal()) {
+        extraction->finish();
         fn2 = temps(static_cast<int32_t>(_filesize(fn)) + 5000);
         copymsg(fn, fn2);
-        arc = readerhooks.arctype(fn2.substr(0, 79));
-        if (readerhooks.arcrestricted(arc)) arc = 0;
+        arc = arctype(fn2.substr(0, 79));
+        if (arcrestricted(arc)) arc = 0;
       }
     }
     debuglog("dw4w", "read_msg, MimePart.fname: <" + mimepart.fname + ">, MimePart.typ: <" + mimepart.typ +
@@ -400,6 +395,8 @@ struct Reader {
     nw = bs.nachweiter;
     netztyp = static_cast<uint8_t>(dbreadintn(mbase, mb_netztyp) & 0xff);
 
+    // Only the lister takes a text that is still growing.
+    if (extraction && !(viewer.isinternal() && arc == 0)) extraction->finish();
     if (!viewer.isinternal()) {
       if (fn2.empty()) {
         fn2 = temps(static_cast<int32_t>(_filesize(fn)) + 5000);
@@ -427,17 +424,20 @@ struct Reader {
       const bool savedkomm = listkommentar;
       listkommentar = ntkomkette(netztyp);
       // F3 requests the files a Fido message names from its sender's node.
-      const bool fido = netztyp == 30 || netztyp == 31;
+      const bool fido = ntfidoform(netztyp);
       const Proc savedf3 = fnproc[0][3];
       if (fido) {
         const std::string abs = dbreadnstr(mbase, mb_absender);
         fmsgreqnode = abs.find('@') == std::string::npos ? "" : abs.substr(abs.find('@') + 1);
         fnproc[0][3] = fido_msgrequest;
       }
-      lres = listfile(fn, ldisp, false, true, bs.readtype != rmhexdump && enable_utf8, 3);
+      std::function<bool()> grow;
+      if (extraction && !extraction->whole()) grow = [this] { return extraction->step(); };
+      lres = listfile(fn, ldisp, false, true, bs.readtype != rmhexdump && enable_utf8, 3, grow);
       if (fido) fnproc[0][3] = savedf3;
       listkommentar = savedkomm;
     }
+    extraction.reset();
     if (!fileattach) {
       if (!fn2.empty()) safedeletefile(fn2);
       safedeletefile(fn);
@@ -598,7 +598,7 @@ void setgelesen(View& v, bool briefsent)
       if (briefsent) {
         dbwritenint(mbase, mb_unversandt, unvers & ~0x20);
       } else {
-        read = readerhooks.mausbestpm();
+        read = mausbestpm();
       }
     }
     if (read) {
@@ -624,7 +624,7 @@ void setgelesen(View& v, bool briefsent)
           const std::string cb = dbreadnstr(mbase, mb_brett);
           if (!boardhasunread(cb) && cb.size() > 1) {
             dbseek(bbase, 3, cb.substr(1));
-            if (dbfound()) dbwritenint(bbase, bb_flags, dbreadintn(bbase, bb_flags) & ~2);
+            if (dbfound()) setboardflag(bbase, BoardFlag::unread, false);
             dbflush(bbase);
           }
         }

@@ -30,30 +30,15 @@ class TLister;
 struct ReaderHooks {
   ReaderHooks();
   void reset();
-  // The part list of the current message: shows it (select) or picks a
-  // part; part stays cleared when there is nothing to choose; brk after
-  // Esc (browser/mimeparts.h).
-  Hook<void(bool select, int32_t index, bool forceselect, TMimePart& part, bool& brk)> selectmultipart;
-  // Display name of a MIME type.
-  Hook<std::string(const std::string& typ, const std::string& subtyp)> typname;
-  // Archive kind of a file (0 none), whether that kind is barred, and the
-  // archive viewer (its lister exit code) (app/archive.h,
-  // browser/arcviewer.h).
-  Hook<int(const std::string& fn)> arctype;
-  Hook<bool(int arc)> arcrestricted;
+  // The archive viewer (its lister exit code) (browser/arcviewer.h).
   Hook<int8_t(const std::string& fn, int arc)> viewarchive;
-  // Reply-chain moves of the current message: which are possible, and one
-  // move (-1 to the message answered, 1 to the first answer, 2 and 3 the
-  // previous and next answer to the same message); true when MSGS stands
-  // on the message reached. Stand-ins: none possible.
-  Hook<void(bool& l, bool& r, bool& u, bool& d)> getkomflags;
+  // One reply-chain move of the current message (-1 to the message
+  // answered, 1 to the first answer, 2 and 3 the previous and next answer
+  // to the same message); true when MSGS stands on the message reached.
   Hook<bool(int move)> bezseek;
   // Writes the answer the lister key asked for (the quote file, when one
   // was written, is named in listquotemsg; the part read in quotepart).
   Hook<void(View& v, const taste& key, const TMimePart& quotepart)> brief_senden;
-  // MausNet: asks for and sends the read status; true when the message
-  // counts as read. Stand-in: read.
-  Hook<bool()> mausbestpm;
   // The message search from the lister: true when messages were found
   // (they are then in the mark list). Stand-in: nothing found.
   Hook<bool(const std::string& title, const std::string& field, const std::string& text)> suche;

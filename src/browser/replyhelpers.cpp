@@ -168,7 +168,7 @@ void readxpostempfaenger(bool pm, std::string& empf, std::vector<std::string>& m
       dbgo(bbase, rec);
       const std::string name = dbreadnstr(bbase, bb_brettname);
       if (name.substr(0, 1) != "A" || dbreadnstr(bbase, bb_pollbox).empty() ||
-          (dbreadintn(bbase, bb_flags) & 8)) {
+          boardflag(bbase, BoardFlag::locked)) {
         rfehler1(482, name.substr(1, 40));
         ok = false;
       } else {

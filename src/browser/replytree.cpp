@@ -474,7 +474,6 @@ void installreplytree()
   browserhooks.baumblatt.install([](int32_t ofs, int32_t pos, const std::string& s, const std::string& s1) {
     return baumblatt(ofs, pos, s, s1);
   });
-  readerhooks.getkomflags.install(getkomflags);
   readerhooks.bezseek.install([](int move) {
     switch (move) {
       case -1: return bezseekbezug();

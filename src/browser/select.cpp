@@ -417,7 +417,7 @@ void View::dispatch()
       box.erase(0, 1);
     }
     autocrash.clear();
-    browserhooks.netcall(box, crash);
+    runcommand(*this, "netcall", {arg(true), box, arg(false), arg(false), arg(crash)});
     setall();
   }
   endkeys();

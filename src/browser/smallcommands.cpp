@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "app/appscreen.h"
+#include "app/archive.h"
 #include "app/boxes.h"
 #include "app/cmdline.h"
 #include "app/colours.h"
@@ -196,9 +197,7 @@ void setbrettgelesen(const std::string& brett)
   KeepPosition keep(bbase);
   dbseek(bbase, 3, brett.substr(1, 4));
   if (!dbfound()) return;
-  const int32_t flags = dbreadintn(bbase, bb_flags);
-  const int32_t now = nope ? (flags & ~2) : (flags | 2);
-  if (now != flags) dbwritenint(bbase, bb_flags, now);
+  if (boardflag(bbase, BoardFlag::unread) == nope) setboardflag(bbase, BoardFlag::unread, !nope);
 }
 
 void _setlanguage(View& v)
@@ -249,8 +248,8 @@ void auto_read(View& v)
     rfehler(411);
     return;
   }
-  int arc = readerhooks.arctype(fn);
-  if (arc != 0 && readerhooks.arcrestricted(arc)) arc = 0;
+  int arc = arctype(fn);
+  if (arc != 0 && arcrestricted(arc)) arc = 0;
   if (arc == 0) {
     listfile(fn, fitpath(fn, 40), true, false, false, 0);
   } else {

@@ -72,18 +72,6 @@ void modityp();
 void modigelesen();
 
 // --- file request from a message text (browser/filerequest.cpp) ---
-// The network services the request reaches (installed at start-up):
-// the request dialog (returns the node to call at once, else empty;
-// stand-in: a box, nothing requested), and whether a nodelist and a
-// default Fido server exist (each shows its own error; stand-ins: true).
-struct SmallHooks {
-  SmallHooks();
-  void reset();
-  Hook<std::string(const std::string& node, const std::string& files)> fidorequest;
-  Hook<bool()> testnodelist;
-  Hook<bool()> testdefbox;
-};
-extern SmallHooks smallhooks;
 // The node address of the Fido message shown (set by the reader).
 extern std::string fmsgreqnode;
 // The file names among the words of lines, each behind one blank,

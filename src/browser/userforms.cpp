@@ -76,7 +76,7 @@ void writeuser(const std::string& user, const std::string& adresse, const std::s
   dbwritenstr(ubase, ub_kommentar, komm);
   dbwritenstr(ubase, ub_pollbox, box);
   dbwritenint(ubase, ub_haltezeit, halten);
-  dbwritenint(ubase, ub_userflags, flags);
+  setuserflags(ubase, flags);
   dbwritenint(ubase, ub_adrbuch, adr);
 }
 
@@ -245,8 +245,9 @@ void edituser(const std::string& txt, std::string& user, std::string& adresse, s
 {
   const uint8_t adr0 = adr;
   const bool trenn = separatorname(user);
-  bool ibm = (flags & 8) == 0, filter = (flags & 1) == 0, receipt = (flags & 16) != 0;
-  int8_t prio = static_cast<int8_t>(flags >> 5);
+  bool ibm = !hasflag(flags, UserFlag::noibm), filter = !hasflag(flags, UserFlag::nofilter),
+       receipt = hasflag(flags, UserFlag::receipt);
+  auto prio = static_cast<int8_t>(userprio(flags));
   if (prio > 2) ++prio;
   int32_t x = 0, y = 0;
   if (!trenn) {
@@ -313,8 +314,10 @@ void edituser(const std::string& txt, std::string& user, std::string& adresse, s
         prio = 0;
       else if (prio > 3)
         --prio;
-      flags = static_cast<uint8_t>((flags & 0x1f) | (prio << 5));
-      flags = static_cast<uint8_t>((flags & ~(1 | 8 | 16)) | (filter ? 0 : 1) | (ibm ? 0 : 8) | (receipt ? 16 : 0));
+      setuserprio(flags, prio);
+      setflag(flags, UserFlag::nofilter, !filter);
+      setflag(flags, UserFlag::noibm, !ibm);
+      setflag(flags, UserFlag::receipt, receipt);
     }
   }
   enddialog();
@@ -379,7 +382,7 @@ bool modiuser(bool msgbrett)
   std::string komm = dbreadnstr(ubase, ub_kommentar);
   std::string box = dbreadnstr(ubase, ub_pollbox);
   auto halten = static_cast<int16_t>(dbreadintn(ubase, ub_haltezeit));
-  auto flags = static_cast<uint8_t>(dbreadintn(ubase, ub_userflags));
+  uint8_t flags = userflags(ubase);
   auto adr = static_cast<uint8_t>(box.empty() ? neuusergruppe : dbreadintn(ubase, ub_adrbuch));
   const int32_t rec = dbrecno(ubase);
   bool brk = false;

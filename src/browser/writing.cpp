@@ -1,6 +1,7 @@
 // The write and answer commands of the browser: who receives a new message
 // or an answer, with which identity, templates, subject and quote, before
 // the send procedure takes over.
+#include "browser/mimeparts.h"
 #include "browser/writing.h"
 
 #include <algorithm>
@@ -36,6 +37,7 @@
 #include "msgformat/header.h"
 #include "msgformat/nettype.h"
 #include "send/copylist.h"
+#include "send/sendfile.h"
 #include "ui/buttons.h"
 #include "ui/helpstack.h"
 #include "app/hotkeys.h"
@@ -50,14 +52,11 @@ bool qmimepartset = false;
 WritingHooks writinghooks;
 
 WritingHooks::WritingHooks()
-    : dosend([](const send::SendArgs& a) { return send::dosend(a); }),
+    : dosend([](const SendRequest& a) { return send::dosend(a); }),
       testempf([](std::string& empf) { return send::cc_testempf(empf); }),
       doreplytoall([](bool& brk, bool&, std::string&, std::string&, std::vector<std::string>&) {
         hooknotinstalledbox("doreplytoall");
         brk = true;
-      }),
-      send_file([](bool pm, bool binary) {
-        hooknotinstalledbox(commandcall("send_file", {arg(pm), arg(binary)}));
       }),
       _killit(killcurrentmessage),
       do_bseek([](bool fwd) {
@@ -78,7 +77,6 @@ void WritingHooks::reset()
   dosend.reset();
   testempf.reset();
   doreplytoall.reset();
-  send_file.reset();
   _killit.reset();
   do_bseek.reset();
   bezuege_suchen.reset();
@@ -123,8 +121,9 @@ struct Writing {
   bool gfound = false, mquote = false, re_n = false, kein_re = false, usermsg = false;
   bool gesperrt = false, qtflag = false, pmrflag = false, adresseausgewaehlt = false;
   int32_t mqfirst = 0;
-  TSendUUData sdata;
-  std::vector<std::string>& empflist = send::sendstate.sendempflist;
+  SendRequest rq;  // the message as the steps build it
+  TSendUUData& sdata = rq.sdata.emplace();
+  std::vector<std::string>& empflist = rq.sendempflist;
   bool savedisp = false;
   std::array<int32_t, kMaxListLines + 1> savedisprec{};
   int savepos = 0;
@@ -216,13 +215,13 @@ struct Writing {
     brk = false;
     const bool yes = readjnesc(getreps(404, std::to_string(marked.size())), true, brk);
     if (!yes || brk) return false;
-    if (send::sendunit.force_quotemsk.empty()) send::sendunit.force_quotemsk = quoteschab(pm);
+    if (rq.force_quotemsk.empty()) rq.force_quotemsk = quoteschab(pm);
     mquote = false;
     sortmark();
     mqfirst = marked[0].recno;
     for (const markrec& m : std::vector<markrec>(marked)) {
       dbgo(mbase, m.recno);
-      extract_msg(3, send::sendunit.force_quotemsk, fn, true, 1);
+      extract_msg(3, rq.force_quotemsk, fn, true, 1);
     }
     if (!bs.markaktiv) unsortmark();
     v.gop();
@@ -267,9 +266,8 @@ struct Writing {
         readxpostempfaenger(false, empf, empflist, brk);
         return !brk;
       }
-      const int32_t flags = dbreadintn(bbase, bb_flags);
-      std::string adr = (flags & 32) ? "" : dbreadnstr(bbase, bb_adresse);
-      if (!(flags & 8)) {
+      const std::string adr = boardsubstaddress(bbase);
+      if (!boardflag(bbase, BoardFlag::locked)) {
         empf = dbreadnstr(bbase, bb_brettname);
         rt0 = has(adr, '@') ? "" : adr;
         if (!rt0.empty()) rt0 = "A" + rt0;
@@ -309,12 +307,11 @@ struct Writing {
       }
       return true;
     }
-    const int32_t flags = dbreadintn(bbase, bb_flags);
-    rt0 = (flags & 32) ? "" : dbreadnstr(bbase, bb_adresse);
+    rt0 = boardsubstaddress(bbase);
     if (!rt0.empty() && !has(rt0, '@')) rt0 = "A" + rt0;
     empf = dbreadnstr(bbase, bb_brettname);
     bs.brettgruppe = dbreadintn(bbase, bb_gruppe);
-    gesperrt = flags & 8;
+    gesperrt = boardflag(bbase, BoardFlag::locked);
     if (gesperrt || (!rt0.empty() && !ntfollowup(netztyp))) {
       if (rt0.empty()) {
         rfehler(450);
@@ -372,7 +369,7 @@ struct Writing {
       } else {
         headf = trim(kopf) + ".DWS";
         sigf = trim(signatur) + ".DWS";
-        send::sendunit.force_quotemsk = trim(quotemsk).empty() ? "" : trim(quotemsk) + ".DWS";
+        rq.force_quotemsk = trim(quotemsk).empty() ? "" : trim(quotemsk) + ".DWS";
         getren();
       }
       briefschablone(false, headf, fn, empf, realname);
@@ -387,13 +384,13 @@ struct Writing {
     typ = dbreadnstr(mbase, mb_typ).empty() ? 'T' : dbreadnstr(mbase, mb_typ)[0];
     betr = dbreadnstr(mbase, mb_betreff);
     if (typ == 'B' && quote == 1 && !is_qpc(betr) && !is_des(betr) && !readjn(getres(406), true)) return false;
-    if (reply) get_bezug(pm, rt, rtanz, betr, sdata, indirectquote);
+    if (reply) send::answering(rq, get_bezug(pm, rt, rtanz, betr, sdata, indirectquote));
     if (reply && pm && !empfbkennung.empty() && betr.compare(0, empfbkennung.size(), empfbkennung) == 0)
       betr.erase(0, empfbkennung.size());
     if (reply && !pm && rt.empty()) {
       KeepIndex keep(bbase);
-      if (seekboardname(empf) && (dbreadintn(bbase, bb_flags) & 8)) {
-        rt = (dbreadintn(bbase, bb_flags) & 32) ? "" : dbreadnstr(bbase, bb_adresse);
+      if (seekboardname(empf) && boardflag(bbase, BoardFlag::locked)) {
+        rt = boardsubstaddress(bbase);
         if (!rt.empty() && !has(rt, '@'))
           rt = "A" + rt;
         else if (!rt.empty())
@@ -421,13 +418,13 @@ struct Writing {
         }
         KeepIndex keep(bbase);
         if (!seekboardname(empf) && !mf_brettda()) {
-          send::sendstate.forcebox = empfbox();
+          rq.forcebox = empfbox();
           seekboardname(empf);
-          if (!dbeof(bbase)) send::sendunit.newbrettgr = dbreadintn(bbase, bb_gruppe);
+          if (!dbeof(bbase)) rq.newbrettgr = dbreadintn(bbase, bb_gruppe);
         }
-        if (quote > 0 && mquote) send::sendunit.force_quotemsk = "QUOTETO.DWS";
+        if (quote > 0 && mquote) rq.force_quotemsk = "QUOTETO.DWS";
       }
-      send::sendunit.flqto = true;
+      rq.flqto = true;
     }
     if (netztyp == 20)
       cut_qpc_des(betr);
@@ -448,7 +445,7 @@ struct Writing {
     TMimePart part;
     part.fname = fn;
     bool brk = false;
-    readerhooks.selectmultipart(true, 1, false, part, brk);
+    selectmultipart(true, 1, false, part, brk);
     if (brk) return false;
     if (!part.typ.empty() && !(lower437(part.typ) == "text" && lower437(part.subtyp) == "plain") && quote == 1 &&
         !readjn(getres(406), true))
@@ -555,11 +552,11 @@ struct Writing {
     if (v.msgview()) {
       if (!answer()) return;
     }
-    if (quote == 0 && autocpgd) send::sendunit.pgdown = true;
+    if (quote == 0 && autocpgd) rq.pgdown = true;
     if (!pm && !rt0.empty() && !gesperrt) sdata.followup.push_back(rt0.substr(1));
-    send::sendunit.flqto = send::sendunit.flqto || qtflag;
-    send::sendunit.pmreply = send::sendunit.pmreply || pmrflag;
-    if (netztyp == 31 && send::sendunit.pmreply && v.msgview()) {
+    rq.flqto = rq.flqto || qtflag;
+    rq.pmreply = rq.pmreply || pmrflag;
+    if (netztyp == 31 && rq.pmreply && v.msgview()) {
       KeepIndex keep(bbase);
       if (seekmsgboard()) sdata.replygroup = dbreadnstr(bbase, bb_brettname).substr(1);
     }
@@ -573,7 +570,7 @@ struct Writing {
     if (pm && v.dispmode() != 1 && v.dispmode() != 2 && !(empf.size() > 0 && empf[0] == '\x04')) {
       if (!testrecipient()) return;
     }
-    send::SendArgs a;
+    SendRequest& a = rq;
     a.pm = pm;
     a.datei = fn;
     a.is_temp = true;
@@ -581,7 +578,6 @@ struct Writing {
     a.empfaenger = empf;
     a.betreff = v.msgview() ? betr : "";
     a.edit = a.sendbox = a.betreffbox = true;
-    a.sdata = &sdata;
     a.signat = sigf;
     a.sendflags = static_cast<uint16_t>((mquote ? 8 : 0) + (indirectquote ? 4096 : 0));
     if (mquote && qmimepartset) extractsetmimepart(&qmimepart);
@@ -611,13 +607,11 @@ struct Writing {
       bs.disprec = savedisprec;
       v.setp(savepos);
     }
-    send::sendunit.pgdown = false;
   }
 
   // Every way out ends here.
   void finish()
   {
-    send::sendunit.force_quotemsk.clear();
     if (existf(fn)) _era(fn);
     v.setall();
     empflist.clear();
@@ -675,7 +669,7 @@ void _brief_senden(View& v, char c)
 void datei_senden(View& v, bool pm, bool binary)
 {
   v.gop();
-  writinghooks.send_file(pm, binary);
+  send::send_file(pm, binary);
   v.setall();
 }
 

@@ -27,7 +27,7 @@ struct WritingHooks {
   WritingHooks();
   void reset();
   // The send procedure (send::dosend).
-  Hook<bool(const send::SendArgs& a)> dosend;
+  Hook<bool(const SendRequest& a)> dosend;
   // Tests and expands a private recipient, creating an unknown user on
   // the default server (send::cc_testempf); false when refused.
   Hook<bool(std::string& empf)> testempf;
@@ -37,8 +37,6 @@ struct WritingHooks {
   Hook<void(bool& brk, bool& adresseausgewaehlt, std::string& empf, std::string& realname,
             std::vector<std::string>& more)>
       doreplytoall;
-  // Asks for a file and sends it (as binary when binary). Stand-in: a box.
-  Hook<void(bool pm, bool binary)> send_file;
   // Deletes the current message, asking first when ask; true when it was
   // deleted.
   Hook<bool(bool ask)> _killit;

@@ -344,8 +344,8 @@ void db_readrec(dbrec& db, bool from_index)
       db.dbfile.close();
       db_index_engine().close(db, false);
       db_safedeletefile(db.dbname + ".IX1");
-    } else if (dbinterrproc.installed()) {
-      dbinterrproc();
+    } else {
+      dw_db_error();
     }
     dbfatalexit();
   }

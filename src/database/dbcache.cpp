@@ -185,16 +185,11 @@ void write_queue(const dbrec* db)
   }
 }
 
-// The default clock is a counter: only the order of the readings counts.
+// The cache's clock is a counter: only the order of the readings counts.
 double counter = 0;
-double next_tick()
-{
-  return counter += 1;
-}
-
 double now()
 {
-  return db_cache_clock();
+  return counter += 1;
 }
 
 void unlink(size_t i)
@@ -305,8 +300,6 @@ void flush_all()
 }
 
 }  // namespace
-
-Hook<double()> db_cache_clock(next_tick);
 
 void dbsetindexcache(uint16_t pages)
 {
@@ -462,7 +455,6 @@ void db_index_reset_cache()
   dbreleasecache();
   counter = 0;
   oldcacheanz = 0;
-  db_cache_clock.reset();
 }
 
 }  // namespace dunrik

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "base/debug.h"
 #include "base/fatal.h"
+#include "base/resource.h"
 #include "database/database.h"
 #include "database/dbinternal.h"
 #include "platform/path.h"
@@ -18,36 +18,6 @@ namespace {
 
 int32_t lastioerror = 0;
 
-void default_console(std::string_view text)
-{
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
-}
-
-void default_safedelete(const std::string& name)
-{
-  if (name.empty()) return;
-  std::string p = dospath(name);
-  if (db_file_exists(p)) ::unlink(p.c_str());
-}
-
-int64_t default_diskfree(const std::string& dir)
-{
-  struct statvfs st;
-  if (statvfs(dir.c_str(), &st) != 0) return 0;
-  return static_cast<int64_t>(st.f_bavail) * static_cast<int64_t>(st.f_frsize);
-}
-
-void default_trace(const std::string& text)
-{
-  debuglog("DWDB", text, 5);
-}
-
-std::string default_getres2(int nr, int line)
-{
-  return "fehlt: [" + std::to_string(nr) + "." + std::to_string(line) + "] ";
-}
-
 std::string rjust(int64_t v, size_t w)
 {
   std::string s = std::to_string(v);
@@ -56,14 +26,32 @@ std::string rjust(int64_t v, size_t w)
 
 }  // namespace
 
+void SystemDbOutput::console(std::string_view text)
+{
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+void SystemDbOutput::trace(const std::string& text) { debuglog("DWDB", text, 5); }
+
+void SystemDbOutput::exit(int code) { fatalexit(code); }
+
+namespace {
+
+SystemDbOutput systemoutput;
+
+}  // namespace
+
+Seam<DbOutput> dboutput(systemoutput);
+
 bool dl = false;
-Hook<void()> dbinterrproc;
-Hook<void(const std::string&)> db_trace_hook(default_trace);
-Hook<void(std::string_view)> db_console_hook(default_console);
-Hook<void(int)> db_exit_hook([](int code) { fatalexit(code); });
-Hook<void(const std::string&)> db_safedeletefile(default_safedelete);
-Hook<int64_t(const std::string&)> db_diskfree(default_diskfree);
-Hook<std::string(int, int)> db_getres2(default_getres2);
+
+void db_safedeletefile(const std::string& name)
+{
+  if (name.empty()) return;
+  const std::string p = dospath(name);
+  if (db_file_exists(p)) ::unlink(p.c_str());
+}
 dbIndexCProc icp = dbicproc;
 
 DbIoError::DbIoError(int code)
@@ -73,12 +61,12 @@ DbIoError::DbIoError(int code)
 
 void dblog(const std::string& text)
 {
-  if (dl && db_trace_hook.installed()) db_trace_hook(text);
+  if (dl) dboutput->trace(text);
 }
 
 void dbconsole(std::string_view text)
 {
-  if (db_console_hook.installed()) db_console_hook(text);
+  dboutput->console(text);
 }
 
 void dbconsoleline(std::string_view text)
@@ -92,7 +80,7 @@ void dbinterr(const std::string& text)
 {
   dbconsoleline("");
   dbconsoleline("<DB> interner Fehler: " + text);
-  if (dbinterrproc.installed()) dbinterrproc();
+  dw_db_error();
   throw DbError("DB Error: " + text);
 }
 
@@ -114,7 +102,7 @@ void dbclearioerror()
 
 void dbfatalexit()
 {
-  if (db_exit_hook.installed()) db_exit_hook(1);
+  dboutput->exit(1);
   fatalexit(1);
 }
 
@@ -137,7 +125,7 @@ std::string dbinfoline(const dbrec& db)
 void dw_db_error()
 {
   dbclearioerror();
-  for (int line = 1; line <= 3; ++line) dbconsoleline(db_getres2(161, line));
+  for (int line = 1; line <= 3; ++line) dbconsoleline(getres2(161, line));
 }
 
 void dbseticp(dbIndexCProc p)
@@ -175,13 +163,7 @@ void dbcallicp(dbIndexCRec& r, uint8_t command)
 void resetdatabasehooks()
 {
   dl = false;
-  dbinterrproc.reset();
-  db_trace_hook.reset();
-  db_console_hook.reset();
-  db_exit_hook.reset();
-  db_safedeletefile.reset();
-  db_diskfree.reset();
-  db_getres2.reset();
+  dboutput.reset();
   icp = dbicproc;
   lastioerror = 0;
   set_db_index_engine(nullptr);

@@ -1,7 +1,7 @@
-// Errors, console output and trace of the database engine, and the hooks
-// through which it reaches the application frame (see base/hook.h): the
-// application installs its own at start-up, tests install fakes, and
-// resetdatabasehooks() brings back the fallbacks.
+// Errors, console output and trace of the database engine. Its console,
+// trace and program end go through one interface (base/seam.h) whose null
+// implementation is the real one; tests put a fake in its place, and
+// resetdatabasehooks() brings back the real one and every setting.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "base/hook.h"
+#include "base/seam.h"
 
 namespace dunrik {
 
@@ -38,7 +38,7 @@ extern bool dl;
 // Hot paths test dl themselves, so that no trace text is built in vain.
 void dblog(const std::string& text);
 
-// Console line "<DB> interner Fehler: " + text, the internal-error hook,
+// Console line "<DB> interner Fehler: " + text, the lines of dw_db_error,
 // then DbError("DB Error: " + text).
 [[noreturn]] void dbinterr(const std::string& text);
 
@@ -62,37 +62,38 @@ void dbconsoleline(std::string_view text);
 // size and the current size of its .DB1.
 std::string dbinfoline(const dbrec& db);
 
-// --- hooks -------------------------------------------------------------
+// --- console -----------------------------------------------------------
 
-// Called between the console line and the exception of an internal error
-// (the application's DW_DB_ERROR); empty by default.
-extern Hook<void()> dbinterrproc;
+// Where the engine's console text, trace lines and program end go.
+class DbOutput {
+ public:
+  virtual ~DbOutput() = default;
+  // Console output as it is.
+  virtual void console(std::string_view text) = 0;
+  // A trace line (only while dl is set).
+  virtual void trace(const std::string& text) = 0;
+  // Program end after a repair; when it returns, fatalexit(1) follows all
+  // the same.
+  virtual void exit(int code) = 0;
+};
 
-// Where trace lines go; the default is the debug log (badge "DWDB",
-// level 5).
-extern Hook<void(const std::string&)> db_trace_hook;
+// The real output: standard output, the debug log (badge "DWDB", level 5)
+// and fatalexit (base/fatal.h).
+class SystemDbOutput : public DbOutput {
+ public:
+  void console(std::string_view text) override;
+  void trace(const std::string& text) override;
+  void exit(int code) override;
+};
 
-// Console output; the default writes to standard output.
-extern Hook<void(std::string_view)> db_console_hook;
+extern Seam<DbOutput> dboutput;
 
-// Program end after a repair; the fallback is fatalexit (base/fatal.h). A
-// hook that returns is followed by fatalexit(1) all the same.
-extern Hook<void(int)> db_exit_hook;
+// Deletes the file when the name is not empty and the file exists, quietly
+// (a failure is left for the next start to find).
+void db_safedeletefile(const std::string& name);
 
-// Deletes a file when the name is not empty and the file exists; reports
-// a failure itself and never raises (the application's SAFEDELETEFILE).
-// The default deletes quietly.
-extern Hook<void(const std::string&)> db_safedeletefile;
-
-// Free bytes on the file system that holds the given directory.
-extern Hook<int64_t(const std::string&)> db_diskfree;
-
-// Text line of a numbered resource page (the application's GETRES2);
-// the default gives the marker text for a missing number.
-extern Hook<std::string(int, int)> db_getres2;
-
-// Ready-made internal-error hook for the application: writes the lines of
-// resource page 161 to the console. Install it as dbinterrproc.
+// The lines of resource page 161 on the console: what an internal error
+// of the engine tells the user before it raises DbError.
 void dw_db_error();
 
 // --- index callback ----------------------------------------------------
@@ -122,8 +123,8 @@ void dbicproc(dbIndexCRec& r);
 // Sends a command through the callback.
 void dbcallicp(dbIndexCRec& r, uint8_t command);
 
-// Fallbacks of every hook, the default callback, no error state, the
-// index cache and its clock back to the start.
+// The real console output, the default callback, no error state, the
+// index cache and its counter back to the start.
 void resetdatabasehooks();
 
 }  // namespace dunrik

@@ -12,7 +12,6 @@
 #include <string>
 #include <string_view>
 
-#include "base/hook.h"
 #include "database/database.h"
 
 namespace dunrik {
@@ -50,8 +49,5 @@ void dbenableindexcache();
 // file, so that a failure (a full disk) is seen now; it raises, and the
 // index is rebuilt at the next open.
 void dbflushindex(DB dbp);
-
-// The cache's clock in days (date and time); tests install their own.
-extern Hook<double()> db_cache_clock;
 
 }  // namespace dunrik

@@ -373,7 +373,7 @@ bool dbpack(const std::string& filename)
   // file count.
   if (hb[kDbSuspendByte] != 0) h.recs = static_cast<int32_t>((in.size() - h.hdsize) / h.recsize);
   int64_t need = int64_t{h.recsize} * std::max(h.reccount, 0) + h.hdsize + 10000;
-  if (db_diskfree(db_dirof(path)) < need) return false;
+  if (fileenv().diskfree(db_dirof(path)) < need) return false;
 
   dbIndexCRec r;
   r.df = filename;

@@ -29,6 +29,7 @@
 #include "editor/ted.h"
 #include "config/listedit/install.h"
 #include "config/listedit/keymacros.h"
+#include "config/listedit/netcalldialogs.h"
 #include "config/listedit/timing.h"
 #include "config/listedit/uniedit.h"
 #include "config/phone/install.h"
@@ -45,6 +46,7 @@
 #include "browser/writing.h"
 #include "app/msgbaseanswers.h"
 #include "browser/msgbaselists.h"
+#include "browser/netcallmaintenance.h"
 #include "msgbase/upcalls.h"
 #include "send/msgbasecomposer.h"
 #include "msgbase/schema.h"
@@ -160,42 +162,14 @@ void installprogramhooks()
   });
   startsteps.autoexec.install([](bool startbatch) { autoexec(startbatch); });
   startsteps.autostop.install([] { autostop(); });
-  // The netcall special lists: their editor edits one list with the
-  // server-list editor.
-  speciallisthooks.editlist.install([](std::string& list, int nr) {
-    customrec cr;
-    cr.s = list;
-    cr.y = nr;
-    own_name.clear();
-    showerrors = true;
-    editaddserverslist(cr);
-    if (!cr.brk) list = cr.s;
-  });
+  // The netcall's server list, special-list editor and timing-list
+  // choice; its packing, archive viewer and screen saver.
+  installnetcalldialogs();
+  installnetcallmaintenance();
   installbrowsercommand("editnetcalldat", [](View&, const CmdArgs&) { editnetcalldat(); });
-  // The timed runs and the netcall at a set time from the menu.
-  netcallhooks.netcall_at.install([](const std::string& time, const std::string& box) { netcall_at(time, box); });
-  // "/av:" on the command line opens the archive viewer.
-  netcallhooks.arcviewer.install([](const std::string& fn) { filearcviewer(fn); });
-  // PACK in a timing list, "/pack" and "/xpack[:file]" on the command line.
-  netcallhooks.pack.install([](const std::string& file, bool force) {
-    if (file.empty())
-      packall(!force);
-    else
-      packone(file);
-  });
-  // While a timing list waits: the saver until shortly before the next
-  // entry (never past midnight, where the time of day starts again).
-  netcallhooks.screensaver.install([](std::int32_t seconds) {
-    const std::string now = dunrik::time();
-    std::int32_t t = ival(now.substr(0, 2)) * 3600 + ival(now.substr(3, 2)) * 60 + ival(now.substr(6, 2));
-    t = std::min<std::int32_t>(t + std::max<std::int32_t>(seconds, 0), 24 * 3600 - 1);
-    timedscsaver(formi(t / 3600, 2) + ":" + formi(t / 60 % 60, 2) + ":" + formi(t % 60, 2));
-  });
   installbrowsercommand("netcall_at", [](View&, const CmdArgs& a) {
     netcall_at(a.size() > 0 ? a[0] : "", a.size() > 1 ? a[1] : "");
   });
-  // A timing list run without a number asks for it.
-  timedrunhooks.readtimingnr.install([](bool& brk) { return readtimingnr(brk); });
   installbrowsercommand("autotiming", [](View&, const CmdArgs& a) {
     auto flag = [&a](std::size_t i) { return i < a.size() && a[i] == "true"; };
     autotiming(a.empty() ? 0 : ival(a[0]), flag(1), flag(2), flag(3),
@@ -284,16 +258,12 @@ void installprogramhooks()
     netcall(flag(0), a.size() > 1 ? a[1] : std::string(), flag(2), flag(3), flag(4));
   });
   installbrowsercommand("einzelnetcall", [](View&, const CmdArgs& a) { einzelnetcall(a.empty() ? "" : a[0]); });
-  browserhooks.netcall.install([](const std::string& box, bool crash) { netcall(true, box, false, false, crash); });
-  netcallhooks.pickbox.install([](const std::string& def) { return unisel(1, false, def); });
   installzconnectfrontend();
   installuucpfrontend();
   installclientfrontend();
   installmailfrontends();
   installnntpfrontend();
   installfidofrontend();
-  // After a Fido call: the nodelist updates that came in, unattended.
-  fidohooks.dodiffs.install([](const std::string& mask) { dodiffs(mask, true); });
   // The internal editor wherever a file is edited; its menu entries.
   editor::installeditor();
   // The composer's subject box, editor call and send dialog, with the
@@ -306,7 +276,6 @@ void installprogramhooks()
   // Reply to all (with its start-up question, also after the server list
   // was edited) and sending a file from the browser.
   writinghooks.doreplytoall.install(send::doreplytoall);
-  writinghooks.send_file.install(send::send_file);
   startsteps.askrta.install([] { send::askrta(true); });
   listdialogs.askrta.install([](bool dwstart) { send::askrta(dwstart); });
   editor::edanswers.set(&programeditoranswers);

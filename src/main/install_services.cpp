@@ -47,6 +47,18 @@ class ProgramNetServices final : public MsgbaseNetServices {
 
 ProgramNetServices netservices;
 
+// The file services pick servers and systems in the configuration's list
+// selector.
+class ProgramServicesPicker final : public ServicesPicker {
+ public:
+  std::string unisel(int typ, const std::string& def) override
+  {
+    return dunrik::unisel(static_cast<std::uint8_t>(typ), false, def);
+  }
+};
+
+ProgramServicesPicker servicespick;
+
 }  // namespace
 
 void installservices()
@@ -54,20 +66,10 @@ void installservices()
   installbrowsercommand("fidorequest", [](View&, const CmdArgs& a) {
     bs.cmdtext = fidorequest(a.empty() ? "" : a[0], a.size() > 1 ? a[1] : "");
   });
-  // F3 in the reader of a Fido message: its file names as a request.
-  smallhooks.fidorequest.install([](const std::string& node, const std::string& files) {
-    return fidorequest(node, files);
-  });
-  smallhooks.testnodelist.install([] { return testnodelist(); });
-  smallhooks.testdefbox.install([] { return testdefbox(); });
-  // "E" in the crash call's pick list edits the node's requests.
-  crashhooks.editrequest.install([](const std::string& adr) { fidorequest(adr, ""); });
   installbrowsercommand("readfidolist", [](View&, const CmdArgs&) { readfidolist(); });
   installbrowsercommand("delfidolist", [](View&, const CmdArgs&) { delfidolist(); });
   // File servers: the menu's commands, and the lists that come in.
-  serviceshooks.unisel.install([](int typ, const std::string& def) {
-    return unisel(static_cast<std::uint8_t>(typ), false, def);
-  });
+  servicespicker.set(&servicespick);
   installbrowsercommand("fs_command", [](View&, const CmdArgs& a) {
     fs_command(a.empty() ? "" : a[0], a.size() > 1 ? std::stoi(a[1]) : 0);
   });
@@ -79,9 +81,6 @@ void installservices()
   installbrowsercommand("filescanreadfile", [](View&, const CmdArgs&) { filescanreadfile(); });
   installbrowsercommand("filescancommands",
                         [](View&, const CmdArgs& a) { filescancommands(!a.empty() && a[0] == "true" ? 1 : 0); });
-  // After a Fido call: the TIC files that came with it.
-  fidohooks.testticfiles.install(
-      [](const BoxRec& bp, const std::vector<std::string>& received) { testticfiles(bp, received); });
   // The file-list search and the nodelist views.
   installbrowsercommand("fidoseekfile", [](View&, const CmdArgs&) { bs.cmdtext = fidoseekfile(); });
   installbrowsercommand("nodelistseek", [](View&, const CmdArgs&) { nodelistseek(); });
@@ -97,7 +96,6 @@ void installservices()
   // The managers' command menus and the board-list request.
   installbrowsercommand("mapscommands", [](View&, const CmdArgs& a) { mapscommands(a.empty() ? 0 : ival(a[0])); });
   // MausNet: the read confirmation of a received private message.
-  readerhooks.mausbestpm.install([] { return mausbestpm(); });
   // MausNet: the info files' request intervals and dates, and the
   // confirmation of the private messages the box listed.
   installbrowsercommand("mauseditinfos", [](View&, const CmdArgs&) { mauseditinfos(); });

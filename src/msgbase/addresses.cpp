@@ -33,7 +33,7 @@ void addnewuser(const std::string& username, const std::string& pollbox)
   dbwritenstr(ubase, ub_pollbox, pollbox);
   dbwritenint(ubase, ub_haltezeit, stduhaltezeit);
   dbwritenint(ubase, ub_adrbuch, neuusergruppe);
-  dbwritenint(ubase, ub_userflags, newuseribm ? 1 : 1 + 8);
+  setuserflags(ubase, newuserflags());
 }
 
 bool isbox(const std::string& box)
@@ -90,7 +90,7 @@ bool brettok(bool trenn)
   if (trennall && trenn && dbreadstrn(bbase, bb_brettname).compare(0, 3, "$/T") == 0) return true;
   switch (readmode) {
     case 0: return true;
-    case 1: return (dbreadintn(bbase, bb_flags) & 2) != 0;
+    case 1: return boardflag(bbase, BoardFlag::unread);
     default: return static_cast<uint32_t>(dbreadintn(bbase, bb_ldatum)) >= static_cast<uint32_t>(readdate);
   }
 }

@@ -54,9 +54,8 @@ void brettdatumsetzen(bool show, const std::function<void(const std::string&)>& 
     const std::string key = mbrettd(name.empty() ? ' ' : name[0], bbase);
     const int32_t date = boardnewestdate(key);
     if (dbreadintn(bbase, bb_ldatum) != date) dbwritenint(bbase, bb_ldatum, date);
-    const int32_t flags = dbreadintn(bbase, bb_flags);
-    const int32_t want = boardhasunread(key) ? (flags | 2) : (flags & ~2);
-    if (want != flags) dbwritenint(bbase, bb_flags, want);
+    const bool unread = boardhasunread(key);
+    if (boardflag(bbase, BoardFlag::unread) != unread) setboardflag(bbase, BoardFlag::unread, unread);
   }
   dbflush(bbase);
   keepb.restore();

@@ -142,7 +142,9 @@ bool writeheader(THeader& hd, DosFile& f)
 
 uint8_t newbrettflags(uint8_t nt)
 {
-  return nt == 40 || nt == 41 || nt == 50 || nt == 51 || nt == 52 ? 16 : 0;
+  uint8_t flags = 0;
+  setflag(flags, BoardFlag::rfc, ntrfc(nt));
+  return flags;
 }
 
 void addnewbrett(const std::string& brettname, const std::string& kommentar, const std::string& pollbox,
@@ -154,7 +156,12 @@ void addnewbrett(const std::string& brettname, const std::string& kommentar, con
   dbwritenstr(bbase, bb_pollbox, pollbox);
   dbwritenint(bbase, bb_haltezeit, haltezeit);
   dbwritenint(bbase, bb_gruppe, gruppe);
-  dbwritenint(bbase, bb_flags, flags);
+  setboardflags(bbase, flags);
+}
+
+std::string boardsubstaddress(DB d)
+{
+  return boardflag(d, BoardFlag::origin) ? std::string() : dbreadnstr(d, bb_adresse);
 }
 
 void makebrett(const std::string& s, int32_t& n, const std::string& box, uint8_t netztyp, bool order_ende)
@@ -266,8 +273,8 @@ void reorgbrettindex()
   aufbau = true;
 }
 
-void get_bezug(bool pm, std::string& repto, int32_t& reptoanz, std::string& betreff, TSendUUData& sdata,
-               bool indirectquote)
+ReplyGlobals get_bezug(bool pm, std::string& repto, int32_t& reptoanz, std::string& betreff, TSendUUData& sdata,
+                       bool indirectquote)
 {
   THeader hd;
   int32_t hds = 0;
@@ -287,7 +294,6 @@ void get_bezug(bool pm, std::string& repto, int32_t& reptoanz, std::string& betr
     g.replypath = hd.pfad;
     if (first.find('@') == std::string::npos) sdata.replygroup = first;
   }
-  mbcomposer->replyglobals(g);
 
   if (nt == 2 || nt == 40 || nt == 41 || nt == 50 || nt == 51 || nt == 52) {
     fidoto = hd.fido_to.empty() ? std::string() : hd.realname;
@@ -312,6 +318,7 @@ void get_bezug(bool pm, std::string& repto, int32_t& reptoanz, std::string& betr
   if (!pm) sdata.references = hd.references;
   sdata.keywords = hd.keywords;
   sdata.distribute = hd.distribution;
+  return g;
 }
 
 uint8_t usernetztyp(const std::string& adr)

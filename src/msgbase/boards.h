@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "database/database.h"
 #include "msgformat/header.h"
 
 namespace dunrik {
@@ -32,6 +33,10 @@ bool writeheader(THeader& hd, DosFile& f);
 // The Flags byte a new board of a server of net type nt starts with:
 // value 16 (RFC board) for the RFC net types, else 0.
 uint8_t newbrettflags(uint8_t nt);
+
+// The substitute address of the current BRETTER row of d; empty when its
+// Adresse holds the Fido origin instead.
+std::string boardsubstaddress(DB d);
 
 // Appends a BRETTER row and leaves it as the current row of bbase (its
 // Index is 0 until it is placed).
@@ -58,8 +63,8 @@ void alphabrettindex();
 // rows with Index 0 keep it. Sets aufbau.
 void reorgbrettindex();
 
-// The reply variables of the composer, filled by get_bezug before an
-// answer is written.
+// What an answer carries of the message answered (get_bezug); the
+// writer puts it into its send request.
 struct ReplyGlobals {
   std::string bezug;   // id of the message answered
   std::string orgref;  // its ORG_MSGID
@@ -68,17 +73,15 @@ struct ReplyGlobals {
   // The path of a MausTausch message answered; left alone for other nets.
   std::optional<std::string> replypath;
 };
-// They go to the composer, which owns the variables (mbcomposer,
-// msgbase/upcalls.h).
 
 // Prepares an answer to the current MSGS message: its subject (text 343
-// when it has none), the composer's reply variables, the Fido recipient
+// when it has none), what the answer carries of it (returned), the Fido recipient
 // name (fidoto), the recipients (repto, reptoanz) and the answer's
 // references, keywords and distribution. pm: a private answer;
 // indirectquote: the answer quotes a forwarded message. An unreadable
 // header counts as an empty one.
-void get_bezug(bool pm, std::string& repto, int32_t& reptoanz, std::string& betreff, TSendUUData& sdata,
-               bool indirectquote);
+ReplyGlobals get_bezug(bool pm, std::string& repto, int32_t& reptoanz, std::string& betreff, TSendUUData& sdata,
+                       bool indirectquote);
 
 // The net type of the server user adr is polled through; 0 for an unknown
 // user.

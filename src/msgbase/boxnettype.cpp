@@ -2,7 +2,8 @@
 
 #include "base/settings.h"
 #include "base/strings.h"
-#include "msgbase/hooks.h"
+#include "database/database.h"
+#include "msgbase/schema.h"
 #include "msgformat/nettype.h"
 
 namespace dunrik {
@@ -28,7 +29,7 @@ std::string upper(std::string s)
 // The BOXEN row of a server; an empty name stands for the default server.
 std::optional<BoxenNetRecord> lookupbox(const std::string& box)
 {
-  return msgbasehooks.boxenlookup(upper(box.empty() ? defaultbox : box));
+  return boxenlookup(upper(box.empty() ? defaultbox : box));
 }
 
 std::string autodomain(const BoxenNetRecord& rec, bool ownbox)
@@ -50,7 +51,7 @@ std::string autodomain(const BoxenNetRecord& rec, bool ownbox)
 
 uint8_t mbnetztyp()
 {
-  return lowbyte(msgbasehooks.msgsnetztyp());
+  return lowbyte(mbase ? dbreadintn(mbase, mb_netztyp) : 0);
 }
 
 uint8_t ntboxnetztyp(const std::string& box)

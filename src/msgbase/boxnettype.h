@@ -1,7 +1,7 @@
 // The net type of a server and of the current message: the BOXEN lookup
-// and the Netztyp of the current MSGS record come through msgbasehooks
-// (msgbase/hooks.h) at every call; the answers about a net type are the
-// message formats' (msgformat/nettype.h).
+// (msgbase/schema.h) and the Netztyp of the current MSGS record at every
+// call; the answers about a net type are the message formats'
+// (msgformat/nettype.h).
 #pragma once
 
 #include <cstdint>

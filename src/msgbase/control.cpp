@@ -15,6 +15,7 @@
 #include "database/dbindex.h"
 #include "msgbase/addresses.h"
 #include "msgbase/extract.h"
+#include "msgbase/handles.h"
 #include "msgbase/hooks.h"
 #include "msgbase/boxnettype.h"
 #include "msgformat/nettype.h"
@@ -27,7 +28,7 @@
 
 namespace dunrik {
 
-std::vector<DoSendArgs> dosendcalls;
+std::vector<SendRequest> dosendcalls;
 bool automessaging = false;
 
 namespace {
@@ -47,9 +48,9 @@ std::string low(std::string s)
 }
 void log(const std::string& text, int level) { debuglog("dw3", text, level); }
 
-bool dosend(DoSendArgs a)
+bool dosend(SendRequest a)
 {
-  a.globals.automessaging = automessaging;
+  a.automessaging = automessaging;
   return mbcomposer->dosend(a);
 }
 
@@ -194,10 +195,10 @@ void testcontrolmessage(ControlContext& c)
 
   // Key request.
   if (usepgp && pm && (hd.pgpflags & fPGP_request) && c.ebest) {
-    SendGlobals g;
+    SendRequest g;
     g.forcebox = c.pollbox.empty() ? pfadbox(true, hd.pfad) : c.pollbox;
     g.bezug = hd.msgid;
-    g.beznet = hd.netztyp;
+    g.beznet = static_cast<int8_t>(hd.netztyp);
     g.automessaging = true;
     const std::string to = hd.pgp_uid.empty() ? hd.absender : hd.pgp_uid;
     mbcomposer->pgp_sendkey(to, g);
@@ -307,7 +308,7 @@ std::string getboxadresse(const std::string& box)
     dbseek(d, 1, up(box));
     if (dbfound()) {
       found = true;
-      r = msgbasehooks.computeuseraddress(d);
+      r = computeuseraddress(d);
     }
   });
   if (!found) rfehler1(109, box);
@@ -376,14 +377,14 @@ void empfang_bestaetigen(const std::string& box)
     _era(fn);
     return;
   }
-  DoSendArgs a;
-  a.globals.forcebox = box;
-  a.globals.bezug = hd.msgid;
-  a.globals.orgref = hd.org_msgid;
-  a.globals.beznet = hd.netztyp;
-  if (hd.netztyp == nt_maus) a.globals.replypath = hd.pfad;
-  a.globals.pmreply = code == 'A';
-  a.globals.isebest = true;
+  SendRequest a;
+  a.forcebox = box;
+  a.bezug = hd.msgid;
+  a.orgref = hd.org_msgid;
+  a.beznet = static_cast<int8_t>(hd.netztyp);
+  if (hd.netztyp == nt_maus) a.replypath = hd.pfad;
+  a.pmreply = code == 'A';
+  a.isebest = true;
   a.pm = true;
   a.datei = fn;
   a.is_temp = true;
@@ -451,10 +452,10 @@ void cancelmessage()
   THeader hd;
   std::string box, adr;
   if (!ownmessage(hd, box, adr, 312, "CancelMessage")) return;
-  DoSendArgs a;
-  a.globals.bezug = hd.msgid;
-  a.globals.beznet = nt;
-  a.globals.controlmsg = true;
+  SendRequest a;
+  a.bezug = hd.msgid;
+  a.beznet = static_cast<int8_t>(nt);
+  a.controlmsg = true;
   a.is_temp = false;
   a.dwid = true;
   a.sendflags = 2;
@@ -464,7 +465,7 @@ void cancelmessage()
     case nt_nntp: {
       log("CancelMessage, nt_NNTP, nt_UUCP, nt_Client, hdp.Empfaenger.Count:" + strs(static_cast<int32_t>(hd.empfaenger.size())), 4);
       const std::string first = hd.empfaenger.empty() ? std::string() : hd.empfaenger.front();
-      if (hd.empfaenger.size() > 1) a.globals.sendempflist.assign(hd.empfaenger.begin() + 1, hd.empfaenger.end());
+      if (hd.empfaenger.size() > 1) a.sendempflist.assign(hd.empfaenger.begin() + 1, hd.empfaenger.end());
       log("CancelMessage, nt_NNTP, nt_UUCP, nt_Client, calling DoSend with A" + first, 4);
       a.pm = false;
       a.datei = "CANCEL.DWS";
@@ -480,7 +481,7 @@ void cancelmessage()
         _era(fn);
         return;
       }
-      DoSendArgs m;
+      SendRequest m;
       m.pm = true;
       m.datei = fn;
       m.is_temp = true;
@@ -491,7 +492,7 @@ void cancelmessage()
       break;
     }
     case nt_zconnect:
-      a.globals.sendempflist = hd.empfaenger;
+      a.sendempflist = hd.empfaenger;
       log("CancelMessage, nt_ZConnect, calling DoSend with A", 4);
       a.pm = false;
       a.datei = "CANCEL.DWS";
@@ -530,17 +531,17 @@ void ersetzemessage()
   if (fn.empty()) return;
   extract_msg(xmText, "", fn, false, xdNone);
 
-  DoSendArgs a;
-  a.globals.bezug = hd.references.empty() ? std::string() : hd.references.back();
-  a.globals.beznet = nt;
+  SendRequest a;
+  a.bezug = hd.references.empty() ? std::string() : hd.references.back();
+  a.beznet = static_cast<int8_t>(nt);
   TSendUUData sdata;
   sdata.ersetzt = hd.msgid;
   sdata.orghdp = &hd;
   const std::string first = hd.empfaenger.empty() ? std::string() : hd.empfaenger.front();
-  if (hd.empfaenger.size() > 1) a.globals.sendempflist.assign(hd.empfaenger.begin() + 1, hd.empfaenger.end());
+  if (hd.empfaenger.size() > 1) a.sendempflist.assign(hd.empfaenger.begin() + 1, hd.empfaenger.end());
   const bool multipart = !hd.boundary.empty() && low(hd.mime.ctype).starts_with("multipart/");
   log("ErsetzeMessage, FirstEmpfaenger:" + first, 4);
-  log("ErsetzeMessage, _bezug:" + a.globals.bezug, 4);
+  log("ErsetzeMessage, _bezug:" + a.bezug, 4);
   log("ErsetzeMessage, _betreff:" + hd.betreff, 4);
   log("ErsetzeMessage, sData.ersetzt:" + sdata.ersetzt, 4);
   log("ErsetzeMessage, calling DoSend with A+empf:A" + first, 4);

@@ -24,36 +24,60 @@
 
 namespace dunrik {
 
-// The composer's globals as a call sets them before sending.
-struct SendGlobals {
-  std::string forcebox;   // the server to use
-  std::string bezug;      // id of the message answered
-  std::string orgref;     // its ORG_MSGID
-  uint8_t beznet = 0;     // its net type
-  std::optional<std::string> replypath;  // MausTausch routing path
-  bool pmreply = false;   // a private answer to a board message
-  bool isebest = false;   // the message is a receipt
-  bool controlmsg = false;  // the message is a control message
-  TStringList sendempflist;  // further recipients
-  bool automessaging = false;  // sent without the user's doing
-};
-
-// One call of the composer's send routine.
-struct DoSendArgs {
+// One message to send: everything the composer needs to know about it.
+// Every send of the program builds one and hands it to the composer's one
+// entry point (send::dosend, or mbcomposer->dosend from below the
+// composer); nothing of it outlives the send.
+struct SendRequest {
+  // what, to whom
   bool pm = false;
-  std::string datei;
+  std::string datei;                 // the text (or the file sent)
   bool is_temp = false, is_file = false;
   std::string empfaenger, betreff;
-  bool edit = false, binary = false, sendbox = false, betreffbox = false, dwid = false;
-  std::optional<TSendUUData> sdata;  // its orghdp points at orghd
-  std::shared_ptr<THeader> orghd;    // the header a replacement supersedes
   std::string signat;
+  std::optional<TSendUUData> sdata;  // its orghdp points at orghd or at the caller's header
+  std::string* sentmsgid = nullptr;   // when set, gets the message id the send gave the message
+  std::shared_ptr<THeader> orghd;    // the header a replacement supersedes
+  TStringList sendempflist;          // further recipients
+  // how: the boxes shown, the editor, the stored form
+  bool edit = false, binary = false, sendbox = false, betreffbox = false, dwid = false;
   uint16_t sendflags = 0;
-  SendGlobals globals;
+  bool pgdown = false;          // the editor starts at the end
+  std::string force_quotemsk;   // the quote template in place of the default one
+  // The start text stays on disk when nothing is stored, for the caller
+  // to keep (a temporary start text goes with its part otherwise).
+  bool keepunsent = false;
+  // the route and the sender
+  std::string forcebox;         // the server to use
+  std::string internbox;        // server of internal boards and parked messages
+  std::string forceabs;         // sender forced by the caller
+  bool sendmaps = false;        // a command to a server's manager
+  int32_t newbrettgr = 0;       // group of a board this message creates
+  // the message answered
+  std::string bezug;            // its id
+  std::string orgref;           // its id in the originating net
+  int8_t beznet = -1;           // its net type, -1 none
+  std::string replypath;        // its MausTausch path
+  bool pmreply = false;         // a private answer to a board message
+  // the header's flags (the send dialog changes them)
+  std::string sendfilename, sendfiledate;  // file name and date fields
+  bool isebest = false;         // the message is a return receipt
+  bool controlmsg = false;      // the message is a control message
+  bool automessaging = false;   // sent without the user's doing
+  bool nocrash = false;         // no immediate crash call offered
+  bool fileattach = false;      // Fido file attach
+  bool editattach = true;       // a Fido file attach gets a text written
+  uint8_t msgprio = 0, rfcprio = 0;
+  bool flcrash = false;         // Fido crash mail
+  bool flqto = false;           // MausTausch quote-to
+  bool flnokop = false;         // no copy list in the header
+  bool fleb = false;            // a return receipt is requested
+  int32_t oldmsgsize = 0, oldmsgpos = 0;  // stored text being replaced
+  uint8_t msgmarkempf = 0;      // the copy (1..) whose stored message is marked
 };
 
 // Sends made while no composer is installed.
-extern std::vector<DoSendArgs> dosendcalls;
+extern std::vector<SendRequest> dosendcalls;
 
 // Set while testcontrolmessage runs: what is sent is automatic.
 extern bool automessaging;

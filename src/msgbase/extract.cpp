@@ -208,16 +208,45 @@ void decodefile(DosFile& f, int64_t ofs, int method, const THeader& hd, const st
   if (int code = ioresult()) throw EWriteError(ioerror(code, f.name()));
 }
 
+// The stored message from byte ofs on, written to a file descriptor at
+// its position through a charset stream when target is set; piece by
+// piece, the stream's state kept between the pieces.
+class BodyStream {
+ public:
+  BodyStream(int fd, int32_t ofs, TMIMECharsets src, std::optional<TMIMECharsets> target)
+      : fs_(fd), chain_(std::make_unique<TNullCoDecStream>(&fs_)), copy_(ofs), recode_(target.has_value())
+  {
+    if (recode_) connectstream(chain_, std::make_unique<TCharsetEncoderStream>(src, *target));
+  }
+  BodyStream(const BodyStream&) = delete;
+  BodyStream& operator=(const BodyStream&) = delete;
+
+  // The next piece of at most bytes stored bytes; false once all is written.
+  bool next(int64_t bytes)
+  {
+    if (done_) return false;
+    if (copy_.next(*chain_, bytes)) return true;
+    if (recode_) unconnectstream(chain_);
+    done_ = true;
+    return false;
+  }
+
+ private:
+  TPascalFileStream fs_;
+  std::unique_ptr<TStream> chain_;
+  StoreCopy copy_;
+  bool recode_;
+  bool done_ = false;
+};
+
 // Copies the stored message from byte ofs into the open file at its end,
 // through a charset stream when target is set.
 void copybody(DosFile& f, int32_t ofs, TMIMECharsets src, std::optional<TMIMECharsets> target)
 {
   f.seek(f.filesize());
-  TPascalFileStream fs(f.fd());
-  std::unique_ptr<TStream> chain = std::make_unique<TNullCoDecStream>(&fs);
-  if (target) connectstream(chain, std::make_unique<TCharsetEncoderStream>(src, *target));
-  xreads(ofs, *chain);
-  if (target) unconnectstream(chain);
+  BodyStream body(f.fd(), ofs, src, target);
+  while (body.next(INT64_MAX)) {
+  }
 }
 
 // The Fido tear line at the end of the file: cut off (with the line break
@@ -343,8 +372,23 @@ struct WorkFile {
 // clip and chg are the tear-line switches as the caller set them (a
 // nested extraction of the MIME part writer resets the globals). False
 // when a copy of the stored text could not be written.
+}  // namespace
+
+// The body of a text extraction still to be written: its own handle on the
+// file, at the file's end.
+struct ExtractRun::Pending {
+  explicit Pending(const std::string& name) : file(name) {}
+  DosFile file;
+  std::unique_ptr<BodyStream> body;
+};
+
+namespace {
+
+// With later set, a plain text body (modes 0 and 1 without a MIME part,
+// decoding or tear-line handling) is not copied: later gets the copy to
+// run, set up at the file's end. Else it stays empty.
 bool extract(int32_t art, const std::string& schablone, const std::string& name, bool append, int8_t decode,
-             const std::optional<TMimePart>& part, bool clip, bool chg)
+             const std::optional<TMimePart>& part, bool clip, bool chg, std::unique_ptr<ExtractRun::Pending>* later = nullptr)
 {
   const int mode = art & 0xFF;
   const bool utf8 = (art & xmUTF8) != 0;
@@ -425,9 +469,18 @@ bool extract(int32_t art, const std::string& schablone, const std::string& name,
       f.seek(f.filesize());
     } else {
       const std::optional<TMIMECharsets> target = bodytarget(src, utf8, owncs);
-      const int64_t bodystart = f.filesize();
-      copybody(f, hd.komlen + hds, src, pmcoded ? std::nullopt : target);
-      if (method != 0) decodefile(f, bodystart, method, hd, brett, src, target);
+      const bool tear = mode == xmText && (dbreadintn(mbase, mb_netztyp) & 0xFF) == 30 && (clip || chg);
+      if (later && method == 0 && !tear) {
+        auto pending = std::make_unique<ExtractRun::Pending>(name);
+        if (!pending->file.reset(1, fmReadWrite) || !pending->file.seek(pending->file.filesize()))
+          throw EFOpenError(ioerror(ioresult(), name));
+        pending->body = std::make_unique<BodyStream>(pending->file.fd(), hd.komlen + hds, src, target);
+        *later = std::move(pending);
+      } else {
+        const int64_t bodystart = f.filesize();
+        copybody(f, hd.komlen + hds, src, pmcoded ? std::nullopt : target);
+        if (method != 0) decodefile(f, bodystart, method, hd, brett, src, target);
+      }
     }
   }
 
@@ -522,7 +575,46 @@ std::string hexdumpline(int64_t offset, const unsigned char* data, size_t n)
   return s;
 }
 
-bool extract_msg(int32_t art, const std::string& schablone, const std::string& name, bool append, int8_t decode)
+ExtractRun::ExtractRun() = default;
+
+ExtractRun::~ExtractRun()
+{
+  if (!pending_) return;
+  pending_->file.close();
+  ioresult();
+}
+
+bool ExtractRun::step()
+{
+  if (!pending_) return false;
+  bool more = false;
+  try {
+    more = pending_->body->next(kPiece);
+  } catch (const std::exception& e) {
+    pending_.reset();
+    debuglogexception(e);
+    throw;
+  }
+  if (!more) {
+    pending_->file.close();
+    ioresult();
+    pending_.reset();
+  }
+  return more;
+}
+
+void ExtractRun::finish()
+{
+  while (step()) {
+  }
+}
+
+namespace {
+
+// One extraction with the unit's per-call state: the selected part is
+// taken, the tear-line switches go back to their defaults afterwards.
+bool extractcall(int32_t art, const std::string& schablone, const std::string& name, bool append, int8_t decode,
+                 std::unique_ptr<ExtractRun::Pending>* later)
 {
   extheadersize = 0;
   exthdlines = 0;
@@ -530,7 +622,7 @@ bool extract_msg(int32_t art, const std::string& schablone, const std::string& n
   part.swap(ex_mimepart);
   bool written = true;
   try {
-    written = extract(art, schablone, name, append, decode, part, extcliptearline, extchgtearline);
+    written = extract(art, schablone, name, append, decode, part, extcliptearline, extchgtearline, later);
   } catch (const std::exception& e) {
     extcliptearline = true;
     extchgtearline = false;
@@ -542,6 +634,27 @@ bool extract_msg(int32_t art, const std::string& schablone, const std::string& n
   extchgtearline = false;
   freeres();
   return written;
+}
+
+}  // namespace
+
+std::unique_ptr<ExtractRun> extract_msg_begin(int32_t art, const std::string& name, int8_t decode, int64_t firstbytes)
+{
+  auto run = std::unique_ptr<ExtractRun>(new ExtractRun);
+  extractcall(art, "", name, false, decode, &run->pending_);
+  try {
+    if (run->pending_ && !run->pending_->body->next(firstbytes)) run->finish();
+  } catch (const std::exception& e) {
+    run->pending_.reset();
+    debuglogexception(e);
+    throw;
+  }
+  return run;
+}
+
+bool extract_msg(int32_t art, const std::string& schablone, const std::string& name, bool append, int8_t decode)
+{
+  return extractcall(art, schablone, name, append, decode, nullptr);
 }
 
 void extractsetmimepart(const TMimePart* mimepart)

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "msgformat/header.h"
@@ -64,6 +65,42 @@ struct ExtractTemplateData {
 // False when the stored text could not be written out (the copy from the
 // store failed to write; shown already), so that a series can stop.
 bool extract_msg(int32_t art, const std::string& schablone, const std::string& name, bool append, int8_t decode);
+
+// An extraction whose body is still being written: the template, header
+// view and the start of the body are in the file, the rest follows piece
+// by piece. The message, its store and the output charset are fixed when
+// it begins, so the current record of mbase may move meanwhile. Dropping
+// the run leaves the file as far as it got.
+class ExtractRun {
+ public:
+  ~ExtractRun();
+  ExtractRun(const ExtractRun&) = delete;
+  ExtractRun& operator=(const ExtractRun&) = delete;
+
+  // Appends the next piece; false once the file is whole.
+  bool step();
+  // Writes the rest.
+  void finish();
+  bool whole() const { return !pending_; }
+
+  // Stored bytes per step.
+  static constexpr int64_t kPiece = 256 * 1024;
+
+  struct Pending;
+
+ private:
+  ExtractRun();
+  friend std::unique_ptr<ExtractRun> extract_msg_begin(int32_t, const std::string&, int8_t, int64_t);
+  std::unique_ptr<Pending> pending_;
+};
+
+// extract_msg without a template, to a new file, that writes only the
+// first firstbytes stored bytes of the body at once when the body is plain
+// text (modes 0 and 1 without a MIME part, private-mail decoding or a
+// tear line to handle), the rest through the run; any other extraction is
+// whole when it returns.
+std::unique_ptr<ExtractRun> extract_msg_begin(int32_t art, const std::string& name, int8_t decode,
+                                              int64_t firstbytes);
 
 // Selects a part for the next extraction (when one is given and none is
 // selected yet).

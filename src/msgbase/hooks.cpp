@@ -5,17 +5,12 @@
 #include "msgbase/handles.h"
 #include "msgbase/schema.h"
 #include "msgbase/templates.h"
-#include "platform/system.h"
 
 namespace dunrik {
 
 MsgbaseHooks::MsgbaseHooks()
-    : boxenlookup(dunrik::boxenlookup),
-      msgsnetztyp([] { return mbase ? dbreadintn(mbase, mb_netztyp) : 0; }),
-      expandtemplateline(dunrik::expandtemplateline),
-      testcontrolmessage(dunrik::testcontrolmessage),
-      computeuseraddress(dunrik::computeuseraddress),
-      diskfree([](const std::string& path) { return dunrik::diskfree(path); })
+    : expandtemplateline(dunrik::expandtemplateline),
+      testcontrolmessage(dunrik::testcontrolmessage)
 {
 }
 
@@ -23,12 +18,8 @@ MsgbaseHooks msgbasehooks;
 
 void MsgbaseHooks::reset()
 {
-  boxenlookup.reset();
-  msgsnetztyp.reset();
   expandtemplateline.reset();
   testcontrolmessage.reset();
-  computeuseraddress.reset();
-  diskfree.reset();
 }
 
 void resetmsgbasehooks()

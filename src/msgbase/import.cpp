@@ -189,7 +189,7 @@ struct TRefItem {
 
 int32_t freediskspace()
 {
-  const int64_t f = msgbasehooks.diskfree(ownpath);
+  const int64_t f = fileenv().diskfree(ownpath);
   return static_cast<int32_t>(std::min<int64_t>(f, INT32_MAX));
 }
 
@@ -408,8 +408,7 @@ void Importer::store(const std::string& code)
 {
   THeader& hd = hd_;
   if (code[0] != 'U') {
-    int32_t flags = dbreadintn(bbase, bb_flags);
-    if (!isgelesen_ && (flags & 2) == 0) dbwritenint(bbase, bb_flags, flags | 2);
+    if (!isgelesen_ && !boardflag(bbase, BoardFlag::unread)) setboardflag(bbase, BoardFlag::unread, true);
     if (smdl(dbreadintn(bbase, bb_ldatum), _datum_)) dbwritenint(bbase, bb_ldatum, _datum_);
   }
   const size_t nemp = hd.empfaenger.size();
@@ -462,8 +461,8 @@ void Importer::store(const std::string& code)
   }
   dbwritenint(mbase, mb_halteflags, halte);
   int32_t flags = 0;
-  if (code[0] == 'A' && (st_.uflags & 0xE0) != 0)
-    flags = (st_.uflags & 0xE0) >> 2;
+  if (code[0] == 'A' && userprio(static_cast<uint32_t>(st_.uflags)) != 0)
+    flags = userprio(static_cast<uint32_t>(st_.uflags)) << 3;
   else if (hd.priority == 5)
     flags = 0x20;
   else if (hd.priority == 4)

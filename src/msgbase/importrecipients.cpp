@@ -128,8 +128,8 @@ void fileunder(ImportState& st, const std::string& code0)
   } else if (code0.empty() || code0[0] != 'A') {
     st.aufnehmen = true;
   } else {
-    st.uflags = dbreadintn(ubase, ub_userflags);
-    st.aufnehmen = (st.uflags & 1) != 0;
+    st.uflags = userflags(ubase);
+    st.aufnehmen = hasflag(st.uflags, UserFlag::nofilter);
     if (!st.aufnehmen) st.msgsent = true;
   }
   if (code0.empty()) {
@@ -155,7 +155,7 @@ void fileunder(ImportState& st, const std::string& code0)
           setbrettindex();
         writelog(st.bretterlog, code.substr(1));
       }
-    } else if ((dbreadintn(bbase, bb_flags) & 4) != 0) {
+    } else if (boardflag(bbase, BoardFlag::nofilter)) {
       st.aufnehmen = true;
     }
     if (st.aufnehmen) st._brett = mbrettd(code[0], bbase);
@@ -172,7 +172,7 @@ void fileunder(ImportState& st, const std::string& code0)
     dbwritenstr(ubase, ub_username, name);
     dbwritenstr(ubase, ub_pollbox, server);
     dbwritenint(ubase, ub_haltezeit, stduhaltezeit);
-    dbwritenint(ubase, ub_userflags, 1 + (newuseribm ? 0 : 8));
+    setuserflags(ubase, newuserflags());
     dbwritenint(ubase, ub_adrbuch, neuusergruppe & 0xFF);
   } else if (dbreadintn(ubase, ub_adrbuch) == 0) {
     dbwritenint(ubase, ub_adrbuch, neuusergruppe);

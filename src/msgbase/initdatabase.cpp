@@ -24,6 +24,7 @@
 #include "msgbase/store.h"
 #include "msgbase/viewstate.h"
 #include "platform/dosfile.h"
+#include "platform/fileenv.h"
 #include "platform/system.h"
 #include "base/resets.h"
 
@@ -57,7 +58,7 @@ void deleteindex(const std::string& table)
 
 int64_t freespace(const std::string& path)
 {
-  return msgbasehooks.diskfree(path);
+  return fileenv().diskfree(path);
 }
 
 // Stops the program before a rework when the program directory lacks
@@ -323,7 +324,7 @@ void writedefaultfiles()
   const std::string qpm = ownpath + "QPMPRIV.DWS", qp = ownpath + "QPRIV.DWS";
   if (!existf(qpm) && existf(qp) && !copyfile(qp, qpm)) ioresult();
   const std::string cancel = ownpath + "CANCEL.DWS";
-  if (!existf(cancel)) writelines(cancel, {"Message was cancelled."});
+  if (!existf(cancel)) writelines(cancel, {getres(226)});
   const std::string feiertag = ownpath + "FEIERTAG.DAT";
   if ((!existf(feiertag) || _filesize(feiertag) == 0) && isres(243)) {
     std::vector<std::string> days;
@@ -376,7 +377,6 @@ void fixwiedervorlage()
 
 void initdatabase()
 {
-  dbinterrproc.install(dw_db_error);
   dblog("-- Datenbank initialisieren");
   installmsgbasehooks();
   dbsetindexversion(3);
@@ -410,7 +410,6 @@ void initdatabase()
 void resetstartupservices()
 {
   mbstartup.reset();
-  msgbasehooks.diskfree.reset();
 }
 
 namespace {

@@ -116,9 +116,9 @@ void auto_empfsel_do(pickrec& cr, bool user)
     return;
   }
   std::string s = dbreadstrn(bbase, bb_adresse);
-  const int32_t f = dbreadintn(bbase, bb_flags);
+  const uint8_t f = boardflags(bbase);
   const std::string name = dbreadstrn(bbase, bb_brettname);
-  if ((f & 8) && (s.empty() || (f & 0x20))) {
+  if (hasflag(f, BoardFlag::locked) && (s.empty() || hasflag(f, BoardFlag::origin))) {
     cr.s.clear();
     rfehler(450);
     return;
@@ -157,7 +157,7 @@ void auto_empfsel(pickrec& cr)
 void seluser(pickrec& cr)
 {
   auto_empfsel_do(cr, true);
-  if (!cr.brk && !sel_verteiler && (dbreadintn(ubase, ub_userflags) & 4)) {
+  if (!cr.brk && !sel_verteiler && isdistlist(ubase)) {
     rfehler(313);
     cr.brk = true;
   }
@@ -212,10 +212,8 @@ void rereadungelesen(const std::string& brett)
     dbsetindex(mbase, 2);
     unread = boardhasunread(brett.substr(0, 5));
   }
-  const int32_t flags = dbreadintn(bbase, bb_flags);
-  const int32_t want = unread ? (flags | 2) : (flags & ~2);
-  if (want != flags) {
-    dbwritenint(bbase, bb_flags, want);
+  if (boardflag(bbase, BoardFlag::unread) != unread) {
+    setboardflag(bbase, BoardFlag::unread, unread);
     dbflush(bbase);
   }
 }
@@ -298,7 +296,7 @@ bool userverknuepfen(const std::string& target)
     fehler(getres2(323, 4));
     return false;
   }
-  if (dbreadintn(ubase, ub_userflags) & 4) {
+  if (isdistlist(ubase)) {
     keep.restore();
     rfehler(301);
     return false;
@@ -317,7 +315,7 @@ bool userverknuepfen(const std::string& target)
 
 void uverknuepfen()
 {
-  if (dbreadintn(ubase, ub_userflags) & 4) {
+  if (isdistlist(ubase)) {
     rfehler(301);
     return;
   }

@@ -226,6 +226,38 @@ void closedatabases()
   closed = false;
 }
 
+namespace {
+
+uint8_t flagword(DB d, int field) { return static_cast<uint8_t>(dbreadintn(d, field)); }
+
+template <class Flag>
+void setflagbit(DB d, int field, Flag f, bool on)
+{
+  uint8_t w = flagword(d, field);
+  setflag(w, f, on);
+  dbwritenint(d, field, w);
+}
+
+}  // namespace
+
+uint8_t userflags(DB d) { return flagword(d, ub_userflags); }
+void setuserflags(DB d, uint8_t flags) { dbwritenint(d, ub_userflags, flags); }
+bool userflag(DB d, UserFlag f) { return hasflag(userflags(d), f); }
+void setuserflag(DB d, UserFlag f, bool on) { setflagbit(d, ub_userflags, f, on); }
+
+uint8_t newuserflags()
+{
+  uint8_t flags = 0;
+  setflag(flags, UserFlag::nofilter, true);
+  setflag(flags, UserFlag::noibm, !newuseribm);
+  return flags;
+}
+
+uint8_t boardflags(DB d) { return flagword(d, bb_flags); }
+void setboardflags(DB d, uint8_t flags) { dbwritenint(d, bb_flags, flags); }
+bool boardflag(DB d, BoardFlag f) { return hasflag(boardflags(d), f); }
+void setboardflag(DB d, BoardFlag f, bool on) { setflagbit(d, bb_flags, f, on); }
+
 void getfieldnumbers()
 {
   bb_brettname = dbgetfeldnr(bbase, "brettname");

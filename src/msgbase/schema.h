@@ -73,6 +73,59 @@ extern int mb_brett, mb_absender, mb_betreff, mb_origdatum, mb_empfdatum, mb_gro
 extern int bezb_msgpos, bezb_msgid, bezb_ref, bezb_datum;
 extern int mimeb_typ, mimeb_extension, mimeb_programm;
 
+// --- the flag words of USER and BRETTER, by name --------------------------
+// Nothing outside this unit reads or writes UserFlags or Flags of those
+// tables by field number or tests their bits by value.
+
+// USER UserFlags.
+enum class UserFlag : uint8_t {
+  nofilter = 1,   // the user's filter switch is off
+  encode = 2,     // private mail to the user is encoded (with its Codierer)
+  distlist = 4,   // the record is a distribution list
+  noibm = 8,      // the user's mail must not contain IBM characters
+  receipt = 16,   // a receipt is requested with every private message
+};
+// BRETTER Flags.
+enum class BoardFlag : uint8_t {
+  holdmsgs = 1,   // the hold value counts messages, not days
+  unread = 2,     // the board has new messages
+  nofilter = 4,   // the filter switch is off
+  locked = 8,     // messages go to the substitute address
+  rfc = 16,       // the board's server is of an RFC net type
+  origin = 32,    // Adresse holds the Fido origin
+};
+
+// A bit of a flag word held in a variable (the forms edit the whole word).
+constexpr bool hasflag(uint32_t word, UserFlag f) { return (word & static_cast<uint8_t>(f)) != 0; }
+constexpr bool hasflag(uint32_t word, BoardFlag f) { return (word & static_cast<uint8_t>(f)) != 0; }
+template <class Flag>
+constexpr void setflag(uint8_t& word, Flag f, bool on)
+{
+  word = static_cast<uint8_t>(on ? (word | static_cast<uint8_t>(f)) : (word & ~static_cast<uint8_t>(f)));
+}
+// The priority of private messages to a user (bits 5 to 7 of UserFlags).
+constexpr int userprio(uint32_t word) { return static_cast<int>((word >> 5) & 7); }
+constexpr void setuserprio(uint8_t& word, int prio)
+{
+  word = static_cast<uint8_t>((word & 0x1f) | ((prio & 7) << 5));
+}
+
+// The flag word of the current row of d, a USER (BRETTER) table or one of
+// its layout, whole, and one bit of it; a write stores only that field.
+uint8_t userflags(DB d);
+void setuserflags(DB d, uint8_t flags);
+bool userflag(DB d, UserFlag f);
+void setuserflag(DB d, UserFlag f, bool on);
+uint8_t boardflags(DB d);
+void setboardflags(DB d, uint8_t flags);
+bool boardflag(DB d, BoardFlag f);
+void setboardflag(DB d, BoardFlag f, bool on);
+// The UserFlags of a new user: the filter off, IBM characters refused
+// unless new users take them (the setting newuseribm).
+uint8_t newuserflags();
+// Whether the current USER row of d is a distribution list.
+inline bool isdistlist(DB d) { return userflag(d, UserFlag::distlist); }
+
 // Opens MSGS, USER, BRETTER, BEZUEGE and MIMETYP from the program directory
 // with their indexes into the handles above, unless they are open; sets
 // opendb (handles.h).
@@ -93,6 +146,13 @@ void msgbaseicp(dbIndexCRec& icr);
 // before the tables are opened. (The message base's own answers to its
 // hooks are their fallbacks, msgbase/hooks.h; nothing installs them.)
 void installmsgbasehooks();
+
+// What the server functions need of a BOXEN row.
+struct BoxenNetRecord {
+  uint8_t netztyp = 0;     // field "netztyp"
+  std::string domain;      // field "domain"
+  std::string boxdomain;   // field "boxdomain"
+};
 
 // The net-type fields of a server's BOXEN row, by its name in capitals
 // (first index), opening and closing the table; nullopt when there is no

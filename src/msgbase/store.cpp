@@ -274,21 +274,50 @@ bool xreadf(int32_t ofs, DosFile& f, bool isodecode)
   return written;
 }
 
-void xreads(int32_t ofs, TStream& s)
+StoreCopy::StoreCopy(int32_t ofs) : ablage_(dbreadintn(mbase, mb_ablage))
 {
-  const int ablage = dbreadintn(mbase, mb_ablage);
   bool damaged = false;
-  int64_t left = preparecopy(ofs, damaged);
-  if (left < 0) return;
-  if (damaged) {
-    const std::string t = buferr(ablage);
-    s.writebuffer(t.data(), static_cast<int32_t>(t.size()));
+  left_ = preparecopy(ofs, damaged);
+  if (left_ < 0) {
+    left_ = 0;
+    return;
   }
-  const int code = copyblocks(left, [&](const std::string& block) {
+  if (damaged) note_ = buferr(ablage_);
+  pos_ = readfile.filepos();
+}
+
+bool StoreCopy::next(TStream& s, int64_t bytes)
+{
+  if (!note_.empty()) {
+    s.writebuffer(note_.data(), static_cast<int32_t>(note_.size()));
+    note_.clear();
+  }
+  if (left_ <= 0) return false;
+  // Another reader may have used the read handle since the last piece.
+  if (!openablage(static_cast<uint8_t>(ablage_)) || !readfile.seek(pos_)) {
+    tfehler("XReadS: " + ioerror(ioresult(), getreps(306, strs(ablage_))), 30);
+    left_ = 0;
+    return false;
+  }
+  const int64_t want = std::min(left_, std::max<int64_t>(bytes, 1));
+  int64_t got = 0;
+  const int code = copyblocks(want, [&](const std::string& block) {
     s.writebuffer(block.data(), static_cast<int32_t>(block.size()));
+    got += static_cast<int64_t>(block.size());
     return true;
   });
-  if (code != 0) tfehler("XReadS: " + ioerror(code, getreps(306, strs(ablage))), 30);
+  if (code != 0) tfehler("XReadS: " + ioerror(code, getreps(306, strs(ablage_))), 30);
+  pos_ += got;
+  left_ -= got;
+  if (code != 0 || got < want) left_ = 0;  // a read error or the store ends early
+  return left_ > 0;
+}
+
+void xreads(int32_t ofs, TStream& s)
+{
+  StoreCopy copy(ofs);
+  while (copy.next(s, INT64_MAX)) {
+  }
 }
 
 bool xread(const std::string& fn, bool append)

@@ -47,6 +47,23 @@ void readheader(THeader& hd, int32_t& hds, bool hderr, int8_t empf = 0);
 bool xreadf(int32_t ofs, DosFile& f, bool isodecode = false);
 // The same into a stream, without charset conversion.
 void xreads(int32_t ofs, TStream& s);
+// The copy of xreads taken piece by piece: the message, its store and
+// the position are fixed when it is made, so that the current record of
+// mbase and the read handle may be used elsewhere between the pieces
+// (the store itself must not be written meanwhile).
+class StoreCopy {
+ public:
+  explicit StoreCopy(int32_t ofs);
+  // Copies the next piece of at most bytes bytes to s; false once the
+  // whole message has been copied (or the store failed: reported).
+  bool next(TStream& s, int64_t bytes);
+
+ private:
+  int ablage_;
+  int64_t pos_ = 0;
+  int64_t left_ = 0;
+  std::string note_;  // the damage note, put out first
+};
 // The whole message into file fn, appended when append is set and the
 // file exists. False as with xreadf, or when fn cannot be opened.
 bool xread(const std::string& fn, bool append);

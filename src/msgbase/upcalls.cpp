@@ -15,7 +15,7 @@ void NullMsgbaseLists::extractmultipart(const TMimePart&, const std::string&, bo
   debuglog("dw3", "extract_msg: no MIME part writer in force", 1);
 }
 
-bool NullMsgbaseComposer::dosend(const DoSendArgs& a)
+bool NullMsgbaseComposer::dosend(const SendRequest& a)
 {
   debuglog("dw3", "no composer: message to " + a.empfaenger + " (" + a.betreff + ") recorded, not sent", 2);
   dosendcalls.push_back(a);

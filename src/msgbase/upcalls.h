@@ -18,10 +18,8 @@ namespace dunrik {
 
 class THeader;
 struct TMimePart;
-struct ReplyGlobals;
 struct nodeinfo;
-struct DoSendArgs;
-struct SendGlobals;
+struct SendRequest;
 
 // What the buffer import needs of a server's parameter file.
 struct ImportBoxPar {
@@ -192,14 +190,13 @@ class NullMsgbaseLists : public MsgbaseLists {
 class MsgbaseComposer {
  public:
   virtual ~MsgbaseComposer() = default;
-  // Sends a message; true when stored for sending.
-  virtual bool dosend(const DoSendArgs& a) = 0;
-  // The reply variables of an answer, which the composer owns.
-  virtual void replyglobals(const ReplyGlobals& globals) = 0;
+  // Sends a message (the composer's one entry point); true when stored
+  // for sending.
+  virtual bool dosend(const SendRequest& a) = 0;
   // PGP: the answer to a key request, the key import of the current
   // message, the decoding of a just-stored one, and keeping a header's
   // public key while the header is rewritten.
-  virtual void pgp_sendkey(const std::string& recipient, const SendGlobals& g) = 0;
+  virtual void pgp_sendkey(const std::string& recipient, const SendRequest& route) = 0;
   virtual void pgp_importkey(bool automatic) = 0;
   virtual void pgp_decodemessage(THeader& hd, bool ask) = 0;
   virtual void pgp_beginsavekey() = 0;
@@ -210,9 +207,8 @@ class MsgbaseComposer {
 // (msgbase/control.h) and counts as not sent; the rest does nothing.
 class NullMsgbaseComposer : public MsgbaseComposer {
  public:
-  bool dosend(const DoSendArgs& a) override;
-  void replyglobals(const ReplyGlobals&) override {}
-  void pgp_sendkey(const std::string&, const SendGlobals&) override {}
+  bool dosend(const SendRequest& a) override;
+  void pgp_sendkey(const std::string&, const SendRequest&) override {}
   void pgp_importkey(bool) override {}
   void pgp_decodemessage(THeader&, bool) override {}
   void pgp_beginsavekey() override {}

@@ -87,6 +87,10 @@ bool ntersetzen(uint8_t nt) { return in(nt, {2, 40, 41, 50, 51}); }
 bool ntpmreply(uint8_t nt) { return in(nt, {20, 40, 41, 50, 51, 52}); }
 bool ntfollowup(uint8_t nt) { return in(nt, {2, 40, 50}); }
 
+bool ntrfc(uint8_t nt) { return in(nt, {nt_uucp, nt_client, nt_nntp, nt_pop3, nt_imap}); }
+
+bool ntfidoform(uint8_t nt) { return in(nt, {nt_fido, nt_qwk}); }
+
 bool ntcrossam(uint8_t nt)
 {
   return in(nt, {40, 41, 50}) || (nt == nt_zconnect && zc_xposts);

@@ -83,6 +83,8 @@ bool ntextprot(uint8_t nt);          // an external transfer protocol can be set
 bool ntorigweiter(uint8_t nt);       // forwarding may pass a message on unchanged
 bool ntpmteledata(uint8_t nt);       // phone and postal sender data in private mails
 bool ntamteledata(uint8_t nt);       // ... in board messages
+bool ntrfc(uint8_t nt);              // an RFC net type (its boards are RFC boards)
+bool ntfidoform(uint8_t nt);         // Fido or QWK: names and origins in the Fido form
 bool ntsec(uint8_t nt);              // tested by the message information window
 bool ntoptiso(uint8_t nt);           // ISO charsets optional for attachments
 bool ntibm(uint8_t nt);              // the DOS code page is native

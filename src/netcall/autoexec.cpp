@@ -210,7 +210,7 @@ bool sendmsg(const std::string& dir, const std::string& name, bool delfile)
     attach = nt == 30 || (nt == 40 && upper(empf).starts_with("UUCP-FILESERVER@"));
   }
   if (attach && empf.find('@') == std::string::npos) return axerr(6, empf), false;
-  send::resetsendunit();
+  SendRequest a;
   std::string fn;
   bool temp = false;
   if (datei.empty() || attach) {
@@ -220,15 +220,15 @@ bool sendmsg(const std::string& dir, const std::string& name, bool delfile)
     temp = true;
     if (attach) {
       betreff = datei;
-      send::sendunit.fileattach = true;
-      send::sendunit.editattach = false;
+      a.fileattach = true;
+      a.editattach = false;
     }
   } else {
     fn = datei;
-    send::sendunit.sendfilename = getbarefilename(fn);
-    send::sendunit.sendfiledate = zcfiledate(fn);
+    a.sendfilename = getbarefilename(fn);
+    a.sendfiledate = zcfiledate(fn);
   }
-  send::sendstate.forcebox = box;
+  a.forcebox = box;
   empf = vert_long(empf);
   const std::size_t at = empf.find('@');
   const bool pm = at != std::string::npos;
@@ -238,7 +238,6 @@ bool sendmsg(const std::string& dir, const std::string& name, bool delfile)
     if (!empf.starts_with("/")) empf = "/" + empf;
     empf = "A" + empf;
   }
-  send::SendArgs a;
   a.pm = pm;
   a.datei = fn;
   a.is_temp = temp || delfile;

@@ -15,6 +15,7 @@
 #include "netcall/netcallcmds.h"
 #include "netcall/netcalldriver.h"
 #include "netcall/timinglist.h"
+#include "netcall/upcalls.h"
 #include "ui/keys.h"
 
 namespace dunrik {
@@ -52,7 +53,7 @@ bool automode()
     appbrowser->msgreorgscan(true, false, brk);
     if (!brk) appbrowser->msgreorg();
   }
-  if (parpack || parxpack) netcallhooks.pack(parxpfile, parxpack);
+  if (parpack || parxpack) ncmaintenance->pack(parxpfile, parxpack);
   if (!parav.empty()) {
     // A bare name is looked for in the directory the program started in.
     std::string fn = parav;
@@ -64,7 +65,7 @@ bool automode()
     if (!existf(fn))
       trfehler1(718, fn, 60);
     else
-      netcallhooks.arcviewer(fn);
+      ncmaintenance->arcviewer(fn);
     result = true;
   }
   if (static_cast<unsigned char>(parkey) > ' ') keyboard(std::string(1, parkey));

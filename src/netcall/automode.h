@@ -3,7 +3,7 @@
 // fixed order: user name, buffer import ("/ip:"), outgoing buffer
 // ("/ips:"), netcall ("/n:", "/nr:", "/nsp:"), timing list ("/t:"),
 // reorganisation, key, screen saver, exit. Packing and the archive viewer
-// go through netcallhooks, which the program installs.
+// are the browser's (ncmaintenance, netcall/upcalls.h).
 #pragma once
 
 namespace dunrik {

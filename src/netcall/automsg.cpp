@@ -183,24 +183,23 @@ bool postfile(DB d, AutoRec& ar, bool sendbox)
   if (pm && betreff.empty()) betreff = "<nope>";
   std::string empf = vert_long(ar.empf);
   if (empf.find('@') == std::string::npos) empf = "A" + empf;
-  send::resetsendunit();
+  SendRequest a;
   std::string box = ar.box;
   if (upper437(box) == "*CRASH*") {
     box.clear();
-    send::sendunit.flcrash = true;
-    send::sendunit.nocrash = true;
+    a.flcrash = true;
+    a.nocrash = true;
   }
-  send::sendstate.forcebox = box;
+  a.forcebox = box;
   if (!temp) {
-    send::sendunit.sendfilename = getbarefilename(fn);
-    send::sendunit.sendfiledate = zcfiledate(fn);
+    a.sendfilename = getbarefilename(fn);
+    a.sendfiledate = zcfiledate(fn);
   }
-  send::sendunit.editattach = false;
+  a.editattach = false;
   const bool saved = saveuvs;
   saveuvs = false;
-  TSendUUData sdata;
+  TSendUUData& sdata = a.sdata.emplace();
   if ((ar.flags & kAutoSupersede) && !ar.lastmid.empty()) sdata.ersetzt = ar.lastmid;
-  send::SendArgs a;
   a.pm = pm;
   a.datei = fn;
   a.is_temp = temp;
@@ -209,8 +208,9 @@ bool postfile(DB d, AutoRec& ar, bool sendbox)
   a.betreff = betreff;
   a.binary = ar.typ == 'B';
   a.sendbox = sendbox;
-  a.sdata = &sdata;
   a.sendflags = 2;
+  std::string sentmid;
+  a.sentmsgid = &sentmid;
   bool sent = false;
   try {
     sent = send::dosend(a);
@@ -228,7 +228,7 @@ bool postfile(DB d, AutoRec& ar, bool sendbox)
       debuglog("dwauto", "postfile: the stored message is not current", 2);
     const std::int32_t now = nowpacked();
     ar.lastdate = now;
-    ar.lastmid = sdata.msgid;
+    ar.lastmid = sentmid;
     ar.lastfd = temp ? 0 : static_cast<std::int32_t>(filetime(fn));
     dbwriteint(d, "lastdate", ar.lastdate);
     dbwritestr(d, "lastmsgid", ar.lastmid);

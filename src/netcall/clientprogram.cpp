@@ -7,10 +7,13 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 
+#include "app/boxes.h"
 #include "app/startchecks.h"
+#include "app/tamrixcfg.h"
 #include "base/debug.h"
 #include "base/fileio.h"
 #include "base/md5.h"
@@ -39,15 +42,22 @@ inline constexpr NetcallText res_noserverfile{81};
 inline constexpr NetcallText res_protocol{82};
 inline constexpr NetcallText res_sent{83};
 inline constexpr NetcallText res_fetched{84};
+inline constexpr NetcallText res_toolarge{85};
+inline constexpr NetcallText res_fallback{86};
 
 void log(const std::string& text, int level) { debuglog("dwclient", text, level); }
 
-// The progress lines go to the terminal the client runs in.
+// The progress lines go to the terminal the client runs in; errors also
+// to the client's log, which the netcall posts as its report (a call
+// without anything to tell leaves none).
 class ToolOutput final : public TProgressOutput {
  public:
-  void writefmt(TMsgClass, const std::string& format, const FmtArgs& args) override
+  void writefmt(TMsgClass cls, const std::string& format, const FmtArgs& args) override
   {
-    if (!format.empty()) toolwrite(formatline(format, args) + "\r\n");
+    if (format.empty()) return;
+    const std::string line = formatline(format, args);
+    toolwrite(line + "\r\n");
+    if (cls >= mcError) NetReport::add('%', line);
   }
 };
 std::unique_ptr<TProgressOutput> tooloutput() { return std::make_unique<ToolOutput>(); }
@@ -56,6 +66,13 @@ void say(const NetcallText& text, const FmtArgs& args)
 {
   ToolOutput out;
   out.writefmt(mcInfo, text, args);
+}
+
+// A line for the terminal and the log.
+void remark(const NetcallText& text, const FmtArgs& args)
+{
+  say(text, args);
+  NetReport::add(' ', formatline(text, args));
 }
 
 // --- files that survive a cut-off run ----------------------------------------
@@ -159,6 +176,22 @@ std::string headerof(const std::vector<std::string>& lines, const std::string& n
   return {};
 }
 
+// Where the header of lines ends: the index of its empty line, else the
+// line count.
+std::size_t headerend(const std::vector<std::string>& lines)
+{
+  std::size_t i = 0;
+  while (i < lines.size() && !lines[i].empty()) ++i;
+  return i;
+}
+
+// The first address of a setting that may hold several.
+std::string firstaddress(const std::string& setting)
+{
+  const std::string t = trim(setting);
+  return t.substr(0, t.find_first_of(" ,;"));
+}
+
 // The "From " envelope line of a fetched mail.
 std::string envelopeline(const std::vector<std::string>& lines)
 {
@@ -192,6 +225,53 @@ void setaccount(Transport& t, const std::string& user, const std::string& passwo
   if (const int32_t p = static_cast<int32_t>(ival(trim(port))); p > 0) t.setport(p);
 }
 
+// The server file names a fallback setting holds: the first one whose
+// parameter file is there, read as an RFC/Client server.
+bool readfallback(const std::string& setting, BoxRec& fb)
+{
+  const std::string t = trim(setting);
+  const std::string name = t.substr(0, t.find(' '));
+  std::error_code ec;
+  if (name.empty() || !fs::exists(dospath(boxparfilename(name)), ec)) return false;
+  readbox(nt_client, name, &fb);
+  return true;
+}
+
+// Keeps an article's lines while it stays within limit bytes (0: no
+// limit); what comes beyond is read but not kept.
+class CappedSink final : public TLineSink {
+ public:
+  CappedSink(std::vector<std::string>& lines, int64_t limit) : list_(lines), limit_(limit) {}
+  void addline(std::string_view line) override
+  {
+    bytes_ += static_cast<int64_t>(line.size()) + 1;
+    if (!over()) list_.addline(line);
+  }
+  std::size_t placeholder(std::size_t width) override { return list_.placeholder(width); }
+  void fill(std::size_t line, std::string_view text) override { list_.fill(line, text); }
+  bool over() const { return limit_ > 0 && bytes_ > limit_; }
+  int64_t bytes() const { return bytes_; }
+
+ private:
+  TListSink list_;
+  int64_t limit_;
+  int64_t bytes_ = 0;
+};
+
+// The log directory the program uses, as the directories file of the
+// program directory names it (read only).
+std::string programlogpath()
+{
+  std::string dir = ownpath + "LOG\\";
+  std::error_code ec;
+  if (fs::exists(dospath(ownpath + kTamrixFile), ec) && opencfg(ownpath + kTamrixFile)) {
+    const std::string v = getcfg("LogDir", TCfgSection::csLinux);
+    if (!v.empty()) dir = v;
+    closecfg();
+  }
+  return dir;
+}
+
 // --- the run -----------------------------------------------------------------
 
 class Client {
@@ -216,18 +296,35 @@ class Client {
   // The ".OUT" files, mail (SMTP batches) or news.
   std::vector<std::string> outfiles(bool mail) const;
   bool removeout(const std::string& path);
+  // A fetched mail as its ".MSG" file holds it.
+  std::string mailfile(const std::vector<std::string>& lines) const;
 
+  // Sends through the server's own server (the field server of its
+  // settings), and when that cannot be reached through the one of the
+  // server the fallback setting names; send tells whether it reached its
+  // server, last that no other is left to try.
+  void viafallback(const std::string& fallback, std::string BoxRec::*server,
+                   const std::function<bool(const BoxRec&, bool last)>& send);
   void sendmail();
+  // Sends the mail files through the outgoing mail server of via; false
+  // when that server could not be reached (nothing was sent).
+  bool sendmailvia(const BoxRec& via, const std::vector<std::string>& files, bool last);
   void sendnews();
+  bool sendnewsvia(const BoxRec& via, const std::vector<std::string>& files, bool last);
   void fetchmail();
   void fetchpop3();
   void fetchimap();
   void fetchnews();
+  // Tells why the exchange of c ended (in the terminal, the log and the
+  // error log); counts as a failure of the run unless a fallback server
+  // is still to be tried.
   template <class Client>
-  void failed(Client& c)
+  void failed(Client& c, bool fallbacknext = false)
   {
-    reportfailure(c, netfailure(std::current_exception(), c));
-    ok_ = false;
+    const std::string why = netfailure(std::current_exception(), c);
+    c.output(mcError, "%s", {why});
+    logerror(why);
+    if (!fallbacknext) ok_ = false;
   }
 
   BoxRec& bp_;
@@ -349,19 +446,36 @@ void Client::sendmail()
 {
   const std::vector<std::string> files = outfiles(true);
   if (files.empty() || trim(bp_.clientmailoutserver).empty()) return;
-  TSMTP smtp(trim(bp_.clientmailoutserver), tooloutput());
+  viafallback(bp_.clientmailfallback, &BoxRec::clientmailoutserver,
+              [&](const BoxRec& via, bool last) { return sendmailvia(via, files, last); });
+}
+
+void Client::viafallback(const std::string& fallback, std::string BoxRec::*server,
+                         const std::function<bool(const BoxRec&, bool)>& send)
+{
+  BoxRec fb;
+  const bool withfallback = readfallback(fallback, fb) && !trim(fb.*server).empty();
+  if (send(bp_, !withfallback) || !withfallback) return;
+  remark(res_fallback, {trim(fb.*server)});
+  send(fb, true);
+}
+
+bool Client::sendmailvia(const BoxRec& via, const std::vector<std::string>& files, bool last)
+{
+  TSMTP smtp(trim(via.clientmailoutserver), tooloutput());
   // The login only when it is asked for; then also by a plain mechanism.
-  const bool login = bp_.clientmailoutsmtplogin;
-  setaccount(smtp, login ? bp_.clientmailoutuser : "", login ? bp_.clientmailoutpass : "", bp_.clientmailoutport);
+  const bool login = via.clientmailoutsmtplogin;
+  setaccount(smtp, login ? via.clientmailoutuser : "", login ? via.clientmailoutpass : "", via.clientmailoutport);
   smtp.fsecureloginmandatory = false;
   // The envelope sender the server settings name, else each mail's own.
-  std::string envelope = trim(bp_.clientmailoutenv);
-  envelope = envelope.substr(0, envelope.find_first_of(" ,;"));
+  const std::string envelope = firstaddress(via.clientmailoutenv);
   int32_t sent = 0;
+  bool reached = false;
   try {
     std::vector<std::string> batch = loadsmtpbatch(files.front());
     std::string helo = batch.empty() ? std::string() : trim(batch.front().substr(std::min<std::size_t>(5, batch.front().size())));
     smtp.connect(helo);
+    reached = true;
     for (const std::string& f : files) {
       batch = loadsmtpbatch(f);
       std::string from;
@@ -378,20 +492,29 @@ void Client::sendmail()
       ++sent;
     }
   } catch (const std::exception&) {
-    failed(smtp);
+    failed(smtp, !reached && !last);
   }
   smtp.disconnect();
-  say(res_sent, {sent, static_cast<int32_t>(files.size())});
+  if (reached || last) say(res_sent, {sent, static_cast<int32_t>(files.size())});
+  return reached;
 }
 
 void Client::sendnews()
 {
   const std::vector<std::string> files = outfiles(false);
   if (files.empty() || trim(bp_.clientnewsserver).empty()) return;
-  TNNTP nntp(trim(bp_.clientnewsserver), tooloutput());
-  setaccount(nntp, bp_.clientnewsuser, bp_.clientnewspass, bp_.clientnewsport);
+  viafallback(bp_.clientnewsfallback, &BoxRec::clientnewsserver,
+              [&](const BoxRec& via, bool last) { return sendnewsvia(via, files, last); });
+}
+
+bool Client::sendnewsvia(const BoxRec& via, const std::vector<std::string>& files, bool last)
+{
+  TNNTP nntp(trim(via.clientnewsserver), tooloutput());
+  setaccount(nntp, via.clientnewsuser, via.clientnewspass, via.clientnewsport);
+  bool reached = false;
   try {
     if (!nntp.connect()) throw ENNTP(nntp.errormsg);
+    reached = true;
     for (const std::string& f : files) {
       const int32_t code = nntp.postmessage(readlines(f));
       if (code == 0 || duplicatepost(code, nntp.errormsg)) {
@@ -405,9 +528,29 @@ void Client::sendnews()
       }
     }
   } catch (const std::exception&) {
-    failed(nntp);
+    failed(nntp, !reached && !last);
   }
   nntp.disconnect();
+  return reached;
+}
+
+std::string Client::mailfile(const std::vector<std::string>& lines) const
+{
+  // The envelope recipient decides whom the mail is for: with "use the
+  // envelope recipient" the one the mail's server wrote (an envelope
+  // header the converter reads as it is, or a Delivered-To), else, and
+  // without one, the server's envelope address of incoming mail. Put last
+  // in the header, it outweighs any the mail brought.
+  const std::size_t end = headerend(lines);
+  const std::vector<std::string> header(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(end));
+  const bool own = bp_.clientmailinuseenvto &&
+                   (!headerof(header, "Envelope-To").empty() || !headerof(header, "X-Envelope-To").empty());
+  std::string to = bp_.clientmailinuseenvto ? addressin(headerof(header, "Delivered-To")) : std::string();
+  if (to.empty()) to = firstaddress(bp_.clientmailinenv);
+  std::string text = envelopeline(lines) + "\n" + joinlf(header);
+  if (!own && !to.empty() && to.find_first_of(" \t<>") == std::string::npos) text += "Envelope-To: <" + to + ">\n";
+  for (std::size_t i = end; i < lines.size(); ++i) text += lines[i] + "\n";
+  return text;
 }
 
 void Client::fetchmail()
@@ -457,7 +600,7 @@ void Client::fetchpop3()
       std::vector<std::string> lines;
       pop.retr(i, lines);
       if (lines.empty()) continue;
-      if (!store(envelopeline(lines) + "\n" + joinlf(lines), 'P', uidl)) {
+      if (!store(mailfile(lines), 'P', uidl)) {
         ok_ = false;
         break;
       }
@@ -504,7 +647,7 @@ void Client::fetchimap()
       if (lines.empty()) continue;
       std::string id = messageid(lines, 0, lines.size() - 1);
       if (id.empty() || id.find_first_of(" \t") != std::string::npos) id = md5_digest(joinlf(lines));
-      if (!known.count(id) && !store(envelopeline(lines) + "\n" + joinlf(lines), 'I', id)) {
+      if (!known.count(id) && !store(mailfile(lines), 'I', id)) {
         ok_ = false;
         break;
       }
@@ -550,9 +693,15 @@ void Client::fetchnews()
       const int32_t s = newsstart(sub.last, nntp.firstnr, nntp.lastnr, bp_.clientnewsmax);
       for (int32_t a = s + 1; a <= nntp.lastnr; ++a) {
         std::vector<std::string> lines;
-        nntp.getmessage(a, 1, lines, sub.hdronly);
+        CappedSink sink(lines, bp_.clientnewsmaxlen);
+        nntp.getmessage(a, 1, sink, sub.hdronly);
         const std::string key = sub.group + " " + std::to_string(a);
-        // A missing article is passed over all the same.
+        if (sink.over()) {
+          remark(res_toolarge, {a, sub.group, sink.bytes(), static_cast<int64_t>(bp_.clientnewsmaxlen)});
+          lines.clear();
+        }
+        // A missing article, or one beyond the size limit, is passed over
+        // all the same.
         const bool done = lines.empty() ? journal('N', "-", key) : store(joinlf(lines), 'N', key);
         if (!done) {
           ok_ = false;
@@ -575,6 +724,9 @@ int Client::run()
     say(res_noserverfile, {spool_});
     return 2;
   }
+  // The client's log, which the netcall posts as its report.
+  createmultipledirectories(dospath(logpath));
+  NetReport report(logpath + "DW-PPP.LOG");
   // What a run cut off before left behind.
   settle();
   startcounter();
@@ -610,6 +762,7 @@ int startclient(const std::vector<std::string>& args)
   fs::path arg(trim(args[0]));
   if (fnupper(arg.extension().string()) == ".BFG") arg.replace_extension();
   ownpath = arg.has_parent_path() ? withslash(fs::absolute(arg.parent_path()).string()) : programdirectory();
+  logpath = programlogpath();
   const std::string bfile = arg.filename().string();
   std::error_code ec;
   if (bfile.empty() || !fs::exists(dospath(boxparfilename(bfile)), ec)) {

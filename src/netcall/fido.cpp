@@ -34,10 +34,13 @@
 #include "netcall/ncservices.h"
 #include "netcall/netcalldriver.h"
 #include "netcall/progresswindow.h"
+#include "netcall/upcalls.h"
 #include "netcall/zconnect.h"
+#include "objcom/netcallerror.h"
 #include "nodelist/fidorequest.h"
 #include "nodelist/nodelistcfg.h"
 #include "nodelist/nodelookup.h"
+#include "services/ticfiles.h"
 #include "platform/path.h"
 #include "platform/shellsubst.h"
 #include "transport/fidomailer.h"
@@ -46,7 +49,6 @@
 namespace dunrik {
 
 std::string fidoakas;
-FidoHooks fidohooks;
 
 namespace {
 
@@ -56,9 +58,9 @@ constexpr const char* badge = "dwncfido";
 void log(const std::string& text, int level) { debuglog(badge, text, level); }
 
 // Abandons a call (failed crash selection, failed packer).
-class FidoException : public std::exception {
+class FidoException : public ENetcall {
  public:
-  const char* what() const noexcept override { return ""; }
+  FidoException() : ENetcall("") {}
 };
 
 // The message attribute of an attached file.
@@ -351,8 +353,8 @@ struct FidoCall {
       processfidoincoming(*incoming, requestedreceived, ownpath + "SPOOL\\", filepath, bp->downarcer, *bp);
       tohome();
       if (result == fe_complete || result == fe_sentonly) {
-        if (autodiff) fidohooks.dodiffs(filepath + "*.*");
-        if (autotic && existf(logfile)) fidohooks.testticfiles(*bp, requestedreceived);
+        if (autodiff) ncroutines->dodiffs(filepath + "*.*");
+        if (autotic && existf(logfile)) testticfiles(*bp, requestedreceived);
       }
     } catch (const FidoException& e) {
       log(std::string("Fido Exception: ") + e.what(), 3);
@@ -604,18 +606,6 @@ int fidonetcall(const std::string& box, BoxRec* bp, bool crash, bool diskpoll, c
   return c.run();
 }
 
-FidoHooks::FidoHooks()
-    : dodiffs([](const std::string& mask) { log("nodelist differences (" + mask + ") are not applied here", 3); }),
-      testticfiles([](const BoxRec&, const std::vector<std::string>&) { log("TIC files are not announced here", 3); })
-{
-}
-
-void FidoHooks::reset()
-{
-  dodiffs.reset();
-  testticfiles.reset();
-}
-
 void installfidofrontend()
 {
   registerfrontend(nt_fido, [](FrontEndCall& c) {
@@ -626,8 +616,6 @@ void installfidofrontend()
 void resetfido()
 {
   fidoakas.clear();
-  fidohooks.reset();
-  crashhooks.reset();
 }
 
 }  // namespace dunrik

@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "app/boxpar.h"
-#include "base/hook.h"
 
 namespace dunrik {
 
@@ -67,20 +66,6 @@ void processfidoincoming(std::vector<std::string>& files, std::vector<std::strin
 // One call; returns the stage code of the front-end contract.
 int fidonetcall(const std::string& box, BoxRec* bp, bool crash, bool diskpoll, const std::string& logfile,
                 std::vector<std::string>& incomingfiles);
-
-// What the front end asks of other parts.
-struct FidoHooks {
-  FidoHooks();
-  void reset();
-  // Applies pending nodelist difference files (mask). Fallback: nothing
-  // (logged).
-  Hook<void(const std::string& mask)> dodiffs;
-  // Turns the TIC files among the files received from server bp (bare
-  // names in the download directory) into announcements. Fallback:
-  // nothing.
-  Hook<void(const BoxRec& bp, const std::vector<std::string>& received)> testticfiles;
-};
-extern FidoHooks fidohooks;
 
 // Registers the front end for net type Fido with the netcall driver.
 void installfidofrontend();

@@ -19,9 +19,11 @@
 #include "msgformat/nettype.h"
 #include "netcall/fido.h"
 #include "netcall/netcalldriver.h"
+#include "netcall/upcalls.h"
 #include "nodelist/fidorequest.h"
 #include "nodelist/nodelistcfg.h"
 #include "nodelist/nodelookup.h"
+#include "services/fidofiles.h"
 #include "platform/path.h"
 #include "app/boxes.h"
 #include "ui/boxes.h"
@@ -36,7 +38,6 @@
 
 namespace dunrik {
 
-CrashHooks crashhooks;
 
 namespace {
 
@@ -125,7 +126,7 @@ void getcrashboxdata(const std::string& box, BoxRec* bp)
 
 bool processcrash(BoxRec& bp, bool& crash, std::string& crashoutbuffer)
 {
-  if (bp.boxname.empty()) bp.boxname = crashhooks.getcrashbox();
+  if (bp.boxname.empty()) bp.boxname = ncroutines->getcrashbox();
   if (bp.boxname == " alle " || bp.boxname == "CRASH.TMP") {
     autocrash = bp.boxname;
     return false;
@@ -441,7 +442,7 @@ std::string getcrashbox()
     boxes::closebox();
     if (!edited.empty()) {
       // The node's requests are edited in the file-request dialog.
-      crashhooks.editrequest(edited);
+      fidorequest(edited, "");
       break;
     }
     if (brk) break;
@@ -467,17 +468,6 @@ std::string getcrashbox()
   if (askadr) result = askaddress();
   freeres();
   return result;
-}
-
-CrashHooks::CrashHooks()
-    : getcrashbox([] { return dunrik::getcrashbox(); }), editrequest([](const std::string& adr) { askdelrequest(adr); })
-{
-}
-
-void CrashHooks::reset()
-{
-  getcrashbox.reset();
-  editrequest.reset();
 }
 
 }  // namespace dunrik

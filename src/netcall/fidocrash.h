@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "app/boxpar.h"
-#include "base/hook.h"
 #include "msgbase/headerview.h"
 
 namespace dunrik {
@@ -60,19 +59,6 @@ std::vector<std::string> crashtmplines(const std::vector<std::string>& marked);
 
 // Offers to delete the requests of adr (error 742 when it has none).
 void askdelrequest(const std::string& adr);
-
-// What the crash choice asks of the user interface.
-struct CrashHooks {
-  CrashHooks();
-  void reset();
-  // The pick list and address dialog: an address, " alle ", "CRASH.TMP"
-  // or "" (cancelled). Fallback: the pick list.
-  Hook<std::string()> getcrashbox;
-  // "E" on a node's requests in the pick list: edit them. Fallback: the
-  // offer to delete them (askdelrequest).
-  Hook<void(const std::string& adr)> editrequest;
-};
-extern CrashHooks crashhooks;
 
 // The pick list of the nodes with pending work (and the address dialog).
 std::string getcrashbox();

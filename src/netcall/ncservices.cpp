@@ -59,7 +59,7 @@ bool emptywindow(const std::string& s)
 }
 
 // The composer in force (without one the call is recorded).
-bool send(const DoSendArgs& a) { return mbcomposer->dosend(a); }
+bool send(const SendRequest& a) { return mbcomposer->dosend(a); }
 
 // Positions MSGS (index 1) on the newest message under board or user key
 // key; false when there is none.
@@ -222,7 +222,7 @@ void sendnetzanruf(const std::string& logfile)
   }
   const std::string betreff = getres2(700, 4) + getres2(700, 8) + boxpar->boxname;
   log("SendNetzanruf, betreff:<" + betreff + ">", 4);
-  DoSendArgs a;
+  SendRequest a;
   a.pm = false;
   a.datei = logfile;
   a.empfaenger = netbrett;

@@ -28,6 +28,7 @@
 #include "msgbase/viewstate.h"
 #include "msgformat/nettype.h"
 #include "netcall/ncservices.h"
+#include "netcall/upcalls.h"
 #include "nodelist/nodelistcfg.h"
 #include "platform/path.h"
 #include "transport/modem.h"
@@ -39,7 +40,6 @@ namespace dunrik {
 bool netcall_connect = false;
 std::string komment;
 bool crashgettime = false;
-NetcallHooks netcallhooks;
 
 namespace {
 
@@ -74,8 +74,7 @@ std::string fill(std::string text, std::initializer_list<std::string> values)
 
 bool served(uint8_t nt)
 {
-  return nt == nt_zconnect || nt == nt_fido || nt == nt_uucp || nt == nt_client || nt == nt_nntp ||
-         nt == nt_pop3 || nt == nt_imap;
+  return nt == nt_zconnect || nt == nt_fido || ntrfc(nt);
 }
 
 // A net type whose front end is not there yet: said plainly, a failed call.
@@ -98,7 +97,7 @@ std::string boxparok(uint8_t nt)
     if (bp.sysopout.empty()) return getres2(706, 2);
     return {};
   }
-  if (nt == nt_client || nt == nt_nntp || nt == nt_pop3 || nt == nt_imap) return {};
+  if (ntrfc(nt) && nt != nt_uucp) return {};
   if (bp.pointname.empty() || (nt != nt_fido && nt != nt_uucp && bp.passwort.empty())) return getres2(706, 3);
   if ((nt != nt_fido && nt != nt_uucp) || !bp.uparcer.empty()) {
     if ((nt != nt_uucp && !contains(bp.uparcer, "$UPFILE")) || !contains(bp.uparcer, "$PUFFER"))
@@ -154,40 +153,22 @@ void deletefile(const std::string& fn)
   if (existf(fn)) _era(fn);
 }
 
+// A crash call needs a default Fido server and the nodelist (each missing
+// one shows its error).
+bool crashtest()
+{
+  if (deffidobox.empty()) {
+    trfehler1(709, "Fido", 30);
+    return false;
+  }
+  if (!nodelist || !nodelist->fopen) {
+    trfehler(2102, 30);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
-
-NetcallHooks::NetcallHooks()
-    : pickbox([](const std::string& def) { return def; }),
-      netcall_at([](const std::string&, const std::string& box) { netcall(true, box, false, false, false); }),
-      crashtest([] {
-        if (deffidobox.empty()) {
-          trfehler1(709, "Fido", 30);
-          return false;
-        }
-        if (!nodelist || !nodelist->fopen) {
-          trfehler(2102, 30);
-          return false;
-        }
-        return true;
-      }),
-      pack([](const std::string& file, bool force) {
-        debuglog("netcall", "hook not installed: pack " + (file.empty() ? std::string("the database files") : file) +
-                                (force ? " (forced)" : ""), 2);
-      }),
-      screensaver([](std::int32_t) {}),
-      arcviewer([](const std::string& fn) { debuglog("netcall", "hook not installed: arcviewer " + fn, 2); })
-{
-}
-
-void NetcallHooks::reset()
-{
-  pickbox.reset();
-  netcall_at.reset();
-  crashtest.reset();
-  pack.reset();
-  screensaver.reset();
-  arcviewer.reset();
-}
 
 void registerfrontend(uint8_t nt, FrontEnd fe)
 {
@@ -213,9 +194,9 @@ bool netcall(bool performdial, std::string boxname, bool dialonlyonce, bool relo
   if (fidocrash) {
     crashboxname = boxname;
     boxname = deffidobox;
-    if (!netcallhooks.crashtest()) return result;
+    if (!crashtest()) return result;
   } else if (boxname.empty()) {
-    boxname = netcallhooks.pickbox(defaultbox);
+    boxname = ncdialogs->pickbox(defaultbox);
     if (boxname.empty()) return result;
   }
 
@@ -246,7 +227,7 @@ bool netcall(bool performdial, std::string boxname, bool dialonlyonce, bool relo
 
   // Net types without netcalls.
   if (!served(nt)) {
-    tfehler("Netcalls to this server type are currently not supported.", 60);
+    tfehler(fill(getres(732), {ntname(nt), boxname}), 60);
     return result;
   }
   // A crash call goes to the address, through the Fido server's settings.
@@ -405,7 +386,7 @@ bool netcall(bool performdial, std::string boxname, bool dialonlyonce, bool relo
 
 void einzelnetcall(std::string boxname)
 {
-  if (boxname.empty()) boxname = netcallhooks.pickbox(defaultbox);
+  if (boxname.empty()) boxname = ncdialogs->pickbox(defaultbox);
   if (boxname.empty()) return;
   readboxpar(ntboxnetztyp(boxname), boxname);
   const uint8_t i = exclude_time();
@@ -422,7 +403,7 @@ void einzelnetcall(std::string boxname)
   }
   if (h == 24) h = 0;
   auto two = [](int v) { return std::string(v < 10 ? "0" : "") + std::to_string(v); };
-  netcallhooks.netcall_at(two(h) + ":" + two(m), boxpar->boxname);
+  ncroutines->netcall_at(two(h) + ":" + two(m), boxpar->boxname);
 }
 
 void resetnetcalldriver()
@@ -431,7 +412,6 @@ void resetnetcalldriver()
   netcall_connect = false;
   komment.clear();
   crashgettime = false;
-  netcallhooks.reset();
 }
 
 }  // namespace dunrik

@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "app/boxpar.h"
-#include "base/hook.h"
 
 namespace dunrik {
 
@@ -65,31 +64,6 @@ bool frontendregistered(uint8_t nt);
 extern bool netcall_connect;  // the last netcall reached the server
 extern std::string komment;   // "Kommentar" of the called server
 extern bool crashgettime;
-
-// What the driver asks of the layers above it.
-struct NetcallHooks {
-  NetcallHooks();
-  void reset();
-  // The user picks a server from the server list (default def); empty
-  // when none was picked. Fallback: def.
-  Hook<std::string(const std::string& def)> pickbox;
-  // A netcall at a set time (hh:mm) to a server. Fallback: the netcall at
-  // once, which then names the no-call window it falls in.
-  Hook<void(const std::string& time, const std::string& box)> netcall_at;
-  // A crash call's tests of the default Fido server and the nodelist
-  // (they show their own errors). Fallback: a default Fido server is set.
-  Hook<bool()> crashtest;
-  // Packs the database file named (empty: all of them; force: also those
-  // with little dead space). Fallback: nothing (logged).
-  Hook<void(const std::string& file, bool force)> pack;
-  // The timed screen saver of an unattended run, for at most seconds.
-  // Fallback: nothing.
-  Hook<void(std::int32_t seconds)> screensaver;
-  // Opens a file or archive (a full path) in the archive viewer.
-  // Fallback: nothing (logged).
-  Hook<void(const std::string& fn)> arcviewer;
-};
-extern NetcallHooks netcallhooks;
 
 // One netcall; see above. performdial false: only the checks, no call.
 // boxname empty: the user picks. True for every refusal before the call

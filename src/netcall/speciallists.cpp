@@ -20,6 +20,7 @@
 #include "netcall/fidocrash.h"
 #include "netcall/timinglist.h"
 #include "netcall/timingrec.h"
+#include "netcall/upcalls.h"
 #include "platform/path.h"
 #include "ui/buttons.h"
 #include "ui/cursor.h"
@@ -32,28 +33,12 @@
 namespace dunrik {
 
 std::array<std::string, 21> netcallspeciallist;
-SpecialListHooks speciallisthooks;
 
-namespace {
-bool runtext_dialog(std::string& text, bool special);
-bool askcreate_box() { return readjn(getres2(1024, 6), true); }
-}  // namespace
-
-SpecialListHooks::SpecialListHooks()
-    : editlist([](std::string&, int) {}), runtext(runtext_dialog), askcreate(askcreate_box)
-{
-}
-void SpecialListHooks::reset()
-{
-  editlist.reset();
-  runtext.reset();
-  askcreate.reset();
-}
+bool askcreatebox() { return readjn(getres2(1024, 6), true); }
 
 namespace {
 
 const ResetRegistration registeredreset{"netcall/speciallists", [] {
-  speciallisthooks.reset();
   for (std::string& l : netcallspeciallist) l.clear();
 }};
 
@@ -117,7 +102,7 @@ void editnetcalldat()
     else if (t == keyend || t == keypgdn) p = 20;
     else if (t == keycr || t == "E" || t == "e") {
       std::string l = netcallspeciallist[static_cast<std::size_t>(p)];
-      speciallisthooks.editlist(l, p);
+      ncdialogs->editlist(l, p);
       netcallspeciallist[static_cast<std::size_t>(p)] = trim(l);
       writenetcallspecialdata();
     } else if (t == keyesc) {
@@ -132,9 +117,7 @@ std::string speciallistform(int nr)
   return (nr <= 9 ? " " : "") + strs(nr) + ":  " + trim(netcallspeciallist[static_cast<std::size_t>(nr)]);
 }
 
-namespace {
-
-bool runtext_dialog(std::string& text, bool special)
+bool runtextdialog(std::string& text, bool special)
 {
   std::int32_t x = 0, y = 0;
   dialog(72, 3, getres2(special ? 1024 : 1016, 1), x, y);
@@ -149,8 +132,6 @@ bool runtext_dialog(std::string& text, bool special)
   closebox();
   return !brk;
 }
-
-}  // namespace
 
 void resolvecrashs(std::vector<std::string>& liste, const std::vector<RequestBlock>& blocks,
                    const std::function<bool(const std::string& adr)>& node)
@@ -186,7 +167,7 @@ std::vector<std::string> makeallliste(bool& brk, bool autostart, bool special, s
     if (!existf(datfile())) {
       if (autostart)
         tfehler(getres2(1016, 4), 60);
-      else if (speciallisthooks.askcreate())
+      else if (ncroutines->askcreate())
         editnetcalldat();
       brk = true;
       return {};
@@ -227,7 +208,7 @@ std::vector<std::string> makeallliste(bool& brk, bool autostart, bool special, s
     brk = true;
     return {};
   }
-  if (!autostart && !speciallisthooks.runtext(text, special)) {
+  if (!autostart && !ncroutines->runtext(text, special)) {
     brk = true;
     return {};
   }
@@ -235,7 +216,7 @@ std::vector<std::string> makeallliste(bool& brk, bool autostart, bool special, s
   if (special && !autostart && text.size() >= 3 && text[2] == ':') text = trim(text.substr(3));
   std::vector<std::string> l;
   for (const std::string& w : words(text))
-    if (timedrunhooks.isbox(w)) l.push_back(generatedline("NETCALL " + w));
+    if (ncroutines->isbox(w)) l.push_back(generatedline("NETCALL " + w));
   if (l.empty()) brk = true;
   return l;
 }

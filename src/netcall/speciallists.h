@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "base/hook.h"
 
 namespace dunrik {
 
@@ -30,21 +29,12 @@ bool writenetcallspecialdata();
 // The editor of NETCALL.DAT: the 20 lists, one selected; Enter or E edits
 // it with the server-list editor, and the file is written at once.
 void editnetcalldat();
-// Edits one list in place (nr its number); installed by the program with
-// the server-list editor of the configuration dialogs. Fallback: no change.
-struct SpecialListHooks {
-  SpecialListHooks();
-  void reset();
-  Hook<void(std::string& list, int nr)> editlist;
-  // The dialog before an interactive run: the servers to call, editable
-  // (special: a special list, whose lists the field's pick list offers).
-  // False on Esc. Fallback: the one-field dialog.
-  Hook<bool(std::string& text, bool special)> runtext;
-  // Whether the special lists are to be created now. Fallback: the
-  // yes/no box.
-  Hook<bool()> askcreate;
-};
-extern SpecialListHooks speciallisthooks;
+// The dialog before an interactive run: the servers to call, editable
+// (special: a special list, whose lists the field's pick list offers).
+// False on Esc.
+bool runtextdialog(std::string& text, bool special);
+// Whether the special lists are to be created now (the yes/no box).
+bool askcreatebox();
 
 // The line of the generated list for server box, due from now.
 std::string generatedline(const std::string& action);

@@ -8,8 +8,8 @@
 #include "app/colours.h"
 #include "app/files.h"
 #include "app/fkeyprog.h"
-#include "app/upcalls.h"
 #include "app/startup.h"
+#include "app/upcalls.h"
 #include "base/debug.h"
 #include "base/fileio.h"
 #include "base/numfmt.h"
@@ -26,6 +26,7 @@
 #include "netcall/fidocrash.h"
 #include "netcall/netcalldriver.h"
 #include "netcall/speciallists.h"
+#include "netcall/upcalls.h"
 #include "nodelist/nodelistcfg.h"
 #include "nodelist/nodelookup.h"
 #include "platform/path.h"
@@ -36,13 +37,37 @@
 
 namespace dunrik {
 
-TimedRunHooks timedrunhooks;
-
 namespace {
 
-const ResetRegistration registeredreset{"netcall/timinglist", [] { timedrunhooks.reset(); }};
-
 void log(const std::string& text, int level) { debuglog("dwnetcall", text, level); }
+
+// The reorganisation of a timed run: the scan, then the reorganisation
+// unless the scan was cancelled.
+void reorg()
+{
+  bool brk = false;
+  appbrowser->msgreorgscan(true, false, brk);
+  if (!brk) appbrowser->msgreorg();
+}
+
+// The drop directory, without start batches.
+void autoexec()
+{
+  if (startsteps.autoexec.installed()) startsteps.autoexec(false);
+}
+
+// Replaces CRASHS and REQUESTS lines by one CRASH line per node that is
+// in the nodelist and not a server.
+void resolvecrashs(std::vector<std::string>& liste)
+{
+  const auto node = [](const std::string& adr) {
+    if (!nodelist || !nodelist->fopen || ncroutines->isbox(adr)) return false;
+    nodeinfo ni;
+    getnodeinfo(adr, ni, 2);
+    return ni.found;
+  };
+  dunrik::resolvecrashs(liste, readrequestblocks(), node);
+}
 
 std::string two(int v) { return std::string(v < 10 ? "0" : "") + std::to_string(v); }
 
@@ -84,62 +109,6 @@ void addentry(std::vector<TimeRec>& table, const TimeRec& tr)
 bool isnetcall(const TimeRec& tr) { return tr.comm == 1; }
 
 }  // namespace
-
-TimedRunHooks::TimedRunHooks()
-    : isbox([](const std::string& box) { return dunrik::isbox(box); }),
-      boxinfo([](const std::string& box, std::int32_t& connectmax, std::uint8_t& port, std::int32_t& redialwait) {
-        readboxpar(ntboxnetztyp(box), box);
-        connectmax = boxpar->connectmax;
-        port = boxpar->bport;
-        redialwait = boxpar->redialwait;
-      }),
-      netcall([](const std::string& box, bool crash, bool& connected) {
-        const bool ok = dunrik::netcall(true, box, true, false, crash);
-        connected = netcall_connect;
-        return ok;
-      }),
-      reorg([] {
-        bool brk = false;
-        appbrowser->msgreorgscan(true, false, brk);
-        if (!brk) appbrowser->msgreorg();
-      }),
-      pack([] { netcallhooks.pack("", false); }),
-      exec([](const std::string& command) { return shell(command, 600, 1); }),
-      autoexec([] {
-        if (startsteps.autoexec.installed()) startsteps.autoexec(false);
-      }),
-      autosend([] { startsteps.autosend(); }),
-      nodediffs([] { fidohooks.dodiffs(filepath + "*.*"); }),
-      resolvecrashs([](std::vector<std::string>& liste) {
-        const auto node = [](const std::string& adr) {
-          if (!nodelist || !nodelist->fopen || timedrunhooks.isbox(adr)) return false;
-          nodeinfo ni;
-          getnodeinfo(adr, ni, 2);
-          return ni.found;
-        };
-        dunrik::resolvecrashs(liste, readrequestblocks(), node);
-      }),
-      readtimingnr([](bool&) {
-        log("timing: hook not installed: readtimingnr; list 1", 2);
-        return std::int32_t{1};
-      })
-{
-}
-
-void TimedRunHooks::reset()
-{
-  isbox.reset();
-  boxinfo.reset();
-  netcall.reset();
-  reorg.reset();
-  pack.reset();
-  exec.reset();
-  autoexec.reset();
-  autosend.reset();
-  nodediffs.reset();
-  resolvecrashs.reset();
-  readtimingnr.reset();
-}
 
 std::string addtime(const std::string& t, std::int32_t sec)
 {
@@ -243,12 +212,12 @@ void TimedRun::parse_liste()
       box = arg.substr(0, 20);
     }
     tr.box = arg.substr(0, 20);
-    const bool take = (tr.comm >= 2 && tr.comm <= 11) || (tr.comm == 1 && timedrunhooks.isbox(box));
+    const bool take = (tr.comm >= 2 && tr.comm <= 11) || (tr.comm == 1 && ncroutines->isbox(box));
     if (!take) continue;
     tr.nxtime.clear();
     if (tr.comm == 1) {
       if (upper437(box) != upper437(lastbox)) {
-        timedrunhooks.boxinfo(box, connectmax, port, redialwait);
+        ncroutines->boxinfo(box, connectmax, port, redialwait);
         lastbox = box;
       }
       tr.ncconn = connectmax;
@@ -302,7 +271,7 @@ void TimedRun::execute1()
       const std::string start = nowhms();
       crashgettime = e.crashtime;
       bool connected = false;
-      const bool ok = timedrunhooks.netcall(e.box, e.crash, connected);
+      const bool ok = ncroutines->netcall(e.box, e.crash, connected);
       crashgettime = false;
       if (connected) {
         netcalls = true;
@@ -319,11 +288,11 @@ void TimedRun::execute1()
       e.nxtime = addtime(nowhms(), e.redialwait);
       break;
     }
-    case 2: timedrunhooks.reorg(); break;
-    case 3: timedrunhooks.pack(); break;
+    case 2: reorg(); break;
+    case 3: ncmaintenance->pack("", false); break;
     case 4: {
       const std::string act = trim(e.action);
-      timedrunhooks.exec(trim(act.size() > 5 ? act.substr(5) : std::string()));
+      shell(trim(act.size() > 5 ? act.substr(5) : std::string()), 600, 1);
       wrtiming(e.action);
       break;
     }
@@ -336,9 +305,9 @@ void TimedRun::execute1()
       errlevel = e.qerrlevel;
       dunrik::errlevel = e.qerrlevel;
       break;
-    case 7: timedrunhooks.autoexec(); break;
+    case 7: autoexec(); break;
     case 10: ended = true; break;
-    case 11: timedrunhooks.nodediffs(); break;
+    case 11: ncroutines->dodiffs(filepath + "*.*"); break;
     default: break;
   }
   if (done || e.bis < nowhm()) {
@@ -377,7 +346,7 @@ void TimedRun::tick()
   const std::string now = nowhms();
   const std::int32_t left = !table.empty() && endtime > now ? timediff(endtime, now) : 0;
   if (left > 10) {
-    netcallhooks.screensaver(left - 2);
+    ncmaintenance->screensaver(left - 2);
     redraw = true;
   }
   saver = scsavetime;
@@ -453,7 +422,7 @@ bool autotiming(std::int32_t tnr, bool callall, bool crashall, bool special, std
   TimedRun r;
   if (crashall) {
     r.liste = makecrashliste(tnr != 0);
-    timedrunhooks.resolvecrashs(r.liste);
+    resolvecrashs(r.liste);
   } else if (callall) {
     bool brk = false;
     r.liste = makeallliste(brk, tnr < 0, special, datline);
@@ -462,12 +431,12 @@ bool autotiming(std::int32_t tnr, bool callall, bool crashall, bool special, std
   } else {
     if (tnr == 0) {
       bool brk = false;
-      tnr = timedrunhooks.readtimingnr(brk);
+      tnr = ncdialogs->readtimingnr(brk);
       if (brk) return false;
     }
     r.nr = tnr;
     r.liste = loadtiminglist(tnr);
-    timedrunhooks.resolvecrashs(r.liste);
+    resolvecrashs(r.liste);
   }
   if (r.liste.empty()) {
     if (r.netcalllist)
@@ -528,8 +497,8 @@ bool autotiming(std::int32_t tnr, bool callall, bool crashall, bool special, std
     if (r.netcalls) write_lastcall(zdat);
     closebox();
     if (!r.ended) {
-      timedrunhooks.autosend();
-      timedrunhooks.autoexec();
+      startsteps.autosend();
+      autoexec();
     }
   }
   return r.quit;

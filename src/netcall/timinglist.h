@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "base/hook.h"
 #include "netcall/timingrec.h"
 
 namespace dunrik {
@@ -24,29 +23,6 @@ namespace dunrik {
 // The day's table holds at most this many entries; further ones of the
 // same day are dropped with a line in the debug log.
 inline constexpr std::size_t kMaxDayEntries = 100;
-
-// What a timed run asks of the program; the fallbacks are the real
-// routines of this layer or do nothing where those live higher up.
-struct TimedRunHooks {
-  TimedRunHooks();
-  void reset();
-  Hook<bool(const std::string& box)> isbox;
-  // The server's connect maximum, port (1..5) and redial wait (seconds).
-  Hook<void(const std::string& box, std::int32_t& connectmax, std::uint8_t& port, std::int32_t& redialwait)> boxinfo;
-  // One netcall (dial once); connected tells whether the server was reached.
-  Hook<bool(const std::string& box, bool crash, bool& connected)> netcall;
-  Hook<void()> reorg;
-  Hook<void()> pack;
-  Hook<long(const std::string& command)> exec;
-  Hook<void()> autoexec;   // the drop directory, without start batches
-  Hook<void()> autosend;   // the automatic messages
-  Hook<void()> nodediffs;
-  // Replaces CRASHS and REQUESTS lines by one CRASH line per node.
-  Hook<void(std::vector<std::string>& liste)> resolvecrashs;
-  // The number of the timing list to run (the list dialog); brk on Esc.
-  Hook<std::int32_t(bool& brk)> readtimingnr;
-};
-extern TimedRunHooks timedrunhooks;
 
 // hh:mm:ss plus sec seconds; the hour is not wrapped (24:00:10 and later).
 std::string addtime(const std::string& t, std::int32_t sec);

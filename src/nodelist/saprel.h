@@ -6,16 +6,17 @@
 
 #include <cstdint>
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "base/error.h"
 
 namespace dunrik {
 
 // A failure, with the tool's message.
-class SaprelError : public std::runtime_error {
+class SaprelError : public Error {
  public:
-  using std::runtime_error::runtime_error;
+  using Error::Error;
 };
 
 // The new list's name: nl up to its first "." and the last three

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/system.h"
+
 namespace dunrik {
 
 namespace {
@@ -64,7 +66,32 @@ int FileEnv::rename(const std::string& from, const std::string& to) { return ::r
 
 int FileEnv::remove(const std::string& path) { return ::unlink(path.c_str()); }
 
+int64_t FileEnv::diskfree(const std::string& path) { return dunrik::diskfree(path); }
+
 FileEnv& fileenv() { return current ? *current : systemenv(); }
+
+bool readwholefile(const std::string& path, std::string& text)
+{
+  text.clear();
+  FileEnv& env = fileenv();
+  const int fd = env.open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = env.read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int e = errno;
+      env.close(fd);
+      errno = e;
+      return false;
+    }
+    if (n == 0) break;
+    text.append(buf, static_cast<std::size_t>(n));
+  }
+  env.close(fd);
+  return true;
+}
 
 void setfileenv(FileEnv* env) { current = env; }
 

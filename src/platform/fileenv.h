@@ -45,10 +45,17 @@ class FileEnv {
   virtual int rename(const std::string& from, const std::string& to);
   // Removes the file.
   virtual int remove(const std::string& path);
+  // The free bytes of the file system that holds path (or its nearest
+  // existing parent), -1 when it cannot be asked.
+  virtual int64_t diskfree(const std::string& path);
 };
 
 // The interface in force.
 FileEnv& fileenv();
+
+// The whole content of the file at path, read through fileenv(); false
+// (errno set) when it cannot be opened or read.
+bool readwholefile(const std::string& path, std::string& text);
 // Installs env for all file access until the next call; nullptr brings the
 // system's back. The caller keeps env alive while it is installed.
 void setfileenv(FileEnv* env);

@@ -342,6 +342,12 @@ int TerminalScreen::readinput(int timeout_ms)
       if (timeout_ms < 0) continue;
       return -1;
     }
+    // Ctrl-L draws the terminal's picture anew from the page (a terminal
+    // that lost it shows the screen whole again); the key goes on as typed.
+    if (c == 0x0c) {
+      clearok(curscr, TRUE);
+      repaintall();
+    }
     if (c >= 0 && c <= 255) return c;
   }
 }

@@ -173,7 +173,7 @@ void getinf(std::int32_t n, std::string& adr, bool forcedbox, std::uint8_t nt_fo
         m.server = s.forcebox;
       else
         m.server = dbreadstr(ubase, "pollbox");
-      m.encode = (dbreadint(ubase, "userflags") & 2) && dbreadint(ubase, "codierer") != 0;
+      m.encode = userflag(ubase, UserFlag::encode) && dbreadint(ubase, "codierer") != 0;
     }
   } else {
     const std::size_t colon = adr.find(':');

@@ -63,7 +63,6 @@
 
 namespace dunrik::send {
 
-SendUnit sendunit;
 DialogHooks dialoghooks;
 
 DialogHooks::DialogHooks()
@@ -82,15 +81,12 @@ void DialogHooks::reset()
   askcrashcall.reset();
 }
 
-void resetsendunit()
+namespace {
+
+// The copy list's state back to its start values after a send (fidoto
+// becomes the "all" name).
+void endsend()
 {
-  SendUnit keep;
-  keep.force_quotemsk = sendunit.force_quotemsk;
-  keep.sendmaps = sendunit.sendmaps;
-  keep.pgdown = sendunit.pgdown;
-  keep.internbox = sendunit.internbox;
-  keep.msgmarkempf = sendunit.msgmarkempf;
-  sendunit = keep;
   SendState& s = sendstate;
   s.forcebox.clear();
   s.sendempflist.clear();
@@ -102,13 +98,10 @@ void resetsendunit()
   fidoto = brettalle;
 }
 
-namespace {
-
 const char* const kBadge = "dwsendmessage";
 void log(const std::string& s) { debuglog(kBadge, s, 4); }
 
 const ResetRegistration kReset("send/dosend", [] {
-  sendunit = SendUnit{};
   dialoghooks.reset();
 });
 
@@ -199,22 +192,23 @@ SendRun* running = nullptr;
 // One send: the procedure state its steps share.
 class SendRun : public SendRunView {
  public:
-  explicit SendRun(const SendArgs& a)
-      : pm_(a.pm), is_temp_(a.is_temp), is_file_(a.is_file), edit_(a.edit), sendbox_(a.sendbox),
+  explicit SendRun(const SendRequest& a)
+      : is_temp_(a.is_temp), is_file_(a.is_file), edit_(a.edit), sendbox_(a.sendbox),
         betreffbox_(a.betreffbox), signat_(a.signat)
   {
+    req = a;
+    if (req.bezug.empty()) req.beznet = -1;
     binary = a.binary;
     sendflags = a.sendflags;
     datei = a.datei;
     betreff = a.betreff;
     sendstate.empfaenger = a.empfaenger;
     sendstate.pm = a.pm;
-    if (a.sdata == nullptr) {
-      ownsdata_ = std::make_unique<TSendUUData>();
-      sdata = ownsdata_.get();
-    } else {
-      sdata = a.sdata;
-    }
+    sendstate.forcebox = a.forcebox;
+    sendstate.sendempflist = a.sendempflist;
+    if (!req.sdata) req.sdata.emplace();
+    if (a.orghd) req.sdata->orghdp = a.orghd.get();
+    sdata = &*req.sdata;
   }
 
   bool run();
@@ -252,10 +246,8 @@ class SendRun : public SendRunView {
   PartContext context() const { return {sdata->orghdp, sigfile_.file(), sendstate.netztyp, docode}; }
 
   // the arguments
-  bool pm_;
   bool is_temp_, is_file_, edit_, sendbox_, betreffbox_;
   std::string signat_;
-  std::unique_ptr<TSendUUData> ownsdata_;
 
   // the route and the server
   std::string origbox_, brett_;
@@ -289,7 +281,7 @@ bool SendRun::run()
   const PartContext ctx0 = context();
   if (sendflags & 8) {
     log("DoSend, calling ExtractSetMimePart");
-    extract_msg(3, sendunit.force_quotemsk.empty() ? quoteschab(s.pm) : sendunit.force_quotemsk, datei, false, 1);
+    extract_msg(3, req.force_quotemsk.empty() ? quoteschab(s.pm) : req.force_quotemsk, datei, false, 1);
     sdata->quotestr = qchar;
     getxref();
     partsex = true;
@@ -319,7 +311,7 @@ bool SendRun::run()
   flpgpkey = sendflags & 0x100;
   flpgpsig = (sendflags & 0x400) || pgp_signall;
   flpgpreq = sendflags & 0x200;
-  sendunit.flnokop = (sendflags & 0x800) || defaultnokop;
+  req.flnokop = (sendflags & 0x800) || defaultnokop;
 
   for (;;) {
     Step st = route();
@@ -363,7 +355,7 @@ SendRun::Step SendRun::route()
     // A member of a distribution list is a recipient of its own.
     s.verteiler = false;
     dbseek(ubase, 1, upper437(s.empfaenger));
-    if (dbfound() && (dbreadintn(ubase, ub_userflags) & 4)) {
+    if (dbfound() && isdistlist(ubase)) {
       s.verteiler = _verteiler_ = true;
       s.box = dbreadnstr(ubase, ub_pollbox);
       cancode = 0;
@@ -375,14 +367,14 @@ SendRun::Step SendRun::route()
         s.forcebox = s.box;
       ch.clear();
     } else if (dbfound()) {
-      std::int32_t flags = dbreadintn(ubase, ub_userflags);
-      if (flags & 16) sendunit.fleb = true;
+      std::uint8_t flags = userflags(ubase);
+      if (hasflag(flags, UserFlag::receipt)) req.fleb = true;
       s.box = dbreadnstr(ubase, ub_pollbox);
       brett_ = mbrettd('U', ubase);
       const std::string fwd = dbreadxstr(ubase, "adresse");
       bool found = true;
       if (!fwd.empty() && !sdata->rtahassetvertreter) {
-        umlaute = (flags & 8) ? 1 : 0;
+        umlaute = hasflag(flags, UserFlag::noibm) ? 1 : 0;
         s.empfaenger = fwd;
         ch = "*";
         dbseek(ubase, 1, upper437(fwd));
@@ -390,7 +382,7 @@ SendRun::Step SendRun::route()
         if (found) {
           s.box = dbreadnstr(ubase, ub_pollbox);
           brett_ = mbrettd('U', ubase);
-          flags = dbreadintn(ubase, ub_userflags);
+          flags = userflags(ubase);
         }
       }
       if (found) {
@@ -399,10 +391,10 @@ SendRun::Step SendRun::route()
         if (cancode != 8 && cancode != 9 && pw.empty()) {
           cancode = 0;
         } else {
-          if (cancode != 0 && (flags & 2)) docode = cancode;
+          if (cancode != 0 && hasflag(flags, UserFlag::encode)) docode = cancode;
           passwd_ = pw;
         }
-        umlaute = (flags & 8) ? 1 : 0;
+        umlaute = hasflag(flags, UserFlag::noibm) ? 1 : 0;
       } else {
         cancode = 0;
         empfneu_ = true;
@@ -411,7 +403,7 @@ SendRun::Step SendRun::route()
       umlaute = newuseribm ? 0 : 1;
       empfneu_ = true;
       s.verteiler = false;
-      if (fileserver(s.empfaenger) || sendunit.sendmaps) {
+      if (fileserver(s.empfaenger) || req.sendmaps) {
         std::string b = s.empfaenger.substr(s.empfaenger.find('@') + 1);
         b = b.substr(0, b.find('.'));
         s.box = isbox(b) ? b : defaultbox;
@@ -451,17 +443,17 @@ SendRun::Step SendRun::route()
     if (!dbfound()) {
       empfneu_ = true;
       if (!s.empfaenger.empty() && s.empfaenger[1 % s.empfaenger.size()] == '$')
-        s.box = sendunit.internbox;
+        s.box = req.internbox;
       else
         s.box = s.forcebox.empty() ? defaultbox : s.forcebox;
-      grnr = sendunit.newbrettgr != 0 ? sendunit.newbrettgr : intgruppe;
+      grnr = req.newbrettgr != 0 ? req.newbrettgr : intgruppe;
     } else {
       s.box = dbreadnstr(bbase, bb_pollbox);
-      if (s.box.empty() && s.empfaenger.size() > 1 && s.empfaenger[1] == '$') s.box = sendunit.internbox;
+      if (s.box.empty() && s.empfaenger.size() > 1 && s.empfaenger[1] == '$') s.box = req.internbox;
       grnr = dbreadintn(bbase, bb_gruppe);
       brett_ = mbrettd(s.empfaenger[0], bbase);
-      bflags = static_cast<std::uint8_t>(dbreadintn(bbase, bb_flags));
-      if (bflags & 32) fidoname_ = dbreadxstr(bbase, "adresse");
+      bflags = boardflags(bbase);
+      if (hasflag(bflags, BoardFlag::origin)) fidoname_ = dbreadxstr(bbase, "adresse");
     }
     log("DoSend, calling dbOpen(gruppenfile)");
     std::string grorigin, gradresse;
@@ -510,9 +502,9 @@ SendRun::Step SendRun::route()
     if (!parts.empty() && parts.front()->isfile) parts.erase(parts.begin());
     betreffbox_ = false;
     binary = false;
-    sendunit.fileattach = true;
-    sendunit.flcrash = s.empfaenger.find("@" + s.box) == std::string::npos;
-    edit_ = sendunit.editattach;
+    req.fileattach = true;
+    req.flcrash = s.empfaenger.find("@" + s.box) == std::string::npos;
+    edit_ = req.editattach;
     if (edit_) {
       betreff = datei;
       datei = temps(20000);
@@ -524,10 +516,10 @@ SendRun::Step SendRun::route()
   }
   if (s.netztyp != nt_fido) altadr_.clear();
   if (s.pm && !ntempfbest(s.netztyp)) {
-    sendunit.fleb = sendunit.fleb || betreff.rfind(empfbkennung, 0) == 0;
+    req.fleb = req.fleb || betreff.rfind(empfbkennung, 0) == 0;
   }
   if (s.pm) setebkennung();
-  if (!sendunit.fileattach) ukstring(betreff);
+  if (!req.fileattach) ukstring(betreff);
   if (betreff.size() > static_cast<std::size_t>(std::max<std::int32_t>(betrlen, 0)) && betrlen > 0)
     betreff.resize(static_cast<std::size_t>(betrlen));
   typ = getres2(kTitleText, s.pm ? 1 : grnr == intgruppe ? 2 : 3);
@@ -538,7 +530,7 @@ SendRun::Step SendRun::route()
   if (betreffbox_ && !dialoghooks.editbetreff(*this)) return Step::end;
   if (edit_) {
     writeheaderhdr(*this);
-    dialoghooks.editnachricht(*this, sendunit.pgdown);
+    dialoghooks.editnachricht(*this, req.pgdown);
   }
   if (!getsize()) return Step::end;
   calc_hdsize();
@@ -552,7 +544,7 @@ void SendRun::loadboxdata(const std::string& boxname)
     dbseek(d, 1, upper437(boxname));
     if (!dbfound()) return;
     email_ = computeuseraddress(d);
-    username_ = sendunit.forceabs.empty() ? dbreadstr(d, "Username") : sendunit.forceabs;
+    username_ = req.forceabs.empty() ? dbreadstr(d, "Username") : req.forceabs;
     pointname_ = dbreadstr(d, "Pointname");
     boxfile_ = dbreadstr(d, "Dateiname");
     mapsname_ = dbreadstr(d, "NameOMaps");
@@ -590,7 +582,7 @@ void SendRun::setlocalpm()
 void SendRun::setebkennung()
 {
   const bool marked = !empfbkennung.empty() && betreff.compare(0, empfbkennung.size(), empfbkennung) == 0;
-  if (!ntempfbest(sendstate.netztyp) && sendunit.fleb) {
+  if (!ntempfbest(sendstate.netztyp) && req.fleb) {
     if (!marked) betreff = empfbkennung + betreff;
   } else if (marked) {
     betreff = trim(betreff.substr(empfbkennung.size()));
@@ -622,10 +614,10 @@ void SendRun::getxref()
   THeader hd;
   std::int32_t hds = 0;
   readheader(hd, hds, false);
-  sendunit.bezug = hd.msgid;
-  sendunit.orgref = hd.org_msgid;
-  sendunit.beznet = static_cast<std::int8_t>(hd.netztyp);
-  if (hd.netztyp == nt_maus) sendunit.replypath = hd.pfad;
+  req.bezug = hd.msgid;
+  req.orgref = hd.org_msgid;
+  req.beznet = static_cast<std::int8_t>(hd.netztyp);
+  if (hd.netztyp == nt_maus) req.replypath = hd.pfad;
   if (hd.absender.find('#') != std::string::npos) {
     fidoto = hd.realname;
   } else if (hd.netztyp != nt_zconnect) {
@@ -708,13 +700,13 @@ SendRun::Step SendRun::dialog()
     if (senden == 3) {
       if (!parts.empty()) parkmsg(*this);
       s.pm = false;
-      sendunit.internbox = s.box;
+      req.internbox = s.box;
       s.empfaenger = unvbrett;
       parken_ = true;
       betreffbox_ = edit_ = sendbox_ = false;
       sendflags |= 1;
       s.cc_anz = 0;
-      sendunit.flcrash = false;
+      req.flcrash = false;
       return Step::restart;
     }
     if (senden == 4) {
@@ -752,9 +744,9 @@ SendRun::Step SendRun::send()
   // A Fido file attach without a text gets an empty one.
   if (parts.empty() && (partsex || sdata->orghdp == nullptr)) {
     if (!datei.empty() && existf(datei)) {
-      send::addmessagepart(parts, datei, is_temp_ || sendunit.fileattach, false, context());
+      send::addmessagepart(parts, datei, is_temp_ || req.fileattach, false, context());
       partsex = true;
-    } else if (sendunit.fileattach) {
+    } else if (req.fileattach) {
       const std::string fn = temps(1000);
       makefile(fn);
       send::addmessagepart(parts, fn, true, false, context());
@@ -788,9 +780,9 @@ SendRun::Step SendRun::send()
   } else if (s.pm && dbreadintn(ubase, ub_adrbuch) == 0) {
     dbwritenint(ubase, ub_adrbuch, neuusergruppe);
   }
-  if (s.cc_count > 0 && !sendunit.bezug.empty()) {
-    sendunit.flqto = !s.pm;
-    sendunit.pmreply = s.pm;
+  if (s.cc_count > 0 && !req.bezug.empty()) {
+    req.flqto = !s.pm;
+    req.pmreply = s.pm;
   }
 
   if (!makebody()) {
@@ -819,7 +811,7 @@ SendRun::Step SendRun::send()
   s1_.reset();
   closeprogress();
   if (!stored) return Step::end;
-  if (!intern && !sendunit.nocrash && sendunit.flcrash && maycrash() && fidoadrok(false) &&
+  if (!intern && !req.nocrash && req.flcrash && maycrash() && fidoadrok(false) &&
       dialoghooks.askcrashcall())
     autocrash = crashadr(true);
   return Step::next;
@@ -1054,7 +1046,7 @@ void SendRun::makeheader()
     hdp_.pfad = aliaspt_ ? username_ : pointname_ + domain_ + "!" + username_;
   sendedat_ = ixdat(zdate());
 
-  hdp_.replypath = sendunit.replypath;
+  hdp_.replypath = req.replypath;
   hdp_.programm = "Dunrik/" + verstr + " (Linux) (" + std::string(sizeof(void*) == 8 ? "x86_64" : "i386") + ")";
   hdp_.organisation = orga;
   if (!sdata->ersetzt.empty()) {
@@ -1068,17 +1060,17 @@ void SendRun::makeheader()
   } else if (isrfcnet(nt) && !adrpmonly) {
     hdp_.homepage = wwwhomepage;
   }
-  hdp_.priority = sendunit.rfcprio;
+  hdp_.priority = req.rfcprio;
   hdp_.xnoarchive = noarchive;
-  if (!sendunit.sendfilename.empty()) hdp_.datei = sendunit.sendfilename;
-  if (!sendunit.sendfiledate.empty()) hdp_.ddatum = sendunit.sendfiledate;
+  if (!req.sendfilename.empty()) hdp_.datei = req.sendfilename;
+  if (!req.sendfiledate.empty()) hdp_.ddatum = req.sendfiledate;
   if (!fidoto.empty())
     hdp_.fido_to = fidoto;
   else if (!s.pm && (nt == nt_fido || nt == nt_qwk))
     hdp_.fido_to = brettalle;
   std::uint16_t attrib = 0;
-  if (s.pm && sendunit.fleb) attrib |= attrReqEB;
-  if (sendunit.isebest) {
+  if (s.pm && req.fleb) attrib |= attrReqEB;
+  if (req.isebest) {
     attrib = static_cast<std::uint16_t>((attrib & ~attrReqEB) | attrIsEB);
     if (isrfcnet(nt)) {
       if (hdp_.replyto.empty()) hdp_.replyto = hdp_.absender;
@@ -1091,10 +1083,10 @@ void SendRun::makeheader()
       }
     }
   }
-  if (sendunit.fileattach) attrib |= 0x10;
-  if (nt == nt_maus && sendunit.flqto) attrib |= 0x400;
-  if (ntpmreply(nt) && sendunit.pmreply) attrib |= 0x100;
-  if (sendunit.controlmsg) attrib |= attrControl;
+  if (req.fileattach) attrib |= 0x10;
+  if (nt == nt_maus && req.flqto) attrib |= 0x400;
+  if (ntpmreply(nt) && req.pmreply) attrib |= 0x100;
+  if (req.controlmsg) attrib |= attrControl;
   // The multipart wrapper is for a lone binary: a body that is multipart
   // already would be wrapped in its own boundary and fall apart.
   if (hdp_.typ == "B" && ((isrfcnet(nt) && multipartbin) || (nt == nt_maus && mausmpbin)))
@@ -1106,15 +1098,15 @@ void SendRun::makeheader()
     if (!existf(ownpath + "PGP-KEY.BIN")) updatekeyfile();
     if (existf(ownpath + "PGP-KEY.BIN")) hdp_.pgpflags |= fPGP_avail;
   }
-  hdp_.prio = sendunit.msgprio;
-  hdp_.nokop = sendunit.flnokop;
+  hdp_.prio = req.msgprio;
+  hdp_.nokop = req.flnokop;
   if (sdata->orghdp != nullptr && !sdata->editingunsentmessage) {
     hdp_.organisation = sdata->orghdp->organisation;
     hdp_.replyto = sdata->orghdp->replyto;
     hdp_.datei = sdata->orghdp->datei;
     hdp_.ddatum = sdata->orghdp->ddatum;
   }
-  if (sendunit.sendmaps) hdp_.replyto.clear();
+  if (req.sendmaps) hdp_.replyto.clear();
 }
 
 // Appends and fills the MSGS rows of the copy group and stores the text
@@ -1165,22 +1157,23 @@ bool SendRun::store()
   m.aliaspt = aliaspt_;
   m.nomids = nomids_;
   m.pm = s.pm;
-  m.bezug = sendunit.bezug;
+  m.bezug = req.bezug;
   hdp_.msgid = messageid(m);
   sdata->msgid = hdp_.msgid;
+  if (req.sentmsgid != nullptr) *req.sentmsgid = hdp_.msgid;
   log("DoSend, sData.msgid:" + hdp_.msgid);
-  log("DoSend, _beznet:" + std::to_string(sendunit.beznet));
-  if (sendunit.beznet >= 0 && ntmidcompatible(static_cast<std::uint8_t>(sendunit.beznet), nt)) {
-    if (sendunit.bezug.empty()) {
+  log("DoSend, _beznet:" + std::to_string(req.beznet));
+  if (req.beznet >= 0 && ntmidcompatible(static_cast<std::uint8_t>(req.beznet), nt)) {
+    if (req.bezug.empty()) {
       log("DoSend, _bezug ist leer, kein sData.References.Add(_bezug)");
-    } else if (std::find(hdp_.references.begin(), hdp_.references.end(), sendunit.bezug) == hdp_.references.end()) {
-      log("DoSend, _bezug:" + sendunit.bezug);
-      log("DoSend, sData.References.Add:" + sendunit.bezug);
-      sdata->references.push_back(sendunit.bezug);
+    } else if (std::find(hdp_.references.begin(), hdp_.references.end(), req.bezug) == hdp_.references.end()) {
+      log("DoSend, _bezug:" + req.bezug);
+      log("DoSend, sData.References.Add:" + req.bezug);
+      sdata->references.push_back(req.bezug);
       hdp_.references = sdata->references;
       log("DoSend, sData.References.Count:" + std::to_string(sdata->references.size()));
     }
-    if (ntorigid(nt)) hdp_.org_xref = sendunit.orgref;
+    if (ntorigid(nt)) hdp_.org_xref = req.orgref;
   }
   hdp_.dunrikctl = dunrikctl(hdp_);
 
@@ -1214,7 +1207,7 @@ bool SendRun::store()
     log("DoSend, Nachricht in Datenbank ablegen, repeat");
     std::int32_t ntf = nt;
     if (!hdp_.GetLastReference().empty()) ntf += 0x100;
-    if (sendunit.fileattach) ntf += 0x200;
+    if (req.fileattach) ntf += 0x200;
     if (!hdp_.wab.empty() || !hdp_.oem.empty()) ntf += 0x800;
     if (hdp_.typ == "T" && hdp_.charset == "ISO1") ntf += 0x2000;
     if (flpgpsig) ntf += 0x4000;
@@ -1237,11 +1230,11 @@ bool SendRun::store()
       dbwritenstr(mbase, mb_name, hdp_.realname);
     dbwritenint(mbase, mb_gelesen, 1);
     dbwritenint(mbase, mb_halteflags, (sendflags & 0x40) && pos > 0 ? 0 : halte);
-    dbwritenint(mbase, mb_unversandt, (intern ? 0 : 1) + (sendunit.flcrash && maycrash() ? 16 : 0));
+    dbwritenint(mbase, mb_unversandt, (intern ? 0 : 1) + (req.flcrash && maycrash() ? 16 : 0));
     std::int32_t flags = (dbreadintn(mbase, mb_flags) | 0x100) & ~0x38;
-    if (nt == nt_zconnect && sendunit.msgprio == 10) flags |= 0x10;
-    if (nt == nt_zconnect && sendunit.msgprio == 20) flags |= 8;
-    switch (sendunit.rfcprio) {
+    if (nt == nt_zconnect && req.msgprio == 10) flags |= 0x10;
+    if (nt == nt_zconnect && req.msgprio == 20) flags |= 8;
+    switch (req.rfcprio) {
       case 1: flags |= 8; break;
       case 2: flags |= 0x10; break;
       case 4: flags |= 0x18; break;
@@ -1251,10 +1244,10 @@ bool SendRun::store()
     if (parts.size() > 1) flags |= 4;
     dbwritenint(mbase, mb_flags, flags);
     if (pos == 0) {
-      if (sendunit.oldmsgsize != 0) {
-        dbwritenint(mbase, mb_msgsize, sendunit.oldmsgsize);
-        dbwritenint(mbase, mb_adresse, sendunit.oldmsgpos);
-        sendunit.oldmsgsize = 0;
+      if (req.oldmsgsize != 0) {
+        dbwritenint(mbase, mb_msgsize, req.oldmsgsize);
+        dbwritenint(mbase, mb_adresse, req.oldmsgpos);
+        req.oldmsgsize = 0;
       }
       if (!xwrite(fn2)) {
         _era(fn2);
@@ -1267,7 +1260,7 @@ bool SendRun::store()
       dbwritenint(mbase, mb_adresse, m1adr);
       dbwritenint(mbase, mb_msgsize, m1size);
     }
-    if ((sendflags & 0x80) && pos + 1 == sendunit.msgmarkempf) msgaddmark();
+    if ((sendflags & 0x80) && pos + 1 == req.msgmarkempf) msgaddmark();
     addbezug(hdp_, static_cast<std::uint8_t>(msgcpanz_ == 0 ? 0 : pos == 0 ? 1 : 2));
     if (s.cc_anz == 0) dbflush(mbase);
     if (!s.pm && pos == 0) {
@@ -1334,7 +1327,7 @@ bool SendRun::appendbuffer()
   }
   log("DoSend, Nachricht ins Pollpaket schreiben");
   std::string fn;
-  if (sendunit.flcrash && maycrash()) {
+  if (req.flcrash && maycrash()) {
     const std::string adr = crashadr(false);
     fn = ownpath + crashfile(adr);
     setcrash(adr, true);
@@ -1386,7 +1379,16 @@ void setlocalpm_hook()
   if (running != nullptr) running->setlocalpm();
 }
 
-bool dosend(const SendArgs& a)
+void answering(SendRequest& r, const ReplyGlobals& g)
+{
+  r.bezug = g.bezug;
+  r.orgref = g.orgref;
+  r.beznet = g.bezug.empty() ? -1 : static_cast<std::int8_t>(g.beznet);
+  if (g.replypath) r.replypath = *g.replypath;
+  r.pmreply = g.pmreply;
+}
+
+bool dosend(const SendRequest& a)
 {
   SendRun run(a);
   // Whatever way the send ends, the next one starts from the defaults.
@@ -1395,7 +1397,7 @@ bool dosend(const SendArgs& a)
     ~Guard()
     {
       running = prev;
-      resetsendunit();
+      endsend();
     }
   } guard{running};
   running = &run;
@@ -1405,38 +1407,6 @@ bool dosend(const SendArgs& a)
       if (p->filename == a.datei) p->istemp = false;
   log("DoSend, end of DoSend");
   return r;
-}
-
-bool dosend_args(const DoSendArgs& a)
-{
-  const SendGlobals& g = a.globals;
-  sendstate.forcebox = g.forcebox;
-  sendunit.bezug = g.bezug;
-  sendunit.orgref = g.orgref;
-  sendunit.beznet = g.bezug.empty() ? -1 : static_cast<std::int8_t>(g.beznet);
-  if (g.replypath) sendunit.replypath = *g.replypath;
-  sendunit.pmreply = g.pmreply;
-  sendunit.isebest = g.isebest;
-  sendunit.controlmsg = g.controlmsg;
-  sendstate.sendempflist = g.sendempflist;
-  TSendUUData sdata;
-  if (a.sdata) sdata = *a.sdata;
-  if (a.orghd) sdata.orghdp = a.orghd.get();
-  SendArgs s;
-  s.pm = a.pm;
-  s.datei = a.datei;
-  s.is_temp = a.is_temp;
-  s.is_file = a.is_file;
-  s.empfaenger = a.empfaenger;
-  s.betreff = a.betreff;
-  s.edit = a.edit;
-  s.binary = a.binary;
-  s.sendbox = a.sendbox;
-  s.betreffbox = a.betreffbox;
-  s.sdata = &sdata;
-  s.signat = a.signat;
-  s.sendflags = a.sendflags;
-  return dosend(s);
 }
 
 }  // namespace dunrik::send

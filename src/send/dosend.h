@@ -10,9 +10,10 @@
 // `dialoghooks`; their fallbacks take the path without a dialog (the
 // subject stays, the text is not edited, the message is sent at once).
 //
-// The unit state (`sendunit`, `sendstate` of copylist.h) is set by callers
-// before a send and put back to its start values when the send ends, on
-// every path, exceptions included.
+// Every send is described by one SendRequest (msgbase/control.h) given to
+// dosend, the one entry point; the copy list's state (`sendstate` of
+// copylist.h) lives for the send and is put back to its start values when
+// it ends, on every path, exceptions included.
 #pragma once
 
 #include <cstdint>
@@ -20,62 +21,12 @@
 #include <string>
 
 #include "base/hook.h"
+#include "msgbase/boards.h"
 #include "msgbase/control.h"
 #include "msgformat/header.h"
 #include "send/sendpart.h"
 
 namespace dunrik::send {
-
-// What callers set before a send. The first block is reset by every send;
-// the second stays as the caller set it.
-struct SendUnit {
-  std::string forceabs;     // sender forced by the caller
-  std::string bezug;        // id of the message answered
-  std::string orgref;       // its id in the originating net
-  std::string replypath;    // its MausTausch path
-  std::int8_t beznet = -1;  // its net type, -1 none
-  bool pmreply = false;     // a private answer to a board message
-  std::string sendfilename, sendfiledate;  // file name and date fields
-  bool isebest = false;     // the message is a return receipt
-  bool nocrash = false;     // no immediate crash call offered
-  bool fileattach = false;  // Fido file attach
-  bool editattach = true;   // a Fido file attach gets a text written
-  std::uint8_t msgprio = 0, rfcprio = 0;
-  bool controlmsg = false;
-  std::int32_t newbrettgr = 0;  // group of a board this message creates
-  bool flcrash = false;     // Fido crash mail
-  bool flqto = false;       // MausTausch quote-to
-  bool flnokop = false;     // no copy list in the header
-  bool fleb = false;        // a return receipt is requested
-  std::int32_t oldmsgsize = 0, oldmsgpos = 0;  // stored text being replaced
-
-  std::string force_quotemsk;
-  bool sendmaps = false;    // a command to a server's manager
-  bool pgdown = false;      // the editor starts at the end
-  std::string internbox;    // server of internal boards and parked messages
-  std::uint8_t msgmarkempf = 0;
-};
-extern SendUnit sendunit;
-
-// The per-send part of sendunit and sendstate back to its start values
-// (fidoto becomes the "all" name).
-void resetsendunit();
-
-// The arguments of one send (sdata may be null).
-struct SendArgs {
-  bool pm = false;
-  std::string datei;
-  bool is_temp = false, is_file = false;
-  std::string empfaenger, betreff;
-  bool edit = false, binary = false, sendbox = false, betreffbox = false;
-  TSendUUData* sdata = nullptr;
-  std::string signat;
-  std::uint16_t sendflags = 0;
-  // The start text stays on disk when nothing is stored, for the caller
-  // to keep (a temporary start text goes with its part otherwise).
-  bool keepunsent = false;
-};
-
 
 // The state of one send that the dialog steps read and change (the
 // recipient, server and net type are in sendstate). The send procedure
@@ -86,6 +37,9 @@ struct SendRunView {
   SendRunView& operator=(const SendRunView&) = delete;
   virtual ~SendRunView() = default;
 
+  // The request as this send goes on changing it (the dialog's flags, the
+  // message answered, the server of parked messages).
+  SendRequest req;
   std::string betreff;
   std::string datei;        // the text file
   std::uint8_t cancode = 0;  // strongest encoding possible
@@ -147,10 +101,12 @@ struct DialogHooks {
 };
 extern DialogHooks dialoghooks;
 
-// The send procedure; true when the message reached the storing step.
-bool dosend(const SendArgs& a);
-// The same for a call of the message base and the services.
-bool dosend_args(const DoSendArgs& a);
+// The message an answer refers to (get_bezug) into its request.
+void answering(SendRequest& r, const ReplyGlobals& g);
+
+// The send procedure, the one way a message is sent; true when the
+// message reached the storing step.
+bool dosend(const SendRequest& a);
 
 // The real routines behind sendhooks.loadboxdata and sendhooks.setlocalpm:
 // they work on the send in progress (the net type only when none runs).

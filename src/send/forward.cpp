@@ -158,7 +158,7 @@ class Forward {
   bool isoempf(const std::string& line, std::size_t* labellen = nullptr) const;
   void setdel();
   // A send of the temporary text file to the chosen recipient.
-  SendArgs textargs() const;
+  SendRequest textargs() const;
 
   std::uint8_t typ_;
   bool sendbox_;
@@ -170,6 +170,7 @@ class Forward {
   std::string brett_, betr_, empf_, ebrett_, am_replyto_, sigfile_, oempf_;
   bool pm_ = false, selweiter_ = true, re_n_ = false, kein_re_ = false;
   int nextwl_ = -1;
+  std::string forcebox_;   // the server the target was typed with
   std::string firstempf_;  // types 5 and 6: the first recipient before the copies replaced the list
   ArchiveJob archivjob();
 };
@@ -205,9 +206,9 @@ void Forward::setdel()
   dbwritenint(mbase, mb_halteflags, 2);
 }
 
-SendArgs Forward::textargs() const
+SendRequest Forward::textargs() const
 {
-  SendArgs a;
+  SendRequest a;
   a.pm = pm_;
   a.datei = fn_;
   a.is_temp = true;
@@ -300,7 +301,6 @@ void Forward::run()
   archivehooks.archivmode(false);
   if (!fn_.empty() && existf(fn_)) safedeletefile(fn_);
   freeres();
-  sendstate.sendempflist.clear();
 }
 
 Forward::Next Forward::permessage()
@@ -382,9 +382,9 @@ Forward::Next Forward::choosetarget()
         empf_ = dbreadstrn(bbase, bb_brettname);
       } else {
         const std::string adresse = dbreadstrn(bbase, bb_adresse);
-        const std::int32_t flags = dbreadintn(bbase, bb_flags);
+        const std::uint8_t flags = boardflags(bbase);
         empf_ = adresse;
-        if ((flags & 8) && (adresse.empty() || (flags & 32))) {
+        if (hasflag(flags, BoardFlag::locked) && (adresse.empty() || hasflag(flags, BoardFlag::origin))) {
           rfehler(kErrBoardAddress);
           return Next::end;
         }
@@ -428,7 +428,7 @@ Forward::Next Forward::choosetarget()
     std::string box;
     if (!forwardhooks.readdirect(empf_, betr_, box)) return Next::end;
     empf_ = trim(empf_);
-    sendstate.forcebox = box;
+    forcebox_ = box;
     pm_ = empf_.find('@') != std::string::npos;
     if (!pm_) empf_ = "A" + empf_;
   }
@@ -442,18 +442,19 @@ Forward::Next Forward::choosetarget()
 void Forward::sendforward()
 {
   if (typ_ == wlQuoteTo && sigfile_.empty()) sigfile_ = pm_ ? "PRIVSIG.DWS" : "SIGNATUR.DWS";
-  auto sdata = std::make_unique<TSendUUData>();
+  SendRequest a = textargs();
+  TSendUUData* sdata = &a.sdata.emplace();
   THeader orgmime;
   if (typ_ == wlQuoteTo) {
     binaermail_ = false;
     if (hdp_.netztyp == nt_maus && !brett_.empty() && brett_[0] == 'A') sdata->replygroup = hdp_.GetFirstEmpfaenger();
     std::string to = hdp_.absender.substr(0, 35);
     fidoto = to.substr(0, to.find('@'));
-    sendunit.bezug = hdp_.msgid;
-    sendunit.orgref = hdp_.org_msgid;
-    sendunit.beznet = static_cast<std::int8_t>(hdp_.netztyp);
+    a.bezug = hdp_.msgid;
+    a.orgref = hdp_.org_msgid;
+    a.beznet = static_cast<std::int8_t>(hdp_.netztyp);
     sdata->references = hdp_.references;
-    sendunit.flqto = true;
+    a.flqto = true;
   }
   if (typ_ == wlForward || typ_ == wlOriginal) {
     sdata->summary = hdp_.summary;
@@ -470,8 +471,8 @@ void Forward::sendforward()
     else
       sdata->oem = {hdp_.GetFirstEmpfaenger()};
     sdata->onetztyp = hdp_.netztyp;
-    sendunit.sendfilename = hdp_.datei;
-    sendunit.sendfiledate = hdp_.ddatum;
+    a.sendfilename = hdp_.datei;
+    a.sendfiledate = hdp_.ddatum;
     sdata->quotestr = hdp_.quotestring;
   }
   if (!pm_ && !am_replyto_.empty()) sdata->followup.push_back(am_replyto_);
@@ -486,18 +487,16 @@ void Forward::sendforward()
     if (binaermail_) orgmime.typ = hdp_.typ;
     sdata->orghdp = &orgmime;
   }
-  if (typ_ != wlQuoteTo) sendunit.fileattach = (hdp_.attrib & 0x10) != 0;
-  SendArgs a = textargs();
+  if (typ_ != wlQuoteTo) a.fileattach = (hdp_.attrib & 0x10) != 0;
   a.edit = typ_ == wlForwardEdit || typ_ == wlQuoteTo;
   a.binary = binaermail_;
   a.betreffbox = typ_ == wlQuoteTo && selweiter_;
-  a.sdata = sdata.get();
   if (typ_ == wlQuoteTo) a.signat = sigfile_;
   a.sendflags = typ_ == wlOriginal ? 16 : 0;
-  const std::string keepbox = sendstate.forcebox;
+  a.forcebox = forcebox_;
   dosend(a);
   // The target's server holds for the marked messages behind this one.
-  if (!selweiter_) sendstate.forcebox = keepbox;
+  if (selweiter_) forcebox_.clear();
 }
 
 Forward::Next Forward::resend()
@@ -516,6 +515,7 @@ Forward::Next Forward::resend()
     p = e + 2;
   }
   std::int64_t add_oe_cc = 0;
+  TStringList empflist;  // the further recipients of a parked message
   std::string empf = lines.empty() ? std::string() : lines[0];
   std::string leerz;
   if (isoempf(empf) && lines.size() > 1) {
@@ -529,13 +529,13 @@ Forward::Next Forward::resend()
       log("GetOEmpflist, hdp.Empfaenger.Add(" + r + "), add_oe_cc:" + std::to_string(add_oe_cc));
     }
     leerz = i < lines.size() ? lines[i] : std::string();
-    sendstate.sendempflist = hdp_.empfaenger;
+    empflist = hdp_.empfaenger;
     hdp_.empfaenger.clear();
   }
   std::size_t labellen = 0;
   const bool unpark = isoempf(empf, &labellen);
   log("Weiterleit, unpark: " + tf(unpark) + ", add_oe_cc:" + std::to_string(add_oe_cc));
-  log("Weiterleit, SendEmpflist.count: " + std::to_string(sendstate.sendempflist.size()) +
+  log("Weiterleit, SendEmpflist.count: " + std::to_string(empflist.size()) +
       ", hdp.Empfaenger.count: " + std::to_string(hdp_.empfaenger.size()));
   if (!unpark) {
     log("Weiterleit, _Brett aus mbase: <" + brett_ + ">");
@@ -546,7 +546,7 @@ Forward::Next Forward::resend()
     pm_ = brett_[0] == 'U';
     empf_ = pm_ ? hdp_.GetFirstEmpfaenger() : brett_.substr(0, 1) + hdp_.GetFirstEmpfaenger();
   } else {
-    auto& l = sendstate.sendempflist;
+    auto& l = empflist;
     const std::string unv = unvbrett.size() > 1 ? unvbrett.substr(1) : unvbrett;
     for (std::size_t i = 0; i < l.size(); ++i) {
       if (l[i] == "/\xAFUnversandt" || upper437(l[i]) == upper437(unv)) {
@@ -569,7 +569,8 @@ Forward::Next Forward::resend()
     pm_ = empf_.find('@') != std::string::npos;
     if (!pm_ && empf_[0] != '\x04') empf_ = "A" + empf_;
   }
-  SendUnit& u = sendunit;
+  SendRequest u = textargs();
+  u.sendempflist = empflist;
   u.bezug = hdp_.GetLastReference();
   u.orgref = hdp_.org_xref;
   u.beznet = static_cast<std::int8_t>(hdp_.netztyp);
@@ -582,9 +583,9 @@ Forward::Next Forward::resend()
   u.replypath = hdp_.replypath;
   u.pmreply = (hdp_.attrib & 0x100) != 0;
   u.controlmsg = (hdp_.attrib & attrControl) != 0;
-  if (!hdp_.real_box.empty()) sendstate.forcebox = hdp_.real_box;
+  u.forcebox = hdp_.real_box.empty() ? forcebox_ : hdp_.real_box;
 
-  auto sdata = std::make_unique<TSendUUData>();
+  TSendUUData* sdata = &u.sdata.emplace();
   sdata->followup = hdp_.followup;
   sdata->references = hdp_.references;
   sdata->oem = hdp_.oem;
@@ -605,11 +606,11 @@ Forward::Next Forward::resend()
   if (dbreadintn(mbase, mb_netztyp) & 0x4000) flags += 1024;
   if (!hdp_.boundary.empty() && lower437(hdp_.mime.ctype.substr(0, 10)) == "multipart/") flags += 8192;
 
-  SendArgs a = textargs();
-  a.binary = hdp_.typ == "B";
-  a.sdata = sdata.get();
-  a.sendflags = flags;
-  if (dosend(a) && unpark) setdel();
+  u.binary = hdp_.typ == "B";
+  u.sendflags = flags;
+  const bool sent = dosend(u);
+  forcebox_.clear();
+  if (sent && unpark) setdel();
   return Next::go_on;
 }
 
@@ -637,8 +638,8 @@ void Forward::mausweiterleiten()
   if (!kommentar.empty()) lines.push_back(">" + kommentar);
   const std::string fn = temps(1024);
   if (!replacelines(fn, lines, 0600)) return;
-  sendstate.forcebox = mauswlbox;
-  SendArgs a;
+  SendRequest a;
+  a.forcebox = mauswlbox;
   a.pm = true;
   a.datei = fn;
   a.is_temp = true;

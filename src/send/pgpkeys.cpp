@@ -103,11 +103,11 @@ std::string textof(std::initializer_list<std::string> lines)
 }
 
 bool sendtext(const PgpWorkDir& wd, const std::string& to, const std::string& subject, const std::string& text,
-              uint16_t sendflags, const SendGlobals& g)
+              uint16_t sendflags, const SendRequest& route)
 {
   const std::string fn = wd.create("PGP_TXT", text);
   if (fn.empty()) return false;
-  DoSendArgs a;
+  SendRequest a = route;
   a.pm = true;
   a.datei = fn;
   a.is_temp = true;
@@ -115,8 +115,7 @@ bool sendtext(const PgpWorkDir& wd, const std::string& to, const std::string& su
   a.betreff = subject;
   a.dwid = true;
   a.sendflags = sendflags;
-  a.globals = g;
-  return dosend_args(a);
+  return dosend(a);
 }
 
 void runrow(PgpOp op, const std::string& keyfile)
@@ -235,13 +234,13 @@ void pgp_endsavekey()
 
 const std::string& savedkeyfile() { return savekey; }
 
-bool pgp_sendkey(const std::string& recipient, const SendGlobals& g)
+bool pgp_sendkey(const std::string& recipient, const SendRequest& route)
 {
   updatekeyfile();
   if (!existf(ownkeyfile())) return false;
   PgpWorkDir wd;
   const std::string text = textof({"", getres2(kKeyMsg, 2), getres2(kKeyMsg, 3), ""});
-  if (!sendtext(wd, recipient, getres2(kKeyMsg, 1), text, 0x100, g)) return false;
+  if (!sendtext(wd, recipient, getres2(kKeyMsg, 1), text, 0x100, route)) return false;
   logpgp(getreps2(kLog, 1, recipient));
   return true;
 }
@@ -273,7 +272,7 @@ void pgp_requestkey(const std::string& preset)
   PgpWorkDir wd;
   const std::string text = textof({"", getres2(kRequest, 3), getres2(kRequest, 4), getres2(kRequest, 5), "",
                                    getres2(kRequest, 6), ""});
-  sendtext(wd, user, getres2(kRequest, 2), text, 0x200, SendGlobals{});
+  sendtext(wd, user, getres2(kRequest, 2), text, 0x200, SendRequest{});
 }
 
 void pgp_importkey(bool automatic)
@@ -318,16 +317,8 @@ namespace {
 // The composer as the message base reaches it.
 class SendMsgbaseComposer final : public MsgbaseComposer {
  public:
-  bool dosend(const DoSendArgs& a) override { return dosend_args(a); }
-  void replyglobals(const ReplyGlobals& g) override
-  {
-    sendunit.bezug = g.bezug;
-    sendunit.orgref = g.orgref;
-    sendunit.beznet = g.bezug.empty() ? -1 : static_cast<std::int8_t>(g.beznet);
-    if (g.replypath) sendunit.replypath = *g.replypath;
-    sendunit.pmreply = g.pmreply;
-  }
-  void pgp_sendkey(const std::string& to, const SendGlobals& g) override { send::pgp_sendkey(to, g); }
+  bool dosend(const SendRequest& a) override { return send::dosend(a); }
+  void pgp_sendkey(const std::string& to, const SendRequest& route) override { send::pgp_sendkey(to, route); }
   void pgp_importkey(bool automatic) override { send::pgp_importkey(automatic); }
   // The import decrypts a just-stored private mail: logged first.
   void pgp_decodemessage(THeader& hd, bool sigtest) override

@@ -14,7 +14,7 @@
 
 namespace dunrik {
 class TStream;
-struct SendGlobals;
+struct SendRequest;
 }  // namespace dunrik
 
 namespace dunrik::send {
@@ -41,10 +41,10 @@ void pgp_endsavekey();
 // The file of the saved key, or empty.
 const std::string& savedkeyfile();
 
-// Sends the own key to recipient as the answer to a key request; g
+// Sends the own key to recipient as the answer to a key request; route
 // carries the answered message's data (server, reference). Nothing is
 // sent without an exported key. True when it was sent.
-bool pgp_sendkey(const std::string& recipient, const SendGlobals& g);
+bool pgp_sendkey(const std::string& recipient, const SendRequest& route);
 // The request dialog (preset: the proposed user) and the request sent.
 void pgp_requestkey(const std::string& preset);
 // Imports the key of the current message: its key line, else an armored

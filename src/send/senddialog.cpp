@@ -202,7 +202,7 @@ bool editbetreff(SendRunView& r)
     }
     if (r.brk) return false;
   }
-  if (!sendunit.bezug.empty() && ntkomkette(s.netztyp) && upper437(r.betreff) != upper437(oldbetr)) {
+  if (!r.req.bezug.empty() && ntkomkette(s.netztyp) && upper437(r.betreff) != upper437(oldbetr)) {
     pushhp(1501);
     const bool def = r.betreff.substr(0, 5) == oldbetr.substr(0, 5) ||
                      (oldbetr.find('(') == std::string::npos && r.betreff.find('(') != std::string::npos);
@@ -214,8 +214,8 @@ bool editbetreff(SendRunView& r)
       return false;
     }
     if (!same) {
-      sendunit.bezug.clear();
-      sendunit.orgref.clear();
+      r.req.bezug.clear();
+      r.req.orgref.clear();
       if (r.sdata != nullptr) r.sdata->references.clear();
     } else if (rfcappendoldsubject && isrfcnet(s.netztyp)) {
       std::string old = oldbetr;
@@ -224,7 +224,7 @@ bool editbetreff(SendRunView& r)
     }
   }
   if (s.pm && !ntempfbest(s.netztyp)) {
-    sendunit.fleb = !empfbkennung.empty() && r.betreff.rfind(empfbkennung, 0) == 0;
+    r.req.fleb = !empfbkennung.empty() && r.betreff.rfind(empfbkennung, 0) == 0;
     r.setebkennung();
   }
   return true;
@@ -355,20 +355,20 @@ std::string sendflagstext(const SendRunView& r)
 {
   const SendState& s = sendstate;
   std::string f;
-  if (sendunit.flcrash) f += "Crash ";
+  if (r.req.flcrash) f += "Crash ";
   if (r.flohnesig) f += getres2(604, 1);
-  if (sendunit.fleb) f += getres2(604, 2);
+  if (r.req.fleb) f += getres2(604, 2);
   if (r.flloesch) f += getres2(604, 3);
   if (r.flmnet) f += getres2(604, 4);
   if (r.flmloc) f += getres2(604, 5);
-  if (sendunit.flnokop) {
+  if (r.req.flnokop) {
     int pmcc = 0;
     for (std::int32_t i = 1; i <= s.cc_anz; ++i) pmcc += s.cc[static_cast<std::size_t>(i)].find('@') != std::string::npos;
     if (pmcc > 0) f += getres2(604, 13);
   }
-  if (sendunit.msgprio == 10) f += getres2(604, f.size() < 20 ? 6 : 7);
-  if (sendunit.msgprio == 20) f += getres2(604, f.size() < 20 ? 8 : 9);
-  if (sendunit.rfcprio >= 1 && sendunit.rfcprio <= 5) f += getres2(604, 13 + sendunit.rfcprio);
+  if (r.req.msgprio == 10) f += getres2(604, f.size() < 20 ? 6 : 7);
+  if (r.req.msgprio == 20) f += getres2(604, f.size() < 20 ? 8 : 9);
+  if (r.req.rfcprio >= 1 && r.req.rfcprio <= 5) f += getres2(604, 13 + r.req.rfcprio);
   if (r.flpgpkey) f += getres2(604, 10);
   if (r.flpgpsig) {
     const bool mime = (ntmime(s.netztyp) && r.docode == 8) || (r.docode == 0 && r.cancode == 8) ||
@@ -692,7 +692,7 @@ void SendDialog::dispatch(int code, const taste& t)
       if (s.pm && s.cc_anz == 0 && empferror(false)) break;
       if (!attachmentsreadable(r_.parts)) break;
       r_.oversize = oversize(r_);
-      if (r_.oversize != 0 && sendunit.msgprio <= 0) {
+      if (r_.oversize != 0 && r_.req.msgprio <= 0) {
         errsound();
         if (!readjn(getreps2(612, 1, std::to_string(r_.oversize)), false)) break;
       }
@@ -703,7 +703,7 @@ void SendDialog::dispatch(int code, const taste& t)
       if (attachmentsreadable(r_.parts)) r_.senden = 2;
       break;
     case 5: {
-      if (sendunit.fileattach) {
+      if (r_.req.fileattach) {
         rfehler(610);
         break;
       }
@@ -761,7 +761,7 @@ void SendDialog::dispatch(int code, const taste& t)
         rfehler(614);
         break;
       }
-      sendunit.fleb = !sendunit.fleb;
+      r_.req.fleb = !r_.req.fleb;
       if (!ntempfbest(nt)) r_.setebkennung();
       showbetreff();
       break;
@@ -779,10 +779,10 @@ void SendDialog::dispatch(int code, const taste& t)
     case 16:
       if (!s.pm)
         rfehler(615);
-      else if (sendunit.flcrash)
-        sendunit.flcrash = false;
+      else if (r_.req.flcrash)
+        r_.req.flcrash = false;
       else if (fidoadrok(true))
-        sendunit.flcrash = true;
+        r_.req.flcrash = true;
       break;
     case 17:
     case 18: {
@@ -800,14 +800,14 @@ void SendDialog::dispatch(int code, const taste& t)
         rfehler(615);
         break;
       }
-      sendunit.msgprio = static_cast<std::uint8_t>(sendunit.msgprio + 10);
-      if (sendunit.msgprio > 20) sendunit.msgprio = 0;
+      r_.req.msgprio = static_cast<std::uint8_t>(r_.req.msgprio + 10);
+      if (r_.req.msgprio > 20) r_.req.msgprio = 0;
       showflags();
       break;
     case 20: editsdata(r_); break;
     case 21: sendpgpoptions(r_); break;
     case 22:
-      getprio();
+      getprio(r_.req.rfcprio);
       showflags();
       break;
     case 23: attachments(); break;
@@ -820,7 +820,7 @@ void SendDialog::dispatch(int code, const taste& t)
         attrtxt(col.coldiahigh);
         wrt(x_ + 13, y_ + 4, " " + padcut(fidoto, 35) + " ");
       }
-      if (key == "\x0B" && ntbcc(nt)) sendunit.flnokop = !sendunit.flnokop;
+      if (key == "\x0B" && ntbcc(nt)) r_.req.flnokop = !r_.req.flnokop;
       break;
     }
     default: break;
@@ -912,7 +912,7 @@ void SendDialog::changeserver(const std::string& newbox)
     showsize();
     s.forcebox = s.box;
     showbox();
-    if (s.netztyp != nt_fido) sendunit.flcrash = false;
+    if (s.netztyp != nt_fido) r_.req.flcrash = false;
     return;
   }
   if (s.forcebox.empty()) return;
@@ -1011,7 +1011,7 @@ std::int8_t senddialog(SendRunView& r)
 
 bool writemessage(bool pm, const std::string& empfaenger)
 {
-  SendArgs a;
+  SendRequest a;
   a.pm = pm;
   a.datei = temps(20000);
   if (!makefile(a.datei)) return false;

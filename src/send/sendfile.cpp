@@ -97,17 +97,16 @@ void send_file(bool pm, bool binary)
   const std::string name = basename(fn);
   betreff = sendfilesubject(name, betreff);
 
-  TSendUUData sdata;
+  SendRequest a;
+  TSendUUData& sdata = a.sdata.emplace();
   if (msgview) {
     std::string repto, dummy;
     std::int32_t reptoanz = 0;
-    get_bezug(pm, repto, reptoanz, dummy, sdata, false);
+    answering(a, get_bezug(pm, repto, reptoanz, dummy, sdata, false));
     if (!repto.empty()) empf = repto;
   }
-  sendunit.sendfilename = fnupper(name);
-  sendunit.sendfiledate = zcfiletime(fn);
-
-  SendArgs a;
+  a.sendfilename = fnupper(name);
+  a.sendfiledate = zcfiletime(fn);
   a.pm = pm;
   a.datei = fn;
   a.is_temp = is_temp;
@@ -118,7 +117,6 @@ void send_file(bool pm, bool binary)
   a.binary = binary;
   a.sendbox = true;
   a.betreffbox = true;
-  a.sdata = &sdata;
   a.sendflags = 0;
   if (!dosend(a)) debuglog("dwsendmessage", "send_file: " + name + " not sent", 3);
 }
@@ -133,9 +131,9 @@ bool sendpmmessage(const std::string& betreff, const std::string& fn, bool is_te
     if (userboxname) empf += "/" + box;
   });
   if (empf.empty()) return false;
-  sendunit.internbox = box;
-  sendstate.forcebox = box;
-  SendArgs a;
+  SendRequest a;
+  a.internbox = box;
+  a.forcebox = box;
   a.pm = false;
   a.datei = fn;
   a.is_temp = is_temp;

@@ -39,11 +39,11 @@ customsel picker(void (*sel)(pickrec&))
   };
 }
 
-void getprio()
+void getprio(std::uint8_t& rfcprio)
 {
   std::int32_t x = 0, y = 0;
   dialog(ival(getres2(kPrio, 0)), 3, getres2(kPrio, 7), x, y);
-  const std::uint8_t old = sendunit.rfcprio;
+  const std::uint8_t old = rfcprio;
   std::string value = old == 0 ? getres2(kPrio, 6) : getres2(kPrio, old);
   const std::string start = value;
   maddstring(3, 2, getres2(kPrio, 8), value, 10, 10, "");
@@ -52,10 +52,10 @@ void getprio()
   readmask(brk);
   endform();
   if (brk || value == start) return;
-  sendunit.rfcprio = 0;
+  rfcprio = 0;
   for (int i = 1; i <= 5; ++i)
     if (value == getres2(kPrio, i)) {
-      sendunit.rfcprio = static_cast<std::uint8_t>(i);
+      rfcprio = static_cast<std::uint8_t>(i);
       break;
     }
 }

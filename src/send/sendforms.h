@@ -12,8 +12,8 @@ namespace dunrik::send {
 // A picker of the message base as the selection of a form field.
 customsel picker(void (*sel)(pickrec&));
 
-// The RFC priority (sendunit.rfcprio) from a pick list; Esc keeps it.
-void getprio();
+// The RFC priority of a send from a pick list; Esc keeps it.
+void getprio(std::uint8_t& rfcprio);
 // The PGP switches: a form on ZConnect, a toggle of signing elsewhere;
 // error 633 without a configured PGP program.
 void sendpgpoptions(SendRunView& r);

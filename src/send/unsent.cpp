@@ -180,27 +180,27 @@ void clip_tearline(const std::string& fn)
 }
 
 // The server a re-send goes through.
-void set_forcebox(const THeader& hdp, const UnsentEntry& e)
+std::string resendbox(const THeader& hdp, const UnsentEntry& e)
 {
   if (!hdp.real_box.empty()) {
-    sendstate.forcebox = hdp.real_box;
+    return hdp.real_box;
   } else if (!e.crash) {
-    sendstate.forcebox = e.box;
+    return e.box;
   } else {
     const std::string abs = dbreadstrn(mbase, mb_absender);
     const std::size_t at = abs.find('@');
     if (at != std::string::npos) {
       std::string box = abs.substr(at + 1);
       box = box.substr(0, box.find('.'));
-      if (isbox(box)) sendstate.forcebox = box;
+      if (isbox(box)) return box;
     }
   }
+  return {};
 }
 
 // The main recipient leaves the list of further recipients.
-void empfcorrect(const std::string& empf, bool pm)
+void empfcorrect(TStringList& l, const std::string& empf, bool pm)
 {
-  auto& l = sendstate.sendempflist;
   for (std::size_t i = 0; i < l.size(); ++i) {
     if ((pm ? l[i] : "A" + l[i]) == empf) {
       log("EmpfCorrect, Deleting SendEmpflist[" + std::to_string(i) + "]: <" + l[i] + ">");
@@ -238,8 +238,8 @@ void resend(bool modi, const THeader& hdp0, THeader& hdp, const UnsentEntry& e, 
   hdp.charset = hdp0.charset;
   hdp.x_charset = hdp0.x_charset;
 
-  SendUnit& u = sendunit;
-  set_forcebox(hdp, e);
+  SendRequest u;
+  u.forcebox = resendbox(hdp, e);
   u.bezug = hdp0.GetLastReference();
   u.orgref = hdp0.org_xref;
   u.beznet = static_cast<std::int8_t>(hdp0.netztyp);
@@ -258,7 +258,7 @@ void resend(bool modi, const THeader& hdp0, THeader& hdp, const UnsentEntry& e, 
   u.oldmsgsize = msgsize;
   u.oldmsgpos = dbreadintn(mbase, mb_adresse);
 
-  auto sdata = std::make_unique<TSendUUData>();
+  TSendUUData* sdata = &u.sdata.emplace();
   sdata->followup = hdp.followup;
   sdata->replyto = hdp.replyto;
   sdata->references = hdp.references;
@@ -285,14 +285,12 @@ void resend(bool modi, const THeader& hdp0, THeader& hdp, const UnsentEntry& e, 
     THeader copies;
     int32_t hds = 0;
     readheader(copies, hds, false, static_cast<std::int8_t>(empfnr));
-    sendstate.sendempflist = copies.empfaenger;
+    u.sendempflist = copies.empfaenger;
     sendstate.crosspostbox = e.box;
   }
-  empfcorrect(empf, pm);
+  empfcorrect(u.sendempflist, empf, pm);
   const bool marked = msgmarked();
-  // The mark goes to the new message; the setting outlives the send, so
-  // it is put back afterwards.
-  const std::uint8_t keepmark = u.msgmarkempf;
+  // The mark goes to the new message.
   if (marked) u.msgmarkempf = static_cast<std::uint8_t>(std::max<int32_t>(1, empfnr));
 
   std::uint16_t flags = 0;
@@ -306,7 +304,7 @@ void resend(bool modi, const THeader& hdp0, THeader& hdp, const UnsentEntry& e, 
   if (marked) flags += 128;
 
   const int32_t oldrec = dbrecno(mbase);
-  SendArgs a;
+  SendRequest& a = u;
   a.pm = pm;
   a.datei = fn;
   a.is_temp = true;
@@ -315,11 +313,9 @@ void resend(bool modi, const THeader& hdp0, THeader& hdp, const UnsentEntry& e, 
   a.edit = modi;
   a.binary = static_cast<char>(dbreadintn(mbase, mb_typ)) == 'B';
   a.sendbox = true;
-  a.sdata = sdata.get();
   a.sendflags = flags;
   log("Unversandt, resend to <" + empf + ">, sendflags " + std::to_string(flags));
   const bool sent = dosend(a);
-  sendunit.msgmarkempf = keepmark;
   if (existf(fn)) _era(fn);
   if (sent) {
     const int32_t newrec = dbrecno(mbase);

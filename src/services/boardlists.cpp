@@ -155,7 +155,7 @@ void mapsreadlist(const std::string& via)
   if (row.found) {
     base = row.dateiname;
   } else {
-    box = serviceshooks.unisel(1, defaultbox);
+    box = servicespicker->unisel(1, defaultbox);
     if (box.empty()) return;
     base = getserverfilename(box, "");
   }
@@ -196,7 +196,7 @@ void mapsreadlist(const std::string& via)
 
 void mapsreadfile()
 {
-  const std::string box = serviceshooks.unisel(1, defaultbox);
+  const std::string box = servicespicker->unisel(1, defaultbox);
   if (box.empty()) return;
   std::string fn = "*.*";
   bool useclip = true;

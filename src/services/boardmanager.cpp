@@ -74,7 +74,6 @@ void mafnude(bool maf, bool promaf, const std::string& bef, const std::string& b
   }
   if (maf) betreff = "BRETTER";
   if (!maf && !promaf) betreff = "<Maus-Command>";
-  if (promaf) send::sendunit.forceabs = "SYSOP";
 }
 
 }  // namespace
@@ -145,7 +144,6 @@ bool sendmaps(const std::string& bef0, const std::string& box, const std::string
   const std::uint8_t kind = mapstype(box);
   std::string bef = bef0;
   std::string betreff = bef;
-  send::sendunit.forceabs.clear();
   ChangesysPlan plan;
   bool changesysrun = false;
   switch (kind) {
@@ -177,23 +175,15 @@ bool sendmaps(const std::string& bef0, const std::string& box, const std::string
     case mk_feeder: guppie(3, bef, box, datei); break;
     default: break;
   }
-  DoSendArgs a;
+  SendRequest a;
   a.pm = true;
   a.datei = datei;
   a.empfaenger = maps.mapsname + "@" + box + ntserverdomain(box);
   a.betreff = betreff;
-  a.globals.forcebox = box;
-  send::sendunit.sendmaps = true;
-  bool ok = false;
-  try {
-    ok = servicesend(std::move(a));
-  } catch (...) {
-    send::sendunit.sendmaps = false;
-    send::sendunit.forceabs.clear();
-    throw;
-  }
-  send::sendunit.sendmaps = false;
-  send::sendunit.forceabs.clear();
+  a.forcebox = box;
+  a.sendmaps = true;
+  if (kind == mk_pronet) a.forceabs = "SYSOP";  // the ProNet manager takes commands from the sysop
+  const bool ok = servicesend(std::move(a));
   if (ok && changesysrun) changesysdone(box, plan);
   return ok;
 }

@@ -305,7 +305,7 @@ void mapsbrettliste(int art)
 {
   ListRun r;
   r.art = art;
-  r.box = !maps.mapsbox.empty() ? maps.mapsbox : serviceshooks.unisel(1, defaultbox);
+  r.box = !maps.mapsbox.empty() ? maps.mapsbox : servicespicker->unisel(1, defaultbox);
   if (r.box.empty() || !boxhasmaps(r.box)) return;
   const MapsBox row = mapsboxrow(r.box);
   if (!row.found) {

@@ -83,18 +83,18 @@ bool isfidobox(const std::string& box) { return !box.empty() && isbox(box) && nt
 
 void sendfilescan(const std::string& fn)
 {
-  DoSendArgs a;
+  SendRequest a;
   a.pm = true;
   a.datei = fn;
   a.empfaenger = boxpar->filescanner + "@" + boxpar->boxname;
   a.betreff = boxpar->filescanpw;
-  a.globals.forcebox = boxpar->boxname;
+  a.forcebox = boxpar->boxname;
   servicesend(std::move(a));
 }
 
 std::string getfilescanbox()
 {
-  std::string box = serviceshooks.unisel(1, deffidobox);
+  std::string box = servicespicker->unisel(1, deffidobox);
   if (box.empty()) return "";
   if (ntboxnetztyp(box) == kFido) {
     loadfido(box);
@@ -264,7 +264,7 @@ void filescanreadlist()
 
 void filescanreadfile()
 {
-  const std::string box = serviceshooks.unisel(1, defaultbox);
+  const std::string box = servicespicker->unisel(1, defaultbox);
   if (box.empty()) return;
   if (ntboxnetztyp(box) != kFido) {
     rfehler1(852, box);

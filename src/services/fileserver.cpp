@@ -99,17 +99,22 @@ std::string textfile(const std::vector<std::string>& lines, std::int32_t size)
 }
 
 // Sends the text file to the file server: forced through the system
-// itself for UUCP file servers (uucp).
-void fscomm(const FsSystem& s, const std::string& text, const std::string& subject, bool uucp, bool binary = false)
+// itself for UUCP file servers (uucp). A file attached (attach) gets no
+// text to edit and no crash call: it goes out with the next netcall.
+void fscomm(const FsSystem& s, const std::string& text, const std::string& subject, bool uucp, bool attach = false)
 {
-  DoSendArgs a;
+  SendRequest a;
   a.pm = true;
-  a.binary = binary;
+  a.binary = attach;
+  if (attach) {
+    a.editattach = false;
+    a.nocrash = true;
+  }
   a.datei = text;
   const std::string domain = uucp || isbox(s.name) ? ntserverdomain(s.name) : ".ZER";
   a.empfaenger = s.fsname + "@" + s.name + domain;
   a.betreff = subject;
-  if (uucp) a.globals.forcebox = s.name;
+  if (uucp) a.forcebox = s.name;
   servicesend(std::move(a));
 }
 
@@ -370,7 +375,7 @@ void fs_readlist(bool msg)
       rfehler(811);
       return;
     }
-    system = serviceshooks.unisel(3, "");
+    system = servicespicker->unisel(3, "");
     if (system.empty()) return;
     int typ = 0;
     if (!isserver(system, typ)) {
@@ -447,14 +452,7 @@ void uusendfile(const FsSystem& s)
   if (brk || dest.empty() || !existf(source)) return;
   const std::string fn = textfile({dest}, 1000);
   if (fn.empty()) return;
-  // No text to edit for the attached file and no crash call: the file
-  // goes out with the next netcall to the server.
-  const bool editattach = send::sendunit.editattach, nocrash = send::sendunit.nocrash;
-  send::sendunit.editattach = false;
-  send::sendunit.nocrash = true;
   fscomm(s, fn, source, false, true);
-  send::sendunit.editattach = editattach;
-  send::sendunit.nocrash = nocrash;
   _era(fn);
 }
 
@@ -462,7 +460,7 @@ void uusendfile(const FsSystem& s)
 
 void fs_command(const std::string& comm, int request)
 {
-  const std::string system = serviceshooks.unisel(3, "");
+  const std::string system = servicespicker->unisel(3, "");
   if (system.empty()) return;
   const FsSystem s = readsystem(system);
   const bool nolist = !existf(dospath(listfile(s.name.empty() ? system : s.name)));

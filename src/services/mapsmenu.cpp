@@ -298,7 +298,7 @@ std::string maususername(const std::string& user)
 
 void mapscommands(int defcom)
 {
-  const std::string box0 = serviceshooks.unisel(1, defaultbox);
+  const std::string box0 = servicespicker->unisel(1, defaultbox);
   if (box0.empty() || !boxhasmaps(box0)) return;
   const MapsBox row = mapsboxrow(box0);
   if (!row.found) {

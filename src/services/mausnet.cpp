@@ -126,13 +126,13 @@ void senddirect(const std::string& box, const std::vector<std::string>& lines, s
     _era(fn);
     return;
   }
-  DoSendArgs a;
+  SendRequest a;
   a.pm = true;
   a.datei = fn;
   a.is_temp = true;
   a.empfaenger = "MAUS@" + row.boxname;
   a.betreff = "<Maus-Direct-Command>";
-  a.globals.forcebox = row.boxname;
+  a.forcebox = row.boxname;
   servicesend(std::move(a));
 }
 
@@ -343,8 +343,8 @@ void mauslogfiles(std::uint8_t art, bool delfile, const std::string& box)
     send::sendpmmessage("MausTausch-Fehlerbericht", fn, true, box);
     return;
   }
-  send::sendunit.internbox = box;
-  DoSendArgs a;
+  SendRequest a;
+  a.internbox = box;
   a.pm = false;
   a.datei = fn;
   a.is_temp = true;
@@ -473,8 +473,7 @@ void mausimportitg(const std::string& box)
     }
     dbseek(bbase, 1, "A" + upper437(magic + g.name));
     if (!dbfound()) continue;
-    const std::int32_t flags = dbreadintn(bbase, bb_flags);
-    if ((flags & 8) == 0) dbwritenint(bbase, bb_flags, flags | 8);
+    if (!boardflag(bbase, BoardFlag::locked)) setboardflag(bbase, BoardFlag::locked, true);
   }
   closebox();
 }
@@ -612,7 +611,7 @@ std::vector<int> mausinfoform(std::vector<MausInfRec>& list)
 
 void mauseditinfos()
 {
-  const std::string box0 = serviceshooks.unisel(1, defaultbox);
+  const std::string box0 = servicespicker->unisel(1, defaultbox);
   if (box0.empty()) return;
   const MapsBox row = mapsboxrow(box0);
   if (!row.found) return;

@@ -5,7 +5,7 @@
 
 namespace dunrik {
 
-bool servicesend(DoSendArgs a)
+bool servicesend(SendRequest a)
 {
   return mbcomposer->dosend(a);
 }

@@ -7,6 +7,6 @@
 
 namespace dunrik {
 
-bool servicesend(DoSendArgs a);
+bool servicesend(SendRequest a);
 
 }  // namespace dunrik

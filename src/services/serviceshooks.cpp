@@ -4,20 +4,16 @@
 
 namespace dunrik {
 
-ServicesHooks serviceshooks;
+namespace {
 
-ServicesHooks::ServicesHooks()
-    : unisel([](int, const std::string&) { return std::string(); })
-{
-}
+NullServicesPicker nullpicker;
 
-void ServicesHooks::reset()
-{
-  unisel.reset();
-}
+}  // namespace
+
+Seam<ServicesPicker> servicespicker(nullpicker);
 
 namespace {
-const ResetRegistration reset{"services/serviceshooks", [] { serviceshooks.reset(); }};
+const ResetRegistration reset{"services/serviceshooks", [] { servicespicker.reset(); }};
 }
 
 }  // namespace dunrik

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <stdexcept>
 
 #include "app/archive.h"
 #include "app/files.h"
@@ -15,6 +14,7 @@
 #include "base/settings.h"
 #include "base/strings.h"
 #include "base/uihooks.h"
+#include "dwlib/stream.h"
 #include "msgbase/boards.h"
 #include "msgbase/import.h"
 #include "msgformat/header.h"
@@ -115,7 +115,7 @@ TicInfo readtic(const std::string& fn)
 {
   TicInfo t;
   std::ifstream f(fn, std::ios::binary);
-  if (!f) throw std::runtime_error("cannot read " + fn);
+  if (!f) throw EFOpenError("cannot read " + fn, 2);
   std::string line;
   while (std::getline(f, line)) {
     if (line.size() > 255) line.resize(255);

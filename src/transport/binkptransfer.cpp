@@ -17,6 +17,7 @@
 #include "transport/binkpframe.h"
 #include "transport/timer.h"
 #include "platform/find.h"
+#include "platform/fileenv.h"
 #include "platform/path.h"
 
 namespace dunrik {
@@ -61,7 +62,7 @@ bool movenoreplace(const std::string& from, const std::string& to)
   // A file system without that rename: a new link fails just the same when
   // the name is taken.
   if (::link(from.c_str(), to.c_str()) != 0) return false;
-  ::unlink(from.c_str());
+  fileenv().remove(from);
   return true;
 }
 
@@ -75,12 +76,12 @@ class Fd {
   bool open(const std::string& path, int flags, mode_t mode = 0)
   {
     close();
-    fd_ = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+    fd_ = fileenv().open(path, flags | O_CLOEXEC, mode);
     return fd_ >= 0;
   }
   void close()
   {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) fileenv().close(fd_);
     fd_ = -1;
   }
   bool isopen() const { return fd_ >= 0; }
@@ -167,7 +168,7 @@ void Transfer::takeoffer(std::string par)
 bool Transfer::writedata(const uint8_t* p, int32_t n)
 {
   while (n > 0) {
-    ssize_t w = ::write(rxfile_.get(), p, static_cast<std::size_t>(n));
+    ssize_t w = fileenv().write(rxfile_.get(), p, static_cast<std::size_t>(n));
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) return false;
     p += w;
@@ -365,7 +366,7 @@ Result Transfer::bptransmit()
       int32_t want = static_cast<int32_t>(std::min<int64_t>(blocksize, txsize_ - txsent_));
       int32_t got = 0;
       while (got < want) {
-        ssize_t n = ::read(txfile_.get(), outbpf_.data() + got, static_cast<std::size_t>(want - got));
+        ssize_t n = fileenv().read(txfile_.get(), outbpf_.data() + got, static_cast<std::size_t>(want - got));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
           s_.netcall.output(mcError, "Cannot read %s", {txfilenamewithpath_});

@@ -41,7 +41,7 @@ bool quotable(const std::string& s)
   });
 }
 
-std::string quoted(const std::string& s)
+std::string imapquoted(const std::string& s)
 {
   std::string q = "\"";
   for (char c : s) {
@@ -144,7 +144,7 @@ bool TIMAP::login()
   };
   std::string head = createtag() + "LOGIN ";
   if (quotable(fuser)) {
-    head += quoted(fuser);
+    head += imapquoted(fuser);
   } else {
     swriteln(head + "{" + std::to_string(fuser.size()) + "}");
     goahead();
@@ -152,7 +152,7 @@ bool TIMAP::login()
   }
   head += ' ';
   if (quotable(fpassword)) {
-    swritelnsecret(head, quoted(fpassword));
+    swritelnsecret(head, imapquoted(fpassword));
   } else {
     swriteln(head + "{" + std::to_string(fpassword.size()) + "}");
     goahead();

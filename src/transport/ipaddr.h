@@ -5,15 +5,16 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
+
+#include "objcom/netcallerror.h"
 
 namespace dunrik {
 
 // Failures of the address object.
-class EIP : public std::runtime_error {
+class EIP : public ENetcall {
  public:
-  using std::runtime_error::runtime_error;
+  using ENetcall::ENetcall;
 };
 // An octet index outside 1..4.
 class EIPRangeError : public EIP {

@@ -14,7 +14,6 @@ constexpr const char* badge = "ncmodem";
 // A modem reply line longer than this is cut (modems send short lines).
 constexpr std::size_t maxanswerline = 255;
 
-std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 }  // namespace
 
@@ -123,7 +122,7 @@ void TModemNetcall::processincoming()
         if (receiveduptonow_.empty()) return;
         modemanswer_ = receiveduptonow_;
         modemanswerstate_ = SMDone;
-        debuglog(badge, "Modem answer: " + quoted(modemanswer_), 4);
+        debuglog(badge, "Modem answer: " + inquotes(modemanswer_), 4);
         break;
       case SMDone:
         break;
@@ -196,7 +195,7 @@ void TModemNetcall::testtimeout()
 
 std::string TModemNetcall::sendcommand(std::string s, double timeoutmodemanswer)
 {
-  debuglog(badge, "SendCommand: " + quoted(s), 4);
+  debuglog(badge, "SendCommand: " + inquotes(s), 4);
   if (!fcommobj) return {};
   fcommobj->purgeinbuffer();
   s = trim(s);
@@ -219,13 +218,13 @@ std::string TModemNetcall::sendcommand(std::string s, double timeoutmodemanswer)
   }
   if (modemanswerstate_ != SMDone) modemanswer_.clear();
   delay(200);
-  debuglog(badge, "SendCommand: Got modem answer " + quoted(modemanswer_), 4);
+  debuglog(badge, "SendCommand: Got modem answer " + inquotes(modemanswer_), 4);
   return modemanswer_;
 }
 
 std::string TModemNetcall::sendmultcommand(std::string_view s, double timeoutmodemanswer)
 {
-  debuglog(badge, "SendMultCommand: " + quoted(s), 4);
+  debuglog(badge, "SendMultCommand: " + inquotes(s), 4);
   std::string rest = trim(s);
   std::string reply;
   while (rest.size() > 1) {
@@ -252,8 +251,8 @@ bool TModemNetcall::connect()
   }
   fgotuserbreak = false;
   debuglog(badge,
-           "Dialup: Numbers " + quoted(phonenumbers) + ", Init " + quoted(commandinit) +
-               ", Dial " + quoted(commanddial) + ", MaxDialAttempts " +
+           "Dialup: Numbers " + inquotes(phonenumbers) + ", Init " + inquotes(commandinit) +
+               ", Dial " + inquotes(commanddial) + ", MaxDialAttempts " +
                std::to_string(maxdialattempts) + ", ConnectionTimeout " +
                std::to_string(timeoutconnectionestablish) + ", RedialWait " +
                std::to_string(redialwaittime),

@@ -8,6 +8,7 @@
 
 #include "base/debug.h"
 #include "platform/clock.h"
+#include "platform/fileenv.h"
 #include "platform/path.h"
 
 namespace dunrik {
@@ -78,11 +79,11 @@ void TNetcallLog::log(char c, std::string_view s)
 
 void TNetcallLog::logtxrxfile(std::string_view fn, bool outgoing)
 {
-  int fd = ::open(dospath(fn).c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = fileenv().open(dospath(fn), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return;
   struct stat st {};
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  ::close(fd);
+  fileenv().close(fd);
   if (!ok) return;
   log('*', std::string(outgoing ? "Sent " : "Rcvd ") + std::string(barename(fn)) + ", " +
                std::to_string(static_cast<long long>(st.st_size)) + "b");

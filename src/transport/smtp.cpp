@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <sstream>
 
 #include "base/debug.h"
 #include "base/md5.h"
 #include "base/strings.h"
+#include "platform/fileenv.h"
 #include "platform/path.h"
 
 namespace dunrik {
@@ -78,15 +78,15 @@ std::string unbase64(std::string_view s)
 
 std::vector<std::string> loadsmtpbatch(const std::string& path)
 {
-  std::ifstream f(dospath(path), std::ios::binary);
-  if (!f) throw ESMTP("Fehler: " + path + " nicht lesbar");
+  std::string text;
+  if (!readwholefile(dospath(path), text)) throw ESMTP("Fehler: " + path + " nicht lesbar");
+  std::istringstream f(text);
   std::vector<std::string> lines;
   std::string l;
   while (std::getline(f, l)) {
     if (!l.empty() && l.back() == '\r') l.pop_back();
     lines.push_back(std::move(l));
   }
-  if (f.bad()) throw ESMTP("Fehler: " + path + " nicht lesbar");
   return lines;
 }
 

@@ -11,6 +11,7 @@
 #include "base/settings.h"
 #include "base/strings.h"
 #include "objcom/tcpstream.h"
+#include "platform/fileenv.h"
 #include "platform/path.h"
 
 namespace dunrik {
@@ -54,7 +55,7 @@ void TListSink::fill(std::size_t line, std::string_view text)
 
 TSpoolFile::TSpoolFile(const std::string& path, std::string eol) : path_(path), eol_(std::move(eol))
 {
-  fd_ = ::open(dospathnew(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  fd_ = fileenv().open(dospathnew(path), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd_ < 0) fail(errno);
   buf_.reserve(bufsize);
 }
@@ -67,7 +68,7 @@ TSpoolFile::~TSpoolFile()
   } catch (const ESpoolError& e) {
     debuglog(badge, e.what(), 2);
   }
-  ::close(fd_);
+  fileenv().close(fd_);
 }
 
 void TSpoolFile::fail(int code)
@@ -79,7 +80,7 @@ void TSpoolFile::flush()
 {
   std::size_t done = 0;
   while (done < buf_.size()) {
-    ssize_t n = ::write(fd_, buf_.data() + done, buf_.size() - done);
+    ssize_t n = fileenv().write(fd_, buf_.data() + done, buf_.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) fail(n < 0 ? errno : EIO);
     done += static_cast<std::size_t>(n);
@@ -121,7 +122,7 @@ void TSpoolFile::fill(std::size_t line, std::string_view text)
     padded.copy(buf_.data() + (offset - written_), width);
     return;
   }
-  if (::pwrite(fd_, padded.data(), width, offset) != static_cast<ssize_t>(width)) fail(errno ? errno : EIO);
+  if (fileenv().pwrite(fd_, padded.data(), width, offset) != static_cast<ssize_t>(width)) fail(errno ? errno : EIO);
 }
 
 void TSpoolFile::close()
@@ -130,7 +131,7 @@ void TSpoolFile::close()
   flush();
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) fail(errno);
+  if (fileenv().close(fd) != 0) fail(errno);
 }
 
 TSocketNetcall::TSocketNetcall(std::unique_ptr<TProgressOutput> sink) : TNetcall(std::move(sink))

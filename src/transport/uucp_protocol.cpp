@@ -8,13 +8,14 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 
 #include "base/debug.h"
 #include "base/fileio.h"
 #include "base/resource.h"
 #include "base/strings.h"
 #include "transport/uucp_spoolnames.h"
+#include "platform/fileenv.h"
 #include "platform/path.h"
 
 namespace dunrik {
@@ -56,100 +57,88 @@ TUUCPFile::~TUUCPFile()
 {
   // Every path that keeps what it wrote closes the file itself and sees
   // the error; here only an unwinding transfer's file is let go.
-  if (f_) std::fclose(f_);
+  if (fd_ >= 0) fileenv().close(fd_);
 }
 
-bool TUUCPFile::openread(const std::string& name)
+bool TUUCPFile::openfd(const std::string& name, int flags, mode_t mode)
 {
   close();
   name_ = name;
-  f_ = std::fopen(dospath(name).c_str(), "rb");
-  return f_ != nullptr;
+  fd_ = fileenv().open(dospath(name), flags | O_CLOEXEC, mode);
+  return fd_ >= 0;
 }
 
-bool TUUCPFile::create(const std::string& name)
-{
-  close();
-  name_ = name;
-  f_ = std::fopen(dospath(name).c_str(), "w+b");
-  return f_ != nullptr;
-}
+bool TUUCPFile::openread(const std::string& name) { return openfd(name, O_RDONLY, 0); }
 
-bool TUUCPFile::createnew(const std::string& name)
-{
-  close();
-  name_ = name;
-  int fd = ::open(dospath(name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  f_ = ::fdopen(fd, "w+b");
-  if (!f_) ::close(fd);
-  return f_ != nullptr;
-}
+// A received file gets the permissions the user's umask leaves.
+bool TUUCPFile::create(const std::string& name) { return openfd(name, O_RDWR | O_CREAT | O_TRUNC, 0666); }
+
+bool TUUCPFile::createnew(const std::string& name) { return openfd(name, O_RDWR | O_CREAT | O_EXCL, 0600); }
 
 int32_t TUUCPFile::read(void* buf, int32_t n)
 {
-  if (!f_ || n <= 0) return 0;
-  std::size_t got = std::fread(buf, 1, static_cast<std::size_t>(n), f_);
-  if (got == 0 && std::ferror(f_)) throw EUUCProtFile(errtext(name_));
-  return static_cast<int32_t>(got);
+  if (fd_ < 0 || n <= 0) return 0;
+  auto* p = static_cast<char*>(buf);
+  int32_t got = 0;
+  while (got < n) {
+    const ssize_t r = fileenv().read(fd_, p + got, static_cast<std::size_t>(n - got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {
+      if (got > 0) break;
+      throw EUUCProtFile(errtext(name_));
+    }
+    if (r == 0) break;
+    got += static_cast<int32_t>(r);
+  }
+  return got;
 }
 
 void TUUCPFile::write(const void* buf, int32_t n)
 {
   if (n <= 0) return;
-  if (!f_ || std::fwrite(buf, 1, static_cast<std::size_t>(n), f_) != static_cast<std::size_t>(n))
-    throw EUUCProtFile(errtext(name_));
+  if (fd_ < 0) throw EUUCProtFile(errtext(name_));
+  const auto* p = static_cast<const char*>(buf);
+  while (n > 0) {
+    const ssize_t w = fileenv().write(fd_, p, static_cast<std::size_t>(n));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) throw EUUCProtFile(errtext(name_));
+    p += w;
+    n -= static_cast<int32_t>(w);
+  }
 }
 
 void TUUCPFile::seek(int64_t pos)
 {
-  if (f_ && ::fseeko(f_, static_cast<off_t>(pos), SEEK_SET) != 0) throw EUUCProtFile(errtext(name_));
+  if (fd_ >= 0 && fileenv().seek(fd_, pos, SEEK_SET) != pos) throw EUUCProtFile(errtext(name_));
 }
 
-int64_t TUUCPFile::tell() { return f_ ? static_cast<int64_t>(::ftello(f_)) : 0; }
+int64_t TUUCPFile::tell() { return fd_ >= 0 ? fileenv().seek(fd_, 0, SEEK_CUR) : 0; }
 
 void TUUCPFile::truncate()
 {
-  if (!f_) return;
-  std::fflush(f_);
-  if (::ftruncate(::fileno(f_), ::ftello(f_)) != 0) throw EUUCProtFile(errtext(name_));
+  if (fd_ < 0) return;
+  if (fileenv().truncate(fd_, tell()) != 0) throw EUUCProtFile(errtext(name_));
 }
 
-int64_t TUUCPFile::size()
-{
-  if (!f_) return 0;
-  std::fflush(f_);
-  off_t here = ::ftello(f_);
-  ::fseeko(f_, 0, SEEK_END);
-  off_t end = ::ftello(f_);
-  ::fseeko(f_, here, SEEK_SET);
-  return static_cast<int64_t>(end);
-}
+int64_t TUUCPFile::size() { return fd_ >= 0 ? fileenv().size(fd_) : 0; }
 
-bool TUUCPFile::eof()
-{
-  if (!f_) return true;
-  int c = std::fgetc(f_);
-  if (c == EOF) return true;
-  std::ungetc(c, f_);
-  return false;
-}
+bool TUUCPFile::eof() { return fd_ < 0 || tell() >= size(); }
 
 void TUUCPFile::close()
 {
-  if (!f_) return;
-  const bool ok = std::fclose(f_) == 0;
-  f_ = nullptr;
+  if (fd_ < 0) return;
+  const bool ok = fileenv().close(fd_) == 0;
+  fd_ = -1;
   if (!ok) throw EUUCProtFile(errtext(name_));
 }
 
 void TUUCPFile::erase()
 {
-  if (f_) {
-    std::fclose(f_);
-    f_ = nullptr;
+  if (fd_ >= 0) {
+    fileenv().close(fd_);
+    fd_ = -1;
   }
-  if (!name_.empty()) std::remove(dospath(name_).c_str());
+  if (!name_.empty()) fileenv().remove(dospath(name_));
 }
 
 // ------------------------------------------------------------- engine
@@ -226,9 +215,7 @@ void TUUCProtocol::pointtostored(const std::string& path)
   if (standin_.empty()) return;
   std::string text;
   {
-    std::ifstream in(dospath(path), std::ios::binary);
-    if (!in) throw EUUCProtFile(errtext(path));
-    text.assign(std::istreambuf_iterator<char>(in), {});
+    if (!readwholefile(dospath(path), text)) throw EUUCProtFile(errtext(path));
   }
   // "F name [as]" and "I name" lines name data files.
   std::string out;
@@ -339,8 +326,9 @@ bool TUUCProtocolSimple::master()
   fnetcall.output(mcInfo, "Command file: %s", {cf});
   bool ok = true;
   try {
-    std::ifstream in(dospath(cf), std::ios::binary);
-    if (!in) throw EUUCProtFile(errtext(cf));
+    std::string text;
+    if (!readwholefile(dospath(cf), text)) throw EUUCProtFile(errtext(cf));
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -363,7 +351,7 @@ bool TUUCProtocolSimple::master()
     failure(e.what());
     ok = false;
   }
-  std::remove(dospath(cf).c_str());
+  fileenv().remove(dospath(cf));
   return ok;
 }
 
@@ -394,7 +382,7 @@ void TUUCProtocolSimple::do_s(const TUUCPCommand& c, const std::string& line)
   assignup(f, path, file_type);
   master_do_se(f, line, c.src, c.dest, c.size);
   f.close();
-  std::remove(dospath(path).c_str());
+  fileenv().remove(dospath(path));
 }
 
 void TUUCProtocolSimple::do_e(const TUUCPCommand& c, const std::string& line)
@@ -439,7 +427,7 @@ void TUUCProtocolSimple::do_e(const TUUCPCommand& c, const std::string& line)
     file_type = 2;
     master_do_se(tmp, second, tmpname, xd, static_cast<int32_t>(tmpsize));
     tmp.erase();
-    std::remove(dospath(path).c_str());
+    fileenv().remove(dospath(path));
   } catch (...) {
     tmp.erase();
     throw;

@@ -29,6 +29,8 @@
 #pragma once
 
 #include <cstdint>
+#include <sys/types.h>
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -52,7 +54,7 @@ class TUUCPFile {
   bool create(const std::string& name);
   // Creates a new file that must not exist yet (0600).
   bool createnew(const std::string& name);
-  bool isopen() const { return f_ != nullptr; }
+  bool isopen() const { return fd_ >= 0; }
   const std::string& name() const { return name_; }
   // Bytes read (0 at the end); throws EUUCProtFile on a read error.
   int32_t read(void* buf, int32_t n);
@@ -69,7 +71,9 @@ class TUUCPFile {
   void erase();
 
  private:
-  std::FILE* f_ = nullptr;
+  // Opens through the file interface; false when it cannot.
+  bool openfd(const std::string& name, int flags, mode_t mode);
+  int fd_ = -1;
   std::string name_;
 };
 

@@ -3,7 +3,7 @@
 #include "transport/yoohoo.h"
 
 #include <algorithm>
-#include <fstream>
+#include <sstream>
 
 #include "base/crc.h"
 #include "base/debug.h"
@@ -11,6 +11,7 @@
 #include "base/resource.h"
 #include "base/strings.h"
 #include "transport/fidomailer.h"
+#include "platform/fileenv.h"
 #include "platform/path.h"
 
 namespace dunrik {
@@ -281,8 +282,9 @@ void TFidomailer::loghellodata()
 
 std::string TFidomailer::productname(uint16_t pc)
 {
-  std::ifstream f(dospath(productlist), std::ios::binary);
-  if (!f) return {};
+  std::string text;
+  if (!readwholefile(dospath(productlist), text)) return {};
+  std::istringstream f(text);
   if (pc == 0) return "unknown";
   std::string line;
   while (std::getline(f, line)) {

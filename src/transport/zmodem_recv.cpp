@@ -10,6 +10,7 @@
 
 #include "transport/zmodem.h"
 #include "platform/find.h"
+#include "platform/fileenv.h"
 
 namespace dunrik {
 
@@ -26,7 +27,7 @@ constexpr int maxstaleframes = 20;
 void writeall(int fd, const uint8_t* data, std::size_t n, const std::string& name)
 {
   while (n > 0) {
-    ssize_t w = ::write(fd, data, n);
+    ssize_t w = fileenv().write(fd, data, n);
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) throw EZModemIO("Write error on " + name + ": " + std::strerror(errno));
     data += w;
@@ -193,14 +194,14 @@ int16_t TZModemObj::rz_getheader()
       filestart_ = static_cast<int32_t>(s);
       transfercount = filestart_;
       startproc();
-      outfile_ = ::open(outname_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+      outfile_ = fileenv().open(outname_, O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
       if (outfile_ < 0) {
         transfermessage = "Error opening " + fname;
         return ZERROR;
       }
       outwritten_ = true;
       bufferpos_ = 0;
-      if (::lseek(outfile_, s, SEEK_SET) != s) {
+      if (fileenv().seek(outfile_, s, SEEK_SET) != s) {
         transfermessage = "Error positioning file";
         return ZERROR;
       }
@@ -214,7 +215,7 @@ int16_t TZModemObj::rz_getheader()
   filestart_ = 0;
   transfercount = 0;
   startproc();
-  outfile_ = ::open(outname_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  outfile_ = fileenv().open(outname_, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (outfile_ < 0) {
     transfermessage = "Unable to create " + fname;
     return ZERROR;
@@ -254,7 +255,7 @@ bool TZModemObj::rz_closeoutfile()
     ok = false;
   }
   bufferpos_ = 0;
-  if (::close(outfile_) != 0) ok = false;
+  if (fileenv().close(outfile_) != 0) ok = false;
   outfile_ = -1;
   if (outwritten_) {
     std::time_t t = dosunpacktime(ftime);

@@ -11,6 +11,7 @@
 #include "base/crc.h"
 #include "transport/zmodem.h"
 #include "platform/find.h"
+#include "platform/fileenv.h"
 
 namespace dunrik {
 
@@ -29,7 +30,7 @@ int32_t readblock(int fd, uint8_t* buf, int32_t n, const std::string& name)
 {
   int32_t got = 0;
   while (got < n) {
-    ssize_t r = ::read(fd, buf + got, static_cast<std::size_t>(n - got));
+    ssize_t r = fileenv().read(fd, buf + got, static_cast<std::size_t>(n - got));
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) throw EZModemIO("Read error on " + name + ": " + std::strerror(errno));
     if (r == 0) break;
@@ -43,7 +44,7 @@ class FdGuard {
   explicit FdGuard(int& fd) : fd_(fd) {}
   ~FdGuard()
   {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) fileenv().close(fd_);
     fd_ = -1;
   }
   FdGuard(const FdGuard&) = delete;
@@ -69,7 +70,7 @@ bool TZModemObj::z_findfile(const std::string& path)
 
 uint32_t TZModemObj::z_filecrc32()
 {
-  ::lseek(infile_, 0, SEEK_SET);
+  fileenv().seek(infile_, 0, SEEK_SET);
   uint32_t crc = 0xFFFFFFFFu;
   std::vector<uint8_t> buf(zbufsize);
   for (;;) {
@@ -77,7 +78,7 @@ uint32_t TZModemObj::z_filecrc32()
     if (n > 0) crc = updcrc32block(buf.data(), static_cast<std::size_t>(n), crc);
     if (n < static_cast<int32_t>(zbufsize)) break;
   }
-  ::lseek(infile_, 0, SEEK_SET);
+  fileenv().seek(infile_, 0, SEEK_SET);
   return crc;
 }
 
@@ -140,7 +141,7 @@ bool TZModemObj::send(const std::string& pathname, bool lastfile)
     int16_t c = 0;
     bool opened = true;
     if (!pathname.empty()) {
-      infile_ = ::open(pathname.c_str(), O_RDONLY | O_CLOEXEC);
+      infile_ = fileenv().open(pathname, O_RDONLY | O_CLOEXEC);
       if (infile_ < 0) {
         transfermessage = "Failure to open file";
         z_sendcan();
@@ -216,7 +217,7 @@ int16_t TZModemObj::sz_sendfile()
       if (c == ZSKIP) return ZSKIP;
       if (c == ZTIMEOUT || c == ZCARRIER || c == ZABORT || c == ZFIN || c == ZCAN) return ZERROR;
       if (c == ZRPOS) {
-        if (rxpos < 0 || ::lseek(infile_, rxpos, SEEK_SET) != rxpos) {
+        if (rxpos < 0 || fileenv().seek(infile_, rxpos, SEEK_SET) != rxpos) {
           transfermessage = "File positioning error";
           z_sendhexheader(ZFERR, txhdr);
           return ZERROR;
@@ -400,7 +401,7 @@ int16_t TZModemObj::sz_syncwithreceiver()
         transfermessage = "Wait for file";
         return c;
       case ZRPOS:
-        if (rxpos < 0 || ::lseek(infile_, rxpos, SEEK_SET) != rxpos) {
+        if (rxpos < 0 || fileenv().seek(infile_, rxpos, SEEK_SET) != rxpos) {
           transfermessage = "File seek error";
           return ZERROR;
         }

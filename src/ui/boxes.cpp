@@ -102,7 +102,9 @@ void blindoff()
   SavedPage& p = blindsaved[blindlevel];
   const std::uint8_t ta = textattr;
   moff();
-  writescreenrect(1, p.cols, 1, p.lines, p.cells);
+  // A screen saved before the size changed is not put back: the screen is
+  // built anew at the new size when the windows close.
+  if (p.cols == screenwidth && p.lines == screenlines) writescreenrect(1, p.cols, 1, p.lines, p.cells);
   mon();
   textattr = ta;
   p = SavedPage{};

@@ -7,7 +7,9 @@
 #include <cstdlib>
 
 #include "base/debug.h"
+#include "base/error.h"
 #include "base/printer.h"
+#include "base/resource.h"
 #include "base/settings.h"
 #include "base/strings.h"
 #include "base/uihooks.h"
@@ -39,7 +41,9 @@ struct IndexEntry {
 };
 
 // A read failed or the file contradicts itself.
-struct Damaged {};
+struct Damaged : Error {
+  Damaged() : Error("help file damaged") {}
+};
 
 constexpr int kHistory = 20;
 constexpr int kMaxAliases = 8;
@@ -370,11 +374,20 @@ void disppage(int sel)
     fwrt(h.x - 3, h.y - 1, top);
     fwrt(h.x - 3, lower, bottom);
   } else {
-    std::string hint = std::string(11, '\xc4');
-    if (!above && below) hint = "\xc4\xc4\xc4\xc4\xc4 PgDn ";
-    else if (above && below) hint = " PgUp/PgDn ";
-    else if (above) hint = " PgUp \xc4\xc4\xc4\xc4\xc4";
-    fwrt(h.x + h.wdt - 10, lower, hint);
+    // The page keys' names from the texts; every hint is as wide as the
+    // widest, so that the next page's hint covers this one's.
+    const std::string up = getres2(20, 24), dn = getres2(20, 25);
+    const std::size_t w = std::max<std::size_t>(11, up.size() + dn.size() + 3);
+    auto bar = [](std::size_t n) { return std::string(n, '\xc4'); };
+    // A page that fits keeps the frame's plain corner piece.
+    std::string hint = bar(11);
+    if (!above && !below) {
+      fwrt(h.x + h.wdt - 10, lower, hint);
+      hint.clear();
+    } else if (!above && below) hint = bar(w - dn.size() - 2) + " " + dn + " ";
+    else if (above && below) hint = bar(w - up.size() - dn.size() - 3) + " " + up + "/" + dn + " ";
+    else if (above) hint = " " + up + " " + bar(w - up.size() - 2);
+    if (!hint.empty()) fwrt(h.x + h.wdt + 1 - static_cast<int>(w), lower, hint);
   }
   if (!h.noheader) {
     const int tw = std::max(0, h.wdt - 7);

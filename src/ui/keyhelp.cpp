@@ -12,6 +12,7 @@
 #include "ui/keyloop.h"
 #include "ui/mouse.h"
 #include "ui/screenoutput.h"
+#include "ui/screenshift.h"
 #include "base/resets.h"
 
 namespace dunrik {
@@ -135,14 +136,22 @@ void rightpair(const std::string& s1, const std::string& s2)
   wrt2(s2 + "  ");
 }
 
+std::string res20(int n) { return getres2(20, n); }
+
+// "Tab / Quit" at the right end: the word for Q from the texts, its hot
+// letter behind the '^'; the key stays Q in every language.
 void tabquit()
 {
-  blanksto(screenwidth - 11);
+  std::string q = res20(23);
+  if (const auto hat = q.find('^'); hat != std::string::npos) q.erase(hat, 1);
+  const std::string hot = q.substr(0, 1);
+  const std::string rest = q.size() > 1 ? q.substr(1) : std::string();
+  blanksto(screenwidth - 7 - static_cast<std::int32_t>(q.size()));
   addkey(wherex, 3, -3, keytab);
   hi("Tab");
   wrt2(" / ");
-  addkey(wherex, 4, 1, "q");
-  rightpair("Q", "uit");
+  addkey(wherex, static_cast<std::int32_t>(q.size()), 1, "q");
+  rightpair(hot, rest);
 }
 
 void escblock()
@@ -151,13 +160,12 @@ void escblock()
   addkey(screenwidth - 4, 3, -3, keyesc);
 }
 
-std::string res20(int n) { return getres2(20, n); }
-
 }  // namespace
 
 void showkeys(std::int32_t nr)
 {
   if (!keydisp) return;
+  const ScreenCoordinates onscreen;
   shortkeys = 0;
   gotoxy(1, 2);
   attrtxt(colkeys);
@@ -267,6 +275,7 @@ void showlastkeys() { showkeys(lastkeys); }
 
 void dispfunctionkeys(bool editor)
 {
+  const ScreenCoordinates onscreen;
   std::int32_t n = 0, w = 0;
   if (!editor)
     for (int row = 1; row <= 3; ++row)

@@ -14,6 +14,7 @@
 #include "ui/mouse.h"
 #include "ui/nochar.h"
 #include "ui/screenoutput.h"
+#include "ui/screenshift.h"
 #include "base/resets.h"
 
 namespace dunrik {
@@ -325,6 +326,7 @@ void setseconds(bool sec, bool flash)
 void disp_dt()
 {
   if (!m2t) return;
+  const ScreenCoordinates onscreen;
   const WallTime w = clock().wallnow();
   const std::tm tm = localtm(w.sec);
   char two[3];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 
 #include "base/settings.h"
 #include "base/debug.h"
@@ -57,59 +58,68 @@ class TextLoader {
 
   void run(TStream& stream)
   {
-    std::string buf;
-    std::size_t start = 0;
-    bool eof = false;
-    bool first = true;
-    while (true) {
-      // Refill, at least doubling what is kept, so that a very long line
-      // is not scanned over and over.
-      buf.erase(0, start);
-      start = 0;
-      const std::size_t want = std::max<std::size_t>(kReadSize, buf.size());
-      const std::size_t old = buf.size();
-      buf.resize(old + want);
-      const std::int32_t got = stream.read(buf.data() + old, static_cast<std::int32_t>(want));
-      buf.resize(old + static_cast<std::size_t>(std::max(got, 0)));
-      if (got <= 0) eof = true;
-      if (first && !utf8_ && buf.size() >= 3 && buf.compare(0, 3, "\xEF\xBB\xBF") == 0)
-        setkinds(true);  // the breaker reads UTF-8 after a byte-order mark
-
-      std::size_t pos = 0;
-      while (true) {
-        bool simple = true;
-        const std::size_t t = scan(buf, pos, simple);
-        if (t == std::string::npos) break;
-        std::size_t end = t + 1;
-        if (buf[t] == '\r') {
-          if (end == buf.size() && !eof) break;  // an LF may follow
-          if (end < buf.size() && buf[end] == '\n') ++end;
-        }
-        const bool lonecr = buf[t] == '\r' && end == t + 1;
-        if (first || dirty_ || !simple) {
-          slow(std::string_view(buf).substr(pos, end - pos));
-          dirty_ = lonecr;
-          first = false;
-        } else {
-          out_.add(std::string_view(buf).substr(pos, t - pos));
-        }
-        pos = end;
-      }
-      start = pos;
-      if (eof) break;
+    while (step(stream, false)) {
     }
-    // The last line without a line end.
-    if (start < buf.size()) {
+  }
+
+  // Reads once from the stream and stores the lines that are complete.
+  // With more, the stream may still grow: a short read is not its end,
+  // and a last line without a line end waits. False once the end was
+  // read and everything stored.
+  bool step(TStream& stream, bool more)
+  {
+    if (done_) return false;
+    // Refill, at least doubling what is kept, so that a very long line
+    // is not scanned over and over.
+    buf_.erase(0, start_);
+    start_ = 0;
+    const std::size_t want = std::max<std::size_t>(kReadSize, buf_.size());
+    const std::size_t old = buf_.size();
+    buf_.resize(old + want);
+    const std::int32_t got = stream.read(buf_.data() + old, static_cast<std::int32_t>(want));
+    buf_.resize(old + static_cast<std::size_t>(std::max(got, 0)));
+    const bool eof = got <= 0 && !more;
+    if (first_ && !utf8_ && buf_.size() >= 3 && buf_.compare(0, 3, "\xEF\xBB\xBF") == 0)
+      setkinds(true);  // the breaker reads UTF-8 after a byte-order mark
+
+    std::size_t pos = 0;
+    while (true) {
       bool simple = true;
-      scan(buf, start, simple);
-      const std::string_view rest = std::string_view(buf).substr(start);
-      if (first || dirty_ || !simple)
+      const std::size_t t = scan(buf_, pos, simple);
+      if (t == std::string::npos) break;
+      std::size_t end = t + 1;
+      if (buf_[t] == '\r') {
+        if (end == buf_.size() && !eof) break;  // an LF may follow
+        if (end < buf_.size() && buf_[end] == '\n') ++end;
+      }
+      const bool lonecr = buf_[t] == '\r' && end == t + 1;
+      if (first_ || dirty_ || !simple) {
+        slow(std::string_view(buf_).substr(pos, end - pos));
+        dirty_ = lonecr;
+        first_ = false;
+      } else {
+        out_.add(std::string_view(buf_).substr(pos, t - pos));
+      }
+      pos = end;
+    }
+    start_ = pos;
+    if (!eof) return true;
+    // The last line without a line end.
+    if (start_ < buf_.size()) {
+      bool simple = true;
+      scan(buf_, start_, simple);
+      const std::string_view rest = std::string_view(buf_).substr(start_);
+      if (first_ || dirty_ || !simple)
         slow(rest);
       else
         out_.add(rest);
     }
     breaker_.flushdata();
     drain();
+    buf_.clear();
+    buf_.shrink_to_fit();
+    done_ = true;
+    return false;
   }
 
  private:
@@ -215,6 +225,11 @@ class TextLoader {
   std::int32_t maxwidth_;
   bool utf8_ = false;
   bool dirty_ = false;
+  // What a step leaves for the next: the bytes not yet stored from start_ on.
+  std::string buf_;
+  std::size_t start_ = 0;
+  bool first_ = true;
+  bool done_ = false;
   std::array<Kind, 256> kind_{};
   TUnicodeLineBreaker breaker_;
   std::vector<std::string> sink_;
@@ -223,6 +238,19 @@ class TextLoader {
 bool hasoption(const std::string& options, const char* word) { return options.find(word) != std::string::npos; }
 
 }  // namespace
+
+// A file still being written: the loader keeps its place between the
+// pieces.
+struct TLister::Growing {
+  Growing(const std::string& filename, ListerLines& lines, bool utf8, std::int32_t width, std::function<bool()> g)
+      : file(filename, fmOpenRead), loader(lines, utf8, width), grow(std::move(g))
+  {
+  }
+  TFileStream file;
+  TextLoader loader;
+  std::function<bool()> grow;
+  bool written = false;  // the file is whole
+};
 
 TLister::TLister() { create(); }
 
@@ -265,6 +293,7 @@ TLister::TLister(std::uint8_t _l, std::uint8_t _r, std::uint8_t _o, std::uint8_t
 
 TLister::~TLister()
 {
+  growing_.reset();
   debuglog("lister", "TLister.Destroy", 5);
   lastlister = nullptr;
 }
@@ -325,13 +354,55 @@ void TLister::readfromfile(const std::string& filename, std::int32_t ofs, bool l
   file.seek(ofs, soFromBeginning);
   TextLoader loader(flines, futf8mode, line_break ? w : TUnicodeLineBreaker::no_wrap);
   loader.run(file);
-  if (stat.signatur) {
-    signaturposition = nosignature;
-    for (std::int32_t i = 0; i < flines.count(); ++i) {
-      if (flines[i] == "-- ") {
-        signaturposition = i;
-        break;
-      }
+  signaturposition = nosignature;
+  sigscan_ = 0;
+  findsignature();
+}
+
+void TLister::readgrowingfile(const std::string& filename, std::int32_t ofs, bool line_break,
+                              std::function<bool()> grow)
+{
+  debuglog("lister", "TLister.ReadGrowingFile, Filename: <" + filename + ">", 5);
+  fheadertext = fitpath(fileuppercase(filename), static_cast<int>(kHeaderMax));
+  growing_ = std::make_unique<Growing>(filename, flines, futf8mode, line_break ? w : TUnicodeLineBreaker::no_wrap,
+                                       std::move(grow));
+  growing_->file.seek(ofs, soFromBeginning);
+  signaturposition = nosignature;
+  sigscan_ = 0;
+  // What the file holds already.
+  if (!growing_->loader.step(growing_->file, true)) growing_.reset();
+  findsignature();
+}
+
+bool TLister::loadstep()
+{
+  if (!growing_) return false;
+  Growing& g = *growing_;
+  if (!g.written) g.written = !g.grow();
+  if (!g.loader.step(g.file, !g.written)) growing_.reset();
+  findsignature();
+  return growing_ != nullptr;
+}
+
+void TLister::loadall()
+{
+  while (loadstep()) {
+  }
+}
+
+void TLister::loadlines(std::int32_t n)
+{
+  while (flines.count() < n && loadstep()) {
+  }
+}
+
+void TLister::findsignature()
+{
+  if (!stat.signatur || signaturposition != nosignature) return;
+  for (; sigscan_ < flines.count(); ++sigscan_) {
+    if (flines[sigscan_] == "-- ") {
+      signaturposition = sigscan_;
+      return;
     }
   }
 }
@@ -388,6 +459,7 @@ std::string TLister::nextmarked()
 
 std::string TLister::firstline()
 {
+  loadall();  // a walk over every line sees the whole text
   if (flines.empty()) {
     flinepos = -1;
     return endmarker;

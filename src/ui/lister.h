@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "dwlib/charsets/charset.h"
@@ -147,6 +148,24 @@ class TLister {
   // A file that cannot be opened raises the stream's error and adds nothing.
   void readfromfile(const std::string& filename, std::int32_t ofs, bool line_break);
 
+  // Loads a file that is still being written, as readfromfile does:
+  // what it holds now at once, then, on loadstep, grow() is asked to
+  // append a piece and the lines it completes are added; grow() returns
+  // false once the file is whole. show() loads the lines its page needs,
+  // loads on between keys, and loads everything before a key that needs
+  // the whole text (the end, a search, marking all, ROT13, and every key
+  // handed to FOnKeyPressed but the moves), so the events and walks see
+  // every line.
+  void readgrowingfile(const std::string& filename, std::int32_t ofs, bool line_break,
+                       std::function<bool()> grow);
+  // The next piece; false once every line is in.
+  bool loadstep();
+  void loadall();
+  // Until there are at least n lines or all are in.
+  void loadlines(std::int32_t n);
+  // Every line is in (always, unless a growing file is loading).
+  bool complete() const { return !growing_; }
+
   bool getmarked(std::int32_t i) const;
   // Marks line i, unless FOnTestMark refuses it, or unmarks it; fselcount
   // follows.
@@ -166,7 +185,11 @@ class TLister {
   std::string prevline();
 
  private:
+  struct Growing;
   void create();
+  void findsignature();
+  std::unique_ptr<Growing> growing_;
+  std::int32_t sigscan_ = 0;  // lines looked at for the signature
   std::string linetext(std::int32_t i) const { return std::string(flines[i]); }
 };
 

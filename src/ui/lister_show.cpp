@@ -13,6 +13,7 @@
 #include "base/resource.h"
 #include "base/strings.h"
 #include "dwlib/utf8cut.h"
+#include "platform/screen.h"
 #include "ui/cursor.h"
 #include "ui/keyloop.h"
 #include "ui/lineedit.h"
@@ -50,6 +51,7 @@ class ShowRun {
  private:
   std::int32_t count() const { return li_.flines.count(); }
   std::string text(std::int32_t i) const { return std::string(li_.flines[i]); }
+  void loadbetweenkeys();
   void placepage();
   void drawlines();
   void drawstatus();
@@ -88,9 +90,18 @@ void ShowRun::followbar()
   top_ = std::max(top_, 0);
 }
 
+// A key that only moves over the lines shown: it needs no more of a
+// growing text than the page it leads to.
+bool ismove(const taste& t)
+{
+  return t.empty() || t == keyup || t == keydown || t == keypgup || t == keypgdn || t == keyhome || t == keycpgu ||
+         t == keychom || t == keyleft || t == keyrght || t == keyclft || t == keycrgt || t == " " || ismousekey(t);
+}
+
 bool ShowRun::run()
 {
   debuglog("lister", "TLister.Show", 5);
+  li_.loadlines(std::max(li_.fstartpos, 0) + 2 * li_.height + 1);
   if (count() == 0)
     li_.fstartpos = -1;
   else
@@ -127,10 +138,12 @@ bool ShowRun::run()
   taste t;
   try {
     do {
+      li_.loadlines(std::max(top_, li_.fselline) + 2 * gl_ + 1);
       placepage();
       drawlines();
       drawstatus();
       if (li_.FOnShowLines) li_.FOnShowLines(li_.getselection());
+      loadbetweenkeys();
       mauszuo = mauszuu = mauszul = mauszur = false;
       std::int32_t mx = 0, my = 0;
       maus_gettext(mx, my);
@@ -144,10 +157,12 @@ bool ShowRun::run()
       }
       mauszuo = zuo, mauszuu = zuu, mauszul = zul, mauszur = zur;
       if (ismousekey(t) || held_) mouse(t);
+      if (!ismove(t)) li_.loadall();
       if (li_.FOnKeyPressed) {
         debuglog("lister", "TLister.Show, calling FOnKeyPressed(Self, t)", 5);
         li_.FOnKeyPressed(li_, t);
       }
+      if (!ismove(t)) li_.loadall();  // the handler may have changed the key
       if (count() > 0) keytable(t);
     } while (!(t == keyesc || (t == keycr && (li_.fselbar || li_.stat.endoncr))));
   } catch (...) {
@@ -170,6 +185,18 @@ bool ShowRun::run()
   if (result) li_.fselline = -1;
   debuglog("lister", "TLister.Show, End", 5);
   return result;
+}
+
+void ShowRun::loadbetweenkeys()
+{
+  if (li_.complete()) return;
+  screenflush();  // the page is seen while the rest loads
+  while (!keypressed())
+    if (!li_.loadstep()) {
+      drawlines();  // the scroll column and arrows follow the count
+      drawstatus();
+      return;
+    }
 }
 
 void ShowRun::placepage()
@@ -273,7 +300,11 @@ void ShowRun::drawstatus()
     attrtxt(li_.col.colstatus);
     gotoxy(li_.l, li_.o);
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%5d%6d", std::min(top_ + 1, count()), count());
+    // The count of a text still loading is not known yet.
+    if (li_.complete())
+      std::snprintf(buf, sizeof buf, "%5d%6d", std::min(top_ + 1, count()), count());
+    else
+      std::snprintf(buf, sizeof buf, "%5d%6s", std::min(top_ + 1, count()), "?");
     wrt2(buf);
     if (xa_ == 1) {
       wrt2("        ");

@@ -16,6 +16,7 @@
 #include "ui/mouse.h"
 #include "ui/screenoutput.h"
 #include "ui/windows.h"
+#include "ui/screenshift.h"
 #include "base/resets.h"
 
 namespace dunrik {
@@ -288,6 +289,7 @@ int menuhelppage(std::int32_t mpnr) { return 10000 + (mpnr >> 4) * 100 + (mpnr &
 
 void showmain(std::int8_t nr)
 {
+  const ScreenCoordinates onscreen;
   parsemain();
   menuarray& ma = *mainmenu;
   // Main entry 3 serves no purpose in the view of the automatic messages.

@@ -20,10 +20,11 @@ TMIMECharsets trueoutputcharset = csCP437;
 std::unique_ptr<TUTF8Encoder> sourcetoutf8;
 std::unique_ptr<TUTF8Decoder> utf8todest;
 bool convertersok = false;
+std::int32_t shiftx = 0, shifty = 0;  // where the drawing's coordinates lie on the page
 
 void putraw(std::int32_t x, std::int32_t y, std::string_view s, std::uint8_t attr)
 {
-  putcells(x, y, s.data(), s.size(), attr);
+  putcells(x + shiftx, y + shifty, s.data(), s.size(), attr);
 }
 
 }  // namespace
@@ -80,12 +81,22 @@ void gotoxy(std::int32_t x, std::int32_t y)
 {
   wherex = x;
   wherey = y;
-  setcursorpos(x, y);
+  setcursorpos(x + shiftx, y + shifty);
 }
+
+void setdrawshift(std::int32_t dx, std::int32_t dy)
+{
+  shiftx = dx;
+  shifty = dy;
+  setcursorpos(wherex + shiftx, wherey + shifty);
+}
+
+std::int32_t drawshiftx() { return shiftx; }
+std::int32_t drawshifty() { return shifty; }
 
 void getscreenchar(std::int32_t x, std::int32_t y, char& c, std::uint16_t& attr)
 {
-  ScreenCell cell = pagecell(x, y);
+  ScreenCell cell = pagecell(x + shiftx, y + shifty);
   c = static_cast<char>(cell.ch);
   attr = cell.attr;
 }
@@ -98,7 +109,7 @@ void readscreenrect(std::int32_t l, std::int32_t r, std::int32_t o, std::int32_t
   buffer.reserve(static_cast<std::size_t>(r - l + 1) * (u - o + 1) * 2);
   for (std::int32_t y = o; y <= u; ++y)
     for (std::int32_t x = l; x <= r; ++x) {
-      ScreenCell cell = pagecell(x, y);
+      ScreenCell cell = pagecell(x + shiftx, y + shifty);
       buffer.push_back(cell.ch);
       buffer.push_back(cell.attr);
     }
@@ -197,6 +208,7 @@ void initcharsetsystem(std::int32_t codepage)
 void resetscreenoutput()
 {
   textattr = 7;
+  shiftx = shifty = 0;
   gotoxy(1, 1);
   initcharsetsystem();
 }

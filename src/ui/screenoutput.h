@@ -51,6 +51,12 @@ void textcolor(std::uint8_t color);
 // textattr := ((color and 7) shl 4) or (textattr and $8F).
 void textbackground(std::uint8_t color);
 void gotoxy(std::int32_t x, std::int32_t y);
+// Every write, read and cursor position above lands dx columns right and dy
+// rows down of the coordinates given (0, 0 at start): a window that moved
+// when the screen changed size keeps the coordinates it was drawn with.
+void setdrawshift(std::int32_t dx, std::int32_t dy);
+std::int32_t drawshiftx();
+std::int32_t drawshifty();
 
 // The character and attribute of a cell (a blank in attribute 0 outside).
 void getscreenchar(std::int32_t x, std::int32_t y, char& c, std::uint16_t& attr);

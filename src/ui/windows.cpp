@@ -4,7 +4,9 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/settings.h"
@@ -39,6 +41,9 @@ struct Slot {
   // bottom edge has no cells).
   std::int32_t sl = 0, sr = 0, so = 0, su = 0;
   std::vector<std::uint8_t> savemem;
+  // How far the window lies from the coordinates it was drawn with (moved
+  // when the screen changed size); its drawing is shifted as far.
+  std::int32_t dx = 0, dy = 0;
   bool free = true;
 };
 
@@ -50,7 +55,9 @@ int shad = 0;
 std::array<Slot, kSlots + 1> pullw;  // slots 1 to 30
 std::array<std::uint16_t, kStack + 1> wpstack{};
 int wpptop = 0;
-int pendingcols = 0, pendinglines = 0;  // a terminal size waiting for the stack to empty
+// The size the screen under the windows is built at anew once the stack is
+// empty (0: none waiting).
+int pendingcols = 0, pendinglines = 0;
 // Pushes refused since the stack was full; their wpop() calls close nothing.
 int refused = 0;
 
@@ -69,6 +76,37 @@ void titledframe(std::int32_t li, std::int32_t re, std::int32_t ob, std::int32_t
     fwrt(x + 3 + static_cast<std::int32_t>(txt.size()), ob, " ");
   }
   mon();
+}
+
+// The drawing follows the window on top (none: the screen's own coordinates).
+void followtop()
+{
+  if (wpptop == 0) {
+    setdrawshift(0, 0);
+    return;
+  }
+  const Slot& t = pullw[wpstack[wpptop]];
+  setdrawshift(t.dx, t.dy);
+}
+
+// Whether x1..x2 and lo..hi centre the span between 1 and size.
+bool centred(std::int32_t lo, std::int32_t hi, std::int32_t size) { return std::abs((lo - 1) - (size - hi)) <= 2; }
+
+// A window opened while the drawing is shifted moves with the windows
+// drawn with that shift: it lies inside one of them as it was drawn, and is
+// not centred on the screen as it is now (a dialog of its own, placed for
+// the screen).
+bool inheritsshift(std::int32_t x1, std::int32_t x2, std::int32_t y1, std::int32_t y2)
+{
+  if (drawshiftx() == 0 && drawshifty() == 0) return false;
+  if (centred(x1, x2, screenwidth) && centred(y1, y2, screenlines)) return false;
+  for (int k = wpptop; k >= 1; --k) {
+    const Slot& t = pullw[wpstack[k]];
+    if (t.dx == drawshiftx() && t.dy == drawshifty() && x1 >= t.l && x2 <= t.r + t.ashad && y1 >= t.o &&
+        y2 <= t.u + t.ashad)
+      return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -111,6 +149,8 @@ void wshadow(std::int32_t li, std::int32_t re, std::int32_t ob, std::int32_t un)
   moff();
   // Straight into the cells: the characters are already the console's.
   auto shade = [](std::int32_t x, std::int32_t y) {
+    x += drawshiftx();
+    y += drawshifty();
     if (x < 1 || x > pagecols() || y < 1 || y > pagelines()) return;
     const ScreenCell cell{pagecell(x, y).ch, shadowcol};
     putcellrun(x, y, &cell, 1);
@@ -187,14 +227,20 @@ void wpush(std::int32_t x1, std::int32_t x2, std::int32_t y1, std::int32_t y2, s
     marker = text[0];
     text = {};
   }
+  const bool inherit = inheritsshift(x1, x2, y1, y2);
+  const std::int32_t dx = inherit ? drawshiftx() : 0, dy = inherit ? drawshifty() : 0;
+  setdrawshift(dx, dy);
   ++wpptop;
   try {
     wpull(x1, x2, y1, y2, text, wpstack[wpptop]);
   } catch (...) {
     --wpptop;
     rahmen = saved;
+    followtop();
     throw;
   }
+  pullw[wpstack[wpptop]].dx = dx;
+  pullw[wpstack[wpptop]].dy = dy;
   if (marker == '*') clwin(x1, x2, y1, y2);
   rahmen = saved;
 }
@@ -224,6 +270,7 @@ void wpop()
   }
   wrest(wpstack[wpptop]);
   --wpptop;
+  followtop();
   disp_dt();
   if (wpptop == 0 && pendingcols > 0) {
     const int cols = pendingcols, lines = pendinglines;
@@ -232,10 +279,73 @@ void wpop()
   }
 }
 
-void wdeferresize(int cols, int lines)
+void wrelayout(const std::function<void(const std::vector<std::uint8_t>& base, int cols, int lines)>& buildbase)
 {
-  pendingcols = cols;
-  pendinglines = lines;
+  const std::int32_t x = wherex, y = wherey;
+  const CursorShape shape = cursorshape();
+  const std::uint8_t attr = textattr;
+  setdrawshift(0, 0);
+  // What each window shows, from the top down; taking its saved cells back
+  // leaves what lay under it, until the screen under all of them is left.
+  struct Layer {
+    std::int32_t l, r, o, u;  // on the page: the window with its shadow
+    std::vector<std::uint8_t> cells;
+  };
+  std::vector<Layer> layers(static_cast<std::size_t>(wpptop) + 1);
+  for (int k = wpptop; k >= 1; --k) {
+    const Slot& s = pullw[wpstack[k]];
+    Layer& a = layers[k];
+    a = Layer{s.sl + s.dx, s.sr + s.dx, s.so + s.dy, s.su + s.dy, {}};
+    readscreenrect(a.l, a.r, a.o, a.u, a.cells);
+    writescreenrect(a.l, a.r, a.o, a.u, s.savemem);
+  }
+  const int oldcols = pagecols(), oldlines = pagelines();
+  std::vector<std::uint8_t> base;
+  readscreenrect(1, oldcols, 1, oldlines, base);
+  buildbase(base, oldcols, oldlines);
+  setdrawshift(0, 0);
+  const int cols = pagecols(), lines = pagelines();
+  // Bottom to top: a window inside one below moves with the nearest such,
+  // one centred on the old screen is centred on the new one, any other keeps
+  // its place; each is then moved into the screen where it passes an edge.
+  std::vector<std::pair<std::int32_t, std::int32_t>> moved(layers.size());
+  for (int k = 1; k <= wpptop; ++k) {
+    Slot& s = pullw[wpstack[k]];
+    Layer& a = layers[k];
+    const std::int32_t l = s.l + s.dx, r = s.r + s.dx, o = s.o + s.dy, u = s.u + s.dy;
+    int host = k - 1;
+    while (host >= 1 && !(l >= layers[host].l && r <= layers[host].r && o >= layers[host].o && u <= layers[host].u))
+      --host;
+    std::int32_t mx = 0, my = 0;
+    if (host >= 1) {
+      mx = moved[host].first;
+      my = moved[host].second;
+    } else {
+      if (centred(l, r, oldcols)) mx = (cols - (r - l + 1)) / 2 + 1 - l;
+      if (centred(o, u, oldlines)) my = (lines - (u - o + 1) + 1) / 2 + 1 - o;
+    }
+    debuglog("windw",
+             "relayout " + std::to_string(k) + ": " + std::to_string(l) + "-" + std::to_string(r) + " x " +
+                 std::to_string(o) + "-" + std::to_string(u) + " host " + std::to_string(host) + " moves " +
+                 std::to_string(mx) + "," + std::to_string(my),
+             2);
+    if (a.r + mx > cols) mx = cols - a.r;
+    if (a.l + mx < 1) mx = 1 - a.l;
+    if (a.u + my > lines) my = lines - a.u;
+    if (a.o + my < 1) my = 1 - a.o;
+    s.dx += mx;
+    s.dy += my;
+    moved[k] = {mx, my};
+    readscreenrect(a.l + mx, a.r + mx, a.o + my, a.u + my, s.savemem);
+    writescreenrect(a.l + mx, a.r + mx, a.o + my, a.u + my, a.cells);
+  }
+  followtop();
+  gotoxy(x, y);
+  setcursorshape(shape);
+  textattr = attr;
+  // The screen under the windows is built at the new size once they are closed.
+  pendingcols = wpptop > 0 ? cols : 0;
+  pendinglines = wpptop > 0 ? lines : 0;
 }
 
 int wpp() { return wpptop; }
@@ -274,6 +384,7 @@ void initwindwunit()
   fnproc[3][10] = dummyfn;
   wpstack.fill(0);
   wpptop = 0;
+  setdrawshift(0, 0);
   pendingcols = pendinglines = 0;
   refused = 0;
   initcharsetsystem();

@@ -10,8 +10,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dunrik {
 
@@ -58,10 +60,17 @@ void wpushs(std::int32_t x1, std::int32_t x2, std::int32_t y1, std::int32_t y2, 
 void wpop();
 // Windows open on the stack.
 int wpp();
-// A new terminal size while windows are open: the windows keep the screen
-// they were drawn on, and the screen is built at the new size (through
-// screenresizehook) when wpop() closes the last of them.
-void wdeferresize(int cols, int lines);
+// The screen changed size while windows are open. buildbase draws the
+// screen under them at the new size (it is handed the old one, cols ×
+// lines cells row after row, two bytes each, as readscreenrect gives);
+// then every window, bottom to top, is put back on it with what it shows:
+// one centred on the old screen is centred on the new one, one inside the
+// window below moves with it, the others keep their place, and each is
+// moved into the screen where it would pass an edge. A moved window's
+// drawing lands where the window now is (setdrawshift), and so do the
+// windows opened inside it. When the last window closes, screenresizehook
+// builds the whole screen at the size in use.
+void wrelayout(const std::function<void(const std::vector<std::uint8_t>& base, int cols, int lines)>& buildbase);
 // Slots in use.
 int wslotsused();
 // The frame rectangle of a slot in use (false for a free or unknown slot).

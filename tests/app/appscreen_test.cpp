@@ -13,6 +13,7 @@
 #include "base/settings.h"
 #include "base/uihooks.h"
 #include "base/resource.h"
+#include "ui/boxes.h"
 #include "ui/lister.h"
 #include "ui/maske.h"
 #include "ui/menu.h"
@@ -302,25 +303,75 @@ TEST_F(AppScreen, ResizeBuildsTheScreenAnew)
   EXPECT_EQ(gl, 35);
   EXPECT_EQ(row(39), std::string(100, '\xdc'));
   EXPECT_EQ(row(1).substr(93, 3), " 12");
-  // With windows open the screen keeps its size (the windows' texts and
-  // the clock stay in it); closing the last builds it at the new size.
+  // Changes with windows open: the next test.
   wpush(10, 30, 5, 10, "");
-  wpush(12, 28, 6, 9, "");
   screen.setdisplaysize(90, 30);
-  EXPECT_EQ(pagecols(), 100);
-  EXPECT_EQ(screenwidth, 100);
-  EXPECT_EQ(screenlines, 40);
-  wpop();
-  EXPECT_EQ(screenwidth, 100);
-  wpop();
   EXPECT_EQ(screenwidth, 90);
   EXPECT_EQ(screenlines, 30);
   EXPECT_EQ(pagecols(), 90);
   EXPECT_EQ(row(29), std::string(90, '\xdc'));
+  wpop();
+  EXPECT_EQ(pagecols(), 90);
   // Smaller than 80 × 25: the screen keeps the smallest size.
   screen.setdisplaysize(60, 20);
   EXPECT_EQ(pagecols(), 80);
   EXPECT_EQ(pagelines(), 25);
+}
+
+// Growing and shrinking with windows open: the frame under them is drawn at
+// the new size at once, a centred dialog is centred anew with the list in
+// it, what their code draws afterwards lands in them, a window at a fixed
+// place keeps it, and dialogs opened later are laid out for the new size.
+TEST_F(AppScreen, ResizeLaysTheOpenWindowsOutAgain)
+{
+  showscreen();
+  installappscreenresize();
+  wpush(2, 20, 5, 8, "");
+  fwrt(3, 6, "fixed");
+  std::int32_t x = 0, y = 0;
+  diabox(60, 12, "Servers", x, y);
+  ASSERT_EQ(x, 11);
+  ASSERT_EQ(y, 8);
+  wpush(x + 2, x + 57, y + 2, y + 9, "");
+  fwrt(x + 3, y + 3, "first line");
+  struct Size {
+    int cols, lines;
+  };
+  for (const Size z : {Size{132, 43}, Size{80, 25}, Size{100, 30}}) {
+    SCOPED_TRACE(std::to_string(z.cols) + "x" + std::to_string(z.lines));
+    screen.setdisplaysize(z.cols, z.lines);
+    ASSERT_EQ(pagecols(), z.cols);
+    ASSERT_EQ(pagelines(), z.lines);
+    EXPECT_EQ(screenwidth, z.cols);
+    EXPECT_EQ(row(3), std::string(z.cols, '\xdf'));
+    EXPECT_EQ(row(z.lines - 1), std::string(z.cols, '\xdc'));
+    EXPECT_EQ(row(1).substr(74 + z.cols - 80 - 1, 3), " 12");  // the clock at the new width
+    EXPECT_EQ(row(6).substr(2, 5), "fixed");
+    std::int32_t nx = 0, ny = 0;
+    getpos(60, 12, nx, ny);
+    EXPECT_EQ(row(ny).substr(nx - 1, 4), "\xda\xc4 S");
+    EXPECT_EQ(row(ny + 11).substr(nx - 1, 1), "\xc0");
+    EXPECT_EQ(row(ny + 3).substr(nx + 2, 10), "first line");
+    // The dialog's code draws with the coordinates it was opened with.
+    const std::string line = "line " + std::to_string(z.cols);
+    fwrt(x + 3, y + 4, line);
+    EXPECT_EQ(row(ny + 4).substr(nx + 2, line.size()), line);
+    // A window opened inside the list moves with it.
+    wpush(x + 4, x + 20, y + 5, y + 7, "");
+    EXPECT_EQ(row(ny + 5).substr(nx + 3, 1), "\xda");
+    wpop();
+    EXPECT_EQ(row(ny + 5).substr(nx + 3, 1), " ");
+  }
+  // Opened now: laid out for 100 x 30.
+  std::int32_t lx = 0, ly = 0;
+  diabox(40, 6, "Later", lx, ly);
+  EXPECT_EQ(lx, 31);
+  EXPECT_EQ(row(ly).substr(lx - 1, 1), "\xda");
+  EXPECT_EQ(row(ly + 5).substr(lx - 1, 40), "\xc0" + std::string(38, '\xc4') + "\xd9");
+  for (int i = 0; i < 4; ++i) wpop();
+  EXPECT_EQ(wslotsused(), 0);
+  EXPECT_EQ(pagecols(), 100);
+  for (int y2 = 4; y2 <= 28; ++y2) EXPECT_EQ(row(y2), std::string(100, ' ')) << y2;
 }
 
 }  // namespace

@@ -377,7 +377,6 @@ TEST_F(AppBoxes, WriteclipfileMovesAFileIntoTheClipboard)
 
 TEST_F(AppBoxes, InstalledIntoTheLowerLayersHooks)
 {
-  EXPECT_TRUE(dbinterrproc.installed());
   play({"y"});
   EXPECT_TRUE(mbdialogs->readjn("Really", false));
   mbdialogs->pushhp(1504);

@@ -439,6 +439,7 @@ class StartTables : public ::testing::Test {
   }
   void TearDown() override
   {
+    if (resisopen()) closeresource();
     resetstartchecks();
     resetmsgbaseschema();
     resetmsgbasehooks();
@@ -581,6 +582,12 @@ TEST_F(StartTables, GroupsAndSystem)
 {
   stdhaltezeit = 21;
   maxnetmsgs = 999;
+  // The names of a new message base come from the texts of its language.
+  auto texts = [](const char* lang) {
+    if (resisopen()) closeresource();
+    openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-" + lang + ".RES");
+  };
+  texts("D");
   test_defaultgruppen();
   EXPECT_EQ(rows("GRUPPEN", "name"), (std::vector<std::string>{"Intern", "Lokal", "Netz"}));
   std::vector<std::int32_t> halte, limit, flags;
@@ -606,6 +613,21 @@ TEST_F(StartTables, GroupsAndSystem)
   EXPECT_EQ(intgruppe, i);
   EXPECT_EQ(locgruppe, l);
   EXPECT_EQ(netzgruppe, n);
+
+  // English texts find the German names of an older message base, and a
+  // new one gets English names.
+  texts("E");
+  intgruppe = locgruppe = netzgruppe = 0;
+  test_defaultgruppen();
+  EXPECT_EQ(std::vector<std::int32_t>({intgruppe, locgruppe, netzgruppe}), std::vector<std::int32_t>({i, l, n}));
+  for (const char* ext : {".DB1", ".IX1"}) fs::remove(dir.path() + "GRUPPEN" + ext);
+  createmsgbasetable("GRUPPEN");
+  test_defaultgruppen();
+  EXPECT_EQ(rows("GRUPPEN", "name"), (std::vector<std::string>{"Internal", "Local", "Net"}));
+  texts("D");
+  intgruppe = locgruppe = netzgruppe = 0;
+  test_defaultgruppen();
+  EXPECT_TRUE(intgruppe > 0 && locgruppe > 0 && netzgruppe > 0);
 
   test_systeme();
   test_systeme();
@@ -637,13 +659,13 @@ TEST_F(StartTables, GroupsAndSystem)
   env.disarm();
   fresh();
 
-  // A table without "Lokal" ends the program.
+  // A table without the local group ends the program.
   withtable("GRUPPEN", [](DB d) {
-    dbseek(d, 1, "LOKAL");
+    dbseek(d, 1, "LOCAL");
     ASSERT_TRUE(dbfound());
     dbdelete(d);
   });
-  EXPECT_EXIT(test_defaultgruppen(), ::testing::ExitedWithCode(1), "A built-in group is missing");
+  EXPECT_EXIT(test_defaultgruppen(), ::testing::ExitedWithCode(1), "Standardgruppen fehlt");
 }
 
 }  // namespace

@@ -187,7 +187,7 @@ TEST_F(Commands, MenuCommandsOfTheBrowserItself)
   installbrowsercommand("fidorequest", [](View&, const CmdArgs&) { bs.cmdtext = "2:240/5"; });
   code = 0x1f1;
   EXPECT_FALSE(play(kViewBoards, "x"));
-  EXPECT_TRUE(called("netcall 2:240/5"));
+  EXPECT_TRUE(called("netcall(true, 2:240/5, false, false, true)"));
   // The crash call runs the crash list when it leaves one.
   again();
   installbrowsercommand("netcall", [](View&, const CmdArgs& a) {

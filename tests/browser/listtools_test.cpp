@@ -572,9 +572,9 @@ TEST_F(ListTools, NewMessageTemplates)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     again();
-    send::SendArgs got;
+    SendRequest got;
     std::string text;
-    writinghooks.dosend.install([&](const send::SendArgs& a) {
+    writinghooks.dosend.install([&](const SendRequest& a) {
       got = a;
       text = readfile(dospath(a.datei));
       return true;

@@ -12,7 +12,7 @@
 #include "browser/unsentlist.h"
 #include "browser_fixture.h"
 #include "msgbase/marks.h"
-#include "msgbase/hooks.h"
+#include "msgbase/schema.h"
 
 namespace dunrik::test {
 namespace {
@@ -132,14 +132,20 @@ class UnsentList : public MsgInfo {
     uihooks.rfehler.install([this](int nr) { errors.push_back(std::to_string(nr)); });
     uihooks.rfehler1.install([this](int nr, const std::string& s) { errors.push_back(std::to_string(nr) + " " + s); });
     uihooks.hinweis.install([this](const std::string& s) { notes.push_back(s); });
-    msgbasehooks.boxenlookup.install([](const std::string&) { return std::optional<BoxenNetRecord>(BoxenNetRecord{2, "", ""}); });
+    // BOX is a ZConnect server.
+    withtable("BOXEN", [](DB d) {
+      dbappend(d);
+      dbwritestr(d, "boxname", "BOX");
+      dbwritestr(d, "dateiname", "BOX");
+      dbwriteint(d, "netztyp", 2);
+      dbflush(d);
+    });
   }
   void TearDown() override
   {
     uihooks.rfehler.reset();
     uihooks.rfehler1.reset();
     uihooks.hinweis.reset();
-    msgbasehooks.boxenlookup.reset();
     MsgInfo::TearDown();
   }
   void write(const std::string& name, const std::string& data) { std::ofstream(dir + "/" + name, std::ios::binary) << data; }

@@ -163,7 +163,7 @@ TEST_F(MsgWindow, DateLimitOfAHoldTime)
     EXPECT_EQ(gethdat(c.days), *c.limit ? ixdat(c.limit) : 0);
   }
   // A board with hold time 1 marks what came before today as expired.
-  wallclock.install([dec10] { return dec10; });
+  wallclock.install([] { return dec10; });
   dbgo(bbase, FixtureBase::boardrec("A/DUNRIK/TALK"));
   dbwritenint(bbase, bb_haltezeit, 1);
   dbflush(bbase);

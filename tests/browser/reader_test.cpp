@@ -1,9 +1,10 @@
 // Reading a message on the fixture base: what the lister shows (plain,
 // ROT13 checked against tr, hex dump), the lister's keys (writing to a
 // file and the clipboard, the quote file of marked lines, the answer
-// keys), the exit codes of a scripted external lister, the read marks of
-// crosspost copies, external viewers run by a recording script, and the
-// file names taken from subjects.
+// keys), a long message shown before it is whole and its whole text at
+// its end, in the quote and in the reply, the exit codes of a scripted
+// external lister, the read marks of crosspost copies, external viewers
+// run by a recording script, and the file names taken from subjects.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -288,6 +289,122 @@ TEST_F(Reader, AnswerKeysEndTheListerAndQuoteMarkedLinesOnlyWithCtrl)
     // After the answer the message is shown again; the quote file is gone.
     EXPECT_EQ(displays.size(), 2u);
     EXPECT_TRUE(listquotemsg.empty());
+  }
+}
+
+// A body of n numbered lines and a last one that says so.
+std::string longbody(int n)
+{
+  std::string b;
+  for (int i = 1; i <= n; ++i) b += "z" + std::to_string(1000000 + i).substr(1) + " eine Zeile mit etwas Text\r\n";
+  return b + "THE-LAST-LINE\r\n";
+}
+
+// The size of the largest temporary file, the reader's extraction.
+std::uintmax_t largesttemp()
+{
+  std::uintmax_t most = 0;
+  for (const std::string& d : {temppath, ownpath, basetemppath()}) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dospath(d.empty() ? "." : d), ec))
+      if (e.is_regular_file() && e.path().extension() == ".tmp") most = std::max(most, e.file_size());
+  }
+  return most;
+}
+
+// The lines from the body's first one on.
+std::vector<std::string> frombody(const std::vector<std::string>& lines)
+{
+  auto it = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("z000001 ", 0) == 0; });
+  return {it, lines.end()};
+}
+
+TEST_F(Reader, ALongMessageShowsBeforeItIsWholeAndEndReachesItsLastLine)
+{
+  const std::string body = longbody(40000);
+  settext("Done", "Done", body);
+  const std::string keys = board("/NET/READ");
+  fresh();
+  struct Seen {
+    bool complete;
+    std::int32_t lines;
+    std::uintmax_t extracted;
+    std::string screen;
+    std::vector<std::string> text;
+  };
+  std::vector<Seen> seen;
+  viewer.keys = [&seen](TLister& l, taste& t) {
+    // The walk would load the rest: taken only once the text is whole.
+    Seen s{l.complete(), l.flines.count(), largesttemp(), "", {}};
+    if (s.complete) s.text = listerlines(l);
+    for (int y = 1; y <= screenlines; ++y) s.screen += row(y) + "\n";
+    seen.push_back(std::move(s));
+    listext(l, t);
+  };
+  // The lister's keys are waiting when it opens, as a user's typed ahead
+  // would (the script hands out keys only when the program waits).
+  const auto reader = browserhooks.read_msg.get();
+  browserhooks.read_msg.install([reader](View& v) {
+    for (const taste& k : browserkeys("<Down><End><Esc>")) pushkey(k);
+    reader(v);
+  });
+  EXPECT_FALSE(play(kViewBoards, keys + "<Enter>"));
+  ASSERT_EQ(seen.size(), 3u);
+  // The first screen, while the rest is still being extracted: the text
+  // so far in the lister, the line count not yet known.
+  EXPECT_FALSE(seen[0].complete);
+  EXPECT_NE(seen[0].screen.find("z000002 eine Zeile"), std::string::npos) << seen[0].screen;
+  EXPECT_LT(seen[0].extracted, body.size() / 2);
+  EXPECT_LT(seen[0].lines, 20000);
+  EXPECT_NE(seen[0].screen.find("     ?"), std::string::npos) << seen[0].screen;
+  // End: the whole text, its true last line on the screen with the count.
+  EXPECT_TRUE(seen[2].complete);
+  EXPECT_GT(seen[2].extracted, body.size());
+  EXPECT_NE(seen[2].screen.find("THE-LAST-LINE"), std::string::npos) << seen[2].screen;
+  EXPECT_NE(seen[2].screen.find(std::to_string(seen[2].lines)), std::string::npos) << seen[2].screen;
+  EXPECT_EQ(frombody(seen[2].text), splitlines(body));
+}
+
+TEST_F(Reader, AnswersToALongMessageQuoteItsWholeText)
+{
+  const std::string body = longbody(40000);
+  settext("Done", "Done", body);
+  const std::string keys = board("/NET/READ");
+  std::string quoted;
+  readerhooks.brief_senden.install([this, &quoted](View&, const taste& key, const TMimePart&) {
+    answers.push_back(key);
+    quotes.push_back(listquotemsg.empty() ? "-" : slurp(dospath(listquotemsg)));
+    // The reply quotes the stored message.
+    const std::string q = dir + "/quote.txt";
+    extract_msg(xmQuote, "", q, false, xdNone);
+    quoted = slurp(q);
+  });
+  struct Case {
+    const char* keys;
+    bool marked;  // all lines marked: the quote file holds them
+  };
+  const Case cases[] = {{"b", false}, {"<x01><x11>", true}};
+  const std::vector<std::string> want = splitlines(body);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    fresh();
+    quoted.clear();
+    EXPECT_FALSE(play(kViewBoards, keys + "<Enter>" + c.keys + "<Esc>"));
+    ASSERT_EQ(answers.size(), 1u);
+    if (c.marked) {
+      EXPECT_EQ(frombody(splitlines(quotes[0])), want);
+    } else {
+      EXPECT_EQ(quotes[0], "-");
+    }
+    const std::vector<std::string> q = splitlines(quoted);
+    const auto lines = std::count_if(q.begin(), q.end(), [](const std::string& l) {
+      return l.find("eine Zeile mit etwas Text") != std::string::npos;
+    });
+    EXPECT_EQ(lines, 40000);
+    ASSERT_FALSE(q.empty());
+    auto last = std::find_if(q.rbegin(), q.rend(), [](const std::string& l) { return !l.empty(); });
+    ASSERT_NE(last, q.rend());
+    EXPECT_NE(last->find("THE-LAST-LINE"), std::string::npos) << *last;
   }
 }
 

@@ -594,7 +594,7 @@ class Foreign : public Tools {
     defaultbox = "ZBOX";
     deffidobox = "FBOX";
     for (const auto& [name, nt] : {std::pair<std::string, int>{"ZBOX", 2}, {"FBOX", 30}})
-      withtable("BOXEN", [&](DB d) {
+      withtable("BOXEN", [&, name = name, nt = nt](DB d) {
         dbappend(d);
         dbwritestr(d, "boxname", name);
         dbwritestr(d, "dateiname", name);

@@ -36,7 +36,7 @@ class Writing : public Commands {
     std::filesystem::create_directories(dir + "/TEMP");
     temppath = dir + "/TEMP/";
     installwriting();
-    writinghooks.dosend.install([this](const send::SendArgs& a) {
+    writinghooks.dosend.install([this](const SendRequest& a) {
       Sent s;
       s.pm = a.pm;
       s.empf = a.empfaenger;
@@ -45,13 +45,12 @@ class Writing : public Commands {
       s.flags = a.sendflags;
       s.followup = a.sdata->followup;
       s.senderrealname = a.sdata->senderrealname;
-      s.more = send::sendstate.sendempflist;
-      s.bezug = send::sendunit.bezug;
-      s.forcebox = send::sendstate.forcebox;
-      s.quotemsk = send::sendunit.force_quotemsk;
-      s.flqto = send::sendunit.flqto;
+      s.more = a.sendempflist;
+      s.bezug = a.bezug;
+      s.forcebox = a.forcebox;
+      s.quotemsk = a.force_quotemsk;
+      s.flqto = a.flqto;
       sent.push_back(s);
-      send::resetsendunit();
       if (!sendresult) std::ofstream(a.datei) << "kept text\r\n";
       return sendresult;
     });
@@ -69,7 +68,6 @@ class Writing : public Commands {
   {
     writinghooks.reset();
     readerhooks.reset();
-    fakecomposer().replyglobals = nullptr;
     uihooks.rfehler.reset();
     uihooks.fehler.reset();
     Commands::TearDown();
@@ -199,8 +197,6 @@ TEST_F(Writing, RecipientSubjectAndFlagsByView)
     EXPECT_EQ(sent[0].followup, c.followup);
     EXPECT_EQ(sent[0].sig, c.pm ? "PRIVSIG.DWS" : "SIGNATUR.DWS");
     EXPECT_EQ(tested, c.pm ? std::vector<std::string>{c.empf} : std::vector<std::string>{});
-    EXPECT_TRUE(send::sendunit.force_quotemsk.empty());
-    EXPECT_TRUE(send::sendstate.sendempflist.empty());
   }
 }
 

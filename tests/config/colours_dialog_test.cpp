@@ -429,7 +429,7 @@ TEST_F(ColourDialog, ExtraMenuListLength)
     fkeys[4][8].menue = "Nineteen";
     fkeys[4][9].menue = "Twenty";
     std::string shown;
-    play({keyesc}, [&] {
+    play({keyesc}, [&, lines = lines] {
       for (int y = 1; y <= lines; ++y) shown += row(y) + "\n";
     });
     editfkeys(0);

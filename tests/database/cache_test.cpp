@@ -1,5 +1,5 @@
 // The node cache: slot choice on read misses and writes, hits, forgetting
-// a closed table, switching off and on; the clock is the test's.
+// a closed table, switching off and on.
 #include "ix_testutil.h"
 
 namespace dunrik {
@@ -8,12 +8,6 @@ namespace {
 
 class CacheTest : public IxTest {
  protected:
-  void SetUp() override
-  {
-    IxTest::SetUp();
-    db_cache_clock.install([this] { return clock; });
-  }
-
   // A handle with an open file of four 100-byte "nodes" A, B, C, D.
   void open_file(dbrec& d, const std::string& name)
   {
@@ -25,7 +19,6 @@ class CacheTest : public IxTest {
 
   char read(dbrec& d, int32_t pos)
   {
-    clock += 1;
     uint8_t b[100] = {};
     EXPECT_EQ(db_cache_read(d, 100, pos, b), 0);
     return static_cast<char>(b[0]);
@@ -38,8 +31,6 @@ class CacheTest : public IxTest {
     for (const DbCacheSlot& s : db_cache_slots()) v.push_back(s.used ? s.ofs : -1);
     return v;
   }
-
-  double clock = 1;
 };
 
 }  // namespace
@@ -72,7 +63,6 @@ TEST_F(CacheTest, WritesUpdateWithoutMakingYounger)
   read(d, 100);
   uint8_t w[100];
   std::fill(std::begin(w), std::end(w), 'W');
-  clock += 10;
   db_cache_write(d, 100, 0, w);  // a hit: the image changes, its age not
   EXPECT_EQ(read(d, 0), 'W');
   std::fill(std::begin(w), std::end(w), 'X');

@@ -187,7 +187,7 @@ TEST_F(Crash, KilledWriterLosesNothingAndLeavesSoundFiles)
       if (going.count(inr) && it == found.end()) continue;
       ASSERT_NE(it, found.end()) << "lost record " << inr;
       auto pend = pending.find(inr);
-      auto ok = [&](int32_t v) {
+      auto ok = [&, inr = inr](int32_t v) {
         if (v >= 0) return it->second.second == v && xfound[inr] == text_of(inr, v);
         return xfound[inr] == text_of(inr, -v) + "x";
       };

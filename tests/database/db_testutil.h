@@ -9,19 +9,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/resets.h"
 #include "database/database.h"
 #include "database/dbinternal.h"
+#include "dboutputfake.h"
 
 namespace dunrik {
-
-// Thrown by the test's exit hook in place of ending the program.
-struct DbExit {
-  int code;
-};
 
 class DbTest : public ::testing::Test {
  protected:
@@ -31,13 +28,12 @@ class DbTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
     resetall();
-    db_console_hook.install([this](std::string_view s) { console += s; });
-    db_trace_hook.install([this](const std::string& s) { trace.push_back(s); });
-    db_exit_hook.install([](int code) { throw DbExit{code}; });
+    output.emplace(console, trace);
     icp = [this](dbIndexCRec& r) { commands.push_back(r.command); };
   }
   void TearDown() override
   {
+    output.reset();
     resetall();
     std::filesystem::remove_all(dir);
   }
@@ -82,6 +78,7 @@ class DbTest : public ::testing::Test {
   std::string dir;
   std::string console;
   std::vector<std::string> trace;
+  std::optional<CapturedDbOutput> output;
   std::vector<int> commands;
 };
 

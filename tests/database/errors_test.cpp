@@ -1,24 +1,29 @@
-// Engine errors, the internal-error hook, I/O errors and the trace.
+// Engine errors, what an internal error tells the user, I/O errors and
+// the trace.
+#include "base/resource.h"
 #include "db_testutil.h"
 
 namespace dunrik {
 
 
-TEST_F(DbTest, InternalErrorWithAndWithoutHook)
+// An internal error: its console line, then the texts of the program's
+// resource that tell the user what to do (not the markers of missing
+// texts), then DbError.
+TEST_F(DbTest, InternalErrorTellsTheUserThenRaises)
 {
-  std::vector<std::string> order;
-  db_console_hook.install([&](std::string_view s) { order.push_back("console:" + std::string(s)); });
-  EXPECT_THROW(dbinterr("x"), DbError);
-  EXPECT_EQ(order, (std::vector<std::string>{"console:\n", "console:<DB> interner Fehler: x\n"}));
-  order.clear();
-  dbinterrproc.install([&] { order.push_back("hook"); });
+  openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-D.RES");
+  std::string what;
   try {
     dbinterr("Skip at BOF");
   } catch (const DbError& e) {
-    order.push_back(e.what());
+    what = e.what();
   }
-  EXPECT_EQ(order, (std::vector<std::string>{"console:\n", "console:<DB> interner Fehler: Skip at BOF\n", "hook",
-                                             "DB Error: Skip at BOF"}));
+  closeresource();
+  EXPECT_EQ(what, "DB Error: Skip at BOF");
+  EXPECT_EQ(console, "\n<DB> interner Fehler: Skip at BOF\n"
+                     "Interner Fehler in der Datenbank!\n"
+                     "Bitte notieren Sie die Meldung oben und starten Sie das Programm neu.\n"
+                     "Hilft das nicht, packen Sie die Datenbank oder spielen Sie eine Sicherung ein.\n");
 }
 
 TEST_F(DbTest, IoErrorOfAMissingTable)
@@ -52,7 +57,7 @@ TEST_F(DbTest, Trace)
                                              "   schlie\xe1" "en erfolgreich"}));
 }
 
-TEST_F(DbTest, DefaultCallbackAndErrorHookTexts)
+TEST_F(DbTest, DefaultCallbackTexts)
 {
   dbIndexCRec r;
   r.percent = 7;
@@ -66,11 +71,6 @@ TEST_F(DbTest, DefaultCallbackAndErrorHookTexts)
                      "Datenbank packen...\nUSER.EB1 \x81" "berarbeiten...\n  7 %  /     12\r");
   r.command = 1;
   EXPECT_THROW(dbicproc(r), DbError);
-
-  console.clear();
-  db_getres2.install([](int nr, int line) { return std::to_string(nr) + "." + std::to_string(line); });
-  dw_db_error();
-  EXPECT_EQ(console, "161.1\n161.2\n161.3\n");
 }
 
 TEST_F(DbTest, RepairEndsTheProgram)
@@ -78,8 +78,7 @@ TEST_F(DbTest, RepairEndsTheProgram)
   std::string p = one_record();
   DB db = nullptr;
   std::filesystem::resize_file(p + ".DB1", fsize(p + ".DB1") + 10);
-  resetdatabasehooks();
-  db_console_hook.install([](std::string_view) {});
+  output.reset();  // the real program end
   EXPECT_EXIT(dbopen(db, p, 0), ::testing::ExitedWithCode(1), "");
 }
 

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "db_testutil.h"
+#include "platform/fileenv.h"
 
 namespace dunrik {
 
@@ -213,14 +214,19 @@ TEST_F(Rework, FailedPackKeepsTheTable)
   make(5, {2, 4});
   std::ofstream(p + ".IX1") << "index";
   const std::string before = slurp(p + ".DB1");
-  db_diskfree.install([](const std::string&) -> int64_t { return 10000; });
+  // The file system's answer on free space is the test's.
+  struct FreeSpace : FileEnv {
+    int64_t bytes = 10000;
+    int64_t diskfree(const std::string&) override { return bytes; }
+  } env;
+  ScopedFileEnv scoped(env);
   EXPECT_FALSE(dbpack(p));
   EXPECT_EQ(slurp(p + ".DB1"), before);
   EXPECT_TRUE(exists(p + ".IX1"));
 
   // The work file cannot be written: the old table stays, and the caller
   // hears of the failure.
-  db_diskfree.install([](const std::string&) -> int64_t { return INT64_MAX; });
+  env.bytes = INT64_MAX;
   std::filesystem::create_directory(path("pack.$$$"));
   EXPECT_FALSE(dbpack(p));
   EXPECT_EQ(slurp(p + ".DB1"), before);

@@ -64,7 +64,8 @@ run() {
     [ "$(pane | sed -n 2p | sed 's/ *$//' | wc -m)" -gt $((w - 5)) ] || { echo "$what: key help not $w wide"; pane; exit 1; }
   fi
   has "/NET/RFC" "$what: board list"
-  has "Tab / Quit" "$what: board list keys"
+  # The quit key in the language's word: "Tab / Quit", "Tab / Q=Ende".
+  if [ "$lang" = de ]; then has "Tab / Q=Ende" "$what: board list keys"; else has "Tab / Quit" "$what: board list keys"; fi
   # The user list and back.
   tm send-keys -t demo Tab
   waitfor "maja@example.org"

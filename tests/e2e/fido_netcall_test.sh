@@ -80,6 +80,8 @@ netcallsingle
 bundle() { ls "$node/in" | grep -Ei '^[0-9a-f]{8}\.(mo|tu|we|th|fr|sa|su)1$' | head -1; }
 for i in $(seq 300); do [ -n "$(bundle)" ] && break; sleep 0.1; done
 [ -n "$(bundle)" ] || { echo "binkd received no bundle"; ls "$node/in"; cat "$node/binkd.log"; exit 1; }
+# binkd may still be writing the bundle when its name shows.
+for i in $(seq 100); do unzip -l "$node/in/$(bundle)" 2>/dev/null | grep -qi '\.pkt$' && break; sleep 0.1; done
 unzip -l "$node/in/$(bundle)" | grep -qi '\.pkt$' || { echo "no packet in the bundle"; exit 1; }
 waitfor "GER.TEST"
 ls "$home" | grep -qi "^$base\.pp$" && { echo "the outgoing buffer was left"; exit 1; }

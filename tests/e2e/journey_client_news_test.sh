@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# News through the program's own client on a real terminal (tmux, 80x25,
-# English): leafnode (tests/transport/leafnode_peer.py, on a loopback port
+# News through the program's own client on a real terminal (tmux, 80x25),
+# in the language of the argument (e: English, the default; d: German,
+# which journey_client_news_de_test.sh runs): leafnode (tests/transport/leafnode_peer.py, on a loopback port
 # of this test) carries local.talk with a thread of three articles; the
 # first start's RFC/Client server "Box" gets leafnode as its news server and
 # local.talk in its subscription file. Netcall, Single: the client fetches
@@ -9,22 +10,30 @@
 # next netcall: leafnode holds it for its upstream with its references, and
 # the subscription brings nothing twice.
 set -euo pipefail
+lang=${1:-e}
 
 . "$(dirname "$0")/tmux_program.sh"
 . "$(dirname "$0")/journey_news_lib.sh"
-tmuxprogram journeyclientnews
+tmuxprogram "journeyclientnews$lang"
 chmod 755 "$work"
+# The words of the screens this run waits for.
+if [ "$lang" = d ]; then
+  w_notice="Testversion"; w_subject="Betreff"; w_save="Speichern?"; w_senddialog="Abbruch"
+  w_single="Einzeln"; w_singlekey=e
+else
+  w_notice="test version"
+fi
 
 # An address of a domain leafnode takes in message ids (it refuses the
 # reserved example domains).
 home="$work/home"
 runprogram "$home" "$DUNRIK_BIN"
 waitfor "<D>eutsch / <E>nglish ?"
-tm send-keys -t demo e
+tm send-keys -t demo "$lang"
 firstserver user@point.dunrik-tests.de
-waitfor "test version"
+waitfor "$w_notice"
 tm send-keys -t demo Enter
-waitfor "No board has messages"
+gone "$w_notice"
 quitprogram
 
 news="$work/leafnode"
@@ -45,9 +54,9 @@ setkey "$home/BOX.BFG" Client-NewsPort "$peerport"
 printf 'local.talk\r\n' > "$home/BOX.RC"
 
 runprogram "$home" "$DUNRIK_BIN"
-waitlong "test version"
+waitlong "$w_notice"
 tm send-keys -t demo Enter
-gone "test version"
+gone "$w_notice"
 
 netcallnow
 waitlong "/local/talk"
@@ -74,4 +83,4 @@ waituntil 30 test ! -e "$buf" || fail "the outgoing buffer stayed"
 tm send-keys -t demo Escape
 sleep 0.3
 quitprogram
-echo "client news journey: a group fetched from leafnode by the program's client, a follow-up posted: all checks passed"
+echo "client news journey ($lang): a group fetched from leafnode by the program's client, a follow-up posted: all checks passed"

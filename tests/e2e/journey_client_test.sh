@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Internet mail through the program's own client on a real terminal (tmux,
-# 80x25, English), against dovecot and aiosmtpd on loopback: the first start
+# 80x25), against dovecot and aiosmtpd on loopback, in the language of the
+# argument (e: English, the default; d: German, which
+# journey_client_de_test.sh runs): the first start
 # makes the RFC/Client server "Box", whose client command is the program
 # itself ("dunrik Client $CONFIG"); the server editor's transport topic gets
 # the mail-in server (POP3, port, user, password) and the mail-out server.
@@ -10,10 +12,18 @@
 # of journey_lib.sh). Then the mail-in protocol becomes IMAP4 on a dovecot
 # for IMAP with three more mails, and the next netcall brings those.
 set -euo pipefail
+lang=${1:-e}
 
 . "$(dirname "$0")/tmux_program.sh"
-tmuxprogram journeyclient
+tmuxprogram "journeyclient$lang"
 . "$(dirname "$0")/journey_lib.sh"
+
+# The words of the server editor this run waits for.
+if [ "$lang" = d ]; then
+  w_editmenu="Pseudonyme"; w_nettype="Netztyp"; w_incoming="Eingehende Mail"; w_error="Fehler"
+else
+  w_editmenu="Pseudonyms"; w_nettype="Net type"; w_incoming="Incoming mail"; w_error="Error"
+fi
 
 # field TEXT: types TEXT into the form field under the cursor (the first
 # key replaces what it holds; no TEXT leaves it) and goes on to the next.
@@ -30,13 +40,13 @@ field() {
 transport() {
   startedin
   tm send-keys -t demo F10 e
-  waitfor "Servers"
+  waitfor "$w_editmenu"
   tm send-keys -t demo s
-  waitfor "Net type"
+  waitfor "$w_nettype"
   tm send-keys -t demo e
   waitfor "Transport"
   tm send-keys -t demo t
-  waitfor "Incoming mail"
+  waitfor "$w_incoming"
   panefile "transport-$1"
   field 127.0.0.1
   field "$2"
@@ -50,14 +60,14 @@ transport() {
   field ""
   field 127.0.0.1
   field "$smtpport"
-  pane | grep -qF "Error" && fail "a field was refused"
+  pane | grep -qF "$w_error" && fail "a field was refused"
   tm send-keys -t demo C-j
-  gone "Incoming mail"
+  gone "$w_incoming"
   panefile "transport-note-$1"
   tm send-keys -t demo Enter
   local i
   for i in $(seq 3); do tm send-keys -t demo Escape; sleep 0.3; done
-  gone "Net type"
+  gone "$w_nettype"
   grep -q "^Client-MailInServer=127.0.0.1" "$home/BOX.BFG" || fail "no mail-in server: $(cat "$home/BOX.BFG")"
   grep -q "^Client-MailInProtocol=$1" "$home/BOX.BFG" || fail "protocol: $(grep Client-MailIn "$home/BOX.BFG")"
   grep -q "^Client-Exec=dunrik Client \$CONFIG" "$home/BOX.BFG" || fail "client: $(grep Client-Exec "$home/BOX.BFG")"
@@ -66,7 +76,7 @@ transport() {
 clientpop3() { transport POP3 "$pop3port"; }
 
 pop3peers
-pop3journey e clientpop3
+pop3journey "$lang" clientpop3
 
 # IMAP4: three more mails at a dovecot for IMAP.
 quitprogram
@@ -105,4 +115,5 @@ tm send-keys -t demo Escape
 gone "IMAP mail 6"
 grep -rqF "$pop3pass" "$work/debug.txt" "$home/LOG" 2>/dev/null && fail "a log holds the password"
 quitprogram
-echo "client journey: POP3 mails fetched by the program's client, one answered and sent by SMTP, IMAP mails fetched: all checks passed"
+if grep -l "fehlt:" "$jdir"/screens/*; then fail "a text is missing"; fi
+echo "client journey ($lang): POP3 mails fetched by the program's client, one answered and sent by SMTP, IMAP mails fetched: all checks passed"

@@ -162,6 +162,9 @@ for i in $(seq 600); do [ -n "$(bundle)" ] && break; sleep 0.1; done
 got() { find "$home" -iname NODEFILE.TXT | head -1; }
 for i in $(seq 600); do [ -n "$(got)" ] && break; sleep 0.1; done
 [ -n "$(got)" ] || { cat "$node/binkd.log"; fail "the requested file did not arrive"; }
+# The file is found as soon as its name shows; under load the call may
+# still be moving it into place: whole within the wait, or it differs.
+for i in $(seq 100); do cmp -s "$(got)" "$node/files/NODEFILE.TXT" && break; sleep 0.1; done
 cmp -s "$(got)" "$node/files/NODEFILE.TXT" || fail "the requested file differs"
 waitfor "Netcalls"
 for i in $(seq 100); do ls "$home" | grep -qi "^$base\.pp$" || break; sleep 0.1; done

@@ -73,7 +73,7 @@ picnicfollowup() {
   sleep 0.3
   writetodialog "Re: Picnic" "" "Count me in, I bring the bread."
   tm send-keys -t demo S
-  gone "Recipient"
+  gone "${w_senddialog:-Recipient}"
   buf=$(outbuffer)
   [ -n "$buf" ] || fail "no outgoing buffer"
 }
@@ -87,8 +87,8 @@ netcallnow() {
   local before
   before=$(timingstamp)
   tm send-keys -t demo F10 t
-  waitfor "Single"
-  tm send-keys -t demo s
+  waitfor "${w_single:-Single}"
+  tm send-keys -t demo "${w_singlekey:-s}"
   recorded() { [ "$(timingstamp)" != "$before" ]; }
   waituntil 90 recorded || fail "the netcall was not recorded"
   grep -qi "NETCALL BOX=" "$home/TIMING.DAT" || fail "the netcall was not recorded: $(cat "$home/TIMING.DAT")"

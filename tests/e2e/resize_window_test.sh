@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The program follows the terminal's size (tmux, UTF-8): started in a
-# 132x43 terminal it shows 132x43 at once; a size change while a list is
-# open leaves the open screen whole (no clock or key line drawn for the new
-# width into it) and builds the screen at the new size once the list is
-# closed, growing as shrinking.
+# 132x43 terminal it shows 132x43 at once; a size change while a dialog is
+# open (the server list, and a list opened from it) redraws the screen at
+# the new size at once: the frame under the windows built for the new
+# width (key bar in the last row, separators the full width, the clock in
+# the menu bar only), each window whole with what it showed, a centred one
+# centred anew, and dialogs opened afterwards laid out for the new size.
 set -euo pipefail
 
 . "$(dirname "$0")/tmux_program.sh"
@@ -18,10 +20,80 @@ size() {
     [ "$(row $(($2 - 1)))" = "$(bar ▄ "$1")" ] && break
     sleep 0.1
   done
-  [ "$(row 3)" = "$(bar ▀ "$1")" ] || { echo "$1x$2: upper separator"; pane; exit 1; }
-  [ "$(row $(($2 - 1)))" = "$(bar ▄ "$1")" ] || { echo "$1x$2: lower separator"; pane; exit 1; }
-  row "$2" | grep -q "^F1" || { echo "$1x$2: no key bar in the last row"; pane; exit 1; }
-  row 2 | grep -q "Tab / Quit$" || { echo "$1x$2: key line"; pane; exit 1; }
+  [ "$(row 3)" = "$(bar ▀ "$1")" ] || fail "$1x$2: upper separator"
+  [ "$(row $(($2 - 1)))" = "$(bar ▄ "$1")" ] || fail "$1x$2: lower separator"
+  row "$2" | grep -q "^F1" || fail "$1x$2: no key bar in the last row"
+  row 2 | grep -q "Tab / Quit$" || fail "$1x$2: key line"
+}
+# intact COLS LINES [BEFORE]: the screen with windows open is whole at COLS
+# x LINES: the lower separator and the key bar for that width, the clock
+# in row 1 only, every frame closed (corners, sides and bottom in line),
+# nothing below the key bar; with BEFORE (a screen before the change) the
+# outermost window shows what it showed then, centred if it was.
+intact() {
+  local i
+  for i in $(seq 100); do
+    [ "$(row 1 | wc -L)" -ge $(($1 - 2)) ] && row "$2" | grep -q "^F1" && break
+    sleep 0.1
+  done
+  sleep 0.3
+  pane > "$work/now.txt"
+  python3 - "$1" "$2" "$work/now.txt" "${3:-}" <<'PY' || fail "$1x$2: the screen is not whole"
+import re, sys
+cols, lines, now, before = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3], sys.argv[4]
+def read(p):
+    return open(p, encoding="utf-8").read().split("\n")
+def frames(rows):
+    """Every closed frame as (top, left, bottom, right); a frame that is not
+    closed ends the check."""
+    out = []
+    for t, r in enumerate(rows):
+        for l, ch in enumerate(r):
+            if ch not in "┌╔":
+                continue
+            right = "┐" if ch == "┌" else "╗"
+            lside, rside = ("│├", "│┤") if ch == "┌" else ("║╟╠", "║╢╣")
+            bl, br = ("└", "┘") if ch == "┌" else ("╚", "╝")
+            rr = r.find(right, l + 1)
+            if rr < 0:
+                sys.exit(f"row {t + 1}: no corner right of column {l + 1}")
+            b = t + 1
+            while b < len(rows) and len(rows[b]) > rr and rows[b][l] in lside and rows[b][rr] in rside:
+                b += 1
+            if b >= len(rows) or len(rows[b]) <= rr or rows[b][l] != bl or rows[b][rr] != br:
+                sys.exit(f"frame from row {t + 1}, column {l + 1}: not closed at row {b + 1}")
+            out.append((t, l, b, rr))
+    return out
+rows = read(now)[:lines]
+if len(rows) != lines or any(len(r) > cols for r in rows):
+    sys.exit("the screen's size")
+now_frames = frames(rows)
+if not now_frames:
+    sys.exit("no window on the screen")
+# Outside the windows (and their shadows): the separators the full width,
+# the key bar in the last row.
+def free(y, x):
+    return not any(t <= y <= b + 1 and l <= x <= r + 1 for t, l, b, r in now_frames)
+for y, ch in ((2, "▀"), (lines - 2, "▄")):
+    r = rows[y].ljust(cols)
+    if any(free(y, x) and r[x] != ch for x in range(cols)):
+        sys.exit(f"row {y + 1}: the separator is broken")
+if not rows[lines - 1].startswith("F1"):
+    sys.exit("no key bar in the last row")
+clock = re.compile(r"[0-9][0-9][: ][0-9][0-9]\s*$")
+if not clock.search(rows[0]) or len(rows[0]) < cols - 2 or any(clock.search(r) for r in rows[1:]):
+    sys.exit("the clock is not (only) at the right end of the menu bar")
+if before:
+    old = read(before)
+    oldcols = max(len(r) for r in old)
+    ot, ol, ob, orr = max(frames(old), key=lambda f: (f[2] - f[0]) * (f[3] - f[1]))
+    nt, nl, nb, nr = max(now_frames, key=lambda f: (f[2] - f[0]) * (f[3] - f[1]))
+    block = lambda rs, t, l, b, r: [rs[y][l:r + 1] for y in range(t, b + 1)]
+    if block(old, ot, ol, ob, orr) != block(rows, nt, nl, nb, nr):
+        sys.exit("the window does not show what it showed")
+    if abs(ol - (oldcols - 1 - orr)) <= 2 and abs(nl - (cols - 1 - nr)) > 2:
+        sys.exit("a centred window is not centred anew")
+PY
 }
 
 home="$work/home"
@@ -42,27 +114,54 @@ serverlist() {
   tm send-keys -t demo s
   waitfor "Net type"
 }
-for to in "80 25" "132 43" "100 30"; do
-  set -- $to
-  serverlist
-  before=$(pane)
-  tm resize-window -t demo -x "$1" -y "$2"
-  sleep 1
-  # The list stays as it was drawn; nothing of the new size is drawn into it.
-  now=$(pane)
-  if [ "$1" -ge "$(echo "$before" | head -1 | wc -L)" ]; then
-    diff <(echo "$before" | sed 's/[0-9][0-9][: ][0-9][0-9]$//;s/ *$//') \
-         <(echo "$now" | head -"$(echo "$before" | wc -l)" | sed 's/[0-9][0-9][: ][0-9][0-9]$//;s/ *$//') \
-      || { echo "the open list changed with the size ($1x$2)"; exit 1; }
-  fi
-  tm send-keys -t demo Escape
-  sleep 0.3
-  tm send-keys -t demo Escape
-  sleep 0.3
-  tm send-keys -t demo Escape
+# closeall: Esc until the server list is gone.
+closeall() {
+  local i
+  for i in 1 2 3 4 5 6; do
+    pane | grep -q "Net type" || break
+    tm send-keys -t demo Escape
+    sleep 0.4
+  done
   gone "Net type"
-  size "$1" "$2"
-  pane | grep -q "┌\|└" && { echo "a box left over after $1x$2"; pane; exit 1; }
+}
+tm resize-window -t demo -x 80 -y 25
+size 80 25
+# The server list open: grow, shrink, and again a size in between; after
+# each change the screen is whole and the list shows what it showed.
+serverlist
+for to in "132 43" "80 25" "100 30"; do
+  set -- $to
+  pane > "$work/before.txt"
+  tm resize-window -t demo -x "$1" -y "$2"
+  intact "$1" "$2" "$work/before.txt"
 done
+# A dialog opened now is laid out for 100x30.
+tm send-keys -t demo Escape
+sleep 0.4
+tm send-keys -t demo Escape
+sleep 0.4
+closeall
+size 100 30
+serverlist
+intact 100 30
+# With a dialog opened from it (a new entry) and the list of net types
+# opened from that one on top.
+tm resize-window -t demo -x 80 -y 25
+intact 80 25
+tm send-keys -t demo n
+waitfor "New server"
+tm send-keys -t demo F2
+waitfor "ZConnect"
+for to in "132 43" "80 25" "132 43"; do
+  set -- $to
+  pane > "$work/before.txt"
+  tm resize-window -t demo -x "$1" -y "$2"
+  intact "$1" "$2" "$work/before.txt"
+done
+tm resize-window -t demo -x 80 -y 25
+intact 80 25
+closeall
+size 80 25
+pane | grep -q "┌\|└" && fail "a box left over"
 quitprogram
-echo "the screen follows the terminal's size at start and after a change with a list open: all checks passed"
+echo "the screen follows the terminal's size at start and while dialogs and lists are open: all checks passed"

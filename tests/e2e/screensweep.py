@@ -301,10 +301,19 @@ class Sweep:
         if depth_help and not any("╔" in line for line in after):
             self.tm.keys("F1")
             helpscr = self.settle(after)
+            under = self.ctxbase or self.base
+            if masked(helpscr) in (masked(under), masked(before)):
+                # A box any key closes (an error box with its countdown)
+                # took F1 as its key: nothing to restore.
+                return after
             if masked(helpscr) != masked(after):
-                self.check(where + " › F1", after, helpscr)
-                if not self.back_to(after, tries=2) and not self.left_window(self.tm.screen()):
-                    self.fault(where + " › F1", "not restored after Esc", diff(after, self.tm.screen()))
+                # A box that closed by itself (a progress box whose work
+                # ended) before F1 came: the help stands over the screen
+                # beneath it, which Esc must bring back.
+                beneath = under if over(helpscr, under) and not over(helpscr, after) else after
+                self.check(where + " › F1", beneath, helpscr)
+                if not self.back_to(beneath, tries=2) and not self.left_window(self.tm.screen()):
+                    self.fault(where + " › F1", "not restored after Esc", diff(beneath, self.tm.screen()))
                     return after
         return after
 
@@ -318,6 +327,10 @@ class Sweep:
         menu = self.settle(here) if path else here
         after = self.step(where, keys)
         if after is None:
+            return
+        if masked(after) == masked(here):
+            # The entry closed its menu and showed nothing (the editor's
+            # Write with no block): an Esc now would close the window.
             return
         self.tm.keys("Escape")
         back = self.settle(after, appear=2.0)
@@ -425,7 +438,7 @@ class Sweep:
                     + [(f"editor › local menu › {t}", ["F10"], h) for t, h in block]})
         out.append({"name": "send dialog",
                     "enter": [("subject box", ["b"]), ("subject", ["TEXT", "Sweep"]),
-                              ("editor", ["Enter"]), ("text", ["TEXT", "A line of text."]),
+                              ("editor", ["Enter"]), ("text", ["TEXT", "Sweep 1234."]),
                               ("save question", ["Escape"]), ("send dialog", [self.yes_save])],
                     "entries": [("send dialog › F1", [], "F1")]})
         edit, editsub, _ = self.hot("007")
@@ -436,6 +449,17 @@ class Sweep:
                     "entries": [(f"server editor › topic {k + 1}", [], ["Down"] * k + ["Enter"])
                                 for k in range(12)]})
         return out
+
+def over(scr, beneath):
+    """SCR is BENEATH with boxes opened over it: every cell that differs
+    lies inside a box BENEATH does not have."""
+    boxes = [b for b in findboxes(scr) if b not in findboxes(beneath)]
+    if not boxes:
+        return False
+    a, b = masked(scr), masked(beneath)
+    return all(inside_any(boxes, r, c) for r in range(len(a)) for c in range(len(a[r]))
+               if a[r][c] != b[r][c])
+
 
 def inside_any(boxes, r, c):
     return any(b[0] <= r <= b[2] and b[1] <= c <= b[3] for b in boxes)
@@ -576,7 +600,9 @@ def wordsets(source, lang):
     # Words of user data and names the sweep's program directory shows.
     common = {"Dunrik", "Tamrix", "Greeting", "example", "maja", "user", "DUNRIK", "TALK",
               "Sweep", "sweep", "home", "TEMP", "first", "message", "Euro",
-              "beta", "invalid", "https"}
+              "beta", "invalid", "https",
+              # Commands in the default program settings (a shell's words).
+              "echo"}
     if lang == "e":
         return (de - en) - common, en
     return (en - de) - common, de

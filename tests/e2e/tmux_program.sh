@@ -24,9 +24,10 @@ runprogram() {
   local home=$1 bin=$2; shift 2
   tm respawn-pane -k -t demo "trap : INT; cd $work; s=\$(stty -g); env DUNRIK_HOME=$home DEBUG='*$work/debug.txt' TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 ESCDELAY=100 $bin $*; echo EXIT=\$?; if [ \"\$(stty -g)\" = \"\$s\" ]; then echo SANE=yes; else echo SANE=no; fi; sleep 600"
 }
+# The bounds are generous: on two busy cores a screen can take many seconds.
 waitfor() {
   local text=$1 i
-  for i in $(seq 150); do
+  for i in $(seq 400); do
     if pane | grep -qF -- "$text"; then return 0; fi
     sleep 0.1
   done
@@ -34,7 +35,7 @@ waitfor() {
 }
 gone() {
   local text=$1 i
-  for i in $(seq 50); do
+  for i in $(seq 200); do
     pane | grep -qF -- "$text" || return 0
     sleep 0.1
   done
@@ -157,12 +158,12 @@ writetodialog() {
   waitfor "$1"
   [ -z "$2" ] || tm send-keys -t demo -l "$2"
   tm send-keys -t demo Enter
-  waitfor "Subject: ${2:-$1}"
+  waitfor "${w_subject:-Subject}: ${2:-$1}"
   tm send-keys -t demo -l "$3"
   tm send-keys -t demo Escape
-  waitfor "Save it?"
+  waitfor "${w_save:-Save it?}"
   tm send-keys -t demo s
-  waitfor "Recipient"
+  waitfor "${w_senddialog:-Recipient}"
 }
 
 # outbuffer: the server's outgoing buffer, the one *.PP of the program

@@ -25,6 +25,7 @@
 #include "netcall/automsg.h"
 #include "netcall/netcalldriver.h"
 #include "netcall/timinglist.h"
+#include "netcall/upcalls.h"
 #include "nodelist/nodelistcfg.h"
 #include "platform/keys_console.h"
 #include "ui/menu_entries.h"
@@ -75,22 +76,18 @@ TEST_F(StandinsInstall, EveryStepAndHookHasItsRoutine)
       {"browserhooks.read_msg", replaced(browserhooks.read_msg)},
       {"browserhooks.bezbaum", replaced(browserhooks.bezbaum)},
       {"browserhooks.baumblatt", replaced(browserhooks.baumblatt)},
-      {"browserhooks.netcall", replaced(browserhooks.netcall)},
       {"browserhooks.show_lesemode", replaced(browserhooks.show_lesemode)},
       {"browserhooks.setbrettgelesen", replaced(browserhooks.setbrettgelesen)},
       {"browserhooks.autoshow", replaced(browserhooks.autoshow)},
       {"writinghooks.doreplytoall", replaced(writinghooks.doreplytoall)},
-      {"writinghooks.send_file", replaced(writinghooks.send_file)},
       {"writinghooks.do_bseek", replaced(writinghooks.do_bseek)},
       {"writinghooks.bezuege_suchen", replaced(writinghooks.bezuege_suchen)},
       {"readerhooks.bezseek", replaced(readerhooks.bezseek)},
       {"readerhooks.suche", replaced(readerhooks.suche)},
-      {"smallhooks.fidorequest", replaced(smallhooks.fidorequest)},
       {"apphooks.readjn", replaced(apphooks.readjn)},
       {"apphooks.readit", replaced(apphooks.readit)},
-      {"netcallhooks.pack", replaced(netcallhooks.pack)},
-      {"netcallhooks.arcviewer", replaced(netcallhooks.arcviewer)},
-      {"timedrunhooks.readtimingnr", replaced(timedrunhooks.readtimingnr)},
+      {"ncdialogs", dynamic_cast<NullNetcallDialogs*>(ncdialogs.current()) == nullptr},
+      {"ncmaintenance", dynamic_cast<NullNetcallMaintenance*>(ncmaintenance.current()) == nullptr},
       {"fieldcheckhooks.checkscript", replaced(fieldcheckhooks.checkscript)},
       {"listedithooks.phonelists", replaced(listedithooks.phonelists)},
       {"listdialogs.newbox", replaced(listdialogs.newbox)},
@@ -133,6 +130,7 @@ TEST_F(StandinsInstall, EveryStepAndHookHasItsRoutine)
   // A reset brings the fallbacks back.
   resetall();
   EXPECT_FALSE(replaced(browserhooks.read_msg));
+  EXPECT_NE(dynamic_cast<NullNetcallMaintenance*>(ncmaintenance.current()), nullptr);
   EXPECT_FALSE(stepsnotbuilt().empty());
 }
 

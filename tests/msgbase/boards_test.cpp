@@ -328,11 +328,6 @@ class Reply : public Boards {
     dbwritenstr(mbase, mb_brett, "A1234");
     dbflush(mbase);
   }
-  void SetUp() override
-  {
-    Boards::SetUp();
-    fakecomposer().replyglobals = [this](const ReplyGlobals& g) { got.push_back(g); };
-  }
   std::vector<ReplyGlobals> got;
 };
 
@@ -346,7 +341,7 @@ TEST_F(Reply, PublicAnswerToAFollowUpBoard)
   std::string repto = "old", betreff;
   int32_t anz = -1;
   TSendUUData sd;
-  get_bezug(false, repto, anz, betreff, sd, false);
+  got.push_back(get_bezug(false, repto, anz, betreff, sd, false));
   EXPECT_EQ(betreff, "Frage");
   EXPECT_EQ(repto, "A/de/ziel");
   EXPECT_EQ(anz, 2);
@@ -389,7 +384,7 @@ TEST_F(Reply, PrivateAnswerAndFidoRecipientNames)
     std::string repto, betreff;
     int32_t anz = -1;
     TSendUUData sd;
-    get_bezug(true, repto, anz, betreff, sd, c.indirect);
+    got.push_back(get_bezug(true, repto, anz, betreff, sd, c.indirect));
     EXPECT_EQ(fidoto, c.fidoto) << c.nt << " " << c.abs;
     EXPECT_EQ(repto, "reply@example.org");
     EXPECT_EQ(anz, 0);
@@ -406,7 +401,7 @@ TEST_F(Reply, PrivateAnswerAndFidoRecipientNames)
   std::string repto, betreff;
   int32_t anz = 0;
   TSendUUData sd;
-  get_bezug(true, repto, anz, betreff, sd, false);
+  got.push_back(get_bezug(true, repto, anz, betreff, sd, false));
   EXPECT_FALSE(got.back().pmreply);  // an answer to private mail
 }
 
@@ -416,7 +411,7 @@ TEST_F(Reply, UnreadableHeaderCountsAsEmpty)
   std::string repto = "x", betreff;
   int32_t anz = 3;
   TSendUUData sd;
-  get_bezug(false, repto, anz, betreff, sd, false);
+  got.push_back(get_bezug(false, repto, anz, betreff, sd, false));
   EXPECT_EQ(betreff, getres(343));
   EXPECT_EQ(repto, "");
   EXPECT_EQ(anz, 0);

@@ -8,32 +8,25 @@
 #include <vector>
 
 #include "base/settings.h"
-#include "msgbase/hooks.h"
+#include "database/database.h"
+#include "msgbase/schema.h"
+#include "msgbase_testutil.h"
 #include "msgformat/nettype.h"
 
 namespace dunrik {
 namespace {
 
-class BoxNetType : public ::testing::Test {
- protected:
-  void SetUp() override { clear(); }
-  void TearDown() override { clear(); }
-  static void clear()
-  {
-    resetsettings();
-    resetmsgbasehooks();
-  }
-};
+using BoxNetType = MsgbaseTest;
 
 // ---------------------------------------------------------------------------
-// Server functions, against a fake BOXEN table.
+// Server functions, against a BOXEN table of these servers.
 
 class NetTypeServers : public BoxNetType {
  protected:
   void SetUp() override
   {
     BoxNetType::SetUp();
-    boxen = {
+    const std::map<std::string, BoxenNetRecord> boxen = {
         {"ZERBOX", {0, "zer.domain", ""}},      {"OLDONE", {1, "", ""}},
         {"ZCBOX", {2, ".zc.de", ""}},          {"MAGIC", {3, "magic.net", ""}},
         {"PRONET", {4, ".pro", ""}},           {"FIDOBOX", {30, "fidonet", ""}},
@@ -42,27 +35,28 @@ class NetTypeServers : public BoxNetType {
         {"POP", {51, "pop.example", ""}},      {"ODD", {99, "odd.example", ""}},
         {"M\x8eUSE", {20, "maus.de", ""}},
     };
-    msgbasehooks.boxenlookup.install([this](const std::string& name) -> std::optional<BoxenNetRecord> {
-      asked.push_back(name);
-      auto it = boxen.find(name);
-      if (it == boxen.end()) return std::nullopt;
-      return it->second;
-    });
+    DB b = nullptr;
+    dbopen(b, msgbasefile("BOXEN"), dbFlagIndexed);
+    for (const auto& [name, rec] : boxen) {
+      dbappend(b);
+      dbwritestr(b, "boxname", name);
+      dbwritestr(b, "dateiname", name);
+      dbwriteint(b, "netztyp", rec.netztyp);
+      dbwritestr(b, "domain", rec.domain);
+      dbwritestr(b, "boxdomain", rec.boxdomain);
+    }
+    dbclose(b);
   }
-  std::map<std::string, BoxenNetRecord> boxen;
-  std::vector<std::string> asked;
 };
 
 TEST_F(NetTypeServers, NetTypeOfAServer)
 {
+  // Looked up in capitals (code page 437: ä finds Ä).
   EXPECT_EQ(ntboxnetztyp("uucpbox"), 40);
-  EXPECT_EQ(asked.back(), "UUCPBOX");
   EXPECT_EQ(ntboxnetztyp("M\x84use"), 20);  // ä in code page 437
-  EXPECT_EQ(asked.back(), "M\x8eUSE");
   EXPECT_EQ(ntboxnetztyp("unbekannt"), 0);
   defaultbox = "Magic";
   EXPECT_EQ(ntboxnetztyp(""), 3);
-  EXPECT_EQ(asked.back(), "MAGIC");
 }
 
 TEST_F(NetTypeServers, BinaryMessagesAtAServer)
@@ -106,20 +100,16 @@ TEST_F(NetTypeServers, DomainsOfServers)
   EXPECT_EQ(ntserverdomain(""), "gate.example");
 }
 
-TEST_F(BoxNetType, WithoutAFakeTheMessageBaseAnswers)
+TEST_F(BoxNetType, WithMsgsClosedTheCurrentMessageHasNetTypeZero)
 {
-  // The hooks' fallbacks are the message base's own routines (the BOXEN
-  // lookup against real tables: Schema.NetTypeHooksAnswerFromTables); with
-  // MSGS not open the current message has net type 0.
+  closedatabases();
   EXPECT_EQ(mbnetztyp(), 0);
 }
 
 TEST_F(BoxNetType, NetTypeOfTheCurrentMessage)
 {
-  int32_t field = 0;
-  msgbasehooks.msgsnetztyp.install([&] { return field; });
   for (uint32_t f : {0x00000028u, 0x02000028u, 0xffffff33u, 0x00000100u}) {
-    field = static_cast<int32_t>(f);
+    addrec(10, 0, 0, 0, static_cast<int32_t>(f));
     EXPECT_EQ(mbnetztyp(), f & 0xff) << std::hex << f;
   }
 }

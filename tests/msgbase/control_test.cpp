@@ -76,7 +76,7 @@ class Control : public MsgbaseTest {
   {
     dbgo(mbase, rec);
     ctx.hdp = &hd;
-    msgbasehooks.testcontrolmessage(ctx);
+    testcontrolmessage(ctx);
     bearbeite_cancels_supersedes(ctx);
   }
   static THeader cancelheader(const std::string& target, const std::string& abs)
@@ -89,16 +89,6 @@ class Control : public MsgbaseTest {
     hd.control = "cancel <" + target + ">";
     return hd;
   }
-  void addbox(const std::string& name, int nt)
-  {
-    withtable("BOXEN", [&](DB d) {
-      dbappend(d);
-      dbwritestr(d, "Boxname", name);
-      dbwriteint(d, "Netztyp", nt);
-      dbflush(d);
-    });
-  }
-
   ControlContext ctx;
   std::vector<int> rerrors;
   std::string rerrtext;
@@ -229,7 +219,7 @@ TEST_F(Control, BoardListFileListSysFileAndKeyRequest)
     return true;
   };
   fakeservices().getsysfile = [&] { ++sys; };
-  fakecomposer().pgp_sendkey = [&](const std::string& to, const SendGlobals& g) {
+  fakecomposer().pgp_sendkey = [&](const std::string& to, const SendRequest& g) {
     keyto.push_back(to + "|" + g.forcebox + "|" + g.bezug);
   };
   const int32_t rec = store({"m@example.net", "x@example.net", ""});
@@ -381,16 +371,16 @@ TEST_F(Receipt, SubjectsAndAddresses)
       continue;
     }
     ASSERT_EQ(dosendcalls.size(), 1u);
-    const DoSendArgs& a = dosendcalls[0];
+    const SendRequest& a = dosendcalls[0];
     EXPECT_EQ(a.empfaenger, k.to);
     EXPECT_EQ(a.betreff, k.subject);
     EXPECT_TRUE(a.pm && a.is_temp && !a.is_file && !a.edit && !a.binary && !a.sendbox && !a.betreffbox && !a.dwid);
     EXPECT_EQ(a.sendflags, 2);
     EXPECT_TRUE(a.signat.empty());
     EXPECT_FALSE(a.sdata.has_value());
-    EXPECT_TRUE(a.globals.isebest && a.globals.automessaging && !a.globals.pmreply && !a.globals.controlmsg);
-    EXPECT_EQ(a.globals.forcebox, "BOX");
-    EXPECT_EQ(a.globals.bezug, "r1@example.net");
+    EXPECT_TRUE(a.isebest && a.automessaging && !a.pmreply && !a.controlmsg);
+    EXPECT_EQ(a.forcebox, "BOX");
+    EXPECT_EQ(a.bezug, "r1@example.net");
     const std::string text = slurp(dospath(a.datei));
     EXPECT_NE(text.find("<r1@example.net>"), std::string::npos);
     EXPECT_NE(text.find("automatic receipt by Tamrix"), std::string::npos);
@@ -416,10 +406,10 @@ TEST_F(Receipt, CommandOnBoardMessageAndLongPath)
   dbgo(mbase, rec);
   empfang_bestaetigen("");
   ASSERT_EQ(dosendcalls.size(), 1u);
-  const DoSendArgs& a = dosendcalls[0];
-  EXPECT_TRUE(a.globals.pmreply);
-  EXPECT_EQ(a.globals.forcebox, "");
-  EXPECT_EQ(a.globals.replypath, std::optional<std::string>(pfad));
+  const SendRequest& a = dosendcalls[0];
+  EXPECT_TRUE(a.pmreply);
+  EXPECT_EQ(a.forcebox, "");
+  EXPECT_EQ(a.replypath, pfad);
   EXPECT_EQ(a.betreff, "E: Hi");
   const std::string text = slurp(dospath(a.datei));
   EXPECT_NE(text.find("## receipt by Tamrix"), std::string::npos);
@@ -445,9 +435,14 @@ class OwnCommands : public Control {
   void SetUp() override
   {
     Control::SetUp();
-    addbox("BOX", 2);
-    msgbasehooks.computeuseraddress.install([](DB d) {
-      return dbreadstr(d, "Boxname") == "BOX" ? std::string("me@box.example") : std::string();
+    // The user's own address at the ZConnect server BOX: me@BOX.example.
+    withtable("BOXEN", [](DB d) {
+      dbappend(d);
+      dbwritestr(d, "Boxname", "BOX");
+      dbwriteint(d, "Netztyp", 2);
+      dbwritestr(d, "Username", "me");
+      dbwritestr(d, "Domain", ".example");
+      dbflush(d);
     });
     addnewbrett("Agroup", "", "BOX", 14, 0, 0);
     key = mbrettd('A', bbase);
@@ -469,7 +464,7 @@ TEST_F(OwnCommands, CancelByNetType)
   own(20);
   cancelmessage();
   ASSERT_EQ(dosendcalls.size(), 3u);
-  const DoSendArgs& rfc = dosendcalls[0];
+  const SendRequest& rfc = dosendcalls[0];
   EXPECT_FALSE(rfc.pm);
   EXPECT_EQ(rfc.datei, "CANCEL.DWS");
   EXPECT_FALSE(rfc.is_temp);
@@ -477,15 +472,15 @@ TEST_F(OwnCommands, CancelByNetType)
   EXPECT_EQ(rfc.betreff, "cancel <own@box.example>");
   EXPECT_TRUE(rfc.dwid && !rfc.edit && !rfc.sendbox && !rfc.binary && !rfc.betreffbox);
   EXPECT_EQ(rfc.sendflags, 2);
-  EXPECT_TRUE(rfc.globals.controlmsg);
-  EXPECT_EQ(rfc.globals.bezug, "own@box.example");
-  EXPECT_EQ(rfc.globals.beznet, 40);
-  EXPECT_EQ(rfc.globals.sendempflist, (TStringList{"other.group", "third.group"}));
-  const DoSendArgs& zc = dosendcalls[1];
+  EXPECT_TRUE(rfc.controlmsg);
+  EXPECT_EQ(rfc.bezug, "own@box.example");
+  EXPECT_EQ(rfc.beznet, 40);
+  EXPECT_EQ(rfc.sendempflist, (TStringList{"other.group", "third.group"}));
+  const SendRequest& zc = dosendcalls[1];
   EXPECT_EQ(zc.empfaenger, "A");
-  EXPECT_EQ(zc.globals.sendempflist, (TStringList{"group", "other.group", "third.group"}));
+  EXPECT_EQ(zc.sendempflist, (TStringList{"group", "other.group", "third.group"}));
   EXPECT_EQ(zc.betreff, "cancel <own@box.example>");
-  const DoSendArgs& maus = dosendcalls[2];
+  const SendRequest& maus = dosendcalls[2];
   EXPECT_TRUE(maus.pm && maus.is_temp && !maus.dwid);
   EXPECT_EQ(maus.empfaenger, "MAUS@BOX");
   EXPECT_EQ(maus.betreff, "<Maus-Direct-Command>");
@@ -532,14 +527,14 @@ TEST_F(OwnCommands, Supersede)
   own(40);
   ersetzemessage();
   ASSERT_EQ(dosendcalls.size(), 1u);
-  const DoSendArgs& a = dosendcalls[0];
+  const SendRequest& a = dosendcalls[0];
   EXPECT_FALSE(a.pm || a.is_temp || a.binary || a.betreffbox);
   EXPECT_TRUE(a.edit && a.sendbox && a.dwid);
   EXPECT_EQ(a.empfaenger, "Agroup");
   EXPECT_EQ(a.betreff, "Subject");
   EXPECT_EQ(a.sendflags, 0);
-  EXPECT_EQ(a.globals.bezug, "parent@x");
-  EXPECT_EQ(a.globals.sendempflist, (TStringList{"other.group", "third.group"}));
+  EXPECT_EQ(a.bezug, "parent@x");
+  EXPECT_EQ(a.sendempflist, (TStringList{"other.group", "third.group"}));
   ASSERT_TRUE(a.sdata.has_value());
   EXPECT_EQ(a.sdata->ersetzt, "own@box.example");
   ASSERT_NE(a.sdata->orghdp, nullptr);
@@ -552,7 +547,7 @@ TEST_F(OwnCommands, UnknownServer)
   EXPECT_EQ(getboxadresse("NOWHERE"), "");
   EXPECT_EQ(rerrors, std::vector<int>{109});
   EXPECT_EQ(rerrtext, "NOWHERE");
-  EXPECT_EQ(getboxadresse("box"), "me@box.example");
+  EXPECT_EQ(getboxadresse("box"), "me@BOX.example");  // the row of BOX, found in capitals
 }
 
 }  // namespace

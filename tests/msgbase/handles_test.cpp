@@ -82,7 +82,6 @@ TEST_F(Handles, OwnAddressPerNetType)
     dbwritestr(d, "domain", ".zer");
     dbwritestr(d, "email", c.email);
     EXPECT_EQ(computeuseraddress(d), c.want) << c.nt << " " << c.script;
-    EXPECT_EQ(msgbasehooks.computeuseraddress(d), c.want);
   }
   dbclose(d);
 }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <random>
 
 #include "upcallfakes.h"
@@ -48,8 +49,7 @@ class ImportCrash : public MsgbaseTest {
   void SetUp() override
   {
     MsgbaseTest::SetUp();
-    db_exit_hook.install([](int code) { throw test::DbExit{code}; });
-    db_console_hook.install([](std::string_view) {});
+    output.emplace(console, trace);
     wallclock.install([] { return std::time_t(1796904000); });
   }
   void closeall() { test::closemainbases(); }
@@ -82,6 +82,10 @@ class ImportCrash : public MsgbaseTest {
     for (dbgotop(bezbase); !dbeof(bezbase); dbnext(bezbase)) ++n;
     return n;
   }
+
+  std::string console;  // the engine's console
+  std::vector<std::string> trace;
+  std::optional<CapturedDbOutput> output;
 };
 
 TEST_F(ImportCrash, KilledImportsLeaveEveryMessageOnce)

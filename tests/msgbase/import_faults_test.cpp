@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <optional>
 #include <random>
 
 #include "base/appservices.h"
@@ -39,8 +40,7 @@ class ImportFaults : public MsgbaseTest {
   void SetUp() override
   {
     MsgbaseTest::SetUp();
-    db_exit_hook.install([](int code) { throw test::DbExit{code}; });
-    db_console_hook.install([](std::string_view) {});
+    output.emplace(console, trace);
     wallclock.install([] { return std::time_t(1796904000); });
     fresh();
   }
@@ -78,6 +78,8 @@ class ImportFaults : public MsgbaseTest {
     ASSERT_TRUE(recoverimport());
   }
   std::string console;  // the engine's console, where a test captures it
+  std::vector<std::string> trace;
+  std::optional<CapturedDbOutput> output;
   // Bytes in all stores.
   int64_t storebytes()
   {
@@ -171,7 +173,6 @@ TEST_P(ImportFaultKinds, AtEveryWrite)
 TEST_F(ImportFaults, SuccessMeansTheIndexesReachedTheirFiles)
 {
   const std::string b = zc("/b/new", "b1@x") + zc("/a/one", "b2@x", "BEZ: a2@x\r\n") + zc("me@here.de", "b3@x");
-  db_console_hook.install([this](std::string_view s) { console += s; });
   dbsetindexcache(500);
   int succeeded = 0;
   for (int n = 1; n < 2000 && !HasFailure(); ++n) {

@@ -9,16 +9,15 @@
 
 #include "database/database.h"
 #include "database/dberror.h"
+#include "../database/dboutputfake.h"
 #include "msgbase/hooks.h"
 #include "msgbase/schema.h"
 #include "msgbase/store.h"
 
 namespace dunrik::test {
 
-// Thrown by the tests' database exit hook in place of ending the process.
-struct DbExit {
-  int code;
-};
+// Thrown by the tests' database output in place of ending the process.
+using DbExit = dunrik::DbExit;
 
 // Closes the stores and the five main tables; errors of a damaged table
 // are left to the next open.

@@ -16,6 +16,7 @@
 #include "base/resource.h"
 #include "base/strings.h"
 #include "msgformat/header.h"
+#include "platform/fileenv.h"
 #include "msgbase_testutil.h"
 
 namespace dunrik {
@@ -455,7 +456,10 @@ TEST_F(Startup, LostUserExternalFileRefused)
 TEST_F(Startup, TooLittleDiskSpaceStopsBeforeTheRework)
 {
   createold("MSGS", {"NAME", "FLAGS", "MIMETYP"});
-  msgbasehooks.diskfree.install([](const std::string&) { return int64_t{0}; });
+  struct FullDisk : FileEnv {
+    int64_t diskfree(const std::string&) override { return 0; }
+  } full;
+  ScopedFileEnv scoped(full);
   EXPECT_EXIT(initdatabase(), ::testing::ExitedWithCode(1), "Zu wenig Plattenplatz zum Konvertieren von MSGS");
   EXPECT_FALSE(dbhasfield(msgbasefile("MSGS"), "name"));
 

@@ -5,13 +5,14 @@
 #include "msgbase/maintenance.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/resource.h"
 #include "msgbase/addresses.h"
 #include "msgbase/boards.h"
 #include "msgformat/header.h"
-#include "msgbase/hooks.h"
+#include "msgbase/schema.h"
 #include "msgbase_testutil.h"
 
 namespace dunrik {
@@ -229,11 +230,16 @@ TEST_F(Maintenance, NewFirstRecipient)
 TEST_F(Maintenance, Pickers)
 {
   ntused[2] = 1;
-  msgbasehooks.boxenlookup.install([](const std::string& name) -> std::optional<BoxenNetRecord> {
-    BoxenNetRecord r;
-    r.netztyp = name == "ZBOX" ? 2 : 20;
-    return r;
-  });
+  // ZBOX is a ZConnect server, BOX one of net type 20.
+  for (const auto& [box, nt] : {std::pair<const char*, int>{"ZBOX", 2}, {"BOX", 20}}) {
+    withtable("BOXEN", [&, box = box, nt = nt](DB d) {
+      dbappend(d);
+      dbwritestr(d, "boxname", box);
+      dbwritestr(d, "dateiname", box);
+      dbwriteint(d, "netztyp", nt);
+      dbflush(d);
+    });
+  }
   struct Case {
     const char* name;
     std::string brett, adresse, pollbox;

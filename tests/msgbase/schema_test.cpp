@@ -1,5 +1,6 @@
 #include "upcallfakes.h"
 #include "msgbase/schema.h"
+#include "msgbase/boards.h"
 
 #include <sys/stat.h>
 
@@ -150,6 +151,61 @@ TEST_F(Schema, OpenedTablesIndexedByCallback)
   opendatabases();
   dbseek(mbase, 1, key);
   EXPECT_FALSE(dbeof(mbase));
+}
+
+// Each flag by name reads and writes its own bit of the stored word and
+// leaves the others as they are (the priority bits included).
+TEST_F(Schema, FlagWordsByName)
+{
+  struct UserCase {
+    UserFlag flag;
+    uint8_t bit;
+  };
+  dbappend(ubase);
+  for (const UserCase c : {UserCase{UserFlag::nofilter, 1}, {UserFlag::encode, 2}, {UserFlag::distlist, 4},
+                           {UserFlag::noibm, 8}, {UserFlag::receipt, 16}}) {
+    SCOPED_TRACE(c.bit);
+    dbwritenint(ubase, ub_userflags, 0xA0);
+    EXPECT_FALSE(userflag(ubase, c.flag));
+    setuserflag(ubase, c.flag, true);
+    EXPECT_EQ(dbreadintn(ubase, ub_userflags), 0xA0 | c.bit);
+    EXPECT_TRUE(userflag(ubase, c.flag));
+    EXPECT_EQ(isdistlist(ubase), c.bit == 4);
+    dbwritenint(ubase, ub_userflags, 0xFF);
+    setuserflag(ubase, c.flag, false);
+    EXPECT_EQ(dbreadintn(ubase, ub_userflags), 0xFF & ~c.bit);
+  }
+  dbwritenint(ubase, ub_userflags, 0xFF);
+  uint8_t w = userflags(ubase);
+  EXPECT_EQ(userprio(w), 7);
+  setuserprio(w, 2);
+  EXPECT_EQ(w, 0x1F | (2 << 5));
+  for (bool ibm : {true, false}) {
+    newuseribm = ibm;
+    EXPECT_EQ(newuserflags(), ibm ? 1 : 9);
+  }
+
+  struct BoardCase {
+    BoardFlag flag;
+    uint8_t bit;
+  };
+  dbappend(bbase);
+  for (const BoardCase c : {BoardCase{BoardFlag::holdmsgs, 1}, {BoardFlag::unread, 2}, {BoardFlag::nofilter, 4},
+                            {BoardFlag::locked, 8}, {BoardFlag::rfc, 16}, {BoardFlag::origin, 32}}) {
+    SCOPED_TRACE(c.bit);
+    dbwritenint(bbase, bb_flags, 0xC0);
+    setboardflag(bbase, c.flag, true);
+    EXPECT_EQ(dbreadintn(bbase, bb_flags), 0xC0 | c.bit);
+    EXPECT_TRUE(boardflag(bbase, c.flag));
+    setboardflag(bbase, c.flag, false);
+    EXPECT_EQ(boardflags(bbase), 0xC0);
+  }
+  // The substitute address is Adresse unless it holds the Fido origin.
+  dbwritenstr(bbase, bb_adresse, "/ERSATZ");
+  setboardflags(bbase, 0);
+  EXPECT_EQ(boardsubstaddress(bbase), "/ERSATZ");
+  setboardflag(bbase, BoardFlag::origin, true);
+  EXPECT_EQ(boardsubstaddress(bbase), "");
 }
 
 TEST_F(Schema, MimeDefaults)

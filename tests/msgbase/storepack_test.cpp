@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -42,8 +43,7 @@ class StorePackTest : public MsgbaseTest {
   void SetUp() override
   {
     MsgbaseTest::SetUp();
-    db_exit_hook.install([](int code) { throw test::DbExit{code}; });
-    db_console_hook.install([](std::string_view) {});
+    output.emplace(console, trace);
     wallclock.install([] { return std::time_t(1796904000); });
   }
   void TearDown() override
@@ -143,6 +143,10 @@ class StorePackTest : public MsgbaseTest {
     for (auto it = m.find(id); it != m.end() && it->first == id && n > 0; --n) it = m.erase(it);
     return m;
   }
+
+  std::string console;  // the engine's console
+  std::vector<std::string> trace;
+  std::optional<CapturedDbOutput> output;
 };
 
 TEST_F(StorePackTest, KeepsSurvivorsByteForByteAndCopiesASharedTextOnce)

@@ -43,9 +43,8 @@ struct FakeUpcalls {
   std::function<void()> closereplytree, listtotop, xaufbau, print_msg;
   std::function<void(const TMimePart&, const std::string&, bool, bool)> extractmultipart;
   // Composer.
-  std::function<bool(const DoSendArgs&)> dosend;
-  std::function<void(const ReplyGlobals&)> replyglobals;
-  std::function<void(const std::string&, const SendGlobals&)> pgp_sendkey;
+  std::function<bool(const SendRequest&)> dosend;
+  std::function<void(const std::string&, const SendRequest&)> pgp_sendkey;
   std::function<void(bool)> pgp_importkey;
   std::function<void(THeader&, bool)> pgp_decodemessage;
   std::function<void()> pgp_beginsavekey, pgp_endsavekey;
@@ -155,9 +154,8 @@ struct Lists : NullMsgbaseLists {
 struct Composer : NullMsgbaseComposer {
   FakeUpcalls& f;
   explicit Composer(FakeUpcalls& fakes) : f(fakes) {}
-  bool dosend(const DoSendArgs& a) override { DUNRIK_FAKE(dosend, a); return NullMsgbaseComposer::dosend(a); }
-  void replyglobals(const ReplyGlobals& g) override { DUNRIK_FAKE(replyglobals, g); }
-  void pgp_sendkey(const std::string& r, const SendGlobals& g) override { DUNRIK_FAKE(pgp_sendkey, r, g); }
+  bool dosend(const SendRequest& a) override { DUNRIK_FAKE(dosend, a); return NullMsgbaseComposer::dosend(a); }
+  void pgp_sendkey(const std::string& r, const SendRequest& g) override { DUNRIK_FAKE(pgp_sendkey, r, g); }
   void pgp_importkey(bool a) override { DUNRIK_FAKE(pgp_importkey, a); }
   void pgp_decodemessage(THeader& h, bool a) override { DUNRIK_FAKE(pgp_decodemessage, h, a); }
   void pgp_beginsavekey() override { DUNRIK_FAKE(pgp_beginsavekey); }
@@ -280,7 +278,6 @@ inline FakeUpcalls& fakecomposer()
   auto& a = fakeupcalls_detail::all();
   if (mbcomposer.current() != &a.composer) {
     a.fakes.dosend = nullptr;
-    a.fakes.replyglobals = nullptr;
     a.fakes.pgp_sendkey = nullptr;
     a.fakes.pgp_importkey = nullptr;
     a.fakes.pgp_decodemessage = nullptr;

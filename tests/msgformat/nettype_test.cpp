@@ -53,6 +53,7 @@ const std::map<std::string, Predicate>& predicates()
       {"ntheaderumlaut", ntheaderumlaut}, {"ntcancel", ntcancel},
       {"ntcancelpm", ntcancelpm},         {"ntersetzen", ntersetzen},
       {"ntpmreply", ntpmreply},           {"ntfollowup", ntfollowup},
+      {"ntrfc", ntrfc},                   {"ntfidoform", ntfidoform},
       {"ntcrossam", ntcrossam},           {"ntcrosspm", ntcrosspm},
       {"ntextprot", ntextprot},           {"ntorigweiter", ntorigweiter},
       {"ntpmteledata", ntpmteledata},     {"ntamteledata", ntamteledata},

@@ -11,16 +11,21 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <thread>
 
+#include "../transport/binkd_peer.h"
 #include "../transport/dovecot_peer.h"
 #include "../transport/socketnetcall_peer.h"
 #include "base/debug.h"
 #include "msgformat/nettype.h"
+#include "base/settings.h"
+#include "base/strings.h"
+#include "convert/torvik/torvik.h"
 #include "netcall/clientprogram.h"
 #include "netcall/netcalldriver.h"
 #include "netcall/rfcclient.h"
-#include "netcall_fixture.h"
+#include "peer_fixture.h"
 
 namespace dunrik {
 namespace {
@@ -32,12 +37,7 @@ using mailtest::TempDir;
 
 constexpr const char* password = "Cl1ent-pa55!";
 
-std::string mail(int n, const std::string& extra = "")
-{
-  return "From: ann@peer.example\nTo: me@box.de\nSubject: Mail " + std::to_string(n) +
-         "\nDate: Thu, 10 Dec 2026 11:00:00 +0000\nMessage-ID: <c" + std::to_string(n) + "@peer.example>\n\nText " +
-         std::to_string(n) + "\n" + extra;
-}
+std::string mail(int n, const std::string& extra = "") { return test::peermail(n, "c", extra); }
 
 std::string subjectof(const std::string& text)
 {
@@ -46,26 +46,27 @@ std::string subjectof(const std::string& text)
   return text.substr(at + 10, text.find('\n', at + 10) - at - 10);
 }
 
-bool haveaiosmtpd() { return std::system((mailtest::python3() + " -c 'import aiosmtpd' 2>/dev/null").c_str()) == 0; }
+using mailtest::haveaiosmtpd;
 
-class ClientProgram : public test::NetcallFixture {
+class ClientProgram : public test::PeerNetcallFixture {
  protected:
+  ClientProgram() : PeerNetcallFixture(password) {}
   void SetUp() override
   {
-    NetcallFixture::SetUp();
-    ASSERT_EQ(::chdir(dir.c_str()), 0);
+    PeerNetcallFixture::SetUp();
     fs::create_directories(path("SPOOL/MAIN"));
-    fs::create_directories(path("BAD"));
     installclientfrontend();
-    recordreports();
-    setloglevel("DEFAULT", 10);
+    savedlogpath = logpath;
+    logpath = path("LOG") + "/";
   }
   void TearDown() override
   {
-    for (const std::string& l : lastlogmessages()) EXPECT_EQ(l.find(password), std::string::npos) << l;
-    resetdebuglog();
-    NetcallFixture::TearDown();
+    logpath = savedlogpath;
+    PeerNetcallFixture::TearDown();
   }
+  std::string savedlogpath;
+  // The client's log of its runs so far.
+  std::string clientlog() const { return fs::exists(path("LOG/DW-PPP.LOG")) ? slurp(path("LOG/DW-PPP.LOG")) : ""; }
   void server(const std::function<void(BoxRec&)>& set)
   {
     addbox("MAIN", "MAIN", nt_client, [&](BoxRec& b) {
@@ -141,6 +142,8 @@ TEST_F(ClientProgram, ANetcallRunsTheProgramAsClientAndImportsThePop3Mails)
   std::sort(got.begin(), got.end());
   EXPECT_EQ(got, mailsubjects(1, 3));
   EXPECT_EQ(box.mailcount(), 0u);
+  // Nothing to tell: no report.
+  EXPECT_TRUE(reports.empty());
   // Each file with its envelope line, imported and renamed.
   EXPECT_EQ(spooled(".IN"), mailsubjects(1, 3));
   for (const auto& e : fs::directory_iterator(spool())) {
@@ -149,6 +152,18 @@ TEST_F(ClientProgram, ANetcallRunsTheProgramAsClientAndImportsThePop3Mails)
     }
   }
   EXPECT_TRUE(errors.empty()) << errors[0];
+  // A refused login: the client's log is the call's report, with the
+  // reason, never the password.
+  server([&](BoxRec& b) {
+    b.clientmailinport = std::to_string(box.port());
+    b.clientexec = std::string(bin) + " Client " + dir + "/$CONFIG";
+    b.clientmailinpass = std::string(password) + "x";
+  });
+  netcall(true, "MAIN", false, false, false);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("% "), std::string::npos) << reports[0];
+  EXPECT_NE(reports[0].find("Authentication failed"), std::string::npos) << reports[0];
+  EXPECT_EQ(reports[0].find(password), std::string::npos) << reports[0];
 }
 
 TEST_F(ClientProgram, FetchesNewMailOnceByPop3AndImapKeepingOrNot)
@@ -179,6 +194,74 @@ TEST_F(ClientProgram, FetchesNewMailOnceByPop3AndImapKeepingOrNot)
     EXPECT_EQ(box.mailcount(), c.keep ? 4u : 0u);
     EXPECT_FALSE(fs::exists(spool() + "CLIENT.JNL"));
   }
+}
+
+// The recipient the converter gives the mail of a ".MSG" file.
+std::string recipientof(const std::string& msgfile)
+{
+  TempDir out;
+  TTORVIK t;
+  t.source = msgfile;
+  t.dest = out.file("out.zer");
+  t.utoz();
+  for (const std::string& l : mailtest::linesof(mailtest::slurpfile(out.file("out.zer"))))
+    if (l.starts_with("EMP: ")) return trim(l.substr(5));
+  return {};
+}
+
+TEST_F(ClientProgram, TheEnvelopeRecipientIsTheServersOrTheMailsOwnAsSet)
+{
+  DovecotMailbox box("pop3");
+  if (!box.installed()) GTEST_SKIP() << DovecotMailbox::missing();
+  box.addmail("1000000001.M1P1.t", mail(1));
+  box.addmail("1000000002.M2P1.t", "X-Envelope-To: <other@box.de>\n" + mail(2));
+  box.addmail("1000000003.M3P1.t", "Delivered-To: third@box.de\n" + mail(3));
+  ASSERT_GT(box.start("me", password), 0);
+  struct Case {
+    bool useenvto;
+    const char* envelope;
+    const char* want[3];  // the recipients of mail 1, 2 and 3
+  } cases[] = {
+      {false, "point@box.de", {"point@box.de", "point@box.de", "point@box.de"}},
+      {true, "point@box.de", {"point@box.de", "other@box.de", "third@box.de"}},
+      {false, "", {"me@box.de", "other@box.de", "me@box.de"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.useenvto ? "envelope recipient, " : "") + c.envelope);
+    fs::remove_all(spool());
+    server([&](BoxRec& b) {
+      b.clientmailinport = std::to_string(box.port());
+      b.clientmailinkeep = true;
+      b.clientmailinuseenvto = c.useenvto;
+      b.clientmailinenv = c.envelope;
+    });
+    EXPECT_EQ(runclient("MAIN"), 0);
+    std::map<std::string, std::string> got;
+    for (const auto& e : fs::directory_iterator(spool()))
+      if (e.path().extension() == ".MSG") got[subjectof(slurp(e.path().string()))] = recipientof(e.path().string());
+    for (int n = 1; n <= 3; ++n) EXPECT_EQ(got["Mail " + std::to_string(n)], c.want[n - 1]) << n;
+  }
+}
+
+TEST_F(ClientProgram, ItsLogTellsWhatFailedWithoutThePassword)
+{
+  DovecotMailbox box("pop3");
+  if (!box.installed()) GTEST_SKIP() << DovecotMailbox::missing();
+  box.addmail("1000000001.M1P1.t", mail(1));
+  ASSERT_GT(box.start("me", password), 0);
+  server([&](BoxRec& b) { b.clientmailinport = std::to_string(box.port()); });
+  EXPECT_EQ(runclient("MAIN"), 0);
+  EXPECT_EQ(clientlog(), "");
+  // A refused login: the reason, never the password that was refused.
+  server([&](BoxRec& b) {
+    b.clientmailinport = std::to_string(box.port());
+    b.clientmailinpass = std::string(password) + "x";
+  });
+  EXPECT_EQ(runclient("MAIN"), 1);
+  const std::string log = clientlog();
+  EXPECT_TRUE(log.starts_with("% ")) << log;
+  EXPECT_NE(log.find("Login failed: [AUTH] Authentication failed."), std::string::npos) << log;
+  EXPECT_EQ(log.find(password), std::string::npos) << log;
 }
 
 TEST_F(ClientProgram, KilledDuringAFetchEveryMailIsOnceInTheSpoolOrOnTheServer)
@@ -302,36 +385,89 @@ TEST_F(ClientProgram, KilledDuringASendEveryMailGoesOnce)
   EXPECT_EQ(count(".OUT"), 0u);
 }
 
+TEST_F(ClientProgram, WhenItsServerCannotBeReachedTheFallbackServerTakesTheMails)
+{
+  if (!haveaiosmtpd()) GTEST_SKIP() << "python3-aiosmtpd not installed (scripts/packages.d/mailpeers.txt)";
+  Smtp s({"--user", "fb", "--password", password});
+  ASSERT_GT(s.peer->port(), 0);
+  // The fallback is another client server, with its own login.
+  addbox("FALL", "FALL", nt_client, [&](BoxRec& b) {
+    b.clientmailoutserver = "127.0.0.1";
+    b.clientmailoutport = std::to_string(s.peer->port());
+    b.clientmailoutsmtplogin = true;
+    b.clientmailoutuser = "fb";
+    b.clientmailoutpass = password;
+  });
+  server([&](BoxRec& b) {
+    b.clientmailinserver.clear();
+    b.clientmailoutserver = "127.0.0.1";
+    b.clientmailoutport = std::to_string(test::freeport());
+    b.clientmailfallback = "FALL";
+  });
+  spit(spool() + "M0001.OUT", outmail("ann@peer.example", "First"));
+  spit(spool() + "M0002.OUT", outmail("bob@peer.example", "Second"));
+  EXPECT_EQ(runclient("MAIN"), 0);
+  s.peer->stop();
+  EXPECT_EQ(s.recipients(), (std::vector<std::string>{"ann@peer.example", "bob@peer.example"}));
+  EXPECT_EQ(count(".OUT"), 0u);
+  EXPECT_NE(clientlog().find("fallback server 127.0.0.1"), std::string::npos) << clientlog();
+  // Without a fallback they stay for the next run.
+  spit(spool() + "M0003.OUT", outmail("cid@peer.example", "Third"));
+  server([&](BoxRec& b) {
+    b.clientmailinserver.clear();
+    b.clientmailoutserver = "127.0.0.1";
+    b.clientmailoutport = std::to_string(test::freeport());
+  });
+  EXPECT_EQ(runclient("MAIN"), 1);
+  EXPECT_EQ(count(".OUT"), 1u);
+}
+
 // --- news -----------------------------------------------------------------------
 
 TEST_F(ClientProgram, FetchesTheSubscribedGroupsOnceAndPostsFromLeafnode)
 {
   TempDir news;
   fs::create_directories(news.file("spool/local/test"));
-  for (int i = 1; i <= 3; ++i)
+  // The fourth is larger than the size limit.
+  for (int i = 1; i <= 4; ++i)
     mailtest::spitfile(news.file("spool/local/test/" + std::to_string(i)),
                        "From: ann@peer.example\nNewsgroups: local.test\nSubject: Article " + std::to_string(i) +
                            "\nDate: Thu, 10 Dec 2026 11:00:00 +0000\nMessage-ID: <n" + std::to_string(i) +
-                           "@peer.example>\nPath: peer\n\nbody\n");
+                           "@peer.example>\nPath: peer\n\nbody\n" + (i == 4 ? std::string(3000, 'x') + "\n" : ""));
   PyPeer peer({std::string(DUNRIK_SOURCE_DIR) + "/tests/transport/leafnode_peer.py", news.path()}, 30);
   if (peer.port() <= 0) GTEST_SKIP() << "leafnode and socat are needed as root (scripts/packages.d/newspeers.txt)";
+  // The news server is out of reach: the fallback's takes the post.
+  addbox("FALL", "FALL", nt_client, [&](BoxRec& b) {
+    b.clientnewsserver = "127.0.0.1";
+    b.clientnewsport = std::to_string(peer.port());
+  });
   server([&](BoxRec& b) {
     b.clientmailinserver.clear();
     b.clientnewsserver = "127.0.0.1";
-    b.clientnewsport = std::to_string(peer.port());
+    b.clientnewsport = std::to_string(test::freeport());
+    b.clientnewsfallback = "FALL";
   });
   spit(path("MAIN.RC"), "local.test\r\n# a comment\r\n");
   spit(spool() + "N0001.OUT", "From: me@box.de\nNewsgroups: local.test\nSubject: My post\nMessage-ID: <p1@box.de>\n"
                               "Date: Thu, 10 Dec 2026 12:00:00 +0000\n\nposted\n");
+  EXPECT_EQ(runclient("MAIN"), 1);
+  EXPECT_FALSE(fs::exists(spool() + "N0001.OUT"));
+  EXPECT_EQ(count(".MSG"), 0u);
+  server([&](BoxRec& b) {
+    b.clientmailinserver.clear();
+    b.clientnewsserver = "127.0.0.1";
+    b.clientnewsport = std::to_string(peer.port());
+    b.clientnewsmaxlen = 2048;
+  });
   EXPECT_EQ(runclient("MAIN"), 0);
   EXPECT_EQ(spooled(), (std::vector<std::string>{"Article 1", "Article 2", "Article 3"}));
+  EXPECT_NE(clientlog().find("Article 4 of local.test passed over"), std::string::npos) << clientlog();
   for (const auto& e : fs::directory_iterator(spool())) {
     if (e.path().extension() == ".MSG") {
       EXPECT_TRUE(slurp(e.path().string()).starts_with("#! rnews "));
     }
   }
-  EXPECT_EQ(slurp(path("MAIN.RC")), "local.test 3\r\n# a comment\r\n");
-  EXPECT_FALSE(fs::exists(spool() + "N0001.OUT"));
+  EXPECT_EQ(slurp(path("MAIN.RC")), "local.test 4\r\n# a comment\r\n");
   std::string queued;
   for (const auto& e : fs::directory_iterator(news.file("spool/out.going"))) queued += slurp(e.path().string());
   EXPECT_NE(queued.find("Subject: My post"), std::string::npos);

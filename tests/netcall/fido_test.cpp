@@ -149,7 +149,7 @@ class FidoTest : public test::NetcallFixture {
     });
     readbox(nt_fido, "FIDO", boxpar);
     installfidofrontend();
-    fakecomposer().dosend = [this](const DoSendArgs& a) {
+    fakecomposer().dosend = [this](const SendRequest& a) {
       reports.push_back(slurp(dospath(a.datei)));
       return false;
     };
@@ -158,7 +158,6 @@ class FidoTest : public test::NetcallFixture {
   {
     if (::chdir("/") != 0) ADD_FAILURE() << "chdir";
     resetfido();
-    crashhooks.reset();
     resetnetcalldriver();
     NetcallFixture::TearDown();
   }
@@ -407,7 +406,7 @@ TEST_F(FidoTest, CrashTargets)
   EXPECT_FALSE(crash);
   // A run of several nodes, and a cancelled pick.
   for (const char* pick : {" alle ", "CRASH.TMP", ""}) {
-    crashhooks.getcrashbox.install([pick] { return std::string(pick); });
+    nc->routines.getcrashboxf = ([pick] { return std::string(pick); });
     autocrash.clear();
     b = *boxpar;
     b.boxname.clear();
@@ -419,7 +418,7 @@ TEST_F(FidoTest, CrashTargets)
 
 TEST_F(FidoTest, AnAbandonedCrashCallSendsNothing)
 {
-  crashhooks.getcrashbox.install([] { return std::string(); });
+  nc->routines.getcrashboxf = ([] { return std::string(); });
   spit(path("FIDO.PP"), test::zmsg("Sysop@2:5020/999", "x", "1@x"));
   std::vector<std::string> in;
   BoxRec b = *boxpar;

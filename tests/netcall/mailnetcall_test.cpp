@@ -27,7 +27,7 @@
 #include "netcall/mailspool.h"
 #include "netcall/netcalldriver.h"
 #include "netcall/nntpnetcall.h"
-#include "netcall_fixture.h"
+#include "peer_fixture.h"
 
 namespace dunrik {
 namespace {
@@ -40,38 +40,18 @@ using test::zmsg;
 
 constexpr const char* password = "Pa55-w0rd!";
 
-std::string mail(int n, const std::string& extra = "")
-{
-  return "From: ann@peer.example\nTo: me@box.de\nSubject: Mail " + std::to_string(n) +
-         "\nDate: Thu, 10 Dec 2026 11:00:00 +0000\nMessage-ID: <m" + std::to_string(n) +
-         "@peer.example>\n\nText " + std::to_string(n) + "\n.a dotted line\n" + extra;
-}
+std::string mail(int n, const std::string& extra = "") { return test::peermail(n, "m", ".a dotted line\n" + extra); }
 
-bool haveaiosmtpd() { return std::system((mailtest::python3() + " -c 'import aiosmtpd' 2>/dev/null").c_str()) == 0; }
+using mailtest::haveaiosmtpd;
 
-class MailNetcall : public test::NetcallFixture {
+class MailNetcall : public test::PeerNetcallFixture {
  protected:
+  MailNetcall() : PeerNetcallFixture(password) {}
   void SetUp() override
   {
-    NetcallFixture::SetUp();
-    ASSERT_EQ(::chdir(dir.c_str()), 0);
-    fs::create_directories(path("SPOOL"));
-    fs::create_directories(path("BAD"));
+    PeerNetcallFixture::SetUp();
     installmailfrontends();
     installnntpfrontend();
-    recordreports();
-    setloglevel("DEFAULT", 10);
-  }
-  void TearDown() override
-  {
-    // Not a trace of the password at the highest level.
-    for (const std::string& l : lastlogmessages()) EXPECT_EQ(l.find(password), std::string::npos) << l;
-    flushdebuglog();
-    if (!logfilename().empty() && fs::exists(logfilename())) {
-      EXPECT_EQ(slurp(logfilename()).find(password), std::string::npos) << logfilename();
-    }
-    resetdebuglog();
-    NetcallFixture::TearDown();
   }
   void mailbox(int nt, const std::function<void(BoxRec&)>& set)
   {

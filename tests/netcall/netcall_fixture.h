@@ -16,6 +16,7 @@
 
 #include "../msgbase/upcallfakes.h"
 #include "../msgbase/msgbase_testutil.h"
+#include "netcallfakes.h"
 #include "../ui/english_texts.h"
 #include "app/boxpar.h"
 #include "app/language.h"
@@ -48,6 +49,7 @@ class NetcallFixture : public MsgbaseTest {
     MsgbaseTest::SetUp();
     texts = std::make_unique<EnglishTexts>();
     installed.emplace(screen);
+    nc.emplace();
     setdwtimezone("W+0");
     wallclock.install([] { return std::time_t(1796904000); });  // 2026-12-10 12:00 UTC
     std::filesystem::create_directories(path("LOG"));
@@ -63,6 +65,7 @@ class NetcallFixture : public MsgbaseTest {
   {
     if (::chdir("/") != 0) ADD_FAILURE() << "chdir";  // a test may have gone into dir
     resetimport();
+    nc.reset();
     installed.reset();
     texts.reset();
     MsgbaseTest::TearDown();
@@ -130,7 +133,7 @@ class NetcallFixture : public MsgbaseTest {
   // The netcall reports the driver posts are kept in reports, not sent.
   void recordreports()
   {
-    fakecomposer().dosend = [this](const DoSendArgs& a) {
+    fakecomposer().dosend = [this](const SendRequest& a) {
       reports.push_back(slurp(dospath(a.datei)));
       return false;
     };
@@ -140,6 +143,8 @@ class NetcallFixture : public MsgbaseTest {
   std::unique_ptr<EnglishTexts> texts;
   HeadlessScreen screen;
   std::optional<ScreenBackendScope> installed;
+  // What the netcall layer asks of others, in force for each test.
+  std::optional<FakeNetcall> nc;
 };
 
 }  // namespace dunrik::test

@@ -47,7 +47,7 @@ class NetcallDriverTest : public test::NetcallFixture {
     spit(path("BOX.PP"), kOutgoing);
     netcallunmark = true;
     // The composer: records each report with the log it was given.
-    fakecomposer().dosend = [this](const DoSendArgs& a) {
+    fakecomposer().dosend = [this](const SendRequest& a) {
       reports.push_back({a.empfaenger, a.betreff, slurp(dospath(a.datei)), a.datei});
       return false;
     };
@@ -175,7 +175,7 @@ TEST_F(NetcallDriverTest, RefusalsChangeNothing)
   const std::vector<Case> cases = {
       {"", true, ""},
       {"NOWHERE", false, "E709 NOWHERE"},
-      {"MAGIC", false, "Netcalls to this server type are currently not supported."},
+      {"MAGIC", false, "Netcalls to " + ntname(nt_magicnet) + " servers are not supported (server MAGIC)."},
       {"NOPOINT", false, "NOPOINT: point name or password missing - please correct the server settings."},
       {"NOSCRIPT", false, "NOSCRIPT: The login script was not found. - please correct the server settings."},
       {"CLOSED", false, "No netcalls between 00:00 and 23:59."},
@@ -183,7 +183,7 @@ TEST_F(NetcallDriverTest, RefusalsChangeNothing)
   };
   int calls = 0;
   for (uint8_t nt : {nt_uucp, nt_magicnet}) registerfrontend(nt, [&](FrontEndCall&) { return ++calls, 0; });
-  netcallhooks.pickbox.install([](const std::string&) { return std::string(); });
+  nc->dialogs.pickboxf = ([](const std::string&) { return std::string(); });
   for (const Case& c : cases) {
     errors.clear();
     EXPECT_TRUE(netcall(true, c.box, false, false, false)) << c.box;
@@ -444,7 +444,7 @@ TEST_F(NetcallDriverTest, SingleNetcallWaitsForTheEndOfAWindow)
   int called = 0;
   registerfrontend(nt_uucp, [&](FrontEndCall&) { return ++called, 0; });
   std::string at;
-  netcallhooks.netcall_at.install([&](const std::string& t, const std::string& box) { at = t + " " + box; });
+  nc->routines.netcall_atf = ([&](const std::string& t, const std::string& box) { at = t + " " + box; });
   int n = 0;
   for (const Case& c : cases) {
     const std::string name = "SINGLE" + std::to_string(++n);
@@ -456,7 +456,7 @@ TEST_F(NetcallDriverTest, SingleNetcallWaitsForTheEndOfAWindow)
     EXPECT_EQ(called, c.at.empty() ? 1 : 0) << c.from;
   }
   // Nothing picked, nothing called.
-  netcallhooks.pickbox.install([](const std::string&) { return std::string(); });
+  nc->dialogs.pickboxf = ([](const std::string&) { return std::string(); });
   called = 0;
   at.clear();
   einzelnetcall("");

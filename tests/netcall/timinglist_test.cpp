@@ -44,13 +44,13 @@ class TimingTest : public NetcallFixture {
   {
     NetcallFixture::SetUp();
     wallclock.install([this] { return now; });
-    timedrunhooks.isbox.install([this](const std::string& b) { return boxes.count(b) > 0; });
-    timedrunhooks.boxinfo.install([](const std::string&, std::int32_t& cm, std::uint8_t& port, std::int32_t& rw) {
+    nc->routines.isboxf = ([this](const std::string& b) { return boxes.count(b) > 0; });
+    nc->routines.boxinfof = ([](const std::string&, std::int32_t& cm, std::uint8_t& port, std::int32_t& rw) {
       cm = 2;
       port = 1;
       rw = 120;
     });
-    timedrunhooks.netcall.install([this](const std::string& box, bool, bool& connected) {
+    nc->routines.netcallf = ([this](const std::string& box, bool, bool& connected) {
       calls.push_back(box + "@" + dunrik::time());
       connected = connect;
       return ok;
@@ -60,7 +60,6 @@ class TimingTest : public NetcallFixture {
   void TearDown() override
   {
     for (ComRec& c : comn) c.postsperre = true;
-    timedrunhooks.reset();
     NetcallFixture::TearDown();
   }
   void at(int y, int mo, int d, int h, int mi, int s = 0) { now = localtimet(y, mo, d, h, mi, s); }
@@ -212,7 +211,7 @@ TEST_F(TimingTest, TheMarkersGoWhenTheRunEndsByAnError)
 {
   at(2026, 12, 16, 10, 0);
   spit(path("NETCALL.DAT"), "A B\r\n");
-  timedrunhooks.netcall.install([](const std::string&, bool, bool&) -> bool { throw std::runtime_error("broken"); });
+  nc->routines.netcallf = ([](const std::string&, bool, bool&) -> bool { throw std::runtime_error("broken"); });
   EXPECT_THROW(autotiming(-1, true, false, true, 1), std::runtime_error);
   EXPECT_FALSE(exists("NETCALL.ALL"));
   EXPECT_FALSE(exists("NETCALL.END"));
@@ -261,7 +260,7 @@ TEST_F(TimingTest, ListNumberIsAskedWhenNoneIsGiven)
   std::ofstream(path("TIMING.3"), std::ios::binary) << line("09:00", "11:00", "QUIT 5") << "\r\n";
   int asked = 0;
   bool cancel = true;
-  timedrunhooks.readtimingnr.install([&](bool& brk) {
+  nc->dialogs.readtimingnrf = ([&](bool& brk) {
     ++asked;
     brk = cancel;
     return std::int32_t{3};
@@ -358,13 +357,12 @@ TEST_F(TimingTest, EditorOfTheSpecialLists)
 {
   spit(path("NETCALL.DAT"), "A\r\n");
   int edited = 0;
-  speciallisthooks.editlist.install([&](std::string& l, int nr) {
+  nc->dialogs.editlistf = ([&](std::string& l, int nr) {
     edited = nr;
     l = "  B  C ";
   });
   keyboard(keydown + keydown + keycr + keyend + keyesc);
   editnetcalldat();
-  speciallisthooks.reset();
   EXPECT_EQ(edited, 3);
   std::string want = "A\r\n\r\nB  C\r\n";
   for (int i = 4; i <= 20; ++i) want += "\r\n";
@@ -457,10 +455,10 @@ namespace {
 TEST_F(TimingTest, PackNodeDiffsAndTheScreenSaver)
 {
   std::vector<std::string> done;
-  netcallhooks.pack.install([&](const std::string& f, bool force) { done.push_back("pack " + f + (force ? " forced" : "")); });
-  fidohooks.dodiffs.install([&](const std::string& mask) { done.push_back("diffs " + mask); });
+  nc->maintenance.packf = ([&](const std::string& f, bool force) { done.push_back("pack " + f + (force ? " forced" : "")); });
+  nc->routines.dodiffsf = ([&](const std::string& mask) { done.push_back("diffs " + mask); });
   int saver = -1;
-  netcallhooks.screensaver.install([&](std::int32_t s) { saver = s; });
+  nc->maintenance.screensaverf = ([&](std::int32_t s) { saver = s; });
   at(2026, 12, 16, 10, 0);
   TimedRun r;
   r.liste = {line("09:00", "11:00", "PACK"), line("09:00", "11:00", "NODEDIFFS")};
@@ -487,8 +485,6 @@ TEST_F(TimingTest, PackNodeDiffsAndTheScreenSaver)
     EXPECT_EQ(saver, c.want);
   }
   scsavetime = keep;
-  netcallhooks.reset();
-  fidohooks.reset();
 }
 
 TEST_F(TimingTest, CrashPlaceholdersBecomeOneLinePerNode)
@@ -521,7 +517,7 @@ TEST_F(TimingTest, TheDialogBeforeAnInteractiveRun)
   bool brk = false;
   // No special lists: the offer to create them, and no run.
   int offers = 0;
-  speciallisthooks.askcreate.install([&] {
+  nc->routines.askcreatef = ([&] {
     ++offers;
     return false;
   });
@@ -539,7 +535,7 @@ TEST_F(TimingTest, TheDialogBeforeAnInteractiveRun)
                                          {"one server without the number", "c", {"C"}},
                                          {"Esc", "", {}}}) {
     SCOPED_TRACE(c.name);
-    speciallisthooks.runtext.install([&](std::string& t, bool special) {
+    nc->routines.runtextf = ([&](std::string& t, bool special) {
       EXPECT_TRUE(special);
       offered.push_back(t);
       t = c.typed;
@@ -552,14 +548,13 @@ TEST_F(TimingTest, TheDialogBeforeAnInteractiveRun)
     EXPECT_EQ(names, c.calls);
   }
   EXPECT_EQ(offered.front(), " 2:  A B");
-  speciallisthooks.reset();
 }
 
 TEST_F(TimingTest, PackAndArchiveViewerFromTheCommandLine)
 {
   std::vector<std::string> done;
-  netcallhooks.pack.install([&](const std::string& f, bool force) { done.push_back("pack " + f + (force ? " forced" : "")); });
-  netcallhooks.arcviewer.install([&](const std::string& fn) { done.push_back("view " + fn); });
+  nc->maintenance.packf = ([&](const std::string& f, bool force) { done.push_back("pack " + f + (force ? " forced" : "")); });
+  nc->maintenance.arcviewerf = ([&](const std::string& fn) { done.push_back("view " + fn); });
   shellpath = dir + "/";
   spit(path("FILES.ZIP"), "PK");
   struct Case {
@@ -587,7 +582,6 @@ TEST_F(TimingTest, PackAndArchiveViewerFromTheCommandLine)
   }
   resetcmdline();
   shellpath.clear();
-  netcallhooks.reset();
 }
 
 }  // namespace

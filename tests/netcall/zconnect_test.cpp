@@ -83,7 +83,7 @@ class ZConnectTest : public test::NetcallFixture {
     storeoutgoing(kOutgoing);
     spit(path("BOX.PP"), kOutgoing);
     installzconnectfrontend();
-    fakecomposer().dosend = [this](const DoSendArgs& a) {
+    fakecomposer().dosend = [this](const SendRequest& a) {
       reports.push_back(slurp(dospath(a.datei)));
       return false;
     };

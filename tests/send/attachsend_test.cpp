@@ -29,8 +29,8 @@ TEST_F(DoSendTest, AttachedPartsGoOutAsOneMultipartBody)
       return 1;
     });
     std::filesystem::remove(dir + "/UBOX.PP");
-    sendstate.forcebox = "UBOX";
-    SendArgs a = args(true, text("m.txt", "Hello\r\n"), "otto@example.com", "Parts");
+    next.forcebox = "UBOX";
+    SendRequest a = args(true, text("m.txt", "Hello\r\n"), "otto@example.com", "Parts");
     a.sendbox = true;
     ASSERT_TRUE(dosend(a));
     const auto msgs = readbuffer(buffer("UBOX.PP"));

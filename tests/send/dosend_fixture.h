@@ -8,6 +8,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/settings.h"
@@ -135,9 +136,11 @@ class DoSendTest : public CopyTest {
     std::ifstream f(dir + "/" + file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), {});
   }
-  static SendArgs args(bool pm, const std::string& datei, const std::string& empf, const std::string& betreff)
+  // The request of the next args(): a test sets its route and flags here.
+  SendRequest next;
+  SendRequest args(bool pm, const std::string& datei, const std::string& empf, const std::string& betreff)
   {
-    SendArgs a;
+    SendRequest a = std::exchange(next, SendRequest{});
     a.pm = pm;
     a.datei = datei;
     a.empfaenger = empf;
@@ -151,7 +154,7 @@ class DoSendTest : public CopyTest {
                                         const std::string& body)
   {
     std::filesystem::remove(dir + "/ZBOX.PP");
-    sendstate.sendempflist = copies;
+    next.sendempflist = copies;
     EXPECT_TRUE(dosend(args(true, text("copies.txt", body), empf, "Alle")));
     return readbuffer(buffer("ZBOX.PP"));
   }

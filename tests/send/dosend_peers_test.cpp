@@ -20,15 +20,15 @@ TEST_F(DoSendTest, KelmAcceptsTheBufferAndTorvikOutputParsesInPython)
 {
   addboardin("/de/test", "UBOX");
   addboardin("/de/alt", "UBOX");
-  sendstate.forcebox = "UBOX";
+  next.forcebox = "UBOX";
   ASSERT_TRUE(dosend(args(true, text("1.txt", "Hallo Anna,\r\nwie geht's?\r\n"), "anna@example.com", "Mail")));
-  sendstate.forcebox = "UBOX";
+  next.forcebox = "UBOX";
   ASSERT_TRUE(dosend(args(true, text("2.txt", "Gr\x81\xE1" "e aus K\x94ln\r\n"), "bert@example.com", "Umlaute")));
-  sendstate.sendempflist = {"/de/alt"};
+  next.sendempflist = {"/de/alt"};
   ASSERT_TRUE(dosend(args(false, text("3.txt", "News\r\n"), "A/de/test", "Crossposted")));
   ASSERT_TRUE(dosend(args(false, text("4.txt", std::string(2000, 'n') + "\r\n"), "A/de/test", "Long line")));
-  sendunit.isebest = true;
-  sendstate.forcebox = "UBOX";
+  next.isebest = true;
+  next.forcebox = "UBOX";
   ASSERT_TRUE(dosend(args(true, text("5.txt", "Arrived.\r\n"), "carl@example.com", "Receipt")));
 
   const std::string pp = dir + "/UBOX.PP";

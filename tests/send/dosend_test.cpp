@@ -34,7 +34,7 @@ std::set<std::string> upperset(const std::vector<std::string>& v)
 struct Case {
   const char* name;
   std::function<void()> prepare;  // base and unit state
-  std::function<SendArgs()> args;
+  std::function<SendRequest()> args;
   bool result;
   std::vector<int> errors;
   // buffer file -> recipients of each of its messages, in order
@@ -67,7 +67,7 @@ TEST_F(DoSend, RoutesAndRecipients)
 {
   const Case cases[] = {
       {"a private mail goes to the forwarding address, through that user's server",
-       [this]() {
+       []() {
          adduser("old@example.org", "ZBOX", 1, 0, "new@example.org");
          adduser("new@example.org", "RBOX");
        },
@@ -76,11 +76,11 @@ TEST_F(DoSend, RoutesAndRecipients)
       {"an unknown user is created and reached through the default server", nullptr,
        [this]() { return args(true, text("b.txt", "Hi\r\n"), "otto@example.net", "New"); }, true, {},
        {{"ZBOX.PP", {{"OTTO@EXAMPLE.NET"}}}}, 1},
-      {"an unknown board is created for the default server", []() { sendunit.newbrettgr = 2; },
+      {"an unknown board is created for the default server", [this]() { next.newbrettgr = 2; },
        [this]() { return args(false, text("c.txt", "Text\r\n"), "A/NEU/BRETT", "Board"); }, true, {},
        {{"ZBOX.PP", {{"OTTO@EXAMPLE.NET"}, {"/NEU/BRETT"}}}}, 1},
       {"a distribution list sends its members and is not stored itself",
-       [this]() {
+       []() {
          adduser("eins@example.org", "ZBOX");
          adduser("zwei@example.org", "ZBOX");
          adduser(vert_long("[Freunde]"), "", 1 | 4);
@@ -95,12 +95,12 @@ TEST_F(DoSend, RoutesAndRecipients)
        [this]() {
          for (const char* b : {"/T/ONE", "/T/TWO", "/T/THREE", "/T/FOUR"}) addboardin(b, "ZBOX");
          addboardin("/R/OTHER", "RBOX");
-         sendstate.sendempflist = {"/T/TWO", "/T/THREE", "/T/FOUR", "/R/OTHER"};
+         next.sendempflist = {"/T/TWO", "/T/THREE", "/T/FOUR", "/R/OTHER"};
        },
        [this]() { return args(false, text("e.txt", "Cross\r\n"), "A/T/ONE", "Cross"); }, true, {},
        {{"RBOX.PP", {{"NEW@EXAMPLE.ORG"}, {"/R/OTHER"}}}}, 5},
       {"an unknown server is an error and stores nothing",
-       []() { sendstate.forcebox = "NOPE"; },
+       [this]() { next.forcebox = "NOPE"; },
        [this]() { return args(true, text("f.txt", "x\r\n"), "otto@example.net", "Lost"); }, false, {607},
        {}, 0},
       {"no text and no part is an error and stores nothing", nullptr,
@@ -142,14 +142,14 @@ TEST_F(DoSend, AReceiptOnAnRfcNetComesFromTheMailerDaemon)
   for (const auto& [real, want] : names) {
     SCOPED_TRACE(real);
     setbox("UBOX", 40, "hans", "punkt", ".example.com", real);
-    DoSendArgs a;
+    SendRequest a;
     a.pm = true;
     a.datei = text("r.txt", "Your message arrived.\r\n");
     a.empfaenger = "otto@example.com";
     a.betreff = "Receipt";
-    a.globals.forcebox = "UBOX";
-    a.globals.isebest = true;
-    ASSERT_TRUE(dosend_args(a));
+    a.forcebox = "UBOX";
+    a.isebest = true;
+    ASSERT_TRUE(dosend(a));
     const auto msgs = readbuffer(buffer("UBOX.PP"));
     ASSERT_EQ(msgs.size(), static_cast<std::size_t>(++n));
     const BufferMsg& m = msgs.back();
@@ -163,8 +163,8 @@ TEST_F(DoSend, AReceiptOnAnRfcNetComesFromTheMailerDaemon)
 TEST_F(DoSend, FidoCrashMailGoesToTheNodesBufferAndMarksIt)
 {
   const std::string empf = "Hein Bloed@2:240/5";
-  sendunit.flcrash = true;
-  sendstate.forcebox = "2:240/1";
+  next.flcrash = true;
+  next.forcebox = "2:240/1";
   ASSERT_TRUE(dosend(args(true, text("c.txt", "Crash\r\n"), empf, "Now")));
   const std::string cp = crashfile(empf);
   const auto msgs = readbuffer(buffer(cp));
@@ -177,9 +177,8 @@ TEST_F(DoSend, FidoCrashMailGoesToTheNodesBufferAndMarksIt)
   const std::string req = buffer("REQUEST.DAT");
   EXPECT_NE(req.find("2:240/5"), std::string::npos) << req;
   EXPECT_NE(req.find(kCrashMarker), std::string::npos) << req;
-  EXPECT_FALSE(sendunit.flcrash);
   // Without crash the same mail goes to the server's buffer.
-  sendstate.forcebox = "2:240/1";
+  next.forcebox = "2:240/1";
   ASSERT_TRUE(dosend(args(true, text("d.txt", "Later\r\n"), empf, "Later")));
   EXPECT_EQ(readbuffer(buffer("FBOX.PP")).size(), 1u);
   EXPECT_EQ(readbuffer(buffer(cp)).size(), 1u);
@@ -196,7 +195,7 @@ TEST_F(DoSend, AFidoPointSendsFromItsFullAddress)
   b.pointname = "7";
   ASSERT_TRUE(writebox("FBOX", &b));
   for (const bool pm : {true, false}) {
-    sendstate.forcebox = "2:240/1";
+    next.forcebox = "2:240/1";
     if (!pm) addboardin("/FIDO/TEST", "2:240/1");
     ASSERT_TRUE(dosend(args(pm, text("p.txt", "Hi\r\n"), pm ? "Hein Bloed@2:240/5" : "A/FIDO/TEST", "Point")));
   }
@@ -295,24 +294,23 @@ TEST_F(DoSend, ACodedRecipientIsNeverGroupedWithOthers)
   }
 }
 
-// A send that ends by an exception (here the dialog's) leaves no unit state
-// for the next one: the forced server, the crash flag, the reference and
-// the further recipients are back at their start values.
+// A send that ends by an exception (here the dialog's) leaves no state for
+// the next one: the copy list's forced server and further recipients are
+// back at their start values.
 TEST_F(DoSend, TheUnitStateIsResetOnEveryExit)
 {
   for (const bool raise : {true, false}) {
     SCOPED_TRACE(raise);
-    sendstate.forcebox = "RBOX";
-    sendstate.sendempflist = {"x@example.org"};
-    sendunit.flcrash = true;
-    sendunit.bezug = "id@example.org";
-    sendunit.beznet = 2;
-    sendunit.internbox = "ZBOX";  // kept on purpose
+    next.forcebox = "RBOX";
+    next.sendempflist = {"x@example.org"};
+    next.flcrash = true;
+    next.bezug = "id@example.org";
+    next.beznet = 2;
     dialoghooks.senddialog.install([raise](SendRunView&) -> std::int8_t {
       if (raise) throw std::runtime_error("dialog gone");
       return 0;
     });
-    SendArgs a = args(true, text("s.txt", "x\r\n"), "otto@example.net", "State");
+    SendRequest a = args(true, text("s.txt", "x\r\n"), "otto@example.net", "State");
     a.sendbox = true;
     if (raise)
       EXPECT_THROW(dosend(a), std::runtime_error);
@@ -320,10 +318,6 @@ TEST_F(DoSend, TheUnitStateIsResetOnEveryExit)
       EXPECT_FALSE(dosend(a));
     EXPECT_EQ(sendstate.forcebox, "");
     EXPECT_TRUE(sendstate.sendempflist.empty());
-    EXPECT_FALSE(sendunit.flcrash);
-    EXPECT_EQ(sendunit.bezug, "");
-    EXPECT_EQ(sendunit.beznet, -1);
-    EXPECT_EQ(sendunit.internbox, "ZBOX");
     EXPECT_EQ(currentsend(), nullptr);
   }
   dialoghooks.senddialog.reset();
@@ -344,7 +338,7 @@ TEST_F(DoSend, Rot13ChosenForABoardIsAppliedToTheSentText)
     r.docode = 10;
     return 1;
   });
-  SendArgs a = args(false, text("r.txt", "Spoiler: Abc xyz!\r\n"), "A/T/ROT", "Rot");
+  SendRequest a = args(false, text("r.txt", "Spoiler: Abc xyz!\r\n"), "A/T/ROT", "Rot");
   a.sendbox = true;
   ASSERT_TRUE(dosend(a));
   const auto msgs = readbuffer(buffer("ZBOX.PP"));
@@ -400,7 +394,7 @@ TEST_F(DoSend, AFullDiskAtEveryWriteLosesNothing)
     const std::string buf0 = buffer("ZBOX.PP");
     const int32_t rows0 = msgcount();
     const std::string body = "text " + std::to_string(k) + "\r\n" + std::string(3000, 'q') + "\r\n";
-    sendstate.sendempflist = {"/T/B"};
+    next.sendempflist = {"/T/B"};
     FaultyFileEnv env;
     bool result = false;
     {
@@ -481,9 +475,9 @@ TEST_F(DoSendTest, SizeLimitAndReceiptMarkerBeforeTheDialog)
       betreff = v.betreff;
       return 0;
     });
-    sendstate.forcebox = r.box;
-    sendunit.fleb = r.fleb;
-    SendArgs a = args(true, text("m.txt", "x\r\n"), r.empf, r.betreff);
+    next.forcebox = r.box;
+    next.fleb = r.fleb;
+    SendRequest a = args(true, text("m.txt", "x\r\n"), r.empf, r.betreff);
     a.sendbox = true;
     EXPECT_FALSE(dosend(a));
     EXPECT_EQ(maxsize, r.maxsize);

@@ -169,8 +169,8 @@ TEST_F(Forward, SendingAgain)
         dbwritestr(bbase, "brettname", unvbrett);
         dbwritestr(bbase, "pollbox", "ZBOX");
       }
-      SendArgs a = args(false, text("p.txt", lines + "parked body\r\n"), unvbrett, "Parked");
-      sendunit.internbox = "ZBOX";
+      SendRequest a = args(false, text("p.txt", lines + "parked body\r\n"), unvbrett, "Parked");
+      a.internbox = "ZBOX";
       a.sendflags = 1;
       EXPECT_TRUE(dosend(a));
       return dbphysrecs(mbase);
@@ -230,7 +230,7 @@ TEST_F(Forward, TextsGetTheTemplateBinariesGoAsTheyAre)
   text("WEITER.DWS", "Passed on to you:\r\n");
   adduser("fido@2:240/7", "2:240/1");
   const std::string data("\x01\x02\x00\xff binary", 11);
-  SendArgs a = args(true, text("bin.dat", data), "otto@example.net", "Data");
+  SendRequest a = args(true, text("bin.dat", data), "otto@example.net", "Data");
   a.binary = true;
   ASSERT_TRUE(dosend(a));
   const int32_t bin = dbphysrecs(mbase);

@@ -105,8 +105,8 @@ TEST_F(PgpSend, ARecipientWithPgpIsNeverGroupedWithOthers)
 TEST_F(PgpSend, MimeSignedMailVerifies)
 {
   pgp_mime = true;
-  sendstate.forcebox = "UBOX";
-  SendArgs a = args(true, text("s.txt", "Gr\x81\xE1" "e,\r\nHans\r\n"), "bert@example.com", "Signiert");
+  next.forcebox = "UBOX";
+  SendRequest a = args(true, text("s.txt", "Gr\x81\xE1" "e,\r\nHans\r\n"), "bert@example.com", "Signiert");
   a.sendflags = 0x400;
   ASSERT_TRUE(dosend(a));
   EXPECT_TRUE(errors.empty());

@@ -53,8 +53,8 @@ class SendDialogTest : public DoSendTest {
   bool senddlg(bool pm, const std::string& empf, const std::string& box, std::vector<taste> keys,
                std::function<void()> onidle = {}, bool binary = false)
   {
-    sendstate.forcebox = box;
-    SendArgs a = args(pm, text("m.txt", "Hello\r\n"), empf, "Subject");
+    next.forcebox = box;
+    SendRequest a = args(pm, text("m.txt", "Hello\r\n"), empf, "Subject");
     a.sendbox = true;
     a.binary = binary;
     play(std::move(keys), std::move(onidle));
@@ -155,14 +155,14 @@ TEST_F(SendDialogTest, ErrorsAndHintInTheirSituations)
     return [box] { senddialoghooks.pickserver.install([box](const std::string&) { return std::string(box); }); };
   };
   const Case cases[] = {
-      {"subject of a file attach", true, "otto@zbox", "ZBOX", chars("UA"), [] { sendunit.fileattach = true; }, {610}},
+      {"subject of a file attach", true, "otto@zbox", "ZBOX", chars("UA"), [this] { next.fileattach = true; }, {610}},
       {"server of an internal board", false, "A/TALK", "ZBOX", chars("VA"), [] { intgruppe = 2; }, {611}},
       {"mail moved to another net's server", true, "otto@zbox", "ZBOX", chars("VA"), pick("2:240/1"), {629}},
       {"board level differs", false, "A/MAUS/A", "MBOX", chars("VA"), pick("M2BOX"), {637}},
       {"binary to a server without binaries", false, "A/TALK", "ZBOX", chars("VA"), pick("OBOX"), {609}, true},
       {"park a binary", true, "otto@zbox", "ZBOX", chars("MPA"), {}, {612}, true},
       {"later with copies", true, "otto@zbox", "ZBOX", chars("MLA"),
-       [] { sendstate.sendempflist = {"anna@zbox"}; }, {613}},
+       [this] { next.sendempflist = {"anna@zbox"}; }, {613}},
       {"receipt on a board", false, "A/TALK", "ZBOX", chars("MKA"), {}, {614}},
       {"priority on a board", false, "A/TALK", "ZBOX", chars("MRA"), {}, {615}},
       {"crash on a board", false, "A/FIDO/AREA", "2:240/1", chars("MCA"), {}, {615}},
@@ -209,8 +209,8 @@ TEST_F(SendDialogTest, AnEmptySubject)
   for (const Row& r : rows) {
     errors.clear();
     bool dialog = false;
-    sendstate.forcebox = "ZBOX";
-    SendArgs a = args(r.pm, text("m.txt", "Hello\r\n"), r.pm ? "otto@zbox" : "A/TALK", "");
+    next.forcebox = "ZBOX";
+    SendRequest a = args(r.pm, text("m.txt", "Hello\r\n"), r.pm ? "otto@zbox" : "A/TALK", "");
     a.sendbox = a.betreffbox = true;
     std::string subjectrow;
     play(r.keys, [&] {
@@ -231,7 +231,7 @@ TEST_F(SendDialogTest, TheSmallForms)
 {
   // The RFC priority: the text typed is one of the pick list's.
   int prio = -1;
-  senddlg(true, "otto@example.com", "UBOX", chars("MRnormal\rA"), [&] { prio = sendunit.rfcprio; });
+  senddlg(true, "otto@example.com", "UBOX", chars("MRnormal\rA"), [&] { prio = currentsend()->req.rfcprio; });
   EXPECT_EQ(prio, 3);
   // PGP options: without PGP an error; on Fido a toggle of signing.
   usepgp = false;
@@ -260,7 +260,7 @@ TEST_F(SendDialogTest, PriorityCyclesForPrivateMail)
   std::vector<int> seen;
   int turn = 0;
   senddlg(true, "otto@zbox", "ZBOX", chars("MRMRMRA"), [&] {
-    if (++turn % 2 == 1) seen.push_back(sendunit.msgprio);
+    if (++turn % 2 == 1) seen.push_back(currentsend()->req.msgprio);
   });
   EXPECT_EQ(seen, (std::vector<int>{0, 10, 20, 0}));
 }
@@ -269,8 +269,8 @@ TEST_F(SendDialogTest, EscParksTheMessageWithItsRecipients)
 {
   saveuvs = true;
   unvbrett = "$/\xafUnsent";
-  sendunit.internbox = "ZBOX";
-  sendstate.sendempflist = {"anna@zbox", "bert@zbox"};
+  next.internbox = "ZBOX";
+  next.sendempflist = {"anna@zbox", "bert@zbox"};
   EXPECT_TRUE(senddlg(true, "otto@zbox", "ZBOX", {keyesc}));
   ASSERT_EQ(msgcount(), 1);
   const std::string text = stored(1);
@@ -366,9 +366,9 @@ TEST_F(SendDialogTest, FlagsOnTheFrame)
   sendstate.netztyp = 2;
   EXPECT_EQ(sendflagstext(v), "");
   v.flohnesig = v.flloesch = true;
-  sendunit.msgprio = 20;
+  v.req.msgprio = 20;
   EXPECT_EQ(sendflagstext(v), getres2(604, 1) + getres2(604, 3) + getres2(604, 8));
-  sendunit.msgprio = 0;
+  v.req.msgprio = 0;
   // The frame: an unbroken line without flags, the flags right-aligned.
   std::string top;
   int turn = 0;

@@ -154,9 +154,9 @@ TEST_F(UnsentMime, AMultipartMessageSurvivesEditingAgainAndAgain)
       attach(r.parts);
       return 1;
     });
-    sendstate.forcebox = box;
+    next.forcebox = box;
     const std::string first = "Hallo Anna,\r\nsch\x94ne Gr\x81\xE1" "e.\r\n";
-    SendArgs a = args(true, text("m.txt", first), "otto@example.com", "Four files");
+    SendRequest a = args(true, text("m.txt", first), "otto@example.com", "Four files");
     a.sendbox = true;
     ASSERT_TRUE(dosend(a));
     dialoghooks.senddialog.install([](SendRunView&) -> std::int8_t { return 1; });
@@ -212,7 +212,7 @@ TEST_F(UnsentMime, ACodedMultipartMessageIsTakenApartFromItsStoredForm)
       return 1;
     });
     const std::string first = "Geheim: Gr\x81\xE1" "e.\r\n";
-    SendArgs a = args(true, text("c.txt", first), who, "Coded");
+    SendRequest a = args(true, text("c.txt", first), who, "Coded");
     a.sendbox = true;
     ASSERT_TRUE(dosend(a));
     dialoghooks.senddialog.install([](SendRunView&) -> std::int8_t { return 1; });

@@ -114,7 +114,7 @@ TEST_F(Unsent, ACrosspostIsWithdrawnAndSentAgainWithAllItsCopies)
 {
   for (const char* b : {"/T/ONE", "/T/TWO", "/T/THREE"}) addboardin(b, "ZBOX");
   send("otto@example.net", "Other", "stays\r\n");
-  sendstate.sendempflist = {"/T/TWO", "/T/THREE"};
+  next.sendempflist = {"/T/TWO", "/T/THREE"};
   const int32_t last = send("/T/ONE", "Cross", "cross\r\n");
   consistent();
   // Re-send: the copies go to the send procedure again; the old rows go.
@@ -152,7 +152,7 @@ TEST_F(Unsent, ASentAgainMailReplacesTheOldRow)
   const Case cases[] = {{"a text", "body\r\n", false, ""}, {"a binary", std::string("\x01\x00\xfe bin", 7), true, "BIN"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SendArgs a = args(true, text("again.txt", c.body), "otto@example.net", "Again");
+    SendRequest a = args(true, text("again.txt", c.body), "otto@example.net", "Again");
     a.binary = c.binary;
     ASSERT_TRUE(dosend(a));
     // The new row may take the place of a deleted one.
@@ -178,8 +178,8 @@ TEST_F(Unsent, ASentAgainMailReplacesTheOldRow)
 TEST_F(Unsent, WithdrawingCrashMailTakesTheNodesCrashMark)
 {
   const std::string empf = "Hein Bloed@2:240/5";
-  sendunit.flcrash = true;
-  sendstate.forcebox = "2:240/1";
+  next.flcrash = true;
+  next.forcebox = "2:240/1";
   ASSERT_TRUE(dosend(args(true, text("c.txt", "Crash\r\n"), empf, "Now")));
   const std::string cp = crashfile(empf);
   ASSERT_TRUE(std::filesystem::exists(dir + "/" + cp));

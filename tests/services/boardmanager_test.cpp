@@ -35,8 +35,8 @@ class BoardManager : public MsgbaseTest {
     uihooks.rfehler.install([this](int nr) { errs.push_back(nr); });
     uihooks.trfehler.install([this](int nr, int) { errs.push_back(nr); });
     uihooks.trfehler1.install([this](int nr, const std::string&, int) { errs.push_back(nr); });
-    fakecomposer().dosend = [this](const DoSendArgs& a) {
-      sent.push_back({a.empfaenger, a.betreff, slurp(a.datei), send::sendunit.forceabs, a.globals.forcebox});
+    fakecomposer().dosend = [this](const SendRequest& a) {
+      sent.push_back({a.empfaenger, a.betreff, slurp(a.datei), a.forceabs, a.forcebox});
       return accept;
     };
   }
@@ -44,7 +44,6 @@ class BoardManager : public MsgbaseTest {
   {
     resetmaps();
     automessaging = false;
-    send::sendunit = send::SendUnit();
     MsgbaseTest::TearDown();
   }
   // A server with its parameter file.
@@ -204,9 +203,6 @@ TEST_F(BoardManager, RequestOfEachKind)
     EXPECT_EQ(s.forceabs, c.forceabs);
     EXPECT_EQ(s.forcebox, c.box);
   }
-  // The forced sender lasts for one request only.
-  EXPECT_EQ(send::sendunit.forceabs, "");
-  EXPECT_FALSE(send::sendunit.sendmaps);
 }
 
 TEST_F(BoardManager, RobotsAreToldTheDomainWhenAsked)

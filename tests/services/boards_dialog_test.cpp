@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "../msgbase/upcallfakes.h"
 #include "../app/appbox_fixture.h"
@@ -21,7 +22,7 @@
 #include "msgbase/store.h"
 #include "services/boardmanager.h"
 #include "services/boardselect.h"
-#include "services/serviceshooks.h"
+#include "pickerfake.h"
 #include "services/unsubscribe.h"
 #include "ui/keys.h"
 #include "ui/maske.h"
@@ -44,18 +45,18 @@ class BoardDialogs : public test::AppBoxUi {
     for (const MsgbaseTable& t : msgbasetables()) createmsgbasetable(t.name);
     opendatabases();
     getfieldnumbers();
-    fakecomposer().dosend = [this](const DoSendArgs& a) {
+    fakecomposer().dosend = [this](const SendRequest& a) {
       sent.push_back(a.empfaenger + "|" + a.betreff + "|" + slurp(a.datei));
       return true;
     };
-    serviceshooks.unisel.install([this](int, const std::string&) { return pick; });
+    picker.emplace(pick);
   }
   void TearDown() override
   {
     closeablage();
     closedatabases();
     fakecomposer().dosend = nullptr;
-    serviceshooks.reset();
+    picker.reset();
     bmarked.clear();
     resetmaps();
     AppBoxUi::TearDown();
@@ -89,6 +90,7 @@ class BoardDialogs : public test::AppBoxUi {
   std::string file(const std::string& name) const { return dir + "/" + name; }
   std::vector<std::string> sent;
   std::string pick;
+  std::optional<FixedPick> picker;
 };
 
 TEST_F(BoardDialogs, MarkedFidoAreasGoToTheAreaManagerInOneMail)

@@ -18,7 +18,7 @@ class ChangesysSend : public DoSendTest {
   void SetUp() override
   {
     DoSendTest::SetUp();
-    fakecomposer().dosend = [](const DoSendArgs& a) { return dosend_args(a); };
+    fakecomposer().dosend = [](const SendRequest& a) { return send::dosend(a); };
     withtable("BOXEN", [](DB d) {
       dbseek(d, 1, "UBOX");
       dbwritestr(d, "nameomaps", "changesys");

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "../msgbase/upcallfakes.h"
 #include "../app/appbox_fixture.h"
@@ -17,7 +18,7 @@
 #include "msgbase/store.h"
 #include "database/database.h"
 #include "services/fileecho.h"
-#include "services/serviceshooks.h"
+#include "pickerfake.h"
 #include "ui/keys.h"
 #include "ui/maske.h"
 
@@ -44,18 +45,18 @@ class FileEchoDialogs : public test::AppBoxUi {
       dbwritestr(d, "dateiname", "FIDOBOX");
       dbwriteint(d, "netztyp", 30);
     });
-    fakecomposer().dosend = [this](const DoSendArgs& a) {
+    fakecomposer().dosend = [this](const SendRequest& a) {
       sent.push_back(a.betreff + "|" + slurp(a.datei));
       return true;
     };
-    serviceshooks.unisel.install([](int, const std::string&) { return std::string("2:5020/999"); });
+    picker.emplace(node);
   }
   void TearDown() override
   {
     closeablage();
     closedatabases();
     fakecomposer().dosend = nullptr;
-    serviceshooks.reset();
+    picker.reset();
     patient = false;
     AppBoxUi::TearDown();
   }
@@ -66,6 +67,8 @@ class FileEchoDialogs : public test::AppBoxUi {
     return s;
   }
   std::vector<std::string> sent;
+  const std::string node = "2:5020/999";
+  std::optional<FixedPick> picker;
 };
 
 TEST_F(FileEchoDialogs, TheNewPasswordIsMaskedAndSentInCapitals)

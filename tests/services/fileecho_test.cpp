@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "../msgbase/msgbase_testutil.h"
 #include "app/boxpar.h"
 #include "app/colours.h"
@@ -13,7 +15,7 @@
 #include "database/database.h"
 #include "msgbase/control.h"
 #include "msgbase/schema.h"
-#include "services/serviceshooks.h"
+#include "pickerfake.h"
 
 namespace dunrik {
 namespace {
@@ -35,9 +37,9 @@ class FileEcho : public MsgbaseTest {
       dbwritestr(d, "dateiname", "NEWSBOX");
       dbwriteint(d, "netztyp", 40);
     });
-    serviceshooks.unisel.install([this](int, const std::string&) { return picked; });
-    fakecomposer().dosend = [this](const DoSendArgs& a) {
-      sent.push_back({a.empfaenger, a.betreff, a.globals.forcebox, slurp(a.datei)});
+    picker.emplace(picked);
+    fakecomposer().dosend = [this](const SendRequest& a) {
+      sent.push_back({a.empfaenger, a.betreff, a.forcebox, slurp(a.datei)});
       return true;
     };
   }
@@ -45,7 +47,7 @@ class FileEcho : public MsgbaseTest {
   {
     uihooks.rfehler1.reset();
     uihooks.errsound.reset();
-    serviceshooks.reset();
+    picker.reset();
     fakecomposer().dosend = nullptr;
     MsgbaseTest::TearDown();
   }
@@ -53,6 +55,7 @@ class FileEcho : public MsgbaseTest {
     std::string to, subject, box, text;
   };
   std::string picked = "2:5020/999";
+  std::optional<FixedPick> picker;
   std::vector<Sent> sent;
   std::vector<int> errs;
   int sounds = 0;

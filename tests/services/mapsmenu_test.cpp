@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "../app/appbox_fixture.h"
 #include "../app/editorfake.h"
 #include "../nodelist/nodeindex_fixture.h"
 #include "app/boxpar.h"
+#include "platform/clock.h"
 #include "base/appservices.h"
 #include "dwlib/stream.h"
 #include "msgformat/header.h"
@@ -27,7 +29,7 @@
 #include "services/boardmanager.h"
 #include "services/boardselect.h"
 #include "services/mausnet.h"
-#include "services/serviceshooks.h"
+#include "pickerfake.h"
 #include "ui/keys.h"
 #include "ui/maske.h"
 
@@ -143,18 +145,18 @@ class MapsCommands : public test::AppBoxUi {
     for (const MsgbaseTable& t : msgbasetables()) createmsgbasetable(t.name);
     opendatabases();
     getfieldnumbers();
-    fakecomposer().dosend = [this](const DoSendArgs& a) {
-      sent.push_back(a.empfaenger + "|" + a.betreff + "|" + slurp(a.datei) + "|" + send::sendunit.forceabs);
+    fakecomposer().dosend = [this](const SendRequest& a) {
+      sent.push_back(a.empfaenger + "|" + a.betreff + "|" + slurp(a.datei) + "|" + a.forceabs);
       return true;
     };
-    serviceshooks.unisel.install([this](int, const std::string&) { return pick; });
+    picker.emplace(pick);
   }
   void TearDown() override
   {
     closeablage();
     closedatabases();
     fakecomposer().dosend = nullptr;
-    serviceshooks.reset();
+    picker.reset();
     resetmaps();
     std::filesystem::current_path(oldcwd);
     AppBoxUi::TearDown();
@@ -190,7 +192,11 @@ class MapsCommands : public test::AppBoxUi {
   }
   std::vector<std::string> sent;
   std::string pick;
+  std::optional<FixedPick> picker;
   std::filesystem::path oldcwd;
+  // A wall clock at a whole second: the rare "-o-MAT" manager name stays out.
+  FakeClock fakeclock;
+  ClockGuard clockguard{fakeclock};
 };
 
 TEST_F(MapsCommands, AChosenCommandBecomesTheManagersMail)

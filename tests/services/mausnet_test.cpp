@@ -166,7 +166,7 @@ class MausNetBase : public MsgbaseTest {
     temppath = dir + "/";
     oldcwd = std::filesystem::current_path();
     std::filesystem::current_path(dir);
-    fakecomposer().dosend = [this](const DoSendArgs& a) {
+    fakecomposer().dosend = [this](const SendRequest& a) {
       sent.push_back(a.empfaenger + "|" + a.betreff + "|" + slurp(a.datei));
       return true;
     };
@@ -175,7 +175,6 @@ class MausNetBase : public MsgbaseTest {
   {
     std::filesystem::current_path(oldcwd);
     fakecomposer().dosend = nullptr;
-    send::sendunit = send::SendUnit();
     MsgbaseTest::TearDown();
   }
   // A stored MausTausch message with its header, in a ZConnect store (the

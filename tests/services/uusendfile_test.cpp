@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "../msgbase/upcallfakes.h"
 #include "../app/appbox_fixture.h"
@@ -17,7 +18,7 @@
 #include "msgbase/store.h"
 #include "send/dosend.h"
 #include "services/fileserver.h"
-#include "services/serviceshooks.h"
+#include "pickerfake.h"
 #include "ui/keys.h"
 #include "ui/maske.h"
 
@@ -54,12 +55,12 @@ class UuSendFile : public test::AppBoxUi {
       dbwritestr(d, "fs-name", "UUCP-Fileserver");
       dbwriteint(d, "fs-typ", 3);
     });
-    fakecomposer().dosend = [this](const DoSendArgs& a) {
+    fakecomposer().dosend = [this](const SendRequest& a) {
       sent.push_back(a);
       text.push_back(slurp(a.datei));
       return true;
     };
-    serviceshooks.unisel.install([](int, const std::string&) { return std::string("UUHOST"); });
+    picker.emplace(uuhost);
     uihooks.rfehler.install([this](int nr) { errs.push_back(nr); });
   }
   void TearDown() override
@@ -67,13 +68,15 @@ class UuSendFile : public test::AppBoxUi {
     closeablage();
     closedatabases();
     fakecomposer().dosend = nullptr;
-    serviceshooks.reset();
+    picker.reset();
     uihooks.rfehler.reset();
     fs::current_path(oldcwd);
     AppBoxUi::TearDown();
   }
   fs::path oldcwd;
-  std::vector<DoSendArgs> sent;
+  const std::string uuhost = "UUHOST";
+  std::optional<FixedPick> picker;
+  std::vector<SendRequest> sent;
   std::vector<std::string> text;
   std::vector<int> errs;
 };
@@ -126,11 +129,11 @@ TEST_F(UuSendFile, TheDialogSendsABinaryMessageToTheServer)
   EXPECT_TRUE(sent[0].binary);
   EXPECT_EQ(sent[0].betreff, dir + "/Paper.PDF");
   EXPECT_EQ(sent[0].empfaenger.substr(0, 22), "UUCP-Fileserver@UUHOST");
-  EXPECT_EQ(sent[0].globals.forcebox, "");
+  EXPECT_EQ(sent[0].forcebox, "");
   EXPECT_EQ(text[0], "paper.pdf\r\n");
-  // The send's switches are back as they were.
-  EXPECT_TRUE(send::sendunit.editattach);
-  EXPECT_FALSE(send::sendunit.nocrash);
+  // The attached file gets no text to edit and no crash call.
+  EXPECT_FALSE(sent[0].editattach);
+  EXPECT_TRUE(sent[0].nocrash);
 }
 
 TEST_F(UuSendFile, OnlyUucpFileServersTakeFiles)

@@ -265,7 +265,7 @@ TEST(Imap, StoreAndExpunge)
   for (auto [answer, ok] : {std::pair{"< * 2 EXPUNGE\n< * 1 EXPUNGE\n< a1002 OK\n", true},
                             std::pair{"< a1002 NO failed\n", false}}) {
     Session s = run(std::string(greeting) + login + "> a1002 EXPUNGE\n" + answer + logout(1003),
-                    [&](TIMAP& m) { EXPECT_EQ(m.expunge(), ok) << answer; });
+                    [&, answer = answer, ok = ok](TIMAP& m) { EXPECT_EQ(m.expunge(), ok) << answer; });
     EXPECT_EQ(s.error, "") << answer;
   }
 }

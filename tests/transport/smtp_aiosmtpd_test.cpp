@@ -15,11 +15,7 @@ namespace {
 using mailtest::PyPeer;
 using mailtest::TempDir;
 
-bool haveaiosmtpd()
-{
-  std::string cmd = mailtest::python3() + " -c 'import aiosmtpd' >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
-}
+using mailtest::haveaiosmtpd;
 
 // Two mails as the converter writes them, with lines that need the dots.
 const std::vector<std::string> batch = {

@@ -31,6 +31,9 @@ inline std::string python3()
   return ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
 }
 
+// Whether Debian's interpreter has the SMTP server module.
+inline bool haveaiosmtpd() { return std::system((python3() + " -c 'import aiosmtpd' >/dev/null 2>&1").c_str()) == 0; }
+
 inline std::string netcalltestdir() { return std::string(DUNRIK_SOURCE_DIR) + "/tests/transport/"; }
 
 // A private temporary directory, removed with the object.

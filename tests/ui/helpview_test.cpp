@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/resource.h"
 #include "base/settings.h"
 #include "help_fixture.h"
 #include "ui/keys.h"
@@ -25,6 +26,17 @@ const taste kF1{"\0\x3b", 2};
 
 class HelpView : public test::HelpUi {
  protected:
+  void TearDown() override
+  {
+    if (resisopen()) closeresource();
+    HelpUi::TearDown();
+  }
+  // The page keys' names come from the texts of this language.
+  void texts(const char* lang)
+  {
+    if (resisopen()) closeresource();
+    openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-" + lang + ".RES");
+  }
   bool openraw(const std::map<int, RawPage>& pages, int defpage, bool blocksatz = false)
   {
     writefile("RAW.HLP", rawfile(pages, defpage));
@@ -215,6 +227,7 @@ TEST_F(HelpView, DrawingAPageWithTitle)
                       "%page 1\nThe title\nline 1 <<high>> x\nline 2 [[ref|1]]\nline 3\nline 4\nline 5\nline 6\n",
                       "D.HLP"));
   ASSERT_TRUE(inithelp(path("D.HLP"), 3, 2, false, false, false));
+  texts("E");
   // F2 looks at the screen while the viewer waits for a key.
   std::uint16_t selattr = 0;
   fnproc[0][2] = [&] { selattr = attrat(10, 6); };
@@ -242,6 +255,7 @@ TEST_F(HelpView, ChainsOfPages)
                       "%page 1 next=2\nfirst\n%page 2 prev=1 next=3\nsecond\n%page 3 prev=2\nthird\n",
                       "K.HLP"));
   ASSERT_TRUE(inithelp(path("K.HLP"), 3, 2, false, false, false));
+  texts("E");
   view(1, {keypgdn, keypgdn, keypgdn});
   EXPECT_EQ(helpcurrentpage(), 3);
   EXPECT_EQ(cells(23, 5, 11), " PgUp \xc4\xc4\xc4\xc4\xc4");
@@ -249,6 +263,13 @@ TEST_F(HelpView, ChainsOfPages)
   EXPECT_EQ(helpcurrentpage(), 2);
   EXPECT_EQ(cells(23, 5, 11), " PgUp/PgDn ");
   EXPECT_EQ(helphistorysize(), 1);  // a chain does not add entries
+  // German names are longer: the hint grows to the left, ending where the
+  // English one does, and the page before gets as wide a one.
+  texts("D");
+  view(0, {keypgup});
+  EXPECT_EQ(cells(21, 5, 13), "\xc4\xc4\xc4\xc4\xc4\xc4 Bild\x19 ");
+  view(0, {keypgdn});
+  EXPECT_EQ(cells(21, 5, 13), " Bild\x18/Bild\x19 ");
 }
 
 TEST_F(HelpView, PrintingAPage)

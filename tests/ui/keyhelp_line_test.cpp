@@ -54,21 +54,36 @@ TEST_F(KeyHelp, EscOnlyAndTabQuit)
   EXPECT_EQ(shortkey[1].key, keyesc);
   EXPECT_EQ(lastkeys, 17);
 
+  // The word for the quit key comes from the texts, right-aligned: the
+  // German one is longer and starts further left.
   showkeys(1);
-  EXPECT_EQ(cells(69, 2, 12), "Tab / Quit  ");
-  EXPECT_EQ(attrat(69, 2), colkeyshigh);
-  EXPECT_EQ(attrat(72, 2), colkeys);
-  EXPECT_EQ(attrat(75, 2), colkeyshigh);
-  EXPECT_EQ(attrat(76, 2), colkeys);
+  EXPECT_EQ(cells(67, 2, 14), "Tab / Q=Ende  ");
+  EXPECT_EQ(attrat(67, 2), colkeyshigh);
+  EXPECT_EQ(attrat(70, 2), colkeys);
+  EXPECT_EQ(attrat(73, 2), colkeyshigh);
+  EXPECT_EQ(attrat(74, 2), colkeys);
   // "^Suchen ^Lesen ^Neu ^Info": four items, then Tab and Quit.
   EXPECT_EQ(cells(3, 2, 8), "Suchen  ");
   EXPECT_EQ(attrat(3, 2), colkeyshigh);
   EXPECT_EQ(attrat(4, 2), colkeys);
   ASSERT_EQ(shortkeys, 6);
   EXPECT_EQ(shortkey[1].key, "s");
-  EXPECT_EQ(shortkey[5].keypos, 69);
+  EXPECT_EQ(shortkey[5].keypos, 67);
   EXPECT_EQ(shortkey[5].key, keytab);
+  EXPECT_EQ(shortkey[6].keypos, 73);
+  EXPECT_EQ(shortkey[6].keylen, 6);
   EXPECT_EQ(shortkey[6].key, "q");
+
+  closeresource();
+  openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES");
+  showkeys(1);
+  EXPECT_EQ(cells(69, 2, 12), "Tab / Quit  ");
+  EXPECT_EQ(attrat(69, 2), colkeyshigh);
+  EXPECT_EQ(attrat(72, 2), colkeys);
+  EXPECT_EQ(attrat(75, 2), colkeyshigh);
+  EXPECT_EQ(attrat(76, 2), colkeys);
+  EXPECT_EQ(shortkey[6].keypos, 75);
+  EXPECT_EQ(shortkey[6].keylen, 4);
 }
 
 TEST_F(KeyHelp, CtrlWordAndEnterSymbol)

@@ -119,7 +119,7 @@ TEST_F(LineEdit, CursorAndFieldOnScreen)
   EndeEdTyp e;
   // A hot key: its procedure runs; the field is redrawn and editing goes on.
   int ran = 0;
-  fnproc[0][1] = [&ran, this] {
+  fnproc[0][1] = [&ran] {
     ++ran;
     fwrt(10, 4, "XXXXXXXX");  // the procedure paints over the field
   };
@@ -135,7 +135,7 @@ TEST_F(LineEdit, CursorAndFieldOnScreen)
   EXPECT_EQ(curon, curnorm);
 
   // While the edit runs: fill characters and the cursor after the text.
-  multi3 = [this] {
+  multi3 = [] {
     if (!keypressed()) {
       EXPECT_EQ(cells(9, 4, 6), "ab....");
       EXPECT_EQ(wherex, 11);
@@ -308,7 +308,7 @@ TEST_F(LineEdit, DefaultEntry)
     EXPECT_EQ(brk, c.brk);
   }
   // The default was shown inverse, the fill after it in the normal colour.
-  multi3 = [this] {
+  multi3 = [] {
     if (!keypressed()) {
       char ch;
       std::uint16_t a;
@@ -429,7 +429,7 @@ TEST_F(LineEdit, TypedReaders)
   readresc(1, 1, r, brk);
   EXPECT_DOUBLE_EQ(r, 3.25);
   EXPECT_FALSE(brk);
-  multi3 = [this] {
+  multi3 = [] {
     if (!keypressed()) {
       EXPECT_EQ(cells(1, 2, 9), "3.25_____");
       pushkey(keyesc);
@@ -439,7 +439,7 @@ TEST_F(LineEdit, TypedReaders)
   EXPECT_TRUE(brk);
   EXPECT_DOUBLE_EQ(r, 3.25);
   r = 12;
-  multi3 = [this] {
+  multi3 = [] {
     if (!keypressed()) {
       EXPECT_EQ(cells(1, 2, 9), "12_______");
       pushkey(kEnter);

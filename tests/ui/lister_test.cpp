@@ -4,7 +4,8 @@
 // the Unicode line breaker gives for the whole text (random texts of every
 // kind of line end, control, tab, soft hyphen and broken UTF-8), code page
 // 437 and UTF-8, breaking at the width, the offset, the signature line and
-// a file that cannot be opened.
+// a file that cannot be opened; a file still being written gives the same
+// lines.
 #include "ui/lister.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,25 @@ class Lister : public ::testing::Test {
     });
     b.flushdata();
     return v;
+  }
+
+  // Loads text from a file that grows by pieces of 1 to 17 bytes while
+  // the lister reads it.
+  void loadgrowing(TLister& li, const std::string& path, const std::string& text, std::mt19937& rng, bool wrap)
+  {
+    std::size_t written = std::min<std::size_t>(text.size(), rng() % 5);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text.substr(0, written);
+    li.readgrowingfile(path, 0, wrap, [&] {
+      const std::size_t n = std::min<std::size_t>(text.size() - written, 1 + rng() % 17);
+      std::ofstream(path, std::ios::binary | std::ios::app) << text.substr(written, n);
+      written += n;
+      return written < text.size();
+    });
+    if (written < text.size()) {
+      EXPECT_FALSE(li.complete());
+    }
+    li.loadall();
+    EXPECT_TRUE(li.complete());
   }
 
   fs::path dir_;
@@ -286,6 +306,12 @@ TEST_F(Lister, LoadsLikeTheLineBreaker)
         li.readfromfile(path, 0, width != TUnicodeLineBreaker::no_wrap);
         const auto expected = breaker(text, utf8, width);
         ASSERT_EQ(lines(li), expected) << "utf8 " << utf8 << " width " << width << " text of " << text.size();
+        // The same text while it is still being written: line ends, CR LF
+        // pairs and UTF-8 sequences split between the pieces.
+        TLister grown(1, static_cast<std::uint8_t>(width == TUnicodeLineBreaker::no_wrap ? 80 : width), 1, 25, 1,
+                      utf8 ? "/UTF8/" : "");
+        loadgrowing(grown, path, text, rng, width != TUnicodeLineBreaker::no_wrap);
+        ASSERT_EQ(lines(grown), expected) << "growing; utf8 " << utf8 << " width " << width;
       }
     }
   }
@@ -335,6 +361,12 @@ TEST_F(Lister, HeaderAndSignature)
   EXPECT_EQ(li.signaturposition, 11);
   EXPECT_EQ(li.fheadertext.size() <= 40 || li.fheadertext.find("...") != std::string::npos, true);
   EXPECT_NE(li.fheadertext.find("SIG.TXT"), std::string::npos);
+
+  // Found as well when the text arrives in pieces.
+  std::mt19937 rng(5);
+  TLister grown(1, 80, 1, 25, 1, "/SIG/");
+  loadgrowing(grown, file("sig2.txt", ""), text, rng, false);
+  EXPECT_EQ(grown.signaturposition, 11);
 
   TLister nosig(1, 80, 1, 25, 1, "");
   nosig.readfromfile(path, 0, false);

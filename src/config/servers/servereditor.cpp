@@ -202,12 +202,11 @@ void setbrettnetztyp(const std::string& box, std::uint8_t nt)
   dbsetindex(bbase, 0);
   dbgotop(bbase);
   const std::int32_t n = std::max<std::int32_t>(dbreccount(bbase), 1);
-  const std::int32_t flag = newbrettflags(nt);
+  const bool rfc = hasflag(newbrettflags(nt), BoardFlag::rfc);
   for (std::int32_t i = 1; !dbeof(bbase); ++i) {
     mwrt(x + 31, y + 1, strsn(i * 100 / n, 2));
     if (stricmp(dbreadnstr(bbase, bb_pollbox), box)) {
-      const std::int32_t flags = dbreadintn(bbase, bb_flags);
-      dbwritenint(bbase, bb_flags, (flags & ~16) | flag);
+      setboardflag(bbase, BoardFlag::rfc, rfc);
     }
     dbskip(bbase, 1);
   }

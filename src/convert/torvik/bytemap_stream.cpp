@@ -4,6 +4,19 @@
 
 namespace dunrik {
 
+namespace {
+
+// Whether the map leaves all eight bytes as they are: one test, no branch
+// per byte.
+bool allsame(const std::array<bool, 256>& same, const unsigned char* u)
+{
+  unsigned all = 1;
+  for (int k = 0; k < 8; ++k) all &= static_cast<unsigned>(same[u[k]]);
+  return all != 0;
+}
+
+}  // namespace
+
 int32_t TByteMapStream::write(const void* buffer, int32_t count)
 {
   if (count <= 0) return 0;
@@ -14,8 +27,7 @@ int32_t TByteMapStream::write(const void* buffer, int32_t count)
   const auto* u = reinterpret_cast<const unsigned char*>(p);
   size_t i = 0;
   // Eight bytes a step without a branch per byte, then the exact place.
-  while (i + 8 <= n && (FMap.same[u[i]] & FMap.same[u[i + 1]] & FMap.same[u[i + 2]] & FMap.same[u[i + 3]] &
-                        FMap.same[u[i + 4]] & FMap.same[u[i + 5]] & FMap.same[u[i + 6]] & FMap.same[u[i + 7]]))
+  while (i + 8 <= n && allsame(FMap.same, u + i))
     i += 8;
   while (i < n && FMap.same[u[i]]) ++i;
   if (i == n) {

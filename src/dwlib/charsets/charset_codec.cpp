@@ -85,7 +85,7 @@ static size_t wholeutf8length(std::string_view source, size_t i, size_t& skip) {
 
 // --- encoders --------------------------------------------------------------
 
-T8BitUTF8Encoder::T8BitUTF8Encoder(const T8BitTable& table) : FTable(table) {
+T8BitUTF8Encoder::T8BitUTF8Encoder(const T8BitTable& table) {
   for (int b = 0; b < 256; ++b) {
     TUnicodeChar cp = table[static_cast<size_t>(b)];
     // An unassigned byte must not turn into a NUL in the text.

@@ -62,7 +62,6 @@ class T8BitUTF8Encoder : public TUTF8Encoder {
     char bytes[3] = {0, 0, 0};
     uint8_t len = 0;
   };
-  T8BitTable FTable;
   std::array<Utf8Form, 256> FUtf8{};
 };
 

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# A long message on a real terminal (tmux, UTF-8, 80x25, English): Enter
+# shows its first lines, End its true last line, and "W" writes the whole
+# text, every line of it, although the lister opened before the message
+# was extracted.
+set -euo pipefail
+
+. "$(dirname "$0")/tmux_program.sh"
+tmuxprogram readlong
+rowof() { pane | grep -nF -- "$1" | head -1 | cut -d: -f1 || true; }
+
+lines=60000
+python3 - "$work/LONG.ZER" "$lines" <<'PY'
+import sys
+n = int(sys.argv[2])
+body = "".join(f"z{i:06d} eine Zeile mit etwas Text\r\n" for i in range(1, n + 1)) + "THE-LAST-LINE\r\n"
+h = ["EMP: /DUNRIK/LONG", "ABS: maja@example.org", "BET: Long one", "EDA: 20261205120000W+0",
+     "MID: long1@example.org", f"LEN: {len(body)}"]
+open(sys.argv[1], "wb").write(("\r\n".join(h) + "\r\n\r\n" + body).encode())
+PY
+
+firststart "$work/LONG.ZER" "/DUNRIK/LONG"
+ontoboard "/DUNRIK/LONG"
+tm send-keys -t demo Enter
+waitfor "Long one"
+tm send-keys -t demo Home
+sleep 0.3
+
+tm send-keys -t demo Enter
+waitfor "z000001 eine Zeile"
+tm send-keys -t demo End
+waitfor "THE-LAST-LINE"
+row=$(rowof "THE-LAST-LINE")
+[ "$row" -ge 20 ] || fail "the last line is not at the bottom of the page"
+
+tm send-keys -t demo Home
+waitfor "z000001 eine Zeile"
+tm send-keys -t demo W
+waitfor "Write to file"
+tm send-keys -t demo -l "LONG.TXT"
+tm send-keys -t demo Enter
+out=""
+for i in $(seq 150); do
+  out=$(find "$home" -iname LONG.TXT | head -1)
+  [ -n "$out" ] && grep -qF "THE-LAST-LINE" "$out" && break
+  sleep 0.1
+done
+[ -n "$out" ] || fail "W wrote no file"
+grep -qF "THE-LAST-LINE" "$out" || fail "the file lacks the last line"
+got=$(grep -c "eine Zeile mit etwas Text" "$out" || true)
+[ "$got" -eq "$lines" ] || fail "the file holds $got of the $lines lines"
+
+tm send-keys -t demo Escape
+waitfor "Long one"
+tm send-keys -t demo Escape
+sleep 0.3
+quitprogram
+echo "a long message: first screen, End to its last line, W writes it whole: all checks passed"

@@ -1,0 +1,52 @@
+// The netcall tests against real mail and news servers started here: the
+// test runs in the fixture's directory (with SPOOL/ and BAD/), the reports
+// the driver posts are recorded, the debug log writes everything, and at
+// the end not a trace of the account's password may be in it.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "../transport/socketnetcall_peer.h"
+#include "base/debug.h"
+#include "netcall_fixture.h"
+
+namespace dunrik::test {
+
+class PeerNetcallFixture : public NetcallFixture {
+ protected:
+  explicit PeerNetcallFixture(std::string password) : password_(std::move(password)) {}
+  void SetUp() override
+  {
+    NetcallFixture::SetUp();
+    ASSERT_EQ(::chdir(dir.c_str()), 0);
+    std::filesystem::create_directories(path("SPOOL"));
+    std::filesystem::create_directories(path("BAD"));
+    recordreports();
+    setloglevel("DEFAULT", 10);
+  }
+  void TearDown() override
+  {
+    for (const std::string& l : lastlogmessages()) EXPECT_EQ(l.find(password_), std::string::npos) << l;
+    flushdebuglog();
+    if (!logfilename().empty() && std::filesystem::exists(logfilename())) {
+      EXPECT_EQ(slurp(logfilename()).find(password_), std::string::npos) << logfilename();
+    }
+    resetdebuglog();
+    NetcallFixture::TearDown();
+  }
+
+ private:
+  std::string password_;
+};
+
+// Mail n from ann@peer.example to me@box.de: subject "Mail n", message id
+// <idprefix n@peer.example>, the body "Text n" and then extra.
+inline std::string peermail(int n, const std::string& idprefix, const std::string& extra = "")
+{
+  return "From: ann@peer.example\nTo: me@box.de\nSubject: Mail " + std::to_string(n) +
+         "\nDate: Thu, 10 Dec 2026 11:00:00 +0000\nMessage-ID: <" + idprefix + std::to_string(n) +
+         "@peer.example>\n\nText " + std::to_string(n) + "\n" + extra;
+}
+
+}  // namespace dunrik::test
