@@ -71,6 +71,15 @@ ProgramServices services;
 
 }  // namespace
 
+ScopedAppAnswers::ScopedAppAnswers()
+    : editor_(appeditor, programeditor),
+      netcalls_(appnetcalls, netcalls),
+      browser_(appbrowser, browser),
+      configdialogs_(appconfigdialogs, configdialogs),
+      services_(appservices, services)
+{
+}
+
 void installappanswers()
 {
   appeditor.set(&programeditor);

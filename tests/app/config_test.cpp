@@ -33,7 +33,9 @@
 #include "platform/fileenv.h"
 #include "platform/screen.h"
 #include "platform/screen_headless.h"
+#include "ui/fileselector.h"
 #include "ui/keyloop.h"
+#include "ui/lister.h"
 #include "ui/menu.h"
 #include "ui/mouse.h"
 
@@ -55,6 +57,7 @@ class Config : public ::testing::Test {
   {
     resetsettings();
     resetconfig();
+    resetfileselector();
     resetbasehooks();
   }
   void write(const std::string& name, const std::string& text)
@@ -368,6 +371,8 @@ TEST_F(Config, FixtureFilesSetTheirSettings)
        {"AutoAdvance=NNJ"}, {}},
       {"unknown charset", "EditCharset=no-such-set\n", [] { EXPECT_EQ(editcharset, "IBM437"); }, {"EditCharset=IBM437"}, {}},
       {"BrettEmpfaenger feeds FIDOTO", "BrettEmpfaenger=Everyone\n", [] { EXPECT_EQ(fidoto, "Everyone"); }, {}, {}},
+      {"a cursor in the selection lists", "Auswahlcursor=J\n", [] { EXPECT_TRUE(mcursor); EXPECT_TRUE(wcursor); },
+       {"Auswahlcursor=J"}, {}},
       {"first character outside the handlers", "Jxx=1\nxray=2\n", [] { EXPECT_EQ(badconfiglineslist.size(), 2u); },
        {"Jxx=1", "xray=2"}, {}},
   };
@@ -375,6 +380,7 @@ TEST_F(Config, FixtureFilesSetTheirSettings)
     SCOPED_TRACE(c.name);
     resetsettings();
     resetconfig();
+    resetfileselector();
     readwith(c.file);
     c.check();
     ASSERT_TRUE(saveconfig());

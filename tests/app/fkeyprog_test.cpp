@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "app/upcalls.h"
 #include "viewerkeysfake.h"
@@ -39,6 +40,7 @@ class FKeyProg : public test::ExtProgUi {
   void SetUp() override
   {
     ExtProgUi::SetUp();
+    inforce.emplace(recorder);  // after the fixture's reset
     m2t = false;
     args = script("args", "for a; do printf '%s\\n' \"$a\"; done >> " + shellquote(dir / "args.out"));
   }
@@ -46,11 +48,16 @@ class FKeyProg : public test::ExtProgUi {
   std::vector<std::string> argsout() { return lines(dir / "args.out"); }
 
   std::string args;
+  // The recorder in force for the netcalls, the browser and the dialogs.
+  struct InForce {
+    explicit InForce(Recorder& r) : netcalls(appnetcalls, r), browser(appbrowser, r), dialogs(appconfigdialogs, r) {}
+    ScopedSeam<AppNetcalls> netcalls;
+    ScopedSeam<AppBrowser> browser;
+    ScopedSeam<AppConfigDialogs> dialogs;
+  };
   Recorder recorder;
   std::vector<std::string>& calls = recorder.calls;
-  ScopedSeam<AppNetcalls> netcalls{appnetcalls, recorder};
-  ScopedSeam<AppBrowser> browser{appbrowser, recorder};
-  ScopedSeam<AppConfigDialogs> configdialogs{appconfigdialogs, recorder};
+  std::optional<InForce> inforce;
 };
 
 TEST_F(FKeyProg, KeysAndEntries)

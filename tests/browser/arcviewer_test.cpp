@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "app/archive.h"
@@ -47,7 +48,9 @@ class ArcViewer : public BrowserFixture {
     savedextract = extractpath;
     extractpath = target;
     unpacker.unzip = "unzip -o -qq $ARCHIV $DATEI";
-    viewer.keys = [this](TLister& l, taste& t) {
+    // Put in force after the fixture's reset.
+    viewer.emplace();
+    viewer->keys = [this](TLister& l, taste& t) {
       if (newdisplay) {
         displays.push_back(listerlines(l));
         newdisplay = false;
@@ -84,7 +87,7 @@ class ArcViewer : public BrowserFixture {
   std::string src, target, savedextract;
   fs::path cwd;
   bool newdisplay = true;
-  test::FakeViewerKeys viewer;
+  std::optional<test::FakeViewerKeys> viewer;
   std::vector<std::vector<std::string>> displays;
   std::vector<int> errors;
 };

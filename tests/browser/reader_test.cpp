@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "../app/viewerkeysfake.h"
+#include "main/install.h"
 #include "app/archive.h"
 #include "app/listfile.h"
 #include "base/clip.h"
@@ -102,7 +104,10 @@ class Reader : public Commands {
     savedfile = filepath;
     extractpath = filepath = files;
     listfixedhead = false;
-    viewer.keys = [this](TLister& l, taste& t) {
+    // Put in force after the fixture's reset.
+    program.emplace();  // the program's viewer keys under the recording ones
+    viewer.emplace();
+    viewer->keys = [this](TLister& l, taste& t) {
       if (newdisplay) {
         displays.push_back(listerlines(l));
         newdisplay = false;
@@ -179,7 +184,8 @@ class Reader : public Commands {
 
   std::string files, savedextract, savedfile, cwd;
   bool newdisplay = true;
-  test::FakeViewerKeys viewer;
+  std::optional<ScopedAppAnswers> program;
+  std::optional<test::FakeViewerKeys> viewer;
   std::vector<std::vector<std::string>> displays;
   std::vector<taste> answers;
   std::vector<std::string> quotes;
@@ -333,7 +339,7 @@ TEST_F(Reader, ALongMessageShowsBeforeItIsWholeAndEndReachesItsLastLine)
     std::vector<std::string> text;
   };
   std::vector<Seen> seen;
-  viewer.keys = [&seen](TLister& l, taste& t) {
+  viewer->keys = [&seen](TLister& l, taste& t) {
     // The walk would load the rest: taken only once the text is whole.
     Seen s{l.complete(), l.flines.count(), largesttemp(), "", {}};
     if (s.complete) s.text = listerlines(l);

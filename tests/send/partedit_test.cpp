@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "../app/editorfake.h"
 #include "../app/extprog_fixture.h"
@@ -33,7 +34,9 @@ class PartEdit : public dunrik::test::ExtProgUi {
     exteditor = 1;
     vareditor.clear();
     editcharset = "IBM437";
-    editor.edit = [this](const std::string& fn, bool) {
+    // Put in force after the fixture's reset.
+    editor.emplace();
+    editor->edit = [this](const std::string& fn, bool) {
       seen = slurp(fn);
       edited = fn;
       if (!append.empty()) std::ofstream(fn, std::ios::binary | std::ios::app) << append;
@@ -63,7 +66,7 @@ class PartEdit : public dunrik::test::ExtProgUi {
     return static_cast<size_t>(std::distance(fs::directory_iterator(tmp), fs::directory_iterator()));
   }
 
-  ::dunrik::test::FakeEditor editor;
+  std::optional<::dunrik::test::FakeEditor> editor;
   std::string tmp, seen, edited, append = "more\r\n";
 };
 

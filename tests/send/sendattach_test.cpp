@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include <unistd.h>
 
@@ -57,7 +58,9 @@ class AttachUi : public dunrik::test::ConfigUi {
     temppath = dir + "/tmp/";
     sendpath = dir + "/";
     uihooks.fehler.install([this](const std::string& t) { boxes.push_back(t); });
-    editor.edit = [this](const std::string& fn, bool) { std::ofstream(fn, std::ios::binary | std::ios::app) << typed; };
+    // Put in force after the fixture's reset.
+    editor.emplace();
+    editor->edit = [this](const std::string& fn, bool) { std::ofstream(fn, std::ios::binary | std::ios::app) << typed; };
   }
   std::string file(const std::string& name, const std::string& data)
   {
@@ -71,7 +74,7 @@ class AttachUi : public dunrik::test::ConfigUi {
     for (char c : s) v.push_back(taste(1, c));
     return v;
   }
-  ::dunrik::test::FakeEditor editor;
+  std::optional<::dunrik::test::FakeEditor> editor;
   std::vector<std::string> boxes;
   std::string typed = "Second text\r\n";
 };

@@ -4,6 +4,7 @@
 // package.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 
 #include "../app/editorfake.h"
@@ -41,7 +42,9 @@ class UnsentMime : public UnsentTest {
     dialoghooks.editnachricht.install(editnachricht);
     exteditor = 1;
     vareditor.clear();
-    editor.edit = [this](const std::string& fn, bool) {
+    // Put in force after the fixture's reset.
+    editor.emplace();
+    editor->edit = [this](const std::string& fn, bool) {
       seen.push_back(slurp(fn));
       if (!append.empty()) std::ofstream(fn, std::ios::binary | std::ios::app) << append;
     };
@@ -133,7 +136,7 @@ class UnsentMime : public UnsentTest {
     return run("iconv -f " + from + " -t " + to + " '" + dir + "/iconv.in'");
   }
 
-  ::dunrik::test::FakeEditor editor;
+  std::optional<::dunrik::test::FakeEditor> editor;
   std::vector<std::string> seen;
   std::string append;
   std::string binary;
