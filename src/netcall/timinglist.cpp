@@ -22,6 +22,7 @@
 #include "msgbase/boxnettype.h"
 #include "msgbase/initdatabase.h"
 #include "msgbase/timing.h"
+#include "netcall/autoexec.h"
 #include "netcall/fido.h"
 #include "netcall/fidocrash.h"
 #include "netcall/netcalldriver.h"
@@ -51,10 +52,7 @@ void reorg()
 }
 
 // The drop directory, without start batches.
-void autoexec()
-{
-  if (startsteps.autoexec.installed()) startsteps.autoexec(false);
-}
+void dropdir() { autoexec(false); }
 
 // Replaces CRASHS and REQUESTS lines by one CRASH line per node that is
 // in the nodelist and not a server.
@@ -305,7 +303,7 @@ void TimedRun::execute1()
       errlevel = e.qerrlevel;
       dunrik::errlevel = e.qerrlevel;
       break;
-    case 7: autoexec(); break;
+    case 7: dropdir(); break;
     case 10: ended = true; break;
     case 11: ncroutines->dodiffs(filepath + "*.*"); break;
     default: break;
@@ -498,7 +496,7 @@ bool autotiming(std::int32_t tnr, bool callall, bool crashall, bool special, std
     closebox();
     if (!r.ended) {
       startsteps.autosend();
-      autoexec();
+      dropdir();
     }
   }
   return r.quit;
