@@ -7,7 +7,9 @@
 
 #include "app/boxpar.h"
 #include "app/colours.h"
+#include "app/config.h"
 #include "app/hooks.h"
+#include "app/upcalls.h"
 #include "base/appservices.h"
 #include "base/debug.h"
 #include "base/fileio.h"
@@ -97,7 +99,7 @@ void test_defaultbox()
   if (!seekbox(d, defaultbox)) {
     debuglog("DW2", "Default system <" + defaultbox + "> not found!", 1);
     if (dbreccount(d) == 0) {
-      startcheckhooks.get_first_box(d);
+      appconfigdialogs->get_first_box(d);
       if (dbreccount(d) == 0 || dbeof(d)) {
         debuglog("DW2", "no server configured", 1);
         t.close();
@@ -108,7 +110,7 @@ void test_defaultbox()
       defaultbox = dbreadstr(d, "boxname");
       debuglog("DW2", "Default system: " + defaultbox, 4);
     }
-    if (apphooks.saveconfig.installed()) apphooks.saveconfig();
+    saveconfig();
   }
   fn = dbreadstr(d, "dateiname");
   debuglog("DW2", "Default system: " + sought + ", file: " + fn, 4);
@@ -258,7 +260,6 @@ void resetstartchecks()
   lastdz = 0;
   dzx = dzy = 0;
   startcheckhooks.diskfree.reset();
-  startcheckhooks.get_first_box.reset();
 }
 
 namespace {

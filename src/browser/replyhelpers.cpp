@@ -216,8 +216,6 @@ void installreader()
   browserhooks.read_msg.install(read_msg);
   installmimeparts();
   installarcviewer();
-  listfilehooks.listext.install(listext);
-  listfilehooks.extlistkeys.install(extlistkeys);
   installbrowsercommand("gopm", [](View& v, const CmdArgs&) {
     if (go_pm()) {
       bs.disprec[1] = dbrecno(bbase);

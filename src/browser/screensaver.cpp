@@ -16,6 +16,7 @@
 #include "app/extprog.h"
 #include "app/filehelpers.h"
 #include "app/startpassword.h"
+#include "msgbase/handles.h"
 #include "base/fileio.h"
 #include "base/writebeside.h"
 #include "base/numfmt.h"
@@ -175,7 +176,7 @@ void timedscsaver(const std::string& endtime)
   struct Clear {
     ~Clear() { scactive = false; }
   } clear;
-  if (extproghooks.tempclose.installed()) extproghooks.tempclose();
+  tempclose();
   savecursor();
   moff();
   cursor(curoff);
@@ -191,7 +192,7 @@ void timedscsaver(const std::string& endtime)
   holen(saved);
   textattr = oldattr;
   restcursor();
-  if (extproghooks.tempopen.installed()) extproghooks.tempopen();
+  tempopen();
 }
 
 bool writescreenshot(const std::string& fn, bool app)

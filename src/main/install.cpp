@@ -86,6 +86,7 @@
 #include "main/install_services.h"
 #include "browser/reorg.h"
 #include "msgbase/storepack.h"
+#include "ui/helpkeys.h"
 #include "ui/boxes.h"
 #include "ui/buttons.h"
 #include "ui/cursor.h"
@@ -106,6 +107,16 @@ std::string pgprequestpreset(View& v)
   return v.msgview() ? dbreadstrn(mbase, mb_absender) : dbreadstrn(ubase, ub_username);
 }
 
+// The editor's subject check is the composer's, its F6 list the
+// configuration's key macros.
+class ProgramEditorAnswers final : public editor::EditorAnswers {
+ public:
+  bool subjecttest(std::string& subject) override { return send::umlauttest(subject); }
+  void makroliste(int nr) override { dunrik::makroliste(nr); }
+};
+
+ProgramEditorAnswers programeditoranswers;
+
 }  // namespace
 
 void installprogramhooks()
@@ -115,9 +126,7 @@ void installprogramhooks()
   installappboxes();
   installmsgbaselists();
   send::installmsgbasecomposer();
-  runhooks.fidodefaults.install([](int zone, int net, int node) {
-    setfidodefaults(static_cast<uint16_t>(zone), static_cast<uint16_t>(net), static_cast<uint16_t>(node));
-  });
+  installappanswers();
   apphooks.readjn.install([](const std::string& text, bool def) { return readjn(text, def); });
   apphooks.readit.install([](int width, const std::string& text, const std::string& buttons, int def, bool& brk) {
     return readit(width, text, buttons, def, brk);
@@ -128,24 +137,14 @@ void installprogramhooks()
   apphooks.wait.install([] { dunrik::wait(curon); });
   installextprog();
   apphooks.dosallowed.install([](bool allowed) { disabledos = !allowed; });
-  confighooks.readmenus.install([] {
-    setmenus();
-    readmenudat();
-  });
   // An empty server table at start: the first-server dialog.
-  startcheckhooks.get_first_box.install([](DB d) { get_first_box(d); });
-  fkeyhooks.setusername.install([](const std::string& s) { setusername(s); });
   appscreenhooks.ownaddress = [](std::string& a, std::string& n) { return defaultboxaddress(a, n); };
   // The language question comes before the full screen is open.
   languagehooks.key.install([] { return rawconsolekey(); });
   languagehooks.minisel.install([](int x, int y, const std::string& title, const std::string& entries, int startpos) {
     return minisel(x, y, title, entries, startpos);
   });
-  runhooks.cfgsave.install([] { cfgsave(); });
   // Alt+K, Alt+1 (and the idle saver), Alt+I.
-  runhooks.kalender.install([] { kalender(); });
-  runhooks.scsaver.install([] { scsaver(); });
-  runhooks.screenshot.install([] { screenshot(); });
   // The command-line automation, the automatic messages and the drop
   // directory at start, in idle time and at the end; the marker files of
   // an interrupted netcall run go at start.
@@ -162,7 +161,6 @@ void installprogramhooks()
     autosend();
   });
   startsteps.autoexec.install([](bool startbatch) { autoexec(startbatch); });
-  fkeyhooks.autoexec.install([](bool startbatch) { autoexec(startbatch); });
   startsteps.autostop.install([] { autostop(); });
   // The netcall's server list, special-list editor and timing-list
   // choice; its packing, archive viewer and screen saver.
@@ -280,8 +278,7 @@ void installprogramhooks()
   writinghooks.doreplytoall.install(send::doreplytoall);
   startsteps.askrta.install([] { send::askrta(true); });
   listdialogs.askrta.install([](bool dwstart) { send::askrta(dwstart); });
-  editor::tedhooks.subjecttest.install([](std::string& s) { return send::umlauttest(s); });
-  editor::tedhooks.makroliste.install([](int nr) { makroliste(nr); });
+  editor::edanswers.set(&programeditoranswers);
   installbrowsercommand("edittext", [](View&, const CmdArgs&) { editor::edittext(); });
   installbrowsercommand("editor_options", [](View&, const CmdArgs&) { editor::editor_options(); });
   // The settings dialogs of the configuration menus, and the browser's
@@ -302,7 +299,7 @@ void installprogramhooks()
       {0x016, dosshell},                // Dunrik, Shell
       {0x069, cfgsave},                 // Config, Save
       {0x1ca, setlanguage},             // Config, Options, Language
-      {0x291, [] { runhooks.hilfe(); }},  // Help, Contents
+      {0x291, [] { hilfe(); }},  // Help, Contents
   });
   // Terminal mode (Dunrik, Terminal) with the program's screen, help and questions.
   terminalhooks.showscreen = [] { showscreen(); };

@@ -28,7 +28,7 @@
 #include "msgbase/schema.h"
 #include "msgbase/store.h"
 #include "msgformat/header.h"
-#include "msgformat/hooks.h"
+#include "msgformat/upcalls.h"
 #include "msgformat/mimeencoding.h"
 #include "msgformat/nettype.h"
 #include "platform/path.h"
@@ -332,13 +332,21 @@ class SendMsgbaseComposer final : public MsgbaseComposer {
 
 SendMsgbaseComposer composer;
 
+// The header writer's key lines.
+class SendMsgformatComposer final : public MsgformatComposer {
+ public:
+  void pgpkeyheader(TStream& s) override { send::writepgpkey_header(s); }
+};
+
+SendMsgformatComposer keywriter;
+
 }  // namespace
 
 void installmsgbasecomposer() { mbcomposer.set(&composer); }
 
 void installpgphooks()
 {
-  msgformathooks.pgpkeyheader.install([](TStream& s) { send::writepgpkey_header(s); });
+  mfcomposer.set(&keywriter);
   installmsgbasecomposer();
 }
 

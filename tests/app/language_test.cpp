@@ -2,6 +2,8 @@
 // question), the version check, the values taken from the file, and the
 // language switch of the menu.
 #include "app/language.h"
+#include "app/upcalls.h"
+#include "coutcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +50,6 @@ class Language : public ::testing::Test {
     savedownpath = ownpath;
     ownpath = home.path();
     libdir = lib.path();
-    cmdlinehooks.out.install([this]() -> std::ostream& { return out; });
     languagehooks.key.install([this] {
       if (keys.empty()) throw std::logic_error("no more keys");
       const char c = keys.front();
@@ -88,6 +89,7 @@ class Language : public ::testing::Test {
   test::Scratch home, lib, tmp;
   std::string savedownpath;
   std::ostringstream out;
+  test::CoutCapture capture{out};
   std::deque<char> keys;
   bool helpshown = false;
 };
@@ -267,14 +269,22 @@ class LanguageSwitch : public Language {
                       std::to_string(startpos));
       return answer;
     });
-    languagehooks.readkeydefs.install([this] { calls.push_back("readkeydefs:" + keydeffile); });
     uihooks.rmessage.install([this](int nr) { calls.push_back("rmessage:" + std::to_string(nr)); });
     uihooks.closebox.install([this] { calls.push_back("closebox"); });
     uihooks.fehler.install([this](const std::string& t) { calls.push_back("fehler:" + t); });
   }
 
+  // The key macros are reloaded in the new language.
+  struct Macros : NullAppConfigDialogs {
+    explicit Macros(std::vector<std::string>& calls) : calls(calls) {}
+    void readkeydefs() override { calls.push_back("readkeydefs:" + keydeffile); }
+    std::vector<std::string>& calls;
+  };
+
   std::vector<std::string> picks, calls;
   int answer = 1;
+  Macros macros{calls};
+  ScopedSeam<AppConfigDialogs> scopedmacros{appconfigdialogs, macros};
 };
 
 TEST_F(LanguageSwitch, SwitchesAndRebuilds)

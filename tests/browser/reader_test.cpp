@@ -10,8 +10,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
+#include "../app/viewerkeysfake.h"
+#include "main/install.h"
 #include "app/archive.h"
 #include "app/listfile.h"
 #include "base/clip.h"
@@ -101,7 +104,10 @@ class Reader : public Commands {
     savedfile = filepath;
     extractpath = filepath = files;
     listfixedhead = false;
-    listfilehooks.listext.install([this](TLister& l, taste& t) {
+    // Put in force after the fixture's reset.
+    program.emplace();  // the program's viewer keys under the recording ones
+    viewer.emplace();
+    viewer->keys = [this](TLister& l, taste& t) {
       if (newdisplay) {
         displays.push_back(listerlines(l));
         newdisplay = false;
@@ -109,7 +115,7 @@ class Reader : public Commands {
       }
       listext(l, t);
       if (t == keyesc) newdisplay = true;
-    });
+    };
     readerhooks.brief_senden.install([this](View&, const taste& key, const TMimePart&) {
       answers.push_back(key);
       quotes.push_back(listquotemsg.empty() ? "-" : slurp(dospath(listquotemsg)));
@@ -178,6 +184,8 @@ class Reader : public Commands {
 
   std::string files, savedextract, savedfile, cwd;
   bool newdisplay = true;
+  std::optional<ScopedAppAnswers> program;
+  std::optional<test::FakeViewerKeys> viewer;
   std::vector<std::vector<std::string>> displays;
   std::vector<taste> answers;
   std::vector<std::string> quotes;
@@ -331,14 +339,14 @@ TEST_F(Reader, ALongMessageShowsBeforeItIsWholeAndEndReachesItsLastLine)
     std::vector<std::string> text;
   };
   std::vector<Seen> seen;
-  listfilehooks.listext.install([&seen](TLister& l, taste& t) {
+  viewer->keys = [&seen](TLister& l, taste& t) {
     // The walk would load the rest: taken only once the text is whole.
     Seen s{l.complete(), l.flines.count(), largesttemp(), "", {}};
     if (s.complete) s.text = listerlines(l);
     for (int y = 1; y <= screenlines; ++y) s.screen += row(y) + "\n";
     seen.push_back(std::move(s));
     listext(l, t);
-  });
+  };
   // The lister's keys are waiting when it opens, as a user's typed ahead
   // would (the script hands out keys only when the program waits).
   const auto reader = browserhooks.read_msg.get();

@@ -18,7 +18,7 @@
 #include "msgbase/hooks.h"
 #include "msgbase/import.h"
 #include "msgformat/header.h"
-#include "msgformat/hooks.h"
+#include "msgformat/upcalls.h"
 #include "msgformat/nettype.h"
 #include "pgp_fixture.h"
 #include "send/pgp.h"

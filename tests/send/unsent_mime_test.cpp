@@ -4,8 +4,10 @@
 // package.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 
+#include "../app/editorfake.h"
 #include "app/extprog.h"
 #include "send/mimewrite.h"
 #include "send/senddialog.h"
@@ -40,10 +42,12 @@ class UnsentMime : public UnsentTest {
     dialoghooks.editnachricht.install(editnachricht);
     exteditor = 1;
     vareditor.clear();
-    extproghooks.ted.install([this](const std::string& fn, bool, std::uint8_t, bool, bool, bool) {
+    // Put in force after the fixture's reset.
+    editor.emplace();
+    editor->edit = [this](const std::string& fn, bool) {
       seen.push_back(slurp(fn));
       if (!append.empty()) std::ofstream(fn, std::ios::binary | std::ios::app) << append;
-    });
+    };
     std::mt19937 rng(124);
     for (int i = 0; i < 5000; ++i) binary += static_cast<char>(rng() & 0xFF);
   }
@@ -132,6 +136,7 @@ class UnsentMime : public UnsentTest {
     return run("iconv -f " + from + " -t " + to + " '" + dir + "/iconv.in'");
   }
 
+  std::optional<::dunrik::test::FakeEditor> editor;
   std::vector<std::string> seen;
   std::string append;
   std::string binary;

@@ -211,7 +211,12 @@ TEST_F(Boxes, ReadbuttonPaintsArrowsAndHotKeys)
   bc.button = 0x30;
   bc.buttonhigh = 0x3E;
   bc.buttonarr = 0x3F;
-  boxcolours.install([bc] { return bc; });
+  struct Colours : NullUiColours {
+    BoxColours set;
+    BoxColours boxcolours() override { return set; }
+  } colours;
+  colours.set = bc;
+  ScopedSeam<UiColours> scoped(uicolours, colours);
   taste rk = "!";
   EXPECT_EQ(readbutton(5, 10, 2, "^Ja,^Nein", 2, true, rk), 0);  // paints, does not wait
   EXPECT_EQ(cells(5, 10, 13), " Ja    Nein  ");

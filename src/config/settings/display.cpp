@@ -15,6 +15,7 @@
 #include "editor/parstore.h"
 #include "msgbase/viewstate.h"
 #include "ui/cursor.h"
+#include "ui/fileselector.h"
 #include "ui/keyloop.h"
 #include "ui/lister.h"
 #include "ui/maske.h"
@@ -147,7 +148,7 @@ void accessibilityoptions()
   const FormEnd end = runform();
   if (end == FormEnd::changed) {
     maskselcursor(auswahlcursor ? curon : curoff);
-    if (confighooks.setwinselcursor.installed()) confighooks.setwinselcursor(auswahlcursor);
+    setwinselcursor(auswahlcursor ? curon : curoff);
     mcursor = auswahlcursor;
     editor::edselcursor = auswahlcursor;
     aufbau = true;
