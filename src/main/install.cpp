@@ -20,7 +20,6 @@
 #include "base/numfmt.h"
 #include "base/settings.h"
 #include "config/lists/firstbox.h"
-#include "config/lists/listdialogs.h"
 #include "config/lists/unisel.h"
 #include "config/lists/fieldchecks.h"
 #include "config/servers/serverlists.h"
@@ -82,7 +81,7 @@
 #include "send/pgpkeys.h"
 #include "send/replyall.h"
 #include "send/sendfile.h"
-#include "send/sendhooks.h"
+#include "main/install_lists.h"
 #include "main/install_services.h"
 #include "browser/reorg.h"
 #include "msgbase/storepack.h"
@@ -176,9 +175,6 @@ void installprogramhooks()
                static_cast<std::uint8_t>(a.size() > 4 ? ival(a[4]) : 1));
   });
   // The Fido nodelists: the range table freed at the end.
-  send::sendhooks.loadboxdata.install(send::loadboxdata_hook);
-  send::sendhooks.setlocalpm.install(send::setlocalpm_hook);
-  send::sendhooks.shrinkpointtonode.install([](FidoAdr& fa, nodeinfo& ni) { shrinkpointtonode(fa, ni); });
   startsteps.closenodeindex.install([] {
     closenodeindex();
     if (nodelist) nodelist->fopen = false;
@@ -191,16 +187,7 @@ void installprogramhooks()
   // The Fido file services: requests, file lists, TIC files, file servers
   // and file echoes.
   installservices();
-  // A login script named in a dialog is compiled (not run) when the field
-  // is left; its errors are listed.
-  fieldcheckhooks.checkscript.install([](const std::string& file) {
-    return runscript(nullptr, nullptr, nullptr, true, file, false, false);
-  });
-  // Fido addresses typed without a zone take the default Fido server's.
-  fieldcheckhooks.defaultzone.install([] { return defaultzone; });
-  // The server list's dialogs, and the list selector from the menu.
-  installserverdialogs();
-  installlistdialogs();
+  // The list selector from the menu.
   installbrowsercommand("unisel", [](View&, const CmdArgs& a) {
     unisel(static_cast<std::uint8_t>(a.empty() ? 0 : ival(a[0])), a.size() > 1 && a[1] == "true", a.size() > 2 ? a[2] : "");
   });
@@ -215,7 +202,6 @@ void installprogramhooks()
   installbrowsercommand("editfkeys", [](View&, const CmdArgs& a) { editfkeys(static_cast<std::uint8_t>(a.empty() ? 0 : ival(a[0]))); });
   // Unsent messages (withdraw, change, send again), forwarding, quoting
   // sending a stored message again and archiving.
-  send::unsenthooks.xaufbau.install([] { bs.xaufbau = true; });
   installbrowsercommand("unversandt", [](View& v, const CmdArgs& a) {
     if (!v.msgview() || bs.empty) return;
     v.gop();
@@ -226,10 +212,9 @@ void installprogramhooks()
     if (v.msgview() && !bs.empty) v.gop();
     if (!send::weiterleit(typ, a.size() > 1 && a[1] == "true")) hooknotinstalledbox(commandcall("weiterleit", a));
   });
-  // Archiving: the board list offers only the archive boards while one is
-  // chosen; a private message moved away updates its board's unread mark.
-  send::archivehooks.archivmode.install([](bool on) { bs.archivweiterleiten = on; });
-  send::archivehooks.setbrettgelesen.install([](const std::string& b) { browserhooks.setbrettgelesen(b); });
+  // What the composer and the configuration ask of the browser's lists,
+  // forms and working copies and of the server list.
+  installlistanswers();
   // PGP: decrypting and checking received messages, key exchange and the
   // key-ring commands of the message menu.
   send::installpgphooks();
@@ -270,27 +255,19 @@ void installprogramhooks()
   // server pick list; the write key of the board and user lists writes a
   // new message or an answer.
   send::installsenddialog();
-  send::senddialoghooks.pickserver.install([](const std::string& def) { return unisel(1, false, def); });
   // Writing and answering from the browser, and its message commands.
   installwriting();
   // Reply to all (with its start-up question, also after the server list
   // was edited) and sending a file from the browser.
   writinghooks.doreplytoall.install(send::doreplytoall);
   startsteps.askrta.install([] { send::askrta(true); });
-  listdialogs.askrta.install([](bool dwstart) { send::askrta(dwstart); });
   editor::edanswers.set(&programeditoranswers);
   installbrowsercommand("edittext", [](View&, const CmdArgs&) { editor::edittext(); });
   installbrowsercommand("editor_options", [](View&, const CmdArgs&) { editor::editor_options(); });
-  // The settings dialogs of the configuration menus, and the browser's
-  // working copies they refresh.
+  // The settings dialogs of the configuration menus (the browser's working
+  // copies they refresh: installlistanswers).
   for (const SettingsDialog& d : settingsdialogs())
     installbrowsercommand(d.name, [run = d.run](View&, const CmdArgs&) { run(); });
-  settingshooks.autoadvance.install([] {
-    bs.nachweiter = aamsg;
-    bs.brettweiter = aabrett;
-    bs.userweiter = aauser;
-  });
-  settingshooks.komshowadr.install([] { bs.komshowadr = baumadresse; });
   // The menu entries whose dialogs exist: the frame's own and those of
   // the other units.
   registerframemenuentries();

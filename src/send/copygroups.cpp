@@ -10,7 +10,7 @@
 #include "database/dbindex.h"
 #include "msgbase/schema.h"
 #include "msgformat/nettype.h"
-#include "send/sendhooks.h"
+#include "send/dosend.h"
 
 namespace dunrik::send {
 
@@ -263,7 +263,7 @@ void checkincompatiblent()
     if (!ntadrcompatible(s.ccm[i].ccnt, nt)) bad = true;
   if (!bad) return;
   s.forcebox.clear();
-  if (s.pm) sendhooks.setlocalpm();
+  if (s.pm) runsetlocalpm();
   testxpostings(true, true);
   s.box = s.ccm[0].server;
   if (s.cc_anz == 0)
@@ -273,7 +273,7 @@ void checkincompatiblent()
     dbseek(d, 1, upper437(s.box));
     if (dbfound()) {
       s.box = dbreadstr(d, "boxname");
-      sendhooks.loadboxdata(s.box);
+      runloadboxdata(s.box);
     }
   });
 }

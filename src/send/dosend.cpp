@@ -57,29 +57,12 @@
 #include "send/pgp.h"
 #include "send/sendchecks.h"
 #include "send/sendfields.h"
-#include "send/sendhooks.h"
+#include "nodelist/nodelistcfg.h"
+#include "send/upcalls.h"
 #include "send/signature.h"
 #include "ui/buttons.h"
 
 namespace dunrik::send {
-
-DialogHooks dialoghooks;
-
-DialogHooks::DialogHooks()
-    : editbetreff([](SendRunView&) { return true; }),
-      editnachricht([](SendRunView&, bool) {}),
-      senddialog([](SendRunView& r) { return r.senddefault; }),
-      askcrashcall([] { return readjn(getres(615), true); })
-{
-}
-
-void DialogHooks::reset()
-{
-  editbetreff.reset();
-  editnachricht.reset();
-  senddialog.reset();
-  askcrashcall.reset();
-}
 
 namespace {
 
@@ -100,10 +83,6 @@ void endsend()
 
 const char* const kBadge = "dwsendmessage";
 void log(const std::string& s) { debuglog(kBadge, s, 4); }
-
-const ResetRegistration kReset("send/dosend", [] {
-  dialoghooks.reset();
-});
 
 constexpr int kErrUnknownBox = 607;
 constexpr int kErrNoBinary = 609;
@@ -527,10 +506,10 @@ SendRun::Step SendRun::route()
   flmloc = ntismaus(s.netztyp) && upper437(sdata->distribute) == "LOKAL";
   flmnet = ntismaus(s.netztyp) && upper437(sdata->distribute) == "MAUSNET";
   brk = false;
-  if (betreffbox_ && !dialoghooks.editbetreff(*this)) return Step::end;
+  if (betreffbox_ && !sendsteps->editbetreff(*this)) return Step::end;
   if (edit_) {
     writeheaderhdr(*this);
-    dialoghooks.editnachricht(*this, req.pgdown);
+    sendsteps->editnachricht(*this, req.pgdown);
   }
   if (!getsize()) return Step::end;
   calc_hdsize();
@@ -682,7 +661,7 @@ SendRun::Step SendRun::dialog()
   for (;;) {
     if (sendbox_) {
       senden = -1;
-      while (senden < 0) senden = dialoghooks.senddialog(*this);
+      while (senden < 0) senden = sendsteps->senddialog(*this);
     } else {
       senden = senddefault;
       if (senden == 2) intern = true;
@@ -812,7 +791,7 @@ SendRun::Step SendRun::send()
   closeprogress();
   if (!stored) return Step::end;
   if (!intern && !req.nocrash && req.flcrash && maycrash() && fidoadrok(false) &&
-      dialoghooks.askcrashcall())
+      readjn(getres(615), true))
     autocrash = crashadr(true);
   return Step::next;
 }
@@ -1304,9 +1283,9 @@ std::string SendRun::crashadr(bool shrink)
   nodeinfo ni;
   getnodeinfo(adr, ni, 2);
   FidoAdr fa;
-  splitfido(adr, fa, sendhooks.defaultzone());
+  splitfido(adr, fa, defaultzone);
   fa.ispoint = ni.ispoint;
-  if (shrink) sendhooks.shrinkpointtonode(fa, ni);
+  if (shrink) shrinkpointtonode(fa, ni);
   return makefidoadr(fa, true);
 }
 
@@ -1362,7 +1341,7 @@ bool SendRun::appendbuffer()
 
 SendRunView* currentsend() { return running; }
 
-void loadboxdata_hook(const std::string& box)
+void runloadboxdata(const std::string& box)
 {
   if (running != nullptr) {
     running->loadboxdata(box);
@@ -1374,7 +1353,7 @@ void loadboxdata_hook(const std::string& box)
   });
 }
 
-void setlocalpm_hook()
+void runsetlocalpm()
 {
   if (running != nullptr) running->setlocalpm();
 }

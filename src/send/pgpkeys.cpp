@@ -40,7 +40,7 @@
 #include "send/pgpwork.h"
 #include "send/msgbasecomposer.h"
 #include "send/sendforms.h"
-#include "send/sendhooks.h"
+#include "send/upcalls.h"
 #include "ui/maske.h"
 #include "ui/maske_edit.h"
 
@@ -142,7 +142,7 @@ bool requesttest(std::string& s)
   }
   if (s.find('@') != std::string::npos) {
     dbseek(ubase, 1, upper437(s));
-    if (!dbfound()) return sendhooks.testmailstring.installed() ? sendhooks.testmailstring(s, 255) : true;
+    if (!dbfound()) return sendlists->testmailstring(s, 255);
   }
   const bool old = ccte_nobrett;
   ccte_nobrett = true;

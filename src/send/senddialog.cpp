@@ -39,7 +39,7 @@
 #include "send/sendattach.h"
 #include "send/sendfields.h"
 #include "send/sendforms.h"
-#include "send/sendhooks.h"
+#include "send/upcalls.h"
 #include "ui/boxes.h"
 #include "ui/buttons.h"
 #include "ui/cursor.h"
@@ -53,25 +53,10 @@
 
 namespace dunrik::send {
 
-SendDialogHooks senddialoghooks;
-
-SendDialogHooks::SendDialogHooks()
-    : pickserver([](const std::string&) { return std::string(); }), autoactive([] { return false; })
-{
-}
-
-void SendDialogHooks::reset()
-{
-  pickserver.reset();
-  autoactive.reset();
-}
-
 namespace {
 
 const char* const kBadge = "dwsendmessage";
 void log(const std::string& s) { debuglog(kBadge, s, 4); }
-
-const ResetRegistration kReset("send/senddialog", [] { senddialoghooks.reset(); });
 
 constexpr int kDia = 611;  // the dialog's texts
 constexpr int kErrEmptySubject = 635;
@@ -721,7 +706,7 @@ void SendDialog::dispatch(int code, const taste& t)
       } else if (incompatiblents()) {
         rfehler(629);
       } else {
-        changeserver(senddialoghooks.pickserver(s.box));
+        changeserver(sendlists->pickserver(s.box));
       }
       break;
     case 7:
@@ -736,7 +721,7 @@ void SendDialog::dispatch(int code, const taste& t)
       break;
     case 9:
       if (r_.binary || (r_.sendflags & 16)) break;
-      dialoghooks.editnachricht(r_, false);
+      editnachricht(r_, false);
       if (!r_.getsize()) {
         r_.senden = 0;
         break;
@@ -953,7 +938,7 @@ bool SendDialog::changeempf()
   // Boards and distribution lists are checked by the copy list's test
   // below; addresses here.
   msetvfunc([](std::string& v) {
-    return v.empty() || v[0] == '/' || v[0] == '[' || sendhooks.testmailstring(v, 255);
+    return v.empty() || v[0] == '/' || v[0] == '[' || sendlists->testmailstring(v, 255);
   });
   sel_verteiler = true;
   bool brk = false;
@@ -1023,11 +1008,20 @@ bool writemessage(bool pm, const std::string& empfaenger)
   return ok;
 }
 
-void installsenddialog()
-{
-  dialoghooks.editbetreff.install(editbetreff);
-  dialoghooks.editnachricht.install(editnachricht);
-  dialoghooks.senddialog.install(senddialog);
-}
+namespace {
+
+// The composer's dialogs as the steps of every send.
+class DialogSteps final : public SendSteps {
+ public:
+  bool editbetreff(SendRunView& run) override { return send::editbetreff(run); }
+  void editnachricht(SendRunView& run, bool pushpgdn) override { send::editnachricht(run, pushpgdn); }
+  std::int8_t senddialog(SendRunView& run) override { return send::senddialog(run); }
+};
+
+DialogSteps dialogsteps;
+
+}  // namespace
+
+void installsenddialog() { sendsteps.set(&dialogsteps); }
 
 }  // namespace dunrik::send

@@ -15,7 +15,6 @@
 #include "../app/extprog_fixture.h"
 #include "base/settings.h"
 #include "msgformat/nettype.h"
-#include "send/sendhooks.h"
 
 namespace dunrik::send::test {
 namespace {

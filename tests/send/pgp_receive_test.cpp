@@ -385,10 +385,10 @@ TEST_F(PgpReceive, ManualImportOfAnArmoredKeyInTheText)
   import(zcmsg({"EMP: anna@example.org", "ABS: bert@example.org", "BET: Mein Schluessel", "EDA: 20261210120000W+0"},
                "Hier ist er:\r\n\r\n" + crlf(buffer("bert.asc"))));
   std::vector<bool> waits;
-  pgphooks.run.install([&](const std::string& cmd) {
+  routines.onrunpgp = [&](const std::string& cmd) {
     waits.push_back(pgp_waitkey);
     return static_cast<long>(std::system(cmd.c_str()) >> 8);
-  });
+  };
   pgp_waitkey = false;
   pgp_importkey(false);
   EXPECT_EQ(waits, std::vector<bool>{true});
@@ -428,10 +428,10 @@ TEST_F(PgpReceive, KeyRequestFromTheDialog)
 TEST_F(PgpReceive, KeyRingCommandsAskTheirQuestions)
 {
   std::vector<std::pair<std::string, bool>> runs;
-  pgphooks.run.install([&](const std::string& cmd) {
+  routines.onrunpgp = [&](const std::string& cmd) {
     runs.push_back({cmd.substr(cmd.find(' ') + 1), pgpbatchmode});
     return 0L;
-  });
+  };
   text("dgpg", "exit 0\n");
   pgpbatchmode = true;
   pgp_editkey();

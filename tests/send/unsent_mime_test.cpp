@@ -39,7 +39,7 @@ class UnsentMime : public UnsentTest {
   void SetUp() override
   {
     UnsentTest::SetUp();
-    dialoghooks.editnachricht.install(editnachricht);
+    steps.oneditnachricht = editnachricht;
     exteditor = 1;
     vareditor.clear();
     // Put in force after the fixture's reset.
@@ -153,16 +153,16 @@ TEST_F(UnsentMime, AMultipartMessageSurvivesEditingAgainAndAgain)
   for (const char* box : {"ZBOX", "UBOX"}) {
     SCOPED_TRACE(box);
     std::filesystem::remove(dir + "/" + box + ".PP");
-    dialoghooks.senddialog.install([this](SendRunView& r) -> std::int8_t {
+    steps.onsenddialog = [this](SendRunView& r) -> std::int8_t {
       attach(r.parts);
       return 1;
-    });
+    };
     next.forcebox = box;
     const std::string first = "Hallo Anna,\r\nsch\x94ne Gr\x81\xE1" "e.\r\n";
     SendRequest a = args(true, text("m.txt", first), "otto@example.com", "Four files");
     a.sendbox = true;
     ASSERT_TRUE(dosend(a));
-    dialoghooks.senddialog.install([](SendRunView&) -> std::int8_t { return 1; });
+    steps.onsenddialog = [](SendRunView&) -> std::int8_t { return 1; };
 
     std::string body = first;
     // Changed, sent again unchanged, changed, changed.
@@ -210,15 +210,15 @@ TEST_F(UnsentMime, ACodedMultipartMessageIsTakenApartFromItsStoredForm)
     const std::string who = method == 1 ? "qpc@example.org" : "des@example.org";
     adduser(who, "ZBOX", 1 | 2, method);
     dbwritexstr(ubase, "passwort", 9, "geheim12");
-    dialoghooks.senddialog.install([this](SendRunView& r) -> std::int8_t {
+    steps.onsenddialog = [this](SendRunView& r) -> std::int8_t {
       attach(r.parts);
       return 1;
-    });
+    };
     const std::string first = "Geheim: Gr\x81\xE1" "e.\r\n";
     SendRequest a = args(true, text("c.txt", first), who, "Coded");
     a.sendbox = true;
     ASSERT_TRUE(dosend(a));
-    dialoghooks.senddialog.install([](SendRunView&) -> std::int8_t { return 1; });
+    steps.onsenddialog = [](SendRunView&) -> std::int8_t { return 1; };
     std::string body = first;
     for (int round = 1; round <= 2; ++round) {
       SCOPED_TRACE("change " + std::to_string(round));

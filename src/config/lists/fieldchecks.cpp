@@ -22,6 +22,8 @@
 #include "msgformat/addresstext.h"
 #include "msgbase/schema.h"
 #include "msgformat/nettype.h"
+#include "netcall/loginscript.h"
+#include "nodelist/nodelistcfg.h"
 #include "platform/path.h"
 #include "ui/buttons.h"
 #include "ui/fileselector.h"
@@ -45,17 +47,6 @@ bool pp_da = false;
 std::uint8_t own_nt = 0;
 std::string own_name;
 std::string dialinmaildomain;
-
-FieldCheckHooks fieldcheckhooks;
-
-FieldCheckHooks::FieldCheckHooks()
-    : defaultzone([] { return std::uint16_t{2}; }),
-      checkscript([](const std::string& file) {
-        debuglog("config", "hook not installed: checkscript " + file, 3);
-        return 0;
-      })
-{
-}
 
 namespace {
 
@@ -256,7 +247,7 @@ bool testbaud(std::string& s)
 bool testbossnode(std::string& s)
 {
   FidoAdr fa;
-  if (!trim(s).empty()) splitfidoadr(trim(s), fa, fieldcheckhooks.defaultzone());
+  if (!trim(s).empty()) splitfidoadr(trim(s), fa, defaultzone);
   if (trim(s).empty() || (fa.net == 0 && fa.node == 0)) {
     errsound();
     return false;
@@ -530,7 +521,7 @@ void fidotestpasslen(std::string&)
 void scripterrors(std::string& s)
 {
   if (trim(s).empty() || !existf(s)) return;
-  if (fieldcheckhooks.checkscript(s) == 0) return;
+  if (runscript(nullptr, nullptr, nullptr, true, s, false, false) == 0) return;
   rfehler(925);
   listfile(logpath + "SCERRORS.LOG", "SCERRORS.LOG", true, false, false, 0);
 }
@@ -632,8 +623,6 @@ void resetfieldchecks()
   own_nt = 0;
   own_name.clear();
   dialinmaildomain.clear();
-  fieldcheckhooks.defaultzone.reset();
-  fieldcheckhooks.checkscript.reset();
 }
 
 }  // namespace dunrik

@@ -12,6 +12,7 @@
 #include "config/settings/settingschecks.h"
 #include "config/settings/settingsdialogs.h"
 #include "config/settings/settingsframe.h"
+#include "config/upcalls.h"
 #include "editor/parstore.h"
 #include "msgbase/viewstate.h"
 #include "ui/cursor.h"
@@ -97,7 +98,7 @@ void nachrichtenanzeigecfg()
   const FormEnd end = runform();
   if (end == FormEnd::changed) {
     sabsender = static_cast<std::uint8_t>(std::max(choiceindex(senders, sender), 0));
-    if (settingshooks.komshowadr.installed()) settingshooks.komshowadr();
+    cfgbrowser->komshowadr();
     aufbau = true;
   }
   closedialog(end);
