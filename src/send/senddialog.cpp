@@ -587,6 +587,10 @@ void SendDialog::blankrow()
   wrt(x_ + 1, y_ + f_ + 11, std::string(76, ' '));
 }
 
+// The blank columns between the buttons of a row: one, none where a
+// language's row would otherwise run past the box's right frame.
+int buttongap(const std::string& buttons) { return 2 + buttonswidth(buttons, 1) <= 76 ? 1 : 0; }
+
 // A mouse move or drag is no choice.
 bool mousemove(const taste& t) { return t.size() == 2 && t[0] == '\0' && (t[1] == '\xF4' || t[1] == '\xF5'); }
 
@@ -597,7 +601,7 @@ int SendDialog::mainrow(taste& t)
   int n = 0;
   do {
     t = "*";
-    n = readbutton(x_ + 3, y_ + f_ + 11, 1, buttons, 1, false, t);
+    n = readbutton(x_ + 3, y_ + f_ + 11, buttongap(buttons), buttons, 1, false, t);
   } while (n < 0 && mousemove(t));
   return n;
 }
@@ -605,10 +609,11 @@ int SendDialog::mainrow(taste& t)
 int SendDialog::optionrow(taste& t)
 {
   const std::uint8_t nt = sendstate.netztyp;
+  const std::string buttons = getres2(kDia, optionrowtext(nt));
   int n = 0;
   do {
     t = "*";
-    n = readbutton(x_ + 3, y_ + f_ + 11, 1, getres2(kDia, optionrowtext(nt)), 1, false, t);
+    n = readbutton(x_ + 3, y_ + f_ + 11, buttongap(buttons), buttons, 1, false, t);
   } while (n < 0 && mousemove(t));
   return optioncode(nt, n, n < 0 ? std::string(t) : std::string());
 }

@@ -5,6 +5,7 @@
 // sending's record and the original-recipient lines of a parked text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -111,6 +112,30 @@ TEST_F(SendDialogTest, ButtonRowsPerNetType)
     EXPECT_EQ(hint, getres2(603, 1));
   }
   EXPECT_EQ(msgcount(), 0);
+}
+
+// The button row stays inside the box's frame in both languages, the
+// longer German row closer together.
+TEST_F(SendDialogTest, TheButtonRowStaysInsideTheFrame)
+{
+  for (const char* lang : {"E", "D"}) {
+    closeresource();
+    openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-" + lang + ".RES");
+    SCOPED_TRACE(lang);
+    std::string wanted = getres2(611, 28) + "," + getres2(611, 29);
+    std::erase(wanted, '^');
+    std::replace(wanted.begin(), wanted.end(), ',', ' ');
+    std::string framed = "(not seen)";
+    EXPECT_FALSE(senddlg(true, "otto@example.com", "UBOX", chars("A"), [&] {
+      const auto second = wanted.find(' ') + 1;
+      const int y = rowof(wanted.substr(second, wanted.find(' ', second) - second));
+      if (y == 0) return;
+      const std::string r = row(y);
+      const auto l = r.find_first_of("\xB3\xBA"), rr = r.find_last_of("\xB3\xBA");
+      framed = l == std::string::npos || l == rr ? "(no right frame)" : labels(r.substr(l, rr - l + 1));
+    }));
+    EXPECT_EQ(framed, wanted);
+  }
 }
 
 TEST_F(SendDialogTest, ABoardMessageMovedToAFidoServerGetsTheToLine)
