@@ -5,7 +5,7 @@
 // kind of line end, control, tab, soft hyphen and broken UTF-8), code page
 // 437 and UTF-8, breaking at the width, the offset, the signature line and
 // a file that cannot be opened; a file still being written gives the same
-// lines.
+// lines, and so does its end taken before the rest.
 #include "ui/lister.h"
 
 #include <gtest/gtest.h>
@@ -312,6 +312,40 @@ TEST_F(Lister, LoadsLikeTheLineBreaker)
                       utf8 ? "/UTF8/" : "");
         loadgrowing(grown, path, text, rng, width != TUnicodeLineBreaker::no_wrap);
         ASSERT_EQ(lines(grown), expected) << "growing; utf8 " << utf8 << " width " << width;
+        // Its end taken first, piece by piece from line starts backwards,
+        // before anything of the file is in: the same lines, and they join
+        // the whole text once it is in.
+        TLister tailed(1, static_cast<std::uint8_t>(width == TUnicodeLineBreaker::no_wrap ? 80 : width), 1, 25, 1,
+                       utf8 ? "/UTF8/" : "");
+        const std::string growpath = file("g" + std::to_string(n) + ".txt", "");
+        tailed.readgrowingfile(
+            growpath, 0, width != TUnicodeLineBreaker::no_wrap,
+            [&] {
+              std::ofstream(growpath, std::ios::binary | std::ios::app) << text;
+              return false;
+            },
+            [&](std::int64_t& end, std::string& piece) {
+              end = std::min<std::int64_t>(end, static_cast<std::int64_t>(text.size()));
+              if (end <= 0) return false;
+              std::int64_t from = std::max<std::int64_t>(0, end - 1 - static_cast<std::int64_t>(rng() % 30));
+              while (from > 0 && text[static_cast<std::size_t>(from) - 1] != '\n') --from;
+              piece = text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(end - from));
+              end = from;
+              return true;
+            });
+        // Code page 437 gives no end before the rest: a byte-order mark
+        // before it would make it UTF-8.
+        ASSERT_EQ(tailed.tailbegin(1), utf8 && !expected.empty());
+        while (tailed.tailextend() > 0) {
+        }
+        std::vector<std::string> tail;
+        for (std::int32_t i = 0; i < tailed.tailcount(); ++i) tail.emplace_back(tailed.tailline(i));
+        if (utf8) {
+          ASSERT_EQ(tail, expected) << "tail; width " << width;
+        }
+        tailed.loadall();
+        EXPECT_EQ(tailed.tailjoin(), utf8 ? 0 : static_cast<std::int32_t>(expected.size()));
+        EXPECT_EQ(lines(tailed), expected);
       }
     }
   }
