@@ -57,11 +57,14 @@ class TextLoader {
     breaker_.setmaxwidth(maxwidth);
     breaker_.settabwidth(8);
     breaker_.fsetsinkobj(&sink_);
+    if (!start) breaker_.setcontinued();
     setkinds(utf8);
   }
 
   // UTF-8 is read (also after a byte-order mark).
   bool utf8() const { return utf8_; }
+  // The first line is in: how the text is read is settled.
+  bool started() const { return !first_; }
 
   void run(TStream& stream)
   {
@@ -263,6 +266,7 @@ struct TLister::Growing {
 // the position before them, and how they are split.
 struct TLister::Tail {
   TListerTailSource source;
+  bool utf8 = false;
   std::int32_t width = 0;
   std::int64_t end = INT64_MAX;
   std::deque<std::string> lines;
@@ -421,9 +425,10 @@ void TLister::loadlines(std::int32_t n)
 
 bool TLister::tailbegin(std::int32_t n)
 {
-  // Code page 437 is read as UTF-8 from a byte-order mark on, wherever it
-  // stands: the end cannot be read without what comes before it.
-  if (!growing_ || !tail_ || !growing_->loader.utf8()) return false;
+  // The file's start tells how it is read (a byte-order mark makes code
+  // page 437 UTF-8).
+  if (!growing_ || !tail_ || !growing_->loader.started()) return false;
+  tail_->utf8 = growing_->loader.utf8();
   tail_->lines.clear();
   tail_->end = INT64_MAX;
   tail_->signature = nosignature;
@@ -434,13 +439,13 @@ bool TLister::tailbegin(std::int32_t n)
 
 std::int32_t TLister::tailextend()
 {
-  if (!tail_ || !growing_ || !growing_->loader.utf8()) return 0;
+  if (!tail_ || !growing_) return 0;
   ListerLines piece;
   std::string text;
   while (piece.empty()) {
     if (!tail_->source(tail_->end, text)) return 0;
     TMemoryStream mem(text);
-    TextLoader loader(piece, true, tail_->width, false);
+    TextLoader loader(piece, tail_->utf8, tail_->width, false);
     loader.run(mem);
   }
   const std::int32_t k = piece.count();

@@ -176,9 +176,8 @@ class TLister {
 
   // The end of a growing text, shown while the lines before it still load:
   // at least n of its last lines from the tail source. False when there is
-  // none (the text is whole, there is no source or it gives nothing, or
-  // the text is code page 437, which a byte-order mark anywhere before
-  // the end turns into UTF-8).
+  // none (the text is whole or its first line not yet in, there is no
+  // source or it gives nothing).
   bool tailbegin(std::int32_t n);
   // The lines before the first tail line put in front: how many (0 when
   // the source gives no more).

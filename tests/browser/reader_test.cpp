@@ -365,8 +365,7 @@ TEST_F(Reader, ALongMessageShowsBeforeItIsWholeAndEndReachesItsLastLine)
     reader(v);
   });
   const bool wasutf8 = enable_utf8;
-  // UTF-8 shows the end at once; code page 437 (which a byte-order mark
-  // anywhere before the end would turn into UTF-8) loads the text first.
+  // In UTF-8 and in code page 437.
   for (const bool utf8 : {true, false}) {
     SCOPED_TRACE(utf8);
     enable_utf8 = utf8;
@@ -382,16 +381,12 @@ TEST_F(Reader, ALongMessageShowsBeforeItIsWholeAndEndReachesItsLastLine)
     EXPECT_LT(seen[0].extracted, body.size() / 2);
     EXPECT_LT(seen[0].lines, 20000);
     EXPECT_NE(seen[0].screen.find("     ?"), std::string::npos) << seen[0].screen;
-    // End: the true last lines; in UTF-8 before the text is extracted or
-    // loaded, their numbers not yet known.
+    // End: the true last lines, before the text is extracted or loaded,
+    // their numbers not yet known.
     const Seen& end = seen[2];
-    EXPECT_EQ(end.complete, !utf8);
-    if (utf8) {
-      EXPECT_LT(end.extracted, body.size() / 2);
-      EXPECT_LT(end.lines, 20000);
-    } else {
-      EXPECT_NE(end.screen.find(std::to_string(end.lines)), std::string::npos) << end.screen;
-    }
+    EXPECT_FALSE(end.complete);
+    EXPECT_LT(end.extracted, body.size() / 2);
+    EXPECT_LT(end.lines, 20000);
     EXPECT_NE(end.screen.find("THE-LAST-LINE"), std::string::npos) << end.screen;
     const std::vector<int> last = shownlines(end.screen);
     ASSERT_GT(last.size(), 10u) << end.screen;
