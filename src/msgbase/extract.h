@@ -91,8 +91,8 @@ class ExtractRun {
   // or a body whose charset cannot be recoded from a line on.
   bool tail(int64_t& end, std::string& text) const;
 
-  // Stored bytes per step.
-  static constexpr int64_t kPiece = 256 * 1024;
+  // Stored bytes per step (small: a key waits for the step it comes in).
+  static constexpr int64_t kPiece = 32 * 1024;
   // Stored bytes a piece of the end takes at least.
   static constexpr int64_t kTailPiece = 16 * 1024;
 
