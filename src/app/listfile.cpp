@@ -251,7 +251,8 @@ void listdisplay(std::int32_t x, std::int32_t y, std::int32_t sc, std::int32_t w
 }
 
 std::int8_t listfile(const std::string& name, const std::string& header, bool savescr, bool message,
-                     bool utf8, std::int8_t painter, const std::function<bool()>& grow)
+                     bool utf8, std::int8_t painter, const std::function<bool()>& grow,
+                     const std::function<bool(std::int64_t& end, std::string& text)>& tail)
 {
   listexit = 0;
   const bool oldnowrap = no_listwraptoggle;
@@ -320,7 +321,7 @@ std::int8_t listfile(const std::string& name, const std::string& header, bool sa
   bool readok = true;
   try {
     if (grow)
-      list.readgrowingfile(name, ofs, listwrap, grow);
+      list.readgrowingfile(name, ofs, listwrap, grow, tail);
     else
       list.readfromfile(name, ofs, listwrap);
   } catch (const std::exception& e) {

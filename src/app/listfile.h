@@ -40,10 +40,12 @@ extern std::uint8_t listhighcol;
 // else listcolor, and with bit value 2 also listdisplay (highlighting as
 // the "ListHighlight" setting says). With grow, the file is still being
 // written: grow() appends a piece and returns false once it is whole; the
-// list viewer shows its start at once and loads the rest as
-// TLister::readgrowingfile says; an external viewer gets it whole.
+// list viewer shows its start at once and loads the rest (and with tail
+// shows its end early) as TLister::readgrowingfile says; an external
+// viewer gets it whole.
 std::int8_t listfile(const std::string& name, const std::string& header, bool savescr, bool message,
-                     bool utf8, std::int8_t painter, const std::function<bool()>& grow = {});
+                     bool utf8, std::int8_t painter, const std::function<bool()>& grow = {},
+                     const std::function<bool(std::int64_t& end, std::string& text)>& tail = {});
 
 // Colour of a line of the view (0: the lister's text colour, FFh: hidden).
 std::uint8_t listcolor(const std::string& s, std::int32_t n);

@@ -432,8 +432,12 @@ struct Reader {
         fnproc[0][3] = fido_msgrequest;
       }
       std::function<bool()> grow;
-      if (extraction && !extraction->whole()) grow = [this] { return extraction->step(); };
-      lres = listfile(fn, ldisp, false, true, bs.readtype != rmhexdump && enable_utf8, 3, grow);
+      TListerTailSource tail;
+      if (extraction && !extraction->whole()) {
+        grow = [this] { return extraction->step(); };
+        tail = [this](int64_t& end, std::string& text) { return extraction->tail(end, text); };
+      }
+      lres = listfile(fn, ldisp, false, true, bs.readtype != rmhexdump && enable_utf8, 3, grow, tail);
       if (fido) fnproc[0][3] = savedf3;
       listkommentar = savedkomm;
     }
