@@ -65,6 +65,8 @@ for n in one two; do
   tm send-keys -t demo Enter
   waitfor "Kept text number $n."
   tm send-keys -t demo Escape
+  # The reader shows the subject too: back in the list once its text is gone.
+  gone "Kept text number $n."
   waitfor "Keep two"
 done
 after=$(storesize)
