@@ -83,11 +83,15 @@ class TextLoader {
     // is not scanned over and over.
     buf_.erase(0, start_);
     start_ = 0;
+    // The read goes to a block of its own that is not cleared first: a
+    // growing file is read in many small steps.
     const std::size_t want = std::max<std::size_t>(kReadSize, buf_.size());
-    const std::size_t old = buf_.size();
-    buf_.resize(old + want);
-    const std::int32_t got = stream.read(buf_.data() + old, static_cast<std::int32_t>(want));
-    buf_.resize(old + static_cast<std::size_t>(std::max(got, 0)));
+    if (readsize_ < want) {
+      read_ = std::make_unique_for_overwrite<char[]>(want);
+      readsize_ = want;
+    }
+    const std::int32_t got = stream.read(read_.get(), static_cast<std::int32_t>(want));
+    if (got > 0) buf_.append(read_.get(), static_cast<std::size_t>(got));
     const bool eof = got <= 0 && !more;
     if (first_ && !utf8_ && buf_.size() >= 3 && buf_.compare(0, 3, "\xEF\xBB\xBF") == 0)
       setkinds(true);  // the breaker reads UTF-8 after a byte-order mark
@@ -128,12 +132,16 @@ class TextLoader {
     drain();
     buf_.clear();
     buf_.shrink_to_fit();
+    read_.reset();
+    readsize_ = 0;
     done_ = true;
     return false;
   }
 
  private:
   static constexpr std::size_t kReadSize = std::size_t{1} << 20;
+  std::unique_ptr<char[]> read_;
+  std::size_t readsize_ = 0;
   enum Kind : std::uint8_t { plain, lineend, special, utf8seq };
 
   void setkinds(bool utf8)

@@ -14,6 +14,7 @@
 #include "base/settings.h"
 #include "database/dberror.h"
 #include "ui/keys.h"
+#include "../deathstyle.h"
 
 namespace dunrik {
 namespace {
@@ -251,6 +252,7 @@ TEST_F(HelpScreen, PausesOnATerminalNotIntoAPipe)
 
 TEST_F(HelpScreen, EndsWithExitCodeZero)
 {
+  const dunrik::test::DeathStyle style;
   EXPECT_EXIT(
       {
         if (!freopen("/dev/null", "w", stdout)) std::abort();

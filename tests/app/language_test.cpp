@@ -30,6 +30,7 @@
 #include "ui/lister.h"
 #include "ui/maske.h"
 #include "ui/menu.h"
+#include "../deathstyle.h"
 
 namespace dunrik {
 namespace {
@@ -219,6 +220,7 @@ TEST_F(Language, CodeComesFromTheFileNameAlone)
 
 TEST_F(Language, WrongVersionDeletesTheChoiceAndEnds)
 {
+  const dunrik::test::DeathStyle style;
   // The death test's child shares the file system: the deleted choice
   // file is gone here too.
   make("TAMRIX-D.RES", "Deutsch", "6 12\n");
@@ -233,6 +235,7 @@ TEST_F(Language, WrongVersionDeletesTheChoiceAndEnds)
 
 TEST_F(Language, MissingFileAndDamagedFileEnd)
 {
+  const dunrik::test::DeathStyle style;
   home.put("tamrix.rsp", lib.path() + "TAMRIX-E.RES\r\n");
   EXPECT_EXIT(loadresource(), ::testing::ExitedWithCode(1), "TAMRIX-E.RES not found");
   lib.put("TAMRIX-E.RES", "English\r\nnot a resource file\r\n");

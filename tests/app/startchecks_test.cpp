@@ -47,6 +47,7 @@
 #include "ui/keyhelp.h"
 #include "ui/keyloop.h"
 #include "ui/maske.h"
+#include "../deathstyle.h"
 
 namespace dunrik {
 namespace {
@@ -297,7 +298,7 @@ TEST_F(StartChecks, SecondStartOnTheSameDirectoryIsRefused)
 {
   // The refusal names the holder this process started: the death tests
   // must fork from here, not start the binary anew.
-  GTEST_FLAG_SET(death_test_style, "fast");
+  const dunrik::test::DeathStyle style("fast");
   ownpath = dir.path();
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);

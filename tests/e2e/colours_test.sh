@@ -13,14 +13,11 @@ colours() { tm capture-pane -e -p -t demo; }
 # The SGR sequence in front of TEXT on its row: blue background (44) or not.
 bluebehind() { colours | grep -F -- "$1" | head -1 | grep -qE $'\e\\[([0-9]+;)*44(;[0-9]+)*m[^\e]*'"$1"; }
 
-python3 - "$work/FIX.ZER" <<'PY'
-import sys
-out = []
+zbuffer "$work/FIX.ZER" <<'PY'
+from zbuffer import msg, write
 for n, b in enumerate(["/DUNRIK/TALK", "/DUNRIK/ZETA"]):
-    body = "text\r\n"
-    h = [f"EMP: {b}", "ABS: a@example.org", f"BET: Topic {n}", "EDA: 20261205120000W+0", f"MID: m{n}@example.org", f"LEN: {len(body)}"]
-    out.append(("\r\n".join(h) + "\r\n\r\n" + body).encode())
-open(sys.argv[1], "wb").write(b"".join(out))
+    msg(b, "a@example.org", f"Topic {n}", "20261205120000", f"m{n}@example.org")
+write()
 PY
 
 firststart "$work/FIX.ZER" "/DUNRIK/ZETA"

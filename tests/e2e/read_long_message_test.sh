@@ -11,13 +11,13 @@ tmuxprogram readlong
 rowof() { pane | grep -nF -- "$1" | head -1 | cut -d: -f1 || true; }
 
 lines=60000
-python3 - "$work/LONG.ZER" "$lines" <<'PY'
+zbuffer "$work/LONG.ZER" "$lines" <<'PY'
+from zbuffer import msg, write
 import sys
 n = int(sys.argv[2])
 body = "".join(f"z{i:06d} eine Zeile mit etwas Text\r\n" for i in range(1, n + 1)) + "THE-LAST-LINE\r\n"
-h = ["EMP: /DUNRIK/LONG", "ABS: maja@example.org", "BET: Long one", "EDA: 20261205120000W+0",
-     "MID: long1@example.org", f"LEN: {len(body)}"]
-open(sys.argv[1], "wb").write(("\r\n".join(h) + "\r\n\r\n" + body).encode())
+msg("/DUNRIK/LONG", "maja@example.org", "Long one", "20261205120000", "long1@example.org", body)
+write()
 PY
 
 firststart "$work/LONG.ZER" "/DUNRIK/LONG"

@@ -18,6 +18,7 @@
 #include "msgformat/header.h"
 #include "platform/fileenv.h"
 #include "msgbase_testutil.h"
+#include "../deathstyle.h"
 
 namespace dunrik {
 namespace {
@@ -444,6 +445,7 @@ TEST_F(Startup, LostUserExternalFile)
 
 TEST_F(Startup, LostUserExternalFileRefused)
 {
+  const dunrik::test::DeathStyle style;
   createmsgbasetable("USER");
   std::filesystem::remove(msgbasefile("USER.EB1"));
   fakedialogs().readbutton = [](const std::string&, const std::vector<std::string>&, const std::string&) {
@@ -455,6 +457,7 @@ TEST_F(Startup, LostUserExternalFileRefused)
 
 TEST_F(Startup, TooLittleDiskSpaceStopsBeforeTheRework)
 {
+  const dunrik::test::DeathStyle style;
   createold("MSGS", {"NAME", "FLAGS", "MIMETYP"});
   struct FullDisk : FileEnv {
     int64_t diskfree(const std::string&) override { return 0; }

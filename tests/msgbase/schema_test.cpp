@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "msgbase_testutil.h"
+#include "../deathstyle.h"
 
 namespace dunrik {
 namespace {
@@ -92,6 +93,7 @@ TEST_F(Schema, IndexKeys)
 
 TEST_F(Schema, UnknownTableStops)
 {
+  const dunrik::test::DeathStyle style;
   dbIndexCRec r;
   r.df = "NOSUCH";
   r.command = 1;

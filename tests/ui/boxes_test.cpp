@@ -27,6 +27,7 @@
 #include "ui/mouse.h"
 #include "ui/screenoutput.h"
 #include "ui/windows.h"
+#include "../deathstyle.h"
 
 namespace dunrik {
 namespace {
@@ -164,6 +165,7 @@ TEST_F(Boxes, HelpStackPushPopReplace)
 
 TEST_F(Boxes, HelpStackUnderflowAndOverflowEndTheProgram)
 {
+  const dunrik::test::DeathStyle style;
   EXPECT_EXIT(pophp(), testing::ExitedWithCode(1), "PopHP: Underflow");
   for (int i = 0; i < 19; ++i) pushhp(static_cast<std::uint16_t>(100 + i));
   EXPECT_EQ(helpstp, 20);
@@ -255,6 +257,7 @@ TEST_F(Boxes, ReadbuttonExtraColumnsAndReturnModes)
 
 TEST_F(Boxes, ButtonWithoutHotKeyIsFatal)
 {
+  const dunrik::test::DeathStyle style;
   taste rk;
   EXPECT_EXIT(readbutton(1, 1, 2, "^Ja,Nein", 1, true, rk), testing::ExitedWithCode(1),
               "Button: kein ShortKey!");
