@@ -26,17 +26,17 @@ bluebehind "/DUNRIK/ZETA" && fail "the board list is blue before the change"
 # Config, Display, Colours.
 tm send-keys -t demo F10 c d c
 waitfor "Quit without saving"
-waitfor "/Netz/Allgemein"
-bluebehind "/Netz/Allgemein" && fail "the preview is blue before the change"
+waitfor "/Net/General"
+bluebehind "/Net/General" && fail "the preview is blue before the change"
 # Boards, Normal: the colour table; one background to the right.
 tm send-keys -t demo b
 waitfor "Separator"
 tm send-keys -t demo n
 sleep 0.5
 tm send-keys -t demo Right
-for i in $(seq 50); do bluebehind "/Netz/Allgemein" && break; sleep 0.1; done
-bluebehind "/Netz/Allgemein" || fail "the preview does not show the new colour"
-bluebehind "/Netz/Technik" || fail "the preview's other board rows do not show the new colour"
+for i in $(seq 50); do bluebehind "/Net/General" && break; sleep 0.1; done
+bluebehind "/Net/General" || fail "the preview does not show the new colour"
+bluebehind "/Net/Technology" || fail "the preview's other board rows do not show the new colour"
 tm send-keys -t demo Enter
 sleep 0.3
 tm send-keys -t demo Escape
