@@ -18,7 +18,6 @@
 #include "msgbase/schema.h"
 #include "msgbase/store.h"
 #include "send/dosend.h"
-#include "send/sendhooks.h"
 
 namespace dunrik {
 namespace {

@@ -21,6 +21,9 @@
 # to mail COUNT/2 stored), the second half (to mail COUNT), and the
 # conversion of the fetched mails (to the committed batch IMPORT.ZER);
 # a fetch that stays linear has a second half no slower than the first.
+# The watcher also reads our CPU time at each mark (on a loaded machine
+# the wall time of a half says little on its own).
+# OURS_ONLY=1 runs ours alone (the peer takes many minutes for 10,000).
 # Builds a release tree in build/bench (DUNRIK_BENCH_BUILD; DUNRIK_BIN
 # times a program built elsewhere, an older one to compare); everything
 # else lives in a temp dir.
@@ -29,7 +32,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
 count=${COUNT:-10000}
 runs=${RUNS:-3}
-for p in fetchmail formail mutt dovecot; do
+needed="dovecot"; [ -n "${OURS_ONLY:-}" ] || needed="$needed fetchmail formail mutt"
+for p in $needed; do
   command -v "$p" >/dev/null || [ -x "/usr/sbin/$p" ] || { echo "$p is not installed (scripts/setup)"; exit 1; }
 done
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
@@ -81,18 +85,38 @@ ours_once() {
     DUNRIK_POP3_PASS="$pass" "$build/bench/dunrik_bench" --benchmark_filter='BM_Pop3ProgramDirectory' >/dev/null)
   echo "$build/TAMRIX-E.RES" > "$work/home/tamrix.rsp"
   rm -f "$work/marks"
-  python3 - "$work/home/SPOOL/POP.INC" "$count" >"$work/marks" <<'PY' &
+  python3 - "$work/home/SPOOL/POP.INC" "$count" "$bin" >"$work/marks" <<'PY' &
 import os, sys, time
-spool, count = sys.argv[1], int(sys.argv[2])
+spool, count, binary = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 t0 = time.perf_counter()
 deadline = t0 + 900
-marks = []
+tick = os.sysconf("SC_CLK_TCK")
+pid = None
+def findpid():
+    for p in os.listdir("/proc"):
+        if p.isdigit():
+            try:
+                if os.readlink(f"/proc/{p}/exe") == binary:
+                    return p
+            except OSError:
+                pass
+    return None
+def cpu():
+    # The program's user and system time so far (0 once it is gone).
+    try:
+        f = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
+        return (int(f[11]) + int(f[12])) / tick
+    except (OSError, TypeError, IndexError):
+        return 0.0
+marks, cpus = [], []
 for name in ("1.mail", "%d.mail" % (count // 2), "%d.mail" % count, "IMPORT.ZER"):
     path = os.path.join(spool, name)
     while not os.path.exists(path) and time.perf_counter() < deadline:
         time.sleep(0.0005)
     marks.append(time.perf_counter() - t0)
-print(" ".join("%.3f" % m for m in marks))
+    pid = pid or findpid()
+    cpus.append(cpu())
+print(" ".join("%.3f" % m for m in marks + cpus))
 PY
   local watcher=$!
   local t
@@ -132,26 +156,36 @@ export USER="${USER:-$(id -un)}"
 ours_once >/dev/null  # warm-up: dovecot's index and the page cache serve both
 : >"$work/pairs"
 for _ in $(seq "$runs"); do
-  echo "$(ours_once) $(theirs_once)" >>"$work/pairs"
+  if [ -n "${OURS_ONLY:-}" ]; then
+    echo "$(ours_once) 0 0" >>"$work/pairs"
+  else
+    echo "$(ours_once) $(theirs_once)" >>"$work/pairs"
+  fi
 done
 python3 - "$work/pairs" "$count" "$(uptime | sed 's/.*load average: //')" <<'PY'
 import statistics, sys
 count = sys.argv[2]
 rows = [list(map(float, l.split())) for l in open(sys.argv[1]) if l.strip()]
-# ours: total, then the watcher's marks (1st stored, half, all, batch); theirs: total, fetch
+# ours: total, the watcher's marks (1st stored, half, all, batch) and our
+# CPU seconds at each; theirs: total, fetch
 med = lambda xs: statistics.median(xs)
 ours = med([r[0] for r in rows])
 first = med([r[2] - r[1] for r in rows])
 second = med([r[3] - r[2] for r in rows])
 conv = med([r[4] - r[3] for r in rows])
-theirs = med([r[5] for r in rows])
-fetch = med([r[6] for r in rows])
-ratio = med([r[0] / r[5] for r in rows])
-fratio = med([r[4] / r[6] for r in rows])
+cfirst = med([r[6] - r[5] for r in rows])
+csecond = med([r[7] - r[6] for r in rows])
+theirs = med([r[9] for r in rows])
+fetch = med([r[10] for r in rows])
+ratio = med([r[0] / r[9] for r in rows]) if theirs > 0 else 0
+fratio = med([r[4] / r[10] for r in rows]) if theirs > 0 else 0
 print(f"POP3 journey, {count} mails, {len(rows)} interleaved pairs (medians), load {sys.argv[3]}:")
 print(f"  ours {ours:.3f} s (fetch, convert, import, first screen): first half of the fetch {first:.3f} s, "
       f"second half {second:.3f} s (second/first {med([(r[3] - r[2]) / (r[2] - r[1]) for r in rows]):.2f}), "
       f"conversion {conv:.3f} s")
-print(f"  fetchmail + formail {fetch:.3f} s + mutt -f {theirs - fetch:.3f} s = {theirs:.3f} s")
-print(f"  ours/theirs {ratio:.3f} (journey); start, fetch and conversion / fetchmail + formail {fratio:.3f}")
+print(f"  our CPU: first half {cfirst:.2f} s, second half {csecond:.2f} s (second/first "
+      f"{med([(r[7] - r[6]) / max(r[6] - r[5], 0.01) for r in rows]):.2f})")
+if theirs > 0:
+    print(f"  fetchmail + formail {fetch:.3f} s + mutt -f {theirs - fetch:.3f} s = {theirs:.3f} s")
+    print(f"  ours/theirs {ratio:.3f} (journey); start, fetch and conversion / fetchmail + formail {fratio:.3f}")
 PY

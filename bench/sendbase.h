@@ -13,7 +13,6 @@
 #include "msgbase/schema.h"
 #include "msgbase/store.h"
 #include "send/dosend.h"
-#include "send/sendhooks.h"
 
 namespace dunrik::bench {
 
@@ -44,8 +43,6 @@ struct SendBenchBase {
       dbwritestr(d, "domain", ".dunrik.test");
     });
     defaultbox = "ZBOX";
-    send::sendhooks.loadboxdata.install(send::loadboxdata_hook);
-    send::sendhooks.setlocalpm.install(send::setlocalpm_hook);
   }
   ~SendBenchBase()
   {

@@ -21,7 +21,6 @@
 #include "msgbase/store.h"
 #include "msgbase/viewstate.h"
 #include "send/dosend.h"
-#include "send/sendhooks.h"
 #include "send/unsent.h"
 
 namespace dunrik {

@@ -39,59 +39,11 @@ KNOWN_INCLUDES = """
 KNOWN_SYMBOLS = """
 """.split("\n")
 
-# file (below src/) | how many net-type comparisons it still makes
+# file (below src/) | how many net-type comparisons it still makes (the two
+# left test a record field and a reference for "none", not a net type)
 KNOWN_NETTYPES = """
-app/startchecks.cpp | 3
-browser/autoeditor.cpp | 1
 browser/expiry.cpp | 1
-browser/foreignimport.cpp | 5
-browser/linedisplay.cpp | 4
-browser/msgcommands.cpp | 2
-browser/reader.cpp | 2
-browser/replyhelpers.cpp | 1
-browser/unsentlist.cpp | 1
-browser/userforms.cpp | 2
-browser/writing.cpp | 15
-config/lists/fieldchecks.cpp | 11
-config/lists/firstbox.cpp | 5
-config/lists/unisel.cpp | 5
-config/servers/misctopics.cpp | 10
-config/servers/nettopics.cpp | 15
-config/servers/newserver.cpp | 11
-config/servers/pointtopics.cpp | 10
-config/servers/servereditor.cpp | 2
-config/servers/serverfiles.cpp | 1
-config/servers/serverlists.cpp | 5
-config/servers/servernames.cpp | 7
-convert/torvik/rfc_header_writer.cpp | 5
-msgbase/boards.cpp | 8
-msgbase/boxnettype.cpp | 2
-msgbase/control.cpp | 2
-msgbase/headerview.cpp | 4
-msgbase/import.cpp | 6
-msgbase/initdatabase.cpp | 9
-msgbase/maintenance.cpp | 7
-msgbase/quote.cpp | 5
-msgformat/zconnect_reader.cpp | 1
-msgformat/zconnect_writer.cpp | 8
-netcall/autoexec.cpp | 2
-netcall/ncservices.cpp | 2
-netcall/netcalldriver.cpp | 10
-send/archive.cpp | 1
-send/copygroups.cpp | 1
-send/dosend.cpp | 29
-send/forward.cpp | 15
-send/sendattach.cpp | 4
-send/senddialog.cpp | 14
-send/sendfields.cpp | 5
-send/sendforms.cpp | 1
-send/signature.cpp | 1
-send/unsent.cpp | 1
-services/boardmanager.cpp | 7
-services/boardselect.cpp | 6
-services/mapsmenu.cpp | 2
-services/mausnet.cpp | 4
-services/unsubscribe.cpp | 4
+send/dosend.cpp | 1
 """.split("\n")
 
 # file (below src/) | how many raw uses of the USER/BRETTER flag words it makes

@@ -50,7 +50,13 @@ std::uint16_t secs(std::int32_t seconds)
   return static_cast<std::uint16_t>(std::clamp<std::int32_t>(seconds, 0, 65535));
 }
 
-BoxColours colourset()
+// The boxes of the toolkit paint in the colour set in force.
+class AppUiColours final : public UiColours {
+ public:
+  BoxColours boxcolours() override;
+};
+
+BoxColours AppUiColours::boxcolours()
 {
   BoxColours c;
   c.mbox = col.colmbox;
@@ -71,6 +77,8 @@ BoxColours colourset()
   c.buttonarr = col.colbuttonarr;
   return c;
 }
+
+AppUiColours appuicolours;
 
 }  // namespace
 
@@ -473,7 +481,7 @@ AppScreen appscreen;
 
 void installappboxes()
 {
-  boxcolours.install(colourset);
+  uicolours.set(&appuicolours);
   basescreen.set(&appscreen);
 
   installappdialogs();
@@ -493,9 +501,6 @@ void installappboxes()
   menuhooks.hlp = [](int page) { hlp(static_cast<std::uint16_t>(page)); };
   menuhooks.blindon = blindon;
   menuhooks.blindoff = blindoff;
-  confighooks.setwinselcursor.install([](bool on) { setwinselcursor(on ? curon : curoff); });
-  confighooks.readjnesc.install([](const std::string& text, bool& esc) { return readjnesc(text, true, esc); });
-  helppagehook.install([] { return static_cast<std::int32_t>(helppage()); });
   colourreceivers.fileselframe = [](std::uint8_t frame) { fsb_rcolor = frame; };
 }
 

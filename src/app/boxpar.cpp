@@ -1,4 +1,5 @@
 #include "app/boxpar.h"
+#include "app/config.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -436,7 +437,7 @@ void readbox(uint8_t nt, const std::string& dateiname, BoxPtr bp)
   // now belongs to the modem settings of the serial ports.
   if (stricmp(bp->boxname, defaultbox) && !bp->owaehlbef.empty()) {
     for (std::size_t i = 0; i < 4; ++i) comn[i].mdial = bp->owaehlbef;
-    if (apphooks.saveconfig.installed()) apphooks.saveconfig();
+    saveconfig();
     bp->owaehlbef.clear();
     writebox(dateiname, bp);
   }

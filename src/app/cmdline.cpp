@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/upcalls.h"
 #include "base/debug.h"
 #include "base/fatal.h"
 #include "base/numfmt.h"
@@ -64,12 +65,6 @@ bool parg1, parg2;
 bool parnolock;
 bool parnobeta;
 
-CmdlineHooks cmdlinehooks{
-    Hook<std::ostream&()>([]() -> std::ostream& { return std::cout; }),
-    Hook<void(int)>([](int ms) { sleepfor(seconds(ms / 1000.0)); }),
-    Hook<std::string(const std::string&)>([](const std::string& m) { return m; }),
-    Hook<void()>([] { openlogfile(false, "debuglog.txt"); }),
-};
 
 namespace {
 
@@ -134,7 +129,7 @@ void userpar(std::string v)
   const size_t p = v.find(':');
   v = repldp(v);
   if (p == std::string::npos) {
-    cmdlinehooks.out() << "fehlerhafte /user - Option\n";
+    std::cout << "fehlerhafte /user - Option\n";
     return;
   }
   v[p] = ' ';
@@ -148,7 +143,7 @@ void parkeys(std::string_view s)
     return;
   }
   parkey = ' ';
-  if (s.size() > 4) keyboard(cmdlinehooks.getmacro(std::string(s.substr(4))));
+  if (s.size() > 4) keyboard(appconfigdialogs->getmacro(std::string(s.substr(4))));
 }
 
 }  // namespace
@@ -184,7 +179,7 @@ void netpar(std::string v)
 
 void setdebugloglevels(std::string l)
 {
-  if (!l.empty() && getenv("DEBUG").empty()) cmdlinehooks.opendebuglog();
+  if (!l.empty() && getenv("DEBUG").empty()) openlogfile(false, "debuglog.txt");
   while (!l.empty()) {
     const size_t i = l.find('=');
     if (i == std::string::npos) break;
@@ -277,8 +272,8 @@ void parauswerten(std::string_view s)
   else if (isl("mailto:")) par_mailto(s);
   else if (is("nolock")) parnolock = true;
   else {
-    cmdlinehooks.out() << "unbekannte Option: " << s << '\a' << '\n';
-    cmdlinehooks.pause(500);
+    std::cout << "unbekannte Option: " << s << '\a' << '\n';
+    sleepfor(seconds(0.5));
   }
 }
 
@@ -301,7 +296,7 @@ void readpar(const std::vector<std::string>& args)
     const std::string fn = "AUTOEXEC\\" + r.name;
     readparfile(fn);
     if (std::remove(dospath(fn).c_str()) != 0)
-      cmdlinehooks.out() << "Fehler: kann AUTOEXEC\\" << r.name << " nicht l\x94schen!\n";
+      std::cout << "Fehler: kann AUTOEXEC\\" << r.name << " nicht l\x94schen!\n";
   }
   if (parddebug) dl = true;
   if (parautost.size() >= 4 && parautost.substr(0, 4) <= "0001" &&
@@ -382,10 +377,6 @@ void resetcmdline()
   parlanguage.clear();
   parnomem = parnosmart = parlcd = parmenu = parg1 = parg2 = parnolock = parnobeta = false;
   parddebug = pardebug = parmaus = false;
-  cmdlinehooks.out.reset();
-  cmdlinehooks.pause.reset();
-  cmdlinehooks.getmacro.reset();
-  cmdlinehooks.opendebuglog.reset();
 }
 
 namespace {

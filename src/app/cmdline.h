@@ -3,7 +3,7 @@
 // below the current directory (erased after use), read in this order into
 // the option globals below (names beginning with par). A later option of
 // the same kind overrides an earlier one. Nothing here draws on the screen:
-// messages go to the output stream of cmdlinehooks (standard output).
+// messages go to standard output.
 //
 // The option globals keep their values for the run; resetcmdline() gives
 // them their initial values again, for tests. parddebug, pardebug and
@@ -60,21 +60,9 @@ extern bool parg1, parg2;
 extern bool parnolock;
 extern bool parnobeta;
 
-// What option reading needs of the rest of the program. The fallbacks do
-// the real thing where this layer can (standard output, the clock's delay);
-// the key-macro translation belongs to the configuration dialogs and has
-// no fallback (the text is queued as it is).
-struct CmdlineHooks {
-  // Where messages go; standard output when none is installed.
-  Hook<std::ostream&()> out;
-  // The pause after an unknown option (500 ms).
-  Hook<void(int ms)> pause;
-  // Translates a key-macro text into keys.
-  Hook<std::string(const std::string& macro)> getmacro;
-  // Opens the debug log on "debuglog.txt" anew (for /dl: without DEBUG).
-  Hook<void()> opendebuglog;
-};
-extern CmdlineHooks cmdlinehooks;
+// Option reading writes its messages to standard output and pauses on
+// the clock (platform/clock.h); key-macro texts are translated by the
+// configuration dialogs (app/upcalls.h).
 
 // Every option global to its initial value and every hook to its fallback.
 void resetcmdline();

@@ -9,6 +9,7 @@
 #include "app/appscreen.h"
 #include "app/cfgline.h"
 #include "app/cmdline.h"
+#include "app/extramenu.h"
 #include "app/runstate.h"
 #include "app/startchecks.h"
 #include "app/tamrixcfg.h"
@@ -30,6 +31,8 @@
 #include "platform/path.h"
 #include "platform/screen.h"
 #include "ui/cursor.h"
+#include "ui/fileselector.h"
+#include "ui/buttons.h"
 #include "ui/keyloop.h"
 #include "ui/lister.h"
 #include "ui/maske.h"
@@ -42,15 +45,6 @@ namespace dunrik {
 std::vector<std::string> badconfiglineslist;
 bool dwfirststart = false;
 bool cfgmodified = false;
-ConfigHooks confighooks;
-
-void resetconfighooks()
-{
-  confighooks.readmenus.reset();
-  confighooks.getusrfeldpos.reset();
-  confighooks.setwinselcursor.reset();
-  confighooks.readjnesc.reset();
-}
 
 void resetconfig()
 {
@@ -463,7 +457,7 @@ void derive(const ReadState& st)
   fidoto = brettalle;
   if (auswahlcursor) {
     mcursor = true;
-    if (confighooks.setwinselcursor.installed()) confighooks.setwinselcursor(true);
+    setwinselcursor(curon);
     maskselcursor(curon);
   }
   if (st.header.empty()) setdefaultheader();
@@ -731,7 +725,9 @@ void readconfig()
     safedeletefile(ownpath + "FIDO\\NODEUSER.IDX");
     saveconfig();
   }
-  if (confighooks.readmenus.installed()) confighooks.readmenus();
+  // The menus from the resource, less the entries the user hid.
+  setmenus();
+  readmenudat();
   // The check mark of the screen-line menu: the entries are six columns
   // wide behind a five-column head.
   const std::size_t at = menu[11].find(std::to_string(screenlines));
@@ -769,7 +765,7 @@ bool asksave()
 {
   if (savetype != 2 || !cfgmodified) return true;
   bool esc = false;
-  const bool yes = confighooks.readjnesc.installed() ? confighooks.readjnesc(getres(224), esc) : true;
+  const bool yes = readjnesc(getres(224), true, esc);
   if (esc) return false;
   if (yes) cfgsave();
   return true;
@@ -778,7 +774,6 @@ bool asksave()
 namespace {
 
 const ResetRegistration registeredreset1{"app/config", resetconfig};
-const ResetRegistration registeredreset2{"app/config_hooks", resetconfighooks};
 
 }  // namespace
 

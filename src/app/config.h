@@ -31,22 +31,6 @@ extern bool dwfirststart;
 // A setting changed since the last save and has not been written yet.
 extern bool cfgmodified;
 
-// What the reader needs of units above this one; empty
-// hooks are skipped (a question without its hook counts as "yes").
-struct ConfigHooks {
-  // Reads the hidden-menu file and sets the menus up.
-  Hook<void()> readmenus;
-  // Recomputes the user list's column offsets from "UsrFeldTausch".
-  Hook<void()> getusrfeldpos;
-  // Pick lists with marks show the cursor on their selection.
-  Hook<void(bool on)> setwinselcursor;
-  // A yes/no question with Escape, "yes" the default: esc tells that it
-  // was left with Escape.
-  Hook<bool(const std::string& text, bool& esc)> readjnesc;
-};
-extern ConfigHooks confighooks;
-void resetconfighooks();
-
 // Reads every setting: the defaults, "DUNRIK.CFG" (written complete on a
 // first start), "DUNRIK2.CFG" (written when missing) and the directories
 // of "TAMRIX.CFG". Start-up calls it once, after initvar().

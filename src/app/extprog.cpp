@@ -9,6 +9,7 @@
 #include "app/cmdline.h"
 #include "app/runstate.h"
 #include "app/startchecks.h"
+#include "app/upcalls.h"
 #include "base/appservices.h"
 #include "base/debug.h"
 #include "base/fileio.h"
@@ -20,6 +21,7 @@
 #include "base/uihooks.h"
 #include "dwlib/charsets/charset_codec.h"
 #include "msgbase/handles.h"
+#include "platform/clock.h"
 #include "platform/conswait.h"
 #include "platform/path.h"
 #include "platform/screen.h"
@@ -27,6 +29,7 @@
 #include "platform/system.h"
 #include "platform/terminal.h"
 #include "ui/cursor.h"
+#include "ui/helpstack.h"
 #include "ui/keyhelp.h"
 #include "ui/keyloop.h"
 #include "ui/keys.h"
@@ -41,31 +44,9 @@ bool shellkey = false;
 bool trackpath = false;
 bool disabledos = false;
 
-ExtProgHooks::ExtProgHooks()
-    : tempclose([] { dunrik::tempclose(); }),
-      tempopen([] { dunrik::tempopen(); }),
-      random([] {
-        static std::mt19937 gen{std::random_device{}()};
-        return std::uniform_real_distribution<double>(0.0, 1.0)(gen);
-      })
-{
-}
-
-void ExtProgHooks::reset()
-{
-  for (Hook<void()>* h : {&tempclose, &tempopen, &freehelp}) h->reset();
-  ted.reset();
-  random.reset();
-}
-
-ExtProgHooks extproghooks;
+double chance() { return clock().wallnow().msec % 1000 / 1000.0; }
 
 namespace {
-
-void callif(const Hook<void()>& h)
-{
-  if (h.installed()) h();
-}
 
 // Text in code page 437 for the terminal the program left behind.
 void toconsole(const std::string& s)
@@ -144,7 +125,7 @@ void prepare(int m)
 void waitafter()
 {
   std::string prompt = getres(12);
-  if (deutsch && extproghooks.random() < 0.02) prompt = "Pressen Sie einen Schl\x81ssel ...";
+  if (deutsch && chance() >= 0.98) prompt = "Pressen Sie einen Schl\x81ssel ...";
   m2t = false;
   if (appscreenhooks.pushhp) appscreenhooks.pushhp(51);
   if (terminalisopen()) {
@@ -206,8 +187,8 @@ long runshell(const std::string& c, int /*space*/, int m)
     sichern(sp);
     savecursor();
   }
-  callif(extproghooks.tempclose);
-  callif(extproghooks.freehelp);
+  tempclose();
+  freehelp();
   const bool clock = m2t;
   attrtxt(7);
   prepare(m);
@@ -241,7 +222,7 @@ long runshell(const std::string& c, int /*space*/, int m)
   if (errorlevel < 0 && errorlevel != -4) fehler(ioerror(-errorlevel, getres(115)));
   if (trackpath && shellpath.empty()) shellpath = currentdir();
   changedir(ownpath);
-  callif(extproghooks.tempopen);
+  tempopen();
   return errorlevel;
 }
 
@@ -260,7 +241,6 @@ AppShell appshell;
 void installextprog()
 {
   baseshell.set(&appshell);
-  runhooks.dosshell.install(dosshell);
 }
 
 long shellntracknewfiles(const std::string& c, int space, int m, std::vector<std::string>& newfiles)
@@ -355,7 +335,7 @@ void editfile(const std::string& name, bool message, bool reedit, bool send, std
     bakext = editorbakext;
   } else {
     if (message && appscreenhooks.pushhp) appscreenhooks.pushhp(54);
-    if (extproghooks.ted.installed()) extproghooks.ted(name, reedit, keeplines, convert, message, send);
+    appeditor->ted(name, reedit, keeplines, convert, message, send);
     if (message && appscreenhooks.pophp) appscreenhooks.pophp();
     if (message && !vareditor.empty() && vareditor[0] == '*') {
       CommandValues values;
@@ -375,7 +355,6 @@ void resetextprog()
   errorlevel = 0;
   shellkey = trackpath = disabledos = false;
   shellpath.clear();
-  extproghooks.reset();
 }
 
 namespace {

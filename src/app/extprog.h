@@ -31,25 +31,14 @@ extern bool disabledos;  // the user's shell is refused
 // Where the user last left the shell is shellpath (app/startchecks.h: the
 // directory current at start until the first shell).
 
-// What the runner needs of other units. Empty hooks are skipped.
-struct ExtProgHooks {
-  ExtProgHooks();
-  void reset();
-  // Release and reopen the message-base tables around a program.
-  // Fallback: the message base's own tempclose() and tempopen().
-  Hook<void()> tempclose;
-  Hook<void()> tempopen;
-  // Release the help file.
-  Hook<void()> freehelp;
-  // The internal editor on a file: re-edit, keep lines, convert umlauts,
-  // message, send.
-  Hook<void(const std::string& name, bool reedit, std::uint8_t keeplines, bool convert, bool message,
-            bool send)>
-      ted;
-  // A number in [0, 1) for the rare German key prompt.
-  Hook<double()> random;
-};
-extern ExtProgHooks extproghooks;
+// Around a program the runner releases the message-base tables and the
+// help file and opens the tables again; the internal editor is the one in
+// force (app/upcalls.h).
+
+// A number in [0, 1) for the rare jokes of the texts (a joke at 0.98 and
+// above): the milliseconds of the wall clock (platform/clock.h), so that a
+// test's clock, standing on a full second, never shows one.
+double chance();
 
 // The program runner: runs command c with screen mode m; space has no
 // effect. Sets and returns errorlevel. Modes: 0 the program writes over
@@ -61,8 +50,8 @@ extern ExtProgHooks extproghooks;
 // 5 gives the screen back as it was. A start failure other than DOS error
 // 4 shows an error box.
 long runshell(const std::string& c, int space, int m);
-// Puts runshell in force as the shell of the base services and dosshell
-// as the F9 procedure.
+// Puts runshell in force as the shell of the base services (dosshell is
+// the F9 procedure).
 void installextprog();
 
 // runshell, then adds the full names of files that appeared in the

@@ -5,6 +5,7 @@
 #include "app/appscreen.h"
 #include "app/extprog.h"
 #include "app/listfile.h"
+#include "app/upcalls.h"
 #include "base/appservices.h"
 #include "base/clip.h"
 #include "base/fileio.h"
@@ -48,11 +49,6 @@ bool askform(const std::string& title, int maxlen, std::string& answer)
   return !brk;
 }
 
-template <class... A>
-void callif(const Hook<void(A...)>& h, A... a)
-{
-  if (h.installed()) h(a...);
-}
 
 bool dropdirempty()
 {
@@ -77,15 +73,15 @@ bool internalcommand(const std::string& prog, bool& autorun)
     return from < t.size() ? trim(t.substr(from, n)) : std::string();
   };
   if (part(1, 7) == "NETCALL") {
-    callif<const std::string&>(fkeyhooks.einzelnetcall, trim(part(9, 20)));
+    appnetcalls->einzelnetcall(trim(part(9, 20)));
   } else if (part(1, 8) == "RNETCALL") {
-    if (fkeyhooks.netcall.installed()) fkeyhooks.netcall(trim(part(10, 20)), true, false, true, false);
+    appnetcalls->netcall(trim(part(10, 20)), true, false, true, false);
   } else if (part(1, std::string::npos) == "REORG") {
     bool brk = false;
-    if (fkeyhooks.msgreorgscan.installed()) fkeyhooks.msgreorgscan(true, false, brk);
-    if (!brk && fkeyhooks.msgreorg.installed()) fkeyhooks.msgreorg();
+    appbrowser->msgreorgscan(true, false, brk);
+    if (!brk) appbrowser->msgreorg();
   } else if (part(1, 7) == "SETUSER") {
-    callif<const std::string&>(fkeyhooks.setusername, rest(9));
+    appconfigdialogs->setusername(rest(9));
   } else if (part(1, 4) == "LIST") {
     const std::string fn = rest(6);
     if (!existf(fn)) {
@@ -109,21 +105,6 @@ bool internalcommand(const std::string& prog, bool& autorun)
 }
 
 }  // namespace
-
-FKeyHooks::FKeyHooks() : askparam(askform) {}
-
-void FKeyHooks::reset()
-{
-  einzelnetcall.reset();
-  netcall.reset();
-  msgreorgscan.reset();
-  msgreorg.reset();
-  setusername.reset();
-  autoexec.reset();
-  askparam.reset();
-}
-
-FKeyHooks fkeyhooks;
 
 void prog_call(int nr, int nn)
 {
@@ -160,7 +141,7 @@ void prog_call(int nr, int nn)
       const int maxlen = std::max(127 - (static_cast<int>(s.size()) - 4), 40);
       std::string answer;
       if (appscreenhooks.pushhp) appscreenhooks.pushhp(449);
-      const bool ok = fkeyhooks.askparam(title, maxlen, answer);
+      const bool ok = askform(title, maxlen, answer);
       if (appscreenhooks.pophp) appscreenhooks.pophp();
       if (!ok) return;
       // The answer is the user's own text for this command line.
@@ -186,8 +167,8 @@ void prog_call(int nr, int nn)
   if (autorun) {
     if (s.empty() && dropdirempty())
       hinweis(getres(150));
-    else if (fkeyhooks.autoexec.installed())
-      fkeyhooks.autoexec(false);
+    else
+      appnetcalls->autoexec(false);
   }
 }
 
@@ -226,7 +207,6 @@ void resetfkeyprog()
   macrokey.fill(taste());
   macroflags.fill(0);
   macrodef.fill(std::string());
-  fkeyhooks.reset();
 }
 
 namespace {

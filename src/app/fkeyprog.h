@@ -35,24 +35,8 @@ extern std::array<taste, kMaxKeyMacros + 1> macrokey;
 extern std::array<std::uint8_t, kMaxKeyMacros + 1> macroflags;
 extern std::array<std::string, kMaxKeyMacros + 1> macrodef;
 
-// What the internal commands reach in higher subsystems. Hooks without a
-// function are skipped.
-struct FKeyHooks {
-  FKeyHooks();
-  void reset();
-  Hook<void(const std::string& box)> einzelnetcall;
-  Hook<void(const std::string& box, bool performdial, bool dialonlyonce, bool relogin, bool fidocrash)> netcall;
-  // The maintenance scan (delete, repair); brk when the user broke it off.
-  Hook<void(bool del, bool repair, bool& brk)> msgreorgscan;
-  Hook<void()> msgreorg;
-  Hook<void(const std::string& boxanduser)> setusername;
-  // Processes the drop directory "AUTOEXEC\".
-  Hook<void(bool startbatch)> autoexec;
-  // The $ASK dialog: title, the longest answer; false on Esc. The
-  // fallback is the one-line form of the user interface.
-  Hook<bool(const std::string& title, int maxlen, std::string& answer)> askparam;
-};
-extern FKeyHooks fkeyhooks;
+// The internal commands reach the netcall control, the browser and the
+// configuration dialogs through app/upcalls.h.
 
 // Runs entry nn (1..10) of set nr (0..4).
 void prog_call(int nr, int nn);

@@ -42,7 +42,6 @@ AppHooks::AppHooks()
 
 void AppHooks::reset()
 {
-  saveconfig.reset();
   file_box.reset();
   readbutton.reset();
   arctype.reset();

@@ -1,7 +1,7 @@
 // The hooks of the application frame (see base/hook.h for the pattern):
 // services that the server parameter files and the file helpers need of
 // units that sit beside or above them and are installed at start-up (the
-// configuration writer, the file selector, the button row of the forms,
+// file selector, the button row of the forms,
 // the archive-kind test of the archive viewer). resetapphooks() puts every
 // one back to its fallback.
 #pragma once
@@ -17,9 +17,6 @@ struct AppHooks {
   AppHooks();
   void reset();
 
-  // Writes the main configuration file ("DUNRIK.CFG"). No fallback: a
-  // caller asks installed() first and leaves the file alone without it.
-  Hook<void()> saveconfig;
   // The file selector on a mask such as "C:\DATA\*.*": the chosen file's
   // name, empty on Escape; changedir lets the user change directories.
   // Fallback: empty (nothing chosen).

@@ -14,6 +14,7 @@
 #include "app/extramenu.h"
 #include "app/hotkeys.h"
 #include "app/startchecks.h"
+#include "app/upcalls.h"
 #include "base/appservices.h"
 #include "base/calendar.h"
 #include "base/debug.h"
@@ -50,7 +51,6 @@ std::string _wotag_;
 LanguageHooks languagehooks{
     Hook<char()>([] { return readkey(); }),
     Hook<int(int, int, const std::string&, const std::string&, int)>(),
-    Hook<void()>([] {}),
     Hook<void()>([] { dunrik::helpscreen(); }),
 };
 
@@ -178,7 +178,7 @@ void loadresource()
 {
   col.colmbox = col.colmboxrahmen = 0x70;
   const auto found = languagefiles();
-  std::ostream& out = cmdlinehooks.out();
+  std::ostream& out = std::cout;
   std::string fn;
   TextFile rsp(rspname());
   if (!rsp.reset()) {
@@ -275,7 +275,7 @@ bool _setlanguage(const std::string& code, const std::string& fn)
     freemenus();
     setmenus();
     freemain();
-    languagehooks.readkeydefs();
+    appconfigdialogs->readkeydefs();
   }
   closebox();
   if (!loaded) return false;
@@ -345,7 +345,6 @@ void resetlanguage()
   resethotkeys();
   languagehooks.key.reset();
   languagehooks.minisel.reset();
-  languagehooks.readkeydefs.reset();
   languagehooks.helpscreen.reset();
 }
 

@@ -43,8 +43,6 @@ struct LanguageHooks {
   // The mini menu of the switch: entries separated by ","; the chosen
   // entry's number, its negative for Esc. No fallback.
   Hook<int(int x, int y, const std::string& title, const std::string& entries, int startpos)> minisel;
-  // Reloads the key macros from keydeffile. Fallback: nothing.
-  Hook<void()> readkeydefs;
   // The help option: prints the help text and ends the program.
   // Fallback: helpscreen().
   Hook<void()> helpscreen;

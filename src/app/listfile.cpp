@@ -8,6 +8,7 @@
 #include "app/appscreen.h"
 #include "app/colours.h"
 #include "app/extprog.h"
+#include "app/upcalls.h"
 #include "base/debug.h"
 #include "base/fileio.h"
 #include "base/numfmt.h"
@@ -19,6 +20,7 @@
 #include "dwlib/unicode/dwunicode_lbr.h"
 #include "dwlib/utf8cut.h"
 #include "msgbase/extract.h"
+#include "msgbase/schema.h"
 #include "platform/path.h"
 #include "platform/shellsubst.h"
 #include "ui/cursor.h"
@@ -38,23 +40,10 @@ bool llh = false;
 std::uint8_t listmakros = 0;
 std::uint8_t listhighcol = 0;
 
-ListFileHooks::ListFileHooks()
-    : extlistkeys([](int code) { listexit = static_cast<std::int8_t>(code - 100); }),
-      replytoown([] { return false; })
-{
-}
-
-void ListFileHooks::reset()
-{
-  listext.reset();
-  extlistkeys.reset();
-  replytoown.reset();
-  msgstatus.reset();
-}
-
-ListFileHooks listfilehooks;
-
 namespace {
+
+// A message is shown and the message table stands on its row.
+bool onmessagerow() { return llh && mbase && !dbeof(mbase); }
 
 // Files above this size show a notice while they are read.
 constexpr std::int64_t biglistfile = 0x19000;
@@ -107,7 +96,9 @@ bool inclass(TUnicodeLineBreakType c, std::initializer_list<TUnicodeLineBreakTyp
 
 std::uint8_t listheadercol()
 {
-  return listfilehooks.replytoown() ? col.collistheaderhigh : col.collistheader;
+  // A reply to one of the user's own messages (bit 1000h of its net type).
+  const bool replytoown = onmessagerow() && (dbreadintn(mbase, mb_netztyp) & 0x1000) != 0;
+  return replytoown ? col.collistheaderhigh : col.collistheader;
 }
 
 int quotelevel(const std::string& s)
@@ -260,7 +251,8 @@ void listdisplay(std::int32_t x, std::int32_t y, std::int32_t sc, std::int32_t w
 }
 
 std::int8_t listfile(const std::string& name, const std::string& header, bool savescr, bool message,
-                     bool utf8, std::int8_t painter, const std::function<bool()>& grow)
+                     bool utf8, std::int8_t painter, const std::function<bool()>& grow,
+                     const std::function<bool(std::int64_t& end, std::string& text)>& tail)
 {
   listexit = 0;
   const bool oldnowrap = no_listwraptoggle;
@@ -281,7 +273,7 @@ std::int8_t listfile(const std::string& name, const std::string& header, bool sa
     std::string cmd = repfile(varlister, name, values);
     values.put(cmd, "$TYPE", !message ? "0" : listkommentar ? "2" : "1", false);
     const long rc = runshell(cmd, 0, 1);
-    if (rc >= 100 && rc <= 110) listfilehooks.extlistkeys(static_cast<int>(rc));
+    if (rc >= 100 && rc <= 110) appbrowser->extlistkeys(static_cast<int>(rc));
     return finish();
   }
   std::unique_ptr<SavedScreen> saved;
@@ -329,7 +321,7 @@ std::int8_t listfile(const std::string& name, const std::string& header, bool sa
   bool readok = true;
   try {
     if (grow)
-      list.readgrowingfile(name, ofs, listwrap, grow);
+      list.readgrowingfile(name, ofs, listwrap, grow, tail);
     else
       list.readfromfile(name, ofs, listwrap);
   } catch (const std::exception& e) {
@@ -338,10 +330,8 @@ std::int8_t listfile(const std::string& name, const std::string& header, bool sa
   }
   if (big) closebox();
   list.setheadertext(header);
-  if (listfilehooks.listext.installed()) {
-    debuglog("dw1s", "listfile, List.OnKeypressed := listExt", 5);
-    list.FOnKeyPressed = [](TLister& l, taste& t) { listfilehooks.listext(l, t); };
-  }
+  debuglog("dw1s", "listfile, List.OnKeypressed := listExt", 5);
+  list.FOnKeyPressed = [](TLister& l, taste& t) { appbrowser->listext(l, t); };
   list.futf8mode = utf8;
   llh = message;
   const std::uint8_t oldmakros = listmakros;
@@ -360,9 +350,11 @@ std::int8_t listfile(const std::string& name, const std::string& header, bool sa
     attrtxt(col.colliststatus);
     fwrt(1, lfirst, sp(screenwidth));
   }
-  if (message && listfilehooks.msgstatus.installed())
-    listfilehooks.msgstatus(listhalten, listunvers, listflags);
-  else
+  if (message && onmessagerow()) {
+    listhalten = static_cast<std::uint8_t>(dbreadintn(mbase, mb_halteflags));
+    listunvers = static_cast<std::uint8_t>(dbreadintn(mbase, mb_unversandt));
+    listflags = dbreadintn(mbase, mb_flags);
+  } else
     listhalten = listunvers = 0, listflags = 0;
   if (readok)
     list.show();
@@ -389,7 +381,6 @@ void resetlistfile()
   no_listwraptoggle = listkommentar = listxhighlight = llh = false;
   listmakros = 0;
   listhighcol = 0;
-  listfilehooks.reset();
 }
 
 namespace {

@@ -32,31 +32,20 @@ extern std::uint8_t listmakros;   // key-macro context of the viewer
 // The highlight colour of the line being painted (set by listcolor).
 extern std::uint8_t listhighcol;
 
-struct ListFileHooks {
-  ListFileHooks();
-  void reset();
-  // The browser's key handler of the viewer.
-  Hook<void(TLister& lister, taste& key)> listext;
-  // Turns an exit code 100 to 110 of the external viewer into the exit of
-  // the view, as the internal viewer's keys would set it. Fallback:
-  // listexit = code - 100.
-  Hook<void(int code)> extlistkeys;
-  // The current message is a reply to one of the user's own (bit 1000h of
-  // its net-type field). Fallback: no.
-  Hook<bool()> replytoown;
-  // Hold flags, unsent flag and flags of the current message row.
-  Hook<void(std::uint8_t& halten, std::uint8_t& unvers, std::int32_t& flags)> msgstatus;
-};
-extern ListFileHooks listfilehooks;
+// The viewer's keys and the external viewer's exit codes are the
+// browser's (app/upcalls.h); a message's header colour and status values
+// come from the current row of the message table.
 
 // Shows the file; returns listexit. painter: 0 the lister's own colours,
 // else listcolor, and with bit value 2 also listdisplay (highlighting as
 // the "ListHighlight" setting says). With grow, the file is still being
 // written: grow() appends a piece and returns false once it is whole; the
-// list viewer shows its start at once and loads the rest as
-// TLister::readgrowingfile says; an external viewer gets it whole.
+// list viewer shows its start at once and loads the rest (and with tail
+// shows its end early) as TLister::readgrowingfile says; an external
+// viewer gets it whole.
 std::int8_t listfile(const std::string& name, const std::string& header, bool savescr, bool message,
-                     bool utf8, std::int8_t painter, const std::function<bool()>& grow = {});
+                     bool utf8, std::int8_t painter, const std::function<bool()>& grow = {},
+                     const std::function<bool(std::int64_t& end, std::string& text)>& tail = {});
 
 // Colour of a line of the view (0: the lister's text colour, FFh: hidden).
 std::uint8_t listcolor(const std::string& s, std::int32_t n);

@@ -11,11 +11,16 @@
 #include "base/uihooks.h"
 #include "app/cmdline.h"
 #include "app/colours.h"
+#include "app/config.h"
+#include "app/extprog.h"
+#include "app/upcalls.h"
 #include "msgbase/headerview.h"
 #include "msgbase/marks.h"
+#include "msgbase/upcalls.h"
 #include "msgbase/viewstate.h"
 #include "platform/path.h"
 #include "ui/helpkeys.h"
+#include "ui/helpstack.h"
 #include "ui/keyloop.h"
 #include "ui/lineedit.h"
 #include "ui/maske.h"
@@ -37,35 +42,9 @@ std::vector<std::string> restokens()
 
 }  // namespace
 
-RunHooks runhooks{.hilfe = {}, .hilfealt = {}, .dosshell = {}, .kalender = {}, .scsaver = {}, .cfgsave = {},
-                  .edittext = {}, .nodelistseek = {}, .screenshot = {}, .notepad = {}, .sethelppage = {},
-                  .fidodefaults = {}, .headertokens = Hook<std::vector<std::string>()>(restokens)};
-
 bool disablealtn = false;
 
-void resetrunhooks()
-{
-  disablealtn = false;
-  for (Hook<void()>* h : {&runhooks.hilfe, &runhooks.hilfealt, &runhooks.dosshell, &runhooks.kalender,
-                          &runhooks.scsaver, &runhooks.cfgsave, &runhooks.edittext,
-                          &runhooks.nodelistseek, &runhooks.screenshot, &runhooks.notepad})
-    h->reset();
-  runhooks.sethelppage.reset();
-  runhooks.fidodefaults.reset();
-  runhooks.headertokens.reset();
-}
-
-namespace {
-
-// A key-table procedure that calls the hook in force when the key comes.
-Proc call(Hook<void()>& h)
-{
-  return [&h] {
-    if (h.installed()) h();
-  };
-}
-
-}  // namespace
+void resetrunhooks() { disablealtn = false; }
 
 void initvar()
 {
@@ -84,28 +63,26 @@ void initvar()
   marked.reserve(kMaxMarks);
   aktdispmode = 0;
 
-  // F1 and Alt+F1 reach the help keys of the user interface unless replaced.
-  if (!runhooks.hilfe.installed()) runhooks.hilfe.install(hilfe);
-  if (!runhooks.hilfealt.installed()) runhooks.hilfealt.install(hilfealt);
-  fnproc[0][1] = call(runhooks.hilfe);
-  fnproc[3][1] = call(runhooks.hilfealt);
+  // F1 and Alt+F1 reach the help keys of the user interface.
+  fnproc[0][1] = hilfe;
+  fnproc[3][1] = hilfealt;
   // A typed character the texts cannot hold is refused aloud.
   nocharproc = [] { rfehler(25); };
-  fnproc[0][9] = call(runhooks.dosshell);
+  fnproc[0][9] = dosshell;
   const struct {
     char scan;
-    Hook<void()>* hook;
-  } altkeys[] = {{0x25, &runhooks.kalender},   {0x78, &runhooks.scsaver},
-                 {0x1f, &runhooks.cfgsave},    {0x12, &runhooks.edittext},
-                 {0x31, &runhooks.nodelistseek}, {0x17, &runhooks.screenshot},
-                 {0x14, &runhooks.notepad}};
+    Proc proc;
+  } altkeys[] = {{0x25, [] { appbrowser->kalender(); }},     {0x78, [] { appbrowser->scsaver(); }},
+                 {0x1f, cfgsave},                             {0x12, [] { appeditor->edittext(); }},
+                 {0x31, [] { appservices->nodelistseek(); }}, {0x17, [] { appbrowser->screenshot(); }},
+                 {0x14, [] { appeditor->notepad(); }}};
   for (size_t i = 0; i < std::size(altkeys); ++i)
-    altproc[i + 1] = AltProcEntry{taste{'\0', altkeys[i].scan}, call(*altkeys[i].hook), false};
+    altproc[i + 1] = AltProcEntry{taste{'\0', altkeys[i].scan}, altkeys[i].proc, false};
 
   shortkeys = 0;
-  scsaveadr = call(runhooks.scsaver);
-  if (runhooks.sethelppage.installed()) runhooks.sethelppage(1);
-  if (runhooks.fidodefaults.installed()) runhooks.fidodefaults(2, defaultfidonet, defaultfidonode);
+  scsaveadr = [] { appbrowser->scsaver(); };
+  hlp(1);
+  mbservices->setfidodefaults(2, static_cast<uint16_t>(defaultfidonet), static_cast<uint16_t>(defaultfidonode));
   kludges = true;
   gakas.clear();
   autocrash.clear();
@@ -131,7 +108,7 @@ void setdefaultheader()
 void setheader(std::string_view text)
 {
   std::vector<std::string> tokens;
-  for (const std::string& line : runhooks.headertokens()) tokens.push_back(line.substr(0, line.find(' ')));
+  for (const std::string& line : restokens()) tokens.push_back(line.substr(0, line.find(' ')));
   extraktheader.anz = -1;
   std::string s(text);
   while (!s.empty() && s.front() == ' ') s.erase(0, 1);
@@ -157,7 +134,7 @@ void setaltfkeys()
 {
   const FKeyEntry& alt1 = fkeys[kAltGroup][0];
   if (alt1.menue.empty() && alt1.prog.empty())
-    fnproc[3][1] = call(runhooks.hilfealt);
+    fnproc[3][1] = hilfealt;
   else
     fnproc[3][1] = dummyfn;
   fnproc[3][10] = dummyfn;

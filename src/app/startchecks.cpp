@@ -7,7 +7,9 @@
 
 #include "app/boxpar.h"
 #include "app/colours.h"
+#include "app/config.h"
 #include "app/hooks.h"
+#include "app/upcalls.h"
 #include "base/appservices.h"
 #include "base/debug.h"
 #include "base/fileio.h"
@@ -97,7 +99,7 @@ void test_defaultbox()
   if (!seekbox(d, defaultbox)) {
     debuglog("DW2", "Default system <" + defaultbox + "> not found!", 1);
     if (dbreccount(d) == 0) {
-      startcheckhooks.get_first_box(d);
+      appconfigdialogs->get_first_box(d);
       if (dbreccount(d) == 0 || dbeof(d)) {
         debuglog("DW2", "no server configured", 1);
         t.close();
@@ -108,7 +110,7 @@ void test_defaultbox()
       defaultbox = dbreadstr(d, "boxname");
       debuglog("DW2", "Default system: " + defaultbox, 4);
     }
-    if (apphooks.saveconfig.installed()) apphooks.saveconfig();
+    saveconfig();
   }
   fn = dbreadstr(d, "dateiname");
   debuglog("DW2", "Default system: " + sought + ", file: " + fn, 4);
@@ -134,7 +136,7 @@ void readdomainlist()
   DB d = t.get();
   for (dbgotop(d); !dbeof(d); dbskip(d, 1)) {
     const std::int32_t nt = dbreadint(d, "netztyp");
-    if (nt < 0 || nt >= static_cast<std::int32_t>(ntused.size())) {
+    if (!ntinrange(nt)) {
       debuglog("DW2", "server " + dbreadstr(d, "boxname") + ": net type " + strs(nt) + " out of range", 1);
       continue;
     }
@@ -143,7 +145,7 @@ void readdomainlist()
     std::string dom = dbreadstr(d, "fqdn");
     if (dom.empty()) {
       dom = dbreadstr(d, "pointname");
-      if (nt != nt_uucp && nt != nt_client) dom += "." + dbreadstr(d, "boxname");
+      if (!ntisuucp(nt) && !ntisclient(nt)) dom += "." + dbreadstr(d, "boxname");
       dom += dbreadstr(d, "domain");
     }
     domainlist.push_back(fnlower(dom));
@@ -258,7 +260,6 @@ void resetstartchecks()
   lastdz = 0;
   dzx = dzy = 0;
   startcheckhooks.diskfree.reset();
-  startcheckhooks.get_first_box.reset();
 }
 
 namespace {

@@ -38,10 +38,6 @@ struct StartCheckHooks {
   // Free bytes of the file system of the program directory; -1 unknown.
   // Fallback: the platform's figure.
   Hook<std::int64_t()> diskfree;
-  // The first-server dialog: appends a server to the open BOXEN table,
-  // leaves it the current record and makes it the default server. No
-  // fallback.
-  Hook<void(DB boxen)> get_first_box;
 };
 extern StartCheckHooks startcheckhooks;
 

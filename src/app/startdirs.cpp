@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include <filesystem>
+#include <iostream>
 #include <ostream>
 
 #include "app/appscreen.h"
@@ -52,7 +53,7 @@ std::string withslash(std::string d) { return d.empty() || isdirsepa(d.back()) ?
 // A console line before the screen exists: code page 437 shown as UTF-8.
 void conwrite(const std::string& cp437)
 {
-  cmdlinehooks.out() << recodecharset(cp437, csCP437, csUTF8) << '\n' << std::flush;
+  std::cout << recodecharset(cp437, csCP437, csUTF8) << '\n' << std::flush;
 }
 
 // Ends the start with text lines on the user's terminal: the full screen
@@ -110,7 +111,6 @@ std::string windowtime(const std::string& s, const char* secs)
 
 StartCheckHooks startcheckhooks{
     Hook<std::int64_t()>([] { return dunrik::diskfree(dospath(ownpath)); }),
-    Hook<void(DB)>(),
 };
 
 std::string programdirectory()

@@ -22,6 +22,7 @@
 #include "app/runstate.h"
 #include "app/startchecks.h"
 #include "app/startpassword.h"
+#include "app/upcalls.h"
 #include "base/appservices.h"
 #include "base/debug.h"
 #include "base/fatal.h"
@@ -175,7 +176,7 @@ StartSteps::StartSteps()
       readconfig([] { dunrik::readconfig(); }),
       gtest(notbuilt("gtest")),
       test_pfade([] { dunrik::test_pfade(); }),
-      readkeydefs(notbuilt("readkeydefs")),
+      readkeydefs([] { appconfigdialogs->readkeydefs(); }),
       readcolors([] { dunrik::readcolors(); }),
       showscreen([] { dunrik::showscreen(); }),
       deletestartfiles([] { dunrik::deletestartfiles(); }),

@@ -15,6 +15,7 @@
 #include "base/settings.h"
 #include "base/strings.h"
 #include "base/uihooks.h"
+#include "base/resource.h"
 #include "platform/find.h"
 #include "platform/path.h"
 #include "platform/shellsubst.h"
@@ -24,7 +25,6 @@ namespace dunrik {
 
 namespace {
 
-const char* const kNotUnpacked = "Datei(en) wurde(n) nicht korrekt entpackt!";
 
 bool contains(const std::string& s, std::string_view what)
 {
@@ -124,7 +124,7 @@ bool uniextract(const std::string& name, const std::string& todir, const std::st
   }
   safe = safe && membersinside(name, typ);
   if (!safe) {
-    tfehler(kNotUnpacked, 30);
+    tfehler(getres2(736, 13), 30);
     return false;
   }
 
@@ -136,7 +136,7 @@ bool uniextract(const std::string& name, const std::string& todir, const std::st
 
   const bool ran = runin(decomp, todir);
   if (!ran || !unpacked(todir, datei)) {
-    tfehler(kNotUnpacked, 30);
+    tfehler(getres2(736, 13), 30);
     return false;
   }
   return true;

@@ -270,7 +270,7 @@ void autoedit(bool kopie, AutoRec& ar, bool& brk)
     dbseek(bbase, 1, "A" + upper437(empf));
     if (dbfound()) nt = ntboxnetztyp(dbreadnstr(bbase, bb_pollbox));
   }
-  if (nt == 0) nt = ntboxnetztyp(defaultbox);
+  if (ntisznetz(nt)) nt = ntboxnetztyp(defaultbox);
   if ((pm && ntgrossuser(nt)) || (!pm && ntgrossbrett(nt))) empf = upper437(empf);
   ar.empf = empf;
   enddialog();

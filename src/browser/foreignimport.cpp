@@ -36,6 +36,7 @@
 #include "ui/maske.h"
 #include "ui/maske_edit.h"
 #include "ui/screenoutput.h"
+#include "msgformat/nettype.h"
 
 namespace dunrik {
 
@@ -133,11 +134,11 @@ std::string yuppiedir(const std::string& dir)
 bool fehlerfidostammbox()
 {
   if (deffidobox.empty()) {
-    fehler("Erst Fido-Stammbox w\x84hlen!");
+    fehler(getres2(736, 15));
     return true;
   }
   if (!isbox(deffidobox)) {
-    fehler("Ung\x81ltige Fido-Stammbox: " + deffidobox);
+    fehler(getreps2(736, 16, deffidobox));
     return true;
   }
   return false;
@@ -193,7 +194,7 @@ bool imptestpollbox(std::string& s)
     rfehler(2412);
     return false;
   }
-  if (impnt == 31 && nt != 30 && nt != 31) {
+  if (impnt == 31 && !ntisfido(nt) && !ntisqwk(nt)) {
     rfehler(2413);
     return false;
   }
@@ -314,7 +315,7 @@ void readfremdpuffer()
       }
       std::string dir, name, ext;
       fsplit(fn, dir, name, ext);
-      level = runshell(qwkcommand(prog, getserverfilename(box, ""), box, fn, dir, boxpar->magicbrett, nt == 30), 600,
+      level = runshell(qwkcommand(prog, getserverfilename(box, ""), box, fn, dir, boxpar->magicbrett, ntisfido(nt)), 600,
                        1);
       // Only the exit code 100 is success, and only a buffer it wrote is
       // read: any other code (0 too) is a failure, shown with its number.
@@ -337,13 +338,13 @@ void readfremdpuffer()
     std::remove(dospath(puffer).c_str());
     return;
   }
-  if (nt == 20) {
+  if (ntismaus(nt)) {
     for (std::uint8_t art = 0; art <= 2; ++art) mauslogfiles(art, false, box);
     std::error_code ec2;
     const auto now = std::filesystem::last_write_time(dospath(itg), ec2);
     if (!ec2 && (ec || now != itgtime)) mausimportitg(getserverfilename(box, ""));
   }
-  if (puffereinlesen(buffer, box, red, false, eb, nt == 30 ? 1 : 0)) {
+  if (puffereinlesen(buffer, box, red, false, eb, ntisfido(nt) ? 1 : 0)) {
     if (buffer == puffer) std::remove(dospath(puffer).c_str());
     signal();
   }

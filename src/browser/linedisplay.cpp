@@ -256,7 +256,7 @@ std::string View::messageline(int y)
   const int32_t nz = dbreadintn(d, mb_netztyp);
   const uint8_t nt = static_cast<uint8_t>(nz & 0xff);
   const bool fq = ntfidoform(nt);
-  const bool shortsender = bs.showrealos && nt != 20 && !fq;
+  const bool shortsender = bs.showrealos && !ntismaus(nt) && !fq;
   const std::size_t at = s0.find('@');
   const int o = screenwidth - 80;
   const int8_t dm = l_.dispmode;
@@ -279,7 +279,7 @@ std::string View::messageline(int y)
   // Sender.
   std::string s;
   const std::string name = dbreadnstr(d, mb_name);
-  if ((nt == 20 || fq) && at != std::string::npos)
+  if ((ntismaus(nt) || fq) && at != std::string::npos)
     s = s0.substr(0, at) + " @ " + s0.substr(at + 1);
   else if (bs.showrealos && !name.empty() && !unsentform)
     s = name;
@@ -315,7 +315,7 @@ std::string View::messageline(int y)
   }
   if (dm != kViewReplyTree && (nz & 0x100)) {
     const std::string low = lower437(t.substr(0, 3));
-    if (nt == 20 || (ntkomkette(nt) && low != "re:" && t.compare(0, 3, "Re^") != 0)) t = "-" + t;
+    if (ntismaus(nt) || (ntkomkette(nt) && low != "re:" && t.compare(0, 3, "Re^") != 0)) t = "-" + t;
   }
 
   // Date.
@@ -347,7 +347,7 @@ std::string View::messageline(int y)
     if (startswith(first, to_id)) first.erase(0, to_id.size());
     s = forms(first, ulen - static_cast<int>(v.size()) - 1) + " " + v;
   }
-  if ((nt == 20 || fq) && firstchar(bk) != '$' && blen > 35) {
+  if ((ntismaus(nt) || fq) && firstchar(bk) != '$' && blen > 35) {
     ulen += blen - 35;
     blen = 35;
   }

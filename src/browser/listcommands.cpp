@@ -19,7 +19,6 @@
 #include "msgformat/addresstext.h"
 #include "send/copylist.h"
 #include "send/forward.h"
-#include "send/sendhooks.h"
 #include "ui/buttons.h"
 #include "ui/maske.h"
 #include "ui/maske_edit.h"
@@ -220,18 +219,6 @@ void installlistcommands()
   installbrowsercommand("change_adressbuch", [](View& v, const CmdArgs&) { change_adressbuch(v); });
   installbrowsercommand("next_adrbuch", [](View& v, const CmdArgs&) { next_adrbuch(v); });
   installbrowsercommand("jump_adressbuch", [](View& v, const CmdArgs&) { jump_adressbuch(v); });
-
-  // What the composer asks of these forms.
-  send::sendhooks.testmailstring.install([](std::string& s, uint8_t nt) {
-    testmailstring_nt = nt;
-    return testmailstring(s);
-  });
-  send::sendhooks.modiuser.install(modiuser);
-  send::forwardhooks.readdirect.install([](std::string& empf, std::string& betr, std::string& box) {
-    bool brk = false;
-    readdirect(getres2(644, 8), empf, betr, box, false, brk);
-    return !brk;
-  });
 }
 
 }  // namespace dunrik

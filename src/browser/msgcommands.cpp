@@ -40,6 +40,7 @@
 #include "ui/keys.h"
 #include "ui/keyloop.h"
 #include "ui/mouse.h"
+#include "msgformat/nettype.h"
 
 namespace dunrik {
 
@@ -466,7 +467,7 @@ void togglemessageidrequest(View& v)
     const std::string path = ownpath + fn;
     std::vector<std::string> ids = readmidfile(path);
     const int32_t nt = dbreadintn(mbase, mb_netztyp) & 0xff;
-    if (nt != 41 && nt != 50) {
+    if (!ntisclient(nt) && !ntisnntp(nt)) {
       fehler(getres(439));
       break;
     }

@@ -219,7 +219,7 @@ void to_window(View& v)
   v.gop();
   const std::string brett = dbreadnstr(mbase, mb_brett);
   if (!brett.empty() && brett[0] == 'U') {
-    boxes::fehler("In diesem Brett nicht m\x94glich.");
+    boxes::fehler(getres2(736, 17));
     return;
   }
   const std::string absender = dbreadnstr(mbase, mb_absender);

@@ -203,8 +203,6 @@ void installreorgcommands()
   installbrowsercommand("breorg", [flag](View&, const CmdArgs& a) { breorg(flag(a, 0), flag(a, 1)); });
   installbrowsercommand("dupekill", [flag](View&, const CmdArgs& a) { dupekill(flag(a, 0)); });
   installbrowsercommand("packall", [flag](View&, const CmdArgs& a) { packall(flag(a, 0)); });
-  fkeyhooks.msgreorgscan.install([](bool del, bool repair, bool& brk) { msgreorgscan(del, repair, brk); });
-  fkeyhooks.msgreorg.install([] { msgreorg(); });
 }
 
 }  // namespace dunrik

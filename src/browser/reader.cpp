@@ -398,8 +398,12 @@ struct Reader {
         fnproc[0][3] = fido_msgrequest;
       }
       std::function<bool()> grow;
-      if (extraction && !extraction->whole()) grow = [this] { return extraction->step(); };
-      lres = listfile(fn, ldisp, false, true, bs.readtype != rmhexdump && enable_utf8, 3, grow);
+      TListerTailSource tail;
+      if (extraction && !extraction->whole()) {
+        grow = [this] { return extraction->step(); };
+        tail = [this](int64_t& end, std::string& text) { return extraction->tail(end, text); };
+      }
+      lres = listfile(fn, ldisp, false, true, bs.readtype != rmhexdump && enable_utf8, 3, grow, tail);
       if (fido) fnproc[0][3] = savedf3;
       listkommentar = savedkomm;
     }
@@ -557,10 +561,10 @@ void setgelesen(View& v, bool briefsent)
   const int32_t gelesen = dbreadintn(mbase, mb_gelesen);
   const uint8_t nt = mbnetztyp();
   const int32_t unvers = dbreadintn(mbase, mb_unversandt);
-  if (gelesen == 0 || (nt == 20 && (unvers & 0x20))) {
+  if (gelesen == 0 || (ntismaus(nt) && (unvers & 0x20))) {
     const std::string brett = dbreadnstr(mbase, mb_brett);
     bool read = true;
-    if (nt == 20 && mauslesebest && !brett.empty() && (brett[0] == '1' || brett[0] == 'U')) {
+    if (ntismaus(nt) && mauslesebest && !brett.empty() && (brett[0] == '1' || brett[0] == 'U')) {
       if (briefsent) {
         dbwritenint(mbase, mb_unversandt, unvers & ~0x20);
       } else {

@@ -29,6 +29,7 @@
 #include "platform/path.h"
 #include "ui/buttons.h"
 #include "ui/keys.h"
+#include "msgformat/nettype.h"
 
 namespace dunrik {
 
@@ -66,7 +67,7 @@ std::string __getfilename(int nr, int nn)
   _era(t);
   fn = dir + (fn.empty() ? "MSG.TMP" : fn);
   if (fn.find('.') == std::string::npos || fn.rfind('.') < dir.size()) fn += '.';
-  extract_msg(key.ntyp, key.ntyp == 3 ? "QBRETT.DWS" : "", fn, false, xdPrivate);
+  extract_msg(key.ntyp, ntismagicnet(key.ntyp) ? "QBRETT.DWS" : "", fn, false, xdPrivate);
   return fn;
 }
 
@@ -214,8 +215,6 @@ void installreader()
 {
   installmimeparts();
   installarcviewer();
-  listfilehooks.listext.install(listext);
-  listfilehooks.extlistkeys.install(extlistkeys);
   installbrowsercommand("gopm", [](View& v, const CmdArgs&) {
     if (go_pm()) {
       bs.disprec[1] = dbrecno(bbase);

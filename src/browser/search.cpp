@@ -419,7 +419,7 @@ void filterfound(SearchRun& r, bool& brk)
 // Puts the ids into the request file of a server the user picks.
 void addmsgid(const std::string& text)
 {
-  if (!readjn("Soll die Message-ID online gesucht werden", true)) return;
+  if (!readjn(getres2(736, 14), true)) return;
   const std::string box = unisel(kListBoxen, false, defaultbox);
   if (box.empty()) return;
   if (!addrequestids(ownpath + getserverfilename(box, ".MID"), text)) boxes::fehler(getres2(441, 22));

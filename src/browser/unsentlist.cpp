@@ -51,7 +51,7 @@ std::string lowerstr(std::string s)
 std::string mailbox(const THeader& hd, const std::string& server)
 {
   std::string empf = hd.empfaenger.empty() ? std::string() : hd.empfaenger.front();
-  if (empf.find('@') == std::string::npos && (hd.netztyp != 0 || (!empf.empty() && empf[0] == '/'))) {
+  if (empf.find('@') == std::string::npos && (!ntisznetz(hd.netztyp) || (!empf.empty() && empf[0] == '/'))) {
     dbseek(bbase, 1, "A" + upper437(empf));
     return dbfound() ? mbrettd('A', bbase) : std::string();
   }

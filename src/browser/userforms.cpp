@@ -53,8 +53,6 @@ constexpr int kCreateUser = 2709;
 constexpr int kEditUser = 2710;
 constexpr int kLeaveBook = 2738;
 constexpr int kSeparatorTexts = 2708;
-constexpr uint8_t kFido = 30;
-constexpr uint8_t kMaus = 20;
 
 // A recipient naming a user after this prefix.
 const std::string kToId("/\0\0\x08\x08TO:", 8);
@@ -181,7 +179,7 @@ bool usertest(std::string& s)
     s = trim(s.substr(0, p)) + "@" + trim(after);
     return true;
   }
-  if (pb_netztyp == kFido && nodelist && nodelist->fopen) return testfido(s);
+  if (ntisfido(pb_netztyp) && nodelist && nodelist->fopen) return testfido(s);
   return true;
 }
 
@@ -189,7 +187,7 @@ void copy_address(std::string& s)
 {
   if (s.find('@') == std::string::npos)
     addbox(s);
-  else if (pb_netztyp == kFido)
+  else if (ntisfido(pb_netztyp))
     formfido(s);
   adp = s;
 }
@@ -200,7 +198,7 @@ void get_address(std::string& s)
   if (s.empty()) return;
   if (s.find('@') == std::string::npos)
     addbox(s);
-  else if (pb_netztyp == kFido)
+  else if (ntisfido(pb_netztyp))
     formfido(s);
 }
 
@@ -208,14 +206,14 @@ bool testmailstring(std::string& s)
 {
   std::string c = s;
   const uint8_t nt = testmailstring_nt;
-  if (nt == kMaus || nt == kFido || nt == 255) {
+  if (ntismaus(nt) || ntisfido(nt) || ntisany(nt)) {
     for (std::size_t i = 0; i + 1 < c.size(); ++i)
       if (c[i] == ' ' && c[i + 1] != ' ') c[i] = '_';
     for (char& ch : c) {
       const bool colon = ch == ':';
       const auto u = static_cast<unsigned char>(asciiupper(ch));
       const bool umlaut = u == 142 || u == 153 || u == 154 || u == 225;
-      if ((nt == 255 && (colon || umlaut)) || (nt == kFido && colon) || (nt == kMaus && umlaut)) ch = '-';
+      if ((ntisany(nt) && (colon || umlaut)) || (ntisfido(nt) && colon) || (ntismaus(nt) && umlaut)) ch = '-';
     }
   }
   if (mailstring(c, false) == c) return true;

@@ -307,7 +307,7 @@ struct Writing {
       kopf = dbreadstr(d, "kopf");
       signatur = dbreadstr(d, "signatur");
       quotemsk = dbreadstr(d, "quotemsk");
-      if (rnetztyp == 40 || rnetztyp == 41 || rnetztyp == 50 || rnetztyp == 51 || rnetztyp == 52) {
+      if (ntrfc(rnetztyp)) {
         const std::string w = pm ? "pm" : "am";
         sdata.senderrealname = dbreadstr(d, w + "realname");
         sdata.sendermail = dbreadstr(d, w + "mail");
@@ -341,7 +341,7 @@ struct Writing {
       }
       briefschablone(false, headf, fn, empf, realname);
     }
-    if (netztyp == 2 || netztyp == 40 || netztyp == 41 || netztyp == 50 || netztyp == 51 || netztyp == 52)
+    if (ntiszconnect(netztyp) || ntrfc(netztyp))
       re_n = kein_re = false;
   }
 
@@ -393,7 +393,7 @@ struct Writing {
       }
       rq.flqto = true;
     }
-    if (netztyp == 20)
+    if (ntismaus(netztyp))
       cut_qpc_des(betr);
     else if (kein_re)
       recount(betr);
@@ -463,7 +463,7 @@ struct Writing {
     netztyp = reply ? mbnetztyp() : 0;
     if (reply) {
       const int32_t unv = dbreadintn(mbase, mb_unversandt);
-      if (netztyp == 20 && (unv & 1)) {
+      if (ntismaus(netztyp) && (unv & 1)) {
         rfehler(404);
         return;
       }
@@ -489,7 +489,7 @@ struct Writing {
       return;
     }
     grnr = v.msgview() ? bs.brettgruppe : (usermsg ? 0 : dbreadintn(bbase, bb_gruppe));
-    rnetztyp = netztyp != 0 ? netztyp : ntboxnetztyp(v.msgview() ? boardbox() : (usermsg ? "" : dbreadnstr(bbase, bb_pollbox)));
+    rnetztyp = !ntisznetz(netztyp) ? netztyp : ntboxnetztyp(v.msgview() ? boardbox() : (usermsg ? "" : dbreadnstr(bbase, bb_pollbox)));
     if (pm && !has(empf, '@') && !(empf.size() > 0 && empf[0] == '\x04')) {
       fehler(getres(405) + " " + empf.substr(0, 50));
       finish();
@@ -523,7 +523,7 @@ struct Writing {
     if (!pm && !rt0.empty() && !gesperrt) sdata.followup.push_back(rt0.substr(1));
     rq.flqto = rq.flqto || qtflag;
     rq.pmreply = rq.pmreply || pmrflag;
-    if (netztyp == 31 && rq.pmreply && v.msgview()) {
+    if (ntisqwk(netztyp) && rq.pmreply && v.msgview()) {
       KeepIndex keep(bbase);
       if (seekmsgboard()) sdata.replygroup = dbreadnstr(bbase, bb_brettname).substr(1);
     }

@@ -113,9 +113,6 @@ bool editor_options()
 
 void installeditor()
 {
-  extproghooks.ted.install(ted);
-  runhooks.edittext.install(edittext);
-  runhooks.notepad.install(notepad);
   menuhooks.editfile = [](const std::string& fn) { editfile(fn, false, false, false, 1, false); };
   menuhooks.sigedit = sigedit;
 }

@@ -34,7 +34,13 @@ namespace dunrik::editor {
 
 EdConfig tedconfig;
 bool doautosave = false;
-TedHooks tedhooks;
+namespace {
+
+NullEditorAnswers nulledanswers;
+
+}  // namespace
+
+Seam<EditorAnswers> edanswers(nulledanswers);
 
 namespace {
 
@@ -239,7 +245,7 @@ bool editkeyfunc(taste& key)
     editbetreff();
     key.clear();
   } else if (key == keyf6) {
-    if (tedhooks.makroliste.installed()) tedhooks.makroliste(6);
+    edanswers->makroliste(6);
     key.clear();
   } else {
     xmakro(key, 32);
@@ -304,7 +310,7 @@ void editbetreff()
   int x = 0, y = 0;
   dialog(std::min(static_cast<int>(label.size()) + 55, 70), 3, "", x, y);
   maddstring(3, 2, label, s, std::min(maxlen, 48), maxlen, "");
-  msetvfunc([](std::string& v) { return !tedhooks.subjecttest.installed() || tedhooks.subjecttest(v); });
+  msetvfunc([](std::string& v) { return edanswers->subjecttest(v); });
   mhnr(88);
   bool brk = false;
   readmask(brk);
@@ -366,12 +372,6 @@ EdProcs tedprocs()
   return p;
 }
 
-void TedHooks::reset()
-{
-  subjecttest.reset();
-  makroliste.reset();
-}
-
 
 void resetted()
 {
@@ -382,7 +382,7 @@ void resetted()
   edbetreff.clear();
   edbmaxlen = 0;
   edconfigfile = "EDITOR.CFG";
-  tedhooks.reset();
+  edanswers.reset();
 }
 
 namespace {

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "base/hook.h"
+#include "base/seam.h"
 #include "editor/eddef.h"
 
 namespace dunrik::editor {
@@ -50,16 +50,27 @@ void notepad();
 // when confirmed. Returns whether it was cancelled.
 bool editor_options();
 
-// What the glue needs of the floors above the editor; empty hooks are
-// skipped.
-struct TedHooks {
-  // The subject field's check (it may rewrite the subject).
-  Hook<bool(std::string& subject)> subjecttest;
+// What the glue asks of the floors above the editor: the composer's
+// subject check and the configuration's key-macro list. The program puts
+// its answers in force at start-up (see base/seam.h); without them every
+// subject passes and F6 shows no list.
+class EditorAnswers {
+ public:
+  virtual ~EditorAnswers() = default;
+  // The subject field's check (it may rewrite the subject); false keeps
+  // the field open.
+  virtual bool subjecttest(std::string& subject) = 0;
   // F6 in the editor: the key macros of context nr.
-  Hook<void(int nr)> makroliste;
-  void reset();
+  virtual void makroliste(int nr) = 0;
 };
-extern TedHooks tedhooks;
+
+class NullEditorAnswers : public EditorAnswers {
+ public:
+  bool subjecttest(std::string&) override { return true; }
+  void makroliste(int) override {}
+};
+
+extern Seam<EditorAnswers> edanswers;
 
 // The settings dialog (^O R in the editor and the options menu): cfg
 // changed when confirmed, brk when cancelled.

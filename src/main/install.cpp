@@ -20,7 +20,6 @@
 #include "base/numfmt.h"
 #include "base/settings.h"
 #include "config/lists/firstbox.h"
-#include "config/lists/listdialogs.h"
 #include "config/lists/unisel.h"
 #include "config/lists/fieldchecks.h"
 #include "config/servers/serverlists.h"
@@ -83,10 +82,11 @@
 #include "send/pgpkeys.h"
 #include "send/replyall.h"
 #include "send/sendfile.h"
-#include "send/sendhooks.h"
+#include "main/install_lists.h"
 #include "main/install_services.h"
 #include "browser/reorg.h"
 #include "msgbase/storepack.h"
+#include "ui/helpkeys.h"
 #include "ui/boxes.h"
 #include "ui/buttons.h"
 #include "ui/cursor.h"
@@ -107,6 +107,16 @@ std::string pgprequestpreset(View& v)
   return v.msgview() ? dbreadstrn(mbase, mb_absender) : dbreadstrn(ubase, ub_username);
 }
 
+// The editor's subject check is the composer's, its F6 list the
+// configuration's key macros.
+class ProgramEditorAnswers final : public editor::EditorAnswers {
+ public:
+  bool subjecttest(std::string& subject) override { return send::umlauttest(subject); }
+  void makroliste(int nr) override { dunrik::makroliste(nr); }
+};
+
+ProgramEditorAnswers programeditoranswers;
+
 }  // namespace
 
 void installprogramhooks()
@@ -116,9 +126,7 @@ void installprogramhooks()
   installappboxes();
   installmsgbaselists();
   send::installmsgbasecomposer();
-  runhooks.fidodefaults.install([](int zone, int net, int node) {
-    setfidodefaults(static_cast<uint16_t>(zone), static_cast<uint16_t>(net), static_cast<uint16_t>(node));
-  });
+  installappanswers();
   apphooks.readjn.install([](const std::string& text, bool def) { return readjn(text, def); });
   apphooks.readit.install([](int width, const std::string& text, const std::string& buttons, int def, bool& brk) {
     return readit(width, text, buttons, def, brk);
@@ -129,24 +137,14 @@ void installprogramhooks()
   apphooks.wait.install([] { dunrik::wait(curon); });
   installextprog();
   apphooks.dosallowed.install([](bool allowed) { disabledos = !allowed; });
-  confighooks.readmenus.install([] {
-    setmenus();
-    readmenudat();
-  });
   // An empty server table at start: the first-server dialog.
-  startcheckhooks.get_first_box.install([](DB d) { get_first_box(d); });
-  fkeyhooks.setusername.install([](const std::string& s) { setusername(s); });
   appscreenhooks.ownaddress = [](std::string& a, std::string& n) { return defaultboxaddress(a, n); };
   // The language question comes before the full screen is open.
   languagehooks.key.install([] { return rawconsolekey(); });
   languagehooks.minisel.install([](int x, int y, const std::string& title, const std::string& entries, int startpos) {
     return minisel(x, y, title, entries, startpos);
   });
-  runhooks.cfgsave.install([] { cfgsave(); });
   // Alt+K, Alt+1 (and the idle saver), Alt+I.
-  runhooks.kalender.install([] { kalender(); });
-  runhooks.scsaver.install([] { scsaver(); });
-  runhooks.screenshot.install([] { screenshot(); });
   // The command-line automation, the automatic messages and the drop
   // directory at start, in idle time and at the end; the marker files of
   // an interrupted netcall run go at start.
@@ -163,7 +161,6 @@ void installprogramhooks()
     autosend();
   });
   startsteps.autoexec.install([](bool startbatch) { autoexec(startbatch); });
-  fkeyhooks.autoexec.install([](bool startbatch) { autoexec(startbatch); });
   startsteps.autostop.install([] { autostop(); });
   // The netcall's server list, special-list editor and timing-list
   // choice; its packing, archive viewer and screen saver.
@@ -179,9 +176,6 @@ void installprogramhooks()
                static_cast<std::uint8_t>(a.size() > 4 ? ival(a[4]) : 1));
   });
   // The Fido nodelists: the range table freed at the end.
-  send::sendhooks.loadboxdata.install(send::loadboxdata_hook);
-  send::sendhooks.setlocalpm.install(send::setlocalpm_hook);
-  send::sendhooks.shrinkpointtonode.install([](FidoAdr& fa, nodeinfo& ni) { shrinkpointtonode(fa, ni); });
   startsteps.closenodeindex.install([] {
     closenodeindex();
     if (nodelist) nodelist->fopen = false;
@@ -194,16 +188,7 @@ void installprogramhooks()
   // The Fido file services: requests, file lists, TIC files, file servers
   // and file echoes.
   installservices();
-  // A login script named in a dialog is compiled (not run) when the field
-  // is left; its errors are listed.
-  fieldcheckhooks.checkscript.install([](const std::string& file) {
-    return runscript(nullptr, nullptr, nullptr, true, file, false, false);
-  });
-  // Fido addresses typed without a zone take the default Fido server's.
-  fieldcheckhooks.defaultzone.install([] { return defaultzone; });
-  // The server list's dialogs, and the list selector from the menu.
-  installserverdialogs();
-  installlistdialogs();
+  // The list selector from the menu.
   installbrowsercommand("unisel", [](View&, const CmdArgs& a) {
     unisel(static_cast<std::uint8_t>(a.empty() ? 0 : ival(a[0])), a.size() > 1 && a[1] == "true", a.size() > 2 ? a[2] : "");
   });
@@ -218,7 +203,6 @@ void installprogramhooks()
   installbrowsercommand("editfkeys", [](View&, const CmdArgs& a) { editfkeys(static_cast<std::uint8_t>(a.empty() ? 0 : ival(a[0]))); });
   // Unsent messages (withdraw, change, send again), forwarding, quoting
   // sending a stored message again and archiving.
-  send::unsenthooks.xaufbau.install([] { bs.xaufbau = true; });
   installbrowsercommand("unversandt", [](View& v, const CmdArgs& a) {
     if (!v.msgview() || bs.empty) return;
     v.gop();
@@ -229,10 +213,9 @@ void installprogramhooks()
     if (v.msgview() && !bs.empty) v.gop();
     if (!send::weiterleit(typ, a.size() > 1 && a[1] == "true")) hooknotinstalledbox(commandcall("weiterleit", a));
   });
-  // Archiving: the board list offers only the archive boards while one is
-  // chosen; a private message moved away updates its board's unread mark.
-  send::archivehooks.archivmode.install([](bool on) { bs.archivweiterleiten = on; });
-  send::archivehooks.setbrettgelesen.install([](const std::string& b) { setbrettgelesen(b); });
+  // What the composer and the configuration ask of the browser's lists,
+  // forms and working copies and of the server list.
+  installlistanswers();
   // PGP: decrypting and checking received messages, key exchange and the
   // key-ring commands of the message menu.
   send::installpgphooks();
@@ -273,27 +256,18 @@ void installprogramhooks()
   // server pick list; the write key of the board and user lists writes a
   // new message or an answer.
   send::installsenddialog();
-  send::senddialoghooks.pickserver.install([](const std::string& def) { return unisel(1, false, def); });
   // Writing and answering from the browser, and its message commands.
   installwriting();
   // The start-up question of reply to all (also after the server list was
   // edited).
   startsteps.askrta.install([] { send::askrta(true); });
-  listdialogs.askrta.install([](bool dwstart) { send::askrta(dwstart); });
-  editor::tedhooks.subjecttest.install([](std::string& s) { return send::umlauttest(s); });
-  editor::tedhooks.makroliste.install([](int nr) { makroliste(nr); });
+  editor::edanswers.set(&programeditoranswers);
   installbrowsercommand("edittext", [](View&, const CmdArgs&) { editor::edittext(); });
   installbrowsercommand("editor_options", [](View&, const CmdArgs&) { editor::editor_options(); });
-  // The settings dialogs of the configuration menus, and the browser's
-  // working copies they refresh.
+  // The settings dialogs of the configuration menus (the browser's working
+  // copies they refresh: installlistanswers).
   for (const SettingsDialog& d : settingsdialogs())
     installbrowsercommand(d.name, [run = d.run](View&, const CmdArgs&) { run(); });
-  settingshooks.autoadvance.install([] {
-    bs.nachweiter = aamsg;
-    bs.brettweiter = aabrett;
-    bs.userweiter = aauser;
-  });
-  settingshooks.komshowadr.install([] { bs.komshowadr = baumadresse; });
   // The menu entries whose dialogs exist: the frame's own and those of
   // the other units.
   registerframemenuentries();
@@ -302,7 +276,7 @@ void installprogramhooks()
       {0x016, dosshell},                // Dunrik, Shell
       {0x069, cfgsave},                 // Config, Save
       {0x1ca, setlanguage},             // Config, Options, Language
-      {0x291, [] { runhooks.hilfe(); }},  // Help, Contents
+      {0x291, [] { hilfe(); }},  // Help, Contents
   });
   // Terminal mode (Dunrik, Terminal) with the program's screen, help and questions.
   terminalhooks.showscreen = [] { showscreen(); };

@@ -86,7 +86,6 @@ void installservices()
   installbrowsercommand("nodelistseek", [](View&, const CmdArgs&) { nodelistseek(); });
   installbrowsercommand("nodelistbrowser",
                         [](View& v, const CmdArgs&) { nodelistbrowser([&v] { runcommand(v, "msgdirect"); }); });
-  runhooks.nodelistseek.install([] { nodelistseek(); });
   // The board managers: board lists, subscribing and unsubscribing.
   installbrowsercommand("mapsbrettliste", [](View&, const CmdArgs& a) { mapsbrettliste(a.empty() ? 0 : ival(a[0])); });
   installbrowsercommand("mapsdelbrett", [](View&, const CmdArgs& a) { mapsdelbrett(a.empty() ? "" : a[0]); });

@@ -290,19 +290,19 @@ ReplyGlobals get_bezug(bool pm, std::string& repto, int32_t& reptoanz, std::stri
   g.orgref = hd.org_msgid;
   g.beznet = nt;
   g.pmreply = pm && first.find('@') == std::string::npos;
-  if (nt == 20) {
+  if (ntismaus(nt)) {
     g.replypath = hd.pfad;
     if (first.find('@') == std::string::npos) sdata.replygroup = first;
   }
 
-  if (nt == 2 || nt == 40 || nt == 41 || nt == 50 || nt == 51 || nt == 52) {
+  if (ntiszconnect(nt) || ntrfc(nt)) {
     fidoto = hd.fido_to.empty() ? std::string() : hd.realname;
   } else {
     if (indirectquote && !hd.fido_to.empty())
       fidoto = hd.fido_to;
     else
       fidoto = hd.absender.substr(0, hd.absender.find('@')).substr(0, 35);
-    if (nt == 30 && fidoto.find('#') != std::string::npos) fidoto = hd.realname;
+    if (ntisfido(nt) && fidoto.find('#') != std::string::npos) fidoto = hd.realname;
   }
 
   if (pm) {

@@ -37,7 +37,7 @@ std::string autodomain(const BoxenNetRecord& rec, bool ownbox)
   if (ntautozer(rec.netztyp)) {
     return ".ZER";
   }
-  if (rec.netztyp == nt_zconnect && !ownbox) {
+  if (ntiszconnect(rec.netztyp) && !ownbox) {
     return ".invalid";
   }
   const uint8_t form = ntdomaintype(rec.netztyp);
@@ -74,7 +74,7 @@ std::string ntserverdomain(const std::string& box)
   if (!rec) {
     return "";
   }
-  return rec->netztyp == nt_uucp ? rec->boxdomain : autodomain(*rec, true);
+  return ntisuucp(rec->netztyp) ? rec->boxdomain : autodomain(*rec, true);
 }
 
 }  // namespace dunrik

@@ -258,8 +258,11 @@ void msgall(uint8_t art, int8_t aktdispmode, int8_t rdmode)
     }
   }
   int x = 0, y = 0;
-  msgbox(32, 5, "", x, y);
-  wrt(x + 3, y + 2, getres(329));
+  auto progressbox = [&x, &y] {
+    msgbox(32, 5, "", x, y);
+    wrt(x + 3, y + 2, getres(329));
+  };
+  progressbox();
 
   std::string brett;
   if (aktdispmode == 10) {
@@ -338,7 +341,10 @@ void msgall(uint8_t art, int8_t aktdispmode, int8_t rdmode)
             if (hf == 1 && !asked) {
               asked = true;
               bool esc = false;
+              // The question stands alone, not over the progress box.
+              closebox();
               includekept = mbdialogs->readjnesc(getres(344), false, esc);
+              progressbox();
               if (esc) includekept = false, brk = true;
             }
             if (!(dbreadintn(mbase, mb_unversandt) & 8) && (hf != 1 || includekept))

@@ -145,7 +145,7 @@ bool nameok(const THeader& hd)
 bool issupportcfg(const THeader& hd)
 {
   if (ntdwctl(hd.netztyp) && nameok(hd) && dwctlok(hd)) return true;
-  return hd.netztyp == nt_maus && !supportadresse.empty() && hd.absender == supportadresse &&
+  return ntismaus(hd.netztyp) && !supportadresse.empty() && hd.absender == supportadresse &&
          hd.betreff.starts_with("SUPPORT.CFG");
 }
 
@@ -382,7 +382,7 @@ void empfang_bestaetigen(const std::string& box)
   a.bezug = hd.msgid;
   a.orgref = hd.org_msgid;
   a.beznet = static_cast<int8_t>(hd.netztyp);
-  if (hd.netztyp == nt_maus) a.replypath = hd.pfad;
+  if (ntismaus(hd.netztyp)) a.replypath = hd.pfad;
   a.pmreply = code == 'A';
   a.isebest = true;
   a.pm = true;

@@ -221,6 +221,9 @@ class BodyStream {
   BodyStream(const BodyStream&) = delete;
   BodyStream& operator=(const BodyStream&) = delete;
 
+  // The copy as it stands before the first piece.
+  const StoreCopy& copy() const { return copy_; }
+
   // The next piece of at most bytes stored bytes; false once all is written.
   bool next(int64_t bytes)
   {
@@ -380,6 +383,15 @@ struct ExtractRun::Pending {
   explicit Pending(const std::string& name) : file(name) {}
   DosFile file;
   std::unique_ptr<BodyStream> body;
+  TMIMECharsets src = csUnknown;
+  std::optional<TMIMECharsets> target;
+};
+
+// The stored body and how it is recoded, for the pieces of its end.
+struct ExtractRun::Body {
+  StoreCopy copy;
+  TMIMECharsets src;
+  std::optional<TMIMECharsets> target;
 };
 
 namespace {
@@ -475,6 +487,8 @@ bool extract(int32_t art, const std::string& schablone, const std::string& name,
         if (!pending->file.reset(1, fmReadWrite) || !pending->file.seek(pending->file.filesize()))
           throw EFOpenError(ioerror(ioresult(), name));
         pending->body = std::make_unique<BodyStream>(pending->file.fd(), hd.komlen + hds, src, target);
+        pending->src = src;
+        pending->target = target;
         *later = std::move(pending);
       } else {
         const int64_t bodystart = f.filesize();
@@ -609,6 +623,33 @@ void ExtractRun::finish()
   }
 }
 
+bool ExtractRun::tail(int64_t& end, std::string& text) const
+{
+  // UTF-7 carries its state from line to line.
+  if (!body_ || (body_->target && body_->src == csUTF7)) return false;
+  end = std::min(end, body_->copy.size());
+  if (end <= 0) return false;
+  // A line starts after a line feed (the same byte in every charset read
+  // here) or at the body's start; a piece without one grows.
+  std::string raw;
+  int64_t from = 0;
+  for (int64_t want = kTailPiece;; want *= 2) {
+    from = std::max<int64_t>(0, end - want);
+    raw = body_->copy.read(from, end);
+    if (static_cast<int64_t>(raw.size()) != end - from) return false;  // the store failed
+    if (from == 0) break;
+    const size_t lf = raw.find('\n');
+    if (lf != std::string::npos && lf + 1 < raw.size()) {
+      raw.erase(0, lf + 1);
+      from += static_cast<int64_t>(lf) + 1;
+      break;
+    }
+  }
+  text = body_->target ? recodecharset(raw, body_->src, *body_->target) : std::move(raw);
+  end = from;
+  return true;
+}
+
 namespace {
 
 // One extraction with the unit's per-call state: the selected part is
@@ -642,6 +683,9 @@ std::unique_ptr<ExtractRun> extract_msg_begin(int32_t art, const std::string& na
 {
   auto run = std::unique_ptr<ExtractRun>(new ExtractRun);
   extractcall(art, "", name, false, decode, &run->pending_);
+  if (run->pending_)
+    run->body_ = std::make_unique<ExtractRun::Body>(
+        ExtractRun::Body{run->pending_->body->copy(), run->pending_->src, run->pending_->target});
   try {
     if (run->pending_ && !run->pending_->body->next(firstbytes)) run->finish();
   } catch (const std::exception& e) {

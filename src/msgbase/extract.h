@@ -83,15 +83,27 @@ class ExtractRun {
   void finish();
   bool whole() const { return !pending_; }
 
-  // Stored bytes per step.
-  static constexpr int64_t kPiece = 256 * 1024;
+  // A piece of the body's end as the file will hold it, before the file
+  // is whole: the text of the whole lines that end at end (a position a
+  // piece gave before, or INT64_MAX for the end of the body); end becomes
+  // the position where they begin. False when nothing (more) can be
+  // given: at the body's start, for an extraction that was whole at once,
+  // or a body whose charset cannot be recoded from a line on.
+  bool tail(int64_t& end, std::string& text) const;
+
+  // Stored bytes per step (small: a key waits for the step it comes in).
+  static constexpr int64_t kPiece = 32 * 1024;
+  // Stored bytes a piece of the end takes at least.
+  static constexpr int64_t kTailPiece = 16 * 1024;
 
   struct Pending;
+  struct Body;
 
  private:
   ExtractRun();
   friend std::unique_ptr<ExtractRun> extract_msg_begin(int32_t, const std::string&, int8_t, int64_t);
   std::unique_ptr<Pending> pending_;
+  std::unique_ptr<Body> body_;  // what tail reads; kept when the file is whole
 };
 
 // extract_msg without a template, to a new file, that writes only the

@@ -9,6 +9,7 @@
 #include "base/numfmt.h"
 #include "base/resource.h"
 #include "base/strings.h"
+#include "msgformat/nettype.h"
 
 namespace dunrik {
 
@@ -23,7 +24,7 @@ int width() { return std::max(screenwidth, 20); }
 std::string namedisplay(const std::string& adr, uint8_t nt)
 {
   const size_t at = adr.find('@');
-  if (at == std::string::npos || (nt != 20 && nt != 30)) return adr;
+  if (at == std::string::npos || (!ntismaus(nt) && !ntisfido(nt))) return adr;
   return trim(adr.substr(0, at)) + " @ " + trim(adr.substr(at + 1));
 }
 
@@ -146,7 +147,7 @@ class View {
     const std::string adr = namedisplay(hd_.absender, hd_.netztyp);
     std::string rn = hd_.realname;
     std::string where;
-    if ((hd_.netztyp == 30 || hd_.netztyp == 31) && rn.empty() && hd_.absender.size() < 54 &&
+    if (ntfidoform(hd_.netztyp) && rn.empty() && hd_.absender.size() < 54 &&
         hd_.absender.find(':') != std::string::npos && mbservices->nodelistopen()) {
       nodeinfo ni;
       mbservices->getnodeinfo(hd_.absender, ni, 0);

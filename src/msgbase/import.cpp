@@ -331,7 +331,7 @@ void Importer::serverdata()
     st_.amvertreter = exists(av) ? av : "";
     st_.pmvertreter = exists(pv) ? pv : "";
   });
-  if (found && (nt == 40 || nt == 41 || nt == 50 || nt == 51 || nt == 52))
+  if (found && ntrfc(nt))
     ctl_.sysbetreff = fnlower(boxpar_.chsysbetr);
 }
 
@@ -704,7 +704,7 @@ void Importer::copy()
       debuglog("dw3o", "dupe (multiple times in buffer)", 5);
     }
   }
-  isgelesen_ = pargelesen || sendbuf_ || (hd.netztyp == 20 && hd.pm_bstat.starts_with('G')) ||
+  isgelesen_ = pargelesen || sendbuf_ || (ntismaus(hd.netztyp) && hd.pm_bstat.starts_with('G')) ||
                (hd.filterattr & 4) || (pflags_ & pf_gelesen) || replaceownholdflag_ != 255;
   debuglog("dw3o", std::string("vor aufnehmen=") + (st_.aufnehmen ? "true" : "false"), 4);
   if (st_.aufnehmen) {

@@ -27,6 +27,7 @@
 #include "platform/fileenv.h"
 #include "platform/system.h"
 #include "base/resets.h"
+#include "msgformat/nettype.h"
 
 namespace dunrik {
 
@@ -122,15 +123,16 @@ void newfieldmsgname()
   needspace("MSGS", 1.2, "Zu wenig Plattenplatz zum Konvertieren von MSGS.DB1!");
   appendfield("MSGS", "name", S, 25);
   UpgradeMsgs m;
-  ProgressBox box("Nachrichten \x81" "berarbeiten... ", 40);
+  const std::string label = getres2(736, 20);
+  ProgressBox box(label, static_cast<int>(label.size()) + 12);
   int32_t n = 0;
   for (dbgotop(mbase); !dbeof(mbase); dbskip(mbase, 1)) {
     if (++n % 10 == 0) box.count(n, 6);
     const int nt = dbreadintn(mbase, mb_netztyp) & 0xff;
-    if (nt != 2 && nt != 3 && nt != 30 && nt != 40 && nt != 41 && nt != 50 && nt != 51 && nt != 52) continue;
+    if (!ntiszconnect(nt) && !ntmaf(nt) && !ntisfido(nt) && !ntrfc(nt)) continue;
     THeader hd;
     if (!UpgradeMsgs::header(hd)) continue;
-    const std::string name = nt == 30 ? hd.fido_to : hd.realname;
+    const std::string name = ntisfido(nt) ? hd.fido_to : hd.realname;
     dbwritenstr(mbase, mb_name, name.substr(0, 25));
   }
   dbflush(mbase);
@@ -147,7 +149,8 @@ void newfieldmessageid()
     m.close();
     return;
   }
-  ProgressBox box("Und jetzt noch die MessageIDs einlesen ...     %", 56);
+  const std::string label = getres2(736, 21);
+  ProgressBox box(label, static_cast<int>(label.size()) + 8);
   int32_t n = 0;
   for (dbgotop(mbase); !dbeof(mbase); dbskip(mbase, 1)) {
     THeader hd;
@@ -166,7 +169,8 @@ void newfieldmsgmimetyp()
   appendfield("MSGS", "mimetyp", S, 30);
   UpgradeMsgs m;
   const int32_t total = dbreccount(mbase);
-  ProgressBox box("MIME-Nachrichtentypen einlesen ...     %", 48);
+  const std::string label = getres2(736, 22);
+  ProgressBox box(label, static_cast<int>(label.size()) + 8);
   int32_t n = 0;
   for (dbgotop(mbase); !dbeof(mbase); dbskip(mbase, 1)) {
     THeader hd;
@@ -359,7 +363,8 @@ void write_lastcall(const std::string& date)
 
 void fixwiedervorlage()
 {
-  ProgressBox box("Wiedervorlage-Markierungen werden korrigiert ...     %", 60);
+  const std::string label = getres2(736, 23);
+  ProgressBox box(label, static_cast<int>(label.size()) + 8);
   const int32_t total = dbreccount(mbase);
   const int32_t date = ixdat("2712310000");
   dbsetindex(mbase, 0);

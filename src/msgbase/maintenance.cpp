@@ -128,7 +128,7 @@ void auto_empfsel_do(pickrec& cr, bool user)
       s = "A" + s;
     } else {
       const uint8_t nt = ntboxnetztyp(dbreadstrn(bbase, bb_pollbox));
-      if (nt == 2 || nt == 30 || nt == 40 || nt == 41 || nt == 50 || nt == 51 || nt == 52) s = name;
+      if (ntiszconnect(nt) || ntisfido(nt) || ntrfc(nt)) s = name;
     }
   } else {
     s = name;

@@ -8,6 +8,7 @@
 #include "dwlib/stream.h"
 #include "dwlib/unicode/dwunicode.h"
 #include "platform/path.h"
+#include "msgformat/nettype.h"
 
 namespace dunrik {
 
@@ -248,7 +249,7 @@ void setqc(uint8_t netztyp, const THeader& hd)
   const size_t amp = s.find('&');
   const bool hadamp = amp != std::string::npos;
   if (hadamp) s[amp] = '$';
-  const bool rfc = netztyp == 40 || netztyp == 41 || netztyp == 50 || netztyp == 51 || netztyp == 52;
+  const bool rfc = ntrfc(netztyp);
   if (rfc || (hadamp && hd.absender.find('#') != std::string::npos)) {
     erasefirst(s, '@');
     erasefirst(s, '$');

@@ -283,7 +283,31 @@ StoreCopy::StoreCopy(int32_t ofs) : ablage_(dbreadintn(mbase, mb_ablage))
     return;
   }
   if (damaged) note_ = buferr(ablage_);
-  pos_ = readfile.filepos();
+  pos_ = start_ = readfile.filepos();
+  size_ = left_;
+}
+
+bool StoreCopy::seekstore(int64_t pos) const
+{
+  if (openablage(static_cast<uint8_t>(ablage_)) && readfile.seek(pos)) return true;
+  tfehler("XReadS: " + ioerror(ioresult(), getreps(306, strs(ablage_))), 30);
+  return false;
+}
+
+std::string StoreCopy::read(int64_t from, int64_t to) const
+{
+  from = std::clamp<int64_t>(from, 0, size_);
+  to = std::clamp<int64_t>(to, from, size_);
+  std::string out;
+  if (to == from) return out;
+  if (!seekstore(start_ + from)) return out;
+  out.reserve(static_cast<size_t>(to - from));
+  const int code = copyblocks(to - from, [&](const std::string& block) {
+    out += block;
+    return true;
+  });
+  if (code != 0) tfehler("XReadS: " + ioerror(code, getreps(306, strs(ablage_))), 30);
+  return out;
 }
 
 bool StoreCopy::next(TStream& s, int64_t bytes)
@@ -294,8 +318,7 @@ bool StoreCopy::next(TStream& s, int64_t bytes)
   }
   if (left_ <= 0) return false;
   // Another reader may have used the read handle since the last piece.
-  if (!openablage(static_cast<uint8_t>(ablage_)) || !readfile.seek(pos_)) {
-    tfehler("XReadS: " + ioerror(ioresult(), getreps(306, strs(ablage_))), 30);
+  if (!seekstore(pos_)) {
     left_ = 0;
     return false;
   }

@@ -57,9 +57,18 @@ class StoreCopy {
   // Copies the next piece of at most bytes bytes to s; false once the
   // whole message has been copied (or the store failed: reported).
   bool next(TStream& s, int64_t bytes);
+  // Bytes of the whole copy.
+  int64_t size() const { return size_; }
+  // Its bytes from..to (0 is the first byte of the copy), read apart from
+  // the pieces; shorter when the store ends early or fails (reported).
+  std::string read(int64_t from, int64_t to) const;
 
  private:
+  // The read handle on the store at pos; false when not (reported).
+  bool seekstore(int64_t pos) const;
   int ablage_;
+  int64_t start_ = 0;  // the copy's first byte in the store
+  int64_t size_ = 0;
   int64_t pos_ = 0;
   int64_t left_ = 0;
   std::string note_;  // the damage note, put out first

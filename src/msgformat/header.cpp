@@ -4,7 +4,7 @@
 
 #include "base/crc.h"
 #include "base/debug.h"
-#include "msgformat/hooks.h"
+#include "msgformat/upcalls.h"
 #include "msgformat/zconnect_util.h"
 
 namespace dunrik {
@@ -42,10 +42,7 @@ std::vector<const std::string*> recipients(const THeader& hd, bool mail)
 
 void writepgpkey_header(TStream& stream)
 {
-  if (msgformathooks.pgpkeyheader.installed())
-    msgformathooks.pgpkeyheader(stream);
-  else
-    debuglog("dwheader", "no PGP key writer installed, key lines left out", 2);
+  mfcomposer->pgpkeyheader(stream);
 }
 
 void THeader::Clear()

@@ -221,8 +221,8 @@ std::string formmsgid(const std::string& id);
 // module's dwtimezone().
 
 // Writes the user's public key as "PGP-PUBLIC-KEY: " lines through
-// msgformathooks.pgpkeyheader (msgformat/hooks.h); without it the key
-// lines are left out.
+// the composer in force (msgformat/upcalls.h); without it the key lines
+// are left out.
 void writepgpkey_header(TStream& stream);
 
 }  // namespace dunrik

@@ -91,6 +91,24 @@ bool ntrfc(uint8_t nt) { return in(nt, {nt_uucp, nt_client, nt_nntp, nt_pop3, nt
 
 bool ntfidoform(uint8_t nt) { return in(nt, {nt_fido, nt_qwk}); }
 
+bool ntisznetz(uint8_t nt) { return nt == nt_znetz; }
+bool ntiszconnect(uint8_t nt) { return nt == nt_zconnect; }
+bool ntismagicnet(uint8_t nt) { return nt == nt_magicnet; }
+bool ntispronet(uint8_t nt) { return nt == nt_pronet; }
+bool ntisquickmail(uint8_t nt) { return nt == nt_quickmail; }
+bool ntisgsmailbox(uint8_t nt) { return nt == nt_gsmailbox; }
+bool ntismaus(uint8_t nt) { return nt == nt_maus; }
+bool ntisfido(uint8_t nt) { return nt == nt_fido; }
+bool ntisqwk(uint8_t nt) { return nt == nt_qwk; }
+bool ntisuucp(uint8_t nt) { return nt == nt_uucp; }
+bool ntisclient(uint8_t nt) { return nt == nt_client; }
+bool ntisnntp(uint8_t nt) { return nt == nt_nntp; }
+bool ntispop3(uint8_t nt) { return nt == nt_pop3; }
+bool ntisimap(uint8_t nt) { return nt == nt_imap; }
+bool ntinrange(int32_t nt) { return nt >= 0 && nt < static_cast<int32_t>(ntused.size()); }
+bool ntisany(uint8_t nt) { return nt == 255; }
+bool ntdirect(uint8_t nt) { return in(nt, {nt_client, nt_nntp, nt_pop3, nt_imap}); }
+
 bool ntcrossam(uint8_t nt)
 {
   return in(nt, {40, 41, 50}) || (nt == nt_zconnect && zc_xposts);

@@ -109,6 +109,30 @@ NtDialect ntdialect(uint8_t nt);
 bool ntreplytoall(int32_t netztyp);  // reply to all recipients
 bool ntenvelopes(int32_t netztyp);
 
+// Which net a type is, for the behaviours that belong to one net alone.
+bool ntisznetz(uint8_t nt);     // "Z-Netz alt"
+bool ntiszconnect(uint8_t nt);  // "ZConnect"
+bool ntismagicnet(uint8_t nt);  // "MagicNET"
+bool ntispronet(uint8_t nt);    // "ProNET"
+bool ntisquickmail(uint8_t nt); // "QuickMail"
+bool ntisgsmailbox(uint8_t nt); // "GS-Mailbox"
+bool ntismaus(uint8_t nt);      // "MausTausch"
+bool ntisfido(uint8_t nt);      // "Fido"
+bool ntisqwk(uint8_t nt);       // "QWK"
+bool ntisuucp(uint8_t nt);      // "RFC/UUCP"
+bool ntisclient(uint8_t nt);    // "RFC/Client"
+bool ntisnntp(uint8_t nt);      // "NNTP"
+bool ntispop3(uint8_t nt);      // "POP3/SMTP"
+bool ntisimap(uint8_t nt);      // "IMAP"
+// Whether nt can index the per-net-type tables (ntused).
+bool ntinrange(int32_t nt);
+// 255 stands for no net type in particular: a check that must hold for
+// every net.
+bool ntisany(uint8_t nt);
+// The RFC types whose server the program speaks to itself over the
+// internet (RFC/Client, NNTP, POP3/SMTP, IMAP), as against RFC/UUCP.
+bool ntdirect(uint8_t nt);
+
 // Whether message ids of one net type can stand for the other's.
 bool ntmidcompatible(uint8_t n1, uint8_t n2);
 // Whether addresses of one net type are valid in the other.

@@ -1,5 +1,7 @@
 #include "msgformat/zconnect_reader.h"
 
+#include "msgformat/nettype.h"
+
 #include <algorithm>
 #include <array>
 #include <unordered_set>
@@ -511,7 +513,7 @@ void makeheader(bool zconnect, TStream& f, int32_t nroffirstrecipient, int64_t& 
 
   for (char& c : hd.betreff)
     if (c == 7 || c == 8) c = ' ';
-  if (convbrettempf && pm2amconv && hd.netztyp == 2 && !hd.archive)
+  if (convbrettempf && pm2amconv && ntiszconnect(hd.netztyp) && !hd.archive)
     for (std::string& r : hd.empfaenger)
       if (r.starts_with("/")) {
         size_t at = r.find('@');

@@ -90,7 +90,7 @@ void THeader::WriteZConnect(TStream& stream)
       zdatum = ztozcdatum(datum);
   }
 
-  const bool gb = ntgrossbrett(netztyp) || netztyp == nt_zconnect;
+  const bool gb = ntgrossbrett(netztyp) || ntiszconnect(netztyp);
   if (gb && !empfaenger.empty() && !ismail(empfaenger[0]) && !empfaenger[0].starts_with("/\xAF"))
     empfaenger[0] = upcase(empfaenger[0]);
 
@@ -110,7 +110,7 @@ void THeader::WriteZConnect(TStream& stream)
   for (const std::string& r : references) putline(stream, "BEZ: " + r);
   debuglog("dwheader", "THeader.WriteZConnect, ersetzt:" + ersetzt, 4);
   putif(stream, "ERSETZT: ", ersetzt);
-  if ((attrib & attrControl) && netztyp == nt_zconnect) {
+  if ((attrib & attrControl) && ntiszconnect(netztyp)) {
     putline(stream, "STAT: CTL");
     putline(stream, "CONTROL: cancel <" + GetLastReference() + ">");
   }
@@ -123,7 +123,7 @@ void THeader::WriteZConnect(TStream& stream)
 
   if (typ == "B")
     putline(stream, "TYP: BIN");
-  else if (typ == "M" && netztyp == nt_zconnect)
+  else if (typ == "M" && ntiszconnect(netztyp))
     putline(stream, "TYP: MIME");
   putif(stream, "FILE: ", zcutil::locase(datei));
   if (!ddatum.empty()) {
@@ -153,7 +153,7 @@ void THeader::WriteZConnect(TStream& stream)
   putif(stream, "U-X-Homepage: ", homepage);
   if (priority != 0) putline(stream, "U-X-Priority: " + std::to_string(priority));
   if (noarchive && mailcount == 0 &&
-      (netztyp == nt_zconnect || netztyp == nt_uucp || netztyp == nt_nntp))
+      (ntiszconnect(netztyp) || ntisuucp(netztyp) || ntisnntp(netztyp)))
     putline(stream, "U-X-No-Archive: Yes");
 
   if (!keywords.empty()) {
@@ -225,7 +225,7 @@ void THeader::WriteZConnect(TStream& stream)
     if (!x_charset.empty()) ct.scharset(x_charset);
     std::string value = ct.gasstring();
     putline(stream, "U-Content-Type: " + value);
-    if ((typ == "M" && netztyp == nt_zconnect) || composed) putline(stream, "MIME-Type: " + value);
+    if ((typ == "M" && ntiszconnect(netztyp)) || composed) putline(stream, "MIME-Type: " + value);
   }
   if (!datei.empty() || !mime.disposition.empty()) {
     std::string text = !mime.disposition.empty() ? mime.disposition : typ == "B" ? "attachment" : "inline";
@@ -249,7 +249,7 @@ void THeader::WriteZConnect(TStream& stream)
 
 void THeader::WriteZ38(TStream& stream)
 {
-  const bool zc = netztyp == nt_zconnect;
+  const bool zc = ntiszconnect(netztyp);
   putline(stream, zc ? addzer(GetFirstEmpfaenger()) : GetFirstEmpfaenger());
   putline(stream, betreff.substr(0, 40));
   putline(stream, zc ? addzer(absender) : absender);

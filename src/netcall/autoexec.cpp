@@ -38,6 +38,7 @@
 #include "send/dosend.h"
 #include "ui/screenoutput.h"
 #include "services/mausnet.h"
+#include "msgformat/nettype.h"
 
 namespace dunrik {
 
@@ -207,7 +208,7 @@ bool sendmsg(const std::string& dir, const std::string& name, bool delfile)
   bool attach = false;
   if (!box.empty() && !datei.empty()) {
     const uint8_t nt = ntboxnetztyp(box);
-    attach = nt == 30 || (nt == 40 && upper(empf).starts_with("UUCP-FILESERVER@"));
+    attach = ntisfido(nt) || (ntisuucp(nt) && upper(empf).starts_with("UUCP-FILESERVER@"));
   }
   if (attach && empf.find('@') == std::string::npos) return axerr(6, empf), false;
   SendRequest a;

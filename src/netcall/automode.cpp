@@ -2,6 +2,7 @@
 
 #include "app/cmdline.h"
 #include "app/fkeyprog.h"
+#include "app/upcalls.h"
 #include "app/runstate.h"
 #include "app/startchecks.h"
 #include "base/debug.h"
@@ -23,7 +24,7 @@ bool automode()
 {
   debuglog("start", "AutoMode", 5);
   bool result = false;
-  if (!parsetuser.empty() && fkeyhooks.setusername.installed()) fkeyhooks.setusername(parsetuser);
+  if (!parsetuser.empty()) appconfigdialogs->setusername(parsetuser);
   // A buffer to import as received mail of the default server; the file
   // stays.
   if (!parpuffer.empty() && existf(parpuffer))
@@ -49,8 +50,8 @@ bool automode()
   if (partiming > 0 && autotiming(partiming, false, false, false, 1)) result = true;
   if (parreorg) {
     bool brk = false;
-    if (fkeyhooks.msgreorgscan.installed()) fkeyhooks.msgreorgscan(true, false, brk);
-    if (!brk && fkeyhooks.msgreorg.installed()) fkeyhooks.msgreorg();
+    appbrowser->msgreorgscan(true, false, brk);
+    if (!brk) appbrowser->msgreorg();
   }
   if (parpack || parxpack) ncmaintenance->pack(parxpfile, parxpack);
   if (!parav.empty()) {
@@ -68,7 +69,7 @@ bool automode()
     result = true;
   }
   if (static_cast<unsigned char>(parkey) > ' ') keyboard(std::string(1, parkey));
-  if (parssaver && runhooks.scsaver.installed()) runhooks.scsaver();
+  if (parssaver) appbrowser->scsaver();
   if (parexit) result = true;
   pargelesen = false;
   return result;

@@ -35,6 +35,7 @@
 #include "msgformat/zconnect_reader.h"
 #include "platform/path.h"
 #include "platform/shellsubst.h"
+#include "msgformat/nettype.h"
 
 namespace dunrik {
 
@@ -77,7 +78,7 @@ bool seeknewest(const std::string& key)
 // board or user is unknown (after the error box).
 std::string recipientkey(const std::string& emp, const THeader& hd, const std::string& boxname)
 {
-  const bool board = emp.find('@') == std::string::npos && (hd.netztyp != 0 || emp.starts_with('/'));
+  const bool board = emp.find('@') == std::string::npos && (!ntisznetz(hd.netztyp) || emp.starts_with('/'));
   if (board) {
     dbseek(bbase, 1, upper("A" + emp));
     if (!dbfound()) {
@@ -122,7 +123,7 @@ void clearunsent(const std::string& emp, const THeader& hd, const std::string& b
       --outmsgs;
       return;
     }
-    tfehler("Die Datei " + hd.datei + " an " + emp + " bitte erneut versenden!", 30);
+    tfehler(reps(getreps2(736, 18, hd.datei), emp), 30);
   }
   dbwritenint(mbase, mb_unversandt, dbreadintn(mbase, mb_unversandt) & ~1);
 }
@@ -177,7 +178,7 @@ void clearunversandt(const std::string& puffer, const std::string& boxname, std:
 {
   log("Clearunversandt, puffer " + puffer + ", box " + boxname, 3);
   if (!existf(puffer)) return;
-  const bool zconnect = ntboxnetztyp(boxname) != 0;
+  const bool zconnect = !ntisznetz(ntboxnetztyp(boxname));
   for (std::string& id : notsent) id = formmsgid(id);
   std::sort(notsent.begin(), notsent.end());
   const uint16_t oldindex = dbgetindex(mbase);

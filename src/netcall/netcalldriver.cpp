@@ -74,7 +74,7 @@ std::string fill(std::string text, std::initializer_list<std::string> values)
 
 bool served(uint8_t nt)
 {
-  return nt == nt_zconnect || nt == nt_fido || ntrfc(nt);
+  return ntiszconnect(nt) || ntisfido(nt) || ntrfc(nt);
 }
 
 // A net type whose front end is not there yet: said plainly, a failed call.
@@ -97,14 +97,14 @@ std::string boxparok(uint8_t nt)
     if (bp.sysopout.empty()) return getres2(706, 2);
     return {};
   }
-  if (ntrfc(nt) && nt != nt_uucp) return {};
-  if (bp.pointname.empty() || (nt != nt_fido && nt != nt_uucp && bp.passwort.empty())) return getres2(706, 3);
-  if ((nt != nt_fido && nt != nt_uucp) || !bp.uparcer.empty()) {
-    if ((nt != nt_uucp && !contains(bp.uparcer, "$UPFILE")) || !contains(bp.uparcer, "$PUFFER"))
+  if (ntdirect(nt)) return {};
+  if (bp.pointname.empty() || (!ntisfido(nt) && !ntisuucp(nt) && bp.passwort.empty())) return getres2(706, 3);
+  if ((!ntisfido(nt) && !ntisuucp(nt)) || !bp.uparcer.empty()) {
+    if ((!ntisuucp(nt) && !contains(bp.uparcer, "$UPFILE")) || !contains(bp.uparcer, "$PUFFER"))
       return getres2(706, 4);
   }
   if (!contains(bp.downarcer, "$DOWNFILE")) return getres2(706, 4);
-  if ((nt == nt_zconnect || nt == nt_uucp) && !existf(bp.script)) return getres2(10700, 8);
+  if ((ntiszconnect(nt) || ntisuucp(nt)) && !existf(bp.script)) return getres2(10700, 8);
   return {};
 }
 

@@ -9,6 +9,7 @@
 #include "app/files.h"
 #include "app/fkeyprog.h"
 #include "app/startup.h"
+#include "app/upcalls.h"
 #include "base/debug.h"
 #include "base/fileio.h"
 #include "base/numfmt.h"
@@ -21,6 +22,7 @@
 #include "msgbase/boxnettype.h"
 #include "msgbase/initdatabase.h"
 #include "msgbase/timing.h"
+#include "netcall/autoexec.h"
 #include "netcall/fido.h"
 #include "netcall/fidocrash.h"
 #include "netcall/netcalldriver.h"
@@ -45,15 +47,12 @@ void log(const std::string& text, int level) { debuglog("dwnetcall", text, level
 void reorg()
 {
   bool brk = false;
-  if (fkeyhooks.msgreorgscan.installed()) fkeyhooks.msgreorgscan(true, false, brk);
-  if (!brk && fkeyhooks.msgreorg.installed()) fkeyhooks.msgreorg();
+  appbrowser->msgreorgscan(true, false, brk);
+  if (!brk) appbrowser->msgreorg();
 }
 
 // The drop directory, without start batches.
-void autoexec()
-{
-  if (startsteps.autoexec.installed()) startsteps.autoexec(false);
-}
+void dropdir() { autoexec(false); }
 
 // Replaces CRASHS and REQUESTS lines by one CRASH line per node that is
 // in the nodelist and not a server.
@@ -304,7 +303,7 @@ void TimedRun::execute1()
       errlevel = e.qerrlevel;
       dunrik::errlevel = e.qerrlevel;
       break;
-    case 7: autoexec(); break;
+    case 7: dropdir(); break;
     case 10: ended = true; break;
     case 11: ncroutines->dodiffs(filepath + "*.*"); break;
     default: break;
@@ -497,7 +496,7 @@ bool autotiming(std::int32_t tnr, bool callall, bool crashall, bool special, std
     closebox();
     if (!r.ended) {
       startsteps.autosend();
-      autoexec();
+      dropdir();
     }
   }
   return r.quit;

@@ -14,7 +14,9 @@
 #include "msgformat/addresstext.h"
 #include "msgformat/nettype.h"
 #include "send/copylist.h"
-#include "send/sendhooks.h"
+#include "nodelist/nodelistcfg.h"
+#include "nodelist/nodelookup.h"
+#include "send/upcalls.h"
 #include "ui/buttons.h"
 
 namespace dunrik::send {
@@ -46,7 +48,7 @@ bool empferror(bool automatic)
         break;
       case 4: {
         FidoAdr fa;
-        splitfido(adr, fa, sendhooks.defaultzone());
+        splitfido(adr, fa, defaultzone);
         if (fa.net == 0) err = getres2(609, 4);
         break;
       }
@@ -94,10 +96,10 @@ bool fidoadrok(bool testbox)
     return false;
   }
   FidoAdr fa;
-  splitfido(adr, fa, sendhooks.defaultzone());
+  splitfido(adr, fa, defaultzone);
   if (testbox) {
     if (fa.ispoint && ni.ispoint)
-      sendhooks.shrinkpointtonode(fa, ni);
+      shrinkpointtonode(fa, ni);
     else if (!ni.ispoint)
       fa.ispoint = false;
     if (isbox(makefidoadr(fa, true))) {

@@ -32,7 +32,7 @@
 #include "msgformat/nettype.h"
 #include "send/copylist.h"
 #include "send/forward.h"
-#include "send/sendhooks.h"
+#include "send/upcalls.h"
 #include "send/unsent.h"
 #include "ui/buttons.h"
 #include "ui/cursor.h"
@@ -49,14 +49,6 @@ constexpr int kTexts = 644;      // 644/3..7 questions and messages
 constexpr int kHelpCopy = 1500;  // copying a board message to its sender
 
 void log(const std::string& s) { debuglog("dwsendmessage_unsent", s, 4); }
-
-int ask_box(const std::string& text, bool esc)
-{
-  if (!esc) return readjn(text, true) ? 1 : 0;
-  bool brk = false;
-  const bool yes = readjnesc(text, true, brk);
-  return brk ? -1 : yes ? 1 : 0;
-}
 
 // The note lines at the top of an archived text: the date line and, where
 // it says something, the recipient line (each cut to 120 characters).
@@ -116,7 +108,7 @@ std::string storedcopy(THeader& hd, const std::string& fn)
 }
 
 // The store number of a new copy: 1..9 beside a store below 10, else 11..19.
-std::int32_t newablage(std::int32_t abl) { return static_cast<std::int32_t>(sendhooks.random(9)) + (abl < 10 ? 1 : 11); }
+std::int32_t newablage(std::int32_t abl) { return static_cast<std::int32_t>(sendroutines->random(9)) + (abl < 10 ? 1 : 11); }
 
 // Receive date of the current row: the resubmission's when it waits for one.
 std::int32_t empfdatum()
@@ -144,7 +136,7 @@ bool appendcopy(THeader& hd, const std::string& brett, const std::string& betref
   dbwritenstr(mbase, mb_msgid, hd.BinaryMsgId());
   dbwritenint(mbase, mb_groesse, hd.groesse);
   dbwritenint(mbase, mb_typ, static_cast<std::uint8_t>(hd.GetTypChar()));
-  dbwritenstr(mbase, mb_name, nt == 30 ? hd.fido_to : hd.realname);
+  dbwritenstr(mbase, mb_name, ntisfido(nt) ? hd.fido_to : hd.realname);
   dbwritenint(mbase, mb_gelesen, 1);
   dbwritenint(mbase, mb_ablage, newablage(abl));
   dbwritenint(mbase, mb_msgsize, 0);
@@ -197,21 +189,6 @@ bool testuser(std::string& name, const std::string& box)
   return dbfound();
 }
 
-}  // namespace
-
-ArchiveHooks archivehooks;
-
-ArchiveHooks::ArchiveHooks() : archivmode([](bool) {}), setbrettgelesen([](const std::string&) {}), ask(ask_box) {}
-
-void ArchiveHooks::reset()
-{
-  archivmode.reset();
-  setbrettgelesen.reset();
-  ask.reset();
-}
-
-namespace {
-const ResetRegistration kReset("send/archive", [] { archivehooks.reset(); });
 }  // namespace
 
 std::string archivmsgid(const std::string& id)
@@ -328,8 +305,8 @@ bool archivpm(ArchiveJob& j)
   wrkilled();
   log("Archiv-PM nach " + nbrett + " (" + name + ")");
   aufbau = true;
-  unsenthooks.xaufbau();
-  archivehooks.setbrettgelesen(brett);
+  sendlists->xaufbau();
+  sendlists->setbrettgelesen(brett);
   return true;
 }
 
@@ -401,7 +378,7 @@ void pmarchiv(bool einzel)
   const std::int32_t rec = dbrecno(mbase);
   if (!fpm) {
     HelpPage hp(kHelpCopy);
-    if (archivehooks.ask(getreps2(kTexts, 6, dbreadstrn(mbase, mb_absender).substr(0, 39)), false) == 1) {
+    if (sendroutines->ask(getreps2(kTexts, 6, dbreadstrn(mbase, mb_absender).substr(0, 39)), false) == 1) {
       message(getres2(kTexts, 7));
       dbgo(mbase, rec);
       archivamtopm();
@@ -412,7 +389,7 @@ void pmarchiv(bool einzel)
   }
   bool single = true;
   if (!einzel && pms_marked()) {
-    const int n = archivehooks.ask(getres2(kTexts, 5), true);
+    const int n = sendroutines->ask(getres2(kTexts, 5), true);
     if (n < 0) {
       freeres();
       return;

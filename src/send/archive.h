@@ -8,27 +8,12 @@
 #include <cstdint>
 #include <string>
 
-#include "base/hook.h"
 
 namespace dunrik {
 class THeader;
 }
 
 namespace dunrik::send {
-
-struct ArchiveHooks {
-  ArchiveHooks();
-  // The browser's board list shows only the archive boards while a target
-  // is chosen for type 5. Fallback: nothing.
-  Hook<void(bool on)> archivmode;
-  // The unread mark of a board is recomputed. Fallback: nothing.
-  Hook<void(const std::string& brett)> setbrettgelesen;
-  // A yes/no question (default yes): 1 yes, 0 no, -1 Esc (only with esc).
-  // Fallback: the yes/no box.
-  Hook<int(const std::string& text, bool esc)> ask;
-  void reset();
-};
-extern ArchiveHooks archivehooks;
 
 // The state of the forwarding frame an archiving step works on. hdp is the
 // message's header with its recipient list replaced by its copies;

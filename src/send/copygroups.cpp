@@ -10,7 +10,7 @@
 #include "database/dbindex.h"
 #include "msgbase/schema.h"
 #include "msgformat/nettype.h"
-#include "send/sendhooks.h"
+#include "send/dosend.h"
 
 namespace dunrik::send {
 
@@ -257,13 +257,13 @@ void checkincompatiblent()
   log("checkIncompatibleNT, forcebox: <" + s.forcebox + ">");
   if (s.forcebox.empty() || s.cc_anz <= 0) return;
   std::uint8_t nt = s.ccm[0].ccnt;
-  if (nt == 0) nt = s.netztyp;
+  if (ntisznetz(nt)) nt = s.netztyp;
   bool bad = false;
   for (std::int32_t i = 1; i <= s.cc_anz; ++i)
     if (!ntadrcompatible(s.ccm[i].ccnt, nt)) bad = true;
   if (!bad) return;
   s.forcebox.clear();
-  if (s.pm) sendhooks.setlocalpm();
+  if (s.pm) runsetlocalpm();
   testxpostings(true, true);
   s.box = s.ccm[0].server;
   if (s.cc_anz == 0)
@@ -273,7 +273,7 @@ void checkincompatiblent()
     dbseek(d, 1, upper437(s.box));
     if (dbfound()) {
       s.box = dbreadstr(d, "boxname");
-      sendhooks.loadboxdata(s.box);
+      runloadboxdata(s.box);
     }
   });
 }

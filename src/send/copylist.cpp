@@ -22,7 +22,7 @@
 #include "msgformat/nettype.h"
 #include "platform/path.h"
 #include "send/sendforms.h"
-#include "send/sendhooks.h"
+#include "send/upcalls.h"
 #include "ui/boxes.h"
 #include "ui/buttons.h"
 #include "ui/helpstack.h"
@@ -208,7 +208,7 @@ bool cc_testempf(std::string& s)
     s = board ? dbreadstr(bbase, "brettname").substr(1) : dbreadstr(ubase, "username");
     if (!s.empty() && s[0] == '\x04') s = vert_name(s);
   } else {
-    if (!board && !sendhooks.testmailstring(s, 255)) {
+    if (!board && !sendlists->testmailstring(s, 255)) {
       if (vert) s = vert_name(s);
       return false;
     }
@@ -222,7 +222,7 @@ bool cc_testempf(std::string& s)
         makebrett(s.substr(1), n, defaultbox, ntboxnetztyp(defaultbox), false);
       } else {
         addnewuser(s, defaultbox);
-        if (!_userautocreate && !sendhooks.modiuser(false)) {
+        if (!_userautocreate && !sendlists->modiuser(false)) {
           dbseek(ubase, 1, upper437(s));
           if (dbfound()) dbdelete(ubase);
           ok = false;

@@ -19,7 +19,7 @@
 #include "send/copylist.h"
 #include "send/senddialog.h"
 #include "send/sendfields.h"
-#include "send/sendhooks.h"
+#include "send/upcalls.h"
 #include "ui/maske.h"
 #include "ui/maske_edit.h"
 
@@ -53,7 +53,7 @@ std::string tomorrow()
 
 bool datesend(SendRunView& r)
 {
-  if (senddialoghooks.autoactive()) return false;
+  if (sendlists->autoactive()) return false;
   r.senddate = tomorrow();
   min_send = ixdispdat(r.senddate);
   std::int32_t x = 0, y = 0;
@@ -73,7 +73,7 @@ bool datesendit(SendRunView& r)
   message(getres(kDeferredMessage));
   std::string fn;
   for (int tries = 0; tries < 100000; ++tries) {
-    fn = sendpath + std::to_string(sendhooks.random(10000)) + ".MSG";
+    fn = sendpath + std::to_string(sendroutines->random(10000)) + ".MSG";
     if (!existf(fn)) break;
   }
   // The text whose copy goes out later: the first part once the part list

@@ -57,29 +57,12 @@
 #include "send/pgp.h"
 #include "send/sendchecks.h"
 #include "send/sendfields.h"
-#include "send/sendhooks.h"
+#include "nodelist/nodelistcfg.h"
+#include "send/upcalls.h"
 #include "send/signature.h"
 #include "ui/buttons.h"
 
 namespace dunrik::send {
-
-DialogHooks dialoghooks;
-
-DialogHooks::DialogHooks()
-    : editbetreff([](SendRunView&) { return true; }),
-      editnachricht([](SendRunView&, bool) {}),
-      senddialog([](SendRunView& r) { return r.senddefault; }),
-      askcrashcall([] { return readjn(getres(615), true); })
-{
-}
-
-void DialogHooks::reset()
-{
-  editbetreff.reset();
-  editnachricht.reset();
-  senddialog.reset();
-  askcrashcall.reset();
-}
 
 namespace {
 
@@ -101,10 +84,6 @@ void endsend()
 const char* const kBadge = "dwsendmessage";
 void log(const std::string& s) { debuglog(kBadge, s, 4); }
 
-const ResetRegistration kReset("send/dosend", [] {
-  dialoghooks.reset();
-});
-
 constexpr int kErrUnknownBox = 607;
 constexpr int kErrNoBinary = 609;
 constexpr int kErrEmpty = 602;
@@ -125,7 +104,7 @@ int pmlimitrow(std::uint8_t nt)
     case nt_magicnet: return 4;
     case nt_quickmail:
     case nt_gsmailbox: return 5;
-    default: return isrfcnet(nt) ? 2 : -1;
+    default: return ntrfc(nt) ? 2 : -1;
   }
 }
 
@@ -241,7 +220,7 @@ class SendRun : public SendRunView {
   bool appendbuffer();
   bool encodeforbuffer();
   void setmarks(const PgpMarks& m);
-  bool maycrash() const { return sendstate.pm && sendstate.netztyp == nt_fido; }
+  bool maycrash() const { return sendstate.pm && ntisfido(sendstate.netztyp); }
   std::string crashadr(bool shrink);
   PartContext context() const { return {sdata->orghdp, sigfile_.file(), sendstate.netztyp, docode}; }
 
@@ -497,7 +476,7 @@ SendRun::Step SendRun::route()
   if (s.pm) setlocalpm();
 
   const bool fidobin = binary && s.pm &&
-                       (s.netztyp == nt_fido || (s.netztyp == nt_uucp && s.empfaenger.rfind("UUCP-Fileserver", 0) == 0));
+                       (ntisfido(s.netztyp) || (ntisuucp(s.netztyp) && s.empfaenger.rfind("UUCP-Fileserver", 0) == 0));
   if (fidobin) {
     if (!parts.empty() && parts.front()->isfile) parts.erase(parts.begin());
     betreffbox_ = false;
@@ -514,7 +493,7 @@ SendRun::Step SendRun::route()
     rfehler(kErrNoBinary);
     return Step::end;
   }
-  if (s.netztyp != nt_fido) altadr_.clear();
+  if (!ntisfido(s.netztyp)) altadr_.clear();
   if (s.pm && !ntempfbest(s.netztyp)) {
     req.fleb = req.fleb || betreff.rfind(empfbkennung, 0) == 0;
   }
@@ -524,13 +503,13 @@ SendRun::Step SendRun::route()
     betreff.resize(static_cast<std::size_t>(betrlen));
   typ = getres2(kTitleText, s.pm ? 1 : grnr == intgruppe ? 2 : 3);
   edis = s.pm ? 1 : 2;
-  flmloc = s.netztyp == nt_maus && upper437(sdata->distribute) == "LOKAL";
-  flmnet = s.netztyp == nt_maus && upper437(sdata->distribute) == "MAUSNET";
+  flmloc = ntismaus(s.netztyp) && upper437(sdata->distribute) == "LOKAL";
+  flmnet = ntismaus(s.netztyp) && upper437(sdata->distribute) == "MAUSNET";
   brk = false;
-  if (betreffbox_ && !dialoghooks.editbetreff(*this)) return Step::end;
+  if (betreffbox_ && !sendsteps->editbetreff(*this)) return Step::end;
   if (edit_) {
     writeheaderhdr(*this);
-    dialoghooks.editnachricht(*this, req.pgdown);
+    sendsteps->editnachricht(*this, req.pgdown);
   }
   if (!getsize()) return Step::end;
   calc_hdsize();
@@ -561,13 +540,13 @@ void SendRun::loadboxdata(const std::string& boxname)
   });
   // A Fido point sends from the address its calls present: the point
   // number of the server's settings.
-  if (s.netztyp == nt_fido && existf(boxparfilename(boxfile_))) {
+  if (ntisfido(s.netztyp) && existf(boxparfilename(boxfile_))) {
     BoxRec b;
     readbox(nt_fido, boxfile_, &b);
     pointname_ = b.pointname;
   }
   betrlen = ntbetrefflen(s.netztyp);
-  if (isrfcnet(s.netztyp) && umlaute == 2) umlaute = 0;
+  if (ntrfc(s.netztyp) && umlaute == 2) umlaute = 0;
 }
 
 void SendRun::setlocalpm()
@@ -617,10 +596,10 @@ void SendRun::getxref()
   req.bezug = hd.msgid;
   req.orgref = hd.org_msgid;
   req.beznet = static_cast<std::int8_t>(hd.netztyp);
-  if (hd.netztyp == nt_maus) req.replypath = hd.pfad;
+  if (ntismaus(hd.netztyp)) req.replypath = hd.pfad;
   if (hd.absender.find('#') != std::string::npos) {
     fidoto = hd.realname;
-  } else if (hd.netztyp != nt_zconnect) {
+  } else if (!ntiszconnect(hd.netztyp)) {
     fidoto = hd.absender.substr(0, hd.absender.find('@')).substr(0, 35);
   }
   if ((sendflags & 0x1000) && !hd.fido_to.empty()) fidoto = hd.fido_to;
@@ -682,7 +661,7 @@ SendRun::Step SendRun::dialog()
   for (;;) {
     if (sendbox_) {
       senden = -1;
-      while (senden < 0) senden = dialoghooks.senddialog(*this);
+      while (senden < 0) senden = sendsteps->senddialog(*this);
     } else {
       senden = senddefault;
       if (senden == 2) intern = true;
@@ -717,7 +696,7 @@ SendRun::Step SendRun::dialog()
     }
     if (sendflags & 1) intern = true;
     if (senden == 5) continue;
-    if (s.netztyp == nt_pronet && !sizeok(datei)) continue;
+    if (ntispronet(s.netztyp) && !sizeok(datei)) continue;
     if (senden == 1 && !intern && grnr != locgruppe && !s.pm && !binary && fs + addsize >= 1024 &&
         fs + addsize <= 50000 && !quoteok(datei, qchar))
       continue;
@@ -725,8 +704,8 @@ SendRun::Step SendRun::dialog()
   }
   if (s.pm) {
     fidoto.clear();
-  } else if (s.netztyp == nt_fido || s.netztyp == nt_qwk) {
-  } else if (s.netztyp == nt_zconnect || s.netztyp == nt_magicnet || s.netztyp == nt_pronet || isrfcnet(s.netztyp)) {
+  } else if (ntisfido(s.netztyp) || ntisqwk(s.netztyp)) {
+  } else if (ntiszconnect(s.netztyp) || ntismagicnet(s.netztyp) || ntispronet(s.netztyp) || ntrfc(s.netztyp)) {
     if (fidoto == brettalle || fidoto.find(' ') == std::string::npos) fidoto.clear();
   } else {
     fidoto.clear();
@@ -773,7 +752,7 @@ SendRun::Step SendRun::send()
       const bool internal = s.empfaenger.size() > 1 && s.empfaenger[1] == '$';
       const std::string pollbox = internal ? std::string() : s.box;
       if (pollbox.empty()) intern = true;
-      addnewbrett(s.empfaenger, "", pollbox, stdhaltezeit, grnr, isrfcnet(s.netztyp) ? 16 : 0);
+      addnewbrett(s.empfaenger, "", pollbox, stdhaltezeit, grnr, ntrfc(s.netztyp) ? 16 : 0);
       setbrettindex();
       brett_ = mbrettd(s.empfaenger[0], bbase);
     }
@@ -812,7 +791,7 @@ SendRun::Step SendRun::send()
   closeprogress();
   if (!stored) return Step::end;
   if (!intern && !req.nocrash && req.flcrash && maycrash() && fidoadrok(false) &&
-      dialoghooks.askcrashcall())
+      readjn(getres(615), true))
     autocrash = crashadr(true);
   return Step::next;
 }
@@ -925,7 +904,7 @@ bool SendRun::makebody()
     if (ntmime(s.netztyp) && p.filemodify()) hdp_.ddatum = datetimetozcdatetime(*p.filemodify());
     if (needcs) canonical(p);
     const bool sig = sigapplies(p);
-    if (s.netztyp == nt_fido || p.fileeol == TMimeEOL::MimeEolCR || p.fileeol == TMimeEOL::MimeEolLF || sig ||
+    if (ntisfido(s.netztyp) || p.fileeol == TMimeEOL::MimeEolCR || p.fileeol == TMimeEOL::MimeEolLF || sig ||
         (needcs && !mimesavecharsetascp437(p.filecharset))) {
       auto m = std::make_unique<TMemoryStream>();
       mimewritecontent(*m, p, false, sig ? sigfile_.file() : std::string(), origin);
@@ -1020,7 +999,7 @@ void SendRun::makeheader()
     hdp_.absender = sdata->oab;
     hdp_.realname = sdata->oar;
   }
-  if (nt == nt_magicnet) hdp_.hd_point = pointname_;
+  if (ntismagicnet(nt)) hdp_.hd_point = pointname_;
   hdp_.replyto = sdata->replyto;
   if (!s.pm && !sdata->followup.empty()) hdp_.followup = sdata->followup;
   hdp_.keywords = sdata->keywords;
@@ -1038,11 +1017,11 @@ void SendRun::makeheader()
   hdp_.quotestring = sdata->quotestr;
   hdp_.datum = zdate();
   if (replaceetime) hdp_.datum = hdp_.datum.substr(0, 6) + "0000";
-  if (nt == nt_magicnet || nt == nt_pronet)
+  if (ntismagicnet(nt) || ntispronet(nt))
     hdp_.pfad = box;
-  else if (nt == nt_quickmail || nt == nt_gsmailbox)
+  else if (ntisquickmail(nt) || ntisgsmailbox(nt))
     hdp_.pfad = pointname_;
-  else if (nt == nt_uucp)
+  else if (ntisuucp(nt))
     hdp_.pfad = aliaspt_ ? username_ : pointname_ + domain_ + "!" + username_;
   sendedat_ = ixdat(zdate());
 
@@ -1057,7 +1036,7 @@ void SendRun::makeheader()
     hdp_.postanschrift = postadresse;
     hdp_.telefon = telefonnr;
     hdp_.homepage = wwwhomepage;
-  } else if (isrfcnet(nt) && !adrpmonly) {
+  } else if (ntrfc(nt) && !adrpmonly) {
     hdp_.homepage = wwwhomepage;
   }
   hdp_.priority = req.rfcprio;
@@ -1066,13 +1045,13 @@ void SendRun::makeheader()
   if (!req.sendfiledate.empty()) hdp_.ddatum = req.sendfiledate;
   if (!fidoto.empty())
     hdp_.fido_to = fidoto;
-  else if (!s.pm && (nt == nt_fido || nt == nt_qwk))
+  else if (!s.pm && (ntisfido(nt) || ntisqwk(nt)))
     hdp_.fido_to = brettalle;
   std::uint16_t attrib = 0;
   if (s.pm && req.fleb) attrib |= attrReqEB;
   if (req.isebest) {
     attrib = static_cast<std::uint16_t>((attrib & ~attrReqEB) | attrIsEB);
-    if (isrfcnet(nt)) {
+    if (ntrfc(nt)) {
       if (hdp_.replyto.empty()) hdp_.replyto = hdp_.absender;
       const std::size_t at = hdp_.absender.find('@');
       hdp_.absender = "MAILER-DAEMON" + (at == std::string::npos ? std::string() : hdp_.absender.substr(at));
@@ -1084,12 +1063,12 @@ void SendRun::makeheader()
     }
   }
   if (req.fileattach) attrib |= 0x10;
-  if (nt == nt_maus && req.flqto) attrib |= 0x400;
+  if (ntismaus(nt) && req.flqto) attrib |= 0x400;
   if (ntpmreply(nt) && req.pmreply) attrib |= 0x100;
   if (req.controlmsg) attrib |= attrControl;
   // The multipart wrapper is for a lone binary: a body that is multipart
   // already would be wrapped in its own boundary and fall apart.
-  if (hdp_.typ == "B" && ((isrfcnet(nt) && multipartbin) || (nt == nt_maus && mausmpbin)))
+  if (hdp_.typ == "B" && ((ntrfc(nt) && multipartbin) || (ntismaus(nt) && mausmpbin)))
     attrib |= attrMultipartBinary;
   hdp_.attrib = attrib;
   if (flpgpkey) hdp_.pgpflags |= fPGP_haskey;
@@ -1232,8 +1211,8 @@ bool SendRun::store()
     dbwritenint(mbase, mb_halteflags, (sendflags & 0x40) && pos > 0 ? 0 : halte);
     dbwritenint(mbase, mb_unversandt, (intern ? 0 : 1) + (req.flcrash && maycrash() ? 16 : 0));
     std::int32_t flags = (dbreadintn(mbase, mb_flags) | 0x100) & ~0x38;
-    if (nt == nt_zconnect && req.msgprio == 10) flags |= 0x10;
-    if (nt == nt_zconnect && req.msgprio == 20) flags |= 8;
+    if (ntiszconnect(nt) && req.msgprio == 10) flags |= 0x10;
+    if (ntiszconnect(nt) && req.msgprio == 20) flags |= 8;
     switch (req.rfcprio) {
       case 1: flags |= 8; break;
       case 2: flags |= 0x10; break;
@@ -1304,9 +1283,9 @@ std::string SendRun::crashadr(bool shrink)
   nodeinfo ni;
   getnodeinfo(adr, ni, 2);
   FidoAdr fa;
-  splitfido(adr, fa, sendhooks.defaultzone());
+  splitfido(adr, fa, defaultzone);
   fa.ispoint = ni.ispoint;
-  if (shrink) sendhooks.shrinkpointtonode(fa, ni);
+  if (shrink) shrinkpointtonode(fa, ni);
   return makefidoadr(fa, true);
 }
 
@@ -1362,7 +1341,7 @@ bool SendRun::appendbuffer()
 
 SendRunView* currentsend() { return running; }
 
-void loadboxdata_hook(const std::string& box)
+void runloadboxdata(const std::string& box)
 {
   if (running != nullptr) {
     running->loadboxdata(box);
@@ -1374,7 +1353,7 @@ void loadboxdata_hook(const std::string& box)
   });
 }
 
-void setlocalpm_hook()
+void runsetlocalpm()
 {
   if (running != nullptr) running->setlocalpm();
 }

@@ -7,8 +7,9 @@
 // for Fido crash mail.
 //
 // The subject box, the editor and the send dialog are reached through
-// `dialoghooks`; their fallbacks take the path without a dialog (the
-// subject stays, the text is not edited, the message is sent at once).
+// `sendsteps` (upcalls.h); without them the send takes the path without a
+// dialog (the subject stays, the text is not edited, the message is sent at
+// once).
 //
 // Every send is described by one SendRequest (msgbase/control.h) given to
 // dosend, the one entry point; the copy list's state (`sendstate` of
@@ -20,7 +21,6 @@
 #include <memory>
 #include <string>
 
-#include "base/hook.h"
 #include "msgbase/boards.h"
 #include "msgbase/control.h"
 #include "msgformat/header.h"
@@ -85,22 +85,6 @@ struct SendRunView {
   virtual void calc_hdsize() = 0;
 };
 
-// The interactive steps of a send. Fallbacks: the subject is accepted as
-// it is, the text is not edited, no dialog is shown (the result is the
-// run's senddefault).
-struct DialogHooks {
-  DialogHooks();
-  Hook<bool(SendRunView& run)> editbetreff;    // false: the send is cancelled
-  // The editor on the text; pushpgdn starts it at the end.
-  Hook<void(SendRunView& run, bool pushpgdn)> editnachricht;
-  // The send dialog: -1 open .. 6 (see SendRunView::senden).
-  Hook<std::int8_t(SendRunView& run)> senddialog;
-  // The question of text 615 after a crash message (fallback: readjn).
-  Hook<bool()> askcrashcall;
-  void reset();
-};
-extern DialogHooks dialoghooks;
-
 // The message an answer refers to (get_bezug) into its request.
 void answering(SendRequest& r, const ReplyGlobals& g);
 
@@ -108,10 +92,11 @@ void answering(SendRequest& r, const ReplyGlobals& g);
 // message reached the storing step.
 bool dosend(const SendRequest& a);
 
-// The real routines behind sendhooks.loadboxdata and sendhooks.setlocalpm:
-// they work on the send in progress (the net type only when none runs).
-void loadboxdata_hook(const std::string& box);
-void setlocalpm_hook();
+// The sending server's data chosen anew, and the private-mail server of
+// the main recipient, for the send in progress (without one: the server's
+// net type into sendstate; nothing).
+void runloadboxdata(const std::string& box);
+void runsetlocalpm();
 
 // The send in progress (nullptr between sends).
 SendRunView* currentsend();

@@ -37,6 +37,7 @@
 #include "send/archive.h"
 #include "send/copylist.h"
 #include "send/dosend.h"
+#include "send/upcalls.h"
 #include "ui/boxes.h"
 #include "ui/buttons.h"
 #include "ui/maske.h"
@@ -51,7 +52,6 @@ const char* const kBadge = "dwsendmessage_unsent";
 
 constexpr int kLabel = 600;
 constexpr int kMarkQuestion = 643;
-constexpr int kTargetTexts = 644;
 constexpr int kErrBoardAddress = 450;
 constexpr int kErrNoResend = 620;
 constexpr int kErrIntBoard = 624;
@@ -81,64 +81,7 @@ std::string trim(const std::string& s)
 // The MausTausch server of the message being forwarded as original.
 std::string mauswlbox;
 
-int askmarked_box(const std::string& text)
-{
-  bool brk = false;
-  const bool yes = readjnesc(text, true, brk);
-  return brk ? -1 : yes ? 1 : 0;
-}
-
-int target_box()
-{
-  const std::string buttons = getres2(kTargetTexts, 2);
-  std::int32_t x = 0, y = 0;
-  diabox(static_cast<std::int32_t>(buttons.size()) + 11, 5, "", x, y);
-  wrt(x + 3, y + 1, getres2(kTargetTexts, 1));
-  taste t;
-  const int n = readbutton(x + 3, y + 3, 2, buttons, 1, true, t);
-  closebox();
-  return n;
-}
-
-bool pick_list(bool user) { return mblists->select(user ? 131 : 127); }
-
-bool readdirect_form(std::string& empf, std::string& betr, std::string& box)
-{
-  std::int32_t x = 0, y = 0;
-  dialog(60, 7, getres2(kTargetTexts, 8), x, y);
-  maddstring(3, 2, getres2(kTargetTexts, 9), empf, 40, 79, "");
-  maddstring(3, 4, getres2(kTargetTexts, 10), betr, 40, 79, "");
-  maddstring(3, 6, getres2(kTargetTexts, 11), box, 20, 20, "");
-  bool brk = false;
-  readmask(brk);
-  closemask();
-  closebox();
-  return !brk && !trim(empf).empty();
-}
-
-}  // namespace
-
-ForwardHooks forwardhooks;
-
-ForwardHooks::ForwardHooks()
-    : askmarked(askmarked_box), target(target_box), pick(pick_list), readdirect(readdirect_form)
-{
-}
-
-void ForwardHooks::reset()
-{
-  askmarked.reset();
-  target.reset();
-  pick.reset();
-  readdirect.reset();
-}
-
-namespace {
-
-const ResetRegistration kReset("send/forward", [] {
-  forwardhooks.reset();
-  mauswlbox.clear();
-});
+const ResetRegistration kReset("send/forward", [] { mauswlbox.clear(); });
 
 // One call of weiterleit: the choices made for the first message hold for
 // the marked ones behind it.
@@ -255,7 +198,7 @@ void Forward::run()
       rfehler(kErrNoOriginal);
       return;
     }
-    if (nt == nt_maus) {
+    if (ntismaus(nt)) {
       const std::string b = dbreadstrn(mbase, mb_brett);
       if (!b.empty() && (b[0] == '1' || b[0] == 'U'))
         mausweiterleiten();
@@ -275,8 +218,8 @@ void Forward::run()
   bool msort = true;
   if ((typ_ == wlForward || typ_ == wlOriginal || typ_ == wlArchiv) && !marked.empty()) {
     const int first = typ_ == wlArchiv ? 3 : 1;
-    const int n = forwardhooks.askmarked(
-        getreps2(kMarkQuestion, marked.size() > 1 ? first : first + 1, std::to_string(marked.size())));
+    const int n = sendroutines->ask(
+        getreps2(kMarkQuestion, marked.size() > 1 ? first : first + 1, std::to_string(marked.size())), true);
     if (n < 0) return;
     if (n > 0) {
       msort = marksorted;
@@ -298,7 +241,7 @@ void Forward::run()
     if (!msort) unsortmark();
     if (typ_ != wlArchivPM) flushclose();
   }
-  archivehooks.archivmode(false);
+  sendlists->archivmode(false);
   if (!fn_.empty() && existf(fn_)) safedeletefile(fn_);
   freeres();
 }
@@ -365,14 +308,14 @@ Forward::Next Forward::permessage()
 Forward::Next Forward::choosetarget()
 {
   selweiter_ = true;
-  const int n = typ_ == wlArchiv ? 1 : forwardhooks.target();
+  const int n = typ_ == wlArchiv ? 1 : sendroutines->target();
   if (n == 0) return Next::end;
   pm_ = n == 2;
   selweiter_ = n != 3;
-  archivehooks.archivmode(typ_ == wlArchiv);
+  sendlists->archivmode(typ_ == wlArchiv);
   sigfile_.clear();
   if (selweiter_) {
-    if (!forwardhooks.pick(pm_)) return Next::end;
+    if (!mblists->select(pm_ ? 131 : 127)) return Next::end;
     if (pm_) {
       empf_ = dbreadstrn(ubase, ub_username);
       ebrett_ = mbrettd('U', ubase);
@@ -393,7 +336,7 @@ Forward::Next Forward::choosetarget()
           empf_ = dbreadstrn(bbase, bb_brettname);
         } else if (!pm_) {
           const std::uint8_t nt = ntboxnetztyp(dbreadstrn(bbase, bb_pollbox));
-          if (nt == 2 || nt == 40 || nt == 41 || nt == 50 || nt == 51 || nt == 52) {
+          if (ntiszconnect(nt) || ntrfc(nt)) {
             am_replyto_ = adresse;
             empf_ = dbreadstrn(bbase, bb_brettname);
           } else {
@@ -417,8 +360,8 @@ Forward::Next Forward::choosetarget()
         kein_re_ = false;
       }
       const std::uint8_t nt = static_cast<std::uint8_t>(hdp_.netztyp);
-      if (nt == 40 || nt == 41 || nt == 50 || nt == 51 || nt == 52) re_n_ = kein_re_ = false;
-      if (nt != nt_maus && !kein_re_) replytext(betr_, re_n_);
+      if (ntrfc(nt)) re_n_ = kein_re_ = false;
+      if (!ntismaus(nt) && !kein_re_) replytext(betr_, re_n_);
     }
   } else {
     empf_.clear();
@@ -426,7 +369,7 @@ Forward::Next Forward::choosetarget()
     am_replyto_.clear();
     if (typ_ == wlQuoteTo) replytext(betr_, rehochn);
     std::string box;
-    if (!forwardhooks.readdirect(empf_, betr_, box)) return Next::end;
+    if (!sendlists->readdirect(empf_, betr_, box)) return Next::end;
     empf_ = trim(empf_);
     forcebox_ = box;
     pm_ = empf_.find('@') != std::string::npos;
@@ -447,7 +390,7 @@ void Forward::sendforward()
   THeader orgmime;
   if (typ_ == wlQuoteTo) {
     binaermail_ = false;
-    if (hdp_.netztyp == nt_maus && !brett_.empty() && brett_[0] == 'A') sdata->replygroup = hdp_.GetFirstEmpfaenger();
+    if (ntismaus(hdp_.netztyp) && !brett_.empty() && brett_[0] == 'A') sdata->replygroup = hdp_.GetFirstEmpfaenger();
     std::string to = hdp_.absender.substr(0, 35);
     fidoto = to.substr(0, to.find('@'));
     a.bezug = hdp_.msgid;
@@ -662,7 +605,7 @@ bool testmausempf(std::string& s)
     dbseek(d, 1, upper437(s));
     if (!dbfound()) return;
     const std::string box = dbreadstr(d, "pollbox");
-    if (box.empty() || ntboxnetztyp(box) == nt_maus) {
+    if (box.empty() || ntismaus(ntboxnetztyp(box))) {
       s = dbreadstr(d, "langname");
       replaced = true;
     }

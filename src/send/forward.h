@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <string>
 
-#include "base/hook.h"
 
 namespace dunrik::send {
 
@@ -29,26 +28,6 @@ inline constexpr std::uint8_t wlOriginal = 7;     // under the original sender
 // marked ones; sendbox shows the send dialog. False for a type that is not
 // handled here (nothing done).
 bool weiterleit(std::uint8_t typ, bool sendbox);
-
-struct ForwardHooks {
-  ForwardHooks();
-  // The question whether to process the marked messages: 1 yes, 0 no,
-  // -1 Esc. Fallback: the yes/no box.
-  Hook<int(const std::string& text)> askmarked;
-  // The kind of target: 1 a board from the list, 2 a user from the list,
-  // 3 typed in, 0 Esc. Fallback: a box with text 644/1 and the buttons
-  // of 644/2.
-  Hook<int()> target;
-  // The board list (user false) or user list in selection mode; true when
-  // a row was picked, which is then the current row of bbase or ubase.
-  // Fallback: msgbasehooks.select.
-  Hook<bool(bool user)> pick;
-  // The direct-entry form (title 644/8): recipient, subject and server;
-  // false on Esc. Fallback: a form of three fields.
-  Hook<bool(std::string& empf, std::string& betr, std::string& box)> readdirect;
-  void reset();
-};
-extern ForwardHooks forwardhooks;
 
 // The recipient test of the MausTausch original forward form: trims,
 // resolves a pseudonym and completes a bare name with the MausTausch

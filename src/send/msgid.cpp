@@ -9,7 +9,7 @@
 #include "base/strings.h"
 #include "msgbase/control.h"
 #include "msgformat/nettype.h"
-#include "send/sendhooks.h"
+#include "send/upcalls.h"
 
 namespace dunrik::send {
 
@@ -45,7 +45,7 @@ uint16_t daycode(const DateTime& d)
 std::string idstamp(const DateTime& d, int32_t int_nr, const std::string& username)
 {
   const uint32_t n = n16(int_nr);
-  const uint32_t r = sendhooks.random(4096);
+  const uint32_t r = sendroutines->random(4096);
   const uint32_t c = crc16strdw(username);
   return b30(static_cast<int32_t>(uint32_t{daycode(d)} * 16384 + n / 4)) +
          b30(static_cast<int32_t>((n % 4) * (1u << 28) + r * 65536 + c));
@@ -53,7 +53,7 @@ std::string idstamp(const DateTime& d, int32_t int_nr, const std::string& userna
 
 uint32_t fidoserial(const DateTime& d, int32_t int_nr)
 {
-  return (uint32_t{daycode(d)} % 8192) * (1u << 19) + n16(int_nr) * 8 + sendhooks.random(8);
+  return (uint32_t{daycode(d)} % 8192) * (1u << 19) + n16(int_nr) * 8 + sendroutines->random(8);
 }
 
 std::string messageid(const MsgIdData& m)
@@ -63,7 +63,7 @@ std::string messageid(const MsgIdData& m)
   auto stamp = [&] { return idstamp(d, m.int_nr, m.username); };
   switch (m.netztyp) {
     case nt_maus:
-      return formi(d.day, 2) + formi(m.int_nr % 1000000, 6) + formi(static_cast<int32_t>(sendhooks.random(100)), 2) +
+      return formi(d.day, 2) + formi(m.int_nr % 1000000, 6) + formi(static_cast<int32_t>(sendroutines->random(100)), 2) +
              "@" + m.box;
     case nt_fido: {
       char hexdigits[9];
@@ -105,7 +105,7 @@ int32_t dunrikctl(const THeader& hd)
   if (ph != std::string::npos) marker.replace(ph, 2, hd.datum.substr(0, 6));
   if (!existf(ownpath + marker) || !stricmp(hd.datei, supportcfg)) return 0;
   const int64_t value = int64_t{dwctlchecksum(hd.datum, hd.msgid)} * dwctldivisor +
-                        sendhooks.random(static_cast<uint32_t>(dwctldivisor));
+                        sendroutines->random(static_cast<uint32_t>(dwctldivisor));
   if (value <= 0 || value > INT32_MAX) return 0;
   return static_cast<int32_t>(value);
 }

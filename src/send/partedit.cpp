@@ -9,6 +9,7 @@
 
 #include "app/extprog.h"
 #include "app/files.h"
+#include "app/upcalls.h"
 #include "base/appservices.h"
 #include "base/crc.h"
 #include "base/debug.h"
@@ -171,7 +172,7 @@ PartEditResult sendattach_edittext(TSendAttach_Part& pa, bool isnachricht, bool 
     runexteditor(wf);
   } else {
     if (isnachricht) pushhp(54);
-    if (extproghooks.ted.installed()) extproghooks.ted(wf, true, editvollbild ? 0 : 2, umlaute, true, false);
+    appeditor->ted(wf, true, editvollbild ? 0 : 2, umlaute, true, false);
     if (isnachricht) pophp();
   }
   deletebak(wf);

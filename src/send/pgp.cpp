@@ -31,28 +31,9 @@
 #include "platform/path.h"
 #include "platform/system.h"
 #include "send/pgpwork.h"
+#include "send/upcalls.h"
 
 namespace dunrik::send {
-
-PgpHooks pgphooks;
-
-PgpHooks::PgpHooks()
-    : run([](const std::string& cmdline) {
-        shellkey = pgp_waitkey;
-        long rc = -1;
-        try {
-          rc = shell(cmdline, 500, 1);
-        } catch (...) {
-          shellkey = false;
-          throw;
-        }
-        shellkey = false;
-        return rc;
-      })
-{
-}
-
-void PgpHooks::reset() { run.reset(); }
 
 namespace {
 
@@ -60,8 +41,6 @@ const char* const kBadge = "dw_pgp";
 constexpr int kErrNoPgp = 217;
 constexpr int kErrNoPgp5 = 3001;
 constexpr int kErrNoOutput = 3002;
-
-const ResetRegistration kReset("send/pgp", [] { pgphooks.reset(); });
 
 bool idsafe(char c)
 {
@@ -386,7 +365,7 @@ long runpgpcommand(PgpVersion v, const PgpCommand& c)
       trfehler1(kErrNoPgp5, pgpprogramname(c.program), 30);
     return -1;
   }
-  return pgphooks.run(line);
+  return sendroutines->runpgp(line);
 }
 
 void logpgp(const std::string& s)

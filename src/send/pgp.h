@@ -22,7 +22,6 @@
 #include <string>
 #include <string_view>
 
-#include "base/hook.h"
 
 namespace dunrik {
 class TStream;
@@ -147,14 +146,5 @@ void mimenewtype(THeader& hd, const std::string& subtype, const std::string& pro
 // its "Hash:" armor header or its first packet; empty when it cannot be
 // told.
 std::string pgp_micalg(std::string_view armored);
-
-// Test seam: every command goes through run (installed: runs it through
-// the shell service); tests record or fake the programs.
-struct PgpHooks {
-  PgpHooks();
-  void reset();
-  Hook<long(const std::string& cmdline)> run;
-};
-extern PgpHooks pgphooks;
 
 }  // namespace dunrik::send

@@ -28,7 +28,7 @@
 #include "msgbase/schema.h"
 #include "msgbase/store.h"
 #include "msgformat/header.h"
-#include "msgformat/hooks.h"
+#include "msgformat/upcalls.h"
 #include "msgformat/mimeencoding.h"
 #include "msgformat/nettype.h"
 #include "platform/path.h"
@@ -40,7 +40,7 @@
 #include "send/pgpwork.h"
 #include "send/msgbasecomposer.h"
 #include "send/sendforms.h"
-#include "send/sendhooks.h"
+#include "send/upcalls.h"
 #include "ui/maske.h"
 #include "ui/maske_edit.h"
 
@@ -142,7 +142,7 @@ bool requesttest(std::string& s)
   }
   if (s.find('@') != std::string::npos) {
     dbseek(ubase, 1, upper437(s));
-    if (!dbfound()) return sendhooks.testmailstring.installed() ? sendhooks.testmailstring(s, 255) : true;
+    if (!dbfound()) return sendlists->testmailstring(s, 255);
   }
   const bool old = ccte_nobrett;
   ccte_nobrett = true;
@@ -332,13 +332,21 @@ class SendMsgbaseComposer final : public MsgbaseComposer {
 
 SendMsgbaseComposer composer;
 
+// The header writer's key lines.
+class SendMsgformatComposer final : public MsgformatComposer {
+ public:
+  void pgpkeyheader(TStream& s) override { send::writepgpkey_header(s); }
+};
+
+SendMsgformatComposer keywriter;
+
 }  // namespace
 
 void installmsgbasecomposer() { mbcomposer.set(&composer); }
 
 void installpgphooks()
 {
-  msgformathooks.pgpkeyheader.install([](TStream& s) { send::writepgpkey_header(s); });
+  mfcomposer.set(&keywriter);
   installmsgbasecomposer();
 }
 

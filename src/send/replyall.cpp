@@ -23,7 +23,7 @@
 #include "msgformat/header.h"
 #include "msgformat/nettype.h"
 #include "send/senddialog.h"
-#include "send/sendhooks.h"
+#include "send/upcalls.h"
 #include "ui/boxes.h"
 #include "ui/buttons.h"
 #include "ui/cursor.h"
@@ -34,23 +34,7 @@
 
 namespace dunrik::send {
 
-ReplyAllHooks replyallhooks;
-
-ReplyAllHooks::ReplyAllHooks()
-    : modiuser([] { sendhooks.modiuser(false); }),
-      pickserver([](const std::string& def) { return senddialoghooks.pickserver(def); })
-{
-}
-
-void ReplyAllHooks::reset()
-{
-  modiuser.reset();
-  pickserver.reset();
-}
-
 namespace {
-
-const ResetRegistration kReset("send/replyall", [] { replyallhooks.reset(); });
 
 constexpr int kTexts = 476;       // labels 1..9, title 4, option lines 10 and 11
 constexpr int kUnknownAsk = 2740;  // unknown recipients: text and buttons
@@ -203,7 +187,7 @@ bool checkempf(Answer& a)
     }
     closebox();
     if (n == 3) {
-      const std::string picked = replyallhooks.pickserver(box);
+      const std::string picked = sendlists->pickserver(box);
       if (!picked.empty()) box = picked;
       continue;
     }
@@ -212,7 +196,7 @@ bool checkempf(Answer& a)
       for (const std::string& u : unknown) {
         addnewuser(u, box);
         dbflush(ubase);
-        if (n == 2) replyallhooks.modiuser();
+        if (n == 2) sendlists->modiuser(false);
       }
     }
     return true;

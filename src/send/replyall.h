@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "base/hook.h"
 
 namespace dunrik::send {
 
@@ -67,17 +66,5 @@ void doreplytoall(bool& brk, bool& adresseausgewaehlt, std::string& empf, std::s
 // at program start (the configuration is saved at once), else from the
 // settings (marked as changed).
 void askrta(bool dwstart);
-
-struct ReplyAllHooks {
-  ReplyAllHooks();
-  // The user editor on the current USER row (a new unknown recipient).
-  // Fallback: sendhooks.modiuser.
-  Hook<void()> modiuser;
-  // The server list in selection mode on def; "" when nothing was picked.
-  // Fallback: the send dialog's server picker.
-  Hook<std::string(const std::string& def)> pickserver;
-  void reset();
-};
-extern ReplyAllHooks replyallhooks;
 
 }  // namespace dunrik::send

@@ -393,8 +393,8 @@ void TypeForm::run()
   t.scharset("");
   std::string ctype = t.gasstring();
   std::string cs = pa_.contentcharset();
-  if (!cs.empty() && nt == nt_zconnect) cs = mimecharsettozc(cs);
-  if (!cs.empty() && nt == nt_fido) cs = mimecharsettofido(cs);
+  if (!cs.empty() && ntiszconnect(nt)) cs = mimecharsettozc(cs);
+  if (!cs.empty() && ntisfido(nt)) cs = mimecharsettofido(cs);
   std::string enc;
   switch (pa_.contentencoding) {
     case E::MimeEncoding7Bit: enc = getres2(kT, 30); break;
@@ -425,9 +425,9 @@ void TypeForm::run()
   mhnr(17934);
   maddstring(2, 8, getres2(kT, 47), cs, 16, 30, "");
   mappsel(false, charsetpicklist(pa_.analyzed, nt, pgpsign_ || pgpencr_, nparts_));
-  if (nt == nt_zconnect)
+  if (ntiszconnect(nt))
     msetvfunc(on_charset_exit_zc);
-  else if (nt == nt_fido)
+  else if (ntisfido(nt))
     msetvfunc(on_charset_exit_fido);
   else
     msetvfunc([](std::string& s) {

@@ -45,7 +45,7 @@ bool sizeok(const std::string& datei)
 {
   if (!existf(datei)) return true;
   if (countquotes(datei, "").lines <= kProNetLines) return true;
-  fehler("Nachricht zu lang f\x81r ProNET - maximal 500 Zeilen erlaubt!");
+  fehler(getres2(736, 19));
   return false;
 }
 

@@ -39,7 +39,7 @@
 #include "send/sendattach.h"
 #include "send/sendfields.h"
 #include "send/sendforms.h"
-#include "send/sendhooks.h"
+#include "send/upcalls.h"
 #include "ui/boxes.h"
 #include "ui/buttons.h"
 #include "ui/cursor.h"
@@ -53,25 +53,10 @@
 
 namespace dunrik::send {
 
-SendDialogHooks senddialoghooks;
-
-SendDialogHooks::SendDialogHooks()
-    : pickserver([](const std::string&) { return std::string(); }), autoactive([] { return false; })
-{
-}
-
-void SendDialogHooks::reset()
-{
-  pickserver.reset();
-  autoactive.reset();
-}
-
 namespace {
 
 const char* const kBadge = "dwsendmessage";
 void log(const std::string& s) { debuglog(kBadge, s, 4); }
-
-const ResetRegistration kReset("send/senddialog", [] { senddialoghooks.reset(); });
 
 constexpr int kDia = 611;  // the dialog's texts
 constexpr int kErrEmptySubject = 635;
@@ -121,7 +106,7 @@ std::string empfdisplay(std::uint8_t edis)
 std::string rfcbrett(const std::string& s, std::uint8_t edis)
 {
   const std::uint8_t nt = sendstate.netztyp;
-  if (edis != 1 && newsgroupdisp && (isrfcnet(nt) || newsgroupdispall)) {
+  if (edis != 1 && newsgroupdisp && (ntrfc(nt) || newsgroupdispall)) {
     std::string r = s.size() > 2 ? s.substr(2) : std::string();
     std::replace(r.begin(), r.end(), '/', '.');
     return r;
@@ -217,7 +202,7 @@ bool editbetreff(SendRunView& r)
       r.req.bezug.clear();
       r.req.orgref.clear();
       if (r.sdata != nullptr) r.sdata->references.clear();
-    } else if (rfcappendoldsubject && isrfcnet(s.netztyp)) {
+    } else if (rfcappendoldsubject && ntrfc(s.netztyp)) {
       std::string old = oldbetr;
       recount(old);
       r.betreff += " (" + getres(619) + ": " + old + ")";
@@ -305,24 +290,24 @@ int optionrowtext(std::uint8_t nt)
     case nt_fido: return 20;
     case nt_maus: return 21;
     case nt_zconnect: return 22;
-    default: return isrfcnet(nt) ? 23 : 24;
+    default: return ntrfc(nt) ? 23 : 24;
   }
 }
 
 int maincode(std::uint8_t nt, int n, const std::string& key)
 {
-  if (n == 8) return nt == nt_fido ? 9 : 23;
+  if (n == 8) return ntisfido(nt) ? 9 : 23;
   if (n >= 0) return n;
   const std::string keys = upper437(getres2(kDia, 30));
   const std::size_t pos = key.size() == 1 ? keys.find(upper437(key)) : std::string::npos;
   if (pos == std::string::npos) return -1;
   const int p = static_cast<int>(pos) + 1;
-  const bool rfc = isrfcnet(nt);
+  const bool rfc = ntrfc(nt);
   if (p <= 5) return p + 10;
-  if (p == 6) return nt == nt_fido ? 16 : nt == nt_zconnect ? 19 : rfc ? 22 : -1;
-  if (p == 7 || p == 8) return nt == nt_maus ? p + 10 : -1;
-  if (p == 9) return nt == nt_zconnect || rfc ? 20 : -1;
-  if (p == 10) return nt == nt_zconnect || nt == nt_maus || nt == nt_fido || rfc ? 21 : -1;
+  if (p == 6) return ntisfido(nt) ? 16 : ntiszconnect(nt) ? 19 : rfc ? 22 : -1;
+  if (p == 7 || p == 8) return ntismaus(nt) ? p + 10 : -1;
+  if (p == 9) return ntiszconnect(nt) || rfc ? 20 : -1;
+  if (p == 10) return ntiszconnect(nt) || ntismaus(nt) || ntisfido(nt) || rfc ? 21 : -1;
   return -1;
 }
 
@@ -335,10 +320,10 @@ int optioncode(std::uint8_t nt, int n, const std::string& key)
   }
   if (n == 0) return -1;
   if (n <= 5) return n + 10;
-  const bool rfc = isrfcnet(nt);
-  if (nt == nt_fido) return n == 6 ? 16 : n == 7 ? 21 : -1;
-  if (nt == nt_maus) return n == 6 ? 17 : n == 7 ? 18 : -1;
-  if (nt == nt_zconnect) return n == 6 ? 19 : n == 7 ? 20 : n == 8 ? 21 : -1;
+  const bool rfc = ntrfc(nt);
+  if (ntisfido(nt)) return n == 6 ? 16 : n == 7 ? 21 : -1;
+  if (ntismaus(nt)) return n == 6 ? 17 : n == 7 ? 18 : -1;
+  if (ntiszconnect(nt)) return n == 6 ? 19 : n == 7 ? 20 : n == 8 ? 21 : -1;
   if (rfc) return n == 6 ? 22 : n == 7 ? 20 : n == 8 ? 21 : -1;
   return -1;
 }
@@ -602,17 +587,21 @@ void SendDialog::blankrow()
   wrt(x_ + 1, y_ + f_ + 11, std::string(76, ' '));
 }
 
+// The blank columns between the buttons of a row: one, none where a
+// language's row would otherwise run past the box's right frame.
+int buttongap(const std::string& buttons) { return 2 + buttonswidth(buttons, 1) <= 76 ? 1 : 0; }
+
 // A mouse move or drag is no choice.
 bool mousemove(const taste& t) { return t.size() == 2 && t[0] == '\0' && (t[1] == '\xF4' || t[1] == '\xF5'); }
 
 int SendDialog::mainrow(taste& t)
 {
-  std::string buttons = getres2(kDia, sendstate.netztyp == nt_fido ? 49 : 28);
+  std::string buttons = getres2(kDia, ntisfido(sendstate.netztyp) ? 49 : 28);
   if (canedit(r_) && !(r_.sendflags & 16)) buttons += "," + getres2(kDia, 29);
   int n = 0;
   do {
     t = "*";
-    n = readbutton(x_ + 3, y_ + f_ + 11, 1, buttons, 1, false, t);
+    n = readbutton(x_ + 3, y_ + f_ + 11, buttongap(buttons), buttons, 1, false, t);
   } while (n < 0 && mousemove(t));
   return n;
 }
@@ -620,10 +609,11 @@ int SendDialog::mainrow(taste& t)
 int SendDialog::optionrow(taste& t)
 {
   const std::uint8_t nt = sendstate.netztyp;
+  const std::string buttons = getres2(kDia, optionrowtext(nt));
   int n = 0;
   do {
     t = "*";
-    n = readbutton(x_ + 3, y_ + f_ + 11, 1, getres2(kDia, optionrowtext(nt)), 1, false, t);
+    n = readbutton(x_ + 3, y_ + f_ + 11, buttongap(buttons), buttons, 1, false, t);
   } while (n < 0 && mousemove(t));
   return optioncode(nt, n, n < 0 ? std::string(t) : std::string());
 }
@@ -721,7 +711,7 @@ void SendDialog::dispatch(int code, const taste& t)
       } else if (incompatiblents()) {
         rfehler(629);
       } else {
-        changeserver(senddialoghooks.pickserver(s.box));
+        changeserver(sendlists->pickserver(s.box));
       }
       break;
     case 7:
@@ -736,7 +726,7 @@ void SendDialog::dispatch(int code, const taste& t)
       break;
     case 9:
       if (r_.binary || (r_.sendflags & 16)) break;
-      dialoghooks.editnachricht(r_, false);
+      editnachricht(r_, false);
       if (!r_.getsize()) {
         r_.senden = 0;
         break;
@@ -907,12 +897,12 @@ void SendDialog::changeserver(const std::string& newbox)
     s.box = found;
     if (r_.sdata != nullptr) r_.sdata->replyto.clear();
     r_.loadboxdata(s.box);
-    if ((oldnt == nt_fido) != (s.netztyp == nt_fido)) r_.senden = 5;
+    if (ntisfido(oldnt) != ntisfido(s.netztyp)) r_.senden = 5;
     if (s.pm) r_.setlocalpm();
     showsize();
     s.forcebox = s.box;
     showbox();
-    if (s.netztyp != nt_fido) r_.req.flcrash = false;
+    if (!ntisfido(s.netztyp)) r_.req.flcrash = false;
     return;
   }
   if (s.forcebox.empty()) return;
@@ -953,7 +943,7 @@ bool SendDialog::changeempf()
   // Boards and distribution lists are checked by the copy list's test
   // below; addresses here.
   msetvfunc([](std::string& v) {
-    return v.empty() || v[0] == '/' || v[0] == '[' || sendhooks.testmailstring(v, 255);
+    return v.empty() || v[0] == '/' || v[0] == '[' || sendlists->testmailstring(v, 255);
   });
   sel_verteiler = true;
   bool brk = false;
@@ -1023,11 +1013,20 @@ bool writemessage(bool pm, const std::string& empfaenger)
   return ok;
 }
 
-void installsenddialog()
-{
-  dialoghooks.editbetreff.install(editbetreff);
-  dialoghooks.editnachricht.install(editnachricht);
-  dialoghooks.senddialog.install(senddialog);
-}
+namespace {
+
+// The composer's dialogs as the steps of every send.
+class DialogSteps final : public SendSteps {
+ public:
+  bool editbetreff(SendRunView& run) override { return send::editbetreff(run); }
+  void editnachricht(SendRunView& run, bool pushpgdn) override { send::editnachricht(run, pushpgdn); }
+  std::int8_t senddialog(SendRunView& run) override { return send::senddialog(run); }
+};
+
+DialogSteps dialogsteps;
+
+}  // namespace
+
+void installsenddialog() { sendsteps.set(&dialogsteps); }
 
 }  // namespace dunrik::send

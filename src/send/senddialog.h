@@ -2,14 +2,13 @@
 // message text with recipient and subject shown above it, and the send
 // dialog with its two button rows, its fields and the actions behind its
 // buttons. Everything works on the state of the send in progress
-// (SendRunView and sendstate); installsenddialog() puts the routines into
-// dialoghooks.
+// (SendRunView and sendstate); installsenddialog() puts the routines in
+// force as the steps of every send (sendsteps, upcalls.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "base/hook.h"
 #include "send/dosend.h"
 
 namespace dunrik::send {
@@ -48,24 +47,13 @@ int optionrowtext(std::uint8_t nt);
 int maincode(std::uint8_t nt, int n, const std::string& key);
 int optioncode(std::uint8_t nt, int n, const std::string& key);
 
-// What the dialog needs of the floors above it (fallbacks in brackets).
-struct SendDialogHooks {
-  SendDialogHooks();
-  // The server pick list on def; "" for Esc (the current server).
-  Hook<std::string(const std::string& def)> pickserver;
-  // Automatic sending is running (no deferred sending then). [false]
-  Hook<bool()> autoactive;
-  void reset();
-};
-extern SendDialogHooks senddialoghooks;
-
 // A new message to a board (as the board table names it, type letter
 // first) or to a user, as the write key of the board and user lists
 // starts it: the subject box, the editor, then the dialog. True when the
 // message was stored.
 bool writemessage(bool pm, const std::string& empfaenger);
 
-// The routines above into dialoghooks.
+// The routines above as the steps of every send.
 void installsenddialog();
 
 }  // namespace dunrik::send

@@ -102,9 +102,4 @@ bool pgpo_keytest(std::string& s)
   return true;
 }
 
-bool isrfcnet(std::uint8_t nt)
-{
-  return nt == nt_uucp || nt == nt_client || nt == nt_nntp || nt == nt_pop3 || nt == nt_imap;
-}
-
 }  // namespace dunrik::send

@@ -21,8 +21,6 @@ namespace dunrik::send {
 extern std::uint8_t umlaute;  // 1: umlauts in subjects are replaced
 extern std::int32_t min_send; // earliest date of deferred sending (packed)
 
-// The RFC net types: UUCP, client, NNTP, POP3, IMAP.
-bool isrfcnet(std::uint8_t nt);
 // The seven umlauts and ß become two letters each (with umlaute 1).
 void ukstring(std::string& s);
 // Subject field test: the same for searching spellings; always true.

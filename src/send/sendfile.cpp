@@ -22,23 +22,11 @@
 #include "platform/path.h"
 #include "send/copylist.h"
 #include "send/dosend.h"
+#include "send/upcalls.h"
 
 namespace dunrik::send {
 
-SendFileHooks sendfilehooks;
-
-SendFileHooks::SendFileHooks()
-    : readfilename([](const std::string& title, std::string& name, bool& useclip) {
-        return dunrik::readfilename(title, name, true, useclip);
-      })
-{
-}
-
-void SendFileHooks::reset() { readfilename.reset(); }
-
 namespace {
-
-const ResetRegistration kReset("send/sendfile", [] { sendfilehooks.reset(); });
 
 constexpr int kTitleBinary = 613, kTitleText = 614;
 constexpr int kErrMissing = 616;
@@ -83,7 +71,7 @@ void send_file(bool pm, bool binary)
 
   std::string fn = sendpath + "*.*";
   bool useclip = true;
-  if (!sendfilehooks.readfilename(getres(binary ? kTitleBinary : kTitleText), fn, useclip)) return;
+  if (!sendroutines->readfilename(getres(binary ? kTitleBinary : kTitleText), fn, useclip)) return;
   const bool is_temp = useclip;
   if (fn.find_first_of(":\\/") == std::string::npos) fn = sendpath + fn;
   if (!existf(fn)) {

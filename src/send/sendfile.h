@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "base/hook.h"
 
 namespace dunrik::send {
 
@@ -24,15 +23,5 @@ std::string sendfilesubject(const std::string& filename, const std::string& betr
 // unread; is_temp: fn goes when the message is stored. False (nothing
 // stored) for an unknown server or when the send failed.
 bool sendpmmessage(const std::string& betreff, const std::string& fn, bool is_temp, const std::string& box);
-
-struct SendFileHooks {
-  SendFileHooks();
-  // The file-name question under title; useclip in: the clipboard may be
-  // chosen, out: the name is a temporary clipboard file. False on Esc.
-  // Fallback: the application's file-name dialog.
-  Hook<bool(const std::string& title, std::string& name, bool& useclip)> readfilename;
-  void reset();
-};
-extern SendFileHooks sendfilehooks;
 
 }  // namespace dunrik::send

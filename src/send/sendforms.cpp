@@ -66,7 +66,7 @@ void sendpgpoptions(SendRunView& r)
     rfehler(kErrNoPgp);
     return;
   }
-  if (sendstate.netztyp != nt_zconnect) {
+  if (!ntiszconnect(sendstate.netztyp)) {
     r.flpgpsig = !r.flpgpsig;
     return;
   }
@@ -90,7 +90,7 @@ void editsdata(SendRunView& r)
   TSendUUData& d = *r.sdata;
   const std::uint8_t nt = sendstate.netztyp;
   const bool pm = sendstate.pm;
-  const bool rfc = isrfcnet(nt);
+  const bool rfc = ntrfc(nt);
   const int height = rfc ? (pm ? 5 : 11) : (pm ? 5 : 9);
   std::int32_t x = 0, y = 0;
   dialog(ival(getres2(kData, 0)), height, getres2(kData, 6), x, y);

@@ -7,7 +7,7 @@
 #include "dwlib/charsets/charset.h"
 #include "dwlib/filterstream.h"
 #include "msgformat/nettype.h"
-#include "send/sendhooks.h"
+#include "send/upcalls.h"
 
 namespace dunrik::send {
 
@@ -67,7 +67,7 @@ std::string guesscontenttypefromfilename(const std::string& filename)
   fsplit(filename, dir, name, ext);
   if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
   if (ext.empty()) return {};
-  std::string t = sendhooks.mimetypforext(upper437(ext));
+  std::string t = sendroutines->mimetypforext(upper437(ext));
   // A wildcard main type is no guess; a wildcard subtype still is.
   const size_t stop = t.find_first_of("/;");
   const size_t star = t.find('*');

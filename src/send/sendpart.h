@@ -69,7 +69,7 @@ class TSendAttach_Part {
 using TSendPartList = std::vector<std::unique_ptr<TSendAttach_Part>>;
 
 // The media type the MIMETYP table gives for the file's extension (through
-// sendhooks.mimetypforext); empty when there is none or the main type is a
+// sendroutines->mimetypforext); empty when there is none or the main type is a
 // wildcard ("*/*"; "image/*" is kept).
 std::string guesscontenttypefromfilename(const std::string& filename);
 

@@ -12,7 +12,7 @@
 #include "dwlib/stream.h"
 #include "msgbase/templates.h"
 #include "msgformat/nettype.h"
-#include "send/sendhooks.h"
+#include "send/upcalls.h"
 
 namespace dunrik::send {
 
@@ -72,7 +72,7 @@ Signature makesignature(const std::string& signat, bool pm, const std::string& e
   if (!lines.empty() && lines[0] == kSeparator) {
     uint32_t n = 0;
     for (size_t j = 1; j < lines.size(); ++j) n += lines[j] == kSeparator;
-    const uint32_t k = sendhooks.random(n) + 1;
+    const uint32_t k = sendroutines->random(n) + 1;
     // Behind the k-th separator; the first line is the first one.
     for (uint32_t passed = 0; i < lines.size() && passed < k; ++i) passed += lines[i] == kSeparator;
   }
@@ -97,7 +97,7 @@ std::string orishuffle(const std::string& fn)
   const std::vector<std::string> lines = readlines(fn);
   uint32_t m = 0;
   for (const std::string& l : lines) m += !l.empty();
-  uint32_t r = sendhooks.random(m) + 1;
+  uint32_t r = sendroutines->random(m) + 1;
   std::string last;
   for (const std::string& l : lines) {
     last = l;
@@ -108,7 +108,7 @@ std::string orishuffle(const std::string& fn)
 
 std::string fido_origin(uint8_t netztyp, bool pm, std::string& fidoname, const std::string& fidoabsadr)
 {
-  if (netztyp != nt_fido || pm) return {};
+  if (!ntisfido(netztyp) || pm) return {};
   const std::string tear = dw_tearline ? "\r\n" + dw_origin + " " + verstr + " beta" : std::string("\r\n---");
   if (upper437(fidoname.substr(0, 8)) == "SHUFFLE:") fidoname = orishuffle(trim(fidoname.substr(8)));
   return tear + "\r\n * Origin: " + fidoname + " (" + fidoabsadr + ")";

@@ -42,19 +42,12 @@
 #include "platform/path.h"
 #include "send/copylist.h"
 #include "send/dosend.h"
-#include "send/sendhooks.h"
+#include "nodelist/nodelistcfg.h"
+#include "send/upcalls.h"
 
 namespace dunrik::send {
 
-UnsentHooks unsenthooks;
-
-UnsentHooks::UnsentHooks() : xaufbau([] {}) {}
-
-void UnsentHooks::reset() { xaufbau.reset(); }
-
 namespace {
-
-const ResetRegistration kReset("send/unsent", [] { unsenthooks.reset(); });
 
 const char* const kBadge = "dwsendmessage_unsent";
 
@@ -104,7 +97,7 @@ void delcrashinf(const std::string& adr)
   nodeinfo ni;
   getnodeinfo(adr, ni, 2);
   FidoAdr fa;
-  splitfido(adr, fa, sendhooks.defaultzone());
+  splitfido(adr, fa, defaultzone);
   fa.ispoint = ni.ispoint;
   setcrash(makefidoadr(fa, true), false);
 }
@@ -226,7 +219,7 @@ void resend(bool modi, const THeader& hdp0, THeader& hdp, const UnsentEntry& e, 
   }
   std::string empf = hdp.GetFirstEmpfaenger();
   const bool pm = empf.find('@') != std::string::npos;
-  if (!pm && hdp0.netztyp == nt_fido) clip_tearline(fn);
+  if (!pm && ntisfido(hdp0.netztyp)) clip_tearline(fn);
   if (!pm) empf = brett.substr(0, 1) + empf;
 
   // The body comes from the store, in the form it had before it was coded
@@ -325,7 +318,7 @@ void resend(bool modi, const THeader& hdp0, THeader& hdp, const UnsentEntry& e, 
     removemsg();
     dbgo(mbase, newrec);
   }
-  unsenthooks.xaufbau();
+  sendlists->xaufbau();
 }
 
 }  // namespace
@@ -490,7 +483,7 @@ void unversandt(bool edit, bool modi)
 
   if (hds > 1) {
     if (edit) resend(modi, hdp0, hdp, e, empfnr, orghalt, (unv & 16) != 0);
-    else unsenthooks.xaufbau();
+    else sendlists->xaufbau();
   }
   flushclose();
   aufbau = true;

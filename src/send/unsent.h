@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <string>
 
-#include "base/hook.h"
 
 namespace dunrik::send {
 
@@ -40,14 +39,5 @@ struct UnsentEntry {
 // and message-id key must match. Damaged buffers are reported (error 621)
 // and skipped.
 UnsentEntry findunsententry();
-
-struct UnsentHooks {
-  UnsentHooks();
-  // The browser rebuilds its reply tree and lists (xaufbau). Fallback:
-  // nothing (aufbau of the view state is set anyway).
-  Hook<void()> xaufbau;
-  void reset();
-};
-extern UnsentHooks unsenthooks;
 
 }  // namespace dunrik::send

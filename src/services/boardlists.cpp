@@ -118,7 +118,7 @@ bool readmaflist(const std::string& fn, const std::string& bfile)
   const std::vector<std::string> lines = maflines(readmapslines(fn), boxpar->magicbrett);
   if (lines.empty()) {
     closebox();
-    fehler("Nachricht ist keine MAF-Brettliste!");
+    fehler(getres2(736, 9));
     return false;
   }
   writemapslines(ownpath + fileuppercase(bfile + ".BL"), lines);
@@ -164,7 +164,7 @@ void mapsreadlist(const std::string& via)
   const std::uint8_t kind = mapstype(box);
   readboxpar(0, box);
   if (kind == mk_maf || kind == mk_pronet) {
-    message("Brettliste für " + fnupper(box) + " wird eingelesen ...");
+    message(getreps2(736, 10, fnupper(box)));
     const std::string tmp = extracttext();
     if (tmp.empty()) {
       closebox();

@@ -112,8 +112,8 @@ std::uint8_t mapstype(const std::string& box)
   if (ntnude(nt)) return mk_nude;
   if (ntquickmaps(nt)) return mk_quickmaps;
   if (ntareamgr(nt)) return mk_areamgr;
-  if (nt == 41 || nt == 50 || nt == 51 || nt == 52) return mk_client;
-  if (nt == 40) {
+  if (ntdirect(nt)) return mk_client;
+  if (ntisuucp(nt)) {
     readboxpar(40, box);
     switch (boxpar->bmtyp) {
       case 1: return mk_changesys;
@@ -123,8 +123,8 @@ std::uint8_t mapstype(const std::string& box)
       default: return mk_manual;
     }
   }
-  if (nt == 4) return mk_pronet;
-  if (nt == 31) return mk_qwk;
+  if (ntispronet(nt)) return mk_pronet;
+  if (ntisqwk(nt)) return mk_qwk;
   if (maps.mapsname == "AREAFIX") return mk_areafix;
   if (maps.mapsname == "SYSTEM") return mk_system;
   return mk_maps;

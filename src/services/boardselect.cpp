@@ -29,6 +29,7 @@
 #include "ui/maske.h"
 #include "ui/maske_edit.h"
 #include "ui/screenoutput.h"
+#include "msgformat/nettype.h"
 
 namespace dunrik {
 
@@ -138,10 +139,10 @@ bool brettmark(const std::string& s, bool block)
     return false;
   };
   if (trim(s).empty()) return refuse();
-  if (maps.mapsnt == 4 && ((s.size() >= 8 && s[7] == '-') || startswith(s, "-") || startswith(s, ";") ||
+  if (ntispronet(maps.mapsnt) && ((s.size() >= 8 && s[7] == '-') || startswith(s, "-") || startswith(s, ";") ||
                            startswith(s, "CODE")))
     return refuse();
-  if (maps.mapsnt == 2) {
+  if (ntiszconnect(maps.mapsnt)) {
     if (maps.mapsart == 0 && startswith(s, "-")) {
       if (!block) rfehler(826);
       return false;
@@ -317,7 +318,7 @@ void mapsbrettliste(int art)
   r.nt = row.netztyp;
   maps.mapsname = row.nameomaps;
   std::uint8_t bmtyp = 0;
-  if (r.nt == 40) {
+  if (ntisuucp(r.nt)) {
     readboxpar(40, r.box);
     bmtyp = boxpar->bmtyp;
   }
@@ -354,11 +355,11 @@ void mapsbrettliste(int art)
     const std::int32_t anz = list.fselcount == 0 ? 1 : list.fselcount;
     if (anz == 1) {
       const std::string first = list.firstmarked();
-      if ((r.nt == 2 || r.k.nntp) && art == 0 && startswith(first, r.k.nntp ? "!" : "-")) {
+      if ((ntiszconnect(r.nt) || r.k.nntp) && art == 0 && startswith(first, r.k.nntp ? "!" : "-")) {
         rfehler(826);
         continue;
       }
-      if (r.nt == 2 && art == 1 && startswith(first, "!")) {
+      if (ntiszconnect(r.nt) && art == 1 && startswith(first, "!")) {
         rfehler(827);
         continue;
       }
@@ -387,7 +388,7 @@ void mapsbrettliste(int art)
   }
   const std::string fn2 = writerequest(r, list);
   if (fn2.empty()) return;
-  if (art == 0 && (r.k.uucp || r.nt == 2)) bretteranlegen(r, list);
+  if (art == 0 && (r.k.uucp || ntiszconnect(r.nt))) bretteranlegen(r, list);
   std::string bef = art == 0 ? "ADD" : art == 1 ? "DEL" : art == 3 ? "INHALT" : boxpar->areabetreff ? "-r" : "";
   if (art == 3 && readjn(getres2(810, 20), false)) bef += " VERBOSE";
   freeres();

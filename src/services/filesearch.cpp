@@ -15,6 +15,7 @@
 #include "app/colours.h"
 #include "app/config.h"
 #include "app/listfile.h"
+#include "app/upcalls.h"
 #include "base/fileio.h"
 #include "base/numfmt.h"
 #include "base/resource.h"
@@ -391,8 +392,7 @@ std::string fidoseekfile()
       // What could be read of the result is shown.
     }
     list.FOnTestMark = [](const std::string& line, bool block) { return fstestmark(line, block); };
-    if (listfilehooks.listext.installed())
-      list.FOnKeyPressed = [](TLister& l, taste& t) { listfilehooks.listext(l, t); };
+    list.FOnKeyPressed = [](TLister& l, taste& t) { appbrowser->listext(l, t); };
     const std::uint8_t oldmakros = listmakros;
     const bool oldllh = llh;
     listmakros = 0;

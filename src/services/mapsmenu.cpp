@@ -308,7 +308,7 @@ void mapscommands(int defcom)
   const std::string box = row.boxname;
   const std::uint8_t nt = row.netztyp;
   std::uint8_t bmtyp = 0;
-  if (nt == 40 || nt == 50) {
+  if (ntisuucp(nt) || ntisnntp(nt)) {
     readboxpar(nt, box);
     bmtyp = boxpar->bmtyp;
   }
@@ -335,7 +335,7 @@ void mapscommands(int defcom)
   } else {
     const MapsMenu m = mapsmenu(f, infos);
     std::string manager = mapsname;
-    if (mapsname == "MAPS" && extproghooks.random() < 0.07) manager += "-o-MAT";
+    if (mapsname == "MAPS" && chance() >= 0.93) manager += "-o-MAT";
     auto list = listbox(m.width, m.height, getres2(810, 0) + manager + " @ " + box);
     for (const std::string& l : m.lines) list->addline(l);
     const bool brk = list->show();

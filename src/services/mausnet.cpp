@@ -103,7 +103,7 @@ std::string ddmmyy(const std::string& datum)
 std::string mausname(const std::string& s, std::uint8_t nt)
 {
   const std::size_t at = s.find('@');
-  if (at == std::string::npos || (nt != nt_maus && nt != 30)) return s;
+  if (at == std::string::npos || (!ntismaus(nt) && !ntisfido(nt))) return s;
   return trim(s.substr(0, at)) + " @ " + trim(s.substr(at + 1));
 }
 
@@ -119,7 +119,7 @@ std::string serverof(const std::string& absender)
 void senddirect(const std::string& box, const std::vector<std::string>& lines, std::int32_t room)
 {
   const MapsBox row = mapsboxrow(box);
-  if (!row.found || row.netztyp != nt_maus) return;
+  if (!row.found || !ntismaus(row.netztyp)) return;
   const std::string fn = temps(room);
   if (fn.empty()) return;
   if (!replacelines(fn, lines, 0600)) {
@@ -459,7 +459,7 @@ void mausimportitg(const std::string& box)
 {
   const std::string itg = fileuppercase(box + ".ITG");
   if (!existf(dospath(itg))) return;
-  message("Maus-Gruppenliste wird eingelesen ...");
+  message(getres2(736, 11));
   const std::vector<MausGroup> groups = mausparseitg(filelines(dospath(itg)));
   std::vector<std::string> bl;
   for (const MausGroup& g : groups) bl.push_back(mausitgline(g));
@@ -615,8 +615,8 @@ void mauseditinfos()
   if (box0.empty()) return;
   const MapsBox row = mapsboxrow(box0);
   if (!row.found) return;
-  if (row.netztyp != nt_maus) {
-    fehler(row.boxname + " ist keine MausNet-Box.");
+  if (!ntismaus(row.netztyp)) {
+    fehler(getreps2(736, 12, row.boxname));
     return;
   }
   const std::string box = row.boxname;

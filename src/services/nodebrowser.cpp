@@ -10,6 +10,7 @@
 #include "app/boxes.h"
 #include "app/colours.h"
 #include "app/listfile.h"
+#include "app/upcalls.h"
 #include "app/runstate.h"
 #include "base/fileio.h"
 #include "base/numfmt.h"
@@ -463,8 +464,7 @@ void nodelistbrowser(const std::function<void()>& writemsg)
     rdispx = x + 2;
     rdispy = y + h - 3;
     list.FOnShowLines = [](const std::string& l) { showrq(l); };
-    if (listfilehooks.listext.installed())
-      list.FOnKeyPressed = [](TLister& l, taste& t) { listfilehooks.listext(l, t); };
+    list.FOnKeyPressed = [](TLister& l, taste& t) { appbrowser->listext(l, t); };
     const std::uint8_t oldmakros = listmakros;
     listmakros = 0;
     bool brk = false;

@@ -23,6 +23,7 @@
 #include "services/boardmanager.h"
 #include "services/boardselect.h"
 #include "ui/buttons.h"
+#include "msgformat/nettype.h"
 
 namespace dunrik {
 
@@ -118,7 +119,7 @@ void finish(const DelBox& d, const std::string& fn)
 void nettypeflags(DelBox& d, std::uint8_t nt)
 {
   d.k = mapslistkind(nt, 0);
-  d.client = nt == 41 || nt == 50 || nt == 51 || nt == 52;
+  d.client = ntdirect(nt);
 }
 
 void single(const std::string& brett)

@@ -28,7 +28,15 @@ bool savedm2t = false;
 
 }  // namespace
 
-Hook<BoxColours()> boxcolours([] { return BoxColours{}; });
+namespace {
+
+NullUiColours nullcolours;
+
+}  // namespace
+
+Seam<UiColours> uicolours(nullcolours);
+
+BoxColours boxcolours() { return uicolours->boxcolours(); }
 
 void getpos(std::int32_t width, std::int32_t height, std::int32_t& x, std::int32_t& y)
 {
@@ -119,7 +127,7 @@ void closebox()
 
 void resetboxes()
 {
-  boxcolours.reset();
+  uicolours.reset();
   for (auto& p : blindsaved) p = SavedPage{};
   blindlevel = 0;
   savedm2t = false;

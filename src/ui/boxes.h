@@ -5,7 +5,7 @@
 // it, so boxes nest strictly, each open matched by one boxes::closebox().
 //
 // The colours come from the application's colour set through the
-// boxcolours hook, read at every paint, so a changed colour set shows in
+// UiColours interface, read at every paint, so a changed colour set shows in
 // the next box. The application's message, error and list boxes
 // (app/boxes.h) build on these.
 #pragma once
@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "base/hook.h"
+#include "base/seam.h"
 
 namespace dunrik {
 
@@ -27,9 +27,24 @@ struct BoxColours {
   std::uint8_t button = 0x70, buttonhigh = 0x7F, buttonarr = 0x7F;   // buttons
 };
 
-// The colours in force; the application installs its colour set, the
-// fallback gives the monochrome values above.
-extern Hook<BoxColours()> boxcolours;
+// What the boxes ask of the application: its colour set. The program
+// puts its colour set in force at start-up (see base/seam.h); without it
+// the boxes paint in the monochrome values above.
+class UiColours {
+ public:
+  virtual ~UiColours() = default;
+  virtual BoxColours boxcolours() = 0;
+};
+
+class NullUiColours : public UiColours {
+ public:
+  BoxColours boxcolours() override { return {}; }
+};
+
+extern Seam<UiColours> uicolours;
+
+// The colours in force (uicolours->boxcolours()).
+BoxColours boxcolours();
 
 // The top-left corner of a centred box of width × height:
 // x = (screenwidth - width) div 2 + 1, y = (screenlines - height + 1) div 2 + 1.

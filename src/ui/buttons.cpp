@@ -100,6 +100,14 @@ std::size_t findhotkey(const std::string& hotkeys, const taste& t)
 
 }  // namespace
 
+std::int32_t buttonswidth(const std::string& buttons, std::int32_t abs)
+{
+  const std::vector<Button> b = parsebuttons(!buttons.empty() && buttons[0] == '*' ? buttons.substr(1) : buttons);
+  std::int32_t w = 0;
+  for (const Button& bt : b) w += bt.extra + static_cast<std::int32_t>(bt.text.size()) + 2;
+  return b.empty() ? 0 : w + abs * static_cast<std::int32_t>(b.size() - 1);
+}
+
 std::int32_t readbutton(std::int32_t x, std::int32_t y, std::int32_t abs, std::string buttons,
                         std::int32_t def, bool homeend, taste& retkey)
 {

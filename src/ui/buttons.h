@@ -30,6 +30,9 @@ extern std::int32_t rbx, rby;
 // the first), 0 for Esc.
 std::int32_t readbutton(std::int32_t x, std::int32_t y, std::int32_t abs, std::string buttons,
                         std::int32_t def, bool homeend, taste& retkey);
+// The columns readbutton's row of buttons takes with abs blank columns
+// between them (the arrows of the selected one included).
+std::int32_t buttonswidth(const std::string& buttons, std::int32_t abs);
 
 // The yes/no question box: txt + "?" (none when txt ends in one) and the
 // buttons of text 107 (yes, no), the default one selected. Enter chooses it; Esc gives false.

@@ -10,6 +10,7 @@
 
 #include "base/numfmt.h"
 #include "base/strings.h"
+#include "base/resource.h"
 #include "platform/dosfile.h"
 #include "platform/path.h"
 #include "ui/cursor.h"
@@ -119,7 +120,7 @@ void pslct(std::int32_t x1, std::int32_t x2, std::int32_t y1, std::int32_t y2, c
     pdel();
     pdiskstat = DISKSTAT{};
     moff();
-    fwrt(x1 + 2, y2, " einen Moment bitte ... ");
+    fwrt(x1 + 2, y2, getres2(736, 3));
     mon();
     // A scan cut short at the line limit keeps the lines it has.
     pscan(treepath(""), pdiskstat);
@@ -220,8 +221,8 @@ void pslct(std::int32_t x1, std::int32_t x2, std::int32_t y1, std::int32_t y2, c
       if (!plainname(name)) res = 3;
       else if (pn >= kMaxTreeLines) res = 8;  // no room for its line
       else if (::mkdir(treepath(pname(p) + name).c_str(), 0777) != 0) res = doserror(errno);
-      if (res == 3) complain("ung\x81ltiger Name - Taste");
-      else if (res != 0) complain("Anlegen nicht m\x94glich - Taste");
+      if (res == 3) complain(getres2(736, 4));
+      else if (res != 0) complain(getres2(736, 5));
       else {
         insertchild(p, name);
         shown = -1;
@@ -230,7 +231,7 @@ void pslct(std::int32_t x1, std::int32_t x2, std::int32_t y1, std::int32_t y2, c
       std::string dir = pname(p);
       if (p > 1) dir.pop_back();  // without its trailing "\"
       if (p == 1 || ::rmdir(treepath(dir).c_str()) != 0) {
-        complain("L\x94schen nicht m\x94glich - Taste");
+        complain(getres2(736, 6));
       } else {
         removeline(p);
         if (p > pnum()) p = pnum();

@@ -19,6 +19,7 @@
 #include "ui/screenoutput.h"
 #include "ui/windows.h"
 #include "base/resets.h"
+#include "base/resource.h"
 
 namespace dunrik {
 
@@ -269,7 +270,7 @@ std::string fsbox(std::int32_t y, std::string path, std::string pathx, std::stri
     taste t;
     if (list.empty()) {
       normtxt();
-      fwrt(4, y + 1, "keine Dateien");
+      fwrt(4, y + 1, getres2(736, 2));
       get(t, curoff);
       if (t == keyesc || t == keycr) break;
       continue;

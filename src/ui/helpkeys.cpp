@@ -9,6 +9,7 @@
 #include "platform/dosfile.h"
 #include "ui/boxes.h"
 #include "ui/cursor.h"
+#include "ui/helpstack.h"
 #include "ui/helpview.h"
 #include "ui/keyloop.h"
 #include "ui/maske.h"
@@ -20,7 +21,6 @@ namespace dunrik {
 bool inithlp = false;
 std::string helpfile;
 std::uint8_t colhelp = 0x70;
-Hook<std::int32_t()> helppagehook{[] { return std::int32_t{0}; }};
 
 namespace {
 
@@ -69,7 +69,7 @@ void hilfe()
   if (readmask_active() && mask_helpnr() > 0)
     do_help(static_cast<std::uint16_t>(mask_helpnr()));
   else
-    do_help(static_cast<std::uint16_t>(helppagehook()));
+    do_help(helppage());
   restcursor();
 }
 
@@ -85,7 +85,6 @@ void resethelpkeys()
   inithlp = false;
   helpfile.clear();
   colhelp = 0x70;
-  helppagehook.reset();
 }
 
 namespace {

@@ -8,17 +8,11 @@
 #include <cstdint>
 #include <string>
 
-#include "base/hook.h"
-
 namespace dunrik {
 
 extern bool inithlp;          // the help file is open
 extern std::string helpfile;  // its name (empty: resource text 1)
 extern std::uint8_t colhelp;  // colour of the help box (frame and inside)
-
-// The page on top of the help-page stack, kept by the application's
-// dialogs; fallback 0 (the page last shown, or the contents).
-extern Hook<std::int32_t()> helppagehook;
 
 // Shows help page n in the help box.
 void do_help(std::uint16_t n);
@@ -26,7 +20,7 @@ void do_help(std::uint16_t n);
 void hilfe();
 void hilfealt();
 
-// Back to the start: help file closed, hook and colour reset.
+// Back to the start: help file closed, colour reset.
 void resethelpkeys();
 
 }  // namespace dunrik

@@ -98,7 +98,7 @@ void damaged()
   ioresult();
   debuglog("help", "damaged help file " + fn, 1);
   releasehelp();
-  fehler("Fehler: Hilfsdatei \"" + fn + "\" ist besch\x84" "digt.");
+  fehler(getreps2(736, 1, fn));
 }
 
 // The index entry of page nr, searched by halving; -1 when missing.

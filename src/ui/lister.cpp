@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <deque>
 #include <memory>
 
 #include "base/settings.h"
@@ -43,8 +45,10 @@ constexpr std::size_t kHeaderMax = 40;
 // breaker saw (its state may reach into the next line).
 class TextLoader {
  public:
-  TextLoader(ListerLines& out, bool utf8, std::int32_t maxwidth)
-      : out_(out), wrap_(maxwidth != TUnicodeLineBreaker::no_wrap), maxwidth_(maxwidth)
+  // Without start, the text begins at a line start inside a file: its
+  // first bytes are no byte-order mark.
+  TextLoader(ListerLines& out, bool utf8, std::int32_t maxwidth, bool start = true)
+      : out_(out), wrap_(maxwidth != TUnicodeLineBreaker::no_wrap), maxwidth_(maxwidth), first_(start)
   {
     if (utf8)
       breaker_.setutf8();
@@ -53,8 +57,14 @@ class TextLoader {
     breaker_.setmaxwidth(maxwidth);
     breaker_.settabwidth(8);
     breaker_.fsetsinkobj(&sink_);
+    if (!start) breaker_.setcontinued();
     setkinds(utf8);
   }
+
+  // UTF-8 is read (also after a byte-order mark).
+  bool utf8() const { return utf8_; }
+  // The first line is in: how the text is read is settled.
+  bool started() const { return !first_; }
 
   void run(TStream& stream)
   {
@@ -73,11 +83,15 @@ class TextLoader {
     // is not scanned over and over.
     buf_.erase(0, start_);
     start_ = 0;
+    // The read goes to a block of its own that is not cleared first: a
+    // growing file is read in many small steps.
     const std::size_t want = std::max<std::size_t>(kReadSize, buf_.size());
-    const std::size_t old = buf_.size();
-    buf_.resize(old + want);
-    const std::int32_t got = stream.read(buf_.data() + old, static_cast<std::int32_t>(want));
-    buf_.resize(old + static_cast<std::size_t>(std::max(got, 0)));
+    if (readsize_ < want) {
+      read_ = std::make_unique_for_overwrite<char[]>(want);
+      readsize_ = want;
+    }
+    const std::int32_t got = stream.read(read_.get(), static_cast<std::int32_t>(want));
+    if (got > 0) buf_.append(read_.get(), static_cast<std::size_t>(got));
     const bool eof = got <= 0 && !more;
     if (first_ && !utf8_ && buf_.size() >= 3 && buf_.compare(0, 3, "\xEF\xBB\xBF") == 0)
       setkinds(true);  // the breaker reads UTF-8 after a byte-order mark
@@ -118,12 +132,16 @@ class TextLoader {
     drain();
     buf_.clear();
     buf_.shrink_to_fit();
+    read_.reset();
+    readsize_ = 0;
     done_ = true;
     return false;
   }
 
  private:
   static constexpr std::size_t kReadSize = std::size_t{1} << 20;
+  std::unique_ptr<char[]> read_;
+  std::size_t readsize_ = 0;
   enum Kind : std::uint8_t { plain, lineend, special, utf8seq };
 
   void setkinds(bool utf8)
@@ -228,7 +246,7 @@ class TextLoader {
   // What a step leaves for the next: the bytes not yet stored from start_ on.
   std::string buf_;
   std::size_t start_ = 0;
-  bool first_ = true;
+  bool first_;
   bool done_ = false;
   std::array<Kind, 256> kind_{};
   TUnicodeLineBreaker breaker_;
@@ -250,6 +268,17 @@ struct TLister::Growing {
   TextLoader loader;
   std::function<bool()> grow;
   bool written = false;  // the file is whole
+};
+
+// The end of a growing text: its lines from the first one the source gave,
+// the position before them, and how they are split.
+struct TLister::Tail {
+  TListerTailSource source;
+  bool utf8 = false;
+  std::int32_t width = 0;
+  std::int64_t end = INT64_MAX;
+  std::deque<std::string> lines;
+  std::int32_t signature = nosignature;  // first "-- " line among them
 };
 
 TLister::TLister() { create(); }
@@ -360,13 +389,19 @@ void TLister::readfromfile(const std::string& filename, std::int32_t ofs, bool l
 }
 
 void TLister::readgrowingfile(const std::string& filename, std::int32_t ofs, bool line_break,
-                              std::function<bool()> grow)
+                              std::function<bool()> grow, TListerTailSource tail)
 {
   debuglog("lister", "TLister.ReadGrowingFile, Filename: <" + filename + ">", 5);
   fheadertext = fitpath(fileuppercase(filename), static_cast<int>(kHeaderMax));
   growing_ = std::make_unique<Growing>(filename, flines, futf8mode, line_break ? w : TUnicodeLineBreaker::no_wrap,
                                        std::move(grow));
   growing_->file.seek(ofs, soFromBeginning);
+  tail_.reset();
+  if (tail) {
+    tail_ = std::make_unique<Tail>();
+    tail_->source = std::move(tail);
+    tail_->width = line_break ? w : TUnicodeLineBreaker::no_wrap;
+  }
   signaturposition = nosignature;
   sigscan_ = 0;
   // What the file holds already.
@@ -394,6 +429,64 @@ void TLister::loadlines(std::int32_t n)
 {
   while (flines.count() < n && loadstep()) {
   }
+}
+
+bool TLister::tailbegin(std::int32_t n)
+{
+  // The file's start tells how it is read (a byte-order mark makes code
+  // page 437 UTF-8).
+  if (!growing_ || !tail_ || !growing_->loader.started()) return false;
+  tail_->utf8 = growing_->loader.utf8();
+  tail_->lines.clear();
+  tail_->end = INT64_MAX;
+  tail_->signature = nosignature;
+  while (tailcount() < n && tailextend() > 0) {
+  }
+  return tailcount() > 0;
+}
+
+std::int32_t TLister::tailextend()
+{
+  if (!tail_ || !growing_) return 0;
+  ListerLines piece;
+  std::string text;
+  while (piece.empty()) {
+    if (!tail_->source(tail_->end, text)) return 0;
+    TMemoryStream mem(text);
+    TextLoader loader(piece, tail_->utf8, tail_->width, false);
+    loader.run(mem);
+  }
+  const std::int32_t k = piece.count();
+  for (std::int32_t i = k - 1; i >= 0; --i) tail_->lines.emplace_front(piece[i]);
+  if (tail_->signature != nosignature) tail_->signature += k;
+  for (std::int32_t i = k - 1; i >= 0; --i)
+    if (piece[i] == "-- ") tail_->signature = i;
+  return k;
+}
+
+std::int32_t TLister::tailcount() const { return tail_ ? static_cast<std::int32_t>(tail_->lines.size()) : 0; }
+
+std::string_view TLister::tailline(std::int32_t i) const { return tail_->lines[static_cast<std::size_t>(i)]; }
+
+bool TLister::tailsignature(std::int32_t i) const
+{
+  return signaturposition != nosignature || (tail_ && i >= tail_->signature);
+}
+
+std::int32_t TLister::tailjoin()
+{
+  if (!tail_ || !complete()) return -1;
+  const std::int32_t k = tailcount();
+  std::int32_t base = flines.count() - k;
+  for (std::int32_t i = 0; base >= 0 && i < k; ++i)
+    if (flines[base + i] != tail_->lines[static_cast<std::size_t>(i)]) base = -1;
+  taildrop();
+  return base;
+}
+
+void TLister::taildrop()
+{
+  if (tail_) tail_->lines.clear();
 }
 
 void TLister::findsignature()

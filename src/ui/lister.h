@@ -36,6 +36,8 @@ using TListerDisplayLineEvent =
     std::function<void(std::int32_t x, std::int32_t y, std::int32_t startcolumn, std::int32_t columns,
                        std::string& line)>;
 using TListerColorEvent = std::function<std::uint8_t(const std::string& line, std::int32_t index)>;
+// The end of a growing text: see readgrowingfile.
+using TListerTailSource = std::function<bool(std::int64_t& end, std::string& text)>;
 
 // Colours (text attributes).
 struct listcol {
@@ -156,8 +158,14 @@ class TLister {
   // the whole text (the end, a search, marking all, ROT13, and every key
   // handed to FOnKeyPressed but the moves), so the events and walks see
   // every line.
+  //
+  // With tail, the viewer shows the end of the text before the lines up
+  // to it are in: tail(end, text) puts the text of whole lines that end
+  // at end (a position it gave before, or INT64_MAX for the very end)
+  // into text and sets end to where they begin; false when it has nothing
+  // (more) to give. The file's lines must come out the same from it.
   void readgrowingfile(const std::string& filename, std::int32_t ofs, bool line_break,
-                       std::function<bool()> grow);
+                       std::function<bool()> grow, TListerTailSource tail = {});
   // The next piece; false once every line is in.
   bool loadstep();
   void loadall();
@@ -165,6 +173,23 @@ class TLister {
   void loadlines(std::int32_t n);
   // Every line is in (always, unless a growing file is loading).
   bool complete() const { return !growing_; }
+
+  // The end of a growing text, shown while the lines before it still load:
+  // at least n of its last lines from the tail source. False when there is
+  // none (the text is whole or its first line not yet in, there is no
+  // source or it gives nothing).
+  bool tailbegin(std::int32_t n);
+  // The lines before the first tail line put in front: how many (0 when
+  // the source gives no more).
+  std::int32_t tailextend();
+  std::int32_t tailcount() const;
+  std::string_view tailline(std::int32_t i) const;
+  // Tail line i is at or after the first signature line seen so far.
+  bool tailsignature(std::int32_t i) const;
+  // Once the text is whole: the index among all lines of the first tail
+  // line (-1 when the lines differ); the tail is dropped.
+  std::int32_t tailjoin();
+  void taildrop();
 
   bool getmarked(std::int32_t i) const;
   // Marks line i, unless FOnTestMark refuses it, or unmarks it; fselcount
@@ -186,9 +211,11 @@ class TLister {
 
  private:
   struct Growing;
+  struct Tail;
   void create();
   void findsignature();
   std::unique_ptr<Growing> growing_;
+  std::unique_ptr<Tail> tail_;
   std::int32_t sigscan_ = 0;  // lines looked at for the signature
   std::string linetext(std::int32_t i) const { return std::string(flines[i]); }
 };

@@ -49,9 +49,15 @@ class ShowRun {
   bool run();
 
  private:
-  std::int32_t count() const { return li_.flines.count(); }
-  std::string text(std::int32_t i) const { return std::string(li_.flines[i]); }
+  // In the tail, the lines are those of the text's end that the lister
+  // took before the lines up to it.
+  std::int32_t count() const { return tail_ ? li_.tailcount() : li_.flines.count(); }
+  std::string text(std::int32_t i) const { return std::string(tail_ ? li_.tailline(i) : li_.flines[i]); }
   void loadbetweenkeys();
+  void entertail();
+  void leavetail(const taste& t);
+  void jointail();
+  void beforekey(const taste& t);
   void placepage();
   void drawlines();
   void drawstatus();
@@ -76,6 +82,8 @@ class ShowRun {
   bool scrolling_ = false, held_ = false, markmem_ = false, savedbar_ = true;
   std::int32_t dragrow_ = 0, dragstart_ = 0, anchor_ = 0;
   std::int32_t thumbstart_ = 0, thumbstop_ = 0, unit_ = 0;
+  // The page shows the tail of a text still loading; top_ counts in it.
+  bool tail_ = false;
 };
 
 void ShowRun::clampbar()
@@ -96,6 +104,52 @@ bool ismove(const taste& t)
 {
   return t.empty() || t == keyup || t == keydown || t == keypgup || t == keypgdn || t == keyhome || t == keycpgu ||
          t == keychom || t == keyleft || t == keyrght || t == keyclft || t == keycrgt || t == " " || ismousekey(t);
+}
+
+// A key that moves over the tail without the lines before it.
+bool istailmove(const taste& t)
+{
+  return t.empty() || t == keyup || t == keydown || t == keypgup || t == keypgdn || t == keyend || t == keyleft ||
+         t == keyrght || t == keyclft || t == keycrgt;
+}
+
+// End on a text still loading goes to its tail at once.
+void ShowRun::entertail()
+{
+  if (li_.fselbar || li_.complete() || !li_.tailbegin(gl_ + 2)) return;
+  tail_ = true;
+  top_ = 0;
+  slen_ = 0;
+}
+
+// Home goes to the start, which is in; any other key needs the whole text.
+void ShowRun::leavetail(const taste& t)
+{
+  if (t == keyhome || t == keycpgu || t == keychom) {
+    li_.taildrop();
+    tail_ = false;
+    top_ = 0;
+    return;
+  }
+  li_.loadall();
+  jointail();
+}
+
+// The whole text is in: the page stays on the same lines, now counted from
+// the text's start.
+void ShowRun::jointail()
+{
+  if (!tail_ || !li_.complete()) return;
+  const std::int32_t base = li_.tailjoin();
+  tail_ = false;
+  top_ = base >= 0 ? base + top_ : count() - gl_;
+  top_ = std::max(top_, 0);
+}
+
+void ShowRun::beforekey(const taste& t)
+{
+  if (tail_ && !istailmove(t)) leavetail(t);
+  if (!tail_ && !ismove(t)) li_.loadall();
 }
 
 bool ShowRun::run()
@@ -138,7 +192,7 @@ bool ShowRun::run()
   taste t;
   try {
     do {
-      li_.loadlines(std::max(top_, li_.fselline) + 2 * gl_ + 1);
+      if (!tail_) li_.loadlines(std::max(top_, li_.fselline) + 2 * gl_ + 1);
       placepage();
       drawlines();
       drawstatus();
@@ -156,14 +210,25 @@ bool ShowRun::run()
         get(t, curoff);
       }
       mauszuo = zuo, mauszuu = zuu, mauszul = zul, mauszur = zur;
+      if (tail_ && !istailmove(t)) leavetail(t);
       if (ismousekey(t) || held_) mouse(t);
-      if (!ismove(t)) li_.loadall();
+      if (t == keyend && !tail_) entertail();
+      beforekey(t);
       if (li_.FOnKeyPressed) {
         debuglog("lister", "TLister.Show, calling FOnKeyPressed(Self, t)", 5);
         li_.FOnKeyPressed(li_, t);
       }
-      if (!ismove(t)) li_.loadall();  // the handler may have changed the key
+      beforekey(t);  // the handler may have changed the key
       if (count() > 0) keytable(t);
+      // Above the tail: the lines before it, or the whole text.
+      while (tail_ && top_ < 0) {
+        const std::int32_t k = li_.tailextend();
+        if (k == 0) {
+          li_.loadall();
+          jointail();
+        }
+        top_ += k;
+      }
     } while (!(t == keyesc || (t == keycr && (li_.fselbar || li_.stat.endoncr))));
   } catch (...) {
     maus_popinside();
@@ -193,6 +258,7 @@ void ShowRun::loadbetweenkeys()
   screenflush();  // the page is seen while the rest loads
   while (!keypressed())
     if (!li_.loadstep()) {
+      jointail();
       drawlines();  // the scroll column and arrows follow the count
       drawstatus();
       return;
@@ -234,21 +300,22 @@ void ShowRun::drawlines()
     const std::int32_t n = top_ + i;
     if (keepnotice_ && i == gl_ - 1) continue;
     std::string s = text(n);
-    const bool marked = li_.flines.marked(n);
+    const bool marked = !tail_ && li_.flines.marked(n);
     std::uint8_t attr;
     if (li_.fselbar && n == li_.fselline)
       attr = marked ? c.colmarkbar : c.colselbar;
     else if (marked)
       attr = c.colmarkline;
     else if (li_.FOnColor) {
-      const std::uint8_t b = li_.FOnColor(s, n);
+      // A tail line comes after every line in so far.
+      const std::uint8_t b = li_.FOnColor(s, tail_ ? li_.flines.count() + n : n);
       if (b == 0)
         attr = c.coltext;
       else if (b == 0xff)
         attr = static_cast<std::uint8_t>((c.coltext & 0xf0) + (c.coltext >> 4));
       else
         attr = b;
-      if (li_.stat.signatur && n >= li_.signaturposition) attr = c.colsignatur;
+      if (li_.stat.signatur && (tail_ ? li_.tailsignature(n) : n >= li_.signaturposition)) attr = c.colsignatur;
     } else
       attr = c.coltext;
     attrtxt(attr);
@@ -266,7 +333,7 @@ void ShowRun::drawlines()
     }
     // The hit is drawn only when its first character is visible, so that
     // it never lands left of the window.
-    if (n == sline_ && slen_ > 0 && xa_ < scol_ && xa_ + li_.w - slen_ >= scol_) {
+    if (!tail_ && n == sline_ && slen_ > 0 && xa_ < scol_ && xa_ + li_.w - slen_ >= scol_) {
       if (shown.empty()) shown = li_.futf8mode ? utf8forms(s, xa_, li_.w) : forms(mid(s, xa_), li_.w);
       attrtxt(c.colfound);
       const std::size_t from = static_cast<std::size_t>(scol_ - xa_ - 1);
@@ -286,8 +353,9 @@ void ShowRun::drawlines()
   }
   if (li_.arrows.usearrows) {
     const listarr& a = li_.arrows;
-    attrtxt(top_ > 0 ? a.arrowattr : a.backattr);
-    mwrt(a.x, a.y1, top_ > 0 ? std::string(1, '\x1e') : std::string(1, a.backchr));
+    const bool above = top_ > 0 || tail_;
+    attrtxt(above ? a.arrowattr : a.backattr);
+    mwrt(a.x, a.y1, above ? std::string(1, '\x1e') : std::string(1, a.backchr));
     attrtxt(top_ + gl_ < count() ? a.arrowattr : a.backattr);
     mwrt(a.x, a.y2, top_ + gl_ < count() ? std::string(1, '\x1f') : std::string(1, a.backchr));
   }
@@ -301,7 +369,10 @@ void ShowRun::drawstatus()
     gotoxy(li_.l, li_.o);
     char buf[32];
     // The count of a text still loading is not known yet.
-    if (li_.complete())
+    // Nor the number of a line in the tail.
+    if (tail_)
+      std::snprintf(buf, sizeof buf, "%5s%6s", "?", "?");
+    else if (li_.complete())
       std::snprintf(buf, sizeof buf, "%5d%6d", std::min(top_ + 1, count()), count());
     else
       std::snprintf(buf, sizeof buf, "%5d%6s", std::min(top_ + 1, count()), "?");

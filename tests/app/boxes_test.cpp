@@ -19,6 +19,7 @@
 #include "app/msgbaseanswers.h"
 #include "msgbase/upcalls.h"
 #include "appbox_fixture.h"
+#include "ownpath_scope.h"
 #include "base/settings.h"
 #include "base/clip.h"
 #include "base/fileio.h"
@@ -380,8 +381,8 @@ TEST_F(AppBoxes, InstalledIntoTheLowerLayersHooks)
   EXPECT_TRUE(mbdialogs->readjn("Really", false));
   mbdialogs->pushhp(1504);
   EXPECT_EQ(helppage(), 1504);
-  EXPECT_EQ(helppagehook(), 1504);  // what the help key shows
   mbdialogs->pophp();
+  EXPECT_EQ(boxcolours().selrahmen, col.colselrahmen);  // the toolkit paints in the colour set
   mbdialogs->logerror("from the import");
   EXPECT_NE(readlog().find(" from the import\r\n"), std::string::npos);
   std::int32_t x = 0, y = 0;
@@ -406,12 +407,21 @@ TEST_F(AppBoxes, InstalledIntoTheLowerLayersHooks)
   std::ofstream(dir + "/only.txt") << "1";
   play({keycr});
   EXPECT_EQ(apphooks.file_box(dir + "/*.txt", true), dir + "/only.txt");
-  bool esc = true;
-  play({keycr});
-  EXPECT_TRUE(confighooks.readjnesc("Save the settings", esc));
-  EXPECT_FALSE(esc);
-  confighooks.setwinselcursor(true);
-  EXPECT_TRUE(wcursor);
+  // Before the end the unsaved settings are asked for: Escape keeps the
+  // program running, yes saves.
+  {
+    const test::OwnPathScope own(dir + "/");
+    savetype = 2;
+    cfgmodified = true;
+    play({keyesc});
+    EXPECT_FALSE(asksave());
+    EXPECT_TRUE(cfgmodified);
+    play({keycr});
+    EXPECT_TRUE(asksave());
+    EXPECT_FALSE(cfgmodified);
+    EXPECT_TRUE(std::filesystem::exists(dir + "/DUNRIK.CFG"));
+    savetype = 0;
+  }
   colourreceivers.fileselframe(0x1F);
   EXPECT_EQ(fsb_rcolor, 0x1F);
   EXPECT_EQ(wpp(), 0);

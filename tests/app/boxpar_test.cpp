@@ -322,15 +322,16 @@ TEST_F(BoxPar, WriterConditionalKeys)
 
 TEST_F(BoxPar, OldDialCommandMovesToThePorts)
 {
-  int saves = 0;
-  apphooks.saveconfig.install([&] { ++saves; });
   defaultbox = "Home";
   dir.put("HOME.BFG", "Boxname=home\r\nWaehlbef=ATDP\r\n");
   BoxRec b;
   readbox(2, "HOME", &b);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(comn[i].mdial, "ATDP");
   EXPECT_EQ(comn[4].mdial, "ATDT");
-  EXPECT_EQ(saves, 1);
+  // The main configuration keeps the ports' new dial command.
+  const std::string cfg = slurp(dir.path() + "DUNRIK.CFG");
+  EXPECT_NE(cfg.find("Dial=ATDP"), std::string::npos);
+  std::filesystem::remove(dir.path() + "DUNRIK.CFG");
   EXPECT_TRUE(b.owaehlbef.empty());
   EXPECT_EQ(slurp(file("HOME")).find("Waehlbef"), std::string::npos);
 
@@ -340,7 +341,7 @@ TEST_F(BoxPar, OldDialCommandMovesToThePorts)
   readbox(2, "OTHER", &b);
   EXPECT_EQ(comn[0].mdial, "ATDT");
   EXPECT_NE(slurp(file("OTHER")).find("Waehlbef"), std::string::npos);
-  EXPECT_EQ(saves, 1);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() + "DUNRIK.CFG"));
 }
 
 // A failed write keeps the old file whole and reports error 902.

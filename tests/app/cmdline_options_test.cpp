@@ -5,12 +5,16 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "../platform/scratch.h"
 #include "app/cmdline.h"
+#include "coutcapture.h"
+#include "platform/clock.h"
 #include "base/debug.h"
 #include "base/resource.h"
 #include "base/settings.h"
 #include "database/dberror.h"
 #include "ui/keys.h"
+#include "../deathstyle.h"
 
 namespace dunrik {
 namespace {
@@ -23,19 +27,30 @@ class Cmdline : public ::testing::Test {
   {
     resetcmdline();
     forwardkeys.clear();
-    cmdlinehooks.out.install([this]() -> std::ostream& { return out; });
-    cmdlinehooks.pause.install([this](int ms) { paused += ms; });
-    cmdlinehooks.opendebuglog.install([this] { ++logopened; });
+    // "/dl" opens the debug log in the current directory.
+    logwasopen = logging();
+    oldcwd = fs::current_path();
+    fs::current_path(dir.path());
   }
   void TearDown() override
   {
+    if (!logwasopen) closelogfile();
+    fs::current_path(oldcwd);
     resetcmdline();
     forwardkeys.clear();
     dl = false;
   }
+  // Milliseconds the clock was made to wait.
+  long paused() { return static_cast<long>(toseconds(fake.now() - start) * 1000 + 0.5); }
+
   std::ostringstream out;
-  int paused = 0;
-  int logopened = 0;
+  test::CoutCapture capture{out};
+  FakeClock fake;
+  ClockGuard guard{fake};
+  MonoTime start = fake.now();
+  test::Scratch dir;
+  fs::path oldcwd;
+  bool logwasopen = false;
 };
 
 // One row per option: the option text and a check of what it stored.
@@ -95,8 +110,6 @@ TEST_F(Cmdline, EveryOptionStoresItsFlag)
   };
   for (const Row& r : rows) {
     resetcmdline();
-    cmdlinehooks.out.install([this]() -> std::ostream& { return out; });
-    cmdlinehooks.opendebuglog.install([this] { ++logopened; });
     parauswerten(r.opt);
     EXPECT_TRUE(r.stored()) << r.opt;
   }
@@ -107,7 +120,7 @@ TEST_F(Cmdline, EdgeCases)
 {
   parauswerten("/qq");
   EXPECT_EQ(out.str(), "unbekannte Option: /qq\a\n");
-  EXPECT_EQ(paused, 500);
+  EXPECT_EQ(paused(), 500);
   EXPECT_FALSE(parquiet);
 
   parauswerten("/pa:");  // an empty code is no reset code
@@ -148,7 +161,10 @@ TEST_F(Cmdline, EdgeCases)
   const std::string saveddebug = debugenv ? debugenv : "";
   unsetenv("DEBUG");
   parauswerten("/dl:dw2=5,dwdb");
-  EXPECT_EQ(logopened, 1);
+  EXPECT_TRUE(logging());
+  if (!logwasopen) {
+    EXPECT_TRUE(fs::exists(dir / "debuglog.txt"));
+  }
   EXPECT_EQ(badgelevel("dw2"), 5);
   // A word without "=" is skipped; the pairs after it still count.
   parauswerten("/dl:cmdtesta,cmdtestb=7,cmdtestc=3");
@@ -236,6 +252,7 @@ TEST_F(HelpScreen, PausesOnATerminalNotIntoAPipe)
 
 TEST_F(HelpScreen, EndsWithExitCodeZero)
 {
+  const dunrik::test::DeathStyle style;
   EXPECT_EXIT(
       {
         if (!freopen("/dev/null", "w", stdout)) std::abort();

@@ -4,12 +4,18 @@
 #include <vector>
 
 #include "app/cmdline.h"
+#include "../msgbase/upcallfakes.h"
+#include "app/config.h"
+#include "app/extprog.h"
 #include "app/runstate.h"
+#include "app/upcalls.h"
 #include "base/resource.h"
 #include "base/settings.h"
 #include "base/strings.h"
 #include "msgbase/headerview.h"
 #include "msgbase/marks.h"
+#include "ui/helpkeys.h"
+#include "ui/helpstack.h"
 #include "ui/keyloop.h"
 #include "ui/lineedit.h"
 
@@ -26,6 +32,8 @@ class RunState : public ::testing::Test {
   void TearDown() override
   {
     resetrunhooks();
+    resetmsgbaseupcalls();
+    resethelpstack();
     resetcmdline();
     resetsettings();
     resetkeyloop();
@@ -103,24 +111,26 @@ TEST_F(RunState, DefaultHeaderViewInBothLanguages)
   openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-D.RES");
 }
 
-TEST_F(RunState, InitvarInstallsTheKeyProceduresThroughHooks)
-{
+// The key procedures of the floors above, recorded.
+struct KeyRecorder : NullAppBrowser, NullAppEditor, NullAppServices {
+  void kalender() override { calls.push_back("kalender"); }
+  void scsaver() override { calls.push_back("scsaver"); }
+  void screenshot() override { calls.push_back("screenshot"); }
+  void edittext() override { calls.push_back("edittext"); }
+  void notepad() override { calls.push_back("notepad"); }
+  void nodelistseek() override { calls.push_back("nodelistseek"); }
   std::vector<std::string> calls;
-  const auto rec = [&](const char* name) { return [&calls, name] { calls.push_back(name); }; };
-  runhooks.hilfe.install(rec("hilfe"));
-  runhooks.hilfealt.install(rec("hilfealt"));
-  runhooks.dosshell.install(rec("dosshell"));
-  runhooks.kalender.install(rec("kalender"));
-  runhooks.scsaver.install(rec("scsaver"));
-  runhooks.cfgsave.install(rec("cfgsave"));
-  runhooks.edittext.install(rec("edittext"));
-  runhooks.nodelistseek.install(rec("nodelistseek"));
-  runhooks.screenshot.install(rec("screenshot"));
-  runhooks.notepad.install(rec("notepad"));
-  int helppage = 0;
-  runhooks.sethelppage.install([&](int p) { helppage = p; });
+};
+
+TEST_F(RunState, InitvarInstallsTheKeyProcedures)
+{
+  KeyRecorder keys;
+  const ScopedSeam<AppBrowser> browser(appbrowser, keys);
+  const ScopedSeam<AppEditor> editor(appeditor, keys);
+  const ScopedSeam<AppServices> services(appservices, keys);
+  std::vector<std::string>& calls = keys.calls;
   int zone = 0;
-  runhooks.fidodefaults.install([&](int z, int, int) { zone = z; });
+  fakeservices().setfidodefaults = [&](uint16_t z, uint16_t, uint16_t) { zone = z; };
   parmaus = true;
   kludges = false;
   mysection = "";
@@ -132,21 +142,26 @@ TEST_F(RunState, InitvarInstallsTheKeyProceduresThroughHooks)
   EXPECT_EQ(mausfx, 8);
   EXPECT_EQ(static_cast<unsigned char>(fchar), 250);
   EXPECT_GE(marked.capacity(), kMaxMarks);
-  EXPECT_EQ(helppage, 1);
+  EXPECT_EQ(helppage(), 1);
   EXPECT_EQ(zone, 2);
 
-  fnproc[0][1]();
-  fnproc[3][1]();
-  fnproc[0][9]();
+  // The help keys, the shell and the save command are this program's own.
+  const auto is = [](const Proc& p, void (*f)()) {
+    const auto* t = p.target<void (*)()>();
+    return t && *t == f;
+  };
+  EXPECT_TRUE(is(fnproc[0][1], hilfe));
+  EXPECT_TRUE(is(fnproc[3][1], hilfealt));
+  EXPECT_TRUE(is(fnproc[0][9], dosshell));
+  EXPECT_TRUE(is(altproc[3].funktion, cfgsave));
   const std::string altscans = "\x25\x78\x1f\x12\x31\x17\x14";
   for (int i = 1; i <= 7; ++i) {
     EXPECT_EQ(altproc[i].schluessel, std::string(1, '\0') + altscans[i - 1]) << i;
-    altproc[i].funktion();
+    if (i != 3) altproc[i].funktion();
   }
   scsaveadr();
-  EXPECT_EQ(calls, (std::vector<std::string>{"hilfe", "hilfealt", "dosshell", "kalender",
-                                             "scsaver", "cfgsave", "edittext", "nodelistseek",
-                                             "screenshot", "notepad", "scsaver"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"kalender", "scsaver", "edittext", "nodelistseek", "screenshot",
+                                             "notepad", "scsaver"}));
 
   // A program on Alt+F1 takes the key from the alternative help.
   fkeys[kAltGroup][0].prog = "prog.exe";

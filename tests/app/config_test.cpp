@@ -33,7 +33,9 @@
 #include "platform/fileenv.h"
 #include "platform/screen.h"
 #include "platform/screen_headless.h"
+#include "ui/fileselector.h"
 #include "ui/keyloop.h"
+#include "ui/lister.h"
 #include "ui/menu.h"
 #include "ui/mouse.h"
 #include "../base/basefakes.h"
@@ -47,7 +49,6 @@ class Config : public ::testing::Test {
   {
     resetsettings();
     resetconfig();
-    resetconfighooks();
     resetbaseupcalls();
     fakescreen().tfehler_ = [this](const std::string& t, int s) { errors.push_back(t + "|" + std::to_string(s)); };
     fakescreen().rfehler1_ = [this](int nr, const std::string& s) { errors.push_back(std::to_string(nr) + "|" + s); };
@@ -57,7 +58,7 @@ class Config : public ::testing::Test {
   {
     resetsettings();
     resetconfig();
-    resetconfighooks();
+    resetfileselector();
     resetbaseupcalls();
   }
   void write(const std::string& name, const std::string& text)
@@ -371,6 +372,8 @@ TEST_F(Config, FixtureFilesSetTheirSettings)
        {"AutoAdvance=NNJ"}, {}},
       {"unknown charset", "EditCharset=no-such-set\n", [] { EXPECT_EQ(editcharset, "IBM437"); }, {"EditCharset=IBM437"}, {}},
       {"BrettEmpfaenger feeds FIDOTO", "BrettEmpfaenger=Everyone\n", [] { EXPECT_EQ(fidoto, "Everyone"); }, {}, {}},
+      {"a cursor in the selection lists", "Auswahlcursor=J\n", [] { EXPECT_TRUE(mcursor); EXPECT_TRUE(wcursor); },
+       {"Auswahlcursor=J"}, {}},
       {"first character outside the handlers", "Jxx=1\nxray=2\n", [] { EXPECT_EQ(badconfiglineslist.size(), 2u); },
        {"Jxx=1", "xray=2"}, {}},
   };
@@ -378,6 +381,7 @@ TEST_F(Config, FixtureFilesSetTheirSettings)
     SCOPED_TRACE(c.name);
     resetsettings();
     resetconfig();
+    resetfileselector();
     readwith(c.file);
     c.check();
     ASSERT_TRUE(saveconfig());
@@ -551,18 +555,6 @@ TEST_F(Config, SavePolicy)
     EXPECT_EQ(std::filesystem::exists(dir / "DUNRIK.CFG"), c.saves) << int(c.type);
     EXPECT_EQ(cfgmodified, c.marks) << int(c.type);
   }
-  // asksave: Escape keeps the program running; yes saves.
-  savetype = 2;
-  cfgmodified = true;
-  confighooks.readjnesc.install([](const std::string&, bool& esc) {
-    esc = true;
-    return false;
-  });
-  EXPECT_FALSE(asksave());
-  EXPECT_TRUE(cfgmodified);
-  confighooks.readjnesc.install([](const std::string&, bool&) { return true; });
-  EXPECT_TRUE(asksave());
-  EXPECT_FALSE(cfgmodified);
 }
 
 TEST_F(Config, SaveCommandAndSmallHelpers)

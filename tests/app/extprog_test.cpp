@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../app/editorfake.h"
 #include "app/cmdline.h"
 #include "app/startchecks.h"
 #include "app/unpack.h"
@@ -73,20 +74,13 @@ TEST_F(ExtProg, ScreenIsRestoredCellForCell)
   EXPECT_EQ(pagetext(5), std::string(80, ' '));
 }
 
-TEST_F(ExtProg, TablesReleasedAndProgramDirectoryRestored)
+TEST_F(ExtProg, ProgramDirectoryRestored)
 {
-  std::vector<std::string> calls;
-  extproghooks.tempclose.install([&] { calls.push_back("close"); });
-  extproghooks.tempopen.install([&] { calls.push_back("open:" + std::filesystem::current_path().string() + "/"); });
   std::filesystem::create_directory(dir / "elsewhere");
   std::filesystem::current_path(dir / "elsewhere");
   runshell("echo \"$PWD\" > " + shellquote(dir / "seen"), 0, 0);
   EXPECT_EQ(lines(dir / "seen"), std::vector<std::string>{dir / "elsewhere"});
-  EXPECT_EQ(calls, (std::vector<std::string>{"close", "open:" + dir.path()}));
-  // Also when the program cannot be started.
-  calls.clear();
-  runshell("", 0, 0);
-  EXPECT_EQ(calls.size(), 2u);
+  EXPECT_EQ(std::filesystem::current_path().string() + "/", dir.path());
 }
 
 // With a real message base: while the program runs, the process holds no
@@ -112,10 +106,10 @@ TEST_F(ExtProg, MessageBaseFilesClosedWhileTheProgramRuns)
   EXPECT_FALSE(heldfiles(slurp(dir / "fds"))) << slurp(dir / "fds");
   EXPECT_TRUE(opendb);
   EXPECT_FALSE(closed);
-  // The listing does show them when they are not released.
-  extproghooks.tempclose.install([] {});
-  runshell("ls -l /proc/$PPID/fd > " + shellquote(dir / "fds"), 0, 0);
-  EXPECT_TRUE(heldfiles(slurp(dir / "fds")));
+  // Also when the program cannot be started.
+  runshell("", 0, 0);
+  EXPECT_TRUE(opendb);
+  EXPECT_FALSE(closed);
   closedatabases();
   resetmsgbaseschema();
   resetmsgbasehooks();
@@ -251,9 +245,8 @@ TEST_F(ExtProg, ExternalAndInternalEditor)
   // program runs after it on messages.
   exteditor = 2;
   std::vector<std::string> ted;
-  extproghooks.ted.install([&](const std::string& n, bool, std::uint8_t, bool, bool msg, bool) {
-    ted.push_back(n + (msg ? ":msg" : ""));
-  });
+  test::FakeEditor editor;
+  editor.edit = [&](const std::string& n, bool msg) { ted.push_back(n + (msg ? ":msg" : "")); };
   editfile(fn, false, false, false, 0, false);
   vareditor = "*" + script("after", "echo after >> \"$1\"") + " $FILE";
   editfile(fn, true, false, false, 0, false);

@@ -5,7 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
+#include "app/upcalls.h"
+#include "viewerkeysfake.h"
 #include "base/clip.h"
 #include "extprog_fixture.h"
 #include "platform/system.h"
@@ -14,30 +17,47 @@
 namespace dunrik {
 namespace {
 
+// The commands of the floors above, recorded.
+struct Recorder : NullAppNetcalls, NullAppBrowser, NullAppConfigDialogs {
+  void einzelnetcall(const std::string& b) override { calls.push_back("netcall:" + b); }
+  void netcall(const std::string& b, bool pd, bool once, bool re, bool crash) override
+  {
+    calls.push_back("rnetcall:" + b + ":" + std::to_string(pd) + std::to_string(once) + std::to_string(re) +
+                    std::to_string(crash));
+  }
+  void autoexec(bool b) override { calls.push_back("autoexec:" + std::to_string(b)); }
+  void msgreorgscan(bool del, bool rep, bool&) override
+  {
+    calls.push_back("scan:" + std::to_string(del) + std::to_string(rep));
+  }
+  void msgreorg() override { calls.push_back("reorg"); }
+  void setusername(const std::string& s) override { calls.push_back("setuser:" + s); }
+  std::vector<std::string> calls;
+};
+
 class FKeyProg : public test::ExtProgUi {
  protected:
   void SetUp() override
   {
     ExtProgUi::SetUp();
+    inforce.emplace(recorder);  // after the fixture's reset
     m2t = false;
     args = script("args", "for a; do printf '%s\\n' \"$a\"; done >> " + shellquote(dir / "args.out"));
-    fkeyhooks.einzelnetcall.install([this](const std::string& b) { calls.push_back("netcall:" + b); });
-    fkeyhooks.netcall.install([this](const std::string& b, bool pd, bool once, bool re, bool crash) {
-      calls.push_back("rnetcall:" + b + ":" + std::to_string(pd) + std::to_string(once) + std::to_string(re) +
-                      std::to_string(crash));
-    });
-    fkeyhooks.msgreorgscan.install([this](bool del, bool rep, bool&) {
-      calls.push_back("scan:" + std::to_string(del) + std::to_string(rep));
-    });
-    fkeyhooks.msgreorg.install([this] { calls.push_back("reorg"); });
-    fkeyhooks.setusername.install([this](const std::string& s) { calls.push_back("setuser:" + s); });
-    fkeyhooks.autoexec.install([this](bool b) { calls.push_back("autoexec:" + std::to_string(b)); });
   }
   FKeyEntry& entry(int set, int nr) { return fkeys[static_cast<std::size_t>(set)][static_cast<std::size_t>(nr - 1)]; }
   std::vector<std::string> argsout() { return lines(dir / "args.out"); }
 
   std::string args;
-  std::vector<std::string> calls;
+  // The recorder in force for the netcalls, the browser and the dialogs.
+  struct InForce {
+    explicit InForce(Recorder& r) : netcalls(appnetcalls, r), browser(appbrowser, r), dialogs(appconfigdialogs, r) {}
+    ScopedSeam<AppNetcalls> netcalls;
+    ScopedSeam<AppBrowser> browser;
+    ScopedSeam<AppConfigDialogs> dialogs;
+  };
+  Recorder recorder;
+  std::vector<std::string>& calls = recorder.calls;
+  std::optional<InForce> inforce;
 };
 
 TEST_F(FKeyProg, KeysAndEntries)
@@ -108,17 +128,12 @@ TEST_F(FKeyProg, PlaceholdersInOrder)
   EXPECT_TRUE(calls.empty());
   // copy $CLIP $ASK with the clipboard a.txt and the answer b.txt.
   string2clip("a.txt");
-  fkeyhooks.askparam.install([](const std::string& title, int, std::string& answer) {
-    EXPECT_EQ(title.front(), '"');
-    answer = "b.txt";
-    return true;
-  });
   entry(1, 2).prog = args + " $CLIP $ASK";
+  screen.pushinput("b.txt\r");
   prog_call(1, 2);
   EXPECT_EQ(argsout(), (std::vector<std::string>{"a.txt", "b.txt"}));
   // The question itself: a one-line box on the screen, the answer typed;
   // the program's release step runs once, right before it.
-  fkeyhooks.askparam.reset();
   int released = 0;
   preextproc = [&] { ++released; };
   screen.pushinput("c d\r");
@@ -127,7 +142,7 @@ TEST_F(FKeyProg, PlaceholdersInOrder)
   EXPECT_EQ(released, 1);
   EXPECT_FALSE(preextproc);
   // Esc in the question: nothing runs.
-  fkeyhooks.askparam.install([](const std::string&, int, std::string&) { return false; });
+  screen.pushinput("\x1b");
   entry(1, 3).prog = args + " $ASK";
   entry(1, 3).autoexec = true;
   prog_call(1, 3);
@@ -177,9 +192,10 @@ TEST_F(FKeyProg, CapturedOutputIsShownAndDeleted)
   entry(0, 1).prog = "echo one; echo 2";  // a list of commands: all of its output
   entry(0, 1).listout = true;
   std::vector<std::string> shown;
-  listfilehooks.listext.install([&](TLister& l, taste&) {
+  test::FakeViewerKeys viewer;
+  viewer.keys = [&](TLister& l, taste&) {
     for (std::int32_t i = 0; i < l.flines.count(); ++i) shown.emplace_back(l.flines[i]);
-  });
+  };
   screen.pushinput("\x1b");
   prog_call(0, 1);
   EXPECT_EQ(shown, (std::vector<std::string>{"one", "2"}));

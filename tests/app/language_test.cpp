@@ -2,6 +2,8 @@
 // question), the version check, the values taken from the file, and the
 // language switch of the menu.
 #include "app/language.h"
+#include "app/upcalls.h"
+#include "coutcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +30,7 @@
 #include "ui/lister.h"
 #include "ui/maske.h"
 #include "ui/menu.h"
+#include "../deathstyle.h"
 #include "../base/basefakes.h"
 
 namespace dunrik {
@@ -49,7 +52,6 @@ class Language : public ::testing::Test {
     savedownpath = ownpath;
     ownpath = home.path();
     libdir = lib.path();
-    cmdlinehooks.out.install([this]() -> std::ostream& { return out; });
     languagehooks.key.install([this] {
       if (keys.empty()) throw std::logic_error("no more keys");
       const char c = keys.front();
@@ -89,6 +91,7 @@ class Language : public ::testing::Test {
   test::Scratch home, lib, tmp;
   std::string savedownpath;
   std::ostringstream out;
+  test::CoutCapture capture{out};
   std::deque<char> keys;
   bool helpshown = false;
 };
@@ -218,6 +221,7 @@ TEST_F(Language, CodeComesFromTheFileNameAlone)
 
 TEST_F(Language, WrongVersionDeletesTheChoiceAndEnds)
 {
+  const dunrik::test::DeathStyle style;
   // The death test's child shares the file system: the deleted choice
   // file is gone here too.
   make("TAMRIX-D.RES", "Deutsch", "6 12\n");
@@ -232,6 +236,7 @@ TEST_F(Language, WrongVersionDeletesTheChoiceAndEnds)
 
 TEST_F(Language, MissingFileAndDamagedFileEnd)
 {
+  const dunrik::test::DeathStyle style;
   home.put("tamrix.rsp", lib.path() + "TAMRIX-E.RES\r\n");
   EXPECT_EXIT(loadresource(), ::testing::ExitedWithCode(1), "TAMRIX-E.RES not found");
   lib.put("TAMRIX-E.RES", "English\r\nnot a resource file\r\n");
@@ -268,14 +273,22 @@ class LanguageSwitch : public Language {
                       std::to_string(startpos));
       return answer;
     });
-    languagehooks.readkeydefs.install([this] { calls.push_back("readkeydefs:" + keydeffile); });
     fakescreen().rmessage_ = [this](int nr) { calls.push_back("rmessage:" + std::to_string(nr)); };
     fakescreen().closebox_ = [this] { calls.push_back("closebox"); };
     fakescreen().fehler_ = [this](const std::string& t) { calls.push_back("fehler:" + t); };
   }
 
+  // The key macros are reloaded in the new language.
+  struct Macros : NullAppConfigDialogs {
+    explicit Macros(std::vector<std::string>& calls) : calls(calls) {}
+    void readkeydefs() override { calls.push_back("readkeydefs:" + keydeffile); }
+    std::vector<std::string>& calls;
+  };
+
   std::vector<std::string> picks, calls;
   int answer = 1;
+  Macros macros{calls};
+  ScopedSeam<AppConfigDialogs> scopedmacros{appconfigdialogs, macros};
 };
 
 TEST_F(LanguageSwitch, SwitchesAndRebuilds)

@@ -28,6 +28,7 @@
 #include "../ui/inout_fixture.h"
 #include "app/cmdline.h"
 #include "app/colours.h"
+#include "app/upcalls.h"
 #include "base/fatal.h"
 #include "base/fileio.h"
 #include "base/upcalls.h"
@@ -47,6 +48,7 @@
 #include "ui/keyhelp.h"
 #include "ui/keyloop.h"
 #include "ui/maske.h"
+#include "../deathstyle.h"
 #include "../base/basefakes.h"
 
 namespace dunrik {
@@ -214,7 +216,7 @@ TEST_F(StartChecks, TooLittleDiskSpaceEnds)
   // The text comes after the full screen is closed (the cleanup's mark).
   EXPECT_EXIT(
       {
-        cmdlinehooks.out.install([]() -> std::ostream& { return std::cerr; });
+        std::cout.rdbuf(std::cerr.rdbuf());
         addfatalcleanup([] { std::cerr << "[screen closed]\n"; });
         testdiskspace();
       },
@@ -230,7 +232,7 @@ TEST_F(StartChecks, FullDiskWhileTheBaseOpensEnds)
   for (const auto fault : {FaultyFileEnv::Fault::nospace, FaultyFileEnv::Fault::shortwrite}) {
     EXPECT_EXIT(
         {
-          cmdlinehooks.out.install([]() -> std::ostream& { return std::cerr; });
+          std::cout.rdbuf(std::cerr.rdbuf());
           addfatalcleanup([] { std::cerr << "[screen closed]\n"; });
           FaultyFileEnv env;
           ScopedFileEnv scope(env);
@@ -277,7 +279,7 @@ TEST_F(StartChecks, UnwritableProgramDirectoryEnds)
   EXPECT_EXIT(
       {
         if (geteuid() == 0 && !drop()) std::_Exit(99);
-        cmdlinehooks.out.install([]() -> std::ostream& { return std::cerr; });
+        std::cout.rdbuf(std::cerr.rdbuf());
         addfatalcleanup([] { std::cerr << "[screen closed]"; });
         testcd();
       },
@@ -298,7 +300,7 @@ TEST_F(StartChecks, SecondStartOnTheSameDirectoryIsRefused)
 {
   // The refusal names the holder this process started: the death tests
   // must fork from here, not start the binary anew.
-  GTEST_FLAG_SET(death_test_style, "fast");
+  const dunrik::test::DeathStyle style("fast");
   ownpath = dir.path();
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
@@ -323,7 +325,7 @@ TEST_F(StartChecks, SecondStartOnTheSameDirectoryIsRefused)
   EXPECT_EQ(lockholder(), std::to_string(holder));
   EXPECT_EXIT(
       {
-        cmdlinehooks.out.install([]() -> std::ostream& { return std::cerr; });
+        std::cout.rdbuf(std::cerr.rdbuf());
         lockhome();
         std::_Exit(0);
       },
@@ -433,17 +435,10 @@ class StartTables : public ::testing::Test {
     resetmsgbaseschema();
     installmsgbasehooks();
     for (const char* t : {"BOXEN", "GRUPPEN", "SYSTEME"}) createmsgbasetable(t);
-    apphooks.saveconfig.install([this] { calls.push_back("saveconfig " + defaultbox); });
     fakeservices().setfidodefaults = [this](uint16_t z, uint16_t n, uint16_t o) {
       calls.push_back("setfidodefaults " + std::to_string(z) + ":" + std::to_string(n) + "/" + std::to_string(o));
     };
-    startcheckhooks.get_first_box.install([this](DB d) {
-      calls.push_back("firstbox");
-      dbappend(d);
-      dbwritestr(d, "boxname", "FIRST");
-      dbwritestr(d, "dateiname", "FIRST");
-      defaultbox = "FIRST";
-    });
+    firstbox.calls = &calls;
   }
   void TearDown() override
   {
@@ -477,10 +472,33 @@ class StartTables : public ::testing::Test {
     return r;
   }
 
+  // The first-server dialog adds the server "FIRST".
+  struct FirstBox : NullAppConfigDialogs {
+    void get_first_box(DB d) override
+    {
+      calls->push_back("firstbox");
+      dbappend(d);
+      dbwritestr(d, "boxname", "FIRST");
+      dbwritestr(d, "dateiname", "FIRST");
+      defaultbox = "FIRST";
+    }
+    std::vector<std::string>* calls = nullptr;
+  };
+
+  // Whether the main configuration was written since the last look.
+  bool saved()
+  {
+    const bool there = fs::exists(dir / "DUNRIK.CFG");
+    fs::remove(dir / "DUNRIK.CFG");
+    return there;
+  }
+
   test::EnglishTexts texts;
   test::Scratch dir;
   test::OwnPathScope own{dir.path()};
   std::vector<std::string> calls;
+  FirstBox firstbox;
+  ScopedSeam<AppConfigDialogs> scopedfirstbox{appconfigdialogs, firstbox};
 };
 
 TEST_F(StartTables, DefaultServer)
@@ -489,7 +507,8 @@ TEST_F(StartTables, DefaultServer)
   // the parameter file written.
   defaultbox = "NONE";
   test_defaultbox();
-  EXPECT_EQ(calls, (std::vector<std::string>{"firstbox", "saveconfig FIRST"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"firstbox"}));
+  EXPECT_TRUE(saved());
   // The parameter file with the defaults of net type 0.
   ASSERT_TRUE(fs::exists(dir / "FIRST.BFG"));
   BoxRec want;
@@ -505,7 +524,8 @@ TEST_F(StartTables, DefaultServer)
   defaultbox = "Gone";
   test_defaultbox();
   EXPECT_EQ(defaultbox, "FIRST");
-  EXPECT_EQ(calls, (std::vector<std::string>{"saveconfig FIRST"}));
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(saved());
 
   // Found, any case: its missing parameter file is written, the
   // configuration is not saved.
@@ -514,6 +534,7 @@ TEST_F(StartTables, DefaultServer)
   test_defaultbox();
   EXPECT_TRUE(fs::exists(dir / "SECOND.BFG"));
   EXPECT_TRUE(calls.empty());
+  EXPECT_FALSE(saved());
   // With its parameter file: nothing to do.
   dir.put("SECOND.BFG", "");
   defaultbox = "second";

@@ -20,6 +20,7 @@
 #include "base/resets.h"
 #include "base/upcalls.h"
 #include "base/settings.h"
+#include "../ui/english_texts.h"
 #include "../base/basefakes.h"
 
 namespace dunrik {
@@ -135,6 +136,7 @@ class Unpack : public ::testing::Test {
 
 TEST_F(Unpack, RealArchiversUnpackIntoTheTarget)
 {
+  test::EnglishTexts texts;
   if (!have("zip") || !have("unzip") || !have("arj") || !have("lhasa") || !have("tar")) GTEST_SKIP() << "archivers missing";
   const std::string s = dir.path() + "src";
   ASSERT_EQ(sh("cd " + s + " && zip -q ../a.zip NODE.TXT && arj a -y ../a.arj NODE.TXT && tar -cf ../a.tar NODE.TXT"), 0);
@@ -159,7 +161,7 @@ TEST_F(Unpack, RealArchiversUnpackIntoTheTarget)
   EXPECT_TRUE(errors.empty());
   // A file the archive does not hold: the unpacker runs, the file is missing.
   EXPECT_FALSE(uniextract(dir.path() + "a.zip", target, "OTHER.TXT"));
-  EXPECT_EQ(errors, std::vector<std::string>{"Datei(en) wurde(n) nicht korrekt entpackt!"});
+  EXPECT_EQ(errors, std::vector<std::string>{"File(s) not unpacked correctly!"});
 }
 
 TEST_F(Unpack, MembersLeadingOutsideAreRefused)

@@ -12,6 +12,7 @@
 #include "base/numfmt.h"
 #include "msgbase/schema.h"
 #include "fixedclock.h"
+#include "../deathstyle.h"
 #include "basefakes.h"
 
 namespace dunrik {
@@ -203,7 +204,7 @@ TEST_F(AppServices, DefaultHooksAreHarmless)
 
 TEST(AppServicesDeathTest, InternalErrorEndsTheProgram)
 {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const dunrik::test::DeathStyle style;
   EXPECT_EXIT(interr("broken index"), testing::ExitedWithCode(1), "broken index");
 }
 

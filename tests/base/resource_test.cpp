@@ -1,4 +1,5 @@
 #include "base/resource.h"
+#include "../deathstyle.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -303,6 +304,7 @@ TEST(Resource, CompiledSourcesComeBack)
 // The program's own handling: fatal misuse ends it with "<RES> Error:".
 TEST(ResourceDeathTest, FatalErrors)
 {
+  const dunrik::test::DeathStyle style;
   TempDir dir;
   const std::string good = dir.file("GOOD.RES", edgefile());
   const std::string bad = dir.file("BAD.RES", image({block({{1, "a"}}, 1)}, 7));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/savestack.h"
+#include "../deathstyle.h"
 
 namespace dunrik {
 
@@ -31,7 +32,7 @@ TEST(SaveStack, NestedPushesRestoreInOrder)
 
 TEST(SaveStackDeathTest, MisuseEndsTheProgram)
 {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const dunrik::test::DeathStyle style;
   EXPECT_EXIT(
       {
         int x = 0;

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "app/archive.h"
@@ -15,6 +16,7 @@
 #include "base/upcalls.h"
 #include "base/settings.h"
 #include "browser/reader.h"
+#include "../app/viewerkeysfake.h"
 #include "../platform/scratch.h"
 #include "browser_fixture.h"
 #include "platform/system.h"
@@ -47,14 +49,16 @@ class ArcViewer : public BrowserFixture {
     savedextract = extractpath;
     extractpath = target;
     unpacker.unzip = "unzip -o -qq $ARCHIV $DATEI";
-    listfilehooks.listext.install([this](TLister& l, taste& t) {
+    // Put in force after the fixture's reset.
+    viewer.emplace();
+    viewer->keys = [this](TLister& l, taste& t) {
       if (newdisplay) {
         displays.push_back(listerlines(l));
         newdisplay = false;
       }
       listext(l, t);
       if (t == keyesc) newdisplay = true;
-    });
+    };
     fakescreen().rfehler_ = [this](int nr) { errors.push_back(nr); };
     std::ofstream(src + "a.txt") << "alpha\n";
     std::ofstream(src + "b.txt") << "beta\n";
@@ -84,6 +88,7 @@ class ArcViewer : public BrowserFixture {
   std::string src, target, savedextract;
   fs::path cwd;
   bool newdisplay = true;
+  std::optional<test::FakeViewerKeys> viewer;
   std::vector<std::vector<std::string>> displays;
   std::vector<int> errors;
 };

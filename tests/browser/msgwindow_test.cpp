@@ -136,7 +136,7 @@ TEST_F(MsgWindow, TheSendersMessages)
   // Not from a user's own messages.
   again();
   EXPECT_FALSE(play(kViewBoards, "<Tab><Down><Down><Down><Enter>u"));
-  EXPECT_TRUE(onscreen("In diesem Brett nicht m\xc3\xb6glich."));
+  EXPECT_TRUE(onscreen("Not possible in this board."));
 }
 
 TEST_F(MsgWindow, DateLimitOfAHoldTime)

@@ -10,8 +10,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <regex>
 #include <sstream>
 
+#include "../app/viewerkeysfake.h"
+#include "main/install.h"
 #include "app/archive.h"
 #include "app/listfile.h"
 #include "base/clip.h"
@@ -102,7 +106,10 @@ class Reader : public Commands {
     savedfile = filepath;
     extractpath = filepath = files;
     listfixedhead = false;
-    listfilehooks.listext.install([this](TLister& l, taste& t) {
+    // Put in force after the fixture's reset.
+    program.emplace();  // the program's viewer keys under the recording ones
+    viewer.emplace();
+    viewer->keys = [this](TLister& l, taste& t) {
       if (newdisplay) {
         displays.push_back(listerlines(l));
         newdisplay = false;
@@ -110,7 +117,7 @@ class Reader : public Commands {
       }
       listext(l, t);
       if (t == keyesc) newdisplay = true;
-    });
+    };
     fakeroutines().brief_senden_ = [this](View&, const taste& key, const TMimePart&) {
       answers.push_back(key);
       quotes.push_back(listquotemsg.empty() ? "-" : slurp(dospath(listquotemsg)));
@@ -179,6 +186,8 @@ class Reader : public Commands {
 
   std::string files, savedextract, savedfile, cwd;
   bool newdisplay = true;
+  std::optional<ScopedAppAnswers> program;
+  std::optional<test::FakeViewerKeys> viewer;
   std::vector<std::vector<std::string>> displays;
   std::vector<taste> answers;
   std::vector<std::string> quotes;
@@ -318,12 +327,23 @@ std::vector<std::string> frombody(const std::vector<std::string>& lines)
   return {it, lines.end()};
 }
 
+// The numbers of the body lines a screen shows, top to bottom.
+std::vector<int> shownlines(const std::string& screen)
+{
+  static const std::regex numbered("z([0-9]{6}) eine ");
+  std::vector<int> v;
+  std::istringstream in(screen);
+  std::smatch m;
+  for (std::string l; std::getline(in, l);)
+    if (std::regex_search(l, m, numbered)) v.push_back(std::stoi(m[1].str()));
+  return v;
+}
+
 TEST_F(Reader, ALongMessageShowsBeforeItIsWholeAndEndReachesItsLastLine)
 {
   const std::string body = longbody(40000);
   settext("Done", "Done", body);
   const std::string keys = board("/NET/READ");
-  fresh();
   struct Seen {
     bool complete;
     std::int32_t lines;
@@ -332,35 +352,79 @@ TEST_F(Reader, ALongMessageShowsBeforeItIsWholeAndEndReachesItsLastLine)
     std::vector<std::string> text;
   };
   std::vector<Seen> seen;
-  listfilehooks.listext.install([&seen](TLister& l, taste& t) {
+  viewer->keys = [&seen](TLister& l, taste& t) {
     // The walk would load the rest: taken only once the text is whole.
     Seen s{l.complete(), l.flines.count(), largesttemp(), "", {}};
     if (s.complete) s.text = listerlines(l);
     for (int y = 1; y <= screenlines; ++y) s.screen += row(y) + "\n";
     seen.push_back(std::move(s));
     listext(l, t);
-  });
+  };
   // The lister's keys are waiting when it opens, as a user's typed ahead
-  // would (the script hands out keys only when the program waits).
-  fakeroutines().read_msg_ = [](View& v) {
-    for (const taste& k : browserkeys("<Down><End><Esc>")) pushkey(k);
+  // would (the script hands out keys only when the program waits): End,
+  // then up through the end's lines and past the first pieces of them,
+  // then Ctrl-E, a key that needs the whole text.
+  constexpr int kPgUps = 100;
+  std::string typed = "<Down><End><Up>";
+  for (int i = 0; i < kPgUps; ++i) typed += "<PgUp>";
+  typed += "<x05><Esc>";
+  fakeroutines().read_msg_ = [typed](View& v) {
+    for (const taste& k : browserkeys(typed)) pushkey(k);
     read_msg(v);
   };
-  EXPECT_FALSE(play(kViewBoards, keys + "<Enter>"));
-  ASSERT_EQ(seen.size(), 3u);
-  // The first screen, while the rest is still being extracted: the text
-  // so far in the lister, the line count not yet known.
-  EXPECT_FALSE(seen[0].complete);
-  EXPECT_NE(seen[0].screen.find("z000002 eine Zeile"), std::string::npos) << seen[0].screen;
-  EXPECT_LT(seen[0].extracted, body.size() / 2);
-  EXPECT_LT(seen[0].lines, 20000);
-  EXPECT_NE(seen[0].screen.find("     ?"), std::string::npos) << seen[0].screen;
-  // End: the whole text, its true last line on the screen with the count.
-  EXPECT_TRUE(seen[2].complete);
-  EXPECT_GT(seen[2].extracted, body.size());
-  EXPECT_NE(seen[2].screen.find("THE-LAST-LINE"), std::string::npos) << seen[2].screen;
-  EXPECT_NE(seen[2].screen.find(std::to_string(seen[2].lines)), std::string::npos) << seen[2].screen;
-  EXPECT_EQ(frombody(seen[2].text), splitlines(body));
+  const bool wasutf8 = enable_utf8;
+  // In UTF-8 and in code page 437.
+  for (const bool utf8 : {true, false}) {
+    SCOPED_TRACE(utf8);
+    enable_utf8 = utf8;
+    fresh();
+    seen.clear();
+    EXPECT_FALSE(play(kViewBoards, keys + "<Enter>"));
+    // Each record holds the screen the key before it left.
+    ASSERT_EQ(seen.size(), 5u + kPgUps);
+    // The first screen, while the rest is still being extracted: the
+    // text so far in the lister, the line count not yet known.
+    EXPECT_FALSE(seen[0].complete);
+    EXPECT_NE(seen[0].screen.find("z000002 eine Zeile"), std::string::npos) << seen[0].screen;
+    EXPECT_LT(seen[0].extracted, body.size() / 2);
+    EXPECT_LT(seen[0].lines, 20000);
+    EXPECT_NE(seen[0].screen.find("     ?"), std::string::npos) << seen[0].screen;
+    // End: the true last lines, before the text is extracted or loaded,
+    // their numbers not yet known.
+    const Seen& end = seen[2];
+    EXPECT_FALSE(end.complete);
+    EXPECT_LT(end.extracted, body.size() / 2);
+    EXPECT_LT(end.lines, 20000);
+    EXPECT_NE(end.screen.find("THE-LAST-LINE"), std::string::npos) << end.screen;
+    const std::vector<int> last = shownlines(end.screen);
+    ASSERT_GT(last.size(), 10u) << end.screen;
+    EXPECT_EQ(last.back(), 40000) << end.screen;
+    const int page = static_cast<int>(last.size()) + 1;  // with the last line
+    // Up and PgUp show the lines before, one and a page at a time.
+    for (int k = 0; k <= kPgUps; ++k) {
+      const Seen& s = seen[3 + k];
+      SCOPED_TRACE(k);
+      const std::vector<int> shown = shownlines(s.screen);
+      ASSERT_EQ(static_cast<int>(shown.size()), page) << s.screen;
+      EXPECT_EQ(shown.front(), last.front() - 1 - k * page) << s.screen;
+      for (std::size_t i = 1; i < shown.size(); ++i) ASSERT_EQ(shown[i], shown[i - 1] + 1) << s.screen;
+    }
+    // Ctrl-E takes the whole text: the page stays, with its line numbers.
+    const Seen& whole = seen[4 + kPgUps];
+    EXPECT_TRUE(whole.complete);
+    EXPECT_GT(whole.extracted, body.size());
+    EXPECT_EQ(frombody(whole.text), splitlines(body));
+    const std::vector<int> shown = shownlines(whole.screen);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front(), last.front() - 1 - kPgUps * page) << whole.screen;
+    const auto at = std::find_if(whole.text.begin(), whole.text.end(), [&](const std::string& l) {
+      return l.rfind("z" + std::to_string(1000000 + shown.front()).substr(1) + " ", 0) == 0;
+    });
+    char status[32];
+    std::snprintf(status, sizeof status, "%5d%6d", static_cast<int>(at - whole.text.begin()) + 1, whole.lines);
+    EXPECT_NE(whole.screen.find(status), std::string::npos) << status << "\n" << whole.screen;
+  }
+  enable_utf8 = wasutf8;
 }
 
 TEST_F(Reader, AnswersToALongMessageQuoteItsWholeText)

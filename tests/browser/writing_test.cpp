@@ -15,7 +15,6 @@
 #include "msgbase/marks.h"
 #include "msgbase/references.h"
 #include "send/copylist.h"
-#include "send/sendhooks.h"
 #include "../base/basefakes.h"
 #include "routinesfake.h"
 
@@ -548,8 +547,6 @@ class WritingToBuffer : public Writing {
   {
     Writing::SetUp();
     fakeroutines().dosend_ = nullptr;
-    send::sendhooks.loadboxdata.install(send::loadboxdata_hook);
-    send::sendhooks.setlocalpm.install(send::setlocalpm_hook);
     withtable("BOXEN", [](DB d) {
       dbappend(d);
       dbwritestr(d, "boxname", "ZBOX");
@@ -577,8 +574,6 @@ class WritingToBuffer : public Writing {
     std::filesystem::current_path(oldcwd);
     defaultbox = savedbox;
     intgruppe = savedint;
-    send::sendhooks.loadboxdata.reset();
-    send::sendhooks.setlocalpm.reset();
     Writing::TearDown();
   }
   std::string savedbox;

@@ -136,19 +136,19 @@ TEST_F(ColourDialog, PreviewPlacesAtBothSizes)
     const Spot spots[] = {
         {showcol, 33, 1, dw_dw.substr(0, 1), is(c.colmenuhigh[0])},
         {showcol, 34, 1, dw_dw.substr(1, 5) + "  ", is(c.colmenu[0])},
-        {showcol, 41, 1, "W", is(c.colmenuhigh[0])},
-        {showcol, 76, 1, "E", is(c.colmenuhigh[0])},
+        {showcol, 41, 1, "T", is(c.colmenuhigh[0])},
+        {showcol, 72, 1, "E", is(c.colmenuhigh[0])},
         {showcol, 47, 2, "e", is(c.colkeyshigh)},
         {showcol, 31, 3, std::string(len, '\xDF'), is(c.coltline)},
         {showcol, 31, -1, std::string(len, '\xDC'), is(c.coltline)},
-        {showcol, 31, 10, "  " + std::string(cols - 43, '-') + " Trennzeile", is(c.colbrettertr)},
+        {showcol, 31, 10, "  " + std::string(cols - 48, '-') + " separator line ", is(c.colbrettertr)},
         {showcol, 31, 13, std::string(len, ' '), is(c.colbretter)},
         {showcol, 31, -2, std::string(len, ' '), is(c.colbretter)},
         {showcol, 31, 0, "F1", is(c.colkeyshigh)},
-        {showcol, 52, 0, "F9", is(c.colkeyshigh)},
+        {showcol, 51, 0, "F9", is(c.colkeyshigh)},
         {showcol, cols - 9, 0, std::string(10 - dw_dw.size(), ' ') + dw_dw, is(c.colkeys)},
-        {skeys, 62, 2, " ", is(c.colkeysact)},
-        {skeys, 63, 2, "S", is(c.colkeysacthi)},
+        {skeys, 64, 2, " ", is(c.colkeysact)},
+        {skeys, 65, 2, "S", is(c.colkeysacthi)},
         {showmsgs, 31, 7, "\xFE", is(c.colmsgshigh)},
         {showmsgs, 31, 13, std::string(len, ' '), is(c.colmsgs)},
         {showmenus0, 33, 1, " ", is(c.colmenuinv[0])},
@@ -156,40 +156,40 @@ TEST_F(ColourDialog, PreviewPlacesAtBothSizes)
         {showmenus0, 34, 1, dw_dw.substr(0, 1), is(c.colmenuinvhi[0])},
         {showmenus1, 32, 9, "\xC3\xC4", is(c.colmenu[1])},
         {showmenus1, 34, 4, "I", is(c.colmenuinvhi[1])},
-        {showmenus1, 46, 8, "F9", is(c.colmenu[1])},
+        {showmenus1, 43, 8, "F9", is(c.colmenu[1])},
         {showmenus2, 34, 10, "\xC3", is(c.colmenu[2])},
         {showmenus3, 36, 12, "\xDA", is(c.colmenu[3])},
-        {smsgbox, 42, 10, " Meldung ", is(c.colmboxrahmen)},
-        {smsgbox, 43, 13, "hervorgehobener Text", is(c.colmboxhigh)},
+        {smsgbox, 42, 10, " Message ", is(c.colmboxrahmen)},
+        {smsgbox, 43, 13, "highlighted text", is(c.colmboxhigh)},
         {sdialog, 71, 16, "\x10", is(c.coldiaarrows)},
         {sdialog, 72, 16, "\x19", is(c.coldialog)},
-        {sdialog, 57, 18, " Auswahltext Nr. 1 ", is(c.coldiaselbar)},
+        {sdialog, 57, 18, " Pick text no. 1   ", is(c.coldiaselbar)},
         {sdialog, 35, 18, " [x] ", is(c.coldiabuttons)},
         {sel1, 50, 12, "\xFB", is(c.colselbar)},
         {sel1, 51, 13, "B", is(c.colselhigh)},
         {sel2, 33, 17, "\xC3\xC4", is(c.colsel2rahmen)},
         {sel2, 35, 18, "\x10", is(c.colbuttonarr)},
-        {sel2, 40, 18, "\x11", is(c.colbuttonarr)},
-        {sel2, 55, 18, "V", is(c.colbuttonhigh)},
-        {subox, 40, 16, "inverser Text", is(c.colutiinv)},
-        {shelp, 50, 14, "hervorgehobener", is(c.colhelphigh)},
-        {shelp, 57, 15, "gew\x84hltem", is(c.colhelpslqvw)},
-        {slister, 31, 1, "    1    20       \x1F    F1-Hilfe", is(c.colliststatus)},
-        {slister, 57, 8, "hervorgehoben", is(c.collistqhigh[9])},
-        {slister, 31, 16, "> Quote Ebene 1", is(c.collistquote[1])},
+        {sel2, 41, 18, "\x11", is(c.colbuttonarr)},
+        {sel2, 54, 18, "M", is(c.colbuttonhigh)},
+        {subox, 40, 16, "inverse text", is(c.colutiinv)},
+        {shelp, 47, 14, "highlighted", is(c.colhelphigh)},
+        {shelp, 37, 16, "selected", is(c.colhelpslqvw)},
+        {slister, 31, 1, "    1    20       \x1F    F1-Help", is(c.colliststatus)},
+        {slister, 57, 8, "highlighted", is(c.collistqhigh[9])},
+        {slister, 31, 16, "> Quote level 1", is(c.collistquote[1])},
         {slister, 31, 6, std::string(len - 1, '-'), is(c.collistheader)},
         {slister, cols, 6, "\xDB", is(c.collistscroll)},
         {slister, cols, 0, "\xB0", is(c.collistscroll)},
-        {slister, 42, 24, "Wort", is(c.collistfound)},
-        {slister, 31, 25, "hervorgehobenes", is(c.collisthigh)},
+        {slister, 39, 24, "word", is(c.collistfound)},
+        {slister, 31, 25, "highlighted", is(c.collisthigh)},
         {seditor, 31, 14, "\x04", is(c.coleditendmark)},
         {seditor, 59, 8, "B", is(c.coledithiinv)},
-        {seditor, 60, 15, "o", is(c.coleditmenuhi)},
-        {seditor, 62, 18, "r", is(c.coleditmenuhi)},
+        {seditor, 59, 15, "C", is(c.coleditmenuhi)},
+        {seditor, 59, 18, "Q", is(c.coleditmenuhi)},
         {seditor, 57, 13, "\xC3", is(c.coleditmenu)},
         {smailer, 31, 8, "\xC3", is(c.colmailer)},
         {smailer, 33, 7, "\x10 ", is(c.colmailerhi2)},
-        {smailer, 67, 9, "CRC-32", is(c.colmailerhigh)},
+        {smailer, 65, 9, "CRC-32", is(c.colmailerhigh)},
         {smailer, 33, 16, std::string(20, '\xB1'), is(c.colmailerhigh)},
     };
     for (const Spot& s : spots) {
@@ -210,6 +210,63 @@ TEST_F(ColourDialog, PreviewPlacesAtBothSizes)
     EXPECT_EQ(cells(31, 27, 2) == "--", lines >= 28);
     EXPECT_EQ(cells(cols, 11, 1), "\xB0");
     EXPECT_EQ(cells(cols, 10, 1), "\xDB");
+  }
+}
+
+// In both languages the previews show the language's texts: the hot
+// letters of the menu bar, the hot-key line, the function keys, the
+// pull-down menus and the editor's menu stand where the texts put them,
+// and no preview leaves a frame open or runs past the right edge.
+TEST_F(ColourDialog, PreviewTextsAndHotKeysInBothLanguages)
+{
+  // The letter after the first "^" of each entry of a text.
+  auto hots = [](int n) {
+    std::string h;
+    const std::string t = getres2(244, n) + ",";
+    for (std::size_t from = 0, end; (end = t.find(',', from)) != std::string::npos; from = end + 1)
+      if (const auto p = t.find('^', from); p < end) h += t.substr(p + 1, 1);
+    return h;
+  };
+  // The characters of row y (from column 31) drawn in attribute a.
+  auto inattr = [](int y, std::uint8_t a) {
+    std::string s;
+    for (int x = 31; x <= screenwidth; ++x)
+      if (attrat(x, y) == a) s += copychr(x, y);
+    return s;
+  };
+  for (const char* lang : {"E", "D"}) {
+    closeresource();
+    openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-" + lang + ".RES");
+    SCOPED_TRACE(lang);
+    defaultcolors();
+    col.colmenuhigh[0] = 0x5A;  // colours of their own, to find the letters by
+    col.colkeyshigh = 0x5B;
+    col.colmenuhigh[1] = 0x5C;
+    col.coleditmenuhi = 0x5D;
+    at(7);
+    clrscr();
+    showcol();
+    EXPECT_EQ(inattr(1, 0x5A), dw_dw.substr(0, 1) + hots(1));
+    EXPECT_EQ(inattr(2, 0x5B), hots(2));
+    EXPECT_EQ(inattr(screenlines, 0x5B), "F1F6F9");
+    showmenus1();
+    std::string h = hots(9);
+    EXPECT_EQ(inattr(5, 0x5C) + inattr(6, 0x5C) + inattr(7, 0x5C) + inattr(8, 0x5C) + inattr(10, 0x5C), h.substr(2));
+    seditor();
+    h.clear();
+    for (int y = 9; y <= 18; ++y) h += inattr(y, 0x5D);
+    const std::string menu = hots(43);
+    EXPECT_EQ(h, menu.substr(1));  // the first entry stands in the bar
+    // Every preview's texts inside the screen, frames closed.
+    for (int g = 1; g <= 18; ++g) {
+      SCOPED_TRACE(g);
+      draw(g);
+      for (int y = 1; y <= screenlines; ++y) {
+        const std::string r = cells(1, y, screenwidth);
+        EXPECT_EQ(std::count(r.begin(), r.end(), '\xDA'), std::count(r.begin(), r.end(), '\xBF')) << r;
+      }
+    }
+    EXPECT_NE(cells(31, 1, 50).find(getres2(244, 1).substr(1, 3)), std::string::npos);
   }
 }
 

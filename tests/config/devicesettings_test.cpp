@@ -20,6 +20,7 @@
 #include "settings_fixture.h"
 #include "platform/screen.h"
 #include "ui/menu.h"
+#include "config_fakes.h"
 
 namespace dunrik {
 namespace {
@@ -237,7 +238,9 @@ TEST_F(DeviceSettings, NetTypesAndSizesByLanguage)
     bool german;
     int netfields, sizefields;
   } const cases[] = {{false, 9, 6}, {true, 14, 12}};
-  netsettingshooks.random.install([] { return 0.5; });
+  test::FakeConfigRoutines routines;
+  routines.onrandom = [] { return 0.5; };
+  ScopedSeam<ConfigRoutines> scoped(cfgroutines, routines);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.german ? "German" : "English");
     deutsch = c.german;
@@ -253,13 +256,14 @@ TEST_F(DeviceSettings, NetTypesAndSizesByLanguage)
   EXPECT_EQ(pmlimits[0][0], 5000);
   EXPECT_EQ(pmlimits[3][0], 111);
   EXPECT_EQ(pmlimits[3][1], 222);
-  netsettingshooks.random.reset();
 }
 
 TEST_F(DeviceSettings, ZConnectMimeWarnsOnceAndOnlyChainingRebuilds)
 {
   int rebuilds = 0;
-  netsettingshooks.bezugneuaufbau.install([&] { ++rebuilds; });
+  test::FakeConfigRoutines routines;
+  routines.onbezugneuaufbau = [&] { ++rebuilds; };
+  ScopedSeam<ConfigRoutines> scoped(cfgroutines, routines);
   zc_mime = false;
   // Down to the field (the sixth), on: warned, confirmed; off, on again:
   // no second warning.
@@ -281,7 +285,6 @@ TEST_F(DeviceSettings, ZConnectMimeWarnsOnceAndOnlyChainingRebuilds)
   deutsch = false;
   EXPECT_TRUE(ombrelverkettung);
   EXPECT_EQ(rebuilds, 1);
-  netsettingshooks.bezugneuaufbau.reset();
 }
 
 TEST_F(DeviceSettings, GnuPGOptionsFieldFollowsTheVersion)

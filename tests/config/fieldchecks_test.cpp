@@ -16,6 +16,7 @@
 #include "app/language.h"
 #include "base/strings.h"
 #include "config_fixture.h"
+#include "nodelist/nodelistcfg.h"
 #include "ui/maske.h"
 
 namespace dunrik {
@@ -25,6 +26,11 @@ namespace fs = std::filesystem;
 
 class FieldChecks : public test::ConfigUi {
  protected:
+  void SetUp() override
+  {
+    ConfigUi::SetUp();
+    defaultzone = 2;  // the default Fido server's zone
+  }
   struct Case {
     std::string in;
     bool ok;
@@ -225,7 +231,7 @@ TEST_F(FieldChecks, SmallTexts)
   check(testzcpointname, {{"POINT-1", true, "POINT-1", {}}, {"p.o.int", true, "p.o.int", {930}}});
   EXPECT_EQ(errortexts.back(), "p, ., o, i, n, t");
   check(testbossnode, {{"2:240/5.3", true, "2:240/5", {}}, {"240/5", true, "2:240/5", {}}, {"", false, "", {}}});
-  fieldcheckhooks.defaultzone.install([] { return std::uint16_t{1}; });
+  defaultzone = 1;
   check(testbossnode, {{"240/5", true, "1:240/5", {}}});
 }
 

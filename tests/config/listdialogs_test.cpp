@@ -25,16 +25,6 @@ const taste ctrlenter{"\n", 1};
 
 class ListDialogs : public test::ServersUi {
  protected:
-  void SetUp() override
-  {
-    test::ServersUi::SetUp();
-    installlistdialogs();
-  }
-  void TearDown() override
-  {
-    resetlistdialogs();
-    test::ServersUi::TearDown();
-  }
   // The list typ in edit mode on keys; the screen rows at the wait before
   // key number at go to seen.
   void runlist(std::uint8_t typ, Keys keys, std::size_t at = 1000)

@@ -22,6 +22,7 @@
 #include "config/listedit/uniedit.h"
 #include "ui/keys.h"
 #include "../ui/english_texts.h"
+#include "config_fakes.h"
 #include "../base/basefakes.h"
 
 namespace dunrik {
@@ -184,11 +185,18 @@ class TimingActions : public ListFiles {
   void SetUp() override
   {
     ListFiles::SetUp();
-    timinghooks.isbox.install([](const std::string& b) { return b == "BOX1"; });
-    timinghooks.isnode.install([](const std::string& a) { return a == "2:240/5"; });
+    routines.onisbox = [](const std::string& b) { return b == "BOX1"; };
+    routines.onisnode = [](const std::string& a) { return a == "2:240/5"; };
+    cfgroutines.set(&routines);
     fakescreen().rfehler_ = [this](int nr) { errors.push_back(nr); };
   }
+  void TearDown() override
+  {
+    cfgroutines.reset();
+    ListFiles::TearDown();
+  }
   std::vector<int> errors;
+  test::FakeConfigRoutines routines;
 };
 
 TEST_F(TimingActions, TheActionCheck)

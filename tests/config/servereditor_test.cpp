@@ -171,13 +171,15 @@ TEST_F(ServerEditor, WithoutTopicsTheMenuIsEmptyAndNothingIsWritten)
   EXPECT_FALSE(std::filesystem::exists(bfg("MAUS")));
 }
 
-TEST_F(ServerEditor, StandInsSayNotBuiltYet)
+// Leaving the editor asks the composer's reply-to-all question once; a
+// topic left with Esc writes nothing.
+TEST_F(ServerEditor, LeavingAsksTheReplyToAllQuestion)
 {
-  resetserverdialogs();
   addbox("ZC", 2);
-  configcalls.clear();
-  edittopic(3, std::vector<taste>{keycr} + chars("o"));  // the stand-in's box takes a key
-  EXPECT_EQ(configcalls, (std::vector<std::string>{"editnet", "askrta"}));
+  topicbrk = true;
+  edittopic(3);
+  EXPECT_EQ(topics, (std::vector<std::string>{"editnet"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"askrta"}));
   EXPECT_FALSE(std::filesystem::exists(bfg("ZC")));
 }
 

@@ -1,7 +1,7 @@
 // The server list's dialogs on the headless screen: the configuration
 // fixture with the whole message base open (the boards' flags follow a
-// net-type change), the server dialogs installed and the topic forms
-// replaced by recorders.
+// net-type change), the topic forms and the composer's reply-to-all
+// question replaced by recorders.
 #pragma once
 
 #include <filesystem>
@@ -11,6 +11,7 @@
 
 #include "app/boxpar.h"
 #include "config/servers/servereditor.h"
+#include "config_fakes.h"
 #include "config_fixture.h"
 #include "msgbase/schema.h"
 #include "platform/path.h"
@@ -28,34 +29,21 @@ class ServersUi : public ConfigUi {
     dbclose(mimebase);  // opendatabases() opens it with the others
     opendatabases();
     getfieldnumbers();
-    installserverdialogs();
     fakescreen().fehler_ = [this](const std::string& t) { fehlers.push_back(t); };
-    for (auto [name, hook] : topichooks())
-      hook->install([this, name = std::string(name)](UniselPage&, std::uint8_t, const std::string& fn, bool& brk) {
-        topics.push_back(name);
-        topicfiles.push_back(fn);
-        boxpar->telefon = "0123";
-        brk = topicbrk;
-      });
+    routines.ontopic = [this](ServerTopic t, UniselPage&, std::uint8_t, const std::string& fn, bool& brk) {
+      topics.push_back(topicname(t));
+      topicfiles.push_back(fn);
+      boxpar->telefon = "0123";
+      brk = topicbrk;
+    };
+    routines.onaskrta = [this](bool) { calls.push_back("askrta"); };
+    cfgroutines.set(&routines);
   }
   void TearDown() override
   {
+    cfgroutines.reset();
     closedatabases();
     ConfigUi::TearDown();
-  }
-
-  static std::vector<std::pair<const char*, TopicHook*>> topichooks()
-  {
-    ServerTopics& s = servertopics;
-    return {{"editpointdaten", &s.editpointdaten}, {"editmodemdaten", &s.editmodemdaten},
-            {"edittransport", &s.edittransport},   {"editextern", &s.editextern},
-            {"editnet", &s.editnet},               {"editfido", &s.editfido},
-            {"edituucp", &s.edituucp},             {"editqwk", &s.editqwk},
-            {"editnntp", &s.editnntp},             {"editpop3", &s.editpop3},
-            {"editsmtp", &s.editsmtp},             {"editimap", &s.editimap},
-            {"editname", &s.editname},             {"editinetname", &s.editinetname},
-            {"editclient", &s.editclient},         {"editdiverses", &s.editdiverses},
-            {"editnntpmisc", &s.editnntpmisc},     {"editsysopdaten", &s.editsysopdaten}};
   }
 
   // The server list in edit mode, run on keys.
@@ -112,6 +100,8 @@ class ServersUi : public ConfigUi {
 
   std::vector<std::string> fehlers;  // the plain error boxes, recorded instead of shown
   std::vector<std::string> topics, topicfiles;
+  std::vector<std::string> calls;  // the recorded reply-to-all questions
+  FakeConfigRoutines routines;     // topic forms and the reply-to-all question recorded
   bool topicbrk = false;
   std::vector<std::string> seen;
 };

@@ -1,6 +1,5 @@
-// The server list with the wizard and the topic forms of the nets and
-// names installed (the other topics stay recorders), run in the program
-// directory as its working directory.
+// The server list with the wizard and the real topic forms, run in the
+// program directory as its working directory.
 #pragma once
 
 #include <sys/stat.h>
@@ -23,7 +22,7 @@ class TopicsUi : public ServersUi {
   void SetUp() override
   {
     ServersUi::SetUp();
-    installserverdialogs();
+    routines.ontopic = nullptr;
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     oldcwd = cwd;

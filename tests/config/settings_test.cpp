@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/config.h"
+#include "config/upcalls.h"
 #include "base/datetime.h"
 #include "base/resource.h"
 #include "base/settings.h"
@@ -110,8 +111,14 @@ TEST_F(SettingsUi, FieldChecksRewriteOrRefuse)
 TEST_F(SettingsUi, ADialogStoresOnlyAnAcceptedChange)
 {
   bool autoadvanced = false, treeaddresses = false;
-  settingshooks.autoadvance.install([&] { autoadvanced = true; });
-  settingshooks.komshowadr.install([&] { treeaddresses = true; });
+  struct Copies final : NullConfigBrowser {
+    bool& autoadvanced;
+    bool& treeaddresses;
+    Copies(bool& a, bool& t) : autoadvanced(a), treeaddresses(t) {}
+    void autoadvance() override { autoadvanced = true; }
+    void komshowadr() override { treeaddresses = true; }
+  } copies(autoadvanced, treeaddresses);
+  ScopedSeam<ConfigBrowser> scoped(cfgbrowser, copies);
   struct Case {
     const char* what;
     void (*dialog)();

@@ -29,6 +29,7 @@
 #include "nodelist/nodelistcfg.h"
 #include "config_fixture.h"
 #include "ui/keyloop.h"
+#include "config_fakes.h"
 
 namespace dunrik {
 namespace {
@@ -45,7 +46,14 @@ class UniEdit : public test::ConfigUi {
     ConfigUi::SetUp();
     screensize(25);
     keydeffile = "KEYDEFE.CFG";
+    cfgroutines.set(&routines);
   }
+  void TearDown() override
+  {
+    cfgroutines.reset();
+    ConfigUi::TearDown();
+  }
+  test::FakeConfigRoutines routines;
   static std::string slurp(const std::string& path)
   {
     std::ifstream f(path, std::ios::binary);
@@ -214,10 +222,11 @@ TEST_F(UniEdit, TheHeaderLayoutMovesAndIsStoredOnOk)
 
 TEST_F(UniEdit, KindsBuiltElsewhereReachTheirStandIns)
 {
-  listedithooks.phonelists.install([](std::uint8_t k) { listeditcalls.push_back("phonelists " + std::to_string(k)); });
+  std::vector<std::string> calls;
+  routines.onphonelists = [&calls](std::uint8_t k) { calls.push_back("phonelists " + std::to_string(k)); };
   uniedit(kEditZones);
   uniedit(kEditTariffs);
-  EXPECT_EQ(listeditcalls, (std::vector<std::string>{"phonelists 3", "phonelists 6"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"phonelists 3", "phonelists 6"}));
 }
 
 TEST_F(UniEdit, ThePopUpListPushesTheChosenMacrosKey)
@@ -256,10 +265,10 @@ class NodelistPages : public UniEdit {
     old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(48);
     std::filesystem::last_write_time(cfg(), old);
     nodelist.reset();
-    listedithooks.makenodelistindex.install([this] {
+    routines.onmakenodelistindex = [this] {
       ++builds;
       return true;
-    });
+    };
   }
   std::string cfg() const { return dir + "/FIDO/NODELST.CFG"; }
   std::filesystem::file_time_type old;
@@ -282,10 +291,10 @@ TEST_F(NodelistPages, OnlyAChangeThatNeedsItRebuildsTheIndex)
     SCOPED_TRACE(c.what);
     std::filesystem::last_write_time(cfg(), old);
     builds = 0;
-    listedithooks.editnlentry.install([&c](TNodeListItem& it) {
+    routines.oneditnlentry = [&c](TNodeListItem& it) {
       c.edit(it);
       return true;
-    });
+    };
     run(kEditNodelists, {taste("e"), taste("o")});
     EXPECT_EQ(builds, c.rebuilt ? 1 : 0);
     EXPECT_EQ(std::filesystem::last_write_time(cfg()) == old, !c.rebuilt);
@@ -296,10 +305,10 @@ TEST_F(NodelistPages, OnlyAChangeThatNeedsItRebuildsTheIndex)
 TEST_F(NodelistPages, TheNodelistSearchKeyRestsWhileTheListsAreEdited)
 {
   bool during = false;
-  listedithooks.editnlentry.install([&during](TNodeListItem&) {
+  routines.oneditnlentry = [&during](TNodeListItem&) {
     during = disablealtn;
     return false;
-  });
+  };
   run(kEditNodelists, {taste("e"), taste("o")});
   EXPECT_TRUE(during);
   EXPECT_FALSE(disablealtn);

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "base/numfmt.h"
+#include "base/uihooks.h"
+#include "config_fakes.h"
 #include "config_fixture.h"
 #include "ui/keyloop.h"
 #include "ui/mouse.h"
@@ -25,6 +27,23 @@ const taste f2{"\0\x3c", 2};
 
 class Unisel : public test::ConfigUi {
  protected:
+  void SetUp() override
+  {
+    ConfigUi::SetUp();
+    // Each list dialog is recorded and shows a box that takes one key; the
+    // reply-to-all question is recorded.
+    routines.onlistdialog = [this](ListDialog d, UniselPage&, std::int32_t) {
+      calls.push_back(test::listdialogname(d));
+      hinweis(test::listdialogname(d));
+    };
+    routines.onaskrta = [this](bool) { calls.push_back("askrta"); };
+    cfgroutines.set(&routines);
+  }
+  void TearDown() override
+  {
+    cfgroutines.reset();
+    ConfigUi::TearDown();
+  }
   void addservers(int n)
   {
     for (int i = 1; i <= n; ++i) addbox("SRV" + formi(i, 2), 2, "USER" + formi(i, 2));
@@ -53,6 +72,8 @@ class Unisel : public test::ConfigUi {
   std::vector<int> shown;  // the rows that held the counted text
   std::vector<std::string> shownrows;  // and what they held
   std::vector<std::string> firstscreen;  // every row at the first wait
+  std::vector<std::string> calls;        // the dialogs reached, in order
+  test::FakeConfigRoutines routines;
   bool onfirstscreen(const std::string& text) const
   {
     for (const std::string& r : firstscreen)
@@ -262,9 +283,9 @@ TEST_F(Unisel, EditModeButtonsReachTheDialogs)
       dbwritestr(mimebase, "typ", "text/plain");
       dbflush(mimebase);
     }
-    configcalls.clear();
+    calls.clear();
     EXPECT_EQ(run(c.typ, true, "", c.keys), "");
-    EXPECT_EQ(configcalls, c.calls);
+    EXPECT_EQ(calls, c.calls);
     EXPECT_EQ(miscbase, nullptr);
     for (const char* t : {"BOXEN", "GRUPPEN", "PSEUDOS"})
       withtable(t, [](DB d) {
@@ -284,11 +305,12 @@ TEST_F(Unisel, NestedDialogsSeeTheOpenTableAndTheBar)
 {
   addservers(3);
   std::string seen;
-  listdialogs.editbox.install([&](UniselPage& pg) {
+  routines.onlistdialog = [&](ListDialog d, UniselPage& pg, std::int32_t) {
+    if (d != ListDialog::editbox) return;
     EXPECT_EQ(miscbase, pg.d);
     pg.gobar();
     seen = dbreadstr(pg.d, "boxname");
-  });
+  };
   run(kListBoxen, true, "", {keydown, taste("e"), keyesc});
   EXPECT_EQ(seen, "SRV02");
 }
@@ -318,7 +340,7 @@ TEST_F(Unisel, MouseChoosesAndCancels)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    configcalls.clear();
+    calls.clear();
     fake.advance(1);  // no double click across cases
     std::size_t step = 0;
     play(c.edit ? std::vector<taste>{taste("x"), keyesc} : std::vector<taste>{}, [&] {
@@ -328,7 +350,7 @@ TEST_F(Unisel, MouseChoosesAndCancels)
       ++step;
     });
     EXPECT_EQ(unisel(kListBoxen, c.edit, ""), c.result);
-    EXPECT_EQ(configcalls, c.calls);
+    EXPECT_EQ(calls, c.calls);
   }
 }
 

@@ -2,6 +2,7 @@
 // the trace.
 #include "base/resource.h"
 #include "db_testutil.h"
+#include "../deathstyle.h"
 
 namespace dunrik {
 
@@ -75,6 +76,7 @@ TEST_F(DbTest, DefaultCallbackTexts)
 
 TEST_F(DbTest, RepairEndsTheProgram)
 {
+  const dunrik::test::DeathStyle style;
   std::string p = one_record();
   DB db = nullptr;
   std::filesystem::resize_file(p + ".DB1", fsize(p + ".DB1") + 10);

@@ -12,9 +12,6 @@ tmuxdemo appscreen
 # Separators bright red on blue, the bar black on green with yellow hot keys.
 printf 'Trennlinien=$1c\r\nMenue0=$20 $2e $17 $17 $28 $13\r\n' > "$work/DUNRIK.COL"
 
-tm new-session -d -x 80 -y 25 -s demo "sleep 600"
-tm set -g remain-on-exit on
-tm set -g window-size manual
 
 tm respawn-pane -k -t demo "env TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 ESCDELAY=100 $demo $DUNRIK_BINARY_DIR/TAMRIX-D.RES $work; echo EXIT=\$?; sleep 600"
 waitfor "appscreen demo"

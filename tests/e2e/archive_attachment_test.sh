@@ -15,12 +15,13 @@ printf 'first entry text\n' > "$work/src/first.txt"
 printf 'second entry text\n' > "$work/src/second.txt"
 (cd "$work/src" && zip -X -q ../pack.zip first.txt second.txt)
 
-python3 - "$work/FIX.ZER" "$work/pack.zip" <<'PY'
+zbuffer "$work/FIX.ZER" "$work/pack.zip" <<'PY'
+from zbuffer import msg, write
 import sys
 data = open(sys.argv[2], "rb").read()
-h = ["EMP: /DUNRIK/FILES", "ABS: maja@example.org", "BET: pack.zip", "EDA: 20261205120000W+0",
-     "MID: z1@example.org", "TYP: BIN", "FILE: pack.zip", f"LEN: {len(data)}"]
-open(sys.argv[1], "wb").write(("\r\n".join(h) + "\r\n\r\n").encode() + data)
+msg("/DUNRIK/FILES", "maja@example.org", "pack.zip", "20261205120000", "z1@example.org", data,
+    ["TYP: BIN", "FILE: pack.zip"])
+write()
 PY
 
 home="$work/home"

@@ -8,15 +8,11 @@ set -euo pipefail
 . "$(dirname "$0")/tmux_program.sh"
 tmuxprogram archive
 
-python3 - "$work/FIX.ZER" <<'PY'
-import sys
-out = []
+zbuffer "$work/FIX.ZER" <<'PY'
+from zbuffer import msg, write
 for n, (emp, bet) in enumerate([("/DUNRIK/TALK", "Keep this one"), ("/ARCHIV/KEEP", "Older things")], 1):
-    body = "text\r\n"
-    h = [f"EMP: {emp}", f"ABS: user{n}@example.org", f"BET: {bet}", f"EDA: 2026120{n}120000W+0",
-         f"MID: a{n}@example.org", f"LEN: {len(body)}"]
-    out.append(("\r\n".join(h) + "\r\n\r\n" + body).encode())
-open(sys.argv[1], "wb").write(b"".join(out))
+    msg(emp, f"user{n}@example.org", bet, f"2026120{n}120000", f"a{n}@example.org")
+write()
 PY
 
 firststart "$work/FIX.ZER" "/DUNRIK/TALK"

@@ -9,15 +9,11 @@ set -euo pipefail
 . "$(dirname "$0")/tmux_program.sh"
 tmuxprogram boardforms
 
-python3 - "$work/FIX.ZER" <<'PY'
-import sys
-out = []
+zbuffer "$work/FIX.ZER" <<'PY'
+from zbuffer import msg, write
 for n in range(1, 4):
-    body = "text\r\n"
-    h = ["EMP: /DUNRIK/TALK", f"ABS: user{n}@example.org", f"BET: Talk {n:02d}", f"EDA: 2026120{n}120000W+0",
-         f"MID: t{n}@example.org", f"LEN: {len(body)}"]
-    out.append(("\r\n".join(h) + "\r\n\r\n" + body).encode())
-open(sys.argv[1], "wb").write(b"".join(out))
+    msg("/DUNRIK/TALK", f"user{n}@example.org", f"Talk {n:02d}", f"2026120{n}120000", f"t{n}@example.org")
+write()
 PY
 
 firststart "$work/FIX.ZER" "/DUNRIK/TALK"

@@ -13,8 +13,6 @@ tmuxdemo boxes
 for n in alpha beta gamma delta epsilon; do echo "$n" > "$work/$n.txt"; done
 mkdir "$work/sub"
 
-tm new-session -d -x 80 -y 25 -s demo "sleep 600"
-tm set -g remain-on-exit on
 tm respawn-pane -k -t demo "env TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 ESCDELAY=100 $demo $DUNRIK_BINARY_DIR/TAMRIX-E.RES $work; echo EXIT=\$?; sleep 600"
 waitfor "Delete the old buffers?"
 waitfor "►Yes◄"

@@ -14,18 +14,14 @@ row() { pane | sed -n "${1}p"; }
 rowof() { pane | grep -nF -- "$1" | head -1 | cut -d: -f1 || true; }
 marked() { pane | grep -n "■" | cut -d: -f1 | tr '\n' ' '; }
 
-python3 - "$work/FIX.ZER" <<'PY'
-import sys
-out = []
-def msg(emp, abs_, bet, eda, mid, body="text\r\n"):
-    h = [f"EMP: {emp}", f"ABS: {abs_}", f"BET: {bet}", f"EDA: {eda}W+0", f"MID: {mid}", f"LEN: {len(body)}"]
-    out.append(("\r\n".join(h) + "\r\n\r\n" + body).encode())
+zbuffer "$work/FIX.ZER" <<'PY'
+from zbuffer import msg, write
 for n in range(1, 31):
     msg("/DUNRIK/TALK", f"user{n}@example.org", f"Talk {n:02d}", f"202612{1 + n // 24:02d}{n % 24:02d}0000", f"t{n}@example.org")
 msg("/DUNRIK/ZETA", "z@example.org", "Zeta", "20261205120000", "z1@example.org")
 msg("/NET/FIDO", "fido@example.net", "Echo", "20261207120000", "f1@example.net")
 msg("/NET/RFC", "news@example.com", "Question", "20261205120000", "q1@example.com")
-open(sys.argv[1], "wb").write(b"".join(out))
+write()
 PY
 
 firststart "$work/FIX.ZER" "/DUNRIK/TALK"

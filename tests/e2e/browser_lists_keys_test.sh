@@ -14,17 +14,12 @@ set -euo pipefail
 tmuxprogram browserlistskeys
 row() { pane | sed -n "${1}p"; }
 
-python3 - "$work/FIX.ZER" <<'PY'
-import sys
-out = []
-def msg(emp, bet, n, mid):
-    body = f"Text of {bet}\r\n"
-    h = [f"EMP: {emp}", "ABS: maja@example.org", f"BET: {bet}", f"EDA: 202612051{n % 10}{n:02d}00W+0", f"MID: {mid}", f"LEN: {len(body)}"]
-    out.append(("\r\n".join(h) + "\r\n\r\n" + body).encode())
+zbuffer "$work/FIX.ZER" <<'PY'
+from zbuffer import msg, write
 for i in range(1, 31):
-    msg("/E2E/TALK", f"Talk {i:02d}", i, f"t{i}@example.org")
-msg("/E2E/OTHER", "Other one", 1, "o1@example.org")
-open(sys.argv[1], "wb").write(b"".join(out))
+    msg("/E2E/TALK", "maja@example.org", f"Talk {i:02d}", f"202612051{i % 10}{i:02d}00", f"t{i}@example.org", f"Text of Talk {i:02d}\r\n")
+msg("/E2E/OTHER", "maja@example.org", "Other one", "20261205110100", "o1@example.org", "Text of Other one\r\n")
+write()
 PY
 
 firststart "$work/FIX.ZER" "/E2E/OTHER"

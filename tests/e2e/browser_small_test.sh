@@ -8,16 +8,12 @@ set -euo pipefail
 . "$(dirname "$0")/tmux_program.sh"
 tmuxprogram browsersmall
 
-python3 - "$work/FIX.ZER" <<'PY'
-import sys
-out = []
-def msg(emp, abs_, bet, eda, mid, body="text\r\n"):
-    h = [f"EMP: {emp}", f"ABS: {abs_}", f"BET: {bet}", f"EDA: {eda}W+0", f"MID: {mid}", f"LEN: {len(body)}"]
-    out.append(("\r\n".join(h) + "\r\n\r\n" + body).encode())
+zbuffer "$work/FIX.ZER" <<'PY'
+from zbuffer import msg, write
 msg("/OLD/BOARD", "a@example.org", "Old one", "20261101120000", "o1@example.org")
 msg("/OLD/BOARD", "a@example.org", "Old two", "20261102120000", "o2@example.org")
 msg("/NEW/BOARD", "b@example.org", "New one", "20261209120000", "n1@example.org")
-open(sys.argv[1], "wb").write(b"".join(out))
+write()
 PY
 
 firststart "$work/FIX.ZER" "/OLD/BOARD"

@@ -21,19 +21,15 @@ hasnot() { shot; ! grep -qF -- "$1" "$work/last.txt" || { echo "$2: still shown:
 toprow() { shot; sed -n 5p "$work/last.txt"; }
 
 # 60 messages in one board, a few in others, two private mails.
-python3 - "$work/FIX.ZER" <<'PY'
-import sys
-out = []
-def msg(emp, abs_, bet, eda, mid, body="text\r\n"):
-    h = [f"EMP: {emp}", f"ABS: {abs_}", f"BET: {bet}", f"EDA: {eda}W+0", f"MID: {mid}", f"LEN: {len(body)}"]
-    out.append(("\r\n".join(h) + "\r\n\r\n" + body).encode())
+zbuffer "$work/FIX.ZER" <<'PY'
+from zbuffer import msg, write
 for n in range(1, 61):
     msg("/DUNRIK/TALK", f"user{n}@example.org", f"Talk {n:02d}", f"202612{1 + n // 24:02d}{n % 24:02d}0000", f"t{n}@example.org")
 msg("/DUNRIK/TALK", "cross@example.org", "Cross", "20261208120000", "x1@example.org")
 msg("/NET/RFC", "news@example.com", "Question", "20261205120000", "q1@example.com")
 msg("/NET/FIDO", "fido@example.net", "Echo", "20261207120000", "f1@example.net")
 msg("point@dunrik.test", "maja@example.org", "Mail", "20261203120000", "m1@example.org")
-open(sys.argv[1], "wb").write(b"".join(out))
+write()
 PY
 
 run() {

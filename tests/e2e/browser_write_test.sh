@@ -12,16 +12,11 @@ tmuxprogram browserwrite
 rowof() { pane | grep -nF -- "$1" | head -1 | cut -d: -f1 || true; }
 lineof() { pane | grep -F -- "$1" | head -1 || true; }
 
-python3 - "$work/FIX.ZER" <<'PY'
-import sys
-out = []
-def msg(emp, abs_, bet, eda, mid, body):
-    h = [f"EMP: {emp}", f"ABS: {abs_}", f"BET: {bet}", f"EDA: {eda}W+0", f"MID: {mid}", f"LEN: {len(body)}"]
-    out.append(("\r\n".join(h) + "\r\n\r\n" + body).encode())
+zbuffer "$work/FIX.ZER" <<'PY'
+from zbuffer import msg, write
 msg("/DUNRIK/TALK", "maja@example.org", "Greeting", "20261205120000", "g1@example.org", "Hello all.\r\n")
-msg("user@example.org", "spammer@example.net", "Cheap pills", "20261205130000", "s1@example.net",
-    "Buy now.\r\n")
-open(sys.argv[1], "wb").write(b"".join(out))
+msg("user@example.org", "spammer@example.net", "Cheap pills", "20261205130000", "s1@example.net", "Buy now.\r\n")
+write()
 PY
 
 firststart "$work/FIX.ZER" "/DUNRIK/TALK"

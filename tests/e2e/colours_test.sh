@@ -13,14 +13,11 @@ colours() { tm capture-pane -e -p -t demo; }
 # The SGR sequence in front of TEXT on its row: blue background (44) or not.
 bluebehind() { colours | grep -F -- "$1" | head -1 | grep -qE $'\e\\[([0-9]+;)*44(;[0-9]+)*m[^\e]*'"$1"; }
 
-python3 - "$work/FIX.ZER" <<'PY'
-import sys
-out = []
+zbuffer "$work/FIX.ZER" <<'PY'
+from zbuffer import msg, write
 for n, b in enumerate(["/DUNRIK/TALK", "/DUNRIK/ZETA"]):
-    body = "text\r\n"
-    h = [f"EMP: {b}", "ABS: a@example.org", f"BET: Topic {n}", "EDA: 20261205120000W+0", f"MID: m{n}@example.org", f"LEN: {len(body)}"]
-    out.append(("\r\n".join(h) + "\r\n\r\n" + body).encode())
-open(sys.argv[1], "wb").write(b"".join(out))
+    msg(b, "a@example.org", f"Topic {n}", "20261205120000", f"m{n}@example.org")
+write()
 PY
 
 firststart "$work/FIX.ZER" "/DUNRIK/ZETA"
@@ -29,17 +26,17 @@ bluebehind "/DUNRIK/ZETA" && fail "the board list is blue before the change"
 # Config, Display, Colours.
 tm send-keys -t demo F10 c d c
 waitfor "Quit without saving"
-waitfor "/Netz/Allgemein"
-bluebehind "/Netz/Allgemein" && fail "the preview is blue before the change"
+waitfor "/Net/General"
+bluebehind "/Net/General" && fail "the preview is blue before the change"
 # Boards, Normal: the colour table; one background to the right.
 tm send-keys -t demo b
 waitfor "Separator"
 tm send-keys -t demo n
 sleep 0.5
 tm send-keys -t demo Right
-for i in $(seq 50); do bluebehind "/Netz/Allgemein" && break; sleep 0.1; done
-bluebehind "/Netz/Allgemein" || fail "the preview does not show the new colour"
-bluebehind "/Netz/Technik" || fail "the preview's other board rows do not show the new colour"
+for i in $(seq 50); do bluebehind "/Net/General" && break; sleep 0.1; done
+bluebehind "/Net/General" || fail "the preview does not show the new colour"
+bluebehind "/Net/Technology" || fail "the preview's other board rows do not show the new colour"
 tm send-keys -t demo Enter
 sleep 0.3
 tm send-keys -t demo Escape

@@ -15,8 +15,6 @@ tmuxdemo editing
   for i in $(seq 1 40); do printf 'Zeile %d\r\n' "$i"; done
 } >"$work/TEXT.TXT"
 
-tm new-session -d -x 80 -y 25 -s demo "sleep 600"
-tm set -g remain-on-exit on
 row() { tm capture-pane -p -t demo | sed -n "${1}p"; }
 expectrow() {
   local n=$1 want=$2 got i

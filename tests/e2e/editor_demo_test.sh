@@ -17,8 +17,6 @@ tmuxdemo editor
   printf 'Das Ende.\r\n'
 } >"$work/BRIEF.TXT"
 
-tm new-session -d -x 80 -y 25 -s demo "sleep 600"
-tm set -g remain-on-exit on
 row() { tm capture-pane -p -t demo | sed -n "${1}p"; }
 expectrow() {
   local n=$1 want=$2 got

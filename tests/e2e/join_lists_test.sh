@@ -7,20 +7,12 @@ set -euo pipefail
 
 . "$(dirname "$0")/tmux_program.sh"
 tmuxprogram joinlists
-fail() { echo "$1"; pane; exit 1; }
 
-python3 - "$work/FIX.ZER" <<'PY'
-import sys
-out = []
-def msg(emp, abs_, bet, n):
-    body = f"Text of {bet}\r\n"
-    h = [f"EMP: {emp}", f"ABS: {abs_}", f"BET: {bet}", f"EDA: 2026120510{n:02d}00W+0",
-         f"MID: m{n}@example.org", f"LEN: {len(body)}"]
-    out.append(("\r\n".join(h) + "\r\n\r\n" + body).encode())
-msg("/E2E/OLD", "maja@example.org", "Old one", 1)
-msg("/E2E/OLD", "maja@example.org", "Old two", 2)
-msg("/E2E/NEW", "maja@example.org", "New one", 3)
-open(sys.argv[1], "wb").write(b"".join(out))
+zbuffer "$work/FIX.ZER" <<'PY'
+from zbuffer import msg, write
+for n, (emp, bet) in enumerate([("/E2E/OLD", "Old one"), ("/E2E/OLD", "Old two"), ("/E2E/NEW", "New one")], 1):
+    msg(emp, "maja@example.org", bet, f"2026120510{n:02d}00", f"m{n}@example.org", f"Text of {bet}\r\n")
+write()
 PY
 
 firststart "$work/FIX.ZER" "/E2E/OLD"

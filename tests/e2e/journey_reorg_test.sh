@@ -27,9 +27,8 @@ msgcount() {
   od -An -t d4 -j 38 -N 4 "$f" | tr -d ' '
 }
 
-python3 - "$work/FIX.ZER" <<'PY'
-import sys
-out = []
+zbuffer "$work/FIX.ZER" <<'PY'
+from zbuffer import msg, write
 for board in ("TALK", "NEWS"):
     for n in range(1, 101):
         needle = n % 10 == 0
@@ -37,11 +36,9 @@ for board in ("TALK", "NEWS"):
         body = "".join(f"Line {k} of {board} {n:03d}: hay and more hay\r\n" for k in range(1, 8))
         if needle:
             body += "a Needle hides here\r\n"
-        h = [f"EMP: /J7/{board}", f"ABS: user{n}@example.org", f"BET: {subject}",
-             f"EDA: 202612{1 + n // 24:02d}{n % 24:02d}{n % 60:02d}00W+0", f"MID: {board}{n}@example.org",
-             f"LEN: {len(body)}"]
-        out.append(("\r\n".join(h) + "\r\n\r\n" + body).encode())
-open(sys.argv[1], "wb").write(b"".join(out))
+        msg(f"/J7/{board}", f"user{n}@example.org", subject, f"202612{1 + n // 24:02d}{n % 24:02d}{n % 60:02d}00",
+            f"{board}{n}@example.org", body)
+write()
 PY
 
 firststart "$work/FIX.ZER" "/J7/TALK"

@@ -10,15 +10,11 @@ tmuxprogram keymacros
 rowof() { pane | grep -nF -- "$1" | head -1 | cut -d: -f1 || true; }
 marked() { pane | grep -n "■" | cut -d: -f1 | tr '\n' ' '; }
 
-python3 - "$work/FIX.ZER" <<'PY'
-import sys
-out = []
-def msg(emp, bet, mid, body="text\r\n"):
-    h = [f"EMP: {emp}", "ABS: a@example.org", f"BET: {bet}", "EDA: 20261205120000W+0", f"MID: {mid}", f"LEN: {len(body)}"]
-    out.append(("\r\n".join(h) + "\r\n\r\n" + body).encode())
+zbuffer "$work/FIX.ZER" <<'PY'
+from zbuffer import msg, write
 for n, b in enumerate(["/DUNRIK/TALK", "/DUNRIK/ZETA", "/NET/FIDO", "/NET/RFC"]):
-    msg(b, f"Topic {n}", f"m{n}@example.org")
-open(sys.argv[1], "wb").write(b"".join(out))
+    msg(b, "a@example.org", f"Topic {n}", "20261205120000", f"m{n}@example.org")
+write()
 PY
 
 firststart "$work/FIX.ZER" "/DUNRIK/TALK"

@@ -11,8 +11,6 @@ set -euo pipefail
 tmuxdemo keyloop
 secs=${KEYWAIT_SECONDS:-3}
 
-tm new-session -d -x 80 -y 25 -s demo "sleep 600"
-tm set -g remain-on-exit on
 
 tm respawn-pane -k -t demo "env TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 ESCDELAY=100 $demo $work/usage; echo EXIT=\$?; sleep 600"
 waitfor "ready: F1 help"

@@ -15,6 +15,7 @@
 #include "platform/screen.h"
 #include "ui/cursor.h"
 #include "ui/keyloop.h"
+#include "ui/helpstack.h"
 #include "ui/helpview.h"
 #include "ui/lister.h"
 #include "ui/screenoutput.h"
@@ -35,7 +36,7 @@ int main(int argc, char** argv)
   const std::string res = argv[1];
   docdir = res.substr(0, res.find_last_of('/') + 1);
   fnproc[0][1] = hilfe;
-  helppagehook.install([] { return std::int32_t{1}; });
+  pushhp(1);
   if (argc > 2) {
     druckprog = argv[2];  // the printer is this file plus the port number
     drucklpt = 1;

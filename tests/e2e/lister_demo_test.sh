@@ -9,8 +9,6 @@ set -euo pipefail
 tmuxdemo lister
 res="$DUNRIK_BINARY_DIR/TAMRIX-D.RES"
 
-tm new-session -d -x 80 -y 25 -s demo "sleep 600"
-tm set -g remain-on-exit on
 
 row() { tm capture-pane -p -t demo | sed -n "${1}p"; }
 

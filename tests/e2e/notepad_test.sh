@@ -12,12 +12,10 @@ screens="$work/screens.txt"
 : > "$screens"
 shot() { pane > "$work/last.txt"; cat "$work/last.txt" >> "$screens"; }
 
-python3 - "$work/FIX.ZER" <<'PY'
-import sys
-body = "text\r\n"
-h = ["EMP: /DUNRIK/TALK", "ABS: maja@example.org", "BET: Greeting", "EDA: 20261205120000W+0",
-     "MID: n1@example.org", f"LEN: {len(body)}"]
-open(sys.argv[1], "wb").write(("\r\n".join(h) + "\r\n\r\n" + body).encode())
+zbuffer "$work/FIX.ZER" <<'PY'
+from zbuffer import msg, write
+msg("/DUNRIK/TALK", "maja@example.org", "Greeting", "20261205120000", "n1@example.org")
+write()
 PY
 
 run() {

@@ -11,16 +11,14 @@ trap 'tm kill-server 2>/dev/null || true; rm -rf "$work"; cleanup_ring' EXIT
 
 printf 'Secret text for the user.\r\n' > "$work/plain"
 gpg --batch --quiet --trust-model always -a -r user@example.org -o "$work/enc.asc" -e "$work/plain"
-python3 - "$work/enc.asc" "$work/FIX.ZER" <<'PY'
+zbuffer "$work/FIX.ZER" "$work/enc.asc" <<'PY'
+from zbuffer import msg, write
 import sys
-body = open(sys.argv[1], "rb").read().replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
-greet = b"A first message.\r\n"
-h1 = ["EMP: /DUNRIK/TALK", "ABS: maja@example.org", "BET: Greeting", "EDA: 20261205120000W+0",
-      "MID: g1@example.org", f"LEN: {len(greet)}"]
-h2 = ["EMP: user@example.org", "ABS: maja@example.org (Maja Test)", "BET: Locked", "EDA: 20261205130000W+0",
-      "MID: p1@example.org", "CRYPT: PGP", f"LEN: {len(body)}"]
-out = ("\r\n".join(h1) + "\r\n\r\n").encode() + greet + ("\r\n".join(h2) + "\r\n\r\n").encode() + body
-open(sys.argv[2], "wb").write(out)
+body = open(sys.argv[2], "rb").read().replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
+msg("/DUNRIK/TALK", "maja@example.org", "Greeting", "20261205120000", "g1@example.org", "A first message.\r\n")
+msg("user@example.org", "maja@example.org (Maja Test)", "Locked", "20261205130000", "p1@example.org", body,
+    ["CRYPT: PGP"])
+write()
 PY
 
 home="$work/home"

@@ -14,18 +14,16 @@ trap 'tm kill-server 2>/dev/null || true; rm -rf "$work"; cleanup_ring' EXIT
 
 printf 'Meeting at noon.\r\n' > "$work/plain"
 gpg --batch --quiet --clearsign -o "$work/cs.asc" "$work/plain"
-python3 - "$work/cs.asc" "$work/FIX.ZER" <<'PY'
+zbuffer "$work/FIX.ZER" "$work/cs.asc" <<'PY'
+from zbuffer import msg, write
 import sys
-signed = open(sys.argv[1], "rb").read().replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
+signed = open(sys.argv[2], "rb").read().replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
 msgs = [("/DUNRIK/FORGED", "Forged", ["SIGNED: PGPCLEAR", "X-DW-PGP: SigOk"], b"Pay to account 666.\r\n"),
         ("/DUNRIK/PARTLY", "Partly", ["SIGNED: PGPCLEAR"], signed + b"PS: pay to account 4711.\r\n"),
         ("/DUNRIK/WHOLE", "Whole", ["SIGNED: PGPCLEAR"], signed)]
-out = b""
 for i, (board, subject, extra, body) in enumerate(msgs):
-    h = [f"EMP: {board}", "ABS: maja@example.org (Maja Test)", f"BET: {subject}",
-         f"EDA: 2026120512{i}000W+0", f"MID: v{i}@example.org"] + extra + [f"LEN: {len(body)}"]
-    out += ("\r\n".join(h) + "\r\n\r\n").encode() + body
-open(sys.argv[2], "wb").write(out)
+    msg(board, "maja@example.org (Maja Test)", subject, f"2026120512{i}000", f"v{i}@example.org", body, extra)
+write()
 PY
 
 home="$work/home"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A long message on a real terminal (tmux, UTF-8, 80x25, English): Enter
-# shows its first lines, End its true last line, and "W" writes the whole
+# shows its first lines, End its true last line, Up and PgUp the lines
+# before it, and "W" writes the whole
 # text, every line of it, although the lister opened before the message
 # was extracted.
 set -euo pipefail
@@ -10,13 +11,13 @@ tmuxprogram readlong
 rowof() { pane | grep -nF -- "$1" | head -1 | cut -d: -f1 || true; }
 
 lines=60000
-python3 - "$work/LONG.ZER" "$lines" <<'PY'
+zbuffer "$work/LONG.ZER" "$lines" <<'PY'
+from zbuffer import msg, write
 import sys
 n = int(sys.argv[2])
 body = "".join(f"z{i:06d} eine Zeile mit etwas Text\r\n" for i in range(1, n + 1)) + "THE-LAST-LINE\r\n"
-h = ["EMP: /DUNRIK/LONG", "ABS: maja@example.org", "BET: Long one", "EDA: 20261205120000W+0",
-     "MID: long1@example.org", f"LEN: {len(body)}"]
-open(sys.argv[1], "wb").write(("\r\n".join(h) + "\r\n\r\n" + body).encode())
+msg("/DUNRIK/LONG", "maja@example.org", "Long one", "20261205120000", "long1@example.org", body)
+write()
 PY
 
 firststart "$work/LONG.ZER" "/DUNRIK/LONG"
@@ -32,6 +33,17 @@ tm send-keys -t demo End
 waitfor "THE-LAST-LINE"
 row=$(rowof "THE-LAST-LINE")
 [ "$row" -ge 20 ] || fail "the last line is not at the bottom of the page"
+# Up from the end shows the lines before it, one and then a page at a time.
+shown() { pane | grep -o '^z[0-9]\{6\} eine' | cut -c2-7 | sed 's/^0*//'; }
+first=$(shown | head -1)
+[ "$(shown | tail -1)" = "$lines" ] || fail "the line before the last is not z$lines"
+page=$(( $(shown | wc -l) + 1 ))
+tm send-keys -t demo Up
+waitfor "$(printf 'z%06d eine' $((first - 1)))"
+for _ in 1 2 3; do tm send-keys -t demo PgUp; done
+top=$((first - 1 - 3 * page))
+waitfor "$(printf 'z%06d eine' "$top")"
+[ "$(shown | head -1)" = "$top" ] || fail "three pages up from the end the page starts at z$(shown | head -1), not z$top"
 
 tm send-keys -t demo Home
 waitfor "z000001 eine Zeile"

@@ -10,16 +10,12 @@ tmuxprogram readmessage
 rowof() { pane | grep -nF -- "$1" | head -1 | cut -d: -f1 || true; }
 lineof() { pane | grep -F -- "$1" | head -1 || true; }
 
-python3 - "$work/FIX.ZER" <<'PY'
-import sys
-out = []
-def msg(emp, abs_, bet, eda, mid, body):
-    h = [f"EMP: {emp}", f"ABS: {abs_}", f"BET: {bet}", f"EDA: {eda}W+0", f"MID: {mid}", f"LEN: {len(body)}"]
-    out.append(("\r\n".join(h) + "\r\n\r\n" + body).encode())
+zbuffer "$work/FIX.ZER" <<'PY'
+from zbuffer import msg, write
 msg("/DUNRIK/TALK", "maja@example.org", "Greeting", "20261205120000", "g1@example.org",
     "Good morning from the reading test.\r\nSecond line of the text.\r\n")
 msg("/DUNRIK/TALK", "otto@example.org", "Another", "20261205130000", "g2@example.org", "More text.\r\n")
-open(sys.argv[1], "wb").write(b"".join(out))
+write()
 PY
 
 firststart "$work/FIX.ZER" "/DUNRIK/TALK"

@@ -10,17 +10,14 @@ set -euo pipefail
 tmuxprogram reorg
 rowof() { pane | grep -nF -- "$1" | head -1 | cut -d: -f1 || true; }
 
-python3 - "$work/FIX.ZER" <<'PY'
-import sys
-out = []
-def msg(bet, mid, body, hour):
-    h = ["EMP: /REORG/TALK", "ABS: maja@example.org", f"BET: {bet}", f"EDA: 202612051{hour}0000W+0", f"MID: {mid}", f"LEN: {len(body)}"]
-    out.append(("\r\n".join(h) + "\r\n\r\n" + body).encode())
-msg("Drop one", "d1@example.org", "first text to drop\r\n" * 40, 1)
-msg("Keep one", "k1@example.org", "Kept text number one.\r\nIts second line.\r\n" * 5, 2)
-msg("Drop two", "d2@example.org", "second text to drop\r\n" * 40, 3)
-msg("Keep two", "k2@example.org", "Kept text number two.\r\nIts second line.\r\n" * 5, 4)
-open(sys.argv[1], "wb").write(b"".join(out))
+zbuffer "$work/FIX.ZER" <<'PY'
+from zbuffer import msg, write
+for bet, mid, body, hour in [("Drop one", "d1@example.org", "first text to drop\r\n" * 40, 1),
+                             ("Keep one", "k1@example.org", "Kept text number one.\r\nIts second line.\r\n" * 5, 2),
+                             ("Drop two", "d2@example.org", "second text to drop\r\n" * 40, 3),
+                             ("Keep two", "k2@example.org", "Kept text number two.\r\nIts second line.\r\n" * 5, 4)]:
+    msg("/REORG/TALK", "maja@example.org", bet, f"202612051{hour}0000", mid, body)
+write()
 PY
 
 firststart "$work/FIX.ZER" "/REORG/TALK"
@@ -68,6 +65,8 @@ for n in one two; do
   tm send-keys -t demo Enter
   waitfor "Kept text number $n."
   tm send-keys -t demo Escape
+  # The reader shows the subject too: back in the list once its text is gone.
+  gone "Kept text number $n."
   waitfor "Keep two"
 done
 after=$(storesize)

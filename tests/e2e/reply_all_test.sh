@@ -10,12 +10,11 @@ set -euo pipefail
 . "$(dirname "$0")/tmux_program.sh"
 tmuxprogram replyall
 
-python3 - "$work/FIX.ZER" <<'PY'
-import sys
-body = "Who comes along?\r\n"
-h = ["EMP: /DUNRIK/TALK", "KOP: bob@example.net", "KOP: user@example.org", "KOP: carl@example.net",
-     "ABS: maja@example.org", "BET: Outing", "EDA: 20261205120000W+0", "MID: o1@example.org", f"LEN: {len(body)}"]
-open(sys.argv[1], "wb").write(("\r\n".join(h) + "\r\n\r\n" + body).encode())
+zbuffer "$work/FIX.ZER" <<'PY'
+from zbuffer import msg, write
+msg("/DUNRIK/TALK", "maja@example.org", "Outing", "20261205120000", "o1@example.org", "Who comes along?\r\n",
+    ["KOP: bob@example.net", "KOP: user@example.org", "KOP: carl@example.net"])
+write()
 PY
 
 firststart "$work/FIX.ZER" "/DUNRIK/TALK"

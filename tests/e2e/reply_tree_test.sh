@@ -9,19 +9,15 @@ set -euo pipefail
 tmuxprogram replytree
 rowof() { pane | grep -nF -- "$1" | head -1 | cut -d: -f1 || true; }
 
-python3 - "$work/FIX.ZER" <<'PY'
-import sys
-out = []
-def msg(abs_, eda, mid, ref):
-    body = "Body of the thread message.\r\n"
-    h = ["EMP: /DUNRIK/TALK", f"ABS: {abs_}", "BET: Topic" if not ref else "BET: Re: Topic",
-         f"EDA: {eda}W+0", f"MID: {mid}"] + ([f"BEZ: {ref}"] if ref else []) + [f"LEN: {len(body)}"]
-    out.append(("\r\n".join(h) + "\r\n\r\n" + body).encode())
-msg("maja@example.org", "20261205100000", "r@example.org", "")
-msg("otto@example.org", "20261205110000", "a1@example.org", "r@example.org")
-msg("bert@example.org", "20261205120000", "a2@example.org", "r@example.org")
-msg("anna@example.org", "20261205130000", "b1@example.org", "a1@example.org")
-open(sys.argv[1], "wb").write(b"".join(out))
+zbuffer "$work/FIX.ZER" <<'PY'
+from zbuffer import msg, write
+for abs_, eda, mid, ref in [("maja@example.org", "20261205100000", "r@example.org", ""),
+                            ("otto@example.org", "20261205110000", "a1@example.org", "r@example.org"),
+                            ("bert@example.org", "20261205120000", "a2@example.org", "r@example.org"),
+                            ("anna@example.org", "20261205130000", "b1@example.org", "a1@example.org")]:
+    msg("/DUNRIK/TALK", abs_, "Re: Topic" if ref else "Topic", eda, mid, "Body of the thread message.\r\n",
+        [f"BEZ: {ref}"] if ref else [])
+write()
 PY
 
 firststart "$work/FIX.ZER" "/DUNRIK/TALK"

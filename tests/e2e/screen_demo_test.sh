@@ -9,9 +9,7 @@ set -euo pipefail
 . "$(dirname "$0")/../e2e/tmux_demo.sh"
 tmuxdemo screen
 
-tm new-session -d -x 80 -y 25 -s demo "sleep 600"
 tm set -g extended-keys on
-tm set -g remain-on-exit on
 env_="env TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 ESCDELAY=100"
 
 # Runs the demo in a fresh pane; after it ends the pane reports the exit

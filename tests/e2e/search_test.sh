@@ -9,18 +9,14 @@ set -euo pipefail
 . "$(dirname "$0")/tmux_program.sh"
 tmuxprogram search
 
-python3 - "$work/FIX.ZER" <<'PY'
-import sys
-out = []
-def msg(emp, abs_, bet, eda, mid, body):
-    h = [f"EMP: {emp}", f"ABS: {abs_}", f"BET: {bet}", f"EDA: {eda}W+0", f"MID: {mid}", f"LEN: {len(body)}"]
-    out.append(("\r\n".join(h) + "\r\n\r\n" + body).encode())
+zbuffer "$work/FIX.ZER" <<'PY'
+from zbuffer import msg, write
 for n in range(1, 21):
     body = "a haystack with a Needle in it\r\n" if n % 3 == 0 else "only hay\r\n"
     msg("/DUNRIK/TALK", f"user{n}@example.org", f"Talk {n:02d}", f"202612{1 + n // 24:02d}{n % 24:02d}0000",
         f"t{n}@example.org", body)
 msg("/NET/RFC", "news@example.com", "Question", "20261205120000", "q1@example.com", "a needle too\r\n")
-open(sys.argv[1], "wb").write(b"".join(out))
+write()
 PY
 
 firststart "$work/FIX.ZER" "/DUNRIK/TALK"

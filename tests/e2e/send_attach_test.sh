@@ -10,12 +10,11 @@ set -euo pipefail
 . "$(dirname "$0")/tmux_program.sh"
 tmuxprogram sendattach
 
-python3 - "$work/FIX.ZER" "$work/blob.bin" <<'PY'
+zbuffer "$work/FIX.ZER" "$work/blob.bin" <<'PY'
+from zbuffer import msg, write
 import sys
-body = "A first message.\r\n"
-h = ["EMP: /DUNRIK/TALK", "ABS: maja@example.org", "BET: Greeting", "EDA: 20261205120000W+0",
-     "MID: g1@example.org", f"LEN: {len(body)}"]
-open(sys.argv[1], "wb").write(("\r\n".join(h) + "\r\n\r\n" + body).encode())
+msg("/DUNRIK/TALK", "maja@example.org", "Greeting", "20261205120000", "g1@example.org", "A first message.\r\n")
+write()
 open(sys.argv[2], "wb").write(bytes(range(256)) * 3 + b"\x00\r\n\x1a end")
 PY
 

@@ -9,8 +9,6 @@ set -euo pipefail
 tmuxdemo shell
 res="$DUNRIK_BINARY_DIR/TAMRIX-D.RES"
 
-tm new-session -d -x 80 -y 25 -s demo "sleep 600"
-tm set -g remain-on-exit on
 
 cd "$work"
 tm respawn-pane -k -t demo -c "$work" "env TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 ESCDELAY=100 DEBUG='*$work/DEBUGLOG.TXT' $demo $res 'echo Ausgabe des Programms; exit 7'; echo EXIT=\$?; sleep 600"

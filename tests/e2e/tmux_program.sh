@@ -127,15 +127,18 @@ netcallsingle() {
   tm send-keys -t demo s
 }
 
+# zbuffer FILE [ARGS]: runs the Python on standard input with FILE and ARGS
+# as its arguments and zbuffer.py beside this file at hand ("from zbuffer
+# import msg, write"): a ZConnect buffer for the program to import.
+zbuffer() { PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$(dirname "${BASH_SOURCE[0]}")${PYTHONPATH:+:$PYTHONPATH}" python3 - "$@"; }
+
 # greetingfixture FILE: a ZConnect buffer holding one message ("Greeting",
 # from maja@example.org) in the board /DUNRIK/TALK.
 greetingfixture() {
-  python3 - "$1" <<'PY'
-import sys
-body = "A first message.\r\n"
-h = ["EMP: /DUNRIK/TALK", "ABS: maja@example.org", "BET: Greeting", "EDA: 20261205120000W+0",
-     "MID: g1@example.org", f"LEN: {len(body)}"]
-open(sys.argv[1], "wb").write(("\r\n".join(h) + "\r\n\r\n" + body).encode())
+  zbuffer "$1" <<'PY'
+from zbuffer import msg, write
+msg("/DUNRIK/TALK", "maja@example.org", "Greeting", "20261205120000", "g1@example.org", "A first message.\r\n")
+write()
 PY
 }
 

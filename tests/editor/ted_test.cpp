@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "../app/appbox_fixture.h"
@@ -17,6 +18,7 @@
 #include "editor/edconfig.h"
 #include "editor/glossary.h"
 #include "editor/parstore.h"
+#include "main/install.h"
 #include "ui/keyloop.h"
 #include "ui/maske.h"
 
@@ -62,6 +64,7 @@ class Ted : public test::AppBoxUi {
     _jn_ = "YN";
     masksetwrapmode(endonlast);
     installeditor();
+    program.emplace();  // the program's editor wherever a file is edited
   }
   void TearDown() override
   {
@@ -81,6 +84,7 @@ class Ted : public test::AppBoxUi {
 
   test::Scratch home;
   fs::path cwd;
+  std::optional<ScopedAppAnswers> program;
 };
 
 // ---------------------------------------------------------------- ted

@@ -18,17 +18,17 @@
 #include "browser/reader.h"
 #include "browser/smallcommands.h"
 #include "browser/writing.h"
-#include "config/listedit/uniedit.h"
 #include "config/lists/fieldchecks.h"
-#include "config/lists/unisel.h"
-#include "config/servers/servereditor.h"
+#include "config/upcalls.h"
 #include "main/install.h"
+#include "msgbase/viewstate.h"
 #include "netcall/automsg.h"
 #include "netcall/netcalldriver.h"
 #include "netcall/timinglist.h"
 #include "netcall/upcalls.h"
 #include "nodelist/nodelistcfg.h"
 #include "platform/keys_console.h"
+#include "send/upcalls.h"
 #include "ui/menu_entries.h"
 #include "../browser/routinesfake.h"
 
@@ -67,6 +67,18 @@ TEST_F(StandinsInstall, DialogsTakeTheDefaultZone)
   defaultzone = saved;
 }
 
+// The composer learns from the browser whether the list of automatic
+// messages is the view in front (no deferred sending then).
+TEST_F(StandinsInstall, TheComposerSeesTheListOfAutomaticMessages)
+{
+  installprogramhooks();
+  for (const int32_t mode : {0, 10, 20}) {
+    aktdispmode = mode;
+    EXPECT_EQ(send::sendlists->autoactive(), mode == 20) << mode;
+  }
+  aktdispmode = 0;
+}
+
 TEST_F(StandinsInstall, EveryStepAndHookHasItsRoutine)
 {
   installprogramhooks();
@@ -81,49 +93,16 @@ TEST_F(StandinsInstall, EveryStepAndHookHasItsRoutine)
       {"apphooks.readit", replaced(apphooks.readit)},
       {"ncdialogs", dynamic_cast<NullNetcallDialogs*>(ncdialogs.current()) == nullptr},
       {"ncmaintenance", dynamic_cast<NullNetcallMaintenance*>(ncmaintenance.current()) == nullptr},
-      {"fieldcheckhooks.checkscript", replaced(fieldcheckhooks.checkscript)},
-      {"listedithooks.phonelists", replaced(listedithooks.phonelists)},
-      {"listdialogs.newbox", replaced(listdialogs.newbox)},
-      {"listdialogs.delbox", replaced(listdialogs.delbox)},
-      {"listdialogs.setdefaultbox", replaced(listdialogs.setdefaultbox)},
-      {"listdialogs.editbox", replaced(listdialogs.editbox)},
-      {"listdialogs.editnetztyp", replaced(listdialogs.editnetztyp)},
-      {"listdialogs.neuegruppe", replaced(listdialogs.neuegruppe)},
-      {"listdialogs.delgruppe", replaced(listdialogs.delgruppe)},
-      {"listdialogs.editgruppe", replaced(listdialogs.editgruppe)},
-      {"listdialogs.addhzeit", replaced(listdialogs.addhzeit)},
-      {"listdialogs.neuessystem", replaced(listdialogs.neuessystem)},
-      {"listdialogs.delsystem", replaced(listdialogs.delsystem)},
-      {"listdialogs.editsystem", replaced(listdialogs.editsystem)},
-      {"listdialogs.editpseudo", replaced(listdialogs.editpseudo)},
-      {"listdialogs.editmimetyp", replaced(listdialogs.editmimetyp)},
-      {"listdialogs.delpseudo", replaced(listdialogs.delpseudo)},
-      {"listdialogs.delmimetyp", replaced(listdialogs.delmimetyp)},
-      {"listdialogs.askrta", replaced(listdialogs.askrta)},
-      {"servertopics.editpointdaten", replaced(servertopics.editpointdaten)},
-      {"servertopics.editmodemdaten", replaced(servertopics.editmodemdaten)},
-      {"servertopics.edittransport", replaced(servertopics.edittransport)},
-      {"servertopics.editextern", replaced(servertopics.editextern)},
-      {"servertopics.editnet", replaced(servertopics.editnet)},
-      {"servertopics.editfido", replaced(servertopics.editfido)},
-      {"servertopics.edituucp", replaced(servertopics.edituucp)},
-      {"servertopics.editqwk", replaced(servertopics.editqwk)},
-      {"servertopics.editnntp", replaced(servertopics.editnntp)},
-      {"servertopics.editpop3", replaced(servertopics.editpop3)},
-      {"servertopics.editsmtp", replaced(servertopics.editsmtp)},
-      {"servertopics.editimap", replaced(servertopics.editimap)},
-      {"servertopics.editname", replaced(servertopics.editname)},
-      {"servertopics.editinetname", replaced(servertopics.editinetname)},
-      {"servertopics.editclient", replaced(servertopics.editclient)},
-      {"servertopics.editdiverses", replaced(servertopics.editdiverses)},
-      {"servertopics.editnntpmisc", replaced(servertopics.editnntpmisc)},
-      {"servertopics.editsysopdaten", replaced(servertopics.editsysopdaten)},
+      {"sendlists", dynamic_cast<send::NullSendLists*>(send::sendlists.current()) == nullptr},
+      {"sendsteps", dynamic_cast<send::NullSendSteps*>(send::sendsteps.current()) == nullptr},
+      {"cfgbrowser", dynamic_cast<NullConfigBrowser*>(cfgbrowser.current()) == nullptr},
   };
   for (const auto& [name, replaced] : hooks) EXPECT_TRUE(replaced) << name;
   // A reset brings the fallbacks back.
   resetall();
   EXPECT_NE(dynamic_cast<NullBaseScreen*>(basescreen.current()), nullptr);
   EXPECT_NE(dynamic_cast<NullNetcallMaintenance*>(ncmaintenance.current()), nullptr);
+  EXPECT_NE(dynamic_cast<send::NullSendLists*>(send::sendlists.current()), nullptr);
   EXPECT_FALSE(stepsnotbuilt().empty());
 }
 

@@ -253,9 +253,12 @@ TEST_F(Bulk, MarkForDeletionAsksOnceAboutKeptMessages)
   const int32_t k2 = msg("x\r\n", "2412030000", 1, 1);
   const int32_t resub = msg("x\r\n", "2412040000", 1, 0, "Subject", 8);
   const int32_t n2 = msg("x\r\n", "2412050000", 1, 0);
-  int asked = 0;
+  int asked = 0, boxes = 0;
+  fakescreen().msgbox_ = [&](int, int, const std::string&, int&, int&) { ++boxes; };
+  fakescreen().closebox_ = [&] { --boxes; };
   fakedialogs().readjnesc = [&](const std::string& text, bool def, bool&) {
     ++asked;
+    EXPECT_EQ(boxes, 0) << "the question over the progress box";
     EXPECT_EQ(text, getres(344));
     EXPECT_FALSE(def);
     return false;
@@ -263,6 +266,7 @@ TEST_F(Bulk, MarkForDeletionAsksOnceAboutKeptMessages)
   firstofboard();
   msgall(2, 10, 0);
   EXPECT_EQ(asked, 1);
+  EXPECT_EQ(boxes, 0);
   EXPECT_EQ(field(n1, mb_halteflags), 2);
   EXPECT_EQ(field(n2, mb_halteflags), 2);
   EXPECT_EQ(field(k1, mb_halteflags), 1);

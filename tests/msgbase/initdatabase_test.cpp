@@ -18,6 +18,7 @@
 #include "msgformat/header.h"
 #include "platform/fileenv.h"
 #include "msgbase_testutil.h"
+#include "../deathstyle.h"
 #include "../base/basefakes.h"
 
 namespace dunrik {
@@ -169,7 +170,7 @@ TEST_F(Startup, EmptyDirectory)
   dbgotop(mimebase);
   EXPECT_EQ(dbreadstrn(mimebase, mimeb_typ), "*/*");
   // Neither the resubmission fix nor the reference rebuild ran.
-  EXPECT_FALSE(sawprefix("Wiedervorlage"));
+  EXPECT_FALSE(sawprefix(getres2(736, 23).substr(0, 12)));
   EXPECT_FALSE(saw(getres(474)));
 
   EXPECT_EQ(slurp(path("WEITER.DWS")),
@@ -305,7 +306,7 @@ TEST_F(Startup, MsgsUpgradeFillsTheNewFields)
   // follows, and the references are rebuilt.
   EXPECT_EQ(dbreadintn(mbase, mb_empfdatum), ixdat("2712310000"));
   EXPECT_EQ(dbreaduserflag(mbase, 4), 4);
-  EXPECT_TRUE(sawprefix("Wiedervorlage"));
+  EXPECT_TRUE(sawprefix(getres2(736, 23).substr(0, 12)));
   EXPECT_TRUE(saw(getres(474)));
   dbgotop(bbase);
   EXPECT_EQ(dbreadintn(bbase, bb_ldatum), ixdat("2712310000"));
@@ -375,7 +376,7 @@ TEST_F(Startup, LayoutVersionSteps)
     dbclose(d);
     initdatabase();
     EXPECT_EQ(dbreaduserflag(mbase, 4), 4) << c.version;
-    EXPECT_EQ(sawprefix("Wiedervorlage"), c.fix) << c.version;
+    EXPECT_EQ(sawprefix(getres2(736, 23).substr(0, 12)), c.fix) << c.version;
     EXPECT_EQ(saw(getres(474)), c.rebuild) << c.version;
     if (c.records) {
       dbsetindex(mbase, 0);
@@ -445,6 +446,7 @@ TEST_F(Startup, LostUserExternalFile)
 
 TEST_F(Startup, LostUserExternalFileRefused)
 {
+  const dunrik::test::DeathStyle style;
   createmsgbasetable("USER");
   std::filesystem::remove(msgbasefile("USER.EB1"));
   fakedialogs().readbutton = [](const std::string&, const std::vector<std::string>&, const std::string&) {
@@ -456,6 +458,7 @@ TEST_F(Startup, LostUserExternalFileRefused)
 
 TEST_F(Startup, TooLittleDiskSpaceStopsBeforeTheRework)
 {
+  const dunrik::test::DeathStyle style;
   createold("MSGS", {"NAME", "FLAGS", "MIMETYP"});
   struct FullDisk : FileEnv {
     int64_t diskfree(const std::string&) override { return 0; }

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "msgbase_testutil.h"
+#include "../deathstyle.h"
 #include "../base/basefakes.h"
 
 namespace dunrik {
@@ -93,6 +94,7 @@ TEST_F(Schema, IndexKeys)
 
 TEST_F(Schema, UnknownTableStops)
 {
+  const dunrik::test::DeathStyle style;
   dbIndexCRec r;
   r.df = "NOSUCH";
   r.command = 1;

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "base/settings.h"
-#include "msgformat/hooks.h"
+#include "keywriterfake.h"
+#include "msgformat/upcalls.h"
 #include "base/datetime.h"
 #include "base/strings.h"
 #include "dwlib/stream.h"
@@ -322,7 +323,8 @@ Back writeandread(THeader& hd, bool zconnect)
 TEST(ZRoundTrip, ThousandGeneratedHeaders)
 {
   resetsettings();
-  msgformathooks.pgpkeyheader.install([](TStream& s) { writeln_s(s, "PGP-PUBLIC-KEY: AAAAAAAAAAAA"); });
+  test::FakeKeyWriter keys("AAAAAAAAAAAA");
+  ScopedSeam<MsgformatComposer> scoped(mfcomposer, keys);
   Gen g(20240101);
   for (int i = 0; i < 1000; ++i) {
     THeader hd = generate(g);
@@ -334,7 +336,6 @@ TEST(ZRoundTrip, ThousandGeneratedHeaders)
       EXPECT_EQ(got[f].second, want[f].second) << "header " << i << ", field " << want[f].first << ":\n" << b.text;
     if (HasFailure()) break;
   }
-  msgformathooks.pgpkeyheader.reset();
 }
 
 // The Z-Netz 3.8 form carries its eight fields.

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "base/settings.h"
-#include "msgformat/hooks.h"
+#include "keywriterfake.h"
+#include "msgformat/upcalls.h"
 #include "base/datetime.h"
 #include "dwlib/stream.h"
 #include "msgformat/header.h"
@@ -20,7 +21,7 @@ class ZWriter : public ::testing::Test {
   {
     resetsettings();
     resetdatetimeunit();
-    resetmsgformathooks();
+    resetmsgformatupcalls();
   }
   void TearDown() override { SetUp(); }
 
@@ -252,7 +253,8 @@ TEST_F(ZWriter, NokopArchiveAndCharsets)
 
 TEST_F(ZWriter, PgpLinesThroughKeyHook)
 {
-  msgformathooks.pgpkeyheader.install([](TStream& s) { writeln_s(s, "PGP-PUBLIC-KEY: AAAA"); });
+  test::FakeKeyWriter keys("AAAA");
+  ScopedSeam<MsgformatComposer> scoped(mfcomposer, keys);
   THeader hd = minimal(2);
   hd.pgpflags = 0x03FF;
   auto lines = write(hd);

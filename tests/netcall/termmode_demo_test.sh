@@ -11,8 +11,6 @@ set -euo pipefail
 tmuxdemo termmode
 res="$DUNRIK_BINARY_DIR/TAMRIX-E.RES"
 
-tm new-session -d -x 80 -y 25 -s demo "sleep 600"
-tm set -g remain-on-exit on
 tm select-pane -t demo -T "original title"
 
 tm respawn-pane -k -t demo "cd $work && env TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 ESCDELAY=100 $demo $res; echo EXIT=\$?; sleep 600"

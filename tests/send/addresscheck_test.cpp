@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "../ui/keyscript.h"
+#include "../nodelist/nodeindex_fixture.h"
 #include "copy_fixture.h"
+#include "nodelist/nodelistcfg.h"
+#include "nodelist/nodelookup.h"
 #include "msgbase/headerview.h"
 #include "msgbase/hooks.h"
-#include "send/sendhooks.h"
 #include "ui/keys.h"
 #include "../base/basefakes.h"
 
@@ -98,18 +100,32 @@ TEST_F(AddressCheck, ControlCharactersAndFileServers)
   for (const Case& c : cases) EXPECT_EQ(fileserver(c.adr), c.fs) << c.adr;
 }
 
-TEST_F(AddressCheck, CrashMailNeedsAListedForeignNode)
+// Crash mail against a nodelist and a pointlist indexed as the program
+// does it (node 2:240/5 and its points are unpublished).
+class AddressCheckNodelist : public AddressCheck, public dunrik::test::FidoDirScope {
+ protected:
+  void SetUp() override
+  {
+    AddressCheck::SetUp();
+    enter();
+    resetnodelookup();
+    nodeandbosslists();
+    opennodeindex(fido("NODELIST.IDX").string());
+    fakeservices().getnodeinfo = [](const std::string& adr, nodeinfo& ni, int pointtyp) {
+      EXPECT_EQ(pointtyp, 2);
+      getnodeinfo(adr, ni, pointtyp);
+    };
+  }
+  void TearDown() override
+  {
+    resetnodelookup();
+    AddressCheck::TearDown();
+  }
+};
+
+TEST_F(AddressCheckNodelist, CrashMailNeedsAListedForeignNode)
 {
   addbox("2:240/5", 30);
-  fakeservices().getnodeinfo = [](const std::string& adr, nodeinfo& ni, int pointtyp) {
-    EXPECT_EQ(pointtyp, 2);
-    FidoAdr fa;
-    splitfido(adr, fa, 2);
-    ni = nodeinfo{};
-    ni.found = fa.net == 240 && (fa.node == 5 || fa.node == 7);
-    ni.ispoint = fa.ispoint;
-    ni.telefon = fa.point == 2 ? "49-431-1" : "";  // point 2 has a phone of its own
-  };
   struct Case {
     std::string adr;
     bool testbox, ok;
@@ -120,8 +136,8 @@ TEST_F(AddressCheck, CrashMailNeedsAListedForeignNode)
       {"Karl @ 2:240/7", true, true, {}},
       {"Karl @ 2:240/5", true, false, {604}},  // one of the user's servers
       {"Karl @ 2:240/5", false, true, {}},
-      {"Karl @ 2:240/5.1", true, false, {604}},  // a point without phone is its boss
-      {"Karl @ 2:240/5.2", true, true, {}},
+      {"Karl @ 2:240/5.1", true, false, {604}},  // an unpublished point is called through its boss
+      {"Karl @ 2:240/6.1", true, true, {}},      // a point whose boss is no listed node stays a point
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.adr + (c.testbox ? " testbox" : ""));
@@ -129,6 +145,24 @@ TEST_F(AddressCheck, CrashMailNeedsAListedForeignNode)
     sendstate.empfaenger = c.adr;
     EXPECT_EQ(fidoadrok(c.testbox), c.ok);
     EXPECT_EQ(errors, c.errors);
+  }
+}
+
+// An address without zone is in the zone of the default Fido server.
+TEST_F(AddressCheck, AnAddressWithoutZoneTakesTheDefaultServersZone)
+{
+  addbox("2:240/5", 30);
+  fakeservices().getnodeinfo = [](const std::string&, nodeinfo& ni, int) {
+    ni = nodeinfo{};
+    ni.found = true;
+  };
+  sendstate.empfaenger = "Karl @ 240/5";
+  for (const std::uint16_t zone : {2, 1}) {
+    SCOPED_TRACE(zone);
+    errors.clear();
+    defaultzone = zone;
+    EXPECT_EQ(fidoadrok(true), zone == 1);  // 2:240/5 is the user's own server
+    EXPECT_EQ(errors, zone == 1 ? std::vector<int>{} : std::vector<int>{604});
   }
 }
 

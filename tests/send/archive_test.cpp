@@ -24,17 +24,17 @@ class Archiving : public UnsentTest {
     archivloesch = false;
     archivbretter.clear();
     userautocreate = true;
-    forwardhooks.pick.install([this](bool user) {
-      picks.push_back(user);
+    selects.onselect = [this](int mode) {
+      picks.push_back(mode == 131);
       dbseek(bbase, 1, upper437("A" + pickname));
       return dbfound();
-    });
-    forwardhooks.askmarked.install([this](const std::string&) { return answer; });
-    archivehooks.archivmode.install([this](bool on) { modes.push_back(on); });
-    archivehooks.ask.install([this](const std::string& t, bool) {
+    };
+    mblists.set(&selects);
+    lists.onarchivmode = [this](bool on) { modes.push_back(on); };
+    routines.onask = [this](const std::string& t, bool) {
       asked.push_back(t);
       return answer;
-    });
+    };
   }
   void TearDown() override
   {
@@ -42,6 +42,7 @@ class Archiving : public UnsentTest {
     archivloesch = false;
     archivbretter.clear();
     marked.clear();
+    mblists.reset();
     UnsentTest::TearDown();
   }
   // Imports one message and makes its row current; its row number.
@@ -86,6 +87,7 @@ class Archiving : public UnsentTest {
   int answer = 1;
   std::vector<bool> picks, modes;
   std::vector<std::string> asked;
+  FakeSelectLists selects;
 };
 
 TEST_F(Archiving, IntoABoard)

@@ -21,13 +21,13 @@ TEST_F(DoSendTest, AttachedPartsGoOutAsOneMultipartBody)
   multipartbin = true;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mimetype);
-    dialoghooks.senddialog.install([&](SendRunView& r) -> std::int8_t {
+    steps.onsenddialog = [&](SendRunView& r) -> std::int8_t {
       if (!c.withtext) r.parts.clear();
       addfilepart(r.parts, bin, false, PartContext{});
       r.parts.push_back(std::move(r.parts.front()));
       r.parts.erase(r.parts.begin());
       return 1;
-    });
+    };
     std::filesystem::remove(dir + "/UBOX.PP");
     next.forcebox = "UBOX";
     SendRequest a = args(true, text("m.txt", "Hello\r\n"), "otto@example.com", "Parts");

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "copy_fixture.h"
-#include "send/sendhooks.h"
 
 namespace dunrik::send {
 namespace {
@@ -146,16 +145,12 @@ TEST_F(CopyGroups, ForcedServers)
   }
   // Editing the copies drops a force that does not fit them.
   EXPECT_TRUE(incompatiblents());
-  std::vector<std::string> loaded;
-  int localpm = 0;
-  sendhooks.loadboxdata.install([&](const std::string& b) { loaded.push_back(b); });
-  sendhooks.setlocalpm.install([&] { ++localpm; });
   sendstate.pm = true;
+  sendstate.netztyp = 0;
   checkincompatiblent();
   EXPECT_EQ(sendstate.forcebox, "");
   EXPECT_EQ(sendstate.box, "ZBOX");
-  EXPECT_EQ(loaded, std::vector<std::string>{"ZBOX"});
-  EXPECT_EQ(localpm, 1);
+  EXPECT_EQ(sendstate.netztyp, 2);  // the server's data loaded (no send runs: its net type)
   EXPECT_EQ(sendstate.ccm[0].server, "ZBOX");
 }
 

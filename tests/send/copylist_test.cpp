@@ -19,7 +19,7 @@
 #include "copy_fixture.h"
 #include "msgbase/maintenance.h"
 #include "msgbase/viewstate.h"
-#include "send/sendhooks.h"
+#include "send_fakes.h"
 #include "send_fixture.h"
 #include "ui/keys.h"
 #include "../base/basefakes.h"
@@ -94,7 +94,9 @@ TEST_F(CopyList, RecipientCheck)
 TEST_F(CopyList, UnknownRecipientsAreCreatedOnRequest)
 {
   bool saved = true;
-  sendhooks.modiuser.install([&](bool) { return saved; });
+  test::FakeSendLists lists;
+  lists.onmodiuser = [&](bool) { return saved; };
+  ScopedSeam<SendLists> scoped(sendlists, lists);
   struct Case {
     std::string in;
     taste key;

@@ -16,7 +16,7 @@
 #include "msgbase/import.h"
 #include "msgbase/store.h"
 #include "send/dosend.h"
-#include "send/sendhooks.h"
+#include "send_fakes.h"
 
 namespace dunrik::send::test {
 
@@ -82,8 +82,9 @@ class DoSendTest : public CopyTest {
     std::filesystem::create_directories(dir + "/tmp");
     ::chmod((dir + "/tmp").c_str(), 0700);
     temppath = dir + "/tmp/";
-    sendhooks.loadboxdata.install(loadboxdata_hook);
-    sendhooks.setlocalpm.install(setlocalpm_hook);
+    sendroutines.set(&routines);
+    sendlists.set(&lists);
+    sendsteps.set(&steps);
     intgruppe = 1;
     brettalle = "All";
     setbox("ZBOX", 2, "hans", "punkt", ".dunrik.test", "Hans Maus");
@@ -101,10 +102,14 @@ class DoSendTest : public CopyTest {
   {
     std::filesystem::current_path(oldcwd);
     closeablage();
+    resetsendupcalls();
     CopyTest::TearDown();
   }
 
   std::filesystem::path oldcwd;
+  FakeSendRoutines routines;
+  FakeSendLists lists;
+  FakeSendSteps steps;
 
   static void setbox(const std::string& name, int nt, const std::string& user, const std::string& point,
                      const std::string& domain, const std::string& realname, const std::string& file = "")

@@ -306,10 +306,10 @@ TEST_F(DoSend, TheUnitStateIsResetOnEveryExit)
     next.flcrash = true;
     next.bezug = "id@example.org";
     next.beznet = 2;
-    dialoghooks.senddialog.install([raise](SendRunView&) -> std::int8_t {
+    steps.onsenddialog = [raise](SendRunView&) -> std::int8_t {
       if (raise) throw std::runtime_error("dialog gone");
       return 0;
-    });
+    };
     SendRequest a = args(true, text("s.txt", "x\r\n"), "otto@example.net", "State");
     a.sendbox = true;
     if (raise)
@@ -320,7 +320,7 @@ TEST_F(DoSend, TheUnitStateIsResetOnEveryExit)
     EXPECT_TRUE(sendstate.sendempflist.empty());
     EXPECT_EQ(currentsend(), nullptr);
   }
-  dialoghooks.senddialog.reset();
+  steps.onsenddialog = nullptr;
   // The next send goes through its own server with no reference.
   ASSERT_TRUE(dosend(args(true, text("t.txt", "y\r\n"), "otto@example.net", "Next")));
   const auto msgs = readbuffer(buffer("ZBOX.PP"));
@@ -334,10 +334,10 @@ TEST_F(DoSend, TheUnitStateIsResetOnEveryExit)
 TEST_F(DoSend, Rot13ChosenForABoardIsAppliedToTheSentText)
 {
   addboardin("/T/ROT", "ZBOX");
-  dialoghooks.senddialog.install([](SendRunView& r) -> std::int8_t {
+  steps.onsenddialog = [](SendRunView& r) -> std::int8_t {
     r.docode = 10;
     return 1;
-  });
+  };
   SendRequest a = args(false, text("r.txt", "Spoiler: Abc xyz!\r\n"), "A/T/ROT", "Rot");
   a.sendbox = true;
   ASSERT_TRUE(dosend(a));
@@ -470,11 +470,11 @@ TEST_F(DoSendTest, SizeLimitAndReceiptMarkerBeforeTheDialog)
     SCOPED_TRACE(std::string(r.box) + " " + r.empf + " " + r.betreff);
     int32_t maxsize = -1;
     std::string betreff;
-    dialoghooks.senddialog.install([&](SendRunView& v) -> std::int8_t {
+    steps.onsenddialog = [&](SendRunView& v) -> std::int8_t {
       maxsize = v.maxsize;
       betreff = v.betreff;
       return 0;
-    });
+    };
     next.forcebox = r.box;
     next.fleb = r.fleb;
     SendRequest a = args(true, text("m.txt", "x\r\n"), r.empf, r.betreff);

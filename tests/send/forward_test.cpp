@@ -22,28 +22,29 @@ class Forward : public UnsentTest {
     rehochn = false;
     adduser("otto@example.net", "ZBOX");
     adduser("anna@example.org", "ZBOX");
-    forwardhooks.askmarked.install([this](const std::string&) {
+    routines.onask = [this](const std::string&, bool) {
       ++questions;
       return answer;
-    });
-    forwardhooks.target.install([this] {
+    };
+    routines.ontarget = [this] {
       ++targets;
       return kind;
-    });
-    forwardhooks.pick.install([this](bool user) {
-      if (user) {
+    };
+    selects.onselect = [this](int mode) {
+      if (mode == 131) {
         dbseek(ubase, 1, upper437(pickname));
         return dbfound();
       }
       dbseek(bbase, 1, upper437("A" + pickname));
       return dbfound();
-    });
-    forwardhooks.readdirect.install([this](std::string& empf, std::string& betr, std::string& box) {
+    };
+    mblists.set(&selects);
+    lists.onreaddirect = [this](std::string& empf, std::string& betr, std::string& box) {
       empf = pickname;
       if (!directsubject.empty()) betr = directsubject;
       box = "";
       return true;
-    });
+    };
   }
   // The messages of ZBOX.PP after the first n.
   std::vector<BufferMsg> newentries(std::size_t n)
@@ -52,6 +53,12 @@ class Forward : public UnsentTest {
     return std::vector<BufferMsg>(all.begin() + static_cast<std::ptrdiff_t>(std::min(n, all.size())), all.end());
   }
 
+  void TearDown() override
+  {
+    mblists.reset();
+    UnsentTest::TearDown();
+  }
+  FakeSelectLists selects;
   int questions = 0, targets = 0;
   int answer = 1;  // mark question: 1 yes, 0 no, -1 Esc
   int kind = 2;    // target: 1 board, 2 user, 3 typed in

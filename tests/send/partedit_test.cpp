@@ -9,11 +9,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
+#include "../app/editorfake.h"
 #include "../app/extprog_fixture.h"
 #include "base/settings.h"
 #include "msgformat/nettype.h"
-#include "send/sendhooks.h"
 
 namespace dunrik::send::test {
 namespace {
@@ -32,11 +33,13 @@ class PartEdit : public dunrik::test::ExtProgUi {
     exteditor = 1;
     vareditor.clear();
     editcharset = "IBM437";
-    extproghooks.ted.install([this](const std::string& fn, bool, std::uint8_t, bool, bool, bool) {
+    // Put in force after the fixture's reset.
+    editor.emplace();
+    editor->edit = [this](const std::string& fn, bool) {
       seen = slurp(fn);
       edited = fn;
       if (!append.empty()) std::ofstream(fn, std::ios::binary | std::ios::app) << append;
-    });
+    };
   }
   std::string file(const std::string& name, const std::string& data)
   {
@@ -62,6 +65,7 @@ class PartEdit : public dunrik::test::ExtProgUi {
     return static_cast<size_t>(std::distance(fs::directory_iterator(tmp), fs::directory_iterator()));
   }
 
+  std::optional<::dunrik::test::FakeEditor> editor;
   std::string tmp, seen, edited, append = "more\r\n";
 };
 

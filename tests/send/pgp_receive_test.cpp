@@ -18,7 +18,7 @@
 #include "msgbase/hooks.h"
 #include "msgbase/import.h"
 #include "msgformat/header.h"
-#include "msgformat/hooks.h"
+#include "msgformat/upcalls.h"
 #include "msgformat/nettype.h"
 #include "pgp_fixture.h"
 #include "send/pgp.h"
@@ -386,10 +386,10 @@ TEST_F(PgpReceive, ManualImportOfAnArmoredKeyInTheText)
   import(zcmsg({"EMP: anna@example.org", "ABS: bert@example.org", "BET: Mein Schluessel", "EDA: 20261210120000W+0"},
                "Hier ist er:\r\n\r\n" + crlf(buffer("bert.asc"))));
   std::vector<bool> waits;
-  pgphooks.run.install([&](const std::string& cmd) {
+  routines.onrunpgp = [&](const std::string& cmd) {
     waits.push_back(pgp_waitkey);
     return static_cast<long>(std::system(cmd.c_str()) >> 8);
-  });
+  };
   pgp_waitkey = false;
   pgp_importkey(false);
   EXPECT_EQ(waits, std::vector<bool>{true});
@@ -429,10 +429,10 @@ TEST_F(PgpReceive, KeyRequestFromTheDialog)
 TEST_F(PgpReceive, KeyRingCommandsAskTheirQuestions)
 {
   std::vector<std::pair<std::string, bool>> runs;
-  pgphooks.run.install([&](const std::string& cmd) {
+  routines.onrunpgp = [&](const std::string& cmd) {
     runs.push_back({cmd.substr(cmd.find(' ') + 1), pgpbatchmode});
     return 0L;
-  });
+  };
   text("dgpg", "exit 0\n");
   pgpbatchmode = true;
   pgp_editkey();

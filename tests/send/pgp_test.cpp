@@ -191,7 +191,7 @@ TEST_F(PgpTest, ProgramLookupAndBatchSwitches)
   EXPECT_EQ(pgpcommandline(PgpVersion::v5, PgpProgram::pgpe, "-a x"), "'" + bin + "/pgpe' -a x");
   // Not found: error 217 for pgp and gpg, 3001 naming a PGP 5 program.
   bool ran = false;
-  pgphooks.run.install([&](const std::string&) { ran = true; return 0L; });
+  routines.onrunpgp = [&](const std::string&) { ran = true; return 0L; };
   EXPECT_EQ(runpgpcommand(PgpVersion::gnupg, {PgpProgram::gpg, "--import x", ""}), -1);
   EXPECT_EQ(runpgpcommand(PgpVersion::v5, {PgpProgram::pgpv, "x", ""}), -1);
   EXPECT_FALSE(ran);
@@ -256,7 +256,7 @@ TEST_F(PgpTest, NoOutputLeavesBodyAndHeaderAndCleansUp)
   scratch.put("dgpg", "exit 2\n");
   pgpversion = "GnuPG";
   std::string seen;
-  pgphooks.run.install([&](const std::string& c) { seen = c; return sysshell(c); });
+  routines.onrunpgp = [&](const std::string& c) { seen = c; return sysshell(c); };
   std::unique_ptr<TStream> data = std::make_unique<TMemoryStream>();
   data->writebuffer("Hallo\r\n", 7);
   THeader hd;

@@ -29,7 +29,7 @@ class ReplyAll : public DoSendTest {
     rtastandard = true;
     rtaownaddresses.clear();
     rtanoownaddresses.clear();
-    replyallhooks.pickserver.install([](const std::string&) { return std::string("RBOX"); });
+    lists.onpickserver = [](const std::string&) { return std::string("RBOX"); };
   }
   void TearDown() override
   {

@@ -17,7 +17,7 @@
 #include "base/resets.h"
 #include "base/resource.h"
 #include "base/settings.h"
-#include "send/sendhooks.h"
+#include "send_fakes.h"
 #include "../base/basefakes.h"
 
 namespace dunrik::send::test {
@@ -46,12 +46,13 @@ class SendTest : public ::testing::Test {
     if (resisopen()) closeresource();
     openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES");
     fakescreen().rfehler1_ = [this](int nr, const std::string& s) { errors.push_back({nr, s}); };
-    sendhooks.random.install([this](uint32_t n) -> uint32_t {
+    routines.onrandom = [this](uint32_t n) -> uint32_t {
       if (n == 0) return 0;
       uint32_t v = randoms.empty() ? 0 : randoms.front();
       if (!randoms.empty()) randoms.pop_front();
       return v % n;
-    });
+    };
+    sendroutines.set(&routines);
   }
   void TearDown() override
   {
@@ -69,6 +70,7 @@ class SendTest : public ::testing::Test {
   std::string tmpdir;
   std::vector<std::pair<int, std::string>> errors;
   std::deque<uint32_t> randoms;  // the next random numbers (taken modulo n)
+  FakeSendRoutines routines;
 };
 
 }  // namespace dunrik::send::test

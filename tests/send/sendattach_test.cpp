@@ -8,10 +8,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include <unistd.h>
 
 #include "../config/config_fixture.h"
+#include "../app/editorfake.h"
 #include "../platform/scratch.h"
 #include "base/fileio.h"
 #include "app/extprog.h"
@@ -57,9 +59,9 @@ class AttachUi : public dunrik::test::ConfigUi {
     temppath = dir + "/tmp/";
     sendpath = dir + "/";
     fakescreen().fehler_ = [this](const std::string& t) { boxes.push_back(t); };
-    extproghooks.ted.install([this](const std::string& fn, bool, std::uint8_t, bool, bool, bool) {
-      std::ofstream(fn, std::ios::binary | std::ios::app) << typed;
-    });
+    // Put in force after the fixture's reset.
+    editor.emplace();
+    editor->edit = [this](const std::string& fn, bool) { std::ofstream(fn, std::ios::binary | std::ios::app) << typed; };
   }
   std::string file(const std::string& name, const std::string& data)
   {
@@ -73,6 +75,7 @@ class AttachUi : public dunrik::test::ConfigUi {
     for (char c : s) v.push_back(taste(1, c));
     return v;
   }
+  std::optional<::dunrik::test::FakeEditor> editor;
   std::vector<std::string> boxes;
   std::string typed = "Second text\r\n";
 };

@@ -5,6 +5,7 @@
 // sending's record and the original-recipient lines of a parked text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,7 +17,6 @@
 #include "dosend_fixture.h"
 #include "send/deferred.h"
 #include "send/senddialog.h"
-#include "send/sendhooks.h"
 #include "../base/basefakes.h"
 
 namespace dunrik::send::test {
@@ -115,10 +115,34 @@ TEST_F(SendDialogTest, ButtonRowsPerNetType)
   EXPECT_EQ(msgcount(), 0);
 }
 
+// The button row stays inside the box's frame in both languages, the
+// longer German row closer together.
+TEST_F(SendDialogTest, TheButtonRowStaysInsideTheFrame)
+{
+  for (const char* lang : {"E", "D"}) {
+    closeresource();
+    openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-" + lang + ".RES");
+    SCOPED_TRACE(lang);
+    std::string wanted = getres2(611, 28) + "," + getres2(611, 29);
+    std::erase(wanted, '^');
+    std::replace(wanted.begin(), wanted.end(), ',', ' ');
+    std::string framed = "(not seen)";
+    EXPECT_FALSE(senddlg(true, "otto@example.com", "UBOX", chars("A"), [&] {
+      const auto second = wanted.find(' ') + 1;
+      const int y = rowof(wanted.substr(second, wanted.find(' ', second) - second));
+      if (y == 0) return;
+      const std::string r = row(y);
+      const auto l = r.find_first_of("\xB3\xBA"), rr = r.find_last_of("\xB3\xBA");
+      framed = l == std::string::npos || l == rr ? "(no right frame)" : labels(r.substr(l, rr - l + 1));
+    }));
+    EXPECT_EQ(framed, wanted);
+  }
+}
+
 TEST_F(SendDialogTest, ABoardMessageMovedToAFidoServerGetsTheToLine)
 {
   addboardin("/TALK", "ZBOX");
-  senddialoghooks.pickserver.install([](const std::string&) { return std::string("2:240/1"); });
+  lists.onpickserver = [](const std::string&) { return std::string("2:240/1"); };
   bool toline = false, fidorow = false;
   int turn = 0;
   // Server, then (the box rebuilt) abort.
@@ -152,8 +176,8 @@ TEST_F(SendDialogTest, ErrorsAndHintInTheirSituations)
   setbox("M2BOX", 20, "hans", "punkt", "", "Hans Maus");
   text("MBOX.BFG", "MagicBrett=/MAUS/\r\n");
   text("M2BOX.BFG", "MagicBrett=/OTHER/\r\n");
-  auto pick = [](const char* box) {
-    return [box] { senddialoghooks.pickserver.install([box](const std::string&) { return std::string(box); }); };
+  auto pick = [this](const char* box) {
+    return [this, box] { lists.onpickserver = [box](const std::string&) { return std::string(box); }; };
   };
   const Case cases[] = {
       {"subject of a file attach", true, "otto@zbox", "ZBOX", chars("UA"), [this] { next.fileattach = true; }, {610}},
@@ -171,7 +195,7 @@ TEST_F(SendDialogTest, ErrorsAndHintInTheirSituations)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    senddialoghooks.pickserver.reset();
+    lists.onpickserver = nullptr;
     intgruppe = 1;
     errors.clear();
     if (c.prepare) c.prepare();
@@ -404,11 +428,11 @@ TEST_F(SendDialogTest, DeferredRecordOnlyAfterTheCopy)
   sendpath = dir + "/SEND/";
   std::filesystem::create_directories(sendpath);
   std::vector<std::uint32_t> numbers = {5, 5, 7};
-  sendhooks.random.install([&](std::uint32_t) {
+  routines.onrandom = [&](std::uint32_t) {
     const std::uint32_t n = numbers.front();
     if (numbers.size() > 1) numbers.erase(numbers.begin());
     return n;
-  });
+  };
   View v;
   v.datei = text("t.txt", "Later\r\n");
   v.betreff = "Deferred";
@@ -448,6 +472,18 @@ TEST_F(SendDialogTest, DeferredRecordOnlyAfterTheCopy)
   EXPECT_FALSE(datesendit(v));
   EXPECT_EQ(errors, std::vector<int>{2256});
   withtable("AUTOMSG", [&](DB d) { EXPECT_EQ(dbreccount(d), 1); });
+}
+
+// While the list of automatic messages holds their table open, "later"
+// is refused at once: no date asked, no record.
+TEST_F(SendDialogTest, NoDeferredSendingWhileTheAutomaticMessagesAreListed)
+{
+  View v;
+  v.datei = text("t.txt", "Later\r\n");
+  play({});  // a dialog waiting for a key would fail the test
+  lists.onautoactive = [] { return true; };
+  EXPECT_FALSE(datesend(v));
+  withtable("AUTOMSG", [&](DB d) { EXPECT_EQ(dbreccount(d), 0); });
 }
 
 TEST_F(SendDialogTest, RecipientDisplay)

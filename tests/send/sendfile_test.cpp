@@ -21,14 +21,14 @@ class SendFile : public DoSendTest {
     DoSendTest::SetUp();
     sendpath = dir + "/SEND/";
     std::filesystem::create_directories(sendpath);
-    sendfilehooks.readfilename.install([this](const std::string& title, std::string& name, bool& useclip) {
+    routines.onreadfilename = [this](const std::string& title, std::string& name, bool& useclip) {
       titles.push_back(title);
       EXPECT_EQ(name, sendpath + "*.*");
       EXPECT_TRUE(useclip);
       useclip = false;
       name = answer;
       return !answer.empty();
-    });
+    };
   }
   void TearDown() override
   {

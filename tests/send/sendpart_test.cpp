@@ -119,12 +119,12 @@ TEST_F(SendPartTest, SignatureCountsInTheAnalysis)
 
 TEST_F(SendPartTest, AttachedFileTypeByTableOrAnalysis)
 {
-  sendhooks.mimetypforext.install([](const std::string& ext) -> std::string {
+  routines.onmimetyp = [](const std::string& ext) -> std::string {
     if (ext == "GIF") return "image/gif";
     if (ext == "ANY") return "*/*";
     if (ext == "IMG") return "image/*";
     return {};
-  });
+  };
   struct Case {
     const char* name;
     std::string data;

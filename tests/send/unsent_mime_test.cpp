@@ -4,8 +4,10 @@
 // package.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 
+#include "../app/editorfake.h"
 #include "app/extprog.h"
 #include "send/mimewrite.h"
 #include "send/senddialog.h"
@@ -37,13 +39,15 @@ class UnsentMime : public UnsentTest {
   void SetUp() override
   {
     UnsentTest::SetUp();
-    dialoghooks.editnachricht.install(editnachricht);
+    steps.oneditnachricht = editnachricht;
     exteditor = 1;
     vareditor.clear();
-    extproghooks.ted.install([this](const std::string& fn, bool, std::uint8_t, bool, bool, bool) {
+    // Put in force after the fixture's reset.
+    editor.emplace();
+    editor->edit = [this](const std::string& fn, bool) {
       seen.push_back(slurp(fn));
       if (!append.empty()) std::ofstream(fn, std::ios::binary | std::ios::app) << append;
-    });
+    };
     std::mt19937 rng(124);
     for (int i = 0; i < 5000; ++i) binary += static_cast<char>(rng() & 0xFF);
   }
@@ -132,6 +136,7 @@ class UnsentMime : public UnsentTest {
     return run("iconv -f " + from + " -t " + to + " '" + dir + "/iconv.in'");
   }
 
+  std::optional<::dunrik::test::FakeEditor> editor;
   std::vector<std::string> seen;
   std::string append;
   std::string binary;
@@ -148,16 +153,16 @@ TEST_F(UnsentMime, AMultipartMessageSurvivesEditingAgainAndAgain)
   for (const char* box : {"ZBOX", "UBOX"}) {
     SCOPED_TRACE(box);
     std::filesystem::remove(dir + "/" + box + ".PP");
-    dialoghooks.senddialog.install([this](SendRunView& r) -> std::int8_t {
+    steps.onsenddialog = [this](SendRunView& r) -> std::int8_t {
       attach(r.parts);
       return 1;
-    });
+    };
     next.forcebox = box;
     const std::string first = "Hallo Anna,\r\nsch\x94ne Gr\x81\xE1" "e.\r\n";
     SendRequest a = args(true, text("m.txt", first), "otto@example.com", "Four files");
     a.sendbox = true;
     ASSERT_TRUE(dosend(a));
-    dialoghooks.senddialog.install([](SendRunView&) -> std::int8_t { return 1; });
+    steps.onsenddialog = [](SendRunView&) -> std::int8_t { return 1; };
 
     std::string body = first;
     // Changed, sent again unchanged, changed, changed.
@@ -205,15 +210,15 @@ TEST_F(UnsentMime, ACodedMultipartMessageIsTakenApartFromItsStoredForm)
     const std::string who = method == 1 ? "qpc@example.org" : "des@example.org";
     adduser(who, "ZBOX", 1 | 2, method);
     dbwritexstr(ubase, "passwort", 9, "geheim12");
-    dialoghooks.senddialog.install([this](SendRunView& r) -> std::int8_t {
+    steps.onsenddialog = [this](SendRunView& r) -> std::int8_t {
       attach(r.parts);
       return 1;
-    });
+    };
     const std::string first = "Geheim: Gr\x81\xE1" "e.\r\n";
     SendRequest a = args(true, text("c.txt", first), who, "Coded");
     a.sendbox = true;
     ASSERT_TRUE(dosend(a));
-    dialoghooks.senddialog.install([](SendRunView&) -> std::int8_t { return 1; });
+    steps.onsenddialog = [](SendRunView&) -> std::int8_t { return 1; };
     std::string body = first;
     for (int round = 1; round <= 2; ++round) {
       SCOPED_TRACE("change " + std::to_string(round));

@@ -306,6 +306,7 @@ TEST_F(BoardManager, AReceivedListReplacesTheOldOneOnlyFromTheManagerThroughItsS
 
 TEST_F(BoardManager, MagicNetListsAreStoredWithLocalNames)
 {
+  test::EnglishTexts english;  // opened after the fixture's set-up
   addbox("MAGIC", 3, "MAF");
   automessaging = true;
   const std::string list = "Liste\r\n" + forms("TALK", 40) + "AB12  bestellt\r\n";
@@ -316,7 +317,7 @@ TEST_F(BoardManager, MagicNetListsAreStoredWithLocalNames)
   addlist("MAF@MAGIC", "BRETTER", "nothing\r\n");
   mapsreadlist("MAGIC");
   EXPECT_EQ(slurp(path("MAGIC.BL")), forms("/MAGIC/TALK", 40) + "AB12  bestellt\r\n");
-  EXPECT_EQ(errors, std::vector<std::string>{"Nachricht ist keine MAF-Brettliste!"});
+  EXPECT_EQ(errors, std::vector<std::string>{"This message is no MAF board list!"});
 }
 
 TEST_F(BoardManager, ListNamesAndUnsubscribingFromRc)

@@ -11,8 +11,10 @@
 #include <optional>
 
 #include "../app/appbox_fixture.h"
+#include "../app/editorfake.h"
 #include "../nodelist/nodeindex_fixture.h"
 #include "app/boxpar.h"
+#include "platform/clock.h"
 #include "base/appservices.h"
 #include "dwlib/stream.h"
 #include "msgformat/header.h"
@@ -148,7 +150,6 @@ class MapsCommands : public test::AppBoxUi {
       return true;
     };
     picker.emplace(pick);
-    extproghooks.random.install([] { return 0.5; });
   }
   void TearDown() override
   {
@@ -156,7 +157,6 @@ class MapsCommands : public test::AppBoxUi {
     closedatabases();
     fakecomposer().dosend = nullptr;
     picker.reset();
-    extproghooks.reset();
     resetmaps();
     std::filesystem::current_path(oldcwd);
     AppBoxUi::TearDown();
@@ -194,6 +194,9 @@ class MapsCommands : public test::AppBoxUi {
   std::string pick;
   std::optional<FixedPick> picker;
   std::filesystem::path oldcwd;
+  // A wall clock at a whole second: the rare "-o-MAT" manager name stays out.
+  FakeClock fakeclock;
+  ClockGuard clockguard{fakeclock};
 };
 
 TEST_F(MapsCommands, AChosenCommandBecomesTheManagersMail)
@@ -281,12 +284,10 @@ TEST_F(MapsCommands, AddWithAnEmptyRequestSendsNothing)
   addbox("ZBOX", 2, "MAPS");
   pick = "ZBOX";
   // "ADD" is the second last entry; the editor leaves the file empty.
-  extproghooks.ted.install([](const std::string&, bool, std::uint8_t, bool, bool, bool) {});
+  ::dunrik::test::FakeEditor editor;
   EXPECT_EQ(run(0, {keyend, keyup, keycr, keycr}), "");
   EXPECT_FALSE(tones.empty());
-  extproghooks.ted.install([](const std::string& fn, bool, std::uint8_t, bool, bool, bool) {
-    spit(fn, "/T-NETZ/EINS\r\n");
-  });
+  editor.edit = [](const std::string& fn, bool) { spit(fn, "/T-NETZ/EINS\r\n"); };
   EXPECT_EQ(run(0, {keyend, keyup, keycr}), "MAPS@ZBOX|ADD|/T-NETZ/EINS\r\n|");
 }
 

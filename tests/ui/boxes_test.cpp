@@ -27,6 +27,7 @@
 #include "ui/mouse.h"
 #include "ui/screenoutput.h"
 #include "ui/windows.h"
+#include "../deathstyle.h"
 
 namespace dunrik {
 namespace {
@@ -164,6 +165,7 @@ TEST_F(Boxes, HelpStackPushPopReplace)
 
 TEST_F(Boxes, HelpStackUnderflowAndOverflowEndTheProgram)
 {
+  const dunrik::test::DeathStyle style;
   EXPECT_EXIT(pophp(), testing::ExitedWithCode(1), "PopHP: Underflow");
   for (int i = 0; i < 19; ++i) pushhp(static_cast<std::uint16_t>(100 + i));
   EXPECT_EQ(helpstp, 20);
@@ -211,7 +213,12 @@ TEST_F(Boxes, ReadbuttonPaintsArrowsAndHotKeys)
   bc.button = 0x30;
   bc.buttonhigh = 0x3E;
   bc.buttonarr = 0x3F;
-  boxcolours.install([bc] { return bc; });
+  struct Colours : NullUiColours {
+    BoxColours set;
+    BoxColours boxcolours() override { return set; }
+  } colours;
+  colours.set = bc;
+  ScopedSeam<UiColours> scoped(uicolours, colours);
   taste rk = "!";
   EXPECT_EQ(readbutton(5, 10, 2, "^Ja,^Nein", 2, true, rk), 0);  // paints, does not wait
   EXPECT_EQ(cells(5, 10, 13), " Ja    Nein  ");
@@ -250,6 +257,7 @@ TEST_F(Boxes, ReadbuttonExtraColumnsAndReturnModes)
 
 TEST_F(Boxes, ButtonWithoutHotKeyIsFatal)
 {
+  const dunrik::test::DeathStyle style;
   taste rk;
   EXPECT_EXIT(readbutton(1, 1, 2, "^Ja,Nein", 1, true, rk), testing::ExitedWithCode(1),
               "Button: kein ShortKey!");

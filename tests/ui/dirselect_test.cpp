@@ -15,6 +15,7 @@
 #include "inout_fixture.h"
 #include "keyscript.h"
 #include "ui/keyloop.h"
+#include "english_texts.h"
 
 namespace dunrik {
 namespace {
@@ -127,6 +128,7 @@ TEST_F(DirSelect, PagingALongTree)
 
 TEST_F(DirSelect, CreatingDirectories)
 {
+  test::EnglishTexts texts;
   // A new first child of the root, between the root and A.
   Result r = run(std::vector<taste>{keyins} + chars("new") + std::vector<taste>{keycr, keyesc}, true);
   EXPECT_EQ(r.path, "*esc*");
@@ -145,13 +147,13 @@ TEST_F(DirSelect, CreatingDirectories)
     errors.clear();
     run(std::vector<taste>{keyins} + chars(bad) + std::vector<taste>{keycr, "k", keyesc}, true);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("ung\x81ltiger Name - Taste"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("invalid name - key"), std::string::npos) << errors[0];
     EXPECT_EQ(pnum(), before);
   }
   errors.clear();
   run(std::vector<taste>{keyins} + chars("c") + std::vector<taste>{keycr, "k", keyesc}, true);
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_NE(errors[0].find("Anlegen nicht m\x94glich - Taste"), std::string::npos);
+  EXPECT_NE(errors[0].find("cannot create - key"), std::string::npos);
   EXPECT_FALSE(fs::exists(root / "x"));
   // A full tree takes no further line, and the directory is not made.
   while (pnum() < kMaxTreeLines) pa.push_back(" \xc0\xc4\xc4ZZ");
@@ -171,6 +173,7 @@ TEST_F(DirSelect, CreatingDirectories)
 
 TEST_F(DirSelect, RemovingDirectories)
 {
+  test::EnglishTexts texts;
   // Removing the last child turns the previous sibling's connector into
   // the end connector, and its subtree's column into blanks.
   run({keyend, keydel, keyesc}, true);
@@ -184,7 +187,7 @@ TEST_F(DirSelect, RemovingDirectories)
     errors.clear();
     run(keys, true);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("L\x94schen nicht m\x94glich - Taste"), std::string::npos);
+    EXPECT_NE(errors[0].find("cannot delete - key"), std::string::npos);
     EXPECT_EQ(pnum(), 3);
   }
   EXPECT_TRUE(fs::is_directory(root / "a"));

@@ -22,6 +22,7 @@
 #include "ui/keys.h"
 #include "ui/screenoutput.h"
 #include "ui/windows.h"
+#include "english_texts.h"
 #include "../base/basefakes.h"
 
 namespace dunrik {
@@ -238,10 +239,11 @@ TEST_F(FileSelector, NamesStartingWithAnyByteAreShownAndReturnedAsTheyAre)
 
 TEST_F(FileSelector, EmptyListShowsNoFiles)
 {
+  test::EnglishTexts texts;
   std::string text;
-  onidle = [&] { text = cells(4, kY + 1, 13); };
+  onidle = [&] { text = cells(4, kY + 1, 8); };
   EXPECT_EQ(run({"x", keycr}), "");
-  EXPECT_EQ(text, "keine Dateien");
+  EXPECT_EQ(text, "no files");
   EXPECT_EQ(run({keyesc}, false, "*.none"), "");
 }
 

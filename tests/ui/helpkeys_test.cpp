@@ -12,6 +12,7 @@
 
 #include "base/settings.h"
 #include "help_fixture.h"
+#include "ui/helpstack.h"
 #include "ui/helpview.h"
 #include "ui/keyloop.h"
 #include "ui/maske.h"
@@ -63,7 +64,7 @@ class HelpKeys : public test::HelpUi {
 
 TEST_F(HelpKeys, F1ShowsThePageOnTopOfTheHelpStack)
 {
-  helppagehook.install([] { return std::int32_t{7}; });
+  const HelpPage page(7);
   gotoxy(1, 1);
   fwrt(40, 12, "Z");
   EXPECT_EQ(readafter({kF1, keyesc}), "x");
@@ -78,7 +79,7 @@ TEST_F(HelpKeys, F1ShowsThePageOnTopOfTheHelpStack)
 
 TEST_F(HelpKeys, TheBoxAndItsPage)
 {
-  helppagehook.install([] { return std::int32_t{7}; });
+  const HelpPage page(7);
   // When the keys run out the viewer waits: the idle step looks at the
   // screen and presses Esc.
   std::vector<std::string> rows;
@@ -146,7 +147,7 @@ TEST_F(HelpKeys, CtrlDPrintsWithThePrintersSequences)
   druckprog = path("lp");
   druckinit = "#65^M";
   druckexit = "^L";
-  helppagehook.install([] { return std::int32_t{7}; });
+  const HelpPage page(7);
   readafter({kF1, "\x04", keyesc});
   druckprog = oldprog;
   druckinit = oldinit;

@@ -17,6 +17,7 @@
 #include "help_fixture.h"
 #include "ui/keys.h"
 #include "ui/mouse.h"
+#include "english_texts.h"
 
 namespace dunrik {
 namespace {
@@ -311,6 +312,7 @@ TEST_F(HelpView, ScrambledTexts)
 
 TEST_F(HelpView, DamagedFilesShowABoxAndTheProgramGoesOn)
 {
+  test::EnglishTexts texts;
   const std::string good = rawfile({{1, {0, 0, {}, "one\x07"}}, {2, {0, 0, {}, "two\x07"}}}, 1);
   std::string badindex = good;
   badindex[helpformat::kIndexAt + 2] = '\x7f';  // the index lies far beyond the end
@@ -332,7 +334,7 @@ TEST_F(HelpView, DamagedFilesShowABoxAndTheProgramGoesOn)
     writefile("BAD.HLP", c.bytes);
     EXPECT_FALSE(inithelp(path("BAD.HLP"), 3, 2, false, false, false));
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find("BAD.HLP\" ist besch"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find("BAD.HLP\" is damaged"), std::string::npos) << boxes[0];
     EXPECT_FALSE(helpopen());
   }
   // Page records that lie about their size.

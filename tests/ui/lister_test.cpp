@@ -5,7 +5,7 @@
 // kind of line end, control, tab, soft hyphen and broken UTF-8), code page
 // 437 and UTF-8, breaking at the width, the offset, the signature line and
 // a file that cannot be opened; a file still being written gives the same
-// lines.
+// lines, and so does its end taken before the rest.
 #include "ui/lister.h"
 
 #include <gtest/gtest.h>
@@ -294,6 +294,7 @@ TEST_F(Lister, LoadsLikeTheLineBreaker)
       "\xC2\x85", "\xE0\x80\x80", "\xED\xA0\x80"};
   std::mt19937 rng(34);
   int n = 0;
+  int tails = 0;  // texts whose end was taken first
   for (bool utf8 : {false, true}) {
     for (std::int32_t width : {TUnicodeLineBreaker::no_wrap, 20, 79}) {
       for (int round = 0; round < 80; ++round) {
@@ -312,9 +313,50 @@ TEST_F(Lister, LoadsLikeTheLineBreaker)
                       utf8 ? "/UTF8/" : "");
         loadgrowing(grown, path, text, rng, width != TUnicodeLineBreaker::no_wrap);
         ASSERT_EQ(lines(grown), expected) << "growing; utf8 " << utf8 << " width " << width;
+        // Its end taken first, piece by piece from line starts backwards,
+        // before anything of the file is in: the same lines, and they join
+        // the whole text once it is in.
+        TLister tailed(1, static_cast<std::uint8_t>(width == TUnicodeLineBreaker::no_wrap ? 80 : width), 1, 25, 1,
+                       utf8 ? "/UTF8/" : "");
+        const std::size_t lineend = text.find_first_of("\r\n");
+        const std::string growpath =
+            file("g" + std::to_string(n) + ".txt", text.substr(0, lineend == std::string::npos ? 0 : lineend + 1));
+        tailed.readgrowingfile(
+            growpath, 0, width != TUnicodeLineBreaker::no_wrap,
+            [&] {
+              std::ofstream(growpath, std::ios::binary | std::ios::trunc) << text;
+              return false;
+            },
+            [&](std::int64_t& end, std::string& piece) {
+              end = std::min<std::int64_t>(end, static_cast<std::int64_t>(text.size()));
+              if (end <= 0) return false;
+              std::int64_t from = std::max<std::int64_t>(0, end - 1 - static_cast<std::int64_t>(rng() % 30));
+              while (from > 0 && text[static_cast<std::size_t>(from) - 1] != '\n') --from;
+              if (from == 0) return false;  // the file's first line is the file's own
+              piece = text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(end - from));
+              end = from;
+              return true;
+            });
+        // (Its first line is in: a byte-order mark there makes it UTF-8.)
+        if (tailed.tailbegin(1)) {
+          ++tails;
+          while (tailed.tailextend() > 0) {
+          }
+          std::vector<std::string> tail;
+          for (std::int32_t i = 0; i < tailed.tailcount(); ++i) tail.emplace_back(tailed.tailline(i));
+          ASSERT_LE(tail.size(), expected.size());
+          const auto base = static_cast<std::int32_t>(expected.size() - tail.size());
+          ASSERT_EQ(tail, std::vector<std::string>(expected.begin() + base, expected.end()))
+              << "tail; utf8 " << utf8 << " width " << width;
+          tailed.loadall();
+          EXPECT_EQ(tailed.tailjoin(), base);
+        }
+        tailed.loadall();
+        EXPECT_EQ(lines(tailed), expected);
       }
     }
   }
+  EXPECT_GT(tails, 50);
 }
 
 TEST_F(Lister, LoadingLargeAndOddFiles)

@@ -28,6 +28,7 @@
 #include "ui/maske_keys.h"
 #include "ui/mouse.h"
 #include "ui/screenoutput.h"
+#include "../deathstyle.h"
 
 namespace dunrik {
 namespace {
@@ -727,7 +728,7 @@ using MaskeEditDeathTest = MaskeEdit;
 
 TEST_F(MaskeEditDeathTest, FatalCases)
 {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const dunrik::test::DeathStyle style;
   openmask(1, 40, 1, 5, false);
   bool brk;
   EXPECT_EXIT((dup2(2, 1), readmask(brk)), ::testing::ExitedWithCode(1), "MASK: no fields!");

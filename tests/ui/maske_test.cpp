@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ui/cursor.h"
+#include "../deathstyle.h"
 
 namespace dunrik {
 namespace {
@@ -31,6 +32,7 @@ void tostderr() { dup2(2, 1); }
 
 TEST_F(MaskeDeathTest, MisuseEndsTheProgram)
 {
+  const dunrik::test::DeathStyle style;
   for (int i = 0; i < 10; ++i) openmask(1, 10, 1, 5, false);
   EXPECT_EQ(masks, 10);
   EXPECT_EXIT((tostderr(), openmask(1, 10, 1, 5, false)), ::testing::ExitedWithCode(1), "MASK: Overflow\n");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "inout_fixture.h"
+#include "../deathstyle.h"
 
 namespace dunrik {
 namespace {
@@ -222,9 +223,7 @@ TEST_F(Windows, SlotsDirectly)
 
 TEST_F(Windows, TooSmallWindowEndsTheProgram)
 {
-  // Forking from a process that has run many tests and may still hold
-  // threads can hang; the death test starts the binary anew.
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const dunrik::test::DeathStyle style;
   EXPECT_EXIT(wpush(10, 10, 5, 15, "x"), testing::ExitedWithCode(1), "WPULL error");
   EXPECT_EXIT(wpush(10, 20, 5, 5, "x"), testing::ExitedWithCode(1), "WPULL error");
 }

@@ -7,6 +7,7 @@
 
 #include "app/colours.h"
 #include "base/numfmt.h"
+#include "base/resource.h"
 #include "base/settings.h"
 #include "ui/cursor.h"
 #include "ui/keyhelp.h"
@@ -49,6 +50,55 @@ void hidden(F draw)
   mon();
 }
 
+// The preview's texts: line n of the preview page of the language.
+std::string text(int n) { return getres2(244, n); }
+
+// The parts of a list text, split at sep.
+std::vector<std::string> parts(const std::string& s, char sep = ',')
+{
+  std::vector<std::string> out;
+  std::size_t from = 0;
+  for (std::size_t i; (i = s.find(sep, from)) != std::string::npos; from = i + 1) out.push_back(s.substr(from, i - from));
+  out.push_back(s.substr(from));
+  return out;
+}
+std::vector<std::string> parts(int n, char sep = ',') { return parts(text(n), sep); }
+
+// An entry with "^" before its hot letter: the text and the hot letter's
+// offset in it (none: -1).
+struct Hot {
+  std::string text;
+  int at = -1;
+};
+Hot hotof(std::string s)
+{
+  const auto p = s.find('^');
+  if (p == std::string::npos || p + 1 >= s.size()) return {std::move(s), -1};
+  s.erase(p, 1);
+  return {std::move(s), static_cast<int>(p)};
+}
+int width(const std::string& s) { return static_cast<int>(s.size()); }
+
+// The entry e at (x, y): its text in a, the hot letter in high; the width.
+int puthot(int x, int y, std::uint8_t a, std::uint8_t high, const Hot& e)
+{
+  put(x, y, a, e.text);
+  if (e.at >= 0) put(x + e.at, y, high, std::string_view(e.text).substr(static_cast<std::size_t>(e.at), 1));
+  return width(e.text);
+}
+
+// A text of segments parted by '|' from x on row y: the even ones in a,
+// the odd ones in b.
+void alternating(int x, int y, std::uint8_t a, std::uint8_t b, const std::string& s)
+{
+  bool odd = false;
+  for (const std::string& seg : parts(s, '|')) {
+    put(x, y, odd ? b : a, seg);
+    x += width(seg);
+    odd = !odd;
+  }
+}
+
 // The program menu entry of the bar, six columns.
 std::string progentry() { return forms(dw_dw, 6); }
 
@@ -58,24 +108,37 @@ constexpr char kH = '\xC4', kLT = '\xC3', kRT = '\xB4';
 // A frame-crossing line of width w.
 std::string crossing(int w) { return hbar(w); }
 
+// The menu bar on row 1: the program entry from column 33, the others two
+// columns apart after it; the hot letters in high.
+void menubar(std::uint8_t a, std::uint8_t high)
+{
+  line(1, a, "");
+  put(33, 1, a, progentry());
+  put(33, 1, high, progentry().substr(0, 1));
+  int x = 41;
+  for (const std::string& e : parts(1)) x += puthot(x, 1, a, high, hotof(e)) + 2;
+}
+
 void drawshowcol()
 {
   const ColRec& c = col;
-  line(1, c.colmenu[0], "  " + progentry() + "  Wartung  Nachricht  NeTcall  Fido  Edit");
-  put(33, 1, c.colmenuhigh[0], progentry().substr(0, 1));
-  for (auto [x, ch] : {std::pair{41, "W"}, {50, "N"}, {63, "T"}, {70, "F"}, {76, "E"}}) put(x, 1, c.colmenuhigh[0], ch);
+  menubar(c.colmenu[0], c.colmenuhigh[0]);
   wrkeys(false);
   line(3, c.coltline, dup(len(), '\xDF'));
   line(screenlines - 1, c.coltline, dup(len(), '\xDC'));
-  line(4, c.colbretter, "  /Netz/Allgemein");
-  line(5, c.colbretter, "  /Netz/Ankuendigungen");
-  line(6, c.colbretterinv, "  /Netz/Programme  (gew\x84hlt)");
-  line(7, c.colbretter, "  /Netz/Technik");
-  line(8, c.colbretterhi, "  /Netz/Verkehr  (markiert)");
-  line(9, c.colbretter, "  /Netz/Wetter");
-  line(10, c.colbrettertr, "  " + dup(screenwidth - 43, '-') + " Trennzeile");
-  line(11, c.colbretter, "  /Privat/Notizen");
-  line(12, c.colbretter, "  /Privat/Termine");
+  const auto boards = parts(4);
+  // Rows 4 to 12: six boards of the net (the third selected, the fifth
+  // marked), a separator, two private boards.
+  static constexpr int kRow[] = {4, 5, 6, 7, 8, 9, 11, 12};
+  for (std::size_t i = 0; i < boards.size() && i < 8; ++i) {
+    std::uint8_t a = c.colbretter;
+    std::string t = "  " + boards[i];
+    if (i == 2) a = c.colbretterinv, t += "  " + text(5);
+    if (i == 4) a = c.colbretterhi, t += "  " + text(6);
+    line(kRow[i], a, t);
+  }
+  const std::string sep = text(7);
+  line(10, c.colbrettertr, "  " + dup(len() - 4 - width(sep), '-') + " " + sep + " ");
   clear(13, screenlines - 2, c.colbretter);
 }
 
@@ -86,44 +149,40 @@ std::string msgrow(char mark, char flag, const std::string& size, const std::str
   return std::string(1, mark) + flag + rforms(size, 7) + " " + date + " " + forms(from, 24) + subject;
 }
 
-// A pull-down menu of level n: window, items, separator, disabled and
-// selected item; rows as the level's layout gives them.
-struct MenuLayout {
-  int l, r, o, u;
-  std::vector<std::pair<int, const char*>> items;
-  int separator;  // 0: none
-  std::pair<int, const char*> disabled, selected;
-};
-
-void pulldown(int n, const MenuLayout& m)
+// A pull-down menu of level n from column l, row o: its entries (text
+// "-": a separator), the entry disabled and the one selected; as wide as
+// its longest entry needs, a key name (after '|') right-aligned.
+void pulldown(int n, int l, int o, const std::vector<std::string>& entries, std::size_t disabled, std::size_t selected)
 {
   const ColRec& c = col;
-  wwin(m.l, m.r, m.o, m.u, "", c.colmenu[n], c.colmenu[n]);
-  const int inner = m.r - m.l - 1;
-  for (const auto& [y, text] : m.items) {
-    put(m.l + 1, y, c.colmenu[n], forms(std::string(" ") + text, inner));
-    put(m.l + 2, y, c.colmenuhigh[n], std::string_view(text, 1));
+  int inner = 0;
+  for (const std::string& e : entries) {
+    const auto k = parts(e, '|');
+    inner = std::max(inner, width(hotof(k[0]).text) + (k.size() > 1 ? width(k[1]) + 2 : 0) + 2);
   }
-  if (m.separator) put(m.l, m.separator, c.colmenu[n], crossing(inner + 2));
-  put(m.l + 1, m.disabled.first, c.colmenudis[n], forms(std::string(" ") + m.disabled.second, inner));
-  put(m.l + 1, m.selected.first, c.colmenuinv[n], forms(std::string(" ") + m.selected.second, inner));
-  put(m.l + 2, m.selected.first, c.colmenuinvhi[n], std::string_view(m.selected.second, 1));
+  const int r = l + inner + 1, u = o + static_cast<int>(entries.size()) + 1;
+  wwin(l, r, o, u, "", c.colmenu[n], c.colmenu[n]);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const int y = o + 1 + static_cast<int>(i);
+    if (entries[i] == "-") {
+      put(l, y, c.colmenu[n], crossing(inner + 2));
+      continue;
+    }
+    const auto k = parts(entries[i], '|');
+    const Hot e = hotof(k[0]);
+    std::uint8_t a = c.colmenu[n], high = c.colmenuhigh[n];
+    if (i == disabled) a = high = c.colmenudis[n];
+    if (i == selected) a = c.colmenuinv[n], high = c.colmenuinvhi[n];
+    put(l + 1, y, a, forms(" " + e.text, inner - (k.size() > 1 ? width(k[1]) + 1 : 0)) + (k.size() > 1 ? k[1] + " " : ""));
+    if (i != disabled) puthot(l + 2, y, a, high, e);
+  }
 }
 
-void drawmenus1()
-{
-  pulldown(1, {32, 48, 2, 11, {{5, "Statistik"}, {6, "Terminal"}, {7, "Shell"}, {8, "Netcall     F9"}, {10, "Quit"}},
-               9, {3, "Extras"}, {4, "Info"}});
-}
-void drawmenus2()
-{
-  pulldown(2, {34, 55, 5, 13, {{6, "Speicher"}, {7, "Bretter"}, {8, "Nachrichten"}, {12, "Fragmente"}}, 10,
-               {9, "Gruppen"}, {11, "Datenbank"}});
-}
-void drawmenus3()
-{
-  pulldown(3, {36, 57, 12, 17, {{13, "Heute"}, {14, "Gestern"}}, 0, {15, "Woche"}, {16, "Monat"}});
-}
+// The three menu levels: the first entry (level 1), the fourth, the third
+// disabled; the second, the sixth, the fourth selected.
+void drawmenus1() { pulldown(1, 32, 2, parts(9), 0, 1); }
+void drawmenus2() { pulldown(2, 34, 5, parts(10), 3, 5); }
+void drawmenus3() { pulldown(3, 36, 12, parts(11), 2, 3); }
 
 }  // namespace
 
@@ -150,15 +209,30 @@ void wwin(int l, int r, int o, int u, const std::string& txt, std::uint8_t rahme
 void wrkeys(bool high)
 {
   const ColRec& c = col;
-  line(2, c.colkeys, "  Alle  Brief  Textfile  Bin\x84r  Spezial  Lesen    ");
-  line(screenlines, c.colkeys, "F1-Hilfe  F6-Makros  F9-DOS" + sp(screenwidth - 67) + rforms(dw_dw, 10));
-  for (auto [x, ch] : {std::pair{33, "A"}, {39, "B"}, {47, "e"}, {57, "i"}, {63, "S"}, {72, "L"}})
-    put(x, 2, c.colkeyshigh, ch);
-  for (auto [x, ch] : {std::pair{31, "F1"}, {41, "F6"}, {52, "F9"}}) put(x, screenlines, c.colkeyshigh, ch);
-  if (high) {
-    put(62, 2, c.colkeysact, " Spezial ");
-    put(63, 2, c.colkeysacthi, "S");
+  line(2, c.colkeys, "");
+  int x = 33;
+  const auto entries = parts(2);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const Hot e = hotof(entries[i]);
+    if (high && i == 4) {
+      put(x - 1, 2, c.colkeysact, " " + e.text + " ");
+      puthot(x, 2, c.colkeysact, c.colkeysacthi, e);
+    } else {
+      puthot(x, 2, c.colkeys, c.colkeyshigh, e);
+    }
+    x += width(e.text) + 2;
   }
+  // The function keys, their names after the '-' of each; the program's
+  // name at the right end.
+  line(screenlines, c.colkeys, "");
+  x = 31;
+  for (const std::string& k : parts(3)) {
+    const auto dash = k.find('-');
+    put(x, screenlines, c.colkeys, k);
+    put(x, screenlines, c.colkeyshigh, k.substr(0, dash));
+    x += width(k) + 2;
+  }
+  put(screenwidth - 9, screenlines, c.colkeys, rforms(dw_dw, 10));
 }
 
 void showcol() { hidden(drawshowcol); }
@@ -175,15 +249,20 @@ void showmsgs()
 {
   hidden([] {
     const ColRec& c = col;
-    line(4, c.colmsgsinfo, " /Netz/Programme");
-    line(5, c.colmsgs, msgrow(' ', ' ', "812", "02.11.26", "Anna Berger", "Neue Version"));
-    line(6, c.colmsgs, msgrow(' ', '>', "1433", "03.11.26", "Bernd Claasen", "Re: Neue Version"));
-    line(7, c.colmsgshigh, msgrow('\xFE', ' ', "12k", "04.11.26", "Carla Dietz", "Fehlerliste"));
-    line(8, c.colmsgs, msgrow(' ', ' ', "655", "05.11.26", "Dieter Ebert", "Frage zum Import"));
-    line(9, c.colmsgshigh, msgrow('\xFE', '>', "2301", "06.11.26", "Eva Fuchs", "Re: Frage zum Import"));
-    line(10, c.colmsgsinv, msgrow(' ', ' ', "98k", "07.11.26", "Frank Graf", "Handbuch"));
-    line(11, c.colmsgs, msgrow(' ', ' ', "377", "08.11.26", "Gerda Hahn", "Termine"));
-    line(12, c.colmsgs, msgrow(' ', '>', "5120", "09.11.26", "Hans Imhof", "Re: Termine"));
+    line(4, c.colmsgsinfo, " " + parts(4)[2]);
+    // Eight messages: flag ">" a reply, "\xFE" high the unread ones, the
+    // sixth selected.
+    static constexpr std::pair<const char*, char> meta[] = {{"812", ' '},  {"1433", '>'}, {"12k", ' '},  {"655", ' '},
+                                                            {"2301", '>'}, {"98k", ' '},  {"377", ' '},  {"5120", '>'}};
+    const auto rows = parts(8);
+    for (std::size_t i = 0; i < 8 && i < rows.size(); ++i) {
+      const auto f = parts(rows[i], '|');
+      const bool unread = i == 2 || i == 4;
+      const std::uint8_t a = i == 5 ? c.colmsgsinv : unread ? c.colmsgshigh : c.colmsgs;
+      const std::string date = "0" + std::to_string(i + 2) + ".11.26";
+      line(5 + static_cast<int>(i), a,
+           msgrow(unread ? '\xFE' : ' ', meta[i].second, meta[i].first, date, f[0], f.size() > 1 ? f[1] : ""));
+    }
     clear(13, screenlines - 2, c.colmsgs);
   });
 }
@@ -192,9 +271,7 @@ void showmenus0()
 {
   hidden([] {
     const ColRec& c = col;
-    line(1, c.colmenu[0], "   " + progentry() + " Wartung  Nachricht  NeTcall  Fido  Edit");
-    for (auto [x, ch] : {std::pair{41, "W"}, {50, "N"}, {63, "T"}, {70, "F"}, {76, "E"}})
-      put(x, 1, c.colmenuhigh[0], ch);
+    menubar(c.colmenu[0], c.colmenuhigh[0]);
     put(33, 1, c.colmenuinv[0], " " + progentry() + " ");
     put(34, 1, c.colmenuinvhi[0], progentry().substr(0, 1));
   });
@@ -208,9 +285,9 @@ void smsgbox()
 {
   hidden([] {
     const ColRec& c = col;
-    wwin(40, 70, 10, 15, "Meldung", c.colmboxrahmen, c.colmbox);
-    put(43, 12, c.colmbox, "normaler Text");
-    put(43, 13, c.colmboxhigh, "hervorgehobener Text");
+    wwin(40, 70, 10, 15, text(12), c.colmboxrahmen, c.colmbox);
+    put(43, 12, c.colmbox, text(13));
+    put(43, 13, c.colmboxhigh, text(14));
   });
 }
 
@@ -218,20 +295,21 @@ void sdialog()
 {
   hidden([] {
     const ColRec& c = col;
-    wwin(32, 78, 10, 20, "Eingabefenster", c.coldiarahmen, c.coldialog);
-    put(35, 14, c.coldialog, "Eingabefeld:");
-    put(35, 16, c.coldialog, "..mit Auswahlliste:");
+    wwin(32, 78, 10, 20, text(15), c.coldiarahmen, c.coldialog);
+    put(35, 14, c.coldialog, forms(text(16), 20));
+    put(35, 16, c.coldialog, forms(text(17), 20));
     put(72, 16, c.coldialog, "\x19");
-    put(42, 18, c.coldialog, "Schalter");
-    put(35, 12, c.coldiahigh, "hervorgehobener Text");
+    put(42, 18, c.coldialog, text(18));
+    put(35, 12, c.coldiahigh, text(14));
     put(56, 14, c.coldiainp, " ");
-    put(57, 14, c.coldiamarked, "markierte Eingabe");
+    put(57, 14, c.coldiamarked, forms(text(19), 17));
     put(74, 14, c.coldiainp, "  ");
-    put(56, 16, c.coldiainp, " Auswahltext Nr");
+    const std::string pick = " " + text(20) + " ";
+    put(56, 16, c.coldiainp, forms(" " + text(20), 15));
     put(71, 16, c.coldiaarrows, "\x10");
     wwin(56, 76, 17, 21, "", c.coldiasel, c.coldiasel);
     for (int i = 1; i <= 3; ++i)
-      put(57, 17 + i, i == 1 ? c.coldiaselbar : c.coldiasel, " Auswahltext Nr. " + std::to_string(i) + " ");
+      put(57, 17 + i, i == 1 ? c.coldiaselbar : c.coldiasel, forms(pick + std::to_string(i), 19));
     put(35, 18, c.coldiabuttons, " [x] ");
   });
 }
@@ -240,13 +318,20 @@ void sel1()
 {
   hidden([] {
     const ColRec& c = col;
-    wwin(49, 61, 10, 18, "", c.colselrahmen, c.colselbox);
-    for (auto [y, text] : {std::pair{11, "Anzeige"}, {13, "Bretter"}, {14, "Gruppen"}, {15, "Optionen"},
-                           {16, "Pfade"}, {17, "Tasten"}}) {
-      put(50, y, c.colselbox, forms(std::string(" ") + text, 11));
-      put(51, y, c.colselhigh, std::string_view(text, 1));
+    const auto entries = parts(21);
+    int inner = 0;
+    for (const std::string& e : entries) inner = std::max(inner, width(hotof(e).text) + 2);
+    wwin(49, 50 + inner, 10, 11 + static_cast<int>(entries.size()), "", c.colselrahmen, c.colselbox);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const int y = 11 + static_cast<int>(i);
+      const Hot e = hotof(entries[i]);
+      if (i == 1) {
+        put(50, y, c.colselbar, forms("\xFB" + e.text, inner));
+        continue;
+      }
+      put(50, y, c.colselbox, forms(" " + e.text, inner));
+      puthot(51, y, c.colselbox, c.colselhigh, e);
     }
-    put(50, 12, c.colselbar, forms("\xFB" "Adressen", 11));
   });
 }
 
@@ -255,20 +340,30 @@ void sel2()
   hidden([] {
     const ColRec& c = col;
     wwin(33, 78, 7, 19, "", c.colsel2rahmen, c.colsel2box);
-    static constexpr std::pair<const char*, const char*> rows[] = {
-        {"ARC", "Archiv-Packer"},  {"ARJ", "Archiv-Packer"},      {"LZH", "Archiv-Packer"},
-        {"ZIP", "Archiv-Packer"},  {"ZOO", "Archiv-Packer"},      {"TXT", "reiner Text"},
-        {"GIF", "Grafik"},         {"WAV", "Klang"},              {"EXE", "Programm"}};
-    for (int i = 0; i < 9; ++i)
-      put(34, 8 + i, 8 + i == 11 ? c.colsel2bar : c.colsel2box,
-          forms(" " + forms(rows[i].first, 8) + rows[i].second, 44));
+    const auto kinds = parts(22);
+    static constexpr std::pair<const char*, std::size_t> rows[] = {{"ARC", 0}, {"ARJ", 0}, {"LZH", 0},
+                                                                   {"ZIP", 0}, {"ZOO", 0}, {"TXT", 1},
+                                                                   {"GIF", 2}, {"WAV", 3}, {"EXE", 4}};
+    for (int i = 0; i < 9; ++i) {
+      const std::string kind = rows[i].second < kinds.size() ? kinds[rows[i].second] : "";
+      put(34, 8 + i, 8 + i == 11 ? c.colsel2bar : c.colsel2box, forms(" " + forms(rows[i].first, 8) + kind, 44));
+    }
     put(33, 17, c.colsel2rahmen, crossing(46));
-    put(36, 18, c.colbutton, " Ja ");
-    put(43, 18, c.colbutton, "  Nein  ");
-    put(53, 18, c.colbutton, "  Vielleicht  ");
-    put(35, 18, c.colbuttonarr, "\x10");
-    put(40, 18, c.colbuttonarr, "\x11");
-    for (auto [x, ch] : {std::pair{37, "J"}, {45, "N"}, {55, "V"}}) put(x, 18, c.colbuttonhigh, ch);
+    // The buttons two columns apart, the first one's arrows around it.
+    int x = 36;
+    bool first = true;
+    for (const std::string& b : parts(23)) {
+      const Hot e = hotof(b);
+      const int pad = first ? 1 : 2;
+      put(x, 18, c.colbutton, sp(pad) + e.text + sp(pad));
+      puthot(x + pad, 18, c.colbutton, c.colbuttonhigh, e);
+      if (first) {
+        put(x - 1, 18, c.colbuttonarr, "\x10");
+        put(x + width(e.text) + 2, 18, c.colbuttonarr, "\x11");
+      }
+      x += width(e.text) + 2 * pad + (first ? 3 : 2);
+      first = false;
+    }
   });
 }
 
@@ -276,10 +371,10 @@ void subox()
 {
   hidden([] {
     const ColRec& c = col;
-    wwin(35, 75, 10, 18, "Kalender u.\x84.", c.colutility, c.colutility);
-    put(40, 12, c.colutility, "normaler Text");
-    put(40, 14, c.colutihigh, "hervorgehobener Text");
-    put(40, 16, c.colutiinv, "inverser Text");
+    wwin(35, 75, 10, 18, text(24), c.colutility, c.colutility);
+    put(40, 12, c.colutility, text(13));
+    put(40, 14, c.colutihigh, text(14));
+    put(40, 16, c.colutiinv, text(25));
   });
 }
 
@@ -288,50 +383,41 @@ void shelp()
   hidden([] {
     const ColRec& c = col;
     wwin(35, 76, 12, 18, "", c.colhelp, c.colhelp);
-    int x = 37;
-    auto text = [&x](int y, std::uint8_t a, std::string_view s) {
-      put(x, y, a, s);
-      x += static_cast<int>(s.size());
-    };
-    text(14, c.colhelp, "Dies ist ein ");
-    text(14, c.colhelphigh, "hervorgehobener");
-    text(14, c.colhelp, " Hilfstext");
-    x = 37;
-    text(15, c.colhelp, "mit ");
-    text(15, c.colhelpqvw, "Querverweis");
-    text(15, c.colhelp, " und ");
-    text(15, c.colhelpslqvw, "gew\x84hltem");
-    text(15, c.colhelp, " Querver-");
-    put(37, 16, c.colhelp, "weis.");
+    alternating(37, 14, c.colhelp, c.colhelphigh, text(26));
+    alternating(37, 15, c.colhelp, c.colhelpqvw, text(27));
+    alternating(37, 16, c.colhelp, c.colhelpslqvw, text(28));
   });
+}
+
+// A quote line of level l: ">" l times, the level's name, a highlighted
+// word in its own colour.
+void quoteline(int y, int l, std::uint8_t a, std::uint8_t high, int n)
+{
+  const std::string head = dup(l, '>') + " " + text(32) + " " + std::to_string(l) + "  (";
+  put(31, y, a, forms(head + text(33) + ")", n));
+  put(31 + width(head), y, high, text(33));
 }
 
 void slister()
 {
   hidden([] {
     const ColRec& c = col;
-    line(1, c.colliststatus, "    1    20       \x1F    F1-Hilfe");
-    static constexpr std::pair<const char*, const char*> head[] = {{"Empf\x84nger", "/Netz/Programme"},
-                                                                   {"Betreff", "Neue Version"},
-                                                                   {"Absender", "anna@example.org (Anna Berger)"},
-                                                                   {"Datum", "02.11.26, 14:05"}};
-    for (int i = 0; i < 4; ++i) line(2 + i, c.collistheader, forms(head[i].first, 11) + ": " + head[i].second);
+    line(1, c.colliststatus, "    1    20       \x1F    " + parts(3)[0]);
+    const auto head = parts(29);
+    const std::string values[] = {parts(4)[2], parts(parts(8)[0], '|').back(), "anna@example.org (Anna Berger)",
+                                  "02.11.26, 14:05"};
+    for (std::size_t i = 0; i < 4 && i < head.size(); ++i)
+      line(2 + static_cast<int>(i), c.collistheader, forms(head[i], 11) + ": " + values[i]);
     line(6, c.collistheader, dup(len(), '-'));
     clear(7, screenlines, c.collisttext);
-    put(31, 18, c.collisttext, "- normaler Text -");
-    put(31, 24, c.collisttext, "markiertes");
-    put(47, 25, c.collisttext, "Wort");
-    for (int l = 9; l >= 1; --l) {
-      put(31, 17 - l, c.collistquote[l],
-          forms(dup(l, '>') + " Quote Ebene " + std::to_string(l) + "  (hervorgehoben)", len() - 1));
-      put(48 + l, 17 - l, c.collistqhigh[l], "hervorgehoben");
-    }
-    put(31, 20, c.collistselbar, forms("- Auswahlbalken -", len() - 1));
-    put(31, 22, c.collistmarked, forms("- markierte Zeile -", len()));
-    put(42, 24, c.collistfound, "Wort");
-    put(31, 25, c.collisthigh, "hervorgehobenes");
+    put(31, 18, c.collisttext, "- " + text(13) + " -");
+    for (int l = 9; l >= 1; --l) quoteline(17 - l, l, c.collistquote[l], c.collistqhigh[l], len() - 1);
+    put(31, 20, c.collistselbar, forms("- " + text(34) + " -", len() - 1));
+    put(31, 22, c.collistmarked, forms("- " + text(35) + " -", len()));
+    alternating(31, 24, c.collisttext, c.collistfound, text(36));
+    alternating(31, 25, c.collisttext, c.collisthigh, text(37));
     put(31, 27, c.collistsignatur, "--");
-    put(31, 28, c.collistsignatur, "Signatur");
+    put(31, 28, c.collistsignatur, text(38));
     for (int y = 2; y <= screenlines; ++y) put(screenwidth, y, c.collistscroll, y >= 6 && y <= 10 ? "\xDB" : "\xB0");
   });
 }
@@ -340,32 +426,48 @@ void seditor()
 {
   hidden([] {
     const ColRec& c = col;
-    line(1, c.coledithead, forms("Empf\x84nger: /Netz/Programme", len() - 6) + "14:05 ");
-    line(2, c.coledithead, "Betreff  : Neue Version");
-    line(3, c.coleditstatus, " Z 12   S 1      1234 Bytes   TEXT.TMP");
+    const auto head = parts(29);
+    line(1, c.coledithead, forms(forms(head[0], 9) + ": " + parts(4)[2], len() - 6) + "14:05 ");
+    line(2, c.coledithead, forms(head.size() > 1 ? head[1] : "", 9) + ": " + parts(parts(8)[0], '|').back());
+    line(3, c.coleditstatus, " " + text(39));
     clear(4, screenlines, c.coledittext);
-    put(31, 7, c.coledittext, "- normaler Text -");
-    put(31, 9, c.coleditquote[3], ">>> Quote Ebene 3");
-    put(31, 10, c.coleditquote[2], ">> Quote Ebene 2");
-    put(31, 11, c.coleditquote[1], "> zitierter Text (Quote)");
-    put(31, 13, c.coleditmarked, "- markierter Text -");
+    put(31, 7, c.coledittext, "- " + text(13) + " -");
+    for (int l = 3; l >= 1; --l) put(31, 12 - l, c.coleditquote[l], dup(l, '>') + " " + text(32) + " " + std::to_string(l));
+    put(31, 11, c.coleditquote[1], "> " + text(40));
+    put(31, 13, c.coleditmarked, "- " + text(41) + " -");
     put(31, 14, c.coleditendmark, "\x04");
-    // The pop-up menu: 20 columns from column 57, rows 7 to 19.
+    // The pop-up menu from column 57, row 7: its entries with their keys
+    // right-aligned, the first selected.
     const std::uint8_t m = c.coleditmenu;
-    put(57, 7, m, "\xDA" + dup(6, kH) + " Men\x81 " + dup(6, kH) + "\xBF");
-    static constexpr std::pair<int, const char*> items[] = {
-        {8, " Block        ^KB "}, {9, " Suchen       ^QF "}, {10, " Ersetzen     ^QA "}, {11, " Gehe zu      ^QG "},
-        {12, " Umbruch      ^OB "}, {14, " Drucken          "}, {15, " Kopieren         "}, {17, " Laden            "},
-        {18, " Abbruch          "}};
-    for (auto [y, text] : items) put(57, y, m, std::string("\xB3") + text + "\xB3");
-    for (int y : {13, 16}) put(57, y, m, std::string(1, kLT) + dup(18, kH) + kRT);
-    put(57, 19, m, "\xC0" + dup(18, kH) + "\xD9");
-    wshadow(58, 77, 8, 20);
-    for (int y : {9, 10, 11, 12, 14, 17}) put(59, y, c.coleditmenuhi, std::string(1, copychr(59, y)));
-    put(60, 15, c.coleditmenuhi, std::string(1, copychr(60, 15)));
-    put(62, 18, c.coleditmenuhi, std::string(1, copychr(62, 18)));
-    put(58, 8, c.coleditmenuinv, std::string_view(items[0].second));
-    put(59, 8, c.coledithiinv, "B");
+    const auto entries = parts(43);
+    int inner = width(text(42)) + 4;
+    for (const std::string& e : entries) {
+      const auto k = parts(e, '|');
+      inner = std::max(inner, width(hotof(k[0]).text) + (k.size() > 1 ? width(k[1]) + 3 : 0) + 2);
+    }
+    const std::string title = " " + text(42) + " ";
+    const int left = (inner - width(title)) / 2;
+    put(57, 7, m, "\xDA" + dup(left, kH) + title + dup(inner - left - width(title), kH) + "\xBF");
+    int y = 8;
+    for (std::size_t i = 0; i < entries.size(); ++i, ++y) {
+      if (entries[i] == "-") {
+        put(57, y, m, std::string(1, kLT) + dup(inner, kH) + kRT);
+        continue;
+      }
+      const auto k = parts(entries[i], '|');
+      const Hot e = hotof(k[0]);
+      const std::string keys = k.size() > 1 ? k[1] + " " : "";
+      const std::string row = forms(" " + e.text, inner - width(keys)) + keys;
+      put(57, y, m, "\xB3" + row + "\xB3");
+      if (i == 0) {
+        put(58, y, c.coleditmenuinv, row);
+        puthot(59, y, c.coleditmenuinv, c.coledithiinv, e);
+      } else {
+        puthot(59, y, m, c.coleditmenuhi, e);
+      }
+    }
+    put(57, y, m, "\xC0" + dup(inner, kH) + "\xD9");
+    wshadow(58, 58 + inner + 1, 8, y + 1);
   });
 }
 
@@ -377,22 +479,31 @@ void smailer()
     put(31, 8, c.colmailer, crossing(48));
     put(31, 17, c.colmailer, crossing(48));
     put(69, 7, c.colmailer, "00:02:17");
-    put(33, 9, c.colmailer, "Senden");
-    put(33, 11, c.colmailer, "Dateigr\x94\xE1" "e");
-    put(33, 12, c.colmailer, "\x81" "bertragen");
-    put(33, 14, c.colmailer, "Restzeit");
-    put(57, 11, c.colmailer, "Blockgr\x94\xE1" "e");
-    put(57, 12, c.colmailer, "Durchsatz        cps");
-    put(57, 14, c.colmailer, "Fehler");
-    put(33, 7, c.colmailerhi2, "\x10 Beispiel-Box, Musterstadt, 2:240/999");
-    put(43, 9, c.colmailerhigh, "NODEDIFF.A12");
-    put(44, 11, c.colmailerhigh, rforms("48213", 9));
-    put(44, 12, c.colmailerhigh, rforms("20480", 9));
-    put(45, 14, c.colmailerhigh, rforms("0:09", 9));
-    put(67, 9, c.colmailerhigh, "CRC-32");
-    put(68, 11, c.colmailerhigh, rforms("1024", 5));
-    put(68, 12, c.colmailerhigh, rforms("2850", 5));
-    put(68, 14, c.colmailerhigh, rforms("0", 5));
+    // The labels: send, file size, sent, time left (left column), block
+    // size, throughput, its unit, errors (right column); each column's
+    // values after its longest label.
+    const auto l = parts(44);
+    auto label = [&l](std::size_t i) { return i < l.size() ? l[i] : std::string(); };
+    const int w1 = std::max({width(label(1)), width(label(2)), width(label(3))});
+    const int w2 = std::max({width(label(4)), width(label(5)), width(label(7))});
+    const int x1 = 33 + w1 + 1, x2 = x1 + 9 + 3, x3 = x2 + w2 + 1;
+    put(33, 9, c.colmailer, label(0));
+    put(33, 11, c.colmailer, label(1));
+    put(33, 12, c.colmailer, label(2));
+    put(33, 14, c.colmailer, label(3));
+    put(x2, 11, c.colmailer, label(4));
+    put(x2, 12, c.colmailer, label(5));
+    put(x3 + 6, 12, c.colmailer, label(6));
+    put(x2, 14, c.colmailer, label(7));
+    put(33, 7, c.colmailerhi2, "\x10 " + text(45) + ", 2:240/999");
+    put(x1 - 1, 9, c.colmailerhigh, "NODEDIFF.A12");
+    put(x1, 11, c.colmailerhigh, rforms("48213", 9));
+    put(x1, 12, c.colmailerhigh, rforms("20480", 9));
+    put(x1, 14, c.colmailerhigh, rforms("0:09", 9));
+    put(x3 - 1, 9, c.colmailerhigh, "CRC-32");
+    put(x3, 11, c.colmailerhigh, rforms("1024", 5));
+    put(x3, 12, c.colmailerhigh, rforms("2850", 5));
+    put(x3, 14, c.colmailerhigh, rforms("0", 5));
     put(33, 16, c.colmailerhigh, dup(20, '\xB1'));
   });
 }

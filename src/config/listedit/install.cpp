@@ -11,9 +11,6 @@ namespace dunrik {
 
 void installlisteditor()
 {
-  startsteps.readkeydefs.install([] { readkeydefs(); });
-  languagehooks.readkeydefs.install([] { readkeydefs(); });
-  cmdlinehooks.getmacro.install([](const std::string& s) { return _getmacro(s); });
   terminalhooks.xmakro = [](taste& key, std::uint8_t scope) { xmakro(key, scope); };
   terminalhooks.makroliste = [](int context) { makroliste(context); };
 }

@@ -11,6 +11,7 @@
 #include "base/strings.h"
 #include "base/uihooks.h"
 #include "config/listedit/linefiles.h"
+#include "config/upcalls.h"
 #include "msgbase/addresses.h"
 #include "nodelist/nodelookup.h"
 #include "ui/maske.h"
@@ -19,7 +20,6 @@
 namespace dunrik {
 
 std::int32_t timing_nr = 1;
-TimingHooks timinghooks;
 
 namespace {
 
@@ -34,22 +34,6 @@ bool iscommand(const std::string& c)
 }
 
 }  // namespace
-
-TimingHooks::TimingHooks()
-    : isbox([](const std::string& box) { return dunrik::isbox(box); }),
-      isnode([](const std::string& adr) {
-        nodeinfo ni;
-        getnodeinfo(adr, ni, 0);
-        return ni.found;
-      })
-{
-}
-
-void TimingHooks::reset()
-{
-  isbox.reset();
-  isnode.reset();
-}
 
 void timeok(std::string& s, bool fromfield)
 {
@@ -80,7 +64,7 @@ bool testaction(std::string& s)
   const std::string arg = b == std::string::npos ? std::string() : trim(t.substr(b + 1));
   if (iscommand(comm)) return true;
   if (comm == "CRASH") {
-    if (timinghooks.isnode(arg)) return true;
+    if (cfgroutines->isnode(arg)) return true;
     rfehler(2116);
     return false;
   }
@@ -88,7 +72,7 @@ bool testaction(std::string& s)
     rfehler(1001);
     return false;
   }
-  if (timinghooks.isbox(arg)) return true;
+  if (cfgroutines->isbox(arg)) return true;
   rfehler(1002);
   return false;
 }
@@ -206,10 +190,7 @@ void changeactive(int index, bool& modified)
 }
 
 namespace {
-const ResetRegistration registeredreset{"config/listedit/timing", [] {
-                                          timing_nr = 1;
-                                          timinghooks.reset();
-                                        }};
+const ResetRegistration registeredreset{"config/listedit/timing", [] { timing_nr = 1; }};
 }  // namespace
 
 }  // namespace dunrik

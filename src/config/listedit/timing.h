@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "base/hook.h"
 #include "netcall/timingrec.h"
 
 namespace dunrik {
@@ -26,16 +25,6 @@ bool dateok(const std::string& s);
 // error 1001 (unknown command), 1002 (no such server) or 2116 (node not in
 // the nodelist).
 bool testaction(std::string& s);
-
-// What the action check asks outside: a server of that name, a node in the
-// nodelist. Tests install their own.
-struct TimingHooks {
-  TimingHooks();
-  void reset();
-  Hook<bool(const std::string& box)> isbox;
-  Hook<bool(const std::string& adr)> isnode;
-};
-extern TimingHooks timinghooks;
 
 // Asks for a list number (1..99, preset timing_nr); brk on Esc.
 std::int32_t readtimingnr(bool& brk);

@@ -21,6 +21,7 @@
 #include "config/listedit/keymacros.h"
 #include "config/listedit/linefiles.h"
 #include "config/listedit/timing.h"
+#include "config/upcalls.h"
 #include "database/dbindex.h"
 #include "database/dbtable.h"
 #include "msgbase/schema.h"
@@ -39,18 +40,7 @@
 
 namespace dunrik {
 
-ListEditHooks listedithooks;
-std::vector<std::string> listeditcalls;
-
 namespace {
-
-// The fallback of a hook the program installs (tests may leave it out).
-void hooknotinstalled(const std::string& name)
-{
-  listeditcalls.push_back(name);
-  debuglog("config", "hook not installed: " + name, 3);
-  hinweis((deutsch ? "Hook nicht installiert: " : "Hook not installed: ") + name);
-}
 
 constexpr int kMaxEntries = 100;
 
@@ -249,7 +239,7 @@ void Editor::editnodeentry(int index)
 {
   TNodeListItem& it = nodelist->getitem(index);
   const TNodeListItem old = it;
-  if (!listedithooks.editnlentry(it)) return;
+  if (!cfgroutines->editnlentry(it)) return;
   modified_ = true;
   if (it.fformat != old.fformat || it.fzone != old.fzone ||
       (it.fformat == nlPointNode && (it.fnet != old.fnet || it.fnode != old.fnode)))
@@ -260,7 +250,7 @@ void Editor::texteditnodelist(int index)
 {
   const std::string path = fidofile(nodelist->getfilename(index));
   const auto before = mtime(path);
-  listedithooks.editfile(path);
+  editfile(path, false, false, false, 0, false);
   if (mtime(path) != before) reindex_ = true;
 }
 
@@ -329,7 +319,7 @@ void Editor::leavenodelists()
     fs::remove(nodelstcfgname(), ec);
     nodelist->fopen = false;
   } else {
-    listedithooks.makenodelistindex();
+    cfgroutines->makenodelistindex();
   }
 }
 
@@ -374,7 +364,7 @@ void Editor::action(int b)
       if (b == 3) delheader();
       break;
     default:
-      if (b == 1 && listedithooks.newnodeentry()) {
+      if (b == 1 && newnodeentry()) {
         modified_ = true;
         reindex_ = true;
       }
@@ -510,32 +500,6 @@ void Editor::run()
 
 }  // namespace
 
-ListEditHooks::ListEditHooks()
-    : phonelists([](std::uint8_t kind) { hooknotinstalled(kind == kEditZones ? "editphonezones" : "edittariffs"); }),
-      newnodeentry([] { return dunrik::newnodeentry(); }),
-      editnlentry([](TNodeListItem& it) {
-        bool brk = false;
-        dunrik::editnlentry(it, brk);
-        return !brk;
-      }),
-      editfile([](const std::string& path) { dunrik::editfile(path, false, false, false, 0, false); }),
-      makenodelistindex([] {
-        if (!dunrik::makenodelistindex()) return false;
-        opennodeindex(fidofile("NODELIST.IDX"));
-        return true;
-      })
-{
-}
-
-void ListEditHooks::reset()
-{
-  phonelists.reset();
-  newnodeentry.reset();
-  editnlentry.reset();
-  editfile.reset();
-  makenodelistindex.reset();
-}
-
 std::string timingrow(const std::string& line)
 {
   TimeRec tr;
@@ -594,7 +558,7 @@ std::int64_t nodelistlines(const std::string& path, const std::function<bool(std
 void uniedit(std::uint8_t typ)
 {
   if (typ == kEditZones || typ == kEditTariffs) {
-    listedithooks.phonelists(typ);
+    cfgroutines->phonelists(typ);
     return;
   }
   if (typ < kEditTiming || typ > kEditTariffs) return;
@@ -606,12 +570,5 @@ void unieditlist(std::uint8_t typ, const ListKindOps& ops)
   if (typ < kEditTiming || typ > kEditTariffs) return;
   Editor(typ, &ops).run();
 }
-
-namespace {
-const ResetRegistration registeredreset{"config/listedit/uniedit", [] {
-                                          listedithooks.reset();
-                                          listeditcalls.clear();
-                                        }};
-}  // namespace
 
 }  // namespace dunrik

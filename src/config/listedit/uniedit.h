@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "base/hook.h"
-
 namespace dunrik {
 
 class TNodeList;
@@ -23,26 +21,6 @@ enum : std::uint8_t {
   kEditNodelists = 5,
   kEditTariffs = 6,
 };
-
-// What the editor reaches in other units; the program installs them and
-// tests install fakes. The phone lists' fallback says "hook not installed"
-// and records its name in listeditcalls.
-struct ListEditHooks {
-  ListEditHooks();
-  void reset();
-  // The phone-zone and tariff editors (kinds 3 and 6).
-  Hook<void(std::uint8_t kind)> phonelists;
-  // The new-nodelist wizard: true when it added a list to nodelist.
-  Hook<bool()> newnodeentry;
-  // The nodelist entry dialog, editing the entry in place; false on Esc.
-  Hook<bool(TNodeListItem& item)> editnlentry;
-  // The text editor on a file (a Linux path).
-  Hook<void(const std::string& path)> editfile;
-  // Builds the nodelist index and opens it; false when it failed.
-  Hook<bool()> makenodelistindex;
-};
-extern ListEditHooks listedithooks;
-extern std::vector<std::string> listeditcalls;
 
 // Runs the editor for one kind until the user leaves it.
 void uniedit(std::uint8_t typ);

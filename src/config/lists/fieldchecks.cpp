@@ -22,6 +22,8 @@
 #include "msgformat/addresstext.h"
 #include "msgbase/schema.h"
 #include "msgformat/nettype.h"
+#include "netcall/loginscript.h"
+#include "nodelist/nodelistcfg.h"
 #include "platform/path.h"
 #include "ui/buttons.h"
 #include "ui/fileselector.h"
@@ -45,17 +47,6 @@ bool pp_da = false;
 std::uint8_t own_nt = 0;
 std::string own_name;
 std::string dialinmaildomain;
-
-FieldCheckHooks fieldcheckhooks;
-
-FieldCheckHooks::FieldCheckHooks()
-    : defaultzone([] { return std::uint16_t{2}; }),
-      checkscript([](const std::string& file) {
-        debuglog("config", "hook not installed: checkscript " + file, 3);
-        return 0;
-      })
-{
-}
 
 namespace {
 
@@ -142,7 +133,7 @@ void splitfidoadr(const std::string& s, FidoAdr& fa, std::uint16_t defzone)
 std::string createserverfilename(DB d, std::uint8_t nt, const std::string& boxname)
 {
   std::string fn;
-  if (nt == 30 || (nt == 31 && boxname.find_first_of(":\\") != std::string::npos)) {
+  if (ntisfido(nt) || (ntisqwk(nt) && boxname.find_first_of(":\\") != std::string::npos)) {
     FidoAdr fa;
     splitfidoadr(boxname, fa, 0);
     fn = formi(fa.net % 10000, 4) + formi(fa.node % 10000, 4);
@@ -256,7 +247,7 @@ bool testbaud(std::string& s)
 bool testbossnode(std::string& s)
 {
   FidoAdr fa;
-  if (!trim(s).empty()) splitfidoadr(trim(s), fa, fieldcheckhooks.defaultzone());
+  if (!trim(s).empty()) splitfidoadr(trim(s), fa, defaultzone);
   if (trim(s).empty() || (fa.net == 0 && fa.node == 0)) {
     errsound();
     return false;
@@ -316,7 +307,7 @@ bool testakaservers(std::string& s)
     const std::size_t b = rest.find(' ');
     const std::string name = rest.substr(0, b);
     rest = b == std::string::npos ? "" : trim(rest.substr(b));
-    if (ntboxnetztyp(name) != 30 || name.empty()) {
+    if (!ntisfido(ntboxnetztyp(name)) || name.empty()) {
       rfehler1(929, name);
       ok = false;
     }
@@ -351,7 +342,7 @@ bool dw9_testbox(std::string& s)
     return true;
   }
   std::uint8_t nt = domainnt;
-  if (nt == 255) {
+  if (ntisany(nt)) {
     nt = 0;
     const std::string name = getfield(1);
     for (int n = 0; n < 256; ++n)
@@ -364,13 +355,13 @@ bool dw9_testbox(std::string& s)
     const std::size_t p = s.find('.');
     if (p != std::string::npos) s.erase(p);
   };
-  if (nt == 20) {
+  if (ntismaus(nt)) {
     if (s.size() > 4 && startswithnocase(s, "MAUS")) s.erase(0, 4);
     cutdot();
     s = s.substr(0, 6);
-  } else if (nt == 0) {
+  } else if (ntisznetz(nt)) {
     if (s.ends_with(".ZER")) s.erase(s.size() - 4);
-  } else if (nt == 2 || nt == 40) {
+  } else if (ntiszconnect(nt) || ntisuucp(nt)) {
     cutdot();
   }
   own_name = s;
@@ -530,7 +521,7 @@ void fidotestpasslen(std::string&)
 void scripterrors(std::string& s)
 {
   if (trim(s).empty() || !existf(s)) return;
-  if (fieldcheckhooks.checkscript(s) == 0) return;
+  if (runscript(nullptr, nullptr, nullptr, true, s, false, false) == 0) return;
   rfehler(925);
   listfile(logpath + "SCERRORS.LOG", "SCERRORS.LOG", true, false, false, 0);
 }
@@ -552,7 +543,7 @@ void gf_getntyp(std::string& s)
 
 bool togglesysop(std::string& s)
 {
-  const std::int32_t last = own_nt == 0 || own_nt == 30 || own_nt == 31 ? 7 : 6;
+  const std::int32_t last = ntisznetz(own_nt) || ntisfido(own_nt) || ntisqwk(own_nt) ? 7 : 6;
   for (std::int32_t i = 2; i <= last; ++i) setfieldenable(i, isyes(s));
   return true;
 }
@@ -632,8 +623,6 @@ void resetfieldchecks()
   own_nt = 0;
   own_name.clear();
   dialinmaildomain.clear();
-  fieldcheckhooks.defaultzone.reset();
-  fieldcheckhooks.checkscript.reset();
 }
 
 }  // namespace dunrik

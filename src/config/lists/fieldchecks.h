@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <string>
 
-#include "base/hook.h"
 #include "database/database.h"
 #include "msgformat/addresstext.h"
 #include "send/sendfields.h"  // testreplyto, shared with the send forms
@@ -44,18 +43,6 @@ extern std::string own_name;             // the server being edited; the last na
 // The mail domain (from "@" on) of the dial-up provider whose host names
 // get ".dialin"; empty: none.
 extern std::string dialinmaildomain;
-
-// What the checks need of higher units (installed at start-up).
-struct FieldCheckHooks {
-  FieldCheckHooks();
-  // The zone of Fido addresses typed without one (fallback 2).
-  Hook<std::uint16_t()> defaultzone;
-  // Compiles a login script without running it; the number of errors,
-  // which are written to "SCERRORS.LOG" in the log directory. The
-  // program installs the script compiler; the fallback finds none.
-  Hook<int(const std::string& file)> checkscript;
-};
-extern FieldCheckHooks fieldcheckhooks;
 
 // The four net types a first server can have, in the order offered.
 inline constexpr std::uint8_t supportednettypes[4] = {41, 40, 30, 2};

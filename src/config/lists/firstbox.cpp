@@ -76,7 +76,7 @@ void get_first_box(DB d)
     domain = ntdefaultdomain(nt);
     mail.clear();
     user = in.user;
-    if (nt != 41) break;
+    if (!ntisclient(nt)) break;
     mail = trim(in.user);
     if (!ismailaddress(mail)) {
       rfehler(908);
@@ -93,7 +93,7 @@ void get_first_box(DB d)
     for (char& c : user)
       if (c == ' ') c = '_';
   std::string point;
-  if (nt == 41) {
+  if (ntisclient(nt)) {
     const std::string host = mail.substr(mail.find('@') + 1);
     point = host.substr(0, std::min<std::size_t>(host.find('.'), 25));
   }
@@ -114,15 +114,15 @@ void get_first_box(DB d)
   boxpar->username = user;
   boxpar->_domain = domain;
   boxpar->pointname = point;
-  if (nt == 40 && existf("uucp.scr")) boxpar->script = "UUCP.SCR";
+  if (ntisuucp(nt) && existf("uucp.scr")) boxpar->script = "UUCP.SCR";
   writebox(fn, boxpar);
   defaultbox = in.name;
-  if (nt == 30) {
+  if (ntisfido(nt)) {
     deffidobox = in.name;
     setdefzonenet();
   }
   saveconfig2();
-  if (nt == 40) saveconfig();
+  if (ntisuucp(nt)) saveconfig();
 }
 
 void setusername(const std::string& text)

@@ -557,21 +557,6 @@ void delmimetyp(UniselPage& pg)
   deletebar(pg, 906, typ.empty() ? dbreadstr(pg.d, "extension") : extmimetyp(typ));
 }
 
-void installlistdialogs()
-{
-  listdialogs.neuegruppe.install(neuegruppe);
-  listdialogs.delgruppe.install(delgruppe);
-  listdialogs.editgruppe.install(editgruppe);
-  listdialogs.addhzeit.install(addhzeit);
-  listdialogs.neuessystem.install(neuessystem);
-  listdialogs.delsystem.install(delsystem);
-  listdialogs.editsystem.install(editsystem);
-  listdialogs.editpseudo.install(editpseudo);
-  listdialogs.delpseudo.install(delpseudo);
-  listdialogs.editmimetyp.install(editmimetyp);
-  listdialogs.delmimetyp.install(delmimetyp);
-}
-
 namespace {
 void resetlistdialogstate() { editgruppe_pos = 1; }
 const ResetRegistration listdialogstatereset("config/lists/listdialogs", resetlistdialogstate);

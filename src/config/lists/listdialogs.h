@@ -11,9 +11,6 @@
 
 namespace dunrik {
 
-// Installs the dialogs below into listdialogs.
-void installlistdialogs();
-
 // Groups.
 void neuegruppe(UniselPage& pg);
 void editgruppe(UniselPage& pg);

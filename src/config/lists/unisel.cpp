@@ -11,6 +11,7 @@
 #include "base/settings.h"
 #include "base/strings.h"
 #include "base/uihooks.h"
+#include "config/upcalls.h"
 #include "database/dbindex.h"
 #include "database/dbtable.h"
 #include "msgbase/handles.h"
@@ -27,23 +28,7 @@
 
 namespace dunrik {
 
-ListDialogs listdialogs;
-std::vector<std::string> configcalls;
-
-void confighooknotinstalled(const std::string& name)
-{
-  configcalls.push_back(name);
-  debuglog("config", "hook not installed: " + name, 3);
-  hinweis((deutsch ? "Hook nicht installiert: " : "Hook not installed: ") + name);
-}
-
 namespace {
-
-template <class... A>
-auto standin(const char* name)
-{
-  return [name](A...) { confighooknotinstalled(name); };
-}
 
 struct ListKind {
   const char* table;
@@ -79,7 +64,7 @@ std::string boxline(DB d)
   else if (fido)
     mark = "f ";
   const auto nt = static_cast<std::uint8_t>(dbreadint(d, "netztyp"));
-  const bool rfc = nt == 40 || nt == 41 || nt == 50 || nt == 51 || nt == 52;
+  const bool rfc = ntrfc(nt);
   const std::string adr = rfc ? computeuseraddress(d) : dbreadstr(d, "username");
   return mark + forms(name, 11) + " " + forms(netz_typ(nt), 12) + forms(adr, 17) + " " +
          forms(dbreadstr(d, "kommentar"), 23);
@@ -318,7 +303,7 @@ void Selector::navigate(const taste& t)
     else
       pagefrom(at(g_));
   } else if (pg_.typ == kListGruppen && (t == "+" || t == "-")) {
-    listdialogs.addhzeit(pg_, t == "+" ? 1 : -1);
+    cfgroutines->listdialog(ListDialog::addhzeit, pg_, t == "+" ? 1 : -1);
   }
 }
 
@@ -327,32 +312,32 @@ void Selector::buttonaction(std::int32_t b)
   const bool filled = !pg_.empty;
   switch (pg_.typ) {
     case kListBoxen:
-      if (b == 1) listdialogs.newbox(pg_);
+      if (b == 1) cfgroutines->listdialog(ListDialog::newbox, pg_, 0);
       if (!filled) break;
-      if (b == 2) listdialogs.delbox(pg_);
-      if (b == 3) listdialogs.setdefaultbox(pg_);
-      if (b == 4) listdialogs.editbox(pg_);
-      if (b == 5) listdialogs.editnetztyp(pg_);
+      if (b == 2) cfgroutines->listdialog(ListDialog::delbox, pg_, 0);
+      if (b == 3) cfgroutines->listdialog(ListDialog::setdefaultbox, pg_, 0);
+      if (b == 4) cfgroutines->listdialog(ListDialog::editbox, pg_, 0);
+      if (b == 5) cfgroutines->listdialog(ListDialog::editnetztyp, pg_, 0);
       break;
     case kListGruppen:
-      if (b == 1) listdialogs.neuegruppe(pg_);
-      if (b == 2) listdialogs.delgruppe(pg_);
-      if (b == 3) listdialogs.editgruppe(pg_);
+      if (b == 1) cfgroutines->listdialog(ListDialog::neuegruppe, pg_, 0);
+      if (b == 2) cfgroutines->listdialog(ListDialog::delgruppe, pg_, 0);
+      if (b == 3) cfgroutines->listdialog(ListDialog::editgruppe, pg_, 0);
       break;
     case kListSysteme:
-      if (b == 1) listdialogs.neuessystem(pg_);
-      if (b == 2) listdialogs.delsystem(pg_);
-      if (b == 3) listdialogs.editsystem(pg_);
+      if (b == 1) cfgroutines->listdialog(ListDialog::neuessystem, pg_, 0);
+      if (b == 2) cfgroutines->listdialog(ListDialog::delsystem, pg_, 0);
+      if (b == 3) cfgroutines->listdialog(ListDialog::editsystem, pg_, 0);
       break;
     case kListPseudos:
-      if (b == 1) listdialogs.editpseudo(pg_, true);
-      if (filled && b == 2) listdialogs.delpseudo(pg_);
-      if (filled && b == 3) listdialogs.editpseudo(pg_, false);
+      if (b == 1) cfgroutines->listdialog(ListDialog::editpseudo, pg_, 1);
+      if (filled && b == 2) cfgroutines->listdialog(ListDialog::delpseudo, pg_, 0);
+      if (filled && b == 3) cfgroutines->listdialog(ListDialog::editpseudo, pg_, 0);
       break;
     default:
-      if (b == 1) listdialogs.editmimetyp(pg_, true);
-      if (filled && b == 2) listdialogs.delmimetyp(pg_);
-      if (filled && b == 3) listdialogs.editmimetyp(pg_, false);
+      if (b == 1) cfgroutines->listdialog(ListDialog::editmimetyp, pg_, 1);
+      if (filled && b == 2) cfgroutines->listdialog(ListDialog::delmimetyp, pg_, 0);
+      if (filled && b == 3) cfgroutines->listdialog(ListDialog::editmimetyp, pg_, 0);
       break;
   }
 }
@@ -493,53 +478,11 @@ std::string Selector::run()
     own.close();
   if (!mime) miscbase = nullptr;
   closebox();
-  if (typ == kListBoxen && edit_) listdialogs.askrta(false);
+  if (typ == kListBoxen && edit_) cfgroutines->askrta(false);
   return chosen;
 }
 
 }  // namespace
-
-ListDialogs::ListDialogs()
-    : newbox(standin<UniselPage&>("newbox")),
-      delbox(standin<UniselPage&>("delbox")),
-      setdefaultbox(standin<UniselPage&>("setdefaultbox")),
-      editbox(standin<UniselPage&>("editbox")),
-      editnetztyp(standin<UniselPage&>("editnetztyp")),
-      neuegruppe(standin<UniselPage&>("neuegruppe")),
-      delgruppe(standin<UniselPage&>("delgruppe")),
-      editgruppe(standin<UniselPage&>("editgruppe")),
-      addhzeit(standin<UniselPage&, std::int32_t>("addhzeit")),
-      neuessystem(standin<UniselPage&>("neuessystem")),
-      delsystem(standin<UniselPage&>("delsystem")),
-      editsystem(standin<UniselPage&>("editsystem")),
-      editpseudo(standin<UniselPage&, bool>("editpseudo")),
-      editmimetyp(standin<UniselPage&, bool>("editmimetyp")),
-      delpseudo(standin<UniselPage&>("delpseudo")),
-      delmimetyp(standin<UniselPage&>("delmimetyp")),
-      askrta([](bool) {
-        configcalls.push_back("askrta");
-        debuglog("config", "hook not installed: askrta", 3);
-      })
-{
-}
-
-namespace {
-const ResetRegistration listdialogsreset("config/lists/unisel", resetlistdialogs);
-}  // namespace
-
-void resetlistdialogs()
-{
-  for (auto* h : {&listdialogs.newbox, &listdialogs.delbox, &listdialogs.setdefaultbox, &listdialogs.editbox,
-                  &listdialogs.editnetztyp, &listdialogs.neuegruppe, &listdialogs.delgruppe, &listdialogs.editgruppe,
-                  &listdialogs.neuessystem, &listdialogs.delsystem, &listdialogs.editsystem, &listdialogs.delpseudo,
-                  &listdialogs.delmimetyp})
-    h->reset();
-  listdialogs.addhzeit.reset();
-  listdialogs.editpseudo.reset();
-  listdialogs.editmimetyp.reset();
-  listdialogs.askrta.reset();
-  configcalls.clear();
-}
 
 void UniselPage::gobar() const
 {

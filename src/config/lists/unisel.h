@@ -3,7 +3,7 @@
 // ("SYSTEME"), pseudonyms ("PSEUDOS") and MIME types ("MIMETYP"). In pick
 // mode the user chooses an entry and its name comes back; in edit mode a
 // button row under the list starts the new, delete and edit dialogs of the
-// table, which run nested inside the window (listdialogs, below) on its
+// table, which run nested inside the window (cfgroutines, upcalls.h) on its
 // open table and the state in UniselPage.
 //
 // One call owns its window, its table (MIMETYP is the run-long mimebase,
@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "base/hook.h"
 #include "database/database.h"
 #include "ui/maske.h"
 
@@ -47,32 +46,6 @@ struct UniselPage {
   void gofirstline() const;
   void resetpage() { disprec[1] = 0; rebuild = true; }
 };
-
-// The edit-mode dialogs of the five lists; the program installs them at
-// start-up. The fallbacks (for tests that leave them out) say "hook not
-// installed" in a box and record their name in configcalls.
-struct ListDialogs {
-  ListDialogs();
-  // Servers: new, delete, make default, edit, change net type.
-  Hook<void(UniselPage&)> newbox, delbox, setdefaultbox, editbox, editnetztyp;
-  // Groups: new, delete, edit; "+" and "-" change the hold time by add.
-  Hook<void(UniselPage&)> neuegruppe, delgruppe, editgruppe;
-  Hook<void(UniselPage&, std::int32_t add)> addhzeit;
-  // Systems, pseudonyms, MIME types.
-  Hook<void(UniselPage&)> neuessystem, delsystem, editsystem;
-  Hook<void(UniselPage&, bool isnew)> editpseudo, editmimetyp;
-  Hook<void(UniselPage&)> delpseudo, delmimetyp;
-  // After the server editor: the reply-to-all question of the composer
-  // (asked only while no mode is chosen). The stand-in only records.
-  Hook<void(bool force)> askrta;
-};
-extern ListDialogs listdialogs;
-// The names of the stand-ins that ran, in order (tests read and clear it).
-extern std::vector<std::string> configcalls;
-void resetlistdialogs();
-// The fallback of a dialog hook that the program installs but a test may
-// leave out: a box "hook not installed", and name goes to configcalls.
-void confighooknotinstalled(const std::string& name);
 
 // The selector. typ: kListBoxen .. kListMimetyp (other values: nothing,
 // ""); edit: edit mode; def: the entry the bar starts on (may be empty).

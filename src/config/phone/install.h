@@ -1,5 +1,5 @@
-// Puts the phone tables' routines where the program calls them: the zone
-// and tariff editors into the list editor, the fee test into the start.
+// Puts the phone tables' fee test where the program calls it: into the
+// start.
 #pragma once
 
 namespace dunrik {

@@ -115,7 +115,7 @@ void editdiverses(UniselPage& pg, std::uint8_t nt, const std::string&, bool& brk
 {
   BoxRec& b = *boxpar;
   MiscValues v = readmisc(pg);
-  const bool netcall = ntnetcall(nt), fido = nt == 30;
+  const bool netcall = ntnetcall(nt), fido = ntisfido(nt);
   const std::int32_t height = 15 + (netcall ? 4 + (fido ? 1 : 3) : 0);
   std::int32_t x = 0, y = 0;
   dialog(width(924, 0), height, getres2(924, 1), x, y);
@@ -168,13 +168,13 @@ void editnntpmisc(UniselPage& pg, std::uint8_t nt, const std::string&, bool& brk
 
 void editsysopdaten(UniselPage& pg, std::uint8_t nt, const std::string&, bool& brk)
 {
-  const bool qwk = nt == 31, fidolike = nt == 30 || nt == 40 || nt == 41;
+  const bool qwk = ntisqwk(nt), fidolike = ntisfido(nt) || ntisuucp(nt) || ntisclient(nt);
   BoxRec& b = *boxpar;
   pg.gobar();
   const std::int32_t script = dbreadint(pg.d, "Script");
   bool noserver = (script & 16) != 0;
   const BoxRec old = b;
-  const int help = nt == 30 ? 183 : qwk ? 8035 : nt == 40 ? 8036 : nt == 41 ? 30220 : 182;
+  const int help = ntisfido(nt) ? 183 : qwk ? 8035 : ntisuucp(nt) ? 8036 : ntisclient(nt) ? 30220 : 182;
   own_nt = nt;
   const int inlabel = fidolike ? 3 : qwk ? 12 : 5;
   const std::int32_t pathw = fidolike ? 35 : qwk ? 33 : 37;
@@ -216,11 +216,11 @@ void editsysopdaten(UniselPage& pg, std::uint8_t nt, const std::string&, bool& b
     }
     maddbool(3, row, getres2(923, 7), b.sysopnetcall);
     mhnr(184);
-    if (nt == 0) {
+    if (ntisznetz(nt)) {
       maddbool(width(923, 10), row, getres2(923, 8), noserver);
       mhnr(185);
     }
-    if (nt == 30) {
+    if (ntisfido(nt)) {
       maddbool(34, row, getres2(923, 9), b.sysoppack);
       mhnr(186);
     }

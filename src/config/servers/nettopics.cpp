@@ -72,9 +72,8 @@ const char* const kBmTypes[] = {"Changesys", "GUP", "Feeder", "AutoSys", "manuel
 
 void editnet(UniselPage& pg, std::uint8_t nt, const std::string& fn, bool& brk)
 {
-  if (nt == nt_quickmail || nt == nt_gsmailbox) {
-    fehler(nt == nt_quickmail ? "keine Einstellungen fuer QuickMail noetig"
-                              : "keine Einstellungen fuer G&S-Mailbox noetig");
+  if (ntisquickmail(nt) || ntisgsmailbox(nt)) {
+    fehler(getres2(736, ntisquickmail(nt) ? 7 : 8));
     brk = true;
     return;
   }
@@ -85,12 +84,12 @@ void editnet(UniselPage& pg, std::uint8_t nt, const std::string& fn, bool& brk)
   bool alias = (script & 4) != 0, msgids = (script & 8) == 0;
   BoxRec& b = *boxpar;
   setpp_da(fn);
-  const bool magic = nt == nt_magicnet, pro = nt == nt_pronet;
-  const bool hasnet = magic || pro, hasbrett = hasnet || nt == nt_maus || nt == nt_qwk;
-  const bool hasreply = nt == nt_zconnect, hasendalias = nt == nt_znetz || nt == nt_zconnect;
-  const bool hasbrettmails = nt == nt_maus;
+  const bool magic = ntismagicnet(nt), pro = ntispronet(nt);
+  const bool hasnet = magic || pro, hasbrett = hasnet || ntismaus(nt) || ntisqwk(nt);
+  const bool hasreply = ntiszconnect(nt), hasendalias = ntisznetz(nt) || ntiszconnect(nt);
+  const bool hasbrettmails = ntismaus(nt);
   const std::int32_t height = 1 + 2 * (hasnet + magic + hasbrett + hasreply + hasendalias + hasbrettmails) + magic * 2;
-  const std::int32_t w = nt == nt_znetz ? 35 : nt == nt_zconnect ? 50 : nt == nt_maus ? 40 : 34;
+  const std::int32_t w = ntisznetz(nt) ? 35 : ntiszconnect(nt) ? 50 : ntismaus(nt) ? 40 : 34;
   std::int32_t x = 0, y = 0, row = 2;
   dialog(w, height, getres2(925, 1), x, y);
   if (magic) {
@@ -122,7 +121,7 @@ void editnet(UniselPage& pg, std::uint8_t nt, const std::string& fn, bool& brk)
     mhnr(656);
     row += 2;
   }
-  if (hasendalias) boolfield(row, getres2(925, nt == nt_znetz ? 7 : 12), alias, 655);
+  if (hasendalias) boolfield(row, getres2(925, ntisznetz(nt) ? 7 : 12), alias, 655);
   readmask(brk);
   enddialog();
   if (brk) return;

@@ -43,7 +43,7 @@ void clearcredentials(BoxRec& b)
 // emptied.
 void clientvalues(std::uint8_t nt, BoxRec& b)
 {
-  if (nt == nt_client) return;
+  if (ntisclient(nt)) return;
   b.clientpath.clear();
   b.clientexec.clear();
   b.clientaddservers.clear();
@@ -84,7 +84,7 @@ void clearclientaccounts(BoxRec& b)
 bool readnames(std::uint8_t nt, NewServer& s, const std::string& title)
 {
   bool brk = false;
-  if (nt == nt_client) {
+  if (ntisclient(nt)) {
     ClientValues v;
     getclient(*boxpar, v);
     _editclient(brk, v, title);
@@ -96,7 +96,7 @@ bool readnames(std::uint8_t nt, NewServer& s, const std::string& title)
     s.realname = v.realname;
     s.replyto = v.replyto;
     s.fqdn = v.fqdn;
-  } else if (nt == nt_nntp || nt == nt_pop3 || nt == nt_imap) {
+  } else if (ntisnntp(nt) || ntispop3(nt) || ntisimap(nt)) {
     InetNameValues v;
     inetnameread(nt, v, title, brk);
     if (brk) return false;
@@ -178,21 +178,21 @@ void newbox(UniselPage& pg)
   b.sysopout.clear();
   b.sysopstart.clear();
   b.sysopend.clear();
-  b.pointname = nt == nt_pronet ? "01" : "";
+  b.pointname = ntispronet(nt) ? "01" : "";
   b.script.clear();
   b.o_script.clear();
   b.o_passwort.clear();
   for (auto& slot : b.exclude) slot = {kFreeSlot, kFreeSlot};
   if (ntextprot(nt)) b.uploader = b.downloader = "Zmodem";
-  if (nt == nt_uucp && existf("uucp.scr")) b.script = "uucp.scr";
-  if (nt == nt_fido) {
+  if (ntisuucp(nt) && existf("uucp.scr")) b.script = "uucp.scr";
+  if (ntisfido(nt)) {
     if (const std::string prefix = fidozoneprefix(s.name); !prefix.empty()) b.magicbrett = prefix;
     b.emsienable = true;
     b.additionalservers.clear();
     b.gettime = false;
   }
-  if (nt == nt_maus) b.exclude[0] = {"04:00", "06:00"};
-  if (nt == nt_nntp) b.nntp_port = 119;
+  if (ntismaus(nt)) b.exclude[0] = {"04:00", "06:00"};
+  if (ntisnntp(nt)) b.nntp_port = 119;
 
   const std::string fn = createserverfilename(pg.d, nt, s.name);
   if (!writebox(fn, boxpar)) return;
@@ -204,7 +204,7 @@ void newbox(UniselPage& pg)
   dbwritestr(pg.d, "ReplyTo", s.replyto);
   // The test nodes stay out of the netcall of all servers.
   if (s.name == "99:99/99" || s.name == "99:99/98") dbwriteint(pg.d, "Script", 2);
-  if (nt == nt_client) dbwriteint(pg.d, "Script", 0);
+  if (ntisclient(nt)) dbwriteint(pg.d, "Script", 0);
   dbflushclose(pg.d);
   ++ntused[nt];
   if (pg.empty) {

@@ -92,7 +92,7 @@ void connfields(std::int32_t row, std::string& mode, BoxRec& b, bool fido)
 // The packer commands of every net type on rows row and row + 1.
 void packerfields(std::int32_t row, std::uint8_t nt, BoxRec& b)
 {
-  const bool fido = nt == 30, uucp = nt == 40;
+  const bool fido = ntisfido(nt), uucp = ntisuucp(nt);
   maddstring(3, row, getres2(920, 23), b.uparcer, 41, 60, "");
   mappsel(false, uucp ? compressors() : packers(fido ? " -m" : ""));
   msetvfunc(unlesskept(b.uparcer, testexecutable));
@@ -224,7 +224,7 @@ std::string dropownaka(const std::string& list, const std::string& own)
 
 void editpointdaten(UniselPage& pg, std::uint8_t nt, const std::string&, bool& brk)
 {
-  const bool fido = nt == 30, uucp = nt == 40, zc = nt == 2;
+  const bool fido = ntisfido(nt), uucp = ntisuucp(nt), zc = ntiszconnect(nt);
   pg.gobar();
   std::string point = dbreadstr(pg.d, "pointname");
   const std::string box = dbreadstr(pg.d, "boxname");
@@ -341,8 +341,8 @@ void editpointdaten(UniselPage& pg, std::uint8_t nt, const std::string&, bool& b
 void editmodemdaten(UniselPage& pg, std::uint8_t nt, const std::string&, bool& brk)
 {
   BoxRec& b = *boxpar;
-  const bool fido = nt == 30, client = nt == 41;
-  if ((fido || nt == 40) && b.conn_mode >= 2) {
+  const bool fido = ntisfido(nt), client = ntisclient(nt);
+  if ((fido || ntisuucp(nt)) && b.conn_mode >= 2) {
     fehler(getres2(921, 13));
     brk = true;
     return;
@@ -367,11 +367,11 @@ void editmodemdaten(UniselPage& pg, std::uint8_t nt, const std::string&, bool& b
     maddint(35, 2, getres2(921, 5), b.retrylogin, 6, 4, 1, 100);
     help(4, 4);
   }
-  if (!fido && nt != 40) maddint(35, 3, getres2(921, 6), b.packwait, 6, 4, 1, 9999);
+  if (!fido && !ntisuucp(nt)) maddint(35, 3, getres2(921, 6), b.packwait, 6, 4, 1, 9999);
   maddint(35, 4, getres2(921, 7), b.connectmax, 6, 4, 1, 10);
   help(6, 5);
   maddint(35, 5, getres2(921, 8), b.mincps, 6, 4, 0, 9999);
-  if (nt == 40 || (!fido && !stricmp(b.uploader, "ZMODEM") && !stricmp(b.downloader, "ZMODEM"))) mdisable();
+  if (ntisuucp(nt) || (!fido && !stricmp(b.uploader, "ZMODEM") && !stricmp(b.downloader, "ZMODEM"))) mdisable();
   maddstring(3, 7, getres2(921, 9), b.modeminit, 41, 60, "");
   help(8, 6);
   maddstring(3, fido ? 9 : 10, getres2(921, 10), port, 4, 4, ">");

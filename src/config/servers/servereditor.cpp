@@ -39,24 +39,15 @@
 
 namespace dunrik {
 
-ServerTopics servertopics;
 std::int32_t edb_pos = 1;
 
 namespace {
-
-TopicHook::Function topicstandin(const char* name)
-{
-  return [name](UniselPage&, std::uint8_t, const std::string&, bool& brk) {
-    confighooknotinstalled(name);
-    brk = true;
-  };
-}
 
 // The menu entries (lines of text 927) and topics of each net type; entry
 // 0 stands for the client identity, whose entry is no resource line.
 struct TopicRow {
   int entry;
-  TopicHook ServerTopics::*hook;
+  ServerTopic topic;
 };
 struct TopicTable {
   std::uint8_t nt;
@@ -66,31 +57,31 @@ struct TopicTable {
 
 const std::vector<TopicTable>& topictables()
 {
-  using S = ServerTopics;
-  static const std::vector<TopicRow> dialup = {{5, &S::editpointdaten}, {7, &S::editmodemdaten},
-                                               {9, &S::editname},      {0, nullptr},
-                                               {10, &S::editdiverses}, {11, &S::editsysopdaten}};
-  const auto withnet = [](int entry, TopicHook S::*hook) {
+  using S = ServerTopic;
+  static const std::vector<TopicRow> dialup = {{5, S::editpointdaten}, {7, S::editmodemdaten},
+                                               {9, S::editname},      {0, S::editnet},  // the net's own
+                                               {10, S::editdiverses}, {11, S::editsysopdaten}};
+  const auto withnet = [](int entry, ServerTopic topic) {
     std::vector<TopicRow> rows = dialup;
-    rows[3] = {entry, hook};
+    rows[3] = {entry, topic};
     return rows;
   };
   static const std::vector<TopicTable> tables = {
-      {0, 131, withnet(20, &S::editnet)},
-      {2, 131, withnet(21, &S::editnet)},
-      {30, 131, withnet(25, &S::editfido)},
-      {31, 131, {{9, &S::editname}, {29, &S::editqwk}, {10, &S::editdiverses}, {4, &S::editsysopdaten}}},
-      {40, 131, withnet(28, &S::edituucp)},
+      {0, 131, withnet(20, S::editnet)},
+      {2, 131, withnet(21, S::editnet)},
+      {30, 131, withnet(25, S::editfido)},
+      {31, 131, {{9, S::editname}, {29, S::editqwk}, {10, S::editdiverses}, {4, S::editsysopdaten}}},
+      {40, 131, withnet(28, S::edituucp)},
       {41, 131,
-       {{0, &S::editclient},
-        {40, &S::edittransport},
-        {41, &S::editextern},
-        {7, &S::editmodemdaten},
-        {10, &S::editdiverses},
-        {11, &S::editsysopdaten}}},
-      {50, 132, {{9, &S::editinetname}, {26, &S::editnntp}, {10, &S::editnntpmisc}}},
-      {51, 133, {{9, &S::editinetname}, {27, &S::editpop3}, {30, &S::editsmtp}, {10, &S::editnntpmisc}}},
-      {52, 133, {{9, &S::editinetname}, {31, &S::editimap}, {30, &S::editsmtp}, {10, &S::editnntpmisc}}},
+       {{0, S::editclient},
+        {40, S::edittransport},
+        {41, S::editextern},
+        {7, S::editmodemdaten},
+        {10, S::editdiverses},
+        {11, S::editsysopdaten}}},
+      {50, 132, {{9, S::editinetname}, {26, S::editnntp}, {10, S::editnntpmisc}}},
+      {51, 133, {{9, S::editinetname}, {27, S::editpop3}, {30, S::editsmtp}, {10, S::editnntpmisc}}},
+      {52, 133, {{9, S::editinetname}, {31, S::editimap}, {30, S::editsmtp}, {10, S::editnntpmisc}}},
   };
   return tables;
 }
@@ -104,28 +95,6 @@ std::string barfilename(UniselPage& pg)
 
 }  // namespace
 
-ServerTopics::ServerTopics()
-    : editpointdaten(topicstandin("editpointdaten")),
-      editmodemdaten(topicstandin("editmodemdaten")),
-      edittransport(topicstandin("edittransport")),
-      editextern(topicstandin("editextern")),
-      editnet(topicstandin("editnet")),
-      editfido(topicstandin("editfido")),
-      edituucp(topicstandin("edituucp")),
-      editqwk(topicstandin("editqwk")),
-      editnntp(topicstandin("editnntp")),
-      editpop3(topicstandin("editpop3")),
-      editsmtp(topicstandin("editsmtp")),
-      editimap(topicstandin("editimap")),
-      editname(topicstandin("editname")),
-      editinetname(topicstandin("editinetname")),
-      editclient(topicstandin("editclient")),
-      editdiverses(topicstandin("editdiverses")),
-      editnntpmisc(topicstandin("editnntpmisc")),
-      editsysopdaten(topicstandin("editsysopdaten"))
-{
-}
-
 TopicMenu topicmenu(std::uint8_t nt)
 {
   TopicMenu m;
@@ -134,7 +103,7 @@ TopicMenu topicmenu(std::uint8_t nt)
     m.help = t.help;
     for (const TopicRow& r : t.rows) {
       m.text += r.entry == 0 ? std::string("^Client,") : getres2(927, r.entry);
-      m.topics.push_back(&(servertopics.*r.hook));
+      m.topics.push_back(r.topic);
     }
   }
   // The menu takes the entries without the last one's comma.
@@ -147,7 +116,7 @@ std::string kompname(DB d)
 {
   const std::string box = dbreadstr(d, "boxname");
   const std::string point = dbreadstr(d, "pointname");
-  const bool uucppoint = ntboxnetztyp(box) == nt_uucp && !point.empty();
+  const bool uucppoint = ntisuucp(ntboxnetztyp(box)) && !point.empty();
   return dbreadstr(d, "username") + " @ " + (uucppoint ? point : box);
 }
 
@@ -168,7 +137,7 @@ void editbox(UniselPage& pg)
     bool brk = true;
     if (n <= static_cast<std::int32_t>(menu.topics.size())) {
       brk = false;
-      (*menu.topics[static_cast<std::size_t>(n - 1)])(pg, nt, fn, brk);
+      cfgroutines->topic(menu.topics[static_cast<std::size_t>(n - 1)], pg, nt, fn, brk);
     }
     if (!brk) writebox(fn, boxpar);
     readdomainlist();
@@ -244,38 +213,11 @@ void editnetztyp(UniselPage& pg)
   dbwriteint(pg.d, "netztyp", nt);
   if (ntused[nt1] > 0) --ntused[nt1];
   ++ntused[nt];
-  if (nt == nt_maus) dbwritestr(pg.d, "NameOMaps", "MAUS");
+  if (ntismaus(nt)) dbwritestr(pg.d, "NameOMaps", "MAUS");
   dbflushclose(pg.d);
   setbrettnetztyp(box, nt);
   pg.gofirstline();
   pg.rebuild = true;
-}
-
-void installserverdialogs()
-{
-  listdialogs.newbox.install(newbox);
-  servertopics.editnet.install(editnet);
-  servertopics.editfido.install(editfido);
-  servertopics.edituucp.install(edituucp);
-  servertopics.editqwk.install(editqwk);
-  servertopics.editnntp.install(editnntp);
-  servertopics.editpop3.install(editpop3);
-  servertopics.editsmtp.install(editsmtp);
-  servertopics.editimap.install(editimap);
-  servertopics.editname.install(nametopics::editname);
-  servertopics.editinetname.install(nametopics::editinetname);
-  servertopics.editclient.install(nametopics::editclient);
-  servertopics.editpointdaten.install(editpointdaten);
-  servertopics.editmodemdaten.install(editmodemdaten);
-  servertopics.edittransport.install(edittransport);
-  servertopics.editextern.install(editextern);
-  servertopics.editdiverses.install(editdiverses);
-  servertopics.editnntpmisc.install(editnntpmisc);
-  servertopics.editsysopdaten.install(editsysopdaten);
-  listdialogs.editbox.install(editbox);
-  listdialogs.editnetztyp.install(editnetztyp);
-  listdialogs.delbox.install(delbox);
-  listdialogs.setdefaultbox.install(setdefaultbox);
 }
 
 namespace {
@@ -284,13 +226,6 @@ const ResetRegistration serverdialogsreset("config/servers", resetserverdialogs)
 
 void resetserverdialogs()
 {
-  for (TopicHook* h :
-       {&servertopics.editpointdaten, &servertopics.editmodemdaten, &servertopics.edittransport,
-        &servertopics.editextern, &servertopics.editnet, &servertopics.editfido, &servertopics.edituucp,
-        &servertopics.editqwk, &servertopics.editnntp, &servertopics.editpop3, &servertopics.editsmtp,
-        &servertopics.editimap, &servertopics.editname, &servertopics.editinetname, &servertopics.editclient,
-        &servertopics.editdiverses, &servertopics.editnntpmisc, &servertopics.editsysopdaten})
-    h->reset();
   edb_pos = 1;
   resetserverfiles();
   resetserverlists();

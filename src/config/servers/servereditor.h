@@ -2,9 +2,7 @@
 // the dialogs of this folder on the server under the bar: edit (a small
 // menu of the topics the server's net type has), change the net type,
 // delete, make default (serverfiles.h). The topic forms themselves are
-// reached through one hook each (servertopics), installed at start-up;
-// the fallbacks say "hook not installed" and record their names in
-// configcalls.
+// reached through cfgroutines (upcalls.h), by their ServerTopic.
 //
 // Everything here runs nested inside unisel() on its open BOXEN table and
 // page state (UniselPage).
@@ -14,39 +12,24 @@
 #include <string>
 #include <vector>
 
-#include "base/hook.h"
 #include "config/lists/unisel.h"
+#include "config/upcalls.h"
 #include "database/database.h"
 
 namespace dunrik {
 
-// One topic form of the server editor over boxpar and the record under the
+// The topic forms (ServerTopic) run over boxpar and the record under the
 // bar: nt is the server's net type, fn the base name of its parameter
 // file; brk comes back true when the form was left with Esc or wrote the
 // parameter file itself.
-using TopicHook = Hook<void(UniselPage& pg, std::uint8_t nt, const std::string& fn, bool& brk)>;
-
-struct ServerTopics {
-  ServerTopics();
-  // Point and connection: point data, modem, client transport, external
-  // client configuration.
-  TopicHook editpointdaten, editmodemdaten, edittransport, editextern;
-  // The nets: Z-Netz and ZConnect, Fido, UUCP, QWK, NNTP, POP3, SMTP, IMAP.
-  TopicHook editnet, editfido, edituucp, editqwk, editnntp, editpop3, editsmtp, editimap;
-  // Names: dial-up servers, internet servers, client identity.
-  TopicHook editname, editinetname, editclient;
-  // Miscellaneous (dial-up and client, internet) and sysop mode.
-  TopicHook editdiverses, editnntpmisc, editsysopdaten;
-};
-extern ServerTopics servertopics;
 
 // The topic menu of a net type: its resource text (entries separated by
-// ","), its help page (0: none) and the hooks in menu order. Net types
-// without topics give one blank entry and no hooks.
+// ","), its help page (0: none) and the topics in menu order. Net types
+// without topics give one blank entry and no topics.
 struct TopicMenu {
   std::string text;
   int help = 0;
-  std::vector<TopicHook*> topics;
+  std::vector<ServerTopic> topics;
 };
 TopicMenu topicmenu(std::uint8_t nt);
 
@@ -73,10 +56,7 @@ std::string kompname(DB d);
 // progress in a box.
 void setbrettnetztyp(const std::string& box, std::uint8_t nt);
 
-// Installs the server list's dialogs of this folder into listdialogs, and
-// every topic form of this folder into servertopics.
-void installserverdialogs();
-// The topic hooks and the remembered menu entries back to their start.
+// The remembered menu entries and the editor's files back to their start.
 void resetserverdialogs();
 
 }  // namespace dunrik

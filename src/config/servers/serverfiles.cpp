@@ -22,6 +22,7 @@
 #include "platform/path.h"
 #include "ui/buttons.h"
 #include "ui/helpstack.h"
+#include "msgformat/nettype.h"
 
 namespace dunrik {
 
@@ -54,7 +55,7 @@ void delbox(UniselPage& pg)
   const bool pp = _filesize(ownpath + dname + ".PP") > 0;
   if (!readjn(getreps(917, box) + (pp ? getres(916) : ""), !pp)) return;
   const std::int32_t nt = dbreadint(pg.d, "netztyp");
-  if (nt >= 0 && nt < static_cast<std::int32_t>(ntused.size()) && ntused[static_cast<std::size_t>(nt)] > 0)
+  if (ntinrange(nt) && ntused[static_cast<std::size_t>(nt)] > 0)
     --ntused[static_cast<std::size_t>(nt)];
   dbdelete(pg.d);
   dbflushclose(pg.d);

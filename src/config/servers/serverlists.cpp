@@ -92,7 +92,7 @@ std::string boxselect(const std::vector<std::string>& list, bool colsel2)
       if (!offered(d, list)) continue;
       const auto nt = static_cast<std::uint8_t>(dbreadint(d, "netztyp"));
       if (lines.empty()) firstnt = nt;
-      const bool mail = nt == 40 || nt == 41 || nt == 50 || nt == 51 || nt == 52;
+      const bool mail = ntrfc(nt);
       lines.push_back(" " + forms(dbreadstr(d, "boxname"), 20) + "  " +
                       forms(dbreadstr(d, mail ? "email" : "username"), 20) + "  " +
                       forms(dbreadstr(d, "kommentar"), 25));

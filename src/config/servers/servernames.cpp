@@ -47,9 +47,9 @@ void namereadform(std::uint8_t nt, NameValues& v, const std::string& title, bool
   const bool real = ntrealname(nt);
   const bool dom = in(nt, {2, 3, 4, 30, 40});
   const bool fqdom = in(nt, {2, 40, 41, 50, 51, 52});
-  const bool bdom = nt == 40;
+  const bool bdom = ntisuucp(nt);
   const bool map = !in(nt, {20, 30, 31, 40, 41, 50, 51, 52});
-  const bool fido = nt == 30;
+  const bool fido = ntisfido(nt);
   const std::int32_t height = 7 + 2 * map + 2 * real + 2 * dom + 2 * fqdom + 4 * bdom + 2 * fido;
   std::int32_t x = 0, y = 0, row = 2;
   dialog(static_cast<std::int32_t>(ival(getres2(912, 0))), height, title, x, y);
@@ -62,7 +62,7 @@ void namereadform(std::uint8_t nt, NameValues& v, const std::string& title, bool
   msetvfunc(dw9_testbox);
   maddstring(3, row += 2, getres2(912, 3), v.user, 30, 30, usernamechars(nt, true));
   mhnr(191);
-  if (nt != 40) msetvfunc(notempty2);
+  if (!ntisuucp(nt)) msetvfunc(notempty2);
   if (fido) {
     maddstring(3, row += 2, getres2(912, 4), v.fidoname, 30, 40, charrange(32, 126));
     mhnr(196);
@@ -71,7 +71,7 @@ void namereadform(std::uint8_t nt, NameValues& v, const std::string& title, bool
   mhnr(192);
   if (map) {
     maddstring(3, row += 2, getres2(912, 7), v.maps, 20, 20, ">");
-    mappsel(false, nt == 4 ? joinsel({"SYSTEM", "VERWALTER"}) : joinsel({"MAPS", "AREAFIX", "REQUEST", "MAF", "SYSTEM"}));
+    mappsel(false, ntispronet(nt) ? joinsel({"SYSTEM", "VERWALTER"}) : joinsel({"MAPS", "AREAFIX", "REQUEST", "MAF", "SYSTEM"}));
     mhnr(193);
     msetvfunc(notempty);
   }
@@ -82,7 +82,7 @@ void namereadform(std::uint8_t nt, NameValues& v, const std::string& title, bool
   if (dom) {
     maddstring(3, row += 2, getres2(912, 9), v.domain, 30, 60, domainchars());
     if (fido) mappsel(false, fidodomains());
-    if (nt == 4) mappsel(false, ".pro");
+    if (ntispronet(nt)) mappsel(false, ".pro");
     mset3proc(setdomain);
     mhnr(195);
   }
@@ -207,7 +207,7 @@ void nameread(std::uint8_t nt, NameValues& v, const std::string& title, bool& br
     namereadform(nt, v, title, brk);
     if (brk) return;
     if (v.name == deffidobox) highlightname = upper437(v.user);
-    if (nt != 40) return;
+    if (!ntisuucp(nt)) return;
     if (!v.email.empty() && !ismailaddress(v.email)) {
       rfehler(908);
       continue;
@@ -362,7 +362,7 @@ void editname(UniselPage& pg, std::uint8_t nt, const std::string& fn, bool& brk)
   if (!renameserver(pg, nt, oldname, v.name, fn, newfn, true)) return;
   boxpar->boxname = v.name;
   boxpar->username = v.user;
-  if (nt == nt_maus)
+  if (ntismaus(nt))
     boxpar->pointname = v.name;
   else if (boxpar->pointname.empty() && !v.email.empty())
     boxpar->pointname = mailpointname(v.email);

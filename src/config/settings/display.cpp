@@ -12,9 +12,11 @@
 #include "config/settings/settingschecks.h"
 #include "config/settings/settingsdialogs.h"
 #include "config/settings/settingsframe.h"
+#include "config/upcalls.h"
 #include "editor/parstore.h"
 #include "msgbase/viewstate.h"
 #include "ui/cursor.h"
+#include "ui/fileselector.h"
 #include "ui/keyloop.h"
 #include "ui/lister.h"
 #include "ui/maske.h"
@@ -96,7 +98,7 @@ void nachrichtenanzeigecfg()
   const FormEnd end = runform();
   if (end == FormEnd::changed) {
     sabsender = static_cast<std::uint8_t>(std::max(choiceindex(senders, sender), 0));
-    if (settingshooks.komshowadr.installed()) settingshooks.komshowadr();
+    cfgbrowser->komshowadr();
     aufbau = true;
   }
   closedialog(end);
@@ -147,7 +149,7 @@ void accessibilityoptions()
   const FormEnd end = runform();
   if (end == FormEnd::changed) {
     maskselcursor(auswahlcursor ? curon : curoff);
-    if (confighooks.setwinselcursor.installed()) confighooks.setwinselcursor(auswahlcursor);
+    setwinselcursor(auswahlcursor ? curon : curoff);
     mcursor = auswahlcursor;
     editor::edselcursor = auswahlcursor;
     aufbau = true;

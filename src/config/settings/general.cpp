@@ -11,6 +11,7 @@
 #include "config/settings/settingschecks.h"
 #include "config/settings/settingsdialogs.h"
 #include "config/settings/settingsframe.h"
+#include "config/upcalls.h"
 #include "ui/maske.h"
 #include "ui/mouse.h"
 
@@ -118,7 +119,7 @@ void ui_options()
       }
     }
     setmausemu();
-    if (settingshooks.autoadvance.installed()) settingshooks.autoadvance();
+    cfgbrowser->autoadvance();
   }
   closedialog(end);
 }

@@ -1,24 +1,13 @@
-// The field routines of the net-type, Fido and PGP settings, and what
-// those dialogs take from outside (a random number for one label, the
-// rebuild of the reference index) as hooks tests can replace.
+// The field routines of the net-type, Fido and PGP settings. What those
+// dialogs take from outside (a random number for one label, the rebuild
+// of the reference index) comes through cfgroutines (upcalls.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "base/hook.h"
-
 namespace dunrik {
-
-struct NetSettingsHooks {
-  NetSettingsHooks();
-  // A random number in [0, 1).
-  Hook<double()> random;
-  // Rebuilds the reference index (the chaining setting changed).
-  Hook<void()> bezugneuaufbau;
-};
-extern NetSettingsHooks netsettingshooks;
 
 // The names of the six net families of the size limits (1..6).
 std::string sname(int n);

@@ -17,6 +17,7 @@
 #include "config/settings/netchecks.h"
 #include "config/settings/settingsdialogs.h"
 #include "config/settings/settingsframe.h"
+#include "config/upcalls.h"
 #include "msgbase/bezugrebuild.h"
 #include "ui/buttons.h"
 #include "ui/helpstack.h"
@@ -28,8 +29,6 @@
 namespace dunrik {
 
 using namespace settings;
-
-NetSettingsHooks netsettingshooks;
 
 namespace {
 
@@ -191,12 +190,12 @@ void netoptions()
     mhnr(8102);
     ++row;
     heading("MagicNET");
-    const bool other = netsettingshooks.random() < 0.05;
+    const bool other = cfgroutines->random() < 0.05;
     maddbool(14, yi(), other ? std::string("Kommentarverknotung") : getres2(253, 14), ombrelverkettung);
     mhnr(other ? 8101 : 8100);
   }
   const FormEnd end = runform();
-  if (end == FormEnd::changed && ombrelverkettung != oldchain) netsettingshooks.bezugneuaufbau();
+  if (end == FormEnd::changed && ombrelverkettung != oldchain) cfgroutines->bezugneuaufbau();
   closedialog(end);
 }
 
@@ -270,20 +269,9 @@ void pgp_options()
   pgpgpgfield = 0;
 }
 
-NetSettingsHooks::NetSettingsHooks()
-    : random([] {
-        static std::mt19937 gen{std::random_device{}()};
-        return std::uniform_real_distribution<double>(0.0, 1.0)(gen);
-      }),
-      bezugneuaufbau([] { dunrik::bezugneuaufbau(); })
-{
-}
-
 namespace {
 void resetnetsettings()
 {
-  netsettingshooks.random.reset();
-  netsettingshooks.bezugneuaufbau.reset();
   pgpgpgfield = 0;
 }
 const ResetRegistration netsettingsreset("config/settings/netsettings", resetnetsettings);

@@ -6,28 +6,15 @@
 // saves "DUNRIK.CFG" at once or marks it by the save mode. Esc stores
 // nothing; the menu loop opens the menu again after Esc (menurestart).
 //
-// Each dialog lives for one call; nothing here outlives it except the
-// hooks below.
+// Each dialog lives for one call; nothing here outlives it. The working
+// copies of the browser are refreshed through cfgbrowser (upcalls.h).
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "base/hook.h"
-
 namespace dunrik {
 
-// Working copies kept by units above this one.
-// Empty hooks are skipped; resetsettingshooks() empties them.
-struct SettingsHooks {
-  // The browser's moving-on switches from the "AutoAdvance" settings
-  // (aamsg, aabrett, aauser).
-  Hook<void()> autoadvance;
-  // The reply tree's address display from "BezugsBaumAdr" (baumadresse).
-  Hook<void()> komshowadr;
-};
-extern SettingsHooks settingshooks;
-void resetsettingshooks();
 
 // General, interface, message and address settings.
 void options();

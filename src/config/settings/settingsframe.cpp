@@ -17,14 +17,6 @@
 
 namespace dunrik {
 
-SettingsHooks settingshooks;
-
-void resetsettingshooks()
-{
-  settingshooks.autoadvance.reset();
-  settingshooks.komshowadr.reset();
-}
-
 const std::vector<SettingsDialog>& settingsdialogs()
 {
   static const std::vector<SettingsDialog> table = {
@@ -112,9 +104,5 @@ std::vector<std::string> pagelines(int page, int first, int last)
 void unitlabel(std::int32_t x, std::int32_t y, const std::string& text) { maddtext(x, y, text, col.coldialog); }
 
 }  // namespace settings
-
-namespace {
-const ResetRegistration registeredreset{"config/settings", resetsettingshooks};
-}  // namespace
 
 }  // namespace dunrik

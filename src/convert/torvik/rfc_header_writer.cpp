@@ -19,6 +19,7 @@
 #include "dwlib/charsets/charset_codec.h"
 #include "msgformat/mimeheadervalue.h"
 #include "platform/path.h"
+#include "msgformat/nettype.h"
 
 namespace dunrik {
 
@@ -118,7 +119,7 @@ std::string formnews(std::string_view board, uint8_t netztyp)
   if (!s.empty() && s[0] == '/') s.erase(0, 1);
   for (char& c : s)
     if (c == '/') c = '.';
-  const bool keepcase = netztyp == 40 || netztyp == 41 || netztyp == 50 || netztyp == 51 || netztyp == 52;
+  const bool keepcase = ntrfc(netztyp);
   return keepcase ? s : zcutil::locase(s);
 }
 

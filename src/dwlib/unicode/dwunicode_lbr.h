@@ -83,6 +83,9 @@ class TUnicodeLineBreaker {
   void setmaxwidth(std::int32_t width);
   // Tab width (default 8); values below 1 count as 1.
   void settabwidth(std::int32_t width);
+  // The text to come continues one begun elsewhere: a byte-order mark at
+  // its start is a character like any other.
+  void setcontinued() { start_ = false; }
   static constexpr std::int32_t no_wrap = std::numeric_limits<std::int32_t>::max();
 
   // Where finished lines go. Each setter replaces the previous sink.
