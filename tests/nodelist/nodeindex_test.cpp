@@ -357,8 +357,12 @@ TEST_F(NodeIndex, FailedWriteKeepsTheOldIndex)
   fixtures();
   ASSERT_TRUE(build().ok);
   const std::string old = slurp(fido("NODELIST.IDX"));
-  test::fs::remove_all(root / "tmp");  // no temporary file for the names
+  // No temporary file for the names: the configured directory takes no
+  // new file, not even from root.
+  const std::string savedtemp = temppath;
+  temppath = "/proc/";
   EXPECT_FALSE(build().ok);
+  temppath = savedtemp;
   EXPECT_EQ(slurp(fido("NODELIST.IDX")), old);
   std::set<std::string> left;
   for (const auto& e : test::fs::directory_iterator(root / "FIDO")) left.insert(e.path().filename().string());
