@@ -72,6 +72,8 @@ done
 after=$(storesize)
 [ "$after" -lt "$before" ] || fail "the store did not shrink ($before -> $after)"
 tm send-keys -t demo Escape
-waitfor "/REORG/TALK"
+# The board list (the message list's title names the board too); a q
+# right behind the Escape would be read as Alt-Q.
+waitfor "Info new messages"
 quitprogram
 echo "reorganisation: dropped messages gone, kept ones open: all checks passed"
