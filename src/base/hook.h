@@ -13,8 +13,7 @@
 //   msgbase   msgbase/hooks.h     resetmsgbasehooks()
 //
 // A hook without a function (no fallback, nothing installed) throws
-// std::bad_function_call when called; code that can do without it asks
-// installed() first.
+// std::bad_function_call when called: an unwired hook is never skipped.
 #pragma once
 
 #include <functional>
@@ -39,8 +38,6 @@ class Hook<R(Args...)> {
   void install(Function f) { current_ = f ? std::move(f) : fallback_; }
   // Back to the fallback.
   void reset() { current_ = fallback_; }
-  // Whether there is a function to call (installed or the fallback).
-  bool installed() const { return static_cast<bool>(current_); }
   // The function in force, e.g. to wrap it or to put it back later.
   const Function& get() const { return current_; }
 

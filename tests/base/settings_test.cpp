@@ -82,12 +82,11 @@ TEST(Hooks, InstallResetAndFallback)
   EXPECT_EQ(doubled(4), 8);
 
   Hook<void()> none;
-  EXPECT_FALSE(none.installed());
   EXPECT_THROW(none(), std::bad_function_call);
   none.install([] {});
-  EXPECT_TRUE(none.installed());
+  EXPECT_NO_THROW(none());
   none.reset();
-  EXPECT_FALSE(none.installed());
+  EXPECT_THROW(none(), std::bad_function_call);
 }
 
 // The one shell hook: its fallback runs the command; resetbaseupcalls()
