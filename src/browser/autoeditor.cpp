@@ -27,6 +27,7 @@
 #include "msgbase/maintenance.h"
 #include "msgbase/schema.h"
 #include "msgbase/viewstate.h"
+#include "msgbase/boards.h"
 #include "msgformat/nettype.h"
 #include "platform/path.h"
 #include "send/sendforms.h"
@@ -264,11 +265,9 @@ void autoedit(bool kopie, AutoRec& ar, bool& brk)
   if (!trim(box).empty() && !stricmp(trim(box), "*CRASH*")) {
     nt = ntboxnetztyp(box);
   } else if (pm) {
-    dbseek(ubase, 1, upper437(empf));
-    if (dbfound()) nt = ntboxnetztyp(dbreadnstr(ubase, ub_pollbox));
+    if (seekuser(empf)) nt = ntboxnetztyp(dbreadnstr(ubase, ub_pollbox));
   } else {
-    dbseek(bbase, 1, "A" + upper437(empf));
-    if (dbfound()) nt = ntboxnetztyp(dbreadnstr(bbase, bb_pollbox));
+    if (seekboardname("A" + empf)) nt = ntboxnetztyp(dbreadnstr(bbase, bb_pollbox));
   }
   if (ntisznetz(nt)) nt = ntboxnetztyp(defaultbox);
   if ((pm && ntgrossuser(nt)) || (!pm && ntgrossbrett(nt))) empf = upper437(empf);

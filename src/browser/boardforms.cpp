@@ -207,8 +207,7 @@ bool newbrett()
   bool brk = false;
   editbrett(brett, komm, box, origin, gruppe, halten, flags, false, brk);
   if (brk) return false;
-  dbseek(bbase, 1, "A" + upper437(brett));
-  if (dbfound()) {
+  if (seekboardname("A" + brett)) {
     rfehler(2706);
     return false;
   }
@@ -309,8 +308,7 @@ bool modibrett()
   if (!stricmp(name, stored)) {
     const uint16_t ix = dbgetindex(bbase);
     dbflush(bbase);
-    dbseek(bbase, 1, upper437(name));
-    const bool taken = dbfound() && dbrecno(bbase) != rec;
+    const bool taken = seekboardname(name) && dbrecno(bbase) != rec;
     dbsetindex(bbase, ix);
     dbgo(bbase, rec);
     if (taken) {

@@ -16,6 +16,7 @@
 #include "database/dbindex.h"
 #include "msgbase/schema.h"
 #include "msgbase/viewstate.h"
+#include "msgbase/boards.h"
 #include "msgformat/addresstext.h"
 #include "platform/path.h"
 #include "ui/maske.h"
@@ -91,8 +92,7 @@ bool newverteiler()
   bool brk = false;
   editverteiler(getres(2704), name, komm, box, adr, brk);
   if (brk) return false;
-  dbseek(ubase, 1, upper437(name));
-  if (dbfound()) {
+  if (seekuser(name)) {
     rfehler(2704);
     return false;
   }
@@ -120,8 +120,7 @@ bool modiverteiler()
   editverteiler(getres(2705), name, komm, box, adr, brk);
   if (brk) return false;
   if (!stricmp(name, oldname)) {
-    dbseek(ubase, 1, upper437(name));
-    const bool exists = dbfound();
+    const bool exists = seekuser(name);
     dbgo(ubase, rec);
     if (exists) {
       rfehler(2704);

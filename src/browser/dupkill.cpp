@@ -23,6 +23,7 @@
 #include "database/database.h"
 #include "database/dbindex.h"
 #include "database/dbtable.h"
+#include "msgbase/boards.h"
 #include "msgbase/schema.h"
 #include "msgbase/viewstate.h"
 #include "platform/fileenv.h"
@@ -48,9 +49,7 @@ std::string logline(DB d)
   if (!brett.empty() && brett[0] == 'U') {
     name = dbreadnstr(d, mb_absender);
   } else if (brett.size() >= 5) {
-    KeepIndex keep(bbase);
-    dbseek(bbase, 3, brett.substr(1, 4));
-    if (dbfound()) name = dbreadnstr(bbase, bb_brettname).substr(1);
+    if (seekboard(brett)) name = dbreadnstr(bbase, bb_brettname).substr(1);
   }
   return fdat(longdat(dbreadintn(d, mb_origdatum))) + " " + forms(name, 32) + " " +
          dbreadnstr(d, mb_betreff).substr(0, 37);

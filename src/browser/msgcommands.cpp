@@ -52,15 +52,6 @@ const std::string kSpamBoardKey = "$/\xAFSPAM";
 
 inline constexpr int32_t kSpamBits = 0x600, kSpamHam = 0x400, kSpamSpam = 0x600;
 
-// The message's board row (bbase on it); false when it is gone.
-bool msgboard()
-{
-  const std::string brett = dbreadnstr(mbase, mb_brett);
-  if (brett.size() < 5) return false;
-  dbseek(bbase, 3, brett.substr(1, 4));
-  return dbfound();
-}
-
 // The other copies of a crossposted message go; the message itself then
 // counts as an ordinary one.
 void delete_copies(int32_t savemsg)
@@ -156,7 +147,7 @@ void register_spam(View& v, bool spam)
   const std::string brett = dbreadnstr(mbase, mb_brett);
   if (brett.empty() || brett[0] != '1') {
     KeepIndex keep(bbase);
-    if (!msgboard() || dbreadnstr(bbase, bb_brettname) != kSpamBoard) return;
+    if (!seekmsgboard() || dbreadnstr(bbase, bb_brettname) != kSpamBoard) return;
     spambrt = true;
   }
   if (dbreadintn(mbase, mb_unversandt) & 1) {
@@ -461,7 +452,7 @@ void togglemessageidrequest(View& v)
   KeepPosition kb(bbase);
   for (const int32_t rec : recs) {
     dbgo(mbase, rec);
-    if (!msgboard()) continue;
+    if (!seekmsgboard()) continue;
     const std::string fn = getserverfilename(dbreadnstr(bbase, bb_pollbox), ".MID");
     if (fn.empty()) break;
     const std::string path = ownpath + fn;

@@ -20,6 +20,7 @@
 #include "database/dbtable.h"
 #include "database/database.h"
 #include "database/dbindex.h"
+#include "msgbase/boards.h"
 #include "msgbase/schema.h"
 #include "msgbase/spamfilter.h"
 #include "msgbase/store.h"
@@ -93,8 +94,7 @@ bool isspamboard(const std::string& brett)
   if (!brett.empty() && brett[0] == '1') return true;
   if (brett.size() < 5) return false;
   KeepPosition keep(bbase);
-  dbseek(bbase, 3, brett.substr(1, 4));
-  return dbfound() && dbreadstrn(bbase, bb_brettname) == "$/\xAFSpam";
+  return seekboard(brett) && dbreadstrn(bbase, bb_brettname) == "$/\xAFSpam";
 }
 
 // A box of the given size; its lines, then one key; closes.

@@ -18,6 +18,7 @@
 #include "msgbase/addresses.h"
 #include "msgbase/schema.h"
 #include "msgbase/viewstate.h"
+#include "msgbase/boards.h"
 #include "ui/buttons.h"
 #include "ui/keys.h"
 
@@ -223,16 +224,14 @@ void to_window(View& v)
     return;
   }
   const std::string absender = dbreadnstr(mbase, mb_absender);
-  dbseek(ubase, 1, upper437(absender));
-  if (!dbfound()) {
+  if (!seekuser(absender)) {
     boxes::fehler(getres(444));
     return;
   }
   std::string name = absender;
   const std::string adresse = dbreadstr(ubase, "adresse");
   if (!adresse.empty()) {
-    dbseek(ubase, 1, upper437(adresse));
-    if (dbfound())
+    if (seekuser(adresse))
       name = adresse;
     else if (readjn(getres(2739), true)) {
       // The user gets the server of the message's board.

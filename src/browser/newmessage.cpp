@@ -15,6 +15,7 @@
 #include "database/dbtable.h"
 #include "msgbase/schema.h"
 #include "msgbase/templates.h"
+#include "msgbase/boards.h"
 #include "msgformat/header.h"
 #include "send/copylist.h"
 #include "send/dosend.h"
@@ -36,8 +37,7 @@ void msgdirect()
     head.clear();
     sig.clear();
     KeepIndex keep(bbase);
-    dbseek(bbase, 1, upper437(empf));
-    if (dbfound()) {
+    if (seekboardname(empf)) {
       const int32_t g = dbreadintn(bbase, bb_gruppe);
       withtable("GRUPPEN", [&](DB d) {
         dbseek(d, 2, dblongstr(g));

@@ -32,6 +32,7 @@
 #include "msgbase/storepack.h"
 #include "msgbase/timing.h"
 #include "msgbase/viewstate.h"
+#include "msgbase/boards.h"
 #include "platform/path.h"
 #include "platform/system.h"
 #include "ui/boxes.h"
@@ -92,8 +93,7 @@ void rerout(bool znetz, const std::string& brett, bool sperre)
 {
   const std::string base = znetz ? "/Z-NETZ/ALT/SUPPORT/DUNRIK/" : "/T-NETZ/SUPPORT/DUNRIK/";
   KeepIndex keep(bbase);
-  dbseek(bbase, 1, upper437("A" + base + brett));
-  if (!dbfound()) return;
+  if (!seekboardname("A" + base + brett)) return;
   if (sperre) setboardflag(bbase, BoardFlag::locked, true);
   dbwritenstr(bbase, bb_adresse, base + "ALLGEMEINES");
 }

@@ -16,6 +16,7 @@
 #include "msgbase/boxnettype.h"
 #include "msgbase/maintenance.h"
 #include "msgbase/schema.h"
+#include "msgbase/boards.h"
 #include "msgformat/nettype.h"
 #include "nodelist/nodelistcfg.h"
 #include "send/copylist.h"
@@ -155,8 +156,7 @@ bool empftest(std::string& s)
     if (isbrett)
       dbseek(bbase, 1, "A" + upper437(s));
     else
-      dbseek(ubase, 1, upper437(s));
-    found = dbfound();
+      found = seekuser(s);
     attrtxt(found ? col.coldialog : col.coldiahigh);
     wrt(empfx, empfy, getres2(kRecipientForm, 2));
     if (isbrett && !found) {
@@ -167,8 +167,7 @@ bool empftest(std::string& s)
       }
       std::string c = s;
       if (!send::cc_testempf(c)) return false;
-      dbseek(bbase, 1, "A" + upper437(s));
-      found = dbfound();
+      found = seekboardname("A" + s);
       if (!found) return false;
     }
     if (found) {
@@ -192,8 +191,7 @@ bool empftest(std::string& s)
     s = trim(s.substr(0, p)) + "@" + trim(s.substr(p + 1));
   testmailstring_nt = pb_netztyp;
   if (vert) {
-    dbseek(ubase, 1, upper437("\x04" + s + "@V"));
-    if (dbfound()) return true;
+    if (seekuser("\x04" + s + "@V")) return true;
     errsound();
     return false;
   }

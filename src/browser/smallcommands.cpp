@@ -29,6 +29,7 @@
 #include "database/dbindex.h"
 #include "database/dbtable.h"
 #include "browser/msgbaselists.h"
+#include "msgbase/boards.h"
 #include "msgbase/maintenance.h"
 #include "send/archive.h"
 #include "msgbase/initdatabase.h"
@@ -195,8 +196,7 @@ void setbrettgelesen(const std::string& brett)
     nope = dbeof(mbase) || dbreadnstr(mbase, mb_brett) != brett || dbreadintn(mbase, mb_gelesen) != 0;
   }
   KeepPosition keep(bbase);
-  dbseek(bbase, 3, brett.substr(1, 4));
-  if (!dbfound()) return;
+  if (!seekboard(brett)) return;
   if (boardflag(bbase, BoardFlag::unread) == nope) setboardflag(bbase, BoardFlag::unread, !nope);
 }
 

@@ -25,6 +25,7 @@
 #include "msgbase/schema.h"
 #include "msgbase/subjects.h"
 #include "msgbase/viewstate.h"
+#include "msgbase/boards.h"
 #include "msgformat/header.h"
 #include "msgformat/nettype.h"
 #include "msgformat/zconnect_reader.h"
@@ -52,12 +53,10 @@ std::string mailbox(const THeader& hd, const std::string& server)
 {
   std::string empf = hd.empfaenger.empty() ? std::string() : hd.empfaenger.front();
   if (empf.find('@') == std::string::npos && (!ntisznetz(hd.netztyp) || (!empf.empty() && empf[0] == '/'))) {
-    dbseek(bbase, 1, "A" + upper437(empf));
-    return dbfound() ? mbrettd('A', bbase) : std::string();
+    return seekboardname("A" + empf) ? mbrettd('A', bbase) : std::string();
   }
   if (empf.find('@') == std::string::npos) empf += "@" + server + ".ZER";
-  dbseek(ubase, 1, upper437(empf));
-  return dbfound() ? mbrettd('U', ubase) : std::string();
+  return seekuser(empf) ? mbrettd('U', ubase) : std::string();
 }
 
 bool matches(const THeader& hd)

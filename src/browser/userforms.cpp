@@ -23,6 +23,7 @@
 #include "msgbase/schema.h"
 #include "msgbase/store.h"
 #include "msgbase/viewstate.h"
+#include "msgbase/boards.h"
 #include "msgformat/addresstext.h"
 #include "msgformat/header.h"
 #include "msgformat/nettype.h"
@@ -330,8 +331,7 @@ bool newuser()
   bool brk = false;
   edituser(getres(kNewUser), user, adresse, komm, box, halten, adr, flags, false, brk);
   if (brk) return false;
-  dbseek(ubase, 1, upper437(user));
-  if (dbfound()) {
+  if (seekuser(user)) {
     rfehler(2703);
     return false;
   }
@@ -355,15 +355,11 @@ bool getmsgbrettuser()
     name = hd.GetFirstEmpfaenger();
     if (name.compare(0, kToId.size(), kToId) == 0) name.erase(0, kToId.size());
   }
-  dbseek(ubase, 1, upper437(name));
-  if (dbfound()) return true;
+  if (seekuser(name)) return true;
   if (!readjn(getres(kCreateUser), true)) return false;
   std::string box = defaultbox;
   if (brett.size() >= 5) {
-    const uint16_t ix = dbgetindex(bbase);
-    dbseek(bbase, 3, brett.substr(1, 4));
-    if (dbfound()) box = dbreadnstr(bbase, bb_pollbox);
-    dbsetindex(bbase, ix);
+    if (seekboard(brett)) box = dbreadnstr(bbase, bb_pollbox);
     if (box.empty()) box = defaultbox;
   }
   replacevertreterbox(box, true);

@@ -52,27 +52,7 @@ bool qmimepartset = false;
 
 namespace {
 
-// Tests that install the program's routines get the stand-ins back.
-
 bool has(const std::string& s, char c) { return s.find(c) != std::string::npos; }
-
-// The message's board (index 3 by the key without its type letter); bbase
-// stands on it when found.
-bool seekmsgboard()
-{
-  const std::string brett = dbreadnstr(mbase, mb_brett);
-  if (brett.size() < 5) return false;
-  dbseek(bbase, 3, brett.substr(1, 4));
-  return dbfound();
-}
-
-// A board by name (index 1, upper-cased), bbase on it or on the board the
-// search stopped at.
-bool seekboardname(const std::string& name)
-{
-  dbseek(bbase, 1, upper437(name));
-  return dbfound();
-}
 
 // The state of one write command: the locals its steps share.
 struct Writing {
@@ -435,8 +415,7 @@ struct Writing {
         THeader hd;
         int32_t hds = 0;
         readheader(hd, hds, false);
-        dbseek(ubase, 1, upper437(hd.GetFirstEmpfaenger()));
-        if (dbfound()) box = dbreadnstr(ubase, ub_pollbox);
+        if (seekuser(hd.GetFirstEmpfaenger())) box = dbreadnstr(ubase, ub_pollbox);
       } else if (seekmsgboard()) {
         box = dbreadnstr(bbase, bb_pollbox);
       }

@@ -336,4 +336,24 @@ bool seekboard(const std::string& brett)
   return dbfound();
 }
 
+bool seekuser(const std::string& name)
+{
+  dbseek(ubase, 1, upper437(name));
+  return dbfound();
+}
+
+bool seekboardname(const std::string& name)
+{
+  dbseek(bbase, 1, upper437(name));
+  return dbfound();
+}
+
+bool seekmsgboard()
+{
+  const std::string brett = dbreadnstr(mbase, mb_brett);
+  if (brett.size() < 5) return false;
+  dbseek(bbase, 3, brett.substr(1, 4));
+  return dbfound();
+}
+
 }  // namespace dunrik

@@ -91,4 +91,17 @@ uint8_t usernetztyp(const std::string& adr);
 // internal number, index 3); the index of bbase is kept. False when none.
 bool seekboard(const std::string& brett);
 
+// The look-ups the commands keep asking for. Each positions its table
+// (changing its index as a seek does) and says whether the row was found;
+// a miss leaves the table where the search stopped.
+//
+// ubase on the user of that name (index 1, upper-cased).
+bool seekuser(const std::string& name);
+// bbase on the board of that name, its kind letter first ("A" for a board,
+// "1" for an internal one), by index 1, upper-cased.
+bool seekboardname(const std::string& name);
+// bbase on the board of mbase's current message (index 3, by the board key
+// without its kind letter).
+bool seekmsgboard();
+
 }  // namespace dunrik

@@ -185,8 +185,7 @@ bool testuser(std::string& name, const std::string& box)
   }
   defaultbox = keep;
   if (!ok) return false;
-  dbseek(ubase, 1, upper437(name));
-  return dbfound();
+  return seekuser(name);
 }
 
 }  // namespace
@@ -243,8 +242,7 @@ bool archivpm(ArchiveJob& j)
   const std::int32_t msgflags = dbreadintn(mbase, mb_flags);
   const std::string brett = dbreadstrn(mbase, mb_brett);
   std::string name = dbreadstrn(mbase, mb_absender);
-  dbseek(ubase, 1, upper437(name));
-  if (dbfound()) {
+  if (seekuser(name)) {
     const std::string fwd = dbreadxstr(ubase, "adresse");
     if (!fwd.empty()) name = fwd;
   }
@@ -278,8 +276,7 @@ bool archivpm(ArchiveJob& j)
   if (!existf(j.fn)) return false;
 
   _userautocreate = userautocreate;
-  dbseek(ubase, 1, upper437(name));
-  if (!dbfound()) {
+  if (!seekuser(name)) {
     // The user the message goes to is checked (and created where allowed)
     // under the message's own server.
     if (!testuser(name, senderbox(hd, brett, false))) return false;
@@ -332,8 +329,7 @@ bool archivamtopm()
   if (!existf(fn)) return false;
   const std::string box = senderbox(hd, brett, true);
   std::string sender = hd.absender;
-  dbseek(ubase, 1, upper437(sender));
-  if (!dbfound()) addnewuser(sender, box);
+  if (!seekuser(sender)) addnewuser(sender, box);
   if (!testuser(sender, box)) {
     _era(fn);
     return false;

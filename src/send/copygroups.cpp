@@ -9,6 +9,7 @@
 #include "database/database.h"
 #include "database/dbindex.h"
 #include "msgbase/schema.h"
+#include "msgbase/boards.h"
 #include "msgformat/nettype.h"
 #include "send/dosend.h"
 
@@ -163,8 +164,7 @@ void getinf(std::int32_t n, std::string& adr, bool forcedbox, std::uint8_t nt_fo
   ccmore& m = s.ccm[n];
   m.ccpm = adr.find('@') != std::string::npos;
   if (m.ccpm) {
-    dbseek(ubase, 1, upper437(adr));
-    if (dbfound()) {
+    if (seekuser(adr)) {
       const std::string fwd = dbreadxstr(ubase, "adresse");
       if (!fwd.empty()) dbseek(ubase, 1, upper437(fwd));
     }
@@ -227,12 +227,10 @@ bool sameserver(const std::string& box)
 {
   SendState& s = st();
   std::string own;
-  dbseek(ubase, 1, upper437(s.empfaenger));
-  if (dbfound()) {
+  if (seekuser(s.empfaenger)) {
     own = dbreadstr(ubase, "pollbox");
   } else {
-    dbseek(bbase, 1, upper437(s.empfaenger));
-    if (dbfound()) own = dbreadstr(bbase, "pollbox");
+    if (seekboardname(s.empfaenger)) own = dbreadstr(bbase, "pollbox");
   }
   if (own.empty() || own != box) return false;
   for (std::int32_t i = 1; i <= s.cc_anz; ++i)

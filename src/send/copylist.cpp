@@ -93,14 +93,12 @@ std::vector<std::string> withoutlist(const std::vector<std::string>& lines, cons
 
 bool boardseek(std::string& s)
 {
-  dbseek(bbase, 1, "A" + upper437(s));
-  if (dbfound()) return true;
+  if (seekboardname("A" + s)) return true;
   const std::size_t dot = s.find('.');
   if (dot == std::string::npos) return false;
   std::string v = s;
   v[dot] = '/';
-  dbseek(bbase, 1, "A" + upper437(v));
-  if (!dbfound()) {
+  if (!seekboardname("A" + v)) {
     std::replace(v.begin(), v.end(), '.', '/');
     dbseek(bbase, 1, "A" + upper437(v));
   }
@@ -124,11 +122,9 @@ std::uint8_t servernt(const std::string& server)
 void checkadressntisvalid(const std::string& s)
 {
   std::string server;
-  dbseek(ubase, 1, upper437(s));
-  if (dbfound()) server = dbreadstr(ubase, "pollbox");
+  if (seekuser(s)) server = dbreadstr(ubase, "pollbox");
   if (server.empty()) {
-    dbseek(bbase, 1, "A" + upper437(s));
-    if (dbfound()) server = dbreadstr(bbase, "pollbox");
+    if (seekboardname("A" + s)) server = dbreadstr(bbase, "pollbox");
   }
   if (server.empty() || !isbox(server)) return;
   const std::uint8_t nt = servernt(server);
@@ -199,8 +195,7 @@ bool cc_testempf(std::string& s)
     }
     found = boardseek(s);
   } else {
-    dbseek(ubase, 1, upper437(s));
-    found = dbfound();
+    found = seekuser(s);
   }
   bool ok;
   if (found) {
@@ -223,8 +218,7 @@ bool cc_testempf(std::string& s)
       } else {
         addnewuser(s, defaultbox);
         if (!_userautocreate && !sendlists->modiuser(false)) {
-          dbseek(ubase, 1, upper437(s));
-          if (dbfound()) dbdelete(ubase);
+          if (seekuser(s)) dbdelete(ubase);
           ok = false;
         }
       }

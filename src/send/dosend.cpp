@@ -356,8 +356,7 @@ SendRun::Step SendRun::route()
         umlaute = hasflag(flags, UserFlag::noibm) ? 1 : 0;
         s.empfaenger = fwd;
         ch = "*";
-        dbseek(ubase, 1, upper437(fwd));
-        found = dbfound();
+        found = seekuser(fwd);
         if (found) {
           s.box = dbreadnstr(ubase, ub_pollbox);
           brett_ = mbrettd('U', ubase);
@@ -418,8 +417,7 @@ SendRun::Step SendRun::route()
     ch.clear();
     s.verteiler = false;
     std::uint8_t bflags = 0;
-    dbseek(bbase, 1, upper437(s.empfaenger));
-    if (!dbfound()) {
+    if (!seekboardname(s.empfaenger)) {
       empfneu_ = true;
       if (!s.empfaenger.empty() && s.empfaenger[1 % s.empfaenger.size()] == '$')
         s.box = req.internbox;
@@ -1255,13 +1253,11 @@ bool SendRun::store()
       if (s.ccm[pos].nobrett) continue;
       const std::string& member = s.cc[pos];
       if (s.ccm[pos].ccpm) {
-        dbseek(ubase, 1, upper437(member));
-        if (!dbfound()) continue;
+        if (!seekuser(member)) continue;
         brett_ = mbrettd('U', ubase);
         if (dbreadintn(ubase, ub_adrbuch) == 0) dbwritenint(ubase, ub_adrbuch, neuusergruppe);
       } else {
-        dbseek(bbase, 1, "A" + upper437(member));
-        if (!dbfound()) continue;
+        if (!seekboardname("A" + member)) continue;
         brett_ = mbrettd('A', bbase);
         dbwritenint(bbase, bb_ldatum, sendedat_);
       }

@@ -141,8 +141,7 @@ bool requesttest(std::string& s)
     return false;
   }
   if (s.find('@') != std::string::npos) {
-    dbseek(ubase, 1, upper437(s));
-    if (!dbfound()) return sendlists->testmailstring(s, 255);
+    if (!seekuser(s)) return sendlists->testmailstring(s, 255);
   }
   const bool old = ccte_nobrett;
   ccte_nobrett = true;
@@ -263,8 +262,7 @@ void pgp_requestkey(const std::string& preset)
     closemask();
     closebox();
     if (brk) return;
-    dbseek(ubase, 1, upper437(user));
-    if (!dbfound()) break;
+    if (!seekuser(user)) break;
     const uint8_t nt = ntboxnetztyp(dbreadstrn(ubase, ub_pollbox));
     if (ntpgp(nt)) break;
     rfehler1(kErrNoPgpNet, ntname(nt));

@@ -20,6 +20,7 @@
 #include "msgbase/handles.h"
 #include "msgbase/schema.h"
 #include "msgbase/store.h"
+#include "msgbase/boards.h"
 #include "msgformat/header.h"
 #include "msgformat/nettype.h"
 #include "send/senddialog.h"
@@ -148,8 +149,7 @@ std::string proposedbox()
     THeader hd;
     std::int32_t hds = 0;
     readheader(hd, hds, false);
-    dbseek(ubase, 1, upper437(hd.GetFirstEmpfaenger()));
-    if (dbfound()) box = dbreadnstr(ubase, ub_pollbox);
+    if (seekuser(hd.GetFirstEmpfaenger())) box = dbreadnstr(ubase, ub_pollbox);
   }
   return isbox(box) ? box : defaultbox;
 }
@@ -383,15 +383,13 @@ bool eigeneadresse(const OwnAddresses& own, const std::string& adr) { return own
 bool isuserunbekannt(const std::string& user)
 {
   if (user.empty()) return false;
-  dbseek(ubase, 1, upper437(user));
-  return !dbfound();
+  return !seekuser(user);
 }
 
 bool getvertreter(std::string& adr)
 {
   if (adr.empty()) return false;
-  dbseek(ubase, 1, upper437(adr));
-  if (!dbfound()) return false;
+  if (!seekuser(adr)) return false;
   const std::string v = dbreadxstr(ubase, "adresse");
   if (v.empty()) return false;
   adr = v;

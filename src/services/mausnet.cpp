@@ -356,8 +356,7 @@ void mauslogfiles(std::uint8_t art, bool delfile, const std::string& box)
 
 void mausinforeorg()
 {
-  dbseek(bbase, 1, upper437("$/\xafMausinfo"));
-  if (!dbfound()) return;
+  if (!seekboardname("$/\xafMausinfo")) return;
   const std::string key = mbrettd('$', bbase);
   std::int32_t x = 0, y = 0;
   msgbox(52, 6, "Maus-Infofiles reorganisieren", x, y);
@@ -471,8 +470,7 @@ void mausimportitg(const std::string& box)
       readboxpar(nt_maus, box);
       magic = boxpar->magicbrett;
     }
-    dbseek(bbase, 1, "A" + upper437(magic + g.name));
-    if (!dbfound()) continue;
+    if (!seekboardname("A" + magic + g.name)) continue;
     if (!boardflag(bbase, BoardFlag::locked)) setboardflag(bbase, BoardFlag::locked, true);
   }
   closebox();

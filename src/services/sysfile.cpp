@@ -10,6 +10,7 @@
 #include "msgbase/boxnettype.h"
 #include "msgbase/references.h"
 #include "msgbase/schema.h"
+#include "msgbase/boards.h"
 #include "platform/path.h"
 #include "send/unsent.h"
 #include "services/boardmanager.h"
@@ -33,8 +34,7 @@ std::vector<std::int32_t> unsentsetsys(const std::string& box)
 {
   std::vector<std::int32_t> out;
   if (!mbase || !ubase) return out;
-  dbseek(ubase, 1, upper437(maps.mapsname + "@" + box + ntserverdomain(box)));
-  if (!dbfound()) return out;
+  if (!seekuser(maps.mapsname + "@" + box + ntserverdomain(box))) return out;
   const std::string key = mbrettd('U', ubase);
   dbseek(mbase, 1, key + std::string(4, '\xff'));
   if (dbeof(mbase))

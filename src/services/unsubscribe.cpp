@@ -18,6 +18,7 @@
 #include "msgbase/marks.h"
 #include "msgbase/schema.h"
 #include "msgbase/viewstate.h"
+#include "msgbase/boards.h"
 #include "platform/path.h"
 #include "services/boardlists.h"
 #include "services/boardmanager.h"
@@ -126,8 +127,7 @@ void single(const std::string& brett)
 {
   std::string box;
   if (bbase) {
-    dbseek(bbase, 1, upper437(brett));
-    if (dbfound()) box = dbreadstr(bbase, "pollbox");
+    if (seekboardname(brett)) box = dbreadstr(bbase, "pollbox");
   }
   if (box.empty()) {
     rfehler(802);
