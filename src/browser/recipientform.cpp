@@ -100,7 +100,7 @@ bool empftest(std::string& s)
     }
   } keep;
   const std::string entrybox = formstate.pbox;
-  send::_userautocreate = true;
+  send::ccstate._userautocreate = true;
   if (trim(s).empty()) return true;
   const bool brett = s[0] == '/' && s.find('@') == std::string::npos;
   if (brett && formstate._pmonly) {
