@@ -1,6 +1,7 @@
-// The state the forms, searches, reply tree, expiry scan, server forms and
-// the editor keep between runs: one object per unit, and resetall() puts
-// each back to its start, so no test sees what another left behind.
+// The state the forms, searches, reply tree, expiry scan, server forms, the
+// copy editor and the editor keep between runs: one object per unit, and
+// resetall() puts each back to its start, so no test sees what another
+// left behind.
 #include <gtest/gtest.h>
 
 #include "base/resets.h"
@@ -11,6 +12,7 @@
 #include "config/lists/fieldchecks.h"
 #include "config/servers/serverlists.h"
 #include "editor/ted.h"
+#include "send/copylist.h"
 
 namespace dunrik {
 namespace {
@@ -38,6 +40,8 @@ TEST(GroupedState, ResetAllPutsEachUnitBackToItsStart)
   editor::tedstate.doautosave = true;
   editor::tedstate.edbetreff = "left";
   editor::tedstate.tedconfig.rechter_rand = 40;
+  send::ccstate.hinweisgegeben = false;
+  send::ccstate.cc_nt = 30;
 
   resetall();
 
@@ -62,6 +66,8 @@ TEST(GroupedState, ResetAllPutsEachUnitBackToItsStart)
   EXPECT_FALSE(editor::tedstate.doautosave);
   EXPECT_EQ(editor::tedstate.edbetreff, "");
   EXPECT_EQ(editor::tedstate.tedconfig.rechter_rand, 74);
+  EXPECT_TRUE(send::ccstate.hinweisgegeben);
+  EXPECT_EQ(send::ccstate.cc_nt, 0);
 }
 
 }  // namespace
