@@ -213,8 +213,8 @@ void autoedit(bool kopie, AutoRec& ar, bool& brk)
   bool del = ar.flags & kAutoDelete, changed = ar.flags & kAutoChanged, supersede = ar.flags & kAutoSupersede;
   int32_t x = 0, y = 0;
   boxes::dialog(59, 13, getres2(kAutoForm, kopie ? 2 : 1), x, y);
-  pb_field = 0;
-  ntyp_y = 0;
+  formstate.pb_field = 0;
+  formstate.ntyp_y = 0;
   maddstring(3, 2, getres2(kAutoForm, 3), betreff, 42, 40, "");
   mhnr(570);
   maddstring(3, 3, getres2(kAutoForm, 4), datei, 42, 80, "");

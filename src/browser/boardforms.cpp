@@ -47,10 +47,12 @@ constexpr int kRewriting = 2714;
 constexpr int kLockForm = 2735;
 constexpr uint8_t kFido = 30;
 
-// The explanation area of the lock form.
-int32_t mbx = 0, mby = 0;
-int mblasttext = -1;
-int32_t lockfield = 0;
+// The explanation area of one run of the lock form.
+struct LockFormText {
+  int32_t x = 0, y = 0;
+  int shown = -1;           // the explanation on the screen (-1: none yet)
+  int32_t lockfield = 2;    // the lock switch
+};
 
 bool rfcnet(uint8_t nt) { return newbrettflags(nt) != 0; }
 
@@ -73,8 +75,8 @@ bool brettaffe(std::string& s)
 void setbrett(std::string& s)
 {
   if (!s.empty() && s[0] != '/') {
-    if (pb_netztyp == kFido && s.find('/') == std::string::npos) {
-      readboxpar(0, pbox);
+    if (formstate.pb_netztyp == kFido && s.find('/') == std::string::npos) {
+      readboxpar(0, formstate.pbox);
       s = boxpar->magicbrett + s;
     } else {
       s = "/" + s;
@@ -111,19 +113,19 @@ void editbrett(std::string& brett, std::string& komm, std::string& box, std::str
   const bool askloc = !(edit && !brett.empty() && brett[0] == '$');
   const bool trenn = brett.compare(0, 3, "$/T") == 0;
   bool filter = !hasflag(flags, BoardFlag::nofilter);
-  pb_netztyp = ntboxnetztyp(box);
-  pbox = box;
-  const bool isfido = pb_netztyp == kFido && (brett.empty() || brett[0] != '$');
+  formstate.pb_netztyp = ntboxnetztyp(box);
+  formstate.pbox = box;
+  const bool isfido = formstate.pb_netztyp == kFido && (brett.empty() || brett[0] != '$');
   const char typ = edit && !brett.empty() ? brett[0] : ' ';
   const bool loc = askloc || parxx;
   const int32_t height = loc ? (isfido ? 13 : 11) : trenn ? 5 : isfido ? 9 : 7;
   int32_t x = 0, y = 0;
   boxes::dialog(57, height, getres2(kBoardForm, edit ? 3 : 4), x, y);
-  userfld = -1;
-  adrfieldpos = -1;
-  brettfld = -1;
-  pb_field = 0;
-  ntyp_y = 0;
+  formstate.userfld = -1;
+  formstate.adrfieldpos = -1;
+  formstate.brettfld = -1;
+  formstate.pb_field = 0;
+  formstate.ntyp_y = 0;
   std::string name = edit && !brett.empty() ? brett.substr(1) : brett;
   std::string unit = getres2(kBoardForm, hasflag(flags, BoardFlag::holdmsgs) ? 2 : 1);
   const bool nameeditable = !edit || typ == 'A';
@@ -142,9 +144,9 @@ void editbrett(std::string& brett, std::string& komm, std::string& box, std::str
       mset0proc(pb_wrntyp);
       msetvfunc(testpollbox);
       maddtext(36, 2, getres2(kBoardForm, 6), 0);
-      pb_field = ++fields;
-      ntyp_x = x;
-      ntyp_y = y + 1;
+      formstate.pb_field = ++fields;
+      formstate.ntyp_x = x;
+      formstate.ntyp_y = y + 1;
     }
     if (nameeditable) {
       maddstring(3, p + 2, getres2(kBoardForm, 7) + " ", name, 40, 79, "");
@@ -156,7 +158,7 @@ void editbrett(std::string& brett, std::string& komm, std::string& box, std::str
       });
       mset1func(brettaffe);
       mset3proc(setbrett);
-      brettfld = ++fields;
+      formstate.brettfld = ++fields;
       set_ubrett();
     } else {
       maddtext(3, p + 2, getres2(kBoardForm, 7), 0);
@@ -331,11 +333,15 @@ bool modibrett()
 
 // --- substitute address and lock ----------------------------------------------------
 
-bool mbshowtext(std::string& s)
+namespace {
+
+// Shows the explanation that fits the substitute address and the lock
+// switch of the form in front (s: the text of the field being edited).
+void mbshowtext(LockFormText& area, const std::string& s)
 {
   const bool infield1 = fieldpos() == 1;
   const std::string subst = trim(infield1 ? s : getfield(1));
-  const std::string lock = fieldpos() == lockfield ? s : getfield(lockfield);
+  const std::string lock = fieldpos() == area.lockfield ? s : getfield(area.lockfield);
   const bool locked = !lock.empty() && !yesno.empty() && upcase437(lock[0]) == upcase437(yesno[0]);
   int state = 0;
   if (subst.empty())
@@ -343,21 +349,20 @@ bool mbshowtext(std::string& s)
   else if (locked)
     state = 3;
   else
-    state = ntfollowup(pb_netztyp) ? 5 : 4;
-  if (state != mblasttext) {
-    mblasttext = state;
+    state = ntfollowup(formstate.pb_netztyp) ? 5 : 4;
+  if (state != area.shown) {
+    area.shown = state;
     const int w = ival(getres2(kLockForm, 0)) - 3;
     attrtxt(col.coldialog);
     for (int i = 0; i <= 2; ++i) {
       std::string line = getres2(kLockForm, state * 10 + i);
       line.resize(static_cast<std::size_t>(std::max(0, w)), ' ');
-      wrt(mbx, mby + i, line);
+      wrt(area.x, area.y + i, line);
     }
   }
-  return true;
 }
 
-void mbshowtxt0(std::string& s) { mbshowtext(s); }
+}  // namespace
 
 void mbsetvertreter(std::string& s)
 {
@@ -389,22 +394,25 @@ bool modibrett2()
   wrt(x, y + 6, "\xC3" + std::string(static_cast<std::size_t>(w), '\xC4') + "\xB4");
   openmask(x + 1, x + w, y + 1, y + 5, false);
   masksetfninfo(x + w - 7, y + 10, " [F2] ", '\xC4');
-  mbx = x + 3;
-  mby = y + 7;
-  mblasttext = -1;
+  LockFormText area;
+  area.x = x + 3;
+  area.y = y + 7;
+  const auto showtext = [&area](std::string& s) {
+    mbshowtext(area, s);
+    return true;
+  };
   uint8_t flags = boardflags(bbase);
   std::string subst = hasflag(flags, BoardFlag::origin) ? std::string() : dbreadnstr(bbase, bb_adresse);
   bool lock = hasflag(flags, BoardFlag::locked);
-  pb_netztyp = ntboxnetztyp(dbreadnstr(bbase, bb_pollbox));
+  formstate.pb_netztyp = ntboxnetztyp(dbreadnstr(bbase, bb_pollbox));
   maddstring(3, 2, getres2(kLockForm, 2), subst, 36, 79, "");
   mhnr(860);
   mappcustomsel(send::picker(auto_empfsel), false);
   msetvfunc(testnoverteiler);
-  mset1func(mbshowtext);
-  msetprocs(mbshowtxt0, mbsetvertreter);
+  mset1func(showtext);
+  msetprocs([&area](std::string& s) { mbshowtext(area, s); }, mbsetvertreter);
   maddbool(3, 4, getres2(kLockForm, 3), lock);
-  mset1func(mbshowtext);
-  lockfield = 2;
+  mset1func(showtext);
   bool brk = false;
   readmask(brk);
   closemask();
@@ -412,7 +420,7 @@ bool modibrett2()
   dbgo(bbase, rec);
   if (brk) return false;
   subst = trim(subst);
-  if (!lock && ntfollowup(pb_netztyp) && subst.find('@') != std::string::npos) subst.clear();
+  if (!lock && ntfollowup(formstate.pb_netztyp) && subst.find('@') != std::string::npos) subst.clear();
   setflag(flags, BoardFlag::locked, lock);
   if (!subst.empty()) {
     dbwritenstr(bbase, bb_adresse, subst);

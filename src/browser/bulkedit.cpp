@@ -28,8 +28,6 @@
 
 namespace dunrik {
 
-int32_t grnr_found = 0;
-
 namespace {
 
 constexpr int kMulti = 2715;
@@ -57,6 +55,7 @@ struct Values {
   bool yes = false;
   uint8_t adrbuch = 1;
   int8_t prio = 0;
+  int32_t gruppe = 0;  // INT_NR of the group the form accepted
 };
 
 void addfields(int entry, bool user, Values& v, DB d)
@@ -67,10 +66,10 @@ void addfields(int entry, bool user, Values& v, DB d)
       mhnr(user ? 422 : 401);
       break;
     case 2:
-      pb_netztyp = 0;
-      ntyp_y = 0;
-      brettfld = userfld = adrfieldpos = -1;
-      pb_field = 1;
+      formstate.pb_netztyp = 0;
+      formstate.ntyp_y = 0;
+      formstate.brettfld = formstate.userfld = formstate.adrfieldpos = -1;
+      formstate.pb_field = 1;
       maddstring(3, 2, getres2(kMulti, 6), v.text, 15, 20, "");
       mhnr(user ? 423 : 410);
       mappcustomsel(boxselproc, false);
@@ -103,7 +102,7 @@ void addfields(int entry, bool user, Values& v, DB d)
         maddstring(3, 2, getres2(kMulti, 11), v.text, 30, 30, "");
         mappcustomsel(gruppenselproc, false);
         mhnr(406);
-        msetvfunc(testgruppe);
+        msetvfunc([&v](std::string& s) { return testgruppe(s, v.gruppe); });
       }
       break;
     case 5:
@@ -183,7 +182,7 @@ void writeboard(int entry, const Values& v, bool rfc)
     case 4: {
       const std::string name = dbreadnstr(bbase, bb_brettname);
       if (!name.empty() && name[0] == 'A')
-        dbwritenint(bbase, bb_gruppe, grnr_found);
+        dbwritenint(bbase, bb_gruppe, v.gruppe);
       else
         rfehler1(2707, name.substr(1, 26));
       break;
@@ -196,14 +195,13 @@ void writeboard(int entry, const Values& v, bool rfc)
 
 }  // namespace
 
-
-bool testgruppe(std::string& s)
+bool testgruppe(std::string& s, int32_t& gruppe)
 {
   bool found = false;
   withtable("GRUPPEN", [&](DB d) {
     dbseek(d, 1, upper437(s));
     found = dbfound();
-    if (found) grnr_found = dbreadint(d, "INT_NR");
+    if (found) gruppe = dbreadint(d, "INT_NR");
   });
   if (!found) rfehler(2701);
   return found;

@@ -75,8 +75,8 @@ void changepollbox()
   for (const int line : {4, 5, 6, 9, 10})
     width = std::max<int32_t>(width, 12 + static_cast<int32_t>(getres2(kChange, line).size()));
   boxes::dialog(width, 13, getres2(kChange, 1), x, y);
-  pb_field = 0;
-  ntyp_y = 0;
+  formstate.pb_field = 0;
+  formstate.ntyp_y = 0;
   maddstring(3, 2, getres2(kChange, 2), oldbox, 15, 20, "");
   mhnr(780);
   mappcustomsel(boxselproc, false);

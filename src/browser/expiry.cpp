@@ -27,17 +27,17 @@
 #include "ui/buttons.h"
 #include "ui/cursor.h"
 #include "ui/keyhelp.h"
+#include "base/resets.h"
 #include "ui/keyloop.h"
 #include "ui/screenoutput.h"
 #include "services/mausnet.h"
 
 namespace dunrik {
 
-std::array<bool, 20> reobuf{};
-std::array<int64_t, 20> bufsiz{};
-ReorgCounts reorgcounts;
+ReorgScan reorgscan;
 
 namespace {
+const ResetRegistration registeredreset{"browser/expiry", [] { reorgscan = ReorgScan{}; }};
 
 constexpr int kNtZcAblage = 10;  // stores 10 to 19 hold ZConnect headers
 
@@ -52,7 +52,7 @@ struct Scan {
 void display(const Scan& s)
 {
   attrtxt(col.colmboxhigh);
-  const ReorgCounts& c = reorgcounts;
+  const ReorgCounts& c = reorgscan.counts;
   const int64_t n[3] = {c.seen, c.del, c.defect}, b[3] = {c.seenbytes, c.delbytes, c.defectbytes};
   for (int i = 0; i < 3; ++i) {
     wrt(s.x + s.wdt + 3, s.y + 4 + i, rforms(std::to_string(n[i]), 7));
@@ -105,7 +105,7 @@ void testdel(Scan& s, const std::string& brett)
   const int32_t cutoff = s.countmode ? 0 : gethdat(s.haltezeit);
   int32_t position = 1;
   auto hd = std::make_unique<THeader>();
-  ReorgCounts& c = reorgcounts;
+  ReorgCounts& c = reorgscan.counts;
   do {
     if (c.seen % 100 == 0) {
       bool esc = false;
@@ -167,9 +167,9 @@ void testdel(Scan& s, const std::string& brett)
       ++c.del;
       c.delbytes += msize;
       if (s.del && hflags != 2) dbwritenint(mbase, mb_halteflags, 2);
-      if (inrange) reobuf[static_cast<size_t>(ablage)] = true;
+      if (inrange) reorgscan.reobuf[static_cast<size_t>(ablage)] = true;
     } else if (inrange) {
-      bufsiz[static_cast<size_t>(ablage)] += msize;
+      reorgscan.bufsiz[static_cast<size_t>(ablage)] += msize;
     }
     if (s.countmode) dbskip(mbase, -1);
     else dbnext(mbase);
@@ -200,11 +200,11 @@ void msgreorgscan(bool del, bool repair, bool& brk)
   boxes::msgbox(std::max(45, s.wdt + 33), del ? 9 : 10, getres2(448, repair ? 2 : del ? 1 : 3), s.x, s.y);
   attrtxt(col.colmbox);
   for (int i = 4; i <= 6; ++i) wrt(s.x + 3, s.y + i, getres2(448, i) + "        /        KB");
-  reorgcounts = {};
+  reorgscan.counts = {};
   getablsizes();
   brk = false;
-  reobuf.fill(false);
-  bufsiz.fill(0);
+  reorgscan.reobuf.fill(false);
+  reorgscan.bufsiz.fill(0);
   if (repair) marked.clear();
   {
     KeepIndex keepb(bbase);

@@ -40,8 +40,6 @@
 
 namespace dunrik {
 
-int8_t impnt = 0;
-
 namespace {
 
 // A file taken from the clipboard goes when the command ends.
@@ -187,7 +185,9 @@ int runombrel(const std::vector<std::string>& args)
   return rc;
 }
 
-bool imptestpollbox(std::string& s)
+// The check of the server field: a file of type impnt 31 goes to a Fido
+// or QWK server only.
+bool imptestpollbox(std::string& s, int8_t impnt)
 {
   uint8_t nt = 0;
   if (!completeboxname(s, nt)) {
@@ -272,7 +272,7 @@ void readfremdpuffer()
     mauslogfiles(2, false, "");
     return;
   }
-  impnt = guessnettype(fn);
+  const int8_t impnt = guessnettype(fn);
   std::string box = impnt == 30 || impnt == 31 ? deffidobox : defaultbox;
   if (box.empty() || (impnt != 0 && impnt != 30)) {
     const std::string first = firstboxoftype(impnt);
@@ -286,7 +286,7 @@ void readfremdpuffer()
   maddstring(3, 4, getres2(2421, 2), box, 15, 20, "");
   mhnr(760);
   mappcustomsel(boxselproc, false);
-  msetvfunc(imptestpollbox);
+  msetvfunc([impnt](std::string& s) { return imptestpollbox(s, impnt); });
   maddbool(3, 6, getres2(2421, 3), red);
   maddbool(3, 7, getres2(2421, 4), eb);
   readmask(brk);

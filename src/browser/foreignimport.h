@@ -21,8 +21,6 @@ namespace dunrik {
 // (30), starting with "#" MausTausch (20), holding "\" QuickMail (10),
 // anything else 0.
 int8_t guessnettype(const std::string& fn);
-// The net type of the last readfremdpuffer.
-extern int8_t impnt;
 
 // How a file of type impnt (31) or of a server of net type nt is
 // converted: kind and, for Ombrel, its arguments; for the QWK converter

@@ -18,17 +18,20 @@ namespace dunrik {
 class View;
 
 // --- form state ---
-extern int32_t pb_field;         // field number of the server field (0: none)
-extern uint8_t pb_netztyp;       // net type of the server in that field
-extern std::string pbox;         // the server last accepted
-extern int32_t ntyp_x, ntyp_y;   // where the net-type name goes (ntyp_y <= 0: nowhere)
-extern int32_t brettfld, userfld, adrfieldpos;  // board, user, address field (-1: none)
-extern std::string adp;          // default of the address field
-extern uint8_t testmailstring_nt;  // net type testmailstring tests for (255: any)
-extern int32_t empfx, empfy;     // the recipient label of the recipient form
-extern bool rdforcebox;          // the server was chosen by hand in the recipient form
-extern std::string rdorgbox;     // the server field's text when it was entered
-extern bool _pmonly;             // the recipient form takes private recipients only
+struct BrowserFormState {
+  int32_t pb_field = 0;             // field number of the server field (0: none)
+  uint8_t pb_netztyp = 0;           // net type of the server in that field
+  std::string pbox;                 // the server last accepted
+  int32_t ntyp_x = 0, ntyp_y = 0;   // where the net-type name goes (ntyp_y <= 0: nowhere)
+  int32_t brettfld = -1, userfld = -1, adrfieldpos = -1;  // board, user, address field (-1: none)
+  std::string adp;                  // default of the address field
+  uint8_t testmailstring_nt = 255;  // net type testmailstring tests for (255: any)
+  int32_t empfx = 0, empfy = 0;     // the recipient label of the recipient form
+  bool rdforcebox = false;          // the server was chosen by hand in the recipient form
+  std::string rdorgbox;             // the server field's text when it was entered
+  bool _pmonly = false;             // the recipient form takes private recipients only
+};
+extern BrowserFormState formstate;
 
 // --- user records ---
 // The user form titled txt; edit shows the name as fixed text. brk on Esc.
@@ -69,8 +72,6 @@ bool modibrett2();
 bool brettaffe(std::string& s);
 void setbrett(std::string& s);
 bool testhaltetyp(std::string& s);
-bool mbshowtext(std::string& s);
-void mbshowtxt0(std::string& s);
 void mbsetvertreter(std::string& s);
 bool testnoverteiler(std::string& s);
 // Whether the message table holds a message filed under board key key

@@ -79,7 +79,7 @@ std::string groupheading(int32_t ab)
 
 }  // namespace
 
-int32_t importbrettfile(const std::string& fn, void (*show)(int32_t n))
+int32_t importbrettfile(const std::string& fn, const std::function<void(int32_t n)>& show)
 {
   int32_t n = 0;
   const uint8_t nt = ntboxnetztyp(defaultbox);
@@ -92,7 +92,7 @@ int32_t importbrettfile(const std::string& fn, void (*show)(int32_t n))
   return n;
 }
 
-int32_t importuserfile(const std::string& fn, bool adrb, void (*show)(int32_t n))
+int32_t importuserfile(const std::string& fn, bool adrb, const std::function<void(int32_t n)>& show)
 {
   int32_t n = 0;
   eachline(fn, [&](const std::string& raw) {
@@ -110,7 +110,7 @@ int32_t importuserfile(const std::string& fn, bool adrb, void (*show)(int32_t n)
   return n;
 }
 
-bool exportlist(const std::string& fn, const ExportOptions& o, void (*progress)(int32_t percent))
+bool exportlist(const std::string& fn, const ExportOptions& o, const std::function<void(int32_t percent)>& progress)
 {
   const std::string target = dospathnew(fn);
   const std::string tmp = target + ".$$$";
@@ -182,14 +182,17 @@ bool exportlist(const std::string& fn, const ExportOptions& o, void (*progress)(
 
 namespace {
 
-int32_t boxx = 0, boxy = 0, progcol = 0;
+// The place of a count box on the screen.
+struct CountBox {
+  int32_t x = 0, y = 0;
+};
 
-void shownum(int32_t n, int column)
+void shownum(const CountBox& box, int32_t n, int column)
 {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%5d", n);
   attrtxt(col.colmboxhigh);
-  wrt(boxx + column, boxy + 2, buf);
+  wrt(box.x + column, box.y + 2, buf);
 }
 
 // Asks for the list file; fn and useclip as readfilename gives them.
@@ -217,11 +220,13 @@ bool askimport(int prompt, std::string& fn, bool& useclip)
 }
 
 // The import's count box: text at column 3 of line 2.
-void countbox(int width, const std::string& text)
+CountBox countbox(int width, const std::string& text)
 {
-  msgbox(width, 5, "", boxx, boxy);
+  CountBox box;
+  msgbox(width, 5, "", box.x, box.y);
   attrtxt(col.colmbox);
-  wrt(boxx + 3, boxy + 2, text);
+  wrt(box.x + 3, box.y + 2, text);
+  return box;
 }
 
 }  // namespace
@@ -231,8 +236,8 @@ void importbrettliste()
   std::string fn;
   bool useclip = false;
   if (!askimport(1, fn, useclip)) return;
-  countbox(30, getres2(456, 3));
-  importbrettfile(fn, [](int32_t n) { shownum(n, 22); });
+  const CountBox box = countbox(30, getres2(456, 3));
+  importbrettfile(fn, [&box](int32_t n) { shownum(box, n, 22); });
   closebox();
   dropclip(useclip, fn);
 }
@@ -252,8 +257,8 @@ void importuserliste()
     dropclip(useclip, fn);
     return;
   }
-  countbox(34, getres2(456, 13));
-  importuserfile(fn, adrb, [](int32_t n) { shownum(n, 26); });
+  const CountBox box = countbox(34, getres2(456, 13));
+  importuserfile(fn, adrb, [&box](int32_t n) { shownum(box, n, 26); });
   wkey(1, false);
   closebox();
   dropclip(useclip, fn);
@@ -308,13 +313,13 @@ void exportub(bool user)
       fn.find('/') == std::string::npos)
     fn = extractpath + fn;
   const std::string label = getres2(457, user ? 5 : 6);
-  countbox(34, label);
-  progcol = 3 + static_cast<int32_t>(label.size()) - 5;
-  const bool ok = exportlist(fn, o, [](int32_t p) {
+  const CountBox box = countbox(34, label);
+  const int32_t progcol = 3 + static_cast<int32_t>(label.size()) - 5;
+  const bool ok = exportlist(fn, o, [&box, progcol](int32_t p) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%3d", p);
     attrtxt(col.colmboxhigh);
-    wrt(boxx + progcol, boxy + 2, buf);
+    wrt(box.x + progcol, box.y + 2, buf);
   });
   closebox();
   if (!ok) {

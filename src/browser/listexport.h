@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace dunrik {
@@ -22,15 +23,15 @@ struct ExportOptions {
 
 // Creates the boards of a board-list file on the default server; the
 // number created. show gets the count after every line (may be empty).
-int32_t importbrettfile(const std::string& fn, void (*show)(int32_t n) = nullptr);
+int32_t importbrettfile(const std::string& fn, const std::function<void(int32_t n)>& show = {});
 // Creates the users of an address-list file (lines with "@") on the
 // default server; without adrb they stay out of the address book. The
 // number created.
-int32_t importuserfile(const std::string& fn, bool adrb, void (*show)(int32_t n) = nullptr);
+int32_t importuserfile(const std::string& fn, bool adrb, const std::function<void(int32_t n)>& show = {});
 // Writes the list into fn (created anew; lines end in CR LF). False when
 // the file could not be created, written or closed. The table keeps its
 // index; nothing in the base changes.
-bool exportlist(const std::string& fn, const ExportOptions& o, void (*progress)(int32_t percent) = nullptr);
+bool exportlist(const std::string& fn, const ExportOptions& o, const std::function<void(int32_t percent)>& progress = {});
 
 // The menu commands.
 void importbrettliste();

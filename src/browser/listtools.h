@@ -18,10 +18,10 @@
 namespace dunrik {
 
 // --- several boards or users at once (browser/bulkedit.cpp) ---
-extern int32_t grnr_found;  // INT_NR of the group testgruppe accepted last
 void multiedit(bool user);
 void multiloesch(bool user);
-bool testgruppe(std::string& s);
+// The check of a group name: gruppe := the INT_NR of the group s names.
+bool testgruppe(std::string& s, int32_t& gruppe);
 
 // --- distribution lists (browser/distlists.cpp) ---
 // name comes and goes in the stored form (in its display form after Esc).
@@ -42,7 +42,6 @@ void editpass(bool msgbrett);
 // method name stores.
 std::string codename(int codierer, uint8_t nt);
 int codenumber(const std::string& name);
-bool writecode(std::string& s);
 
 // --- the new-message command (browser/newmessage.cpp) ---
 void msgdirect();

@@ -98,7 +98,7 @@ void rerout(bool znetz, const std::string& brett, bool sperre)
   dbwritenstr(bbase, bb_adresse, base + "ALLGEMEINES");
 }
 
-bool anyset() { return std::any_of(reobuf.begin(), reobuf.end(), [](bool b) { return b; }); }
+bool anyset() { return std::any_of(reorgscan.reobuf.begin(), reorgscan.reobuf.end(), [](bool b) { return b; }); }
 
 }  // namespace
 
@@ -108,7 +108,7 @@ void msgreorg()
   PackBox b;
   boxes::msgbox(50, 15, getres2(451, 1), b.x, b.y);
   const std::array<bool, 20> killed = testkilled();
-  for (size_t i = 0; i < reobuf.size(); ++i) reobuf[i] = reobuf[i] || killed[i];
+  for (size_t i = 0; i < reorgscan.reobuf.size(); ++i) reorgscan.reobuf[i] = reorgscan.reobuf[i] || killed[i];
   const bool dos = disabledos;
   disabledos = true;
   bool packed = false;
@@ -120,11 +120,11 @@ void msgreorg()
     packed = false;
     for (int i = 0; i < ablagen && !b.brk; ++i) {
       if (i == 10) clw(b);
-      if (!reobuf[static_cast<size_t>(i)]) continue;
+      if (!reorgscan.reobuf[static_cast<size_t>(i)]) continue;
       attrtxt(col.colmbox);
       wrt(b.x + 3, b.y + b.line, getreps2(451, 2, std::to_string(i)));
       int cx = b.x + 3 + static_cast<int>(getreps2(451, 2, std::to_string(i)).size());
-      if (bufsiz[static_cast<size_t>(i)] + 50000 > space) {
+      if (reorgscan.bufsiz[static_cast<size_t>(i)] + 50000 > space) {
         wrt(cx, b.y + b.line, getres2(451, 3));
         boxes::errsound();
         logerror(getreps2(451, 4, std::to_string(i)));
@@ -158,7 +158,7 @@ void msgreorg()
         b.brk = true;
       }
       clkilled(i);
-      reobuf[static_cast<size_t>(i)] = false;
+      reorgscan.reobuf[static_cast<size_t>(i)] = false;
       packed = true;
     }
   } while (!b.brk && diskfull && packed && anyset());

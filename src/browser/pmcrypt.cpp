@@ -24,8 +24,6 @@ namespace dunrik {
 namespace {
 
 constexpr int kPassForm = 2706;
-int32_t wcy = 0;  // screen line of the method field
-int32_t wcx = 0;  // the form's left column
 
 }  // namespace
 
@@ -51,7 +49,11 @@ int codenumber(const std::string& name)
   return u.back() - '0' + 2;
 }
 
-bool writecode(std::string& s)
+namespace {
+
+// The name of a pmc method s names, beside the method field of the form
+// whose left column is x, the field on line y.
+void writecode(const std::string& s, int32_t x, int32_t y)
 {
   std::string t(30, ' ');
   if (s.size() >= 3 && upper437(s.substr(0, 3)) == "PMC" && !s.empty() && s.back() >= '1' && s.back() <= '3') {
@@ -60,9 +62,10 @@ bool writecode(std::string& s)
     t.resize(30, ' ');
   }
   attrtxt(col.coldialog);
-  wrt(wcx + 39, wcy, t);
-  return true;
+  wrt(x + 39, y, t);
 }
+
+}  // namespace
 
 void editpass(bool msgbrett)
 {
@@ -76,8 +79,6 @@ void editpass(bool msgbrett)
   if (title.size() > 60) title.resize(60);
   int32_t x = 0, y = 0;
   boxes::dialog(67, 7, title, x, y);
-  wcx = x;
-  wcy = y + 3;
   maddstring(3, 2, getres2(kPassForm, 1), pw, 52, 250, "");
   mhnr(480);
   mnotrim();
@@ -90,8 +91,11 @@ void editpass(bool msgbrett)
   mappsel(true, "PGP");
   if (ntmime(nt)) mappsel(true, "PGP/MIME");
   for (const char* p : {"pmc-1", "pmc-2", "pmc-3"}) mappsel(true, p);
-  mset1func(writecode);
-  writecode(method);
+  mset1func([x, y](std::string& s) {
+    writecode(s, x, y + 3);
+    return true;
+  });
+  writecode(method, x, y + 3);
   maddbool(3, 6, getres2(kPassForm, 3), encode);
   maskdontclear();
   bool brk = false;

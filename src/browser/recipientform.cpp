@@ -30,11 +30,6 @@
 
 namespace dunrik {
 
-int32_t empfx = 0, empfy = 0;
-bool rdforcebox = false;
-std::string rdorgbox;
-bool _pmonly = false;
-
 namespace {
 
 constexpr int kRecipientForm = 2718;
@@ -48,9 +43,9 @@ bool isvertname(const std::string& s) { return s.size() >= 2 && s.front() == '['
 void takebox(const std::string& box)
 {
   if (box.empty()) return;
-  if (rdforcebox && ntadrcompatible(ntboxnetztyp(box), pb_netztyp)) return;
-  pbox = box;
-  if (pb_field > 0) setfield(pb_field, box);
+  if (formstate.rdforcebox && ntadrcompatible(ntboxnetztyp(box), formstate.pb_netztyp)) return;
+  formstate.pbox = box;
+  if (formstate.pb_field > 0) setfield(formstate.pb_field, box);
 }
 
 }  // namespace
@@ -61,11 +56,11 @@ std::string shrinkempf(const std::string& user, const std::string& system)
   return user.substr(0, static_cast<std::size_t>(keep < 0 ? 0 : keep)) + "@" + system;
 }
 
-void dnotepollbox(std::string& s) { rdorgbox = s; }
+void dnotepollbox(std::string& s) { formstate.rdorgbox = s; }
 
 bool dtestpollbox(std::string& s)
 {
-  pbox = s;
+  formstate.pbox = s;
   bool found = seekformbox(s);
   if (!found && !trim(s).empty()) {
     std::string lang, box;
@@ -77,10 +72,10 @@ bool dtestpollbox(std::string& s)
       box = dbreadstr(d, "pollbox");
     });
     if (found) {
-      pbox = box.empty() || !isbox(box) ? defaultbox : box;
-      s = pbox;
-      pb_netztyp = ntboxnetztyp(pbox);
-      if (userfld > 0) setfield(userfld, lang);
+      formstate.pbox = box.empty() || !isbox(box) ? defaultbox : box;
+      s = formstate.pbox;
+      formstate.pb_netztyp = ntboxnetztyp(formstate.pbox);
+      if (formstate.userfld > 0) setfield(formstate.userfld, lang);
       _keyboard(std::string_view(keycr));
     }
   }
@@ -90,7 +85,7 @@ bool dtestpollbox(std::string& s)
   }
   pb_wrntyp(s);
   set_ubrett();
-  if (!stricmp(s, rdorgbox)) rdforcebox = true;
+  if (!stricmp(s, formstate.rdorgbox)) formstate.rdforcebox = true;
   return true;
 }
 
@@ -105,11 +100,11 @@ bool empftest(std::string& s)
       dbsetindex(ubase, u);
     }
   } keep;
-  const std::string entrybox = pbox;
-  send::_userautocreate = true;
+  const std::string entrybox = formstate.pbox;
+  send::ccstate._userautocreate = true;
   if (trim(s).empty()) return true;
   const bool brett = s[0] == '/' && s.find('@') == std::string::npos;
-  if (brett && _pmonly) {
+  if (brett && formstate._pmonly) {
     rfehler(2709);
     return false;
   }
@@ -117,7 +112,7 @@ bool empftest(std::string& s)
   if (vert) s = trim(s);
   if (!brett && !vert) {
     if (upper437(trim(s)) == "SYSOP") {
-      s = shrinkempf(trim(s), pbox + ntautodomain(pbox, true));
+      s = shrinkempf(trim(s), formstate.pbox + ntautodomain(formstate.pbox, true));
     } else if (s.find('@') == std::string::npos || s.back() == '@') {
       std::string lang, box;
       bool pseudo = false;
@@ -132,7 +127,7 @@ bool empftest(std::string& s)
         s = lang;
         takebox(box);
       } else {
-        if (s.find('@') == std::string::npos && pb_netztyp == kFido && nodelist && nodelist->fopen) testfido(s);
+        if (s.find('@') == std::string::npos && formstate.pb_netztyp == kFido && nodelist && nodelist->fopen) testfido(s);
         if (s.find('@') == std::string::npos) s += "@";
         dbseek(ubase, 1, upper437(s));
         const std::string next = dbeof(ubase) ? std::string() : dbreadnstr(ubase, ub_username);
@@ -140,13 +135,13 @@ bool empftest(std::string& s)
           s = next;
         } else {
           if (!s.empty() && s.back() == '@') s.pop_back();
-          s = shrinkempf(s, pbox + ntautodomain(pbox, true));
+          s = shrinkempf(s, formstate.pbox + ntautodomain(formstate.pbox, true));
         }
       }
     }
     const std::size_t at = s.find('@');
     if (at != std::string::npos && s.find('.', at) == std::string::npos) {
-      s += ntautodomain(pbox, false);
+      s += ntautodomain(formstate.pbox, false);
       if (s.size() > 79) s.resize(79);
     }
   }
@@ -158,7 +153,7 @@ bool empftest(std::string& s)
     else
       found = seekuser(s);
     attrtxt(found ? col.coldialog : col.coldiahigh);
-    wrt(empfx, empfy, getres2(kRecipientForm, 2));
+    wrt(formstate.empfx, formstate.empfy, getres2(kRecipientForm, 2));
     if (isbrett && !found) {
       dbseek(bbase, 1, "1" + upper437(s));
       if (dbfound() || s == "/") {
@@ -182,14 +177,14 @@ bool empftest(std::string& s)
       takebox(box);
     }
   }
-  if (!stricmp(pbox, entrybox) && pb_field > 0) {
-    pb_netztyp = ntboxnetztyp(pbox);
-    std::string b = pbox;
+  if (!stricmp(formstate.pbox, entrybox) && formstate.pb_field > 0) {
+    formstate.pb_netztyp = ntboxnetztyp(formstate.pbox);
+    std::string b = formstate.pbox;
     pb_wrntyp(b);
   }
   if (const std::size_t p = s.find('@'); p != std::string::npos)
     s = trim(s.substr(0, p)) + "@" + trim(s.substr(p + 1));
-  testmailstring_nt = pb_netztyp;
+  formstate.testmailstring_nt = formstate.pb_netztyp;
   if (vert) {
     if (seekuser("\x04" + s + "@V")) return true;
     errsound();
@@ -208,27 +203,27 @@ void readdirect(const std::string& txt, std::string& empf, std::string& betr, st
   const int32_t p = several ? 2 : 0;
   int32_t x = 0, y = 0;
   boxes::dialog(58, 5 + p, txt, x, y);
-  box = pbox = defaultbox;
-  pb_netztyp = ntboxnetztyp(pbox);
-  empfx = x + 2;
-  empfy = y + 1 + p;
-  rdforcebox = false;
-  brettfld = -1;
-  adrfieldpos = -1;
+  box = formstate.pbox = defaultbox;
+  formstate.pb_netztyp = ntboxnetztyp(formstate.pbox);
+  formstate.empfx = x + 2;
+  formstate.empfy = y + 1 + p;
+  formstate.rdforcebox = false;
+  formstate.brettfld = -1;
+  formstate.adrfieldpos = -1;
   if (several) {
     maddstring(3, 2, getres2(kRecipientForm, 1), box, 15, 20, "");
     mhnr(408);
     mappcustomsel(boxselproc, false);
     mset0proc(dnotepollbox);
     msetvfunc(dtestpollbox);
-    userfld = 2;
-    ntyp_x = x;
-    ntyp_y = y + 1;
-    pb_field = 1;
+    formstate.userfld = 2;
+    formstate.ntyp_x = x;
+    formstate.ntyp_y = y + 1;
+    formstate.pb_field = 1;
   } else {
-    userfld = -1;
-    ntyp_y = 0;
-    pb_field = 0;
+    formstate.userfld = -1;
+    formstate.ntyp_y = 0;
+    formstate.pb_field = 0;
   }
   maddstring(3, p + 2, getres2(kRecipientForm, 2), empf, 40, 79, ntgrossuser(ntboxnetztyp(defaultbox)) ? ">" : "");
   mhnr(409);
@@ -236,16 +231,16 @@ void readdirect(const std::string& txt, std::string& empf, std::string& betr, st
   msetvfunc(empftest);
   maddstring(3, p + 4, getres2(kRecipientForm, 3), betr, 40, 255, "");
   mhnr(410);
-  _pmonly = pmonly;
+  formstate._pmonly = pmonly;
   const bool oldsel = sel_verteiler;
   sel_verteiler = true;
   if (several) _keyboard(std::string_view(keydown));
   readmask(brk);
   sel_verteiler = oldsel;
   betr = trim(betr);
-  const int32_t maxlen = ntbetrefflen(pb_netztyp);
+  const int32_t maxlen = ntbetrefflen(formstate.pb_netztyp);
   if (maxlen > 0 && static_cast<int32_t>(betr.size()) > maxlen) betr.resize(static_cast<std::size_t>(maxlen));
-  box = pbox;
+  box = formstate.pbox;
   enddialog();
   if (trim(empf).empty()) {
     brk = true;

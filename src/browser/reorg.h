@@ -11,15 +11,19 @@
 namespace dunrik {
 
 // --- expiry scan (browser/expiry.cpp) ---
-// What the scan leaves for msgreorg: per store whether something in it is
-// to be dropped, and the bytes of its messages that stay.
-extern std::array<bool, 20> reobuf;
-extern std::array<int64_t, 20> bufsiz;
-// The counters of the last scan.
+// The counters of a scan.
 struct ReorgCounts {
   int64_t seen = 0, seenbytes = 0, del = 0, delbytes = 0, defect = 0, defectbytes = 0;
 };
-extern ReorgCounts reorgcounts;
+// What the last scan leaves for msgreorg: per store whether something in
+// it is to be dropped, and the bytes of its messages that stay; and its
+// counters.
+struct ReorgScan {
+  std::array<bool, 20> reobuf{};
+  std::array<int64_t, 20> bufsiz{};
+  ReorgCounts counts;
+};
+extern ReorgScan reorgscan;
 
 // del: reorganise (expired messages get HalteFlags 2); repair: check mode
 // (headers read from the stores too, defective messages into the mark

@@ -9,6 +9,7 @@
 
 #include "app/boxes.h"
 #include "base/appservices.h"
+#include "base/resets.h"
 #include "base/resource.h"
 #include "base/uihooks.h"
 #include "browser/browserhooks.h"
@@ -28,13 +29,10 @@
 
 namespace dunrik {
 
-std::vector<TReplyTreeItem> replytreeitems;
-int32_t maxebene = 0;
-int32_t komwidth = 3;
-std::string kombrett;
-bool komaktiv = false;
+ReplyTreeState rtstate;
 
 namespace {
+const ResetRegistration registeredreset{"browser/replytree", [] { rtstate = ReplyTreeState{}; }};
 
 using Lines = std::array<uint32_t, 16>;
 
@@ -85,7 +83,7 @@ std::vector<Answer> gatheranswers(int32_t id)
       for (const Answer& a : group)
         if (validrec(a.msgpos)) {
           dbgo(mbase, a.msgpos);
-          if (dbreadstrn(mbase, mb_brett) == kombrett) {
+          if (dbreadstrn(mbase, mb_brett) == rtstate.kombrett) {
             all.push_back(a);
             taken = true;
             break;
@@ -152,7 +150,7 @@ class TreeBuilder {
              const std::string& brett)
   {
     if (ebene >= rt_maxebene || !validrec(rec)) return;
-    if (ebene > maxebene) maxebene = ebene;
+    if (ebene > rtstate.maxebene) rtstate.maxebene = ebene;
     dbgo(mbase, rec);
     const std::string ownbetr = stripped(dbreadstrn(mbase, mb_betreff));
     const std::string ownbrett = dbreadstrn(mbase, mb_brett);
@@ -167,7 +165,7 @@ class TreeBuilder {
         it.flags |= rt_pm;
       else if (ownbrett != brett)
         it.flags |= rt_otherboard;
-      replytreeitems.push_back(it);
+      rtstate.replytreeitems.push_back(it);
     }
     int32_t id = 0;
     if (missing_ != 0) {
@@ -245,8 +243,8 @@ void treemove(View& v, bool (*move)())
 
 void clearreplytree()
 {
-  replytreeitems.clear();
-  replytreeitems.shrink_to_fit();
+  rtstate.replytreeitems.clear();
+  rtstate.replytreeitems.shrink_to_fit();
   bs.replytree.clear();
 }
 
@@ -255,7 +253,7 @@ void bezbaum(std::string& betr)
   recount(betr);
   rmessage(475);
   clearreplytree();
-  maxebene = 0;
+  rtstate.maxebene = 0;
   int32_t missing = 0;
   for (int step = 0; step < rt_maxebene; ++step) {
     THeader hd;
@@ -283,17 +281,17 @@ void bezbaum(std::string& betr)
     }
     dbenableindexcache();
   }
-  if (!replytreeitems.empty()) replytreeitems.front().flags |= rt_subject;
-  komwidth = maxebene < 10 ? 3 : maxebene < 23 ? 2 : 1;
-  bs.replytree.reserve(replytreeitems.size());
-  for (const TReplyTreeItem& it : replytreeitems) bs.replytree.push_back(it.msgpos);
+  if (!rtstate.replytreeitems.empty()) rtstate.replytreeitems.front().flags |= rt_subject;
+  rtstate.komwidth = rtstate.maxebene < 10 ? 3 : rtstate.maxebene < 23 ? 2 : 1;
+  bs.replytree.reserve(rtstate.replytreeitems.size());
+  for (const TReplyTreeItem& it : rtstate.replytreeitems) bs.replytree.push_back(it.msgpos);
   closebox();
 }
 
 std::string baumblatt(int32_t ofs, int32_t bezpos, std::string s, std::string s1)
 {
-  if (bezpos < 0 || static_cast<std::size_t>(bezpos) >= replytreeitems.size()) return "*** OOPS ***";
-  TReplyTreeItem& it = replytreeitems[static_cast<std::size_t>(bezpos)];
+  if (bezpos < 0 || static_cast<std::size_t>(bezpos) >= rtstate.replytreeitems.size()) return "*** OOPS ***";
+  TReplyTreeItem& it = rtstate.replytreeitems[static_cast<std::size_t>(bezpos)];
   if (!bs.komshowadr) s = s.substr(0, s.find('@'));
   if (it.flags & rt_pm) s += " (PM)";
   std::string board;
@@ -314,7 +312,7 @@ std::string baumblatt(int32_t ofs, int32_t bezpos, std::string s, std::string s1
   std::string g;
   if (it.ebene > 0) {
     it.ebene = std::min(it.ebene, rt_maxebene);
-    const int32_t w = komwidth;
+    const int32_t w = rtstate.komwidth;
     g.assign(static_cast<std::size_t>(std::min<int32_t>((it.ebene - 1) * w, 255)), ' ');
     for (int32_t k = 0; k <= it.ebene - 2 && k < 255; ++k)
       if (hasbit(it.lines, k) && static_cast<std::size_t>(k * w) < g.size()) g[static_cast<std::size_t>(k * w)] = '\xb3';
@@ -434,7 +432,7 @@ void getkomflags(bool& left, bool& right, bool& up, bool& down)
 
 void bezugsbaum(View& v)
 {
-  if (komaktiv) {
+  if (rtstate.komaktiv) {
     rfehler(406);
     return;
   }
@@ -445,19 +443,19 @@ void bezugsbaum(View& v)
   v.gop();
   const int32_t cur = dbrecno(mbase);
   bs.bezbetr = dbreadstrn(mbase, mb_betreff);
-  kombrett = dbreadstrn(mbase, mb_brett);
+  rtstate.kombrett = dbreadstrn(mbase, mb_brett);
   bezbaum(bs.bezbetr);
   dbgo(mbase, cur);
-  if (replytreeitems.size() < 2) {
+  if (rtstate.replytreeitems.size() < 2) {
     clearreplytree();
     rfehler(409);
     return;
   }
-  komaktiv = true;
+  rtstate.komaktiv = true;
   struct Close {
     ~Close()
     {
-      komaktiv = false;
+      rtstate.komaktiv = false;
       clearreplytree();
     }
   } close;
@@ -477,13 +475,13 @@ void installreplytree()
   });
   installbrowsercommand("replytreeofs_left", [](View& v, const CmdArgs&) {
     if (v.level().replytreeofs > 0) {
-      v.level().replytreeofs = std::max(0, v.level().replytreeofs - komwidth);
+      v.level().replytreeofs = std::max(0, v.level().replytreeofs - rtstate.komwidth);
       aufbau = true;
     }
   });
   installbrowsercommand("replytreeofs_right", [](View& v, const CmdArgs&) {
-    if (v.level().replytreeofs < maxebene * komwidth) {
-      v.level().replytreeofs += komwidth;
+    if (v.level().replytreeofs < rtstate.maxebene * rtstate.komwidth) {
+      v.level().replytreeofs += rtstate.komwidth;
       aufbau = true;
     }
   });

@@ -31,11 +31,14 @@ inline constexpr uint8_t rt_last = 1, rt_subject = 2, rt_pm = 4, rt_otherboard =
 inline constexpr int32_t rt_maxebene = 512;
 inline constexpr std::size_t rt_bmax = 205;
 
-extern std::vector<TReplyTreeItem> replytreeitems;
-extern int32_t maxebene;  // deepest level of the last build
-extern int32_t komwidth;  // columns per level: 3, 2 or 1
-extern std::string kombrett;  // board key of the message the tree was opened on
-extern bool komaktiv;     // the tree view is open
+struct ReplyTreeState {
+  std::vector<TReplyTreeItem> replytreeitems;
+  int32_t maxebene = 0;   // deepest level of the last build
+  int32_t komwidth = 3;   // columns per level: 3, 2 or 1
+  std::string kombrett;   // board key of the message the tree was opened on
+  bool komaktiv = false;  // the tree view is open
+};
+extern ReplyTreeState rtstate;
 
 // Builds the tree around the current MSGS record (which it moves); betr,
 // the subject the tree was opened on, loses its reply prefixes.

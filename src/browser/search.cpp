@@ -13,6 +13,7 @@
 #include "base/appservices.h"
 #include "base/fileio.h"
 #include "base/numfmt.h"
+#include "base/resets.h"
 #include "base/resource.h"
 #include "base/settings.h"
 #include "base/strings.h"
@@ -45,12 +46,7 @@
 
 namespace dunrik {
 
-SuchRec srec;
-std::string suchopt = "*";
-std::array<std::string, 15> history;
-std::array<std::string, 5> opthist;
-bool history_changed = false;
-SearchCounts searchcounts;
+BrowserSearchState srch;
 
 namespace {
 
@@ -74,8 +70,8 @@ bool readlines(const std::string& name, std::vector<std::string>& lines)
 void writehistory()
 {
   // Write errors are not reported: the histories stay in memory.
-  replacelines(ownpath + "SEEK.TXT", std::vector<std::string>(history.begin(), history.end()), 0600);
-  replacelines(ownpath + "OPTIONS.TXT", std::vector<std::string>(opthist.begin(), opthist.end()), 0600);
+  replacelines(ownpath + "SEEK.TXT", std::vector<std::string>(srch.history.begin(), srch.history.end()), 0600);
+  replacelines(ownpath + "OPTIONS.TXT", std::vector<std::string>(srch.opthist.begin(), srch.opthist.end()), 0600);
 }
 
 // Moves text to the top of h: an equal entry (the last one) moves up,
@@ -147,12 +143,12 @@ struct SearchRun {
 void progress(SearchRun& r)
 {
   if (r.px <= 0) return;
-  if (searchcounts.tested == r.shown.tested && searchcounts.found == r.shown.found) return;
-  r.shown = searchcounts;
+  if (srch.searchcounts.tested == r.shown.tested && srch.searchcounts.found == r.shown.found) return;
+  r.shown = srch.searchcounts;
   mausaus();
   attrtxt(col.coldiahigh);
-  mwrt(r.px + 6, r.py, strsn(searchcounts.tested, 7));
-  mwrt(r.px + 23, r.py, strsn(searchcounts.found, 5));
+  mwrt(r.px + 6, r.py, strsn(srch.searchcounts.tested, 7));
+  mwrt(r.px + 23, r.py, strsn(srch.searchcounts.found, 5));
   mausan();
 }
 
@@ -267,11 +263,11 @@ bool fullform(SearchRun& r)
 {
   if (!filtersfit(r)) return false;
   const uint8_t nt = static_cast<uint8_t>(dbreadintn(mbase, mb_netztyp) & 0xff);
-  std::string subject = longsubject(!srec.betr.empty());
+  std::string subject = longsubject(!srch.srec.betr.empty());
   std::string sender = dbreadnstr(mbase, mb_absender);
   std::string name = nteditbrettempf(nt) ? std::string(1, '\0') : dbreadnstr(mbase, mb_name);
   std::string recipient;
-  if (!srec.fidoempf.empty() && ntbrettempf(nt)) {
+  if (!srch.srec.fidoempf.empty() && ntbrettempf(nt)) {
     THeader hd;
     int32_t hds = 0;
     readheader(hd, hds, false);
@@ -281,13 +277,13 @@ bool fullform(SearchRun& r)
   if (r.andmask) {
     uint8_t foundmask = 0;
     auto in = [](const std::string& key, const std::string& s) { return key.empty() || s.find(key) != std::string::npos; };
-    if (in(r.betr, subject) != srec.nbetr) foundmask |= 2;
-    if ((in(r.user, sender) || in(r.user, name)) != srec.nuser) foundmask |= 4;
-    if (in(r.fidoempf, recipient) != srec.nfidoempf) foundmask |= 1;
+    if (in(r.betr, subject) != srch.srec.nbetr) foundmask |= 2;
+    if ((in(r.user, sender) || in(r.user, name)) != srch.srec.nuser) foundmask |= 4;
+    if (in(r.fidoempf, recipient) != srch.srec.nfidoempf) foundmask |= 1;
     if (foundmask & r.ormask) return true;
     if ((foundmask & r.andmask) != (r.andmask & ~r.ormask)) return false;
   }
-  if (!srec.txt.empty() && !volltextcheck(r)) return false;
+  if (!srch.srec.txt.empty() && !volltextcheck(r)) return false;
   return true;
 }
 
@@ -319,11 +315,11 @@ bool simplemode(SearchRun& r)
 void testmsg(SearchRun& r)
 {
   r.deleted = false;
-  ++searchcounts.tested;
+  ++srch.searchcounts.tested;
   const bool hit = r.spez ? fullform(r) : simplemode(r);
   if (hit && !r.deleted) {
     if (static_cast<int>(marked.size()) < maxmark) msgaddmark();
-    ++searchcounts.found;
+    ++srch.searchcounts.found;
   }
 }
 
@@ -425,14 +421,13 @@ void addmsgid(const std::string& text)
   if (!addrequestids(ownpath + getserverfilename(box, ".MID"), text)) boxes::fehler(getres2(441, 22));
 }
 
-// The scope names and the field completion.
-std::array<std::string, 5> bera;
+// The field completion of the scope names.
 
 bool testbrettscope(std::string& s)
 {
   if (s.size() == 1 && lastkey != keybs) {
     for (int i = 4; i >= 1; --i)
-      if (!bera[i].empty() && asciiupper(bera[i][0]) == asciiupper(s[0])) s = bera[i];
+      if (!srch.bera[i].empty() && asciiupper(srch.bera[i][0]) == asciiupper(s[0])) s = srch.bera[i];
   }
   if (s.size() > 1) _keyboard(keyend);
   return true;
@@ -475,10 +470,10 @@ int32_t formdate(const std::string& d, const char* hhmm)
 void addhistorysel(bool text)
 {
   if (text) {
-    for (const std::string& h : history)
+    for (const std::string& h : srch.history)
       if (!h.empty()) mappsel(false, h);
   } else {
-    for (const std::string& h : opthist)
+    for (const std::string& h : srch.opthist)
       if (!h.empty()) mappsel(false, h);
   }
 }
@@ -520,18 +515,18 @@ void inithistory()
 {
   std::vector<std::string> lines;
   if (!readlines("SEEK.TXT", lines)) return;
-  for (std::size_t i = 0; i < history.size(); ++i)
-    history[i] = i < lines.size() ? lines[i].substr(0, kMaxText) : std::string();
+  for (std::size_t i = 0; i < srch.history.size(); ++i)
+    srch.history[i] = i < lines.size() ? lines[i].substr(0, kMaxText) : std::string();
   lines.clear();
   if (!readlines("OPTIONS.TXT", lines)) return;
-  for (std::size_t i = 0; i < opthist.size(); ++i) opthist[i] = i < lines.size() ? lines[i].substr(0, 8) : std::string();
+  for (std::size_t i = 0; i < srch.opthist.size(); ++i) srch.opthist[i] = i < lines.size() ? lines[i].substr(0, 8) : std::string();
 }
 
 void checkhistory(const std::string& text)
 {
-  if (text.empty() || history_changed) return;
-  tohistory(history, text);
-  tohistory(opthist, suchopt);
+  if (text.empty() || srch.history_changed) return;
+  tohistory(srch.history, text);
+  tohistory(srch.opthist, srch.suchopt);
   writehistory();
 }
 
@@ -565,10 +560,10 @@ void seekmenu(std::string& s)
     for (std::string l = list.firstmarked(); l != TLister::endmarker && take.size() < 15; l = list.nextmarked())
       if (usable(l)) take.push_back(l);
     const std::size_t n = std::min<std::size_t>(take.size(), 14);
-    for (std::size_t j = 14; j >= n && j < 15; --j) history[j] = history[j - n];
-    for (std::size_t j = 0; j < take.size() && j <= n && j < 15; ++j) history[j] = take[j];
-    s = history[0];
-    history_changed = true;
+    for (std::size_t j = 14; j >= n && j < 15; --j) srch.history[j] = srch.history[j - n];
+    for (std::size_t j = 0; j < take.size() && j <= n && j < 15; ++j) srch.history[j] = take[j];
+    s = srch.history[0];
+    srch.history_changed = true;
     pushkey(taste(1, '\x0a'));
   }
   boxes::closebox();
@@ -579,23 +574,23 @@ void seekmenu(std::string& s)
 
 bool suche(const std::string& anztxt, const std::string& suchfeld, const std::string& autosuche)
 {
-  for (int i = 0; i <= 4; ++i) bera[static_cast<std::size_t>(i)] = getres2(442, i);
+  for (int i = 0; i <= 4; ++i) srch.bera[static_cast<std::size_t>(i)] = getres2(442, i);
   std::array<std::string, 6> stata;
   for (int i = 0; i <= 5; ++i) stata[static_cast<std::size_t>(i)] = getres2(442, 10 + i);
   std::array<std::string, 5> typa;
   for (int i = 0; i <= 4; ++i) typa[static_cast<std::size_t>(i)] = getres2(442, 20 + i);
-  if (!suchopt.empty() && suchopt[0] == '*') {
-    suchopt = "au";
+  if (!srch.suchopt.empty() && srch.suchopt[0] == '*') {
+    srch.suchopt = "au";
     inithistory();
   }
-  if (srec.status.empty()) srec.status = stata[0];
-  if (srec.typ.empty()) srec.typ = typa[0];
+  if (srch.srec.status.empty()) srch.srec.status = stata[0];
+  if (srch.srec.typ.empty()) srch.srec.typ = typa[0];
   const bool spez = suchfeld == "*";
   const bool midmode = suchfeld == "MsgID";
+  bool mid_teilstring = false;  // the message-id search takes part of an id
   const bool patonly = suchfeld == "#";
-  std::string scope = bera[static_cast<std::size_t>(presetscope())];
+  std::string scope = srch.bera[static_cast<std::size_t>(presetscope())];
   maskshiftf2(seekmenu, 534);
-  static bool mid_teilstring = false;
 
   for (;;) {
     maskseekmenu = spez ? 4 : 1;
@@ -604,20 +599,20 @@ bool suche(const std::string& anztxt, const std::string& suchfeld, const std::st
     bool brk = false;
     if (!spez) {
       boxes::dialog(51, 7, getreps2(441, 1, anztxt), x, y);
-      std::string& field = suchfeld == "Betreff"    ? srec.betr
-                           : suchfeld == "Absender" ? srec.user
-                           : midmode                ? srec.mid
-                                                    : srec.txt;
+      std::string& field = suchfeld == "Betreff"    ? srch.srec.betr
+                           : suchfeld == "Absender" ? srch.srec.user
+                           : midmode                ? srch.srec.mid
+                                                    : srch.srec.txt;
       text = autosuche.empty() ? field : autosuche;
       maddstring(3, 2, getres2(441, 2), text, 32, static_cast<int32_t>(kMaxText), range(' ', 255));
       mnotrim();
       addhistorysel(true);
       mhnr(530);
       mset3proc(seek_cutspace);
-      maddstring(3, 4, getres2(441, 3), suchopt, 8, 8, "");
+      maddstring(3, 4, getres2(441, 3), srch.suchopt, 8, 8, "");
       addhistorysel(false);
       maddstring(31, 4, getres2(441, 4), scope, 8, 8, "");
-      for (const std::string& b : bera) mappsel(true, b);
+      for (const std::string& b : srch.bera) mappsel(true, b);
       mset1func(testbrettscope);
       if (aktdispmode == kViewMarked || patonly) mdisable();
       if (midmode) {
@@ -639,9 +634,9 @@ bool suche(const std::string& anztxt, const std::string& suchfeld, const std::st
         if (suchfeld == "Betreff") {
           std::string b = text;
           recount(b);
-          srec.betr = b;
+          srch.srec.betr = b;
         } else if (suchfeld == "Absender") {
-          srec.user = userform(text);
+          srch.srec.user = userform(text);
         } else {
           field = text;
         }
@@ -651,53 +646,53 @@ bool suche(const std::string& anztxt, const std::string& suchfeld, const std::st
         }
       }
     } else {
-      for (auto [s, n] : {std::pair{&srec.betr, srec.nbetr}, {&srec.user, srec.nuser}, {&srec.fidoempf, srec.nfidoempf}})
+      for (auto [s, n] : {std::pair{&srch.srec.betr, srch.srec.nbetr}, {&srch.srec.user, srch.srec.nuser}, {&srch.srec.fidoempf, srch.srec.nfidoempf}})
         if (n && (s->empty() || (*s)[0] != '~')) *s = "~" + *s;
       e = ntbrettempfused() ? 1 : 0;
       boxes::dialog(53, 12 + e, getreps2(441, 1, anztxt), x, y);
-      srec.typ = typa[static_cast<std::size_t>(nameindex(srec.typ, typa.data(), 4))];
-      srec.status = stata[static_cast<std::size_t>(nameindex(srec.status, stata.data(), 5))];
-      int32_t biskb = std::min<int32_t>(srec.biskb, 99999);
+      srch.srec.typ = typa[static_cast<std::size_t>(nameindex(srch.srec.typ, typa.data(), 4))];
+      srch.srec.status = stata[static_cast<std::size_t>(nameindex(srch.srec.status, stata.data(), 5))];
+      int32_t biskb = std::min<int32_t>(srch.srec.biskb, 99999);
       maddtext(48, 1, "OR", 0);
-      maddstring(3, 2, getres2(441, 6), srec.user, 30, static_cast<int32_t>(kMaxText), "");
+      maddstring(3, 2, getres2(441, 6), srch.srec.user, 30, static_cast<int32_t>(kMaxText), "");
       mhnr(630);
-      maddstring(3, 3, getres2(441, 7), srec.betr, 30, static_cast<int32_t>(kMaxText), "");
+      maddstring(3, 3, getres2(441, 7), srch.srec.betr, 30, static_cast<int32_t>(kMaxText), "");
       mnotrim();
       mset3proc(seek_cutspace);
-      if (e) maddstring(3, 4, getres2(441, 9), srec.fidoempf, 30, static_cast<int32_t>(kMaxText), "");
-      maddstring(3, 4 + e, getres2(441, 8), srec.txt, 35, static_cast<int32_t>(kMaxText), "");
+      if (e) maddstring(3, 4, getres2(441, 9), srch.srec.fidoempf, 30, static_cast<int32_t>(kMaxText), "");
+      maddstring(3, 4 + e, getres2(441, 8), srch.srec.txt, 35, static_cast<int32_t>(kMaxText), "");
       addhistorysel(true);
       mnotrim();
       mset3proc(seek_cutspace);
-      maddbool(46, 2, "", srec.or_user);
+      maddbool(46, 2, "", srch.srec.or_user);
       mhnr(640);
-      maddbool(46, 3, "", srec.or_betr);
-      if (e) maddbool(46, 4, "", srec.or_fidoempf);
-      maddform(3, 6 + e, getres2(441, 10), srec.vondat, "  .  .  ", "0123456789");
+      maddbool(46, 3, "", srch.srec.or_betr);
+      if (e) maddbool(46, 4, "", srch.srec.or_fidoempf);
+      maddform(3, 6 + e, getres2(441, 10), srch.srec.vondat, "  .  .  ", "0123456789");
       mhnr(634);
-      maddform(3, 7 + e, getres2(441, 11), srec.bisdat, "  .  .  ", "0123456789");
+      maddform(3, 7 + e, getres2(441, 11), srch.srec.bisdat, "  .  .  ", "0123456789");
       mhnr(634);
-      maddint(30, 6 + e, getres2(441, 19), srec.vonkb, 6, 5, 0, 99999);
+      maddint(30, 6 + e, getres2(441, 19), srch.srec.vonkb, 6, 5, 0, 99999);
       mhnr(635);
       maddtext(45, 6 + e, getres(14), 0);
       maddint(30, 7 + e, getres2(441, 20), biskb, 6, 5, 0, 99999);
       mhnr(635);
       maddtext(45, 7 + e, getres(14), 0);
-      maddstring(3, 9 + e, getres2(441, 12), srec.typ, 8, 9, "");
+      maddstring(3, 9 + e, getres2(441, 12), srch.srec.typ, 8, 9, "");
       for (const std::string& t : typa) mappsel(true, t);
-      maddstring(3, 10 + e, getres2(441, 13), srec.status, 8, 8, "");
+      maddstring(3, 10 + e, getres2(441, 13), srch.srec.status, 8, 8, "");
       for (const std::string& t : stata) mappsel(true, t);
       maddstring(30, 9 + e, getres2(441, 14), scope, 8, 8, "");
-      for (const std::string& b : bera) mappsel(true, b);
+      for (const std::string& b : srch.bera) mappsel(true, b);
       mset1func(testbrettscope);
       if (aktdispmode == kViewMarked) mdisable();
-      maddstring(30, 10 + e, getres2(441, 15), suchopt, 8, 8, "");
+      maddstring(30, 10 + e, getres2(441, 15), srch.suchopt, 8, 8, "");
       addhistorysel(false);
       readmask(brk);
       maskseekmenu = 0;
       closemask();
-      srec.biskb = biskb;
-      text = srec.txt;
+      srch.srec.biskb = biskb;
+      text = srch.srec.txt;
       checkhistory(text);
     }
     if (brk) {
@@ -709,21 +704,21 @@ bool suche(const std::string& anztxt, const std::string& suchfeld, const std::st
     r.suchfeld = suchfeld;
     r.spez = spez;
     if (spez) {
-      r.andmask = static_cast<uint8_t>((srec.user.empty() ? 0 : 4) | (srec.betr.empty() ? 0 : 2) |
-                                       (srec.fidoempf.empty() ? 0 : 1));
-      if (srec.user.empty()) srec.or_user = false;
-      if (srec.betr.empty()) srec.or_betr = false;
-      if (srec.fidoempf.empty()) srec.or_fidoempf = false;
-      r.ormask = static_cast<uint8_t>((srec.or_user ? 4 : 0) | (srec.or_betr ? 2 : 0) | (srec.or_fidoempf ? 1 : 0));
+      r.andmask = static_cast<uint8_t>((srch.srec.user.empty() ? 0 : 4) | (srch.srec.betr.empty() ? 0 : 2) |
+                                       (srch.srec.fidoempf.empty() ? 0 : 1));
+      if (srch.srec.user.empty()) srch.srec.or_user = false;
+      if (srch.srec.betr.empty()) srch.srec.or_betr = false;
+      if (srch.srec.fidoempf.empty()) srch.srec.or_fidoempf = false;
+      r.ormask = static_cast<uint8_t>((srch.srec.or_user ? 4 : 0) | (srch.srec.or_betr ? 2 : 0) | (srch.srec.or_fidoempf ? 1 : 0));
       if (r.ormask && r.ormask == r.andmask) r.ormask = static_cast<uint8_t>(r.ormask & (r.ormask - 1));
     }
-    const std::string opts = optlower(suchopt);
+    const std::string opts = optlower(srch.suchopt);
     pat.igcase = hasopt(opts, 'i') || hasopt(opts, 'u');
     pat.umlaut = hasopt(opts, 'u');
     if (opts.find_first_of("\x84\x94\x81") != std::string::npos) {
       pat.umlaut = true;
       if (!pat.igcase) {
-        if (suchopt.size() < 8) suchopt += 'i';
+        if (srch.suchopt.size() < 8) srch.suchopt += 'i';
         pat.igcase = true;
       }
     }
@@ -732,14 +727,14 @@ bool suche(const std::string& anztxt, const std::string& suchfeld, const std::st
     r.holdmarked = hasopt(opts, 'm');
     r.headersuche = hasopt(opts, 'g') ? 2 : hasopt(opts, 'h') ? 1 : 0;
     if (hasopt(opts, 's')) {
-      removefirst(suchopt, 's');
-      for (std::size_t i = 1; i < history.size(); ++i) history[i].clear();
+      removefirst(srch.suchopt, 's');
+      for (std::size_t i = 1; i < srch.history.size(); ++i) srch.history[i].clear();
       writehistory();
       boxes::closebox();
       continue;
     }
     if (hasopt(opts, 'k')) {
-      removefirst(suchopt, 'k');
+      removefirst(srch.suchopt, 'k');
       if (!trim(text).empty()) {
         std::ofstream lib(dospathnew(ownpath + "SEEKLIB.TXT"), std::ios::binary | std::ios::app);
         lib << text << "\r\n";
@@ -747,24 +742,24 @@ bool suche(const std::string& anztxt, const std::string& suchfeld, const std::st
       boxes::closebox();
       continue;
     }
-    r.bereich = nameindex(scope, bera.data(), 4);
-    r.statb = nameindex(srec.status, stata.data(), 5);
+    r.bereich = nameindex(scope, srch.bera.data(), 4);
+    r.statb = nameindex(srch.srec.status, stata.data(), 5);
     if (spez) {
-      srec.user = userform(srec.user);
-      for (auto [s, n] : {std::pair{&srec.betr, &srec.nbetr}, {&srec.user, &srec.nuser}, {&srec.fidoempf, &srec.nfidoempf}}) {
+      srch.srec.user = userform(srch.srec.user);
+      for (auto [s, n] : {std::pair{&srch.srec.betr, &srch.srec.nbetr}, {&srch.srec.user, &srch.srec.nuser}, {&srch.srec.fidoempf, &srch.srec.nfidoempf}}) {
         preparetext(*s, pat.igcase, pat.umlaut);
         scantilde(*s, *n);
       }
-      r.betr = srec.betr;
-      r.user = srec.user;
-      r.fidoempf = srec.fidoempf;
-      const int ti = nameindex(srec.typ, typa.data(), 4);
+      r.betr = srch.srec.betr;
+      r.user = srch.srec.user;
+      r.fidoempf = srch.srec.fidoempf;
+      const int ti = nameindex(srch.srec.typ, typa.data(), 4);
       r.typc = " TBFM"[ti];
-      r.vondat = formdate(srec.vondat, "0000");
-      r.bisdat = formdate(srec.bisdat, "2359");
-      if (srec.biskb == 99999) srec.biskb = 1048575;
-      r.minsize = int64_t{srec.vonkb} * 1024;
-      r.maxsize = int64_t{srec.biskb} * 1024 + 1023;
+      r.vondat = formdate(srch.srec.vondat, "0000");
+      r.bisdat = formdate(srch.srec.bisdat, "2359");
+      if (srch.srec.biskb == 99999) srch.srec.biskb = 1048575;
+      r.minsize = int64_t{srch.srec.vonkb} * 1024;
+      r.maxsize = int64_t{srch.srec.biskb} * 1024 + 1023;
     }
     // Regular expressions reach the library as they were typed.
     pat.sst = text;
@@ -773,7 +768,7 @@ bool suche(const std::string& anztxt, const std::string& suchfeld, const std::st
     const std::size_t before = marked.size();
 
     if (patonly) {
-      check_seekmode(pat, suchopt);
+      check_seekmode(pat, srch.suchopt);
       boxes::closebox();
       return true;
     }
@@ -782,7 +777,7 @@ bool suche(const std::string& anztxt, const std::string& suchfeld, const std::st
       if (!r.holdmarked) marked.clear();
       SearchPattern ids;
       ids.sst = text;
-      check_seekmode(ids, suchopt);
+      check_seekmode(ids, srch.suchopt);
       for (int j = 0; j < ids.suchanz; ++j) {
         const int32_t rec = getbezug(ids.term(j));
         if (rec != 0) {
@@ -791,12 +786,12 @@ bool suche(const std::string& anztxt, const std::string& suchfeld, const std::st
         }
       }
     } else {
-      if (history_changed) {
-        history_changed = false;
+      if (srch.history_changed) {
+        srch.history_changed = false;
         boxes::closebox();
         continue;
       }
-      check_seekmode(pat, suchopt);
+      check_seekmode(pat, srch.suchopt);
       // An expression that does not compile ends the search before the walk.
       for (int j = 0; textrx && j < pat.suchanz && !r.rxfailed; ++j) r.rxfailed = !r.rx.set(pat.term(j), pat.igcase);
       r.px = x + 2;
@@ -804,7 +799,7 @@ bool suche(const std::string& anztxt, const std::string& suchfeld, const std::st
       attrtxt(col.coldialog);
       mwrt(r.px, r.py, getres2(441, 16));
       if (aktdispmode != kViewMarked && !r.holdmarked) marked.clear();
-      searchcounts = {};
+      srch.searchcounts = {};
       const int32_t rec = dbeof(mbase) ? 0 : dbrecno(mbase);
       // A text without terms finds nothing: no walk.
       if (!r.rxfailed && (spez || pat.suchanz > 0)) {
@@ -936,10 +931,10 @@ int32_t fulltextsearch(const std::string& text, const std::string& opts)
   if (!r.regex) preparetext(pat.sst, pat.igcase, pat.umlaut);
   check_seekmode(pat, opts);
   marked.clear();
-  searchcounts = {};
+  srch.searchcounts = {};
   bool brk = false;
   if (pat.suchanz > 0) scopewalk(r, brk);
-  return r.rxfailed ? -1 : searchcounts.found;
+  return r.rxfailed ? -1 : srch.searchcounts.found;
 }
 
 void installsearch()
@@ -956,13 +951,12 @@ void installsearch()
 
 void resetsearch()
 {
-  srec = SuchRec{};
-  suchopt = "*";
-  history = {};
-  opthist = {};
-  history_changed = false;
-  searchcounts = {};
+  srch = BrowserSearchState{};
   pat = SearchPattern{};
 }
+
+namespace {
+const ResetRegistration registeredreset{"browser/search", resetsearch};
+}  // namespace
 
 }  // namespace dunrik

@@ -28,11 +28,6 @@ struct SuchRec {
   std::string status, typ;
 };
 
-extern SuchRec srec;
-extern std::string suchopt;  // option letters of the last search; "*" before the first
-extern std::array<std::string, 15> history;
-extern std::array<std::string, 5> opthist;
-extern bool history_changed;
 
 // The search. anztxt goes into the title; suchfeld "" full text,
 // "Betreff", "Absender", "MsgID", "*" the full form, "#" the pattern only;
@@ -62,7 +57,18 @@ void seekmenu(std::string& s);
 struct SearchCounts {
   int32_t tested = 0, found = 0;
 };
-extern SearchCounts searchcounts;
+
+// What the searches keep between runs.
+struct BrowserSearchState {
+  SuchRec srec;
+  std::string suchopt = "*";  // option letters of the last search; "*" before the first
+  std::array<std::string, 15> history;
+  std::array<std::string, 5> opthist;
+  bool history_changed = false;
+  SearchCounts searchcounts;
+  std::array<std::string, 5> bera;  // the scope names
+};
+extern BrowserSearchState srch;
 
 // The full-text test of every message without the dialog (options as in
 // the dialog): the number found, -1 for an expression that does not

@@ -22,6 +22,7 @@
 #include "msgbase/maintenance.h"
 #include "msgbase/schema.h"
 #include "msgbase/store.h"
+#include "base/resets.h"
 #include "msgbase/viewstate.h"
 #include "msgbase/boards.h"
 #include "msgformat/addresstext.h"
@@ -38,15 +39,10 @@
 
 namespace dunrik {
 
-int32_t pb_field = 0;
-uint8_t pb_netztyp = 0;
-std::string pbox;
-int32_t ntyp_x = 0, ntyp_y = 0;
-int32_t brettfld = -1, userfld = -1, adrfieldpos = -1;
-std::string adp;
-uint8_t testmailstring_nt = 255;
+BrowserFormState formstate;
 
 namespace {
+const ResetRegistration registeredreset{"browser/forms", [] { formstate = BrowserFormState{}; }};
 
 constexpr int kUserForm = 2701;
 constexpr int kNewUser = 2702;
@@ -85,20 +81,20 @@ void writeuser(const std::string& user, const std::string& adresse, const std::s
 
 void pb_wrntyp(std::string&)
 {
-  if (ntyp_y <= 0) return;
-  std::string name = ntname(pb_netztyp);
+  if (formstate.ntyp_y <= 0) return;
+  std::string name = ntname(formstate.pb_netztyp);
   name.resize(12, ' ');
   attrtxt(col.coldiahigh);
-  wrt(ntyp_x + 35 + static_cast<int32_t>(getres2(kUserForm, 2).size()), ntyp_y, name);
+  wrt(formstate.ntyp_x + 35 + static_cast<int32_t>(getres2(kUserForm, 2).size()), formstate.ntyp_y, name);
 }
 
 void set_ubrett()
 {
-  if (brettfld > 0)
-    set_chml(brettfld, ntgrossbrett(pb_netztyp) ? ">" : ntkleinbrett(pb_netztyp) ? "<" : "");
-  const std::string u = ntgrossuser(pb_netztyp) ? ">" : "";
-  if (userfld > 0) set_chml(userfld, u);
-  if (adrfieldpos > 0) set_chml(adrfieldpos, u);
+  if (formstate.brettfld > 0)
+    set_chml(formstate.brettfld, ntgrossbrett(formstate.pb_netztyp) ? ">" : ntkleinbrett(formstate.pb_netztyp) ? "<" : "");
+  const std::string u = ntgrossuser(formstate.pb_netztyp) ? ">" : "";
+  if (formstate.userfld > 0) set_chml(formstate.userfld, u);
+  if (formstate.adrfieldpos > 0) set_chml(formstate.adrfieldpos, u);
 }
 
 bool seekformbox(std::string& s)
@@ -109,16 +105,16 @@ bool seekformbox(std::string& s)
     seekleftbox(d, box);
     if (box.empty() || dbeof(d) || !startswithnocase(dbreadstr(d, "boxname"), trim(s))) return;
     found = true;
-    pb_netztyp = static_cast<uint8_t>(dbreadint(d, "netztyp"));
+    formstate.pb_netztyp = static_cast<uint8_t>(dbreadint(d, "netztyp"));
     s = dbreadstr(d, "boxname");
-    pbox = s;
+    formstate.pbox = s;
   });
   return found;
 }
 
 bool testpollbox(std::string& s)
 {
-  pbox = s;
+  formstate.pbox = s;
   if (aktdispmode == kViewBoards && trim(s).empty()) return true;
   if (!seekformbox(s)) {
     rfehler(2702);
@@ -133,7 +129,7 @@ bool testpollbox(std::string& s)
 
 void addbox(std::string& s)
 {
-  const std::string box = pb_field > 0 ? trim(getfield(pb_field)) : pbox;
+  const std::string box = formstate.pb_field > 0 ? trim(getfield(formstate.pb_field)) : formstate.pbox;
   s = s.substr(0, static_cast<std::size_t>(std::max<int>(0, 75 - static_cast<int>(box.size())))) + "@" + box +
       ntautodomain(box, true);
 }
@@ -169,18 +165,18 @@ bool testfido(std::string& s)
 bool usertest(std::string& s)
 {
   if (trim(s).empty()) {
-    if (fieldpos() == adrfieldpos) return true;
+    if (fieldpos() == formstate.adrfieldpos) return true;
     errsound();
     return false;
   }
   const std::size_t p = s.find('@');
   if (p != std::string::npos) {
     std::string after = s.substr(p + 1);
-    if (after.find('.') == std::string::npos) after += ntautodomain(pbox, false);
+    if (after.find('.') == std::string::npos) after += ntautodomain(formstate.pbox, false);
     s = trim(s.substr(0, p)) + "@" + trim(after);
     return true;
   }
-  if (ntisfido(pb_netztyp) && nodelist && nodelist->fopen) return testfido(s);
+  if (ntisfido(formstate.pb_netztyp) && nodelist && nodelist->fopen) return testfido(s);
   return true;
 }
 
@@ -188,25 +184,25 @@ void copy_address(std::string& s)
 {
   if (s.find('@') == std::string::npos)
     addbox(s);
-  else if (ntisfido(pb_netztyp))
+  else if (ntisfido(formstate.pb_netztyp))
     formfido(s);
-  adp = s;
+  formstate.adp = s;
 }
 
 void get_address(std::string& s)
 {
-  if (trim(s).empty()) s = adp;
+  if (trim(s).empty()) s = formstate.adp;
   if (s.empty()) return;
   if (s.find('@') == std::string::npos)
     addbox(s);
-  else if (ntisfido(pb_netztyp))
+  else if (ntisfido(formstate.pb_netztyp))
     formfido(s);
 }
 
 bool testmailstring(std::string& s)
 {
   std::string c = s;
-  const uint8_t nt = testmailstring_nt;
+  const uint8_t nt = formstate.testmailstring_nt;
   if (ntismaus(nt) || ntisfido(nt) || ntisany(nt)) {
     for (std::size_t i = 0; i + 1 < c.size(); ++i)
       if (c[i] == ' ' && c[i + 1] != ' ') c[i] = '_';
@@ -251,12 +247,12 @@ void edituser(const std::string& txt, std::string& user, std::string& adresse, s
   int32_t x = 0, y = 0;
   if (!trenn) {
     boxes::dialog(57, 13, txt, x, y);
-    pb_field = 1;
-    pb_netztyp = ntboxnetztyp(pollbox);
-    pbox = pollbox;
-    ntyp_x = x;
-    ntyp_y = y + 1;
-    brettfld = -1;
+    formstate.pb_field = 1;
+    formstate.pb_netztyp = ntboxnetztyp(pollbox);
+    formstate.pbox = pollbox;
+    formstate.ntyp_x = x;
+    formstate.ntyp_y = y + 1;
+    formstate.brettfld = -1;
     maddstring(3, 2, getres2(kUserForm, 1), pollbox, 15, 20, "");
     mhnr(423);
     mappcustomsel(boxselproc, false);
@@ -269,19 +265,19 @@ void edituser(const std::string& txt, std::string& user, std::string& adresse, s
       mhnr(420);
       msetvfunc(usertest);
       mset3proc(copy_address);
-      userfld = ++fields;
+      formstate.userfld = ++fields;
     } else {
       maddtext(3, 4, getres2(kUserForm, 3), col.coldialog);
       maddtext(13, 4, " " + user.substr(0, 41), col.coldiahigh);
-      userfld = -1;
-      adp = user;
+      formstate.userfld = -1;
+      formstate.adp = user;
     }
     maddstring(3, 6, getres2(kUserForm, 4), adresse, 40, 79, "");
     mhnr(421);
     mappcustomsel(send::picker(seluser), false);
     msetvfunc(usertest);
     msetprocs(get_address, get_address);
-    adrfieldpos = ++fields;
+    formstate.adrfieldpos = ++fields;
     set_ubrett();
     maddstring(3, 8, getres2(kUserForm, 5), komm, 30, 30, "");
     mhnr(422);

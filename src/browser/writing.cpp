@@ -436,7 +436,7 @@ struct Writing {
 
   void run()
   {
-    send::_userautocreate = userautocreate;
+    send::ccstate._userautocreate = userautocreate;
     fn = temps(2000);
     v.gop();
     netztyp = reply ? mbnetztyp() : 0;

@@ -83,7 +83,7 @@ void edittext()
 
 void notepad()
 {
-  doautosave = true;
+  tedstate.doautosave = true;
   const std::uint8_t attr = textattr;
   savecursor();
   pushhp(54);
@@ -91,7 +91,7 @@ void notepad()
   pophp();
   // An external editor leaves the flag set: it must not reach the next
   // internal edit of another file.
-  doautosave = false;
+  tedstate.doautosave = false;
   restcursor();
   textattr = attr;
 }
@@ -103,7 +103,7 @@ bool editor_options()
   bool brk = false;
   editcfgfunc(c, brk);
   if (!brk) {
-    tedconfig = c;
+    tedstate.tedconfig = c;
     edsetconfig(c);
     if (!writeedconfig(edconfigfile, c)) fehler(getres2(2503, 14));
   }

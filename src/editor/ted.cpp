@@ -32,8 +32,7 @@
 
 namespace dunrik::editor {
 
-EdConfig tedconfig;
-bool doautosave = false;
+TedState tedstate;
 namespace {
 
 NullEditorAnswers nulledanswers;
@@ -43,11 +42,6 @@ NullEditorAnswers nulledanswers;
 Seam<EditorAnswers> edanswers(nulledanswers);
 
 namespace {
-
-bool inited = false;
-bool editnachricht = false;
-std::string edbetreff;
-std::int32_t edbmaxlen = 0;
 
 const taste kAltB("\0\x30", 2);
 
@@ -99,7 +93,7 @@ void editsetlangdata()
 void initeditor()
 {
   edinitdefaults(color, "EDITOR.CFG");
-  edgetconfig(tedconfig);
+  edgetconfig(tedstate.tedconfig);
   setcolors();
   edsetprocs(tedprocs());
   edselcursor = auswahlcursor;
@@ -111,7 +105,7 @@ taste no() { return taste(1, language ? language->nein : 'N'); }
 taste editquitfunc(edp)
 {
   const std::string buttons = getres2(2500, 2);
-  const std::string question = editnachricht ? getres2(2500, 3) : getres2(2500, 1);
+  const std::string question = tedstate.editnachricht ? getres2(2500, 3) : getres2(2500, 1);
   freeres();
   bool brk = false;
   const int n = readit(static_cast<std::int32_t>(buttons.size()) + 9, question, buttons, 1, brk);
@@ -241,7 +235,7 @@ namespace {
 // offered to the key macros. Never ends the editor.
 bool editkeyfunc(taste& key)
 {
-  if (key == kAltB && !edbetreff.empty()) {
+  if (key == kAltB && !tedstate.edbetreff.empty()) {
     editbetreff();
     key.clear();
   } else if (key == keyf6) {
@@ -256,10 +250,10 @@ bool editkeyfunc(taste& key)
 // Puts back on every way out of ted() what it changed around the edit.
 class TedScope {
  public:
-  TedScope() : clock_(m2t), dph_(dphback), nachricht_(editnachricht) {}
+  TedScope() : clock_(m2t), dph_(dphback), nachricht_(tedstate.editnachricht) {}
   ~TedScope()
   {
-    editnachricht = nachricht_;
+    tedstate.editnachricht = nachricht_;
     if (inside_) maus_popinside();
     m2t = clock_;
     dphback = dph_;
@@ -290,23 +284,23 @@ class TedScope {
 
 void editsetbetreff(const std::string& betr, std::int32_t maxlen)
 {
-  edbetreff = betr;
-  edbmaxlen = maxlen;
+  tedstate.edbetreff = betr;
+  tedstate.edbmaxlen = maxlen;
 }
 
 std::string editgetbetreff()
 {
   std::string s;
-  s.swap(edbetreff);
+  s.swap(tedstate.edbetreff);
   return s;
 }
 
 void editbetreff()
 {
-  if (edbetreff.empty()) return;
+  if (tedstate.edbetreff.empty()) return;
   const std::string label = getres(2507);
-  const int maxlen = std::clamp<int>(edbmaxlen, 1, 255);
-  std::string s = edbetreff;
+  const int maxlen = std::clamp<int>(tedstate.edbmaxlen, 1, 255);
+  std::string s = tedstate.edbetreff;
   int x = 0, y = 0;
   dialog(std::min(static_cast<int>(label.size()) + 55, 70), 3, "", x, y);
   maddstring(3, 2, label, s, std::min(maxlen, 48), maxlen, "");
@@ -316,10 +310,10 @@ void editbetreff()
   readmask(brk);
   enddialog();
   if (brk) return;
-  edbetreff = s;
+  tedstate.edbetreff = s;
   const std::uint8_t old = textattr;
   textattr = col.coledithead;
-  fwrt(2, 2, forms(getres2(611, 42) + edbetreff, 79));
+  fwrt(2, 2, forms(getres2(611, 42) + tedstate.edbetreff, 79));
   freeres();
   textattr = old;
 }
@@ -327,17 +321,17 @@ void editbetreff()
 void ted(const std::string& fn, bool reedit, std::uint8_t keeplines, bool ukonv, bool nachricht, bool /*senden*/)
 {
   flushclose();
-  if (!inited) {
+  if (!tedstate.inited) {
     initeditor();
-    inited = true;
+    tedstate.inited = true;
   } else {
     setcolors();
-    edsetconfig(tedconfig);
+    edsetconfig(tedstate.tedconfig);
   }
   editsetlangdata();
   edsetscreenwidth(static_cast<std::uint8_t>(dunrik::screenwidth));
   TedScope scope;
-  editnachricht = nachricht;
+  tedstate.editnachricht = nachricht;
   if (keeplines > 0) {
     m2t = true;
     if (nachricht) dphback = col.coledithead;
@@ -352,11 +346,11 @@ void ted(const std::string& fn, bool reedit, std::uint8_t keeplines, bool ukonv,
   scope.savescreen();
   edsettproc(ed, editkeyfunc);
   edsetukonv(ukonv);
-  if (doautosave) edautosave();
-  doautosave = false;
+  if (tedstate.doautosave) edautosave();
+  tedstate.doautosave = false;
   scope.pushinside();
   ededit(ed);
-  edgetconfig(tedconfig);
+  edgetconfig(tedstate.tedconfig);
 }
 
 EdProcs tedprocs()
@@ -375,12 +369,7 @@ EdProcs tedprocs()
 
 void resetted()
 {
-  inited = false;
-  editnachricht = false;
-  doautosave = false;
-  tedconfig = EdConfig{};
-  edbetreff.clear();
-  edbmaxlen = 0;
+  tedstate = TedState{};
   edconfigfile = "EDITOR.CFG";
   edanswers.reset();
 }

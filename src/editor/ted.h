@@ -25,10 +25,17 @@ namespace dunrik::editor {
 // nested (an edit started from inside an edit).
 void ted(const std::string& fn, bool reedit, std::uint8_t keeplines, bool ukonv, bool nachricht, bool senden);
 
-// The settings the next edit starts with.
-extern EdConfig tedconfig;
-// The next edit saves without asking when it is left (one shot).
-extern bool doautosave;
+// What carries from one edit to the next.
+struct TedState {
+  EdConfig tedconfig;        // the settings the next edit starts with
+  bool doautosave = false;   // the next edit saves without asking when it is left (one shot)
+  bool inited = false;       // texts and settings read
+  bool editnachricht = false;  // the edit in front is a message text
+  // The subject a message edit offers for Alt-B (see below).
+  std::string edbetreff;
+  std::int32_t edbmaxlen = 0;
+};
+extern TedState tedstate;
 
 // The subject a message edit offers for Alt-B (empty: none), with its
 // maximum length. The composer sets it before the edit and takes it back

@@ -20,7 +20,7 @@ class ProgramSendLists final : public send::SendLists {
  public:
   bool testmailstring(std::string& s, std::uint8_t nt) override
   {
-    testmailstring_nt = nt;
+    formstate.testmailstring_nt = nt;
     return dunrik::testmailstring(s);
   }
   bool modiuser(bool msgbrett) override { return dunrik::modiuser(msgbrett); }

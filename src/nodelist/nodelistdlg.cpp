@@ -49,8 +49,6 @@ std::string ownprogram;
 
 namespace {
 
-std::int32_t fne_first = 0;  // the first field that depends on the update file
-
 bool alldigits(const std::string& s)
 {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -69,8 +67,9 @@ std::string padcut(const std::string& s, std::size_t w)
   return r;
 }
 
-// Enables the fields that only mean something with an update file.
-bool setfnlenable(std::string& s)
+// Enables the fields that only mean something with an update file, the
+// three from fne_first on.
+bool setfnlenable(std::string& s, std::int32_t fne_first)
 {
   if (s.size() <= 1)
     for (std::int32_t i = fne_first; i < fne_first + 3; ++i) setfieldenable(i, !s.empty());
@@ -267,7 +266,8 @@ void editnlentry(TNodeListItem& nlitem, bool& brk)
   maddstring(3, 5, getres2(2127, 8), zone, 15, 15, "0123456789:/");
   mhnr(940);
   maddstring(3, 7, getres2(2127, 9), upd, 12, 12, chars);
-  mset1func(setfnlenable);
+  std::int32_t fne_first = 0;
+  mset1func([&fne_first](std::string& s) { return setfnlenable(s, fne_first); });
   mhnr(940);
   maddstring(3, 8, getres2(2127, 10), arc, 12, 12, chars);
   mhnr(940);
@@ -507,7 +507,6 @@ void resetnodelistdlg()
 {
   delfilelist = false;
   ownprogram.clear();
-  fne_first = 0;
 }
 
 namespace {

@@ -275,7 +275,7 @@ bool archivpm(ArchiveJob& j)
   extract_msg(xmText, "", j.fn, true, xdPrivate);
   if (!existf(j.fn)) return false;
 
-  _userautocreate = userautocreate;
+  ccstate._userautocreate = userautocreate;
   if (!seekuser(name)) {
     // The user the message goes to is checked (and created where allowed)
     // under the message's own server.
@@ -309,7 +309,7 @@ bool archivpm(ArchiveJob& j)
 
 bool archivamtopm()
 {
-  _userautocreate = userautocreate;
+  ccstate._userautocreate = userautocreate;
   const std::int32_t rec = dbrecno(mbase);
   const std::int32_t abl = dbreadintn(mbase, mb_ablage);
   const std::int32_t flags = dbreadintn(mbase, mb_flags);

@@ -33,12 +33,7 @@
 namespace dunrik::send {
 
 SendState sendstate;
-std::array<bool, ccmaxanz + 1> ccused{};
-bool ccte_nobrett = false;
-std::uint8_t cc_nt = 0;
-bool _userautocreate = false;
-bool hinweisgegeben = true;
-bool pm = false;
+CopyListState ccstate;
 
 namespace {
 
@@ -128,14 +123,14 @@ void checkadressntisvalid(const std::string& s)
   }
   if (server.empty() || !isbox(server)) return;
   const std::uint8_t nt = servernt(server);
-  bool incompatible = !ntadrcompatible(nt, cc_nt);
+  bool incompatible = !ntadrcompatible(nt, ccstate.cc_nt);
   for (int i = 0; i <= std::min(sendstate.cc_anz, ccmaxanz); ++i)
     if (!sendstate.ccm[i].server.empty() && !ntadrcompatible(nt, sendstate.ccm[i].ccnt)) incompatible = true;
-  if (incompatible && !hinweisgegeben) {
+  if (incompatible && !ccstate.hinweisgegeben) {
     pushhp(8091);
     hinweis(getres(623));
     pophp();
-    hinweisgegeben = true;
+    ccstate.hinweisgegeben = true;
   }
 }
 
@@ -148,7 +143,7 @@ bool is_vname(const std::string& s) { return !s.empty() && s.front() == '[' && s
 bool cc_testempf(std::string& s)
 {
   if (trim(s).empty()) {
-    if (ccte_nobrett) {
+    if (ccstate.ccte_nobrett) {
       errsound();
       return false;
     }
@@ -189,7 +184,7 @@ bool cc_testempf(std::string& s)
   const bool board = at == std::string::npos;
   bool found;
   if (board) {
-    if (ccte_nobrett) {
+    if (ccstate.ccte_nobrett) {
       rfehler(2251);
       return false;
     }
@@ -217,7 +212,7 @@ bool cc_testempf(std::string& s)
         makebrett(s.substr(1), n, defaultbox, ntboxnetztyp(defaultbox), false);
       } else {
         addnewuser(s, defaultbox);
-        if (!_userautocreate && !sendlists->modiuser(false)) {
+        if (!ccstate._userautocreate && !sendlists->modiuser(false)) {
           if (seekuser(s)) dbdelete(ubase);
           ok = false;
         }
@@ -232,7 +227,7 @@ bool cc_testempf(std::string& s)
 bool cc_test1(std::string& s)
 {
   const std::int32_t f = fieldpos();
-  if (f >= 1 && f <= ccmaxanz) ccused[f] = !trim(s).empty();
+  if (f >= 1 && f <= ccmaxanz) ccstate.ccused[f] = !trim(s).empty();
   set_cce();
   return true;
 }
@@ -241,7 +236,7 @@ void set_cce()
 {
   int last = 0;
   for (int i = 1; i <= ccmaxanz; ++i)
-    if (ccused[i]) last = i;
+    if (ccstate.ccused[i]) last = i;
   for (int i = 1; i <= ccmaxanz; ++i) setfieldenable(i, i == 1 || i <= last + 1);
 }
 
@@ -250,7 +245,7 @@ void sortccs(ccl& cc, std::int32_t cc_anz)
   const auto key = [](const std::string& e) {
     std::string k = upper437(e);
     if (!k.empty() && k[0] == '+') k[0] = '\xFF';
-    if (pm && !e.empty() && e[0] == '/') k = " " + k;
+    if (ccstate.pm && !e.empty() && e[0] == '/') k = " " + k;
     return k;
   };
   const std::int32_t n = std::min<std::int32_t>(cc_anz, ccmaxanz);
@@ -267,8 +262,8 @@ void sortccs(ccl& cc, std::int32_t cc_anz)
 
 void edit_cc(ccl& cc, std::int32_t& cc_anz, bool& brk)
 {
-  hinweisgegeben = false;
-  _userautocreate = false;
+  ccstate.hinweisgegeben = false;
+  ccstate._userautocreate = false;
   const std::int32_t h = std::clamp<std::int32_t>(cc_anz + 2, 6, std::max(6, screenlines - 13));
   ccl work = cc;
   std::int32_t x, y;
@@ -282,7 +277,7 @@ void edit_cc(ccl& cc, std::int32_t& cc_anz, bool& brk)
     mappcustomsel(picker(auto_empfsel), false);
     mset1func(cc_test1);
     msetvfunc(cc_testempf);
-    ccused[i] = !work[i].empty();
+    ccstate.ccused[i] = !work[i].empty();
   }
   maskdontclear();
   for (int i = cc_anz + 2; i <= ccmaxanz; ++i) setfieldenable(i, false);
@@ -303,14 +298,14 @@ void edit_cc(ccl& cc, std::int32_t& cc_anz, bool& brk)
     cc_anz = 0;
     ccl list;
     for (int i = 1; i <= ccmaxanz; ++i)
-      if (ccused[i]) list[++cc_anz] = work[i];
+      if (ccstate.ccused[i]) list[++cc_anz] = work[i];
     expandverteiler(list, cc_anz);
     for (int j = cc_anz + 1; j <= ccmaxanz; ++j) list[j].clear();
     sortccs(list, cc_anz);
     cc = list;
   }
-  hinweisgegeben = true;
-  cc_nt = 0;
+  ccstate.hinweisgegeben = true;
+  ccstate.cc_nt = 0;
 }
 
 void expandverteiler(ccl& cc, std::int32_t& cc_anz)
@@ -403,12 +398,7 @@ void cc_reset()
 void resetcopylist()
 {
   sendstate = SendState{};
-  ccused.fill(false);
-  ccte_nobrett = false;
-  cc_nt = 0;
-  _userautocreate = false;
-  hinweisgegeben = true;
-  pm = false;
+  ccstate = CopyListState{};
 }
 
 namespace {

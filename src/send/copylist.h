@@ -49,12 +49,15 @@ struct SendState {
 extern SendState sendstate;
 
 // --- unit state --------------------------------------------------------------
-extern std::array<bool, ccmaxanz + 1> ccused;  // field i of the open editor holds text
-extern bool ccte_nobrett;     // boards are no acceptable recipients
-extern std::uint8_t cc_nt;    // net type of the sending server (copy editor)
-extern bool _userautocreate;  // a new user is not opened in the user editor
-extern bool hinweisgegeben;   // the net type hint was shown in this editor session
-extern bool pm;               // the message is private mail (sort order)
+struct CopyListState {
+  std::array<bool, ccmaxanz + 1> ccused{};  // field i of the open editor holds text
+  bool ccte_nobrett = false;     // boards are no acceptable recipients
+  std::uint8_t cc_nt = 0;        // net type of the sending server (copy editor)
+  bool _userautocreate = false;  // a new user is not opened in the user editor
+  bool hinweisgegeben = true;    // the net type hint was shown in this editor session
+  bool pm = false;               // the message is private mail (sort order)
+};
+extern CopyListState ccstate;
 
 bool is_vname(const std::string& s);
 // Checks one recipient entry, normalising s; whether it is acceptable.

@@ -143,10 +143,10 @@ bool requesttest(std::string& s)
   if (s.find('@') != std::string::npos) {
     if (!seekuser(s)) return sendlists->testmailstring(s, 255);
   }
-  const bool old = ccte_nobrett;
-  ccte_nobrett = true;
+  const bool old = ccstate.ccte_nobrett;
+  ccstate.ccte_nobrett = true;
   const bool ok = cc_testempf(s);
-  ccte_nobrett = old;
+  ccstate.ccte_nobrett = old;
   return ok;
 }
 
@@ -255,10 +255,10 @@ void pgp_requestkey(const std::string& preset)
     mappcustomsel(picker(auto_empfsel), false);
     msetvfunc(requesttest);
     bool brk = false;
-    const bool oldauto = _userautocreate;
-    _userautocreate = true;
+    const bool oldauto = ccstate._userautocreate;
+    ccstate._userautocreate = true;
     readmask(brk);
-    _userautocreate = oldauto;
+    ccstate._userautocreate = oldauto;
     closemask();
     closebox();
     if (brk) return;

@@ -821,8 +821,8 @@ void SendDialog::copies()
 {
   SendState& s = sendstate;
   sel_verteiler = true;
-  cc_nt = s.netztyp;
-  pm = s.pm;
+  ccstate.cc_nt = s.netztyp;
+  ccstate.pm = s.pm;
   bool brk = false;
   edit_cc(s.cc, s.cc_anz, brk);
   sel_verteiler = false;
@@ -925,7 +925,7 @@ bool SendDialog::changeempf()
   SendState& s = sendstate;
   log("changeempf");
   const std::uint8_t oldnt = s.netztyp;
-  _userautocreate = false;
+  ccstate._userautocreate = false;
   const bool shift = kb_shift();
   s.pm = s.empfaenger.find('@') != std::string::npos;
   std::string value;

@@ -50,8 +50,6 @@ namespace {
 
 constexpr std::uint8_t kFidoNet = 30;
 
-// Screen place of the detail rows under the browser list.
-std::int32_t rdispx = 0, rdispy = 0;
 // The lookup box is open.
 bool active = false;
 
@@ -288,7 +286,9 @@ NodeScanResult scannodelists(const TNodeList& nl, const NodeScanFilter& f, const
   return r;
 }
 
-void showrq(const std::string& line)
+// The details of the node on line under the browser list: the middle row
+// of them starts at column rdispx on row rdispy.
+void showrq(const std::string& line, std::int32_t rdispx, std::int32_t rdispy)
 {
   nodeinfo ni;
   const std::string adr = nodebrowseraddress(line);
@@ -461,9 +461,7 @@ void nodelistbrowser(const std::function<void()>& writemsg)
     for (const std::string& l : r.lines) list.addline(l);
     attrtxt(col.colselrahmen);
     wrt(x, y + h - 5, hbar(76));
-    rdispx = x + 2;
-    rdispy = y + h - 3;
-    list.FOnShowLines = [](const std::string& l) { showrq(l); };
+    list.FOnShowLines = [x, y, h](const std::string& l) { showrq(l, x + 2, y + h - 3); };
     list.FOnKeyPressed = [](TLister& l, taste& t) { appbrowser->listext(l, t); };
     const std::uint8_t oldmakros = listmakros;
     listmakros = 0;
@@ -519,7 +517,6 @@ void nodelistbrowser(const std::function<void()>& writemsg)
 void resetnodebrowser()
 {
   nb_data.reset();
-  rdispx = rdispy = 0;
   active = false;
 }
 

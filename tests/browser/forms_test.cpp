@@ -380,7 +380,7 @@ TEST_F(Forms, TestmailstringTable)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.adr);
     again();
-    testmailstring_nt = c.nt;
+    formstate.testmailstring_nt = c.nt;
     std::string s = c.adr;
     playrun("<Esc>", [&] { EXPECT_EQ(testmailstring(s), c.ok); });
     EXPECT_EQ(s, c.adr) << "the field keeps its text";
@@ -408,18 +408,18 @@ TEST_F(Forms, RecipientTestTable)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     again();
-    pbox = "ZBOX";
-    pb_netztyp = 2;
-    pb_field = 0;
-    rdforcebox = false;
-    _pmonly = c.pmonly;
+    formstate.pbox = "ZBOX";
+    formstate.pb_netztyp = 2;
+    formstate.pb_field = 0;
+    formstate.rdforcebox = false;
+    formstate._pmonly = c.pmonly;
     std::string s = c.typed;
     bool r = false;
     playrun("<Esc>", [&] { r = empftest(s); });
     EXPECT_EQ(r, c.ok);
     EXPECT_EQ(s, c.result);
   }
-  _pmonly = false;
+  formstate._pmonly = false;
 }
 
 TEST_F(Forms, RecipientFormWithOneServerOrMore)

@@ -142,14 +142,14 @@ TEST_F(Reorg, ExpiryScanCases)
   scan(false, false);
   EXPECT_EQ(field("old@x", mb_halteflags), 0);
   EXPECT_EQ(field("defect@x", mb_halteflags), 2);
-  EXPECT_EQ(reorgcounts.del, 3);  // old, young2, defect
-  EXPECT_EQ(reorgcounts.defect, 1);
+  EXPECT_EQ(reorgscan.counts.del, 3);  // old, young2, defect
+  EXPECT_EQ(reorgscan.counts.defect, 1);
   scan(true, false);
   for (const Case& c : cases) EXPECT_EQ(field(c.id, mb_halteflags), c.wantflags) << c.id;
-  EXPECT_TRUE(reobuf[store]);
+  EXPECT_TRUE(reorgscan.reobuf[store]);
   int64_t stays = 0;
   for (const char* id : {"today@x", "keep@x", "unsent@x", "resub@x", "hold0@x"}) stays += field(id, mb_msgsize);
-  EXPECT_EQ(bufsiz[store], stays);
+  EXPECT_EQ(reorgscan.bufsiz[store], stays);
 }
 
 // Count mode: hold time 5 keeps the newest five; two resubmissions filed

@@ -88,7 +88,7 @@ class ReplyTree : public BrowserFixture {
     const int32_t r = rec(id, board);
     ASSERT_NE(r, 0) << id;
     dbgo(mbase, r);
-    kombrett = dbreadstrn(mbase, mb_brett);
+    rtstate.kombrett = dbreadstrn(mbase, mb_brett);
     std::string betr = dbreadstrn(mbase, mb_betreff);
     bezbaum(betr);
   }
@@ -97,7 +97,7 @@ class ReplyTree : public BrowserFixture {
   {
     std::map<int32_t, std::string> boardname;
     std::string r;
-    for (const TReplyTreeItem& it : replytreeitems) {
+    for (const TReplyTreeItem& it : rtstate.replytreeitems) {
       dbgo(mbase, it.msgpos);
       THeader hd;
       int32_t hds = 0;
@@ -183,9 +183,9 @@ TEST_F(ReplyTree, GeneratedThreadsEqualTheOracle)
   EXPECT_EQ(got, oracle(args));
   // The missing parent's answers start on level 1, the big thread is wide.
   build("mt5@example.org", "/A");
-  EXPECT_EQ(replytreeitems.front().ebene, 1);
+  EXPECT_EQ(rtstate.replytreeitems.front().ebene, 1);
   build("big@example.org", "/B");
-  EXPECT_EQ(replytreeitems.size(), 301u);
+  EXPECT_EQ(rtstate.replytreeitems.size(), 301u);
 }
 
 TEST_F(ReplyTree, DeepChainIsCutWithoutRecursion)
@@ -205,9 +205,9 @@ TEST_F(ReplyTree, DeepChainIsCutWithoutRecursion)
   for (const Case& c : cases) {
     // Opened on the deepest message: the climb stops after 512 steps.
     build("d" + std::to_string(c.depth) + "-" + std::to_string(std::min(c.depth, 511)) + "@x.org", "/A");
-    EXPECT_EQ(replytreeitems.size(), c.items) << c.depth;
-    EXPECT_EQ(komwidth, c.width) << c.depth;
-    EXPECT_EQ(replytreeitems.back().ebene, static_cast<int32_t>(c.items) - 1);
+    EXPECT_EQ(rtstate.replytreeitems.size(), c.items) << c.depth;
+    EXPECT_EQ(rtstate.komwidth, c.width) << c.depth;
+    EXPECT_EQ(rtstate.replytreeitems.back().ebene, static_cast<int32_t>(c.items) - 1);
   }
 }
 
@@ -221,10 +221,10 @@ TEST_F(ReplyTree, LinesGlyphsAndOffsets)
         {"b@x.org", "r@x.org", 5, {"/B"}, "Re: Topic", "emil@x.org"},
         {"c@x.org", "r@x.org", 6, {"point@dunrik.test"}, "Re: Topic", "fritz@x.org"}});
   build("a11@x.org", "/A");
-  ASSERT_EQ(replytreeitems.size(), 7u);
+  ASSERT_EQ(rtstate.replytreeitems.size(), 7u);
   std::vector<std::string> got;
-  for (std::size_t i = 0; i < replytreeitems.size(); ++i) {
-    dbgo(mbase, replytreeitems[i].msgpos);
+  for (std::size_t i = 0; i < rtstate.replytreeitems.size(); ++i) {
+    dbgo(mbase, rtstate.replytreeitems[i].msgpos);
     got.push_back(baumblatt(0, static_cast<int32_t>(i), dbreadstrn(mbase, mb_absender), dbreadstrn(mbase, mb_betreff)));
   }
   const std::vector<std::string> want = {
@@ -238,7 +238,7 @@ TEST_F(ReplyTree, LinesGlyphsAndOffsets)
   };
   EXPECT_EQ(got, want);
   // Scrolled by three: the level-3 line loses "│  " and starts with "«".
-  dbgo(mbase, replytreeitems[3].msgpos);
+  dbgo(mbase, rtstate.replytreeitems[3].msgpos);
   EXPECT_EQ(baumblatt(3, 3, "dora@x.org", "Re: Topic"), "\xae\xb3  \xc0\xc4\xc4" "dora");
   EXPECT_EQ(baumblatt(0, 7, "x", "y"), "*** OOPS ***");
   bs.komshowadr = true;
@@ -331,7 +331,7 @@ TEST_F(ReplyTreeCommand, RefusedOrShown)
   for (int y = 1; y <= screenlines; ++y) screen += row(y) + "\n";
   EXPECT_NE(screen.find("├──answer"), std::string::npos) << screen;
   EXPECT_NE(screen.find("└──answer"), std::string::npos) << screen;
-  EXPECT_FALSE(komaktiv);
+  EXPECT_FALSE(rtstate.komaktiv);
   EXPECT_TRUE(bs.replytree.empty());
   // Inside the tree a second one is refused.
   EXPECT_FALSE(play(kViewBoards, "<Down><Down><Down><Down><Enter><Home>##"));

@@ -57,7 +57,7 @@ class SearchTest : public BrowserFixture {
   bool run(const std::string& field, const std::string& text, const std::string& opts, int8_t view = kViewAutoMsgs,
            const std::string& keys = "<x0a><Esc>")
   {
-    suchopt = opts;
+    srch.suchopt = opts;
     aktdispmode = view;
     bool r = false;
     playrun(keys, [&] { r = suche("T", field, text); });
@@ -147,14 +147,14 @@ TEST_F(SearchTest, HitCountsEqualGrepAndPcre2grep)
     resetmarks();
     run("", c.text, c.opts);
     EXPECT_EQ(static_cast<int>(marked.size()), expect) << c.opts << " / " << c.text;
-    EXPECT_EQ(searchcounts.found, expect) << c.opts << " / " << c.text;
+    EXPECT_EQ(srch.searchcounts.found, expect) << c.opts << " / " << c.text;
   }
 }
 
 TEST_F(SearchTest, BlankTextsAndBadExpressionsFindNothing)
 {
   EXPECT_FALSE(run("", " ", "au"));  // one blank: empty, nothing searched
-  EXPECT_EQ(searchcounts.tested, 0);
+  EXPECT_EQ(srch.searchcounts.tested, 0);
   for (const char* text : {"   ", "~", "\"\"", " ~ \""}) {
     EXPECT_FALSE(run("", text, "au")) << text;
     EXPECT_TRUE(marked.empty()) << text;
@@ -206,8 +206,8 @@ TEST_F(SearchTest, FullFormHeaderTextsAndFilters)
   };
   for (const auto& c : cases) {
     resetmarks();
-    srec = SuchRec{};
-    c.set(srec);
+    srch.srec = SuchRec{};
+    c.set(srch.srec);
     run("*", "", "au");
     EXPECT_EQ(static_cast<int>(marked.size()), c.found) << c.name;
   }
@@ -320,7 +320,7 @@ TEST_F(SearchTest, MessageIdsByReferenceIndexAndRequestFile)
 
 TEST_F(SearchTest, HistoryFilesByteExact)
 {
-  suchopt = "au";
+  srch.suchopt = "au";
   for (int i = 0; i < 15; ++i) checkhistory("t" + std::to_string(i));
   auto file = [](std::initializer_list<int> order) {
     std::string s;
@@ -332,32 +332,32 @@ TEST_F(SearchTest, HistoryFilesByteExact)
   checkhistory("t9");  // entry 5 moves to the top
   EXPECT_EQ(slurp(dir + "/SEEK.TXT"), file({9, 14, 13, 12, 11, 10, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
   checkhistory("new");  // a new text drops the last entry
-  EXPECT_EQ(history[14], "t1");
+  EXPECT_EQ(srch.history[14], "t1");
   const std::string before = slurp(dir + "/SEEK.TXT");
   checkhistory("");
   EXPECT_EQ(slurp(dir + "/SEEK.TXT"), before);
   // Loading: missing lines are empty entries, long ones cut to 160.
   std::ofstream(dir + "/SEEK.TXT", std::ios::binary) << "one\r\n" << std::string(200, 'x') << "\r\n";
   std::ofstream(dir + "/OPTIONS.TXT", std::ios::binary) << "i\r\n";
-  history = {};
+  srch.history = {};
   inithistory();
-  EXPECT_EQ(history[0], "one");
-  EXPECT_EQ(history[1], std::string(160, 'x'));
-  EXPECT_EQ(history[2], "");
-  EXPECT_EQ(opthist[0], "i");
+  EXPECT_EQ(srch.history[0], "one");
+  EXPECT_EQ(srch.history[1], std::string(160, 'x'));
+  EXPECT_EQ(srch.history[2], "");
+  EXPECT_EQ(srch.opthist[0], "i");
 }
 
 TEST_F(SearchTest, OptionsClearHistoryAndFillTheLibrary)
 {
-  suchopt = "au";
+  srch.suchopt = "au";
   for (const char* t : {"a1", "a2", "a3"}) checkhistory(t);
   // "s" clears the history and asks again; "k" then files the text and
   // asks again; the third confirmation searches.
   run("Betreff", "talk 2", "ksau", kViewAutoMsgs, "<x0a><x0a><x0a><Esc>");
-  EXPECT_EQ(suchopt, "au");
+  EXPECT_EQ(srch.suchopt, "au");
   EXPECT_EQ(slurp(dir + "/SEEKLIB.TXT"), "talk 2\r\n");
-  EXPECT_EQ(history[0], "talk 2");
-  for (std::size_t i = 1; i < history.size(); ++i) EXPECT_EQ(history[i], "") << i;
+  EXPECT_EQ(srch.history[0], "talk 2");
+  for (std::size_t i = 1; i < srch.history.size(); ++i) EXPECT_EQ(srch.history[i], "") << i;
   EXPECT_EQ(marked.size(), 12u);  // both words: Talk 02, 12, 20 to 29
 }
 

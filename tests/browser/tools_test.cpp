@@ -623,7 +623,7 @@ TEST_F(Foreign, ZConnectBufferIsReadInAndKept)
   std::ofstream(fn, std::ios::binary) << zconnect({"/NEW/FOREIGN", "far@example.org", "From afar", "20261201120000",
                                                    "far1@example.org", "", "text\r\n"});
   playrun(fn + "<Enter><Enter><Enter><Enter>", readfremdpuffer);
-  EXPECT_EQ(impnt, 0);
+  EXPECT_EQ(guessnettype(fn), 0);
   EXPECT_NE(base.boardrec("A/NEW/FOREIGN"), 0);
   EXPECT_TRUE(std::filesystem::exists(fn));
 }
@@ -634,7 +634,7 @@ TEST_F(Foreign, QwkConverterMissingOrFailing)
   std::ofstream(fn, std::ios::binary) << "qwk";
   ::setenv("PATH", (dir + "/bin").c_str(), 1);
   EXPECT_FALSE(playrun(fn + "<Enter><Enter><Enter><Enter>", readfremdpuffer));
-  EXPECT_EQ(impnt, 31);
+  EXPECT_EQ(guessnettype(fn), 31);
   EXPECT_TRUE(onscreen("DOVEK.EXE was not found"));
   // A converter that ends with 0 instead of 100 wrote nothing to read.
   std::filesystem::create_directories(dir + "/bin");

@@ -198,23 +198,23 @@ TEST_F(FieldChecks, ServerNamesByNetType)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
-    domainnt = c.nt;
-    gf_fido = c.fido;
-    own_name = "before";
+    formfields.domainnt = c.nt;
+    formfields.gf_fido = c.fido;
+    formfields.own_name = "before";
     errors.clear();
     errsounds = 0;
     std::string s = c.in;
     EXPECT_EQ(dw9_testbox(s), c.ok);
     EXPECT_EQ(s, c.out);
-    EXPECT_EQ(own_name, c.ok ? c.out : "before");
+    EXPECT_EQ(formfields.own_name, c.ok ? c.out : "before");
     if (!c.ok) {
       EXPECT_EQ(errors.size() + static_cast<std::size_t>(errsounds), 1u);
     }
   }
   // 255: the net type is the name in the form's first field.
   form({"MausTausch", ""});
-  domainnt = 255;
-  gf_fido = false;
+  formfields.domainnt = 255;
+  formfields.gf_fido = false;
   std::string s = "MAUSKIEL.x";
   EXPECT_TRUE(dw9_testbox(s));
   EXPECT_EQ(s, "KIEL");
@@ -225,7 +225,7 @@ TEST_F(FieldChecks, SmallTexts)
   check(notempty2, {{"x", true, "x", {}}, {" ", false, " ", {920}}});
   check(testsysname, {{"SYS", true, "SYS", {}}, {"", false, "", {}}});
   check(testmbretter, {{"brett", true, "/brett/", {}}, {"/a/b/", true, "/a/b/", {}}});
-  pp_da = true;
+  formfields.pp_da = true;
   boxpar->magicbrett = "/OLD/";
   check(testmbretter, {{"/new/", false, "/OLD/", {927}}, {"/old/", true, "/old/", {}}});
   check(testzcpointname, {{"POINT-1", true, "POINT-1", {}}, {"p.o.int", true, "p.o.int", {930}}});
@@ -254,7 +254,7 @@ TEST_F(FieldChecks, AfterLeaving)
     c.f(s);
     EXPECT_EQ(s, c.out) << c.in;
   }
-  editpnt = 20;
+  formfields.editpnt = 20;
   std::string t = "txt";
   testarcext(t);
   EXPECT_EQ(t, "");
@@ -274,8 +274,8 @@ TEST_F(FieldChecks, DomainsAndPackers)
   };
   for (const Case& c : cases) {
     form({c.in, ""});
-    domainnt = c.nt;
-    bdomainnt = c.copy;
+    formfields.domainnt = c.nt;
+    formfields.bdomainnt = c.copy;
     at(1);
     std::string s = c.in;
     setdomain(s);
@@ -293,12 +293,12 @@ TEST_F(FieldChecks, DomainsAndPackers)
   };
   for (const Packer& p : packers) {
     form({p.cmd, p.before});
-    (p.up ? uparcnr : downarcnr) = 2;
+    (p.up ? formfields.uparcnr : formfields.downarcnr) = 2;
     std::string s = p.cmd;
     (p.up ? set_uparcext : set_downarcext)(s);
     EXPECT_EQ(getfield(2), p.after) << p.cmd;
     closemask();
-    uparcnr = downarcnr = 0;
+    formfields.uparcnr = formfields.downarcnr = 0;
   }
 }
 
@@ -318,16 +318,16 @@ TEST_F(FieldChecks, UucpProtocolsAndConnections)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode + c.g + c.bigg + c.e + c.t);
     form({c.mode, "", "", "", c.g, c.bigg, c.e, c.t});
-    conn_modefld = 1;
-    conn_telfld = 2;
-    conn_ipfld = 3;
-    conn_portfld = 4;
-    uup1 = 5;
-    uupl = 8;
-    uucp_pgfld = 5;
-    uucp_p_gfld = 6;
-    uucp_pefld = 7;
-    uucp_ptfld = 8;
+    formfields.conn_modefld = 1;
+    formfields.conn_telfld = 2;
+    formfields.conn_ipfld = 3;
+    formfields.conn_portfld = 4;
+    formfields.uup1 = 5;
+    formfields.uupl = 8;
+    formfields.uucp_pgfld = 5;
+    formfields.uucp_p_gfld = 6;
+    formfields.uucp_pefld = 7;
+    formfields.uucp_ptfld = 8;
     errors.clear();
     EXPECT_EQ(testuucp(false, true), c.closes);
     EXPECT_EQ(errors, c.closes ? std::vector<int>{} : std::vector<int>{909});
@@ -390,9 +390,9 @@ TEST_F(FieldChecks, SubstituteAndAkaServers)
   addbox("ZCBOX", 2);
   addbox("UUCP", 40);
   form({"", ""});
-  amvfield = 1;
+  formfields.amvfield = 1;
   at(2);  // the cursor in field 2: not the board-message substitute
-  domainnt = 41;
+  formfields.domainnt = 41;
   check(testvertreterbox, {{"", true, "", {}},
                            {"uu", true, "UUCP", {}},
                            {"zc", true, "ZCBOX", {}},
@@ -410,7 +410,7 @@ TEST_F(FieldChecks, ClientHostNames)
   check(dw9_setclientfqdn, {{"karl_w@mail.example.org", true, "karl_w@mail.example.org", {}},
                             {"karl", false, "karl", {908}},
                             {"", false, "", {}}});
-  dialinmaildomain = "@dial.example";
+  formfields.dialinmaildomain = "@dial.example";
   std::string s = "karl@dial.example";
   ASSERT_TRUE(dw9_setclientfqdn(s));
   EXPECT_EQ(amaskp->fld[6]->selliste, std::vector<std::string>{"karl.dialin.dial.example"});
@@ -433,11 +433,11 @@ TEST_F(FieldChecks, FirstServerNetTypeSetsTheNameFields)
   };
   for (const Case& c : cases) {
     form({c.nt, "", ""});
-    userfield = 3;
+    formfields.userfield = 3;
     at(1);
     std::string s = c.nt;
     gf_getntyp(s);
-    EXPECT_EQ(gf_fido, c.fido) << c.nt;
+    EXPECT_EQ(formfields.gf_fido, c.fido) << c.nt;
     EXPECT_EQ(amaskp->fld[3]->autoup, c.upper) << c.nt;
     EXPECT_EQ(trim(amaskp->fld[2]->txt), trim(getres2(912, c.namelabel))) << c.nt;
     EXPECT_EQ(trim(amaskp->fld[3]->txt), trim(getres2(912, c.userlabel))) << c.nt;

@@ -239,7 +239,7 @@ TEST_F(FirstBox, EnvelopeAddresses)
   openmask(1, 80, 1, 5, false);
   maddstring(1, 1, "In", fields[0], 20, 60, "");
   maddstring(1, 2, "Env", fields[1], 20, 60, "");
-  mailinserverfld = 1;
+  formfields.mailinserverfld = 1;
   std::string empty;
   EXPECT_TRUE(check_envelope(empty));
   setfield(1, "pop.example.org");

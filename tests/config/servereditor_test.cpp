@@ -141,7 +141,7 @@ TEST_F(ServerEditor, AConfirmedTopicWritesTheParameterFileACancelledOneDoesNot)
       EXPECT_EQ(back.telefon, "0123");
     }
     EXPECT_EQ(ntused[2], 1);  // the own-domain list and the counts are read again either way
-    EXPECT_EQ(own_nt, 2);
+    EXPECT_EQ(formfields.own_nt, 2);
   }
 }
 

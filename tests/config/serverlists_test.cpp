@@ -40,8 +40,8 @@ class ServerLists : public test::ServersUi {
   // ("": a netcall group).
   customrec runeditor(const std::string& own, const std::string& list, std::vector<taste> keys)
   {
-    own_name = own;
-    own_nt = 41;
+    formfields.own_name = own;
+    formfields.own_nt = 41;
     customrec cr;
     cr.s = list;
     screens.clear();
@@ -80,9 +80,9 @@ TEST_F(ServerLists, TheListCheck)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    own_name = c.own;
-    own_nt = 41;
-    showerrors = c.show;
+    formfields.own_name = c.own;
+    formfields.own_nt = 41;
+    serverlists.showerrors = c.show;
     errors.clear();
     fehlers.clear();
     std::string s = c.list;
@@ -124,18 +124,18 @@ TEST_F(ServerLists, FileNamesToServerNames)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    showerrors = c.show;
+    serverlists.showerrors = c.show;
     play(std::vector<taste>(static_cast<std::size_t>(c.boxes), keycr));
     errsounds = 0;
     EXPECT_EQ(bfgtobox(c.in), c.out);
-    EXPECT_EQ(bfgtoboxok, c.ok);
+    EXPECT_EQ(serverlists.bfgtoboxok, c.ok);
     EXPECT_EQ(errsounds, c.boxes);
   }
 }
 
 TEST_F(ServerLists, ServerNamesToFileNames)
 {
-  showerrors = false;  // these errors are shown all the same
+  serverlists.showerrors = false;  // these errors are shown all the same
   play({keycr, keycr});
   errsounds = 0;
   EXPECT_EQ(boxtobfg("client Third NOSUCH " + std::string(21, 'X') + " zc"), "CLIENT THIRD3 ZC");
@@ -159,8 +159,8 @@ TEST_F(ServerLists, ThePickerOffersOnlyWhatTheListMayTake)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    own_name = c.own;
-    own_nt = 41;
+    formfields.own_name = c.own;
+    formfields.own_nt = 41;
     std::vector<std::string> offered;
     play(c.keys, [&] {
       if (next != 0) return;
@@ -171,8 +171,8 @@ TEST_F(ServerLists, ThePickerOffersOnlyWhatTheListMayTake)
     EXPECT_EQ(offered, c.offered);
   }
   // Nothing to offer: error 953 and no window.
-  own_name = "ZC";
-  own_nt = 2;
+  formfields.own_name = "ZC";
+  formfields.own_nt = 2;
   errors.clear();
   EXPECT_EQ(boxselect({}, false), "");
   EXPECT_EQ(errors, std::vector<int>{953});
@@ -223,8 +223,8 @@ TEST_F(ServerLists, TheListEditor)
 TEST_F(ServerLists, TheListEditorLimits)
 {
   // An empty own list with no other server of the type: error 953, no editor.
-  own_name = "ZC";
-  own_nt = 2;
+  formfields.own_name = "ZC";
+  formfields.own_nt = 2;
   customrec cr;
   editaddserverslist(cr);
   EXPECT_EQ(errors, std::vector<int>{953});
@@ -234,20 +234,20 @@ TEST_F(ServerLists, TheListEditorLimits)
   for (int i = 0; i < 80; ++i) full += "SECOND ";
   runeditor("CLIENT", full, chars("i") + std::vector<taste>{keyesc});
   EXPECT_EQ(errors, std::vector<int>{954});
-  EXPECT_EQ(maxbox, 80);
+  EXPECT_EQ(serverlists.maxbox, 80);
   // The marker of the entry being moved and the scroll marks.
   runeditor("", full, std::vector<taste>{keyend} + chars("m") + std::vector<taste>{keyesc, keyesc});
   ASSERT_GE(screens.size(), 3u);
   EXPECT_NE(screens[2].find("\x10SECOND"), std::string::npos);
   EXPECT_NE(screens[2].find('\x1E'), std::string::npos);
-  EXPECT_EQ(maxbox, 127);
+  EXPECT_EQ(serverlists.maxbox, 127);
 }
 
 TEST_F(ServerLists, SingleServerField)
 {
   customrec cr;
   cr.s = "old";
-  own_name = "";
+  formfields.own_name = "";
   play({keydown, keycr});
   singleserversel(cr);
   EXPECT_EQ(cr.s, "SECOND");

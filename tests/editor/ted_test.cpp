@@ -170,7 +170,7 @@ TEST_F(Ted, SettingsChangedInOneEditApplyToTheNext)
   write("a.txt", "x\r\n");
   // ^O R: the margin 74 becomes 65.
   edit("a.txt", Keys{"\x0f", "r", keyend, keybs, keybs} + typed("65") + Keys{"\n", keyesc});
-  EXPECT_EQ(tedconfig.rechter_rand, 65);
+  EXPECT_EQ(tedstate.tedconfig.rechter_rand, 65);
   EXPECT_NE(slurp("EDITOR.CFG").find("RechterRand=65"), std::string::npos);
   EdConfig seen;
   edit("a.txt", {keyesc}, 0, false, [&] { edgetconfig(seen); });

@@ -82,7 +82,7 @@ TEST_F(CopyList, RecipientCheck)
     errors.clear();
     errsounds = 0;
     sel_verteiler = c.selverteiler;
-    ccte_nobrett = c.nobrett;
+    ccstate.ccte_nobrett = c.nobrett;
     std::string s = c.in;
     EXPECT_EQ(cc_testempf(s), c.ok);
     EXPECT_EQ(s, c.out);
@@ -110,7 +110,7 @@ TEST_F(CopyList, UnknownRecipientsAreCreatedOnRequest)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
     aufbau = false;
-    _userautocreate = c.autocreate;
+    ccstate._userautocreate = c.autocreate;
     saved = c.saved;
     play({c.key});
     std::string s = c.in;
@@ -156,18 +156,18 @@ TEST_F(CopyList, TheNetTypeHintShowsOncePerEditorSession)
   std::vector<std::string> hints;
   fakescreen().hinweis_ = [&](const std::string& t) { hints.push_back(t); };
   sendstate.forcebox = "ZBOX";
-  cc_nt = 2;
+  ccstate.cc_nt = 2;
   std::string s = "node@fido";
   EXPECT_TRUE(cc_testempf(s));  // outside an editor session: nothing
   EXPECT_TRUE(hints.empty());
-  hinweisgegeben = false;  // an editor opens
+  ccstate.hinweisgegeben = false;  // an editor opens
   for (int i = 0; i < 2; ++i) {
     s = "node@fido";
     EXPECT_TRUE(cc_testempf(s));  // the hint never changes the answer
   }
   ASSERT_EQ(hints.size(), 1u);
   sendstate.forcebox.clear();  // without a forced server no hint at all
-  hinweisgegeben = false;
+  ccstate.hinweisgegeben = false;
   EXPECT_TRUE(cc_testempf(s));
   EXPECT_EQ(hints.size(), 1u);
   EXPECT_EQ(hints[0], getres(623));
@@ -189,7 +189,7 @@ TEST_F(CopyList, SortOrder)
       {true, {"-x@y", "/Z"}, {"/Z", "-x@y"}},  // boards first only in private mail
   };
   for (const Case& c : cases) {
-    pm = c.pm;
+    ccstate.pm = c.pm;
     ccl cc = listof(c.in);
     sortccs(cc, static_cast<int>(c.in.size()));
     EXPECT_EQ(entries(cc, static_cast<int>(c.in.size())), c.out);
@@ -373,7 +373,7 @@ TEST_F(CopyList, TheCopyEditor)
     EXPECT_EQ(brk, c.brk);
     EXPECT_EQ(entries(cc, n), c.out);
     EXPECT_EQ(n, static_cast<std::int32_t>(c.out.size()));
-    EXPECT_TRUE(hinweisgegeben);
+    EXPECT_TRUE(ccstate.hinweisgegeben);
     const auto at = [&](const std::string& t) {
       for (int y = 0; y < static_cast<int>(first.size()); ++y)
         if (first[y].find(t) != std::string::npos) return y + 1;

@@ -21,8 +21,8 @@ class ConfigNetcallDialogs final : public NetcallDialogs {
     customrec cr;
     cr.s = list;
     cr.y = nr;
-    own_name.clear();
-    showerrors = true;
+    formfields.own_name.clear();
+    serverlists.showerrors = true;
     editaddserverslist(cr);
     if (!cr.brk) list = cr.s;
   }

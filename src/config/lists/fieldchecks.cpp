@@ -32,21 +32,7 @@
 
 namespace dunrik {
 
-std::int32_t uparcnr = 0, downarcnr = 0, userfield = 0, loginfld = 0;
-std::int32_t conn_modefld = 0, conn_telfld = 0, conn_ipfld = 0, conn_portfld = 0;
-std::int32_t uup1 = 0, uupl = 0;
-std::int32_t uucp_pefld = 0, uucp_ptfld = 0, uucp_p_gfld = 0, uucp_pgfld = 0;
-std::int32_t uucp_gwinfld = 0, uucp_gpktfld = 0, uucp_gvarfld = 0, uucp_gforfld = 0;
-std::int32_t uucp_maxsizefld = 0, emsifield = 0, amvfield = 0, mailinserverfld = 0;
-std::int32_t fidopwfld = 4;
-bool gf_fido = false;
-std::uint8_t domainnt = 0;
-bool bdomainnt = false;
-std::uint8_t editpnt = 0;
-bool pp_da = false;
-std::uint8_t own_nt = 0;
-std::string own_name;
-std::string dialinmaildomain;
+FormFieldState formfields;
 
 namespace {
 
@@ -112,12 +98,12 @@ void setarcext(std::int32_t fld, const std::string& s, bool upload)
 std::string domainfix(std::string s, bool copynext)
 {
   if (trim(s).empty()) return s;
-  if (domainnt == 30) {
+  if (formfields.domainnt == 30) {
     while (!s.empty() && (s[0] == '.' || s[0] == '@')) s.erase(0, 1);
     return s;
   }
   if (s[0] != '.') s = "." + s;
-  if (copynext && bdomainnt && trim(getfield(fieldpos() + 1)).empty()) setfield(fieldpos() + 1, s);
+  if (copynext && formfields.bdomainnt && trim(getfield(fieldpos() + 1)).empty()) setfield(fieldpos() + 1, s);
   return s;
 }
 
@@ -225,7 +211,7 @@ bool testqwkinfiles(std::string& s)
 
 bool testmbretter(std::string& s)
 {
-  if (pp_da && !stricmp(s, boxpar->magicbrett)) {
+  if (formfields.pp_da && !stricmp(s, boxpar->magicbrett)) {
     s = boxpar->magicbrett;
     rfehler(927);
     return false;
@@ -275,7 +261,7 @@ bool testvertreterbox(std::string& s)
     rfehler(2702);
     return false;
   }
-  const bool fits = fieldpos() == amvfield ? nt == domainnt : ntadrcompatible(nt, domainnt);
+  const bool fits = fieldpos() == formfields.amvfield ? nt == formfields.domainnt : ntadrcompatible(nt, formfields.domainnt);
   if (!fits) rfehler(2713);
   return fits;
 }
@@ -336,12 +322,12 @@ bool dw9_testbox(std::string& s)
     rfehler(919);
     return false;
   }
-  if (gf_fido) {
+  if (formfields.gf_fido) {
     if (!testbossnode(s)) return false;
-    own_name = s;
+    formfields.own_name = s;
     return true;
   }
-  std::uint8_t nt = domainnt;
+  std::uint8_t nt = formfields.domainnt;
   if (ntisany(nt)) {
     nt = 0;
     const std::string name = getfield(1);
@@ -364,7 +350,7 @@ bool dw9_testbox(std::string& s)
   } else if (ntiszconnect(nt) || ntisuucp(nt)) {
     cutdot();
   }
-  own_name = s;
+  formfields.own_name = s;
   return true;
 }
 
@@ -389,7 +375,7 @@ bool dw9_setclientfqdn(std::string& s)
   std::string host = s;
   const std::size_t at = host.find('@');
   std::string tail = host.substr(at);
-  if (!dialinmaildomain.empty() && stricmp(tail, dialinmaildomain)) host.insert(at, ".dialin");
+  if (!formfields.dialinmaildomain.empty() && stricmp(tail, formfields.dialinmaildomain)) host.insert(at, ".dialin");
   std::replace(host.begin(), host.end(), '@', '.');
   std::replace(host.begin(), host.end(), '_', '-');
   mappendsel(6, false, host);
@@ -475,12 +461,12 @@ bool pppclienttest(std::string& s)
 
 // --- after leaving ---------------------------------------------------------------
 
-void set_uparcext(std::string& s) { setarcext(uparcnr, s, true); }
-void set_downarcext(std::string& s) { setarcext(downarcnr, s, false); }
+void set_uparcext(std::string& s) { setarcext(formfields.uparcnr, s, true); }
+void set_downarcext(std::string& s) { setarcext(formfields.downarcnr, s, false); }
 
 void testarcext(std::string& s)
 {
-  if (editpnt == 20 && stricmp(s, "TXT")) s.clear();
+  if (formfields.editpnt == 20 && stricmp(s, "TXT")) s.clear();
 }
 
 void setfidoadr(std::string& s)
@@ -501,7 +487,7 @@ void ps_setempf(std::string& s)
 
 void uucp_getloginname(std::string& s)
 {
-  if (loginfld != 0 && getfield(loginfld).empty()) setfield(loginfld, s);
+  if (formfields.loginfld != 0 && getfield(formfields.loginfld).empty()) setfield(formfields.loginfld, s);
 }
 
 void setdomain(std::string& s) { s = domainfix(s, true); }
@@ -511,11 +497,11 @@ void setpasswdfield(std::string& s) { setfieldtext(4, getres2(903, stricmp(s, "U
 
 void fidotestpasslen(std::string&)
 {
-  if (emsifield == 0 || upcase437(getfield(emsifield).empty() ? ' ' : getfield(emsifield)[0]) != 'N') return;
-  const std::string pw = getfield(fidopwfld);
+  if (formfields.emsifield == 0 || upcase437(getfield(formfields.emsifield).empty() ? ' ' : getfield(formfields.emsifield)[0]) != 'N') return;
+  const std::string pw = getfield(formfields.fidopwfld);
   if (pw.size() <= 8) return;
   rfehler(926);
-  setfield(fidopwfld, pw.substr(0, 8));
+  setfield(formfields.fidopwfld, pw.substr(0, 8));
 }
 
 void scripterrors(std::string& s)
@@ -530,20 +516,20 @@ void gf_getntyp(std::string& s)
 {
   const auto is = [&](std::uint8_t nt) { return stricmp(s, ntname(nt)); };
   const bool rfc = is(41) || is(50) || is(52) || is(51);
-  gf_fido = is(30);
+  formfields.gf_fido = is(30);
   const bool uucp = is(40);
   setfieldtext(fieldpos() + 1, getres2(912, rfc ? 13 : 2));
-  if (userfield == 0) return;
-  const bool mixed = is(20) || gf_fido || uucp || rfc;
-  set_chml(userfield, mixed ? "" : ">");
-  setfieldtext(userfield, getres2(912, rfc ? 12 : 3));
+  if (formfields.userfield == 0) return;
+  const bool mixed = is(20) || formfields.gf_fido || uucp || rfc;
+  set_chml(formfields.userfield, mixed ? "" : ">");
+  setfieldtext(formfields.userfield, getres2(912, rfc ? 12 : 3));
 }
 
 // --- after each change -------------------------------------------------------------
 
 bool togglesysop(std::string& s)
 {
-  const std::int32_t last = ntisznetz(own_nt) || ntisfido(own_nt) || ntisqwk(own_nt) ? 7 : 6;
+  const std::int32_t last = ntisznetz(formfields.own_nt) || ntisfido(formfields.own_nt) || ntisqwk(formfields.own_nt) ? 7 : 6;
   for (std::int32_t i = 2; i <= last; ++i) setfieldenable(i, isyes(s));
   return true;
 }
@@ -551,30 +537,30 @@ bool togglesysop(std::string& s)
 bool conn_setmode(std::string& s)
 {
   const bool modem = stricmp(s, getres2(920, 71));
-  for (auto [fld, on] : {std::pair{conn_telfld, modem}, {conn_ipfld, !modem}, {conn_portfld, !modem}}) {
+  for (auto [fld, on] : {std::pair{formfields.conn_telfld, modem}, {formfields.conn_ipfld, !modem}, {formfields.conn_portfld, !modem}}) {
     if (fld == 0) continue;
     setfieldenable(fld, on);
     setfieldnodisp(fld, !on);
   }
-  if (uucp_pefld != 0) {
-    setfieldenable(uucp_pefld, !modem);
-    if (uucp_ptfld != 0) setfieldenable(uucp_ptfld, !modem);
+  if (formfields.uucp_pefld != 0) {
+    setfieldenable(formfields.uucp_pefld, !modem);
+    if (formfields.uucp_ptfld != 0) setfieldenable(formfields.uucp_ptfld, !modem);
   }
   return true;
 }
 
 bool uucp_setprot(std::string& s)
 {
-  const std::int32_t other = fieldpos() == uucp_pgfld ? uucp_p_gfld : uucp_pgfld;
+  const std::int32_t other = fieldpos() == formfields.uucp_pgfld ? formfields.uucp_p_gfld : formfields.uucp_pgfld;
   const bool on = isyes(s) || (other != 0 && isyes(getfield(other)));
-  for (std::int32_t f : {uucp_gwinfld, uucp_gpktfld, uucp_gvarfld, uucp_gforfld})
+  for (std::int32_t f : {formfields.uucp_gwinfld, formfields.uucp_gpktfld, formfields.uucp_gvarfld, formfields.uucp_gforfld})
     if (f != 0) setfieldenable(f, on);
   return true;
 }
 
 bool uucp_setsznego(std::string& s)
 {
-  if (uucp_maxsizefld != 0) setfieldenable(uucp_maxsizefld, isyes(s));
+  if (formfields.uucp_maxsizefld != 0) setfieldenable(formfields.uucp_maxsizefld, isyes(s));
   return true;
 }
 
@@ -583,9 +569,9 @@ bool uucp_setsznego(std::string& s)
 bool testuucp(bool brk, bool modified)
 {
   if (brk || !modified) return true;
-  const bool modem = conn_modefld != 0 && stricmp(getfield(conn_modefld), getres2(920, 71));
-  for (std::int32_t f = uup1; f <= uupl && f != 0; ++f) {
-    if (modem && (f == uucp_pefld || f == uucp_ptfld)) continue;
+  const bool modem = formfields.conn_modefld != 0 && stricmp(getfield(formfields.conn_modefld), getres2(920, 71));
+  for (std::int32_t f = formfields.uup1; f <= formfields.uupl && f != 0; ++f) {
+    if (modem && (f == formfields.uucp_pefld || f == formfields.uucp_ptfld)) continue;
     if (isyes(getfield(f))) return true;
   }
   rfehler(909);
@@ -606,23 +592,6 @@ namespace {
 const ResetRegistration fieldcheckreset("config/lists/fieldchecks", resetfieldchecks);
 }  // namespace
 
-void resetfieldchecks()
-{
-  uparcnr = downarcnr = userfield = loginfld = 0;
-  conn_modefld = conn_telfld = conn_ipfld = conn_portfld = 0;
-  uup1 = uupl = 0;
-  uucp_pefld = uucp_ptfld = uucp_p_gfld = uucp_pgfld = 0;
-  uucp_gwinfld = uucp_gpktfld = uucp_gvarfld = uucp_gforfld = 0;
-  uucp_maxsizefld = emsifield = amvfield = mailinserverfld = 0;
-  fidopwfld = 4;
-  gf_fido = false;
-  domainnt = 0;
-  bdomainnt = false;
-  editpnt = 0;
-  pp_da = false;
-  own_nt = 0;
-  own_name.clear();
-  dialinmaildomain.clear();
-}
+void resetfieldchecks() { formfields = FormFieldState{}; }
 
 }  // namespace dunrik

@@ -21,28 +21,31 @@
 namespace dunrik {
 
 // --- field numbers and state of the form being run ---------------------------
-extern std::int32_t uparcnr, downarcnr;  // extension fields of the upload and download packer
-extern std::int32_t userfield;           // user-name field of the first-server form
-extern std::int32_t loginfld;            // UUCP login name
-extern std::int32_t conn_modefld, conn_telfld, conn_ipfld, conn_portfld;
-extern std::int32_t uup1, uupl;          // first and last UUCP protocol switch
-extern std::int32_t uucp_pefld, uucp_ptfld, uucp_p_gfld, uucp_pgfld;  // protocols e, t, G, g
-extern std::int32_t uucp_gwinfld, uucp_gpktfld, uucp_gvarfld, uucp_gforfld;
-extern std::int32_t uucp_maxsizefld;
-extern std::int32_t emsifield;
-extern std::int32_t fidopwfld;           // password of the Fido point form (start: 4)
-extern std::int32_t amvfield;            // substitute server for board messages
-extern std::int32_t mailinserverfld;     // mail-in server of the client transport form
-extern bool gf_fido;                     // the first-server form has Fido chosen
-extern std::uint8_t domainnt;            // net type whose naming rules apply; 255: field 1's name
-extern bool bdomainnt;                   // setdomain copies into an empty next field
-extern std::uint8_t editpnt;             // net type of the point-data form
-extern bool pp_da;                       // the server's outgoing buffer exists
-extern std::uint8_t own_nt;              // net type of the server being edited
-extern std::string own_name;             // the server being edited; the last name dw9_testbox took
-// The mail domain (from "@" on) of the dial-up provider whose host names
-// get ".dialin"; empty: none.
-extern std::string dialinmaildomain;
+struct FormFieldState {
+  std::int32_t uparcnr = 0, downarcnr = 0;  // extension fields of the upload and download packer
+  std::int32_t userfield = 0;               // user-name field of the first-server form
+  std::int32_t loginfld = 0;                // UUCP login name
+  std::int32_t conn_modefld = 0, conn_telfld = 0, conn_ipfld = 0, conn_portfld = 0;
+  std::int32_t uup1 = 0, uupl = 0;          // first and last UUCP protocol switch
+  std::int32_t uucp_pefld = 0, uucp_ptfld = 0, uucp_p_gfld = 0, uucp_pgfld = 0;  // protocols e, t, G, g
+  std::int32_t uucp_gwinfld = 0, uucp_gpktfld = 0, uucp_gvarfld = 0, uucp_gforfld = 0;
+  std::int32_t uucp_maxsizefld = 0;
+  std::int32_t emsifield = 0;
+  std::int32_t fidopwfld = 4;               // password of the Fido point form
+  std::int32_t amvfield = 0;                // substitute server for board messages
+  std::int32_t mailinserverfld = 0;         // mail-in server of the client transport form
+  bool gf_fido = false;                     // the first-server form has Fido chosen
+  std::uint8_t domainnt = 0;                // net type whose naming rules apply; 255: field 1's name
+  bool bdomainnt = false;                   // setdomain copies into an empty next field
+  std::uint8_t editpnt = 0;                 // net type of the point-data form
+  bool pp_da = false;                       // the server's outgoing buffer exists
+  std::uint8_t own_nt = 0;                  // net type of the server being edited
+  std::string own_name;                     // the server being edited; the last name dw9_testbox took
+  // The mail domain (from "@" on) of the dial-up provider whose host names
+  // get ".dialin"; empty: none.
+  std::string dialinmaildomain;
+};
+extern FormFieldState formfields;
 
 // The four net types a first server can have, in the order offered.
 inline constexpr std::uint8_t supportednettypes[4] = {41, 40, 30, 2};

@@ -50,15 +50,15 @@ FirstBoxInput firstboxform()
   maddstring(3, 12, getres2(912, 12), in.user, 30, 80, ">");
   mhnr(682);
   msetvfunc(notempty2);
-  userfield = amaskp->felder;
-  domainnt = 255;
-  gf_fido = false;
+  formfields.userfield = amaskp->felder;
+  formfields.domainnt = 255;
+  formfields.gf_fido = false;
   // Esc ends the form like Enter: the first server cannot be skipped.
   masksetstat(true, false, taste("\0\x3c", 2));
   bool brk = false;
   readmask(brk);
   enddialog();
-  userfield = 0;
+  formfields.userfield = 0;
   return in;
 }
 
@@ -211,7 +211,7 @@ bool multi_mailstring(std::string& s)
 bool check_envelope(std::string& s)
 {
   if (!s.empty()) return multi_mailstring(s);
-  if (mailinserverfld != 0 && !trim(getfield(mailinserverfld)).empty()) {
+  if (formfields.mailinserverfld != 0 && !trim(getfield(formfields.mailinserverfld)).empty()) {
     rfehler(970);
     return false;
   }

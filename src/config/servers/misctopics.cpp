@@ -68,12 +68,12 @@ void miscfields(std::int32_t row, std::uint8_t nt, BoxRec& b, MiscValues& v)
   maddstring(3, row + 2, getres2(924, 10), b.afilter, 25, 60, "");
   mhnr(8050);
   heading(row + 3, 16);
-  domainnt = nt;
+  formfields.domainnt = nt;
   maddstring(3, row + 4, getres2(924, 17), v.avertreter, 20, 20, "");
   mappcustomsel(boxselproc, false);
   msetvfunc(testvertreterbox);
   mhnr(8032);
-  amvfield = amaskp->felder;
+  formfields.amvfield = amaskp->felder;
   maddstring(3, row + 5, getres2(924, 18), v.pvertreter, 20, 20, "");
   mappcustomsel(boxselproc, false);
   msetvfunc(testvertreterbox);
@@ -144,7 +144,7 @@ void editdiverses(UniselPage& pg, std::uint8_t nt, const std::string&, bool& brk
   miscfields(row, nt, b, v);
   readmask(brk);
   enddialog();
-  amvfield = 0;
+  formfields.amvfield = 0;
   if (!brk) storemisc(pg, nt, b, v);
 }
 
@@ -162,7 +162,7 @@ void editnntpmisc(UniselPage& pg, std::uint8_t nt, const std::string&, bool& brk
   miscfields(9, nt, b, v);
   readmask(brk);
   enddialog();
-  amvfield = 0;
+  formfields.amvfield = 0;
   if (!brk) storemisc(pg, nt, b, v);
 }
 
@@ -175,7 +175,7 @@ void editsysopdaten(UniselPage& pg, std::uint8_t nt, const std::string&, bool& b
   bool noserver = (script & 16) != 0;
   const BoxRec old = b;
   const int help = ntisfido(nt) ? 183 : qwk ? 8035 : ntisuucp(nt) ? 8036 : ntisclient(nt) ? 30220 : 182;
-  own_nt = nt;
+  formfields.own_nt = nt;
   const int inlabel = fidolike ? 3 : qwk ? 12 : 5;
   const std::int32_t pathw = fidolike ? 35 : qwk ? 33 : 37;
   // The program labels line up with the directory labels.

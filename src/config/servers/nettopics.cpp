@@ -38,7 +38,7 @@ std::string brettchars() { return printablechars(" "); }
 std::string hostchars() { return charrange('a', 'z') + charrange('A', 'Z') + charrange('0', '9') + ".-"; }
 
 // Whether the server's outgoing buffer exists: the board prefix stays then.
-void setpp_da(const std::string& fn) { pp_da = existf(ownpath + fn + ".PP"); }
+void setpp_da(const std::string& fn) { formfields.pp_da = existf(ownpath + fn + ".PP"); }
 
 // One yes/no field with its help page (0: none).
 void boolfield(std::int32_t row, const std::string& label, bool& b, int help)

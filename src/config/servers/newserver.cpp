@@ -146,7 +146,7 @@ void newbox(UniselPage& pg)
   bool brk = false;
   readnetztyp(getres(914), nt, brk);
   if (brk) return;
-  own_nt = nt;
+  formfields.own_nt = nt;
   BoxRec& b = *boxpar;
   clientvalues(nt, b);
   NewServer s;

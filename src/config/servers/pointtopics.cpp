@@ -77,16 +77,16 @@ void connfields(std::int32_t row, std::string& mode, BoxRec& b, bool fido)
   mappsel(true, connmodename(1) + kSep + connmodename(2) + kSep + connmodename(3));
   mset1func(conn_setmode);
   mhnr(8006);
-  conn_modefld = amaskp->felder;
+  formfields.conn_modefld = amaskp->felder;
   maddstring(3, row + 1, getres2(920, 73), b.telefon, 31, 60, "");
   mhnr(142);
-  conn_telfld = amaskp->felder;
+  formfields.conn_telfld = amaskp->felder;
   maddstring(3, row + 1, getres2(920, 74), b.conn_ip, 18, 60, "");
   mhnr(8008);
-  conn_ipfld = amaskp->felder;
+  formfields.conn_ipfld = amaskp->felder;
   maddint(43, row + 1, getres2(920, 75), b.conn_port, 6, 5, 1, 65535);
   mappsel(false, fido ? "24554" : "540");
-  conn_portfld = amaskp->felder;
+  formfields.conn_portfld = amaskp->felder;
 }
 
 // The packer commands of every net type on rows row and row + 1.
@@ -126,33 +126,33 @@ std::int32_t uucpfields(std::int32_t row, BoxRec& b, bool (&prot)[6])
   mset1func(uucp_setsznego);
   const std::int32_t sizenegofld = amaskp->felder;
   boolat(3, row + 2, getres2(920, 32), b.varpacketsize, 8012);
-  uucp_gvarfld = amaskp->felder;
+  formfields.uucp_gvarfld = amaskp->felder;
   boolat(3, row + 3, getres2(920, 60), b.forcepacketsize, 8013);
-  uucp_gforfld = amaskp->felder;
+  formfields.uucp_gforfld = amaskp->felder;
   maddint(35, row + 1, getres2(920, 62), b.maxfsize, 5, 4, 0, 9999);
   mhnr(8025);
-  uucp_maxsizefld = amaskp->felder;
+  formfields.uucp_maxsizefld = amaskp->felder;
   maddtext(35 + static_cast<std::int32_t>(getres2(920, 62).size()) + 7, row + 1, "kB", 0);
   maddint(35, row + 2, getres2(920, 30), b.maxpacketsize, 5, 4, 64, 4096);
   mappsel(true, joinsel({"64", "128", "256", "512", "1024", "2048", "4096"}));
   mhnr(8010);
-  uucp_gpktfld = amaskp->felder;
+  formfields.uucp_gpktfld = amaskp->felder;
   maddint(35, row + 3, getres2(920, 31), b.maxwinsize, 3, 1, 2, 7);
   mappsel(true, joinsel({"7", "6", "5", "4", "3", "2"}));
   mhnr(8011);
-  uucp_gwinfld = amaskp->felder;
+  formfields.uucp_gwinfld = amaskp->felder;
   row += 5;
   // t, e, G, g, z, f in two rows of three.
   static constexpr int kLabels[6] = {66, 39, 33, 34, 37, 38};
   for (int i = 0; i < 6; ++i) {
     boolat(3 + (i % 3) * 22, row + i / 3, getres2(920, kLabels[i]), prot[i], 8015);
     const std::int32_t f = amaskp->felder;
-    if (i == 0) uup1 = uucp_ptfld = f;
-    if (i == 1) uucp_pefld = f;
-    if (i == 2) uucp_p_gfld = f;
-    if (i == 3) uucp_pgfld = f;
+    if (i == 0) formfields.uup1 = formfields.uucp_ptfld = f;
+    if (i == 1) formfields.uucp_pefld = f;
+    if (i == 2) formfields.uucp_p_gfld = f;
+    if (i == 3) formfields.uucp_pgfld = f;
     if (i == 2 || i == 3) mset1func(uucp_setprot);
-    uupl = f;
+    formfields.uupl = f;
   }
   boolat(35, switches, getres2(920, 61), b.uucp7e1, 8024);
   return sizenegofld;
@@ -164,20 +164,20 @@ void uucpinitfields(std::int32_t sizenegofld)
 {
   std::string s = getfield(sizenegofld);
   uucp_setsznego(s);
-  s = getfield(uucp_p_gfld);
+  s = getfield(formfields.uucp_p_gfld);
   uucp_setprot(s);
 }
 
 // The field numbers this unit hands to the field checks, back to none.
 void clearfieldnumbers()
 {
-  uparcnr = downarcnr = loginfld = 0;
-  conn_modefld = conn_telfld = conn_ipfld = conn_portfld = 0;
-  uup1 = uupl = 0;
-  uucp_pefld = uucp_ptfld = uucp_p_gfld = uucp_pgfld = 0;
-  uucp_gwinfld = uucp_gpktfld = uucp_gvarfld = uucp_gforfld = 0;
-  uucp_maxsizefld = emsifield = 0;
-  fidopwfld = 4;
+  formfields.uparcnr = formfields.downarcnr = formfields.loginfld = 0;
+  formfields.conn_modefld = formfields.conn_telfld = formfields.conn_ipfld = formfields.conn_portfld = 0;
+  formfields.uup1 = formfields.uupl = 0;
+  formfields.uucp_pefld = formfields.uucp_ptfld = formfields.uucp_p_gfld = formfields.uucp_pgfld = 0;
+  formfields.uucp_gwinfld = formfields.uucp_gpktfld = formfields.uucp_gvarfld = formfields.uucp_gforfld = 0;
+  formfields.uucp_maxsizefld = formfields.emsifield = 0;
+  formfields.fidopwfld = 4;
 }
 
 }  // namespace
@@ -236,9 +236,9 @@ void editpointdaten(UniselPage& pg, std::uint8_t nt, const std::string&, bool& b
   bool prot[6];
   for (int i = 0; i < 6; ++i) prot[i] = b.uuprotos.find("teGgzf"[i]) != std::string::npos;
   clearfieldnumbers();
-  own_nt = nt;
-  own_name = upper437(box);
-  editpnt = nt;
+  formfields.own_nt = nt;
+  formfields.own_name = upper437(box);
+  formfields.editpnt = nt;
   const std::int32_t height = zc ? 9 : fido ? 16 : uucp ? 21 : 11;
   std::int32_t x = 0, y = 0, sizenegofld = 0;
   dialog(66, height, kompname(pg.d), x, y);
@@ -247,7 +247,7 @@ void editpointdaten(UniselPage& pg, std::uint8_t nt, const std::string&, bool& b
     mhnr(151);
     maddstring(3, 2, getres2(920, 15), b.passwort, 12, 18, "");
     msecret();
-    fidopwfld = amaskp->felder;
+    formfields.fidopwfld = amaskp->felder;
     maddint(3, 3, getres2(920, 3), b.fpointnet, 5, 5, 0, 32767);
     mset3proc(fidotestpasslen);
     connfields(5, mode, b, true);
@@ -258,7 +258,7 @@ void editpointdaten(UniselPage& pg, std::uint8_t nt, const std::string&, bool& b
     boolat(3, 13, getres2(920, 46), b.f4d, 156);
     boolat(3, 14, getres2(920, 47), b.ftosscan, 156);
     boolat(35, 13, "EMSI", b.emsienable, 0);
-    emsifield = amaskp->felder;
+    formfields.emsifield = amaskp->felder;
     boolat(35, 14, getres2(920, 48), b.gettime, 0);
     boolat(3, 15, getres2(920, 49), b.packetpw, 8000);
     boolat(35, 15, getres2(920, 50), node, 0);
@@ -267,7 +267,7 @@ void editpointdaten(UniselPage& pg, std::uint8_t nt, const std::string&, bool& b
   } else if (uucp) {
     maddstring(3, 2, getres2(920, 16), b.loginname, 15, 20, "");
     mhnr(8016);
-    loginfld = amaskp->felder;
+    formfields.loginfld = amaskp->felder;
     maddstring(3, 3, getres2(920, 17), b.passwort, 15, 20, "");
     msecret();
     mhnr(141);
@@ -297,19 +297,19 @@ void editpointdaten(UniselPage& pg, std::uint8_t nt, const std::string&, bool& b
     if (zc) {
       maddstring(3, 9, getres2(920, 43), b.uparcext, 3, 3, ">");
       mhnr(148);
-      uparcnr = amaskp->felder;
+      formfields.uparcnr = amaskp->felder;
       boolat(30, 9, getres2(920, 44), b.janusplus, 8018);
     } else {
       maddstring(3, 8, getres2(920, 40), b.uparcext, 3, 3, ">");
       mappsel(false, joinsel({"ZIP", "LZH", "ARJ", "RAR"}));
       mset3proc(testarcext);
       mhnr(148);
-      uparcnr = amaskp->felder;
+      formfields.uparcnr = amaskp->felder;
       maddstring(3, 9, getres2(920, 42), b.downarcext, 3, 3, ">");
       mappsel(false, joinsel({"ZIP", "LZH", "ARJ", "RAR"}));
       mset3proc(testarcext);
       mhnr(148);
-      downarcnr = amaskp->felder;
+      formfields.downarcnr = amaskp->felder;
     }
   }
   if (fido || uucp) {
@@ -411,8 +411,8 @@ void edittransport(UniselPage& pg, std::uint8_t nt, const std::string&, bool& br
 {
   BoxRec& b = *boxpar;
   pg.gobar();
-  own_nt = nt;
-  own_name = upper437(dbreadstr(pg.d, "boxname"));
+  formfields.own_nt = nt;
+  formfields.own_name = upper437(dbreadstr(pg.d, "boxname"));
   const auto choices = [](const std::string& section) {
     std::string s;
     for (const std::string& n : readserversdat(section)) s += (s.empty() ? "" : kSep) + n;
@@ -454,7 +454,7 @@ void edittransport(UniselPage& pg, std::uint8_t nt, const std::string&, bool& br
   maddtext(3, 8, getres2(920, 111), col.coldiahigh);
   maddtext(3, 15, getres2(920, 112), col.coldiahigh);
   server(2, b.clientmailinserver, "POP3", 30130);
-  mailinserverfld = amaskp->felder;
+  formfields.mailinserverfld = amaskp->felder;
   portfield(2, b.clientmailinport, joinsel({"110", "25", "143", "585", "993"}));
   maddstring(45, 3, getres2(920, 115), b.clientmailinprotocol, 5, 5, ">");
   mappsel(false, joinsel({"POP3", "SMTP", "IMAP4"}));
@@ -480,7 +480,7 @@ void edittransport(UniselPage& pg, std::uint8_t nt, const std::string&, bool& br
   mappsel(false, joinsel({"0", "10", "100", "200", "500", "1000", "2000", "5000", "10000", "20000", "50000", "99999"}));
   readmask(brk);
   enddialog();
-  mailinserverfld = 0;
+  formfields.mailinserverfld = 0;
   if (brk) return;
   msgbox(63, 14, _hinweis_, x, y);
   for (int i = 0; i < 10; ++i) mwrt(x + 3, y + 2 + i, getres2(920, 130 + i));

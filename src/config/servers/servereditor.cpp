@@ -124,9 +124,9 @@ void editbox(UniselPage& pg)
 {
   const std::string fn = barfilename(pg);
   const auto nt = static_cast<std::uint8_t>(dbreadint(pg.d, "netztyp"));
-  own_nt = nt;
-  own_name = upper437(dbreadstr(pg.d, "boxname"));
-  showerrors = true;
+  formfields.own_nt = nt;
+  formfields.own_name = upper437(dbreadstr(pg.d, "boxname"));
+  serverlists.showerrors = true;
   readbox(nt, fn, boxpar);
   const TopicMenu menu = topicmenu(nt);
   if (menu.help != 0) pushhp(static_cast<std::uint16_t>(menu.help));

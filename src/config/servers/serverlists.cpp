@@ -34,9 +34,7 @@
 
 namespace dunrik {
 
-bool showerrors = true;
-bool bfgtoboxok = true;
-std::int32_t maxbox = 127;
+ServerListState serverlists;
 
 namespace {
 
@@ -67,9 +65,9 @@ bool listed(const std::vector<std::string>& list, const std::string& name)
 // Whether the picker would offer the current row of d.
 bool offered(DB d, const std::vector<std::string>& list)
 {
-  if (own_name.empty()) return true;
+  if (formfields.own_name.empty()) return true;
   const std::string name = dbreadstr(d, "boxname");
-  return !listed(list, name) && dbreadint(d, "netztyp") == own_nt && !stricmp(name, own_name);
+  return !listed(list, name) && dbreadint(d, "netztyp") == formfields.own_nt && !stricmp(name, formfields.own_name);
 }
 
 std::int32_t pickrows()
@@ -103,7 +101,7 @@ std::string boxselect(const std::vector<std::string>& list, bool colsel2)
     return "";
   }
   const std::int32_t rows = pickrows();
-  const bool server = !own_name.empty();
+  const bool server = !formfields.own_name.empty();
   const std::string title =
       server ? getreps2(936, 3, netz_typ(firstnt)) : getres2(1024, 3) + " " + getres2(1024, 5);
   const bool bright = server && !colsel2;
@@ -162,7 +160,7 @@ class AddServersEditor {
 
 void AddServersEditor::draw()
 {
-  const bool server = !own_name.empty();
+  const bool server = !formfields.own_name.empty();
   const std::uint8_t box = server ? col.colsel2box : col.colselbox;
   const std::uint8_t bar = server ? col.colsel2bar : col.colselbar;
   for (std::int32_t r = 1; r <= rows_; ++r) {
@@ -219,13 +217,13 @@ void AddServersEditor::move(const taste& t)
 
 void AddServersEditor::insert()
 {
-  if (n() >= maxbox) {
-    rfehler1(954, strs(maxbox));
+  if (n() >= serverlists.maxbox) {
+    rfehler1(954, strs(serverlists.maxbox));
     return;
   }
-  const std::string name = boxselect(list_, own_name.empty());
+  const std::string name = boxselect(list_, formfields.own_name.empty());
   bool take = !name.empty();
-  if (take && own_name.empty() && listed(list_, name)) take = readjn(getreps2(10900, 57, name), false);
+  if (take && formfields.own_name.empty() && listed(list_, name)) take = readjn(getreps2(10900, 57, name), false);
   if (take) {
     list_.insert(list_.begin() + (n() == 0 ? 0 : cur() + 1), name);
     modified_ = true;
@@ -249,7 +247,7 @@ void AddServersEditor::run()
   width_ = ival(getres2(936, 1));
   const std::string buttons = getres2(936, 2);
   rows_ = std::max(1, screenlines - fnkeylines - 12);
-  const bool server = !own_name.empty();
+  const bool server = !formfields.own_name.empty();
   const std::string title =
       server ? getres2(920, 92) : getres2(1024, 3) + " #" + strs(cr_.y) + " " + getres2(1024, 5);
   selbox(width_ + 2, rows_ + 4, title, x_, y_, !server);
@@ -301,7 +299,7 @@ void AddServersEditor::run()
   closebox();
 }
 
-// Another server of net type own_nt than own_name.
+// Another server of net type formfields.own_nt than formfields.own_name.
 bool othersameserver()
 {
   bool found = false;
@@ -316,13 +314,13 @@ bool othersameserver()
 
 void editaddserverslist(customrec& cr)
 {
-  showerrors = true;
-  maxbox = own_name.empty() ? 127 : 80;
-  if (trim(cr.s).empty() && !own_name.empty() && !othersameserver()) {
+  serverlists.showerrors = true;
+  serverlists.maxbox = formfields.own_name.empty() ? 127 : 80;
+  if (trim(cr.s).empty() && !formfields.own_name.empty() && !othersameserver()) {
     rfehler(953);
     return;
   }
-  if (own_name.empty()) {
+  if (formfields.own_name.empty()) {
     HelpPage help(508);
     AddServersEditor(cr).run();
   } else {
@@ -339,19 +337,19 @@ bool addserverstest(std::string& s)
     const std::string w = upper437(word);
     std::string fault;
     int nr = 0;
-    if (!own_name.empty() && listed(seen, w)) {
+    if (!formfields.own_name.empty() && listed(seen, w)) {
       fault = getreps2(10900, 60, w);
     } else if (getserverfilename(w, "").empty()) {
       nr = 962;
-    } else if (!own_name.empty() && stricmp(w, own_name)) {
+    } else if (!formfields.own_name.empty() && stricmp(w, formfields.own_name)) {
       nr = 963;
-    } else if (!own_name.empty() && ntboxnetztyp(w) != own_nt) {
-      fault = getreps2(10900, 60, w) + " " + getreps2(10900, 64, netz_typ(own_nt));
+    } else if (!formfields.own_name.empty() && ntboxnetztyp(w) != formfields.own_nt) {
+      fault = getreps2(10900, 60, w) + " " + getreps2(10900, 64, netz_typ(formfields.own_nt));
     }
     seen.push_back(w);
     if (fault.empty() && nr == 0) continue;
     ok = false;
-    if (!showerrors) return false;
+    if (!serverlists.showerrors) return false;
     if (nr == 962) rfehler1(962, w);
     else if (nr == 963) rfehler1(963, w);
     else fehler(fault);
@@ -363,7 +361,7 @@ bool isvalidbfgname(const std::string& s) { return s.empty() || (plainbfgname(s)
 
 std::string bfgtobox(const std::string& s)
 {
-  bfgtoboxok = true;
+  serverlists.bfgtoboxok = true;
   std::string out;
   withtable("BOXEN", [&](DB d) {
     dbsetindex(d, 2);
@@ -380,8 +378,8 @@ std::string bfgtobox(const std::string& s)
           fault = getreps2(10900, 68, w);
       }
       if (fault.empty()) continue;
-      bfgtoboxok = false;
-      if (!showerrors) return;
+      serverlists.bfgtoboxok = false;
+      if (!serverlists.showerrors) return;
       convertaddserversfehler(fault);
     }
   });
@@ -505,11 +503,6 @@ bool readextcfgfilename(const std::string& txt, std::string& s1, const std::stri
   }
 }
 
-void resetserverlists()
-{
-  showerrors = true;
-  bfgtoboxok = true;
-  maxbox = 127;
-}
+void resetserverlists() { serverlists = ServerListState{}; }
 
 }  // namespace dunrik

@@ -4,9 +4,9 @@
 // converters between server names and the servers' file names (as the
 // parameter file stores such a list).
 //
-// The checks read own_name and own_nt (config/lists/fieldchecks.h): with
-// own_name set the list belongs to that server and may only hold other
-// servers of net type own_nt, each once; with own_name empty it is a
+// The checks read formfields.own_name and formfields.own_nt (config/lists/fieldchecks.h): with
+// formfields.own_name set the list belongs to that server and may only hold other
+// servers of net type formfields.own_nt, each once; with formfields.own_name empty it is a
 // netcall group and may hold any server.
 #pragma once
 
@@ -18,17 +18,20 @@
 
 namespace dunrik {
 
-extern bool showerrors;   // checks and converters show their error boxes (else stop at the first)
-extern bool bfgtoboxok;   // the last bfgtobox() converted every name
-extern std::int32_t maxbox;  // most entries the list editor takes
+struct ServerListState {
+  bool showerrors = true;       // checks and converters show their error boxes (else stop at the first)
+  bool bfgtoboxok = true;       // the last bfgtobox() converted every name
+  std::int32_t maxbox = 127;    // most entries the list editor takes
+};
+extern ServerListState serverlists;
 
-// A pick list of servers, by name; with own_name set only other servers of
-// net type own_nt that are not in listed. colsel2: the second selection
+// A pick list of servers, by name; with formfields.own_name set only other servers of
+// net type formfields.own_nt that are not in listed. colsel2: the second selection
 // colours. The chosen name, "" for Esc or when none can be offered (error
 // 953).
 std::string boxselect(const std::vector<std::string>& listed, bool colsel2);
 // The list editor as a field's selection callback over cr.s; cr.y is the
-// netcall group's number when own_name is empty.
+// netcall group's number when formfields.own_name is empty.
 void editaddserverslist(customrec& cr);
 // Checks a server-name list (see above); s comes back trimmed.
 bool addserverstest(std::string& s);

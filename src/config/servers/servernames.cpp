@@ -53,9 +53,9 @@ void namereadform(std::uint8_t nt, NameValues& v, const std::string& title, bool
   const std::int32_t height = 7 + 2 * map + 2 * real + 2 * dom + 2 * fqdom + 4 * bdom + 2 * fido;
   std::int32_t x = 0, y = 0, row = 2;
   dialog(static_cast<std::int32_t>(ival(getres2(912, 0))), height, title, x, y);
-  domainnt = nt;
-  bdomainnt = bdom;
-  gf_fido = fido;
+  formfields.domainnt = nt;
+  formfields.bdomainnt = bdom;
+  formfields.gf_fido = fido;
   const std::int32_t namelen = ntboxnamelen(nt);
   maddstring(3, row, getres2(912, fido ? 1 : 2), v.name, namelen, namelen, boxnamechars());
   mhnr(fido ? 197 : 190);
@@ -100,8 +100,8 @@ void namereadform(std::uint8_t nt, NameValues& v, const std::string& title, bool
   }
   readmask(brk);
   enddialog();
-  gf_fido = false;
-  bdomainnt = false;
+  formfields.gf_fido = false;
+  formfields.bdomainnt = false;
 }
 
 // The topics' common end: the new name's rename of the server's files
@@ -270,7 +270,7 @@ void inetnameread(std::uint8_t nt, InetNameValues& v, const std::string& title, 
 {
   std::int32_t x = 0, y = 0;
   dialog(static_cast<std::int32_t>(ival(getres2(912, 0))), 13, title, x, y);
-  domainnt = nt;
+  formfields.domainnt = nt;
   const std::int32_t namelen = ntboxnamelen(nt);
   maddstring(3, 2, getres2(912, 2), v.boxname, namelen, namelen, boxnamechars());
   mhnr(190);
