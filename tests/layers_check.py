@@ -13,6 +13,10 @@
       no file of SRCDIR but the message base's table unit (msgbase/schema.*)
       reads or writes the flag words USER UserFlags and BRETTER Flags (by
       field number or by name): the others ask its named accessors;
+  layers_check.py hooks SRCDIR
+      no file of SRCDIR declares a hook (Hook<...>) or asks whether one is
+      installed (installed()): a lower layer calls up through a typed
+      interface (base/seam.h), which always has an implementation in force;
   layers_check.py symbols READING LIBDIR
       every symbol a library libdunrik_<folder>.a of LIBDIR leaves undefined
       and another of them defines is defined in a library the folder links.
@@ -178,6 +182,15 @@ def check_flags(src):
     return count_matches(src, FLAG_USE, FLAG_UNIT, "raw flag-word use(s) outside the table unit")
 
 
+HOOK_USE = re.compile(r"\bHook\s*<|\binstalled\s*\(\s*\)")
+
+
+def check_hooks(src):
+    """Files that declare hooks or ask whether one is installed, with how
+    many uses each makes."""
+    return count_matches(src, HOOK_USE, (), "hook use(s): call up through a typed interface (base/seam.h)")
+
+
 def nm(lib):
     """The global symbols a static library defines and the ones it needs."""
     out = subprocess.run(["nm", "-g", "-P", lib], capture_output=True, text=True, check=True).stdout
@@ -230,6 +243,8 @@ def check_symbols(links, libdir):
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "nettypes":
         sys.exit(1 if report(check_nettypes(sys.argv[2]), known(KNOWN_NETTYPES, 2), "nettypes") else 0)
+    if len(sys.argv) == 3 and sys.argv[1] == "hooks":
+        sys.exit(1 if report(check_hooks(sys.argv[2]), set(), "hooks") else 0)
     if len(sys.argv) == 3 and sys.argv[1] == "flags":
         sys.exit(1 if report(check_flags(sys.argv[2]), known(KNOWN_FLAGS, 2), "flags") else 0)
     if len(sys.argv) != 4 or sys.argv[1] not in ("includes", "symbols"):

@@ -69,4 +69,18 @@ for line in 'if (dbreadintn(ubase, ub_userflags) & 4) x();' 'dbwritenint(bbase, 
   fi
   grep -q "outside the table unit" "$tmp/out"
 done
+# No hooks: the tree, then small trees where a file declares one or asks
+# whether one is installed.
+python3 "$root/tests/layers_check.py" hooks "$root/src" > /dev/null
+mkdir -p "$tmp/hk/app"
+echo 'Seam<AppDialogs> appdialogs(nullimpl<NullAppDialogs>(), "app/toolkit/appdialogs");  // not a Hook<void()>' \
+  > "$tmp/hk/app/ok.cpp"
+python3 "$root/tests/layers_check.py" hooks "$tmp/hk" > /dev/null
+for line in 'Hook<void(int code)> endprocess;' 'extern Hook <bool()> automode;' 'if (apphooks.wait.installed()) x();'; do
+  echo "$line" > "$tmp/hk/app/bad.cpp"
+  if python3 "$root/tests/layers_check.py" hooks "$tmp/hk" > "$tmp/out"; then
+    echo "layers_test: the hook $line went unnoticed" >&2; exit 1
+  fi
+  grep -q "typed interface" "$tmp/out"
+done
 echo "layers: ok"

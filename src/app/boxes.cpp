@@ -7,7 +7,7 @@
 #include "app/cmdline.h"
 #include "app/colours.h"
 #include "app/config.h"
-#include "app/hooks.h"
+#include "app/toolkit.h"
 #include "app/language.h"
 #include "base/appservices.h"
 #include "base/clip.h"
@@ -33,7 +33,6 @@
 #include "ui/mouse.h"
 #include "ui/screenoutput.h"
 #include "ui/windows.h"
-#include "base/resets.h"
 
 namespace dunrik {
 
@@ -82,7 +81,7 @@ AppUiColours appuicolours;
 
 }  // namespace
 
-Hook<void(unsigned, unsigned)> tone([](unsigned freq, unsigned ms) { sysbeep(freq, ms); });
+void tone(unsigned freq, unsigned ms) { appterminal->tone(freq, ms); }
 
 // --- boxes -------------------------------------------------------------------
 
@@ -477,6 +476,39 @@ class AppScreen final : public BaseScreen {
 
 AppScreen appscreen;
 
+// The dialog toolkit's answers to what the frame asks of it.
+class ProgramAppDialogs final : public AppDialogs {
+ public:
+  std::string file_box(const std::string& mask, bool changedir) override
+  {
+    std::string name = mask;
+    dunrik::file_box(name, changedir);
+    return name;
+  }
+  int readbutton(int x, int y, const std::string& buttons, int def, int help) override
+  {
+    HelpPage page(static_cast<std::uint16_t>(help));
+    taste k;
+    return std::max(0, dunrik::readbutton(x, y, 2, buttons, def, true, k));
+  }
+  bool readjn(const std::string& text, bool def) override { return dunrik::readjn(text, def); }
+  int readit(int width, const std::string& text, const std::string& buttons, int def, bool& brk) override
+  {
+    return dunrik::readit(width, text, buttons, def, brk);
+  }
+  void diabox(int width, int height, const std::string& title, int& x, int& y) override
+  {
+    dunrik::diabox(width, height, title, x, y);
+  }
+  void wait() override { dunrik::wait(curon); }
+  int minisel(int x, int y, const std::string& title, const std::string& entries, int startpos) override
+  {
+    return dunrik::minisel(x, y, title, entries, startpos);
+  }
+};
+
+ProgramAppDialogs programdialogs;
+
 }  // namespace
 
 void installappboxes()
@@ -485,16 +517,7 @@ void installappboxes()
   basescreen.set(&appscreen);
 
   installappdialogs();
-  apphooks.file_box.install([](const std::string& mask, bool changedir) {
-    std::string name = mask;
-    file_box(name, changedir);
-    return name;
-  });
-  apphooks.readbutton.install([](int x, int y, const std::string& buttons, int def, int help) {
-    HelpPage page(static_cast<std::uint16_t>(help));
-    taste k;
-    return std::max(0, readbutton(x, y, 2, buttons, def, true, k));
-  });
+  appdialogs.set(&programdialogs);
   appscreenhooks.pushhp = [](int page) { pushhp(static_cast<std::uint16_t>(page)); };
   appscreenhooks.pophp = pophp;
   appscreenhooks.readjn = readjn;
@@ -503,13 +526,5 @@ void installappboxes()
   menuhooks.blindoff = blindoff;
   colourreceivers.fileselframe = [](std::uint8_t frame) { fsb_rcolor = frame; };
 }
-
-void resetappboxes() { tone.reset(); }
-
-namespace {
-
-const ResetRegistration registeredreset{"app/boxes", resetappboxes};
-
-}  // namespace
 
 }  // namespace dunrik

@@ -22,7 +22,6 @@
 #include <string>
 #include <vector>
 
-#include "base/hook.h"
 #include "ui/boxes.h"
 #include "ui/cursor.h"
 #include "ui/helpstack.h"
@@ -31,9 +30,9 @@ namespace dunrik {
 
 class TLister;
 
-// Every tone the program makes: frequency in Hz, length in ms. The
-// fallback sounds the terminal bell (sysbeep); tests install a recorder.
-extern Hook<void(unsigned freq, unsigned ms)> tone;
+// Every tone the program makes: frequency in Hz, length in ms, through
+// appterminal (app/toolkit.h): the terminal bell; tests put a recorder.
+void tone(unsigned freq, unsigned ms);
 
 // A bright (selection colours) or dim selection box.
 void selbox(std::int32_t width, std::int32_t height, const std::string& title, std::int32_t& x,
@@ -130,19 +129,17 @@ void trfehler1(std::uint16_t nr, const std::string& txt, std::int32_t seconds);
 std::string ioerror(std::int32_t nr, const std::string& fallback);
 }  // namespace boxes
 
-// Installs the boxes above into the hooks of the base (uihooks), of the
-// message base (questions, button boxes,
-// help pages, the error log, the wait for a key), of the application frame
-// (apphooks: file selector, button row; confighooks: the save question and
-// the selection cursor) and of the screen and menus; also
+// Puts the boxes above in force for the base (uihooks), the message base
+// (questions, button boxes, help pages, the error log, the wait for a
+// key), the application frame (appdialogs of app/toolkit.h: the file
+// selector, the button row, the questions, the dialog box, the wait, the
+// mini menu) and the screen and menus; also
 // the colour source of the toolkit's boxes and the file selector's frame
 // colour receiver.
 // Called once by the program start.
 void installappboxes();
 
-// The tone back to its start (for tests); the hooks are reset by their own
-// units' resets. The box titles _fehler_ and _hinweis_ are the language
-// unit's (app/language.h).
-void resetappboxes();
+// The box titles _fehler_ and _hinweis_ are the language unit's
+// (app/language.h).
 
 }  // namespace dunrik

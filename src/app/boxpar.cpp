@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/cfgline.h"
-#include "app/hooks.h"
+#include "app/toolkit.h"
 #include "base/debug.h"
 #include "base/fileio.h"
 #include "base/settings.h"

@@ -17,7 +17,6 @@
 #include <string_view>
 #include <vector>
 
-#include "base/hook.h"
 #include "msgbase/import.h"  // pargelesen ("/g": import as read) lives with the import
 
 namespace dunrik {

@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "base/hook.h"
 #include "platform/shellsubst.h"
 
 namespace dunrik {

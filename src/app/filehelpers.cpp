@@ -7,7 +7,7 @@
 
 #include <ctime>
 
-#include "app/hooks.h"
+#include "app/toolkit.h"
 #include "base/appservices.h"
 #include "base/clip.h"
 #include "base/datetime.h"
@@ -97,7 +97,7 @@ bool readfilename(const std::string& txt, std::string& s, bool subs, bool& usecl
     s += "*.*";
   else if (ispath(s))
     s = adddirsepa(s) + "*.*";
-  if (s.find_first_of("*?") != std::string::npos) s = apphooks.file_box(s, subs);
+  if (s.find_first_of("*?") != std::string::npos) s = appdialogs->file_box(s, subs);
   if (!s.empty() && !validfilename(s)) {
     rfehler(3);
     s.clear();
@@ -119,7 +119,7 @@ bool askoverwrite(const std::string& fname, int defaultbutton, bool& brk)
   int x = 1, y = 1;
   msgbox(57, 5, "", x, y);
   fwrt(x + 2, y + 1, fileuppercase(fitpath(fname, 28)) + getres(117));
-  const int button = apphooks.readbutton(x + 2, y + 3, getres(118), defaultbutton, 76);
+  const int button = appdialogs->readbutton(x + 2, y + 3, getres(118), defaultbutton, 76);
   closebox();
   brk = button != 1 && button != 2;
   return button == 2;

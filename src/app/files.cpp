@@ -32,11 +32,10 @@ constexpr std::size_t kBuffer = 65536;
 constexpr int kBarLength = 50;
 
 
-bool statpath(const std::string& p, struct stat& st)
-{
-  const std::string path = p.empty() ? "." : dospath(p);
-  return ::stat(path.c_str(), &st) == 0;
-}
+// The system's name of a path ("." for the current directory).
+std::string syspath(const std::string& p) { return p.empty() ? "." : dospath(p); }
+
+bool statpath(const std::string& p, struct stat& st) { return ::stat(syspath(p).c_str(), &st) == 0; }
 
 // The progress bar of fmove: 50 light-shade cells that darken with the
 // bytes copied.
@@ -76,28 +75,11 @@ class ProgressBar {
 
 }  // namespace
 
-FileHooks::FileHooks()
-    : diskfree([](const std::string& path) { return dunrik::diskfree(path.empty() ? "." : dospath(path)); }),
-      samefilesystem([](const std::string& a, const std::string& b) {
-        struct stat sa, sb;
-        return statpath(a, sa) && statpath(b, sb) && sa.st_dev == sb.st_dev;
-      })
-{
-}
-
-void FileHooks::reset()
-{
-  diskfree.reset();
-  samefilesystem.reset();
-}
-
-FileHooks filehooks;
-
-std::int64_t tempfree() { return filehooks.diskfree(temppath); }
+std::int64_t tempfree() { return fileenv().diskfree(syspath(temppath)); }
 
 std::string tempexts(std::int32_t size, const std::string& prefix, const std::string& ext)
 {
-  const bool usetemp = temppath.empty() || filehooks.samefilesystem(temppath, ownpath) ||
+  const bool usetemp = temppath.empty() || fileenv().samefilesystem(syspath(temppath), syspath(ownpath)) ||
                        tempfree() + 4096 > static_cast<std::int64_t>(size);
   return tempextfile(usetemp ? temppath : ownpath, prefix, ext);
 }

@@ -14,25 +14,16 @@
 #include <string>
 
 #include "base/appservices.h"
-#include "base/hook.h"
 
 namespace dunrik {
 
 class DosFile;
 
-// What the temporary-name choice asks of the file system: the free bytes
-// of the one that holds a path, and whether two paths lie on the same one.
-// Tests install fakes; the fallbacks ask the system.
-struct FileHooks {
-  FileHooks();
-  Hook<std::int64_t(const std::string& path)> diskfree;
-  Hook<bool(const std::string& a, const std::string& b)> samefilesystem;
-  void reset();
-};
-extern FileHooks filehooks;
 
 // Free bytes where the temporary directory lies (the current directory
-// when temppath is empty).
+// when temppath is empty), as the file interface (platform/fileenv.h)
+// tells; the temporary-name choice also asks it whether two paths share a
+// file system.
 std::int64_t tempfree();
 // A new temporary file name (".tmp"; with prefix and extension): in the
 // temporary directory when it is empty, lies on the file system of the

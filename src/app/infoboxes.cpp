@@ -1,7 +1,7 @@
 #include "app/infoboxes.h"
 
 #include "app/colours.h"
-#include "app/hooks.h"
+#include "app/toolkit.h"
 #include "app/startup.h"
 #include "base/numfmt.h"
 #include "base/resource.h"
@@ -44,7 +44,7 @@ void headerrows(int x, int y)
 // A row of buttons with the boxes' help page, the first one preselected.
 int buttonrow(int x, int y, const std::string& buttons)
 {
-  return apphooks.readbutton(x, y, buttons, 1, kHelpPage);
+  return appdialogs->readbutton(x, y, buttons, 1, kHelpPage);
 }
 
 }  // namespace
@@ -118,7 +118,7 @@ void showaboutdialog()
   const std::string v = dw_dw + " " + verstr + " beta";
   const AboutLayout l = aboutlayout(v);
   int x = 0, y = 0;
-  apphooks.diabox(l.width, 18, "", x, y);
+  appdialogs->diabox(l.width, 18, "", x, y);
   mausaus();
   attrtxt(col.colmboxhigh);
   for (int i = 0; i < 2; ++i) fwrt(x + 3 + l.shift, y + 2 + i, kLogo[i]);
@@ -130,7 +130,7 @@ void showaboutdialog()
   fwrt(x + 3, y + 9, credit2());
   fwrt(x + 3, y + 12, kContact);
   mausan();
-  apphooks.readbutton(x + 12 + l.shift, y + 15, "*   ^OK   ", 1, kHelpPage);
+  appdialogs->readbutton(x + 12 + l.shift, y + 15, "*   ^OK   ", 1, kHelpPage);
   closebox();
   freeres();
 }
@@ -147,7 +147,7 @@ void dw32welcome()
   for (int i = 2; i <= n; ++i) fwrt(x + 3, y + 2 + i, getres2(511, i));
   fwrt(x + 3, y + n + 4, getres(12));
   mausan();
-  apphooks.wait();
+  appdialogs->wait();
   closebox();
   freeres();
 }

@@ -14,6 +14,7 @@
 #include "app/extramenu.h"
 #include "app/hotkeys.h"
 #include "app/startchecks.h"
+#include "app/toolkit.h"
 #include "app/upcalls.h"
 #include "base/appservices.h"
 #include "base/calendar.h"
@@ -48,11 +49,6 @@ std::string netbrett;
 std::string _jn_;
 std::string _wotag_;
 
-LanguageHooks languagehooks{
-    Hook<char()>([] { return readkey(); }),
-    Hook<int(int, int, const std::string&, const std::string&, int)>(),
-    Hook<void()>([] { dunrik::helpscreen(); }),
-};
 
 namespace {
 
@@ -188,7 +184,7 @@ void loadresource()
       code = found.empty() || found[0].name.size() < 8 ? "d" : fnlower(found[0].name.substr(7, 1));
       out << "<D>eutsch / <E>nglish ?  " << code << std::flush;
       for (;;) {
-        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(languagehooks.key())));
+        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(appterminal->key())));
         if (c == 'd' || c == 'e') {
           code = c;
           break;
@@ -227,7 +223,7 @@ void loadresource()
     interr((deutsch ? "falsche Version von " : "wrong version of ") + fn + why);
   }
   getresdata();
-  if (parhelp) languagehooks.helpscreen();
+  if (parhelp) appterminal->helpscreen();
 }
 
 void getresdata()
@@ -315,7 +311,7 @@ void setlanguage()
       break;
     }
   const int n = static_cast<int>(files.size());
-  const int chosen = languagehooks.minisel(30, (screenlines - n) / 2, "", text, pos);
+  const int chosen = appdialogs->minisel(30, (screenlines - n) / 2, "", text, pos);
   if (chosen <= 0 || chosen > n) {
     menurestart = true;
     return;
@@ -343,9 +339,6 @@ void resetlanguage()
   _wotag_.clear();
   activefile.clear();
   resethotkeys();
-  languagehooks.key.reset();
-  languagehooks.minisel.reset();
-  languagehooks.helpscreen.reset();
 }
 
 namespace {

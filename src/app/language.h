@@ -20,7 +20,6 @@
 #include <iosfwd>
 #include <string>
 
-#include "base/hook.h"
 
 namespace dunrik {
 
@@ -35,19 +34,8 @@ extern std::string netbrett;    //   netcall reports ("$/" + 175 + name)
 extern std::string _jn_;        // the letters for yes and no
 extern std::string _wotag_;     // weekday letters
 
-// What the language unit needs of the rest of the program. The fallbacks
-// do the real thing where this layer can.
-struct LanguageHooks {
-  // One key of the first-start question (fallback: the key reader).
-  Hook<char()> key;
-  // The mini menu of the switch: entries separated by ","; the chosen
-  // entry's number, its negative for Esc. No fallback.
-  Hook<int(int x, int y, const std::string& title, const std::string& entries, int startpos)> minisel;
-  // The help option: prints the help text and ends the program.
-  // Fallback: helpscreen().
-  Hook<void()> helpscreen;
-};
-extern LanguageHooks languagehooks;
+// The one key of the first-start question, the switch's mini menu and the
+// help option come through appterminal and appdialogs (app/toolkit.h).
 
 // The name of the remembered choice in the program directory.
 inline constexpr const char* kLanguageChoiceFile = "tamrix.rsp";

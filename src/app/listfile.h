@@ -8,14 +8,13 @@
 // The view's state (listexit, llh, listmakros, the lister's status values)
 // is set for one call and cleared or restored when it ends. The key
 // handling inside the viewer belongs to the browser; it is reached through
-// listfilehooks.
+// appbrowser (app/upcalls.h).
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
-#include "base/hook.h"
 #include "ui/keys.h"
 
 namespace dunrik {

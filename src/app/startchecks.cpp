@@ -8,7 +8,6 @@
 #include "app/boxpar.h"
 #include "app/colours.h"
 #include "app/config.h"
-#include "app/hooks.h"
 #include "app/upcalls.h"
 #include "base/appservices.h"
 #include "base/debug.h"
@@ -259,7 +258,6 @@ void resetstartchecks()
   usrfeldpos2 = 2;
   lastdz = 0;
   dzx = dzy = 0;
-  startcheckhooks.diskfree.reset();
 }
 
 namespace {

@@ -12,8 +12,7 @@
 // (libdir, docdir). Every directory global keeps a trailing separator.
 //
 // The first-server dialog (a configuration dialog) is reached through
-// startcheckhooks, the configuration save through apphooks (app/hooks.h);
-// tests install fakes.
+// appconfigdialogs (app/upcalls.h); tests put fakes.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +20,6 @@
 #include <functional>
 #include <string>
 
-#include "base/hook.h"
 #include "database/database.h"
 
 namespace dunrik {
@@ -33,13 +31,6 @@ extern std::string highlightname;  // user name of the default Fido server, uppe
 extern std::int32_t locgruppe;     // INT_NR of the group "Lokal" (intgruppe, netzgruppe: settings)
 extern std::uint8_t usrfeldpos1, usrfeldpos2;  // user-list column of the user name
 extern std::int32_t lastdz;        // the countdown value shown last
-
-struct StartCheckHooks {
-  // Free bytes of the file system of the program directory; -1 unknown.
-  // Fallback: the platform's figure.
-  Hook<std::int64_t()> diskfree;
-};
-extern StartCheckHooks startcheckhooks;
 
 // Below this many free bytes the program does not start.
 inline constexpr std::int64_t kMinFreeBytes = 200000;
@@ -72,7 +63,8 @@ void test_pfade();
 // Deletes every file matching mask.
 void deltmpfiles(const std::string& mask);
 // The free-space stop (below 200,000 bytes) and warning (below minmb
-// megabytes); skipped with /nomem.
+// megabytes) for the program directory's file system, as the file
+// interface (platform/fileenv.h) tells; skipped with /nomem.
 void testdiskspace();
 // Runs open, the opening of the message base at start-up. When it fails
 // because the disk is full (a table cannot be created, recovered or
@@ -100,7 +92,7 @@ void showdatezaehler();
 // usrfeldpos1 and usrfeldpos2 from usrfeldtausch.
 void getusrfeldpos();
 
-// Start values of the globals and hooks (tests).
+// Start values of the globals (tests).
 void resetstartchecks();
 
 }  // namespace dunrik

@@ -28,6 +28,7 @@
 #include "database/dberror.h"
 #include "dwlib/charsets/charset_codec.h"
 #include "platform/dosfile.h"
+#include "platform/fileenv.h"
 #include "platform/find.h"
 #include "platform/path.h"
 #include "platform/system.h"
@@ -108,10 +109,6 @@ std::string windowtime(const std::string& s, const char* secs)
 }
 
 }  // namespace
-
-StartCheckHooks startcheckhooks{
-    Hook<std::int64_t()>([] { return dunrik::diskfree(dospath(ownpath)); }),
-};
 
 std::string programdirectory()
 {
@@ -225,7 +222,7 @@ void deltmpfiles(const std::string& mask) { erase_mask(mask); }
 void testdiskspace()
 {
   if (parnomem) return;
-  const std::int64_t f = startcheckhooks.diskfree();
+  const std::int64_t f = fileenv().diskfree(dospath(ownpath));
   if (f <= 0) return;
   if (f < kMinFreeBytes) {
     errsound();

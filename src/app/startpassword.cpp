@@ -4,7 +4,8 @@
 #include <random>
 
 #include "app/colours.h"
-#include "app/hooks.h"
+#include "app/extprog.h"
+#include "app/toolkit.h"
 #include "app/startup.h"
 #include "base/upcalls.h"
 #include "base/numfmt.h"
@@ -51,14 +52,14 @@ struct CheckGuard {
   CheckGuard()
   {
     pw_active = true;
-    apphooks.dosallowed(false);
+    disabledos = true;
   }
   ~CheckGuard() { end(); }
   void end()
   {
     if (!active) return;
     active = false;
-    apphooks.dosallowed(true);
+    disabledos = false;
     pw_active = false;
   }
   bool active = true;
@@ -106,7 +107,7 @@ std::uint32_t enterpassword(const std::string& prompt, bool& cancelled)
   const int len = static_cast<int>(prompt.size());
   const int width = len + 27, height = 5;
   int x = 0, y = 0;
-  apphooks.diabox(width, height, "", x, y);
+  appdialogs->diabox(width, height, "", x, y);
   mausaus();
   fwrt(x + 3, y + 2, prompt + ":");
   attrtxt(col.coldiainp);
@@ -225,11 +226,11 @@ void editpassword()
     for (int i = 1; i <= n; ++i) fwrt(x + 3, y + 2 + i, getres2(510, 21 + i));
     fwrt(x + 3, y + 4 + n, getres(12));
     mausan();
-    apphooks.wait();
+    appdialogs->wait();
     closebox();
   }
   bool brk = false;
-  const int which = apphooks.readit(42, getres2(510, 1), getres2(510, 2), 1, brk);
+  const int which = appdialogs->readit(42, getres2(510, 1), getres2(510, 2), 1, brk);
   if (brk || which == 0) {
     menurestart = true;
     freeres();
@@ -247,7 +248,7 @@ void editpassword()
     if (p == 0) {
       if (readpassword(main) == 0)
         writepassword(main, 0);
-      else if (apphooks.readjn(reps(getres2(510, 4), name), true))
+      else if (appdialogs->readjn(reps(getres2(510, 4), name), true))
         writepassword(main, 0);
     } else {
       const std::uint32_t q = enterpassword(reps(getres2(510, 5), name), cancelled);

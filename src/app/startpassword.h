@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <string>
 
-#include "base/hook.h"
 #include "ui/keys.h"
 
 namespace dunrik {

@@ -18,7 +18,7 @@
 #include "app/files.h"
 #include "app/infoboxes.h"
 #include "app/language.h"
-#include "app/menuframe.h"
+#include "app/toolkit.h"
 #include "app/runstate.h"
 #include "app/startchecks.h"
 #include "app/startpassword.h"
@@ -59,15 +59,6 @@ namespace {
 
 constexpr const char* kRelease = "0.1";
 constexpr int kBuild = 0;
-
-// The fallback of a step whose routine lives in a higher layer and is
-// installed by the program (tests may leave it out): it says so in the
-// debug log. Its own type lets stepsnotbuilt() find the steps not installed.
-struct NotBuilt {
-  const char* name;
-  void operator()() const { debuglog("start", "hook not installed: " + std::string(name), 2); }
-};
-Step::Function notbuilt(const char* name) { return NotBuilt{name}; }
 
 void moduleinits()
 {
@@ -174,52 +165,45 @@ StartSteps::StartSteps()
       defaultcolors([] { dunrik::defaultcolors(); }),
       setcolors([] { dunrik::setcolors(); }),
       readconfig([] { dunrik::readconfig(); }),
-      gtest(notbuilt("gtest")),
+      gtest([] { appstartup->gtest(); }),
       test_pfade([] { dunrik::test_pfade(); }),
       readkeydefs([] { appconfigdialogs->readkeydefs(); }),
       readcolors([] { dunrik::readcolors(); }),
       showscreen([] { dunrik::showscreen(); }),
       deletestartfiles([] { dunrik::deletestartfiles(); }),
       testdiskspace([] { dunrik::testdiskspace(); }),
-      initdatabase([] { openbaseatstart(startdatabase); }),
+      initdatabase([] {
+        openbaseatstart(startdatabase);
+        appstartup->baseopened();
+      }),
       password([] { return dunrik::password(); }),
       exitscreen([](std::int8_t kind) { closescreen(kind); }),
       test_defaultbox([] { dunrik::test_defaultbox(); }),
       readdomainlist([] { dunrik::readdomainlist(); }),
       closedatabases([] { dunrik::closedatabases(); }),
       betamessage([] { dunrik::betamessage(); }),
-      askrta(notbuilt("askrta")),
+      askrta([] { appstartup->askrta(); }),
       test_defaultgruppen([] { dunrik::test_defaultgruppen(); }),
       test_systeme([] { dunrik::test_systeme(); }),
       testtelefon([] { dunrik::testtelefon(telefonnr); }),
       check_date([] { dunrik::check_date(); }),
-      initnodelist(notbuilt("initnodelist")),
+      initnodelist([] { appstartup->initnodelist(); }),
       showusername([] { dunrik::showusername(); }),
-      autosend(notbuilt("autosend")),
-      autoexec([](bool) { debuglog("start", "hook not installed: autoexec", 2); }),
-      automode([] {
-        debuglog("start", "hook not installed: automode", 2);
-        return false;
-      }),
-      mainwindow([] { menuframe(); }),
-      autostop(notbuilt("autostop")),
+      autosend([] { appstartup->autosend(); }),
+      autoexec([](bool startbatch) { appnetcalls->autoexec(startbatch); }),
+      automode([] { return appstartup->automode(); }),
+      mainwindow([] { appstartup->mainwindow(); }),
+      autostop([] { appstartup->autostop(); }),
       delete_tempfiles([] { dunrik::delete_tempfiles(); }),
       set_checkdate([] { dunrik::set_checkdate(); }),
-      closenodeindex(notbuilt("closenodeindex")),
+      closenodeindex([] { appstartup->closenodeindex(); }),
       closeresource([] {
         if (resisopen()) dunrik::closeresource();
       })
 {
 }
 
-void StartSteps::reset()
-{
-  for (const NamedStep& s : steplist()) s.step->reset();
-  password.reset();
-  exitscreen.reset();
-  autoexec.reset();
-  automode.reset();
-}
+void StartSteps::reset() { *this = StartSteps(); }
 
 std::vector<NamedStep> steplist()
 {
@@ -247,14 +231,6 @@ std::vector<NamedStep> steplist()
       {"delete_tempfiles", &s.delete_tempfiles}, {"set_checkdate", &s.set_checkdate},
       {"closenodeindex", &s.closenodeindex}, {"closeresource", &s.closeresource},
   };
-}
-
-std::vector<std::string> stepsnotbuilt()
-{
-  std::vector<std::string> names;
-  for (const NamedStep& s : steplist())
-    if (s.step->get().target<NotBuilt>()) names.push_back(s.name);
-  return names;
 }
 
 // --- the resource file -------------------------------------------------------
@@ -403,12 +379,10 @@ void exitdwxunit(int status, std::ostream& out)
   out << "\r\n" << exitreport(status) << "\r\n";
 }
 
-Hook<void(int code)> endprocess([](int code) { fatalexit(code); });
-
 void orderlyexit(int code)
 {
   runerror = false;
-  endprocess(code);
+  appterminal->endprocess(code);
   std::exit(code);  // only when a test's catcher returns
 }
 
@@ -486,7 +460,6 @@ void resetstartup()
   startargc = 0;
   startargv = nullptr;
   startsteps.reset();
-  endprocess.reset();
 }
 
 namespace {

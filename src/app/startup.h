@@ -3,23 +3,22 @@
 // build line, the refusal to start inside the program's own shell, the exit
 // handler that reports an abnormal end, and the crash report "ERROR.TXT".
 //
-// Every step of the sequence is a named hook in `startsteps`. Its fallback
-// calls the routine that does the work where this layer has it; a step whose
-// routine belongs to a higher layer logs "hook not installed" (badge
-// "start") and does nothing until the program installs it. The program entry installs the routines of the
-// higher layers (main window, automation, nodelists); tests install
-// recorders to check the order. The list of steps, by name, is steplist().
+// Every step of the sequence is a named function in `startsteps`. It calls
+// the routine that does the work where this layer has it; a step whose
+// routine belongs to a higher layer asks appstartup or appnetcalls
+// (app/upcalls.h), which the program puts in force. Tests put recorders in
+// the steps to check the order. The list of steps, by name, is steplist().
 //
 // The run's globals below live for the whole process.
 #pragma once
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
 
-#include "base/hook.h"
 #include "ui/keys.h"
 
 namespace dunrik {
@@ -39,7 +38,7 @@ extern std::string supportaddress;
 inline constexpr int kCrashExitCode = 217;
 
 // One start-up or shutdown step.
-using Step = Hook<void()>;
+using Step = std::function<void()>;
 
 struct StartSteps {
   StartSteps();
@@ -59,30 +58,26 @@ struct StartSteps {
   Step test_pfade, readkeydefs, readcolors, showscreen;
   Step deletestartfiles;  // NETCALL.ALL, NETCALL.END, "*.$$$", viewer temporaries
   Step testdiskspace, initdatabase;
-  Hook<bool()> password;  // one try of the start password
-  Hook<void(std::int8_t kind)> exitscreen;
+  std::function<bool()> password;  // one try of the start password
+  std::function<void(std::int8_t kind)> exitscreen;
   Step test_defaultbox, readdomainlist, closedatabases;
   Step betamessage;       // sets quit when not confirmed
   Step askrta;
   Step test_defaultgruppen, test_systeme, testtelefon, check_date, initnodelist;
   Step showusername, autosend;
-  Hook<void(bool startbatch)> autoexec;
-  Hook<bool()> automode;  // true: the program is to end
+  std::function<void(bool startbatch)> autoexec;
+  std::function<bool()> automode;  // true: the program is to end
   Step mainwindow;
   Step autostop, delete_tempfiles, set_checkdate, closenodeindex, closeresource;
 };
 extern StartSteps startsteps;
 
-// The plain steps by name, in declaration order (for tests and the report
-// of faked steps).
+// The plain steps by name, in declaration order (for tests).
 struct NamedStep {
   const char* name;
   Step* step;
 };
 std::vector<NamedStep> steplist();
-
-// The name of every step whose function is still the "not built" fallback.
-std::vector<std::string> stepsnotbuilt();
 
 // The whole run (STARTTAMRIX without the tool dispatch, which the program
 // entry does first): module starts, start-up, main window or automation,
@@ -118,9 +113,9 @@ void exitdwxunit(int status, std::ostream& out);
 // with exit code 1. Called where the program waits for a key.
 [[noreturn]] void hangupshutdown();
 // Ends the process in order with code: clears runerror, restores the
-// terminal. Tests install a catcher in endprocess.
+// terminal (appterminal->endprocess of app/toolkit.h, where tests put a
+// catcher).
 [[noreturn]] void orderlyexit(int code);
-extern Hook<void(int code)> endprocess;
 
 // The start banner (standard output) and the build line.
 void logo(std::ostream& out);

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "app/hooks.h"
+#include "app/toolkit.h"
 #include "base/appservices.h"
 #include "base/debug.h"
 #include "base/fileio.h"
@@ -109,7 +109,7 @@ bool getdecomp(int8_t typ, std::string& decomp)
 
 bool uniextract(const std::string& name, const std::string& todir, const std::string& datei)
 {
-  int8_t typ = apphooks.arctype(name.substr(0, 79));
+  int8_t typ = arctype(name.substr(0, 79));
   if (typ == 0) return false;
   std::string decomp;
   if (!getdecomp(typ, decomp)) return false;

@@ -2,7 +2,7 @@
 
 #include "base/debug.h"
 #include "app/listfile.h"
-#include "base/resets.h"
+#include "app/menuframe.h"
 
 namespace dunrik {
 
@@ -33,41 +33,33 @@ void NullAppBrowser::kalender() { notinforce("kalender"); }
 void NullAppBrowser::scsaver() { notinforce("scsaver"); }
 void NullAppBrowser::screenshot() { notinforce("screenshot"); }
 
+void NullAppStartup::gtest() { notinforce("gtest"); }
+void NullAppStartup::baseopened() { notinforce("baseopened"); }
+void NullAppStartup::askrta() { notinforce("askrta"); }
+void NullAppStartup::initnodelist() { notinforce("initnodelist"); }
+void NullAppStartup::closenodeindex() { notinforce("closenodeindex"); }
+void NullAppStartup::autosend() { notinforce("autosend"); }
+
+bool NullAppStartup::automode()
+{
+  notinforce("automode");
+  return false;
+}
+
+void NullAppStartup::autostop() { notinforce("autostop"); }
+void NullAppStartup::mainwindow() { menuframe(); }
+
 void NullAppServices::nodelistseek() { notinforce("nodelistseek"); }
 
 void NullAppConfigDialogs::setusername(const std::string& boxanduser) { notinforce("setusername " + boxanduser); }
 void NullAppConfigDialogs::get_first_box(dbrec*) { notinforce("get_first_box"); }
 void NullAppConfigDialogs::readkeydefs() { notinforce("readkeydefs"); }
 
-namespace {
-
-NullAppEditor nulleditor;
-NullAppNetcalls nullnetcalls;
-NullAppBrowser nullbrowser;
-NullAppConfigDialogs nullconfigdialogs;
-NullAppServices nullservices;
-
-}  // namespace
-
-Seam<AppEditor> appeditor(nulleditor);
-Seam<AppNetcalls> appnetcalls(nullnetcalls);
-Seam<AppBrowser> appbrowser(nullbrowser);
-Seam<AppConfigDialogs> appconfigdialogs(nullconfigdialogs);
-Seam<AppServices> appservices(nullservices);
-
-void resetappupcalls()
-{
-  appeditor.reset();
-  appnetcalls.reset();
-  appbrowser.reset();
-  appconfigdialogs.reset();
-  appservices.reset();
-}
-
-namespace {
-
-const ResetRegistration registeredreset{"app/upcalls", resetappupcalls};
-
-}  // namespace
+Seam<AppEditor> appeditor(nullimpl<NullAppEditor>(), "app/upcalls/appeditor");
+Seam<AppNetcalls> appnetcalls(nullimpl<NullAppNetcalls>(), "app/upcalls/appnetcalls");
+Seam<AppBrowser> appbrowser(nullimpl<NullAppBrowser>(), "app/upcalls/appbrowser");
+Seam<AppConfigDialogs> appconfigdialogs(nullimpl<NullAppConfigDialogs>(), "app/upcalls/appconfigdialogs");
+Seam<AppServices> appservices(nullimpl<NullAppServices>(), "app/upcalls/appservices");
+Seam<AppStartup> appstartup(nullimpl<NullAppStartup>(), "app/upcalls/appstartup");
 
 }  // namespace dunrik

@@ -1,11 +1,12 @@
 // What the application frame asks of the floors above it, grouped by who
 // answers: the editor, the netcall control, the browser, the configuration
-// dialogs and the network services.
+// dialogs, the network services and the steps of the start-up and
+// shutdown that live above the frame.
 // Each is an abstract interface with a null implementation that does what
 // the frame can do alone (nothing, and a debug line that says so); the
 // program puts its one implementation of each in force at start-up (see
 // base/seam.h), tests put fakes derived from the null one.
-// resetappupcalls() brings every null implementation back.
+// resetunder("app/upcalls/") brings every null implementation back.
 #pragma once
 
 #include <cstdint>
@@ -130,13 +131,53 @@ class NullAppServices : public AppServices {
   void nodelistseek() override;
 };
 
+// The steps of the start-up and the shutdown (app/startup.h) whose
+// routines live above the frame.
+class AppStartup {
+ public:
+  virtual ~AppStartup() = default;
+  // The fee test of the command line.
+  virtual void gtest() = 0;
+  // Right after the message base is open: a packing of the stores or the
+  // tables that a stop interrupted is finished or discarded.
+  virtual void baseopened() = 0;
+  // The question of reply to all.
+  virtual void askrta() = 0;
+  // The nodelist check at start; the nodelist's range table freed at the
+  // end.
+  virtual void initnodelist() = 0;
+  virtual void closenodeindex() = 0;
+  // The automatic messages at start (the marker files of an interrupted
+  // netcall run removed first).
+  virtual void autosend() = 0;
+  // The command-line automation; true: the program is to end.
+  virtual bool automode() = 0;
+  // The end of the timed automation.
+  virtual void autostop() = 0;
+  // The main window.
+  virtual void mainwindow() = 0;
+};
+
+// Without the floors above, each step says in the debug log that it is not
+// in force; there is no automation and the main window is the menu frame.
+class NullAppStartup : public AppStartup {
+ public:
+  void gtest() override;
+  void baseopened() override;
+  void askrta() override;
+  void initnodelist() override;
+  void closenodeindex() override;
+  void autosend() override;
+  bool automode() override;
+  void autostop() override;
+  void mainwindow() override;
+};
+
 extern Seam<AppEditor> appeditor;
 extern Seam<AppNetcalls> appnetcalls;
 extern Seam<AppBrowser> appbrowser;
 extern Seam<AppConfigDialogs> appconfigdialogs;
 extern Seam<AppServices> appservices;
-
-// Every interface of the application frame back to its null implementation.
-void resetappupcalls();
+extern Seam<AppStartup> appstartup;
 
 }  // namespace dunrik

@@ -64,6 +64,12 @@ void resetall()
   for (const Entry& e : entries()) e.fn();
 }
 
+void resetunder(const std::string& prefix)
+{
+  for (const Entry& e : entries())
+    if (e.name.compare(0, prefix.size(), prefix) == 0) e.fn();
+}
+
 std::vector<std::string> resetnames()
 {
   std::vector<std::string> names;

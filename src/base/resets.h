@@ -10,17 +10,21 @@
 // the order of the names.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace dunrik {
 
-using ResetFunction = void (*)();
+using ResetFunction = std::function<void()>;
 
 // Adds fn under name; a second registration of a name replaces the first.
 void registerreset(const std::string& name, ResetFunction fn);
 // Runs every registered reset.
 void resetall();
+// Runs the registered resets whose names begin with prefix (e.g. the
+// seams of one unit, "base/upcalls/"), in the order of resetall().
+void resetunder(const std::string& prefix);
 // The names in the order resetall() runs them.
 std::vector<std::string> resetnames();
 

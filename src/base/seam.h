@@ -8,18 +8,35 @@
 // error; tests install a fake derived from the null implementation. The
 // caller always calls: there is always an implementation in force.
 //
-//   Seam<MsgbaseDialogs> mbdialogs(nulldialogs);   // in the lower layer
-//   mbdialogs->readjn(text, false);                 // its callers
-//   mbdialogs.set(&program);                        // start-up
-//   ScopedSeam scoped(mbdialogs, fake);             // a test
+//   Seam<MsgbaseDialogs> mbdialogs(nullimpl<NullMsgbaseDialogs>(),
+//                                  "msgbase/mbdialogs");   // the lower layer
+//   mbdialogs->readjn(text, false);                          // its callers
+//   mbdialogs.set(&program);                                 // start-up
+//   ScopedSeam scoped(mbdialogs, fake);                      // a test
+//
+// A seam given a name enrolls its reset (back to the null implementation)
+// in the list of base/resets.h under that name, so that resetall() and
+// resetunder() of its folder put it back.
 #pragma once
 
+#include "base/resets.h"
+
 namespace dunrik {
+
+// The one object of a null implementation for the whole run.
+template <class Null>
+Null& nullimpl()
+{
+  static Null null;
+  return null;
+}
 
 template <class Interface>
 class Seam {
  public:
   explicit Seam(Interface& null) : null_(&null), current_(&null) {}
+  // Also enrolls the seam's reset under name ("folder/unit").
+  Seam(Interface& null, const char* name) : Seam(null) { registerreset(name, [this] { reset(); }); }
   Seam(const Seam&) = delete;
   Seam& operator=(const Seam&) = delete;
 

@@ -2,7 +2,6 @@
 
 #include "base/debug.h"
 #include "base/numfmt.h"
-#include "base/resets.h"
 #include "platform/clock.h"
 #include "platform/system.h"
 
@@ -29,28 +28,9 @@ void NullBaseScreen::trfehler1(int nr, const std::string& s, int) { logerror(nr,
 
 long NullBaseShell::shell(const std::string& command, int, int) { return sysshell(command); }
 
-namespace {
-
-NullBaseScreen nullscreen;
-NullBaseShell nullshell;
-
-}  // namespace
-
-Seam<BaseScreen> basescreen(nullscreen);
-Seam<BaseShell> baseshell(nullshell);
+Seam<BaseScreen> basescreen(nullimpl<NullBaseScreen>(), "base/upcalls/basescreen");
+Seam<BaseShell> baseshell(nullimpl<NullBaseShell>(), "base/upcalls/baseshell");
 
 std::time_t wallclock() { return clock().wallnow().sec; }
-
-void resetbaseupcalls()
-{
-  basescreen.reset();
-  baseshell.reset();
-}
-
-namespace {
-
-const ResetRegistration registeredreset{"base/upcalls", resetbaseupcalls};
-
-}  // namespace
 
 }  // namespace dunrik

@@ -4,8 +4,8 @@
 // command. Each is an abstract interface with a null implementation that
 // does what the base services can do alone; the program puts its one
 // implementation of each in force at start-up (see base/seam.h), tests put
-// fakes derived from the null one. resetbaseupcalls() brings every null
-// implementation back.
+// fakes derived from the null one. resetunder("base/upcalls/") brings
+// every null implementation back.
 //
 // The wall clock is the platform clock's (platform/clock.h), the directory
 // for temporary files the configured one (base/fileio.h), and the clean-up
@@ -99,8 +99,5 @@ extern Seam<BaseShell> baseshell;
 // read the current time through it (the platform clock's wall time, so
 // that a test's clock is the program's).
 std::time_t wallclock();
-
-// Every interface of the base services back to its null implementation.
-void resetbaseupcalls();
 
 }  // namespace dunrik

@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "base/hook.h"
 
 namespace dunrik {
 

@@ -2,7 +2,6 @@
 
 #include <random>
 
-#include "base/resets.h"
 #include "config/lists/listdialogs.h"
 #include "config/phone/phoneedit.h"
 #include "config/servers/misctopics.h"
@@ -103,22 +102,7 @@ double ConfigRoutines::random()
 
 void ConfigRoutines::bezugneuaufbau() { dunrik::bezugneuaufbau(); }
 
-namespace {
-NullConfigBrowser nullbrowser;
-ConfigRoutines realroutines;
-}  // namespace
-
-Seam<ConfigBrowser> cfgbrowser(nullbrowser);
-Seam<ConfigRoutines> cfgroutines(realroutines);
-
-void resetconfigupcalls()
-{
-  cfgbrowser.reset();
-  cfgroutines.reset();
-}
-
-namespace {
-const ResetRegistration registeredreset{"config/upcalls", resetconfigupcalls};
-}  // namespace
+Seam<ConfigBrowser> cfgbrowser(nullimpl<NullConfigBrowser>(), "config/upcalls/cfgbrowser");
+Seam<ConfigRoutines> cfgroutines(nullimpl<ConfigRoutines>(), "config/upcalls/cfgroutines");
 
 }  // namespace dunrik

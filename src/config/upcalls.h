@@ -86,7 +86,4 @@ class ConfigRoutines {
 extern Seam<ConfigBrowser> cfgbrowser;
 extern Seam<ConfigRoutines> cfgroutines;
 
-// Every interface of the configuration back to its null implementation.
-void resetconfigupcalls();
-
 }  // namespace dunrik

@@ -1,17 +1,28 @@
 // The program's answers to the application frame (app/upcalls.h): the
-// editor, the netcall control, the browser and the configuration dialogs,
-// each implemented once where the floors meet.
+// editor, the netcall control, the browser, the configuration dialogs and
+// the start-up steps of the floors above, each implemented once where the
+// floors meet.
 #include "app/upcalls.h"
 #include "browser/reader.h"
 #include "browser/calendar.h"
 #include "browser/reorg.h"
 #include "browser/screensaver.h"
+#include "browser/view.h"
+#include "config/phone/charges.h"
 #include "config/listedit/keymacros.h"
 #include "config/lists/firstbox.h"
 #include "editor/ted.h"
 #include "main/install.h"
+#include "msgbase/storepack.h"
 #include "netcall/autoexec.h"
+#include "netcall/automode.h"
+#include "netcall/automsg.h"
 #include "netcall/netcalldriver.h"
+#include "netcall/speciallists.h"
+#include "nodelist/nodelistcfg.h"
+#include "nodelist/nodelistupd.h"
+#include "nodelist/nodelookup.h"
+#include "send/replyall.h"
 #include "services/nodebrowser.h"
 
 namespace dunrik {
@@ -63,11 +74,39 @@ class ProgramConfigDialogs final : public AppConfigDialogs {
   std::string getmacro(const std::string& macro) override { return _getmacro(macro); }
 };
 
+class ProgramStartup final : public AppStartup {
+ public:
+  void gtest() override { dunrik::gtest(); }
+  void baseopened() override
+  {
+    recoverreorg();
+    recoverpack();
+  }
+  // Also after the server list was edited.
+  void askrta() override { send::askrta(true); }
+  void initnodelist() override { dunrik::initnodelist(); }
+  void closenodeindex() override
+  {
+    dunrik::closenodeindex();
+    if (nodelist) nodelist->fopen = false;
+  }
+  void autosend() override
+  {
+    removenetcallmarks();
+    dunrik::autosend();
+  }
+  bool automode() override { return dunrik::automode(); }
+  void autostop() override { dunrik::autostop(); }
+  // The browser: the program opens on the board list.
+  void mainwindow() override { dunrik::mainwindow(); }
+};
+
 ProgramEditor programeditor;
 ProgramNetcalls netcalls;
 ProgramBrowser browser;
 ProgramConfigDialogs configdialogs;
 ProgramServices services;
+ProgramStartup startup;
 
 }  // namespace
 
@@ -76,7 +115,8 @@ ScopedAppAnswers::ScopedAppAnswers()
       netcalls_(appnetcalls, netcalls),
       browser_(appbrowser, browser),
       configdialogs_(appconfigdialogs, configdialogs),
-      services_(appservices, services)
+      services_(appservices, services),
+      startup_(appstartup, startup)
 {
 }
 
@@ -87,6 +127,7 @@ void installappanswers()
   appbrowser.set(&browser);
   appconfigdialogs.set(&configdialogs);
   appservices.set(&services);
+  appstartup.set(&startup);
 }
 
 }  // namespace dunrik

@@ -10,7 +10,7 @@
 #include "app/language.h"
 #include "app/menudispatch.h"
 #include "app/menuframe.h"
-#include "app/hooks.h"
+#include "app/toolkit.h"
 #include "app/infoboxes.h"
 #include "app/startchecks.h"
 #include "app/startpassword.h"
@@ -31,7 +31,6 @@
 #include "config/listedit/netcalldialogs.h"
 #include "config/listedit/timing.h"
 #include "config/listedit/uniedit.h"
-#include "config/phone/install.h"
 #include "config/colours/cfgcolors.h"
 #include "config/colours/fkeyedit.h"
 #include "app/fkeyprog.h"
@@ -127,41 +126,12 @@ void installprogramhooks()
   installmsgbaselists();
   send::installmsgbasecomposer();
   installappanswers();
-  apphooks.readjn.install([](const std::string& text, bool def) { return readjn(text, def); });
-  apphooks.readit.install([](int width, const std::string& text, const std::string& buttons, int def, bool& brk) {
-    return readit(width, text, buttons, def, brk);
-  });
-  apphooks.diabox.install([](int width, int height, const std::string& title, int& x, int& y) {
-    diabox(width, height, title, x, y);
-  });
-  apphooks.wait.install([] { dunrik::wait(curon); });
   installextprog();
-  apphooks.dosallowed.install([](bool allowed) { disabledos = !allowed; });
   // An empty server table at start: the first-server dialog.
   appscreenhooks.ownaddress = [](std::string& a, std::string& n) { return defaultboxaddress(a, n); };
   // The language question comes before the full screen is open.
-  languagehooks.key.install([] { return rawconsolekey(); });
-  languagehooks.minisel.install([](int x, int y, const std::string& title, const std::string& entries, int startpos) {
-    return minisel(x, y, title, entries, startpos);
-  });
+  installappterminal();
   // Alt+K, Alt+1 (and the idle saver), Alt+I.
-  // The command-line automation, the automatic messages and the drop
-  // directory at start, in idle time and at the end; the marker files of
-  // an interrupted netcall run go at start.
-  startsteps.automode.install([] { return automode(); });
-  // A packing of the stores or the tables that a stop interrupted is
-  // finished (or discarded) as soon as the base is open.
-  startsteps.initdatabase.install([open = startsteps.initdatabase.get()] {
-    open();
-    recoverreorg();
-    recoverpack();
-  });
-  startsteps.autosend.install([] {
-    removenetcallmarks();
-    autosend();
-  });
-  startsteps.autoexec.install([](bool startbatch) { autoexec(startbatch); });
-  startsteps.autostop.install([] { autostop(); });
   // The netcall's server list, special-list editor and timing-list
   // choice; its packing, archive viewer and screen saver.
   installnetcalldialogs();
@@ -175,13 +145,7 @@ void installprogramhooks()
     autotiming(a.empty() ? 0 : ival(a[0]), flag(1), flag(2), flag(3),
                static_cast<std::uint8_t>(a.size() > 4 ? ival(a[4]) : 1));
   });
-  // The Fido nodelists: the range table freed at the end.
-  startsteps.closenodeindex.install([] {
-    closenodeindex();
-    if (nodelist) nodelist->fopen = false;
-  });
-  // The nodelist start-up check and the nodelist menu's commands.
-  startsteps.initnodelist.install([] { initnodelist(); });
+  // The nodelist menu's commands.
   installbrowsercommand("manualdiff", [](View&, const CmdArgs&) { manualdiff(); });
   installbrowsercommand("setshrinknodelist", [](View&, const CmdArgs&) { setshrinknodelist(); });
   installbrowsercommand("nodelistindex", [](View&, const CmdArgs&) { nodelistindex(); });
@@ -194,8 +158,6 @@ void installprogramhooks()
   });
   // The list editor and the key macros (settings menu, F6 in the lists).
   installlisteditor();
-  // The phone-zone and tariff editors, and the fee test of the command line.
-  installphone();
   installbrowsercommand("uniedit", [](View&, const CmdArgs& a) { uniedit(static_cast<std::uint8_t>(a.empty() ? 0 : ival(a[0]))); });
   installbrowsercommand("makroliste", [](View&, const CmdArgs& a) { makroliste(a.empty() ? 1 : ival(a[0])); });
   // The colour dialog and the function-key programs (Display, Config menus).
@@ -232,8 +194,6 @@ void installprogramhooks()
   installbrowsercommand("pgp_requestkey", [](View& v, const CmdArgs&) { send::pgp_requestkey(pgprequestpreset(v)); });
   installbrowsercommand("pgp_editkey", [](View&, const CmdArgs&) { send::pgp_editkey(); });
   installbrowsercommand("pgp_removeid", [](View&, const CmdArgs&) { send::pgp_removeid(); });
-  // The main window is the browser: the program opens on the board list.
-  startsteps.mainwindow.install([] { mainwindow(); });
   // The menu's and the hot keys' commands whose routines exist.
   installbuiltcommands();
   // The netcall: from the menu (perform dial, server, dial once, relogin,
@@ -258,9 +218,6 @@ void installprogramhooks()
   send::installsenddialog();
   // Writing and answering from the browser, and its message commands.
   installwriting();
-  // The start-up question of reply to all (also after the server list was
-  // edited).
-  startsteps.askrta.install([] { send::askrta(true); });
   editor::edanswers.set(&programeditoranswers);
   installbrowsercommand("edittext", [](View&, const CmdArgs&) { editor::edittext(); });
   installbrowsercommand("editor_options", [](View&, const CmdArgs&) { editor::editor_options(); });

@@ -26,6 +26,7 @@ class ScopedAppAnswers {
   ScopedSeam<AppBrowser> browser_;
   ScopedSeam<AppConfigDialogs> configdialogs_;
   ScopedSeam<AppServices> services_;
+  ScopedSeam<AppStartup> startup_;
 };
 
 }  // namespace dunrik

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "database/database.h"
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 #include "msgformat/addresstext.h"
 
 namespace dunrik {

@@ -1,4 +1,4 @@
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 #include "msgbase/boarddates.h"
 
 #include "base/appservices.h"

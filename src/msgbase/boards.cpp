@@ -7,7 +7,7 @@
 #include "base/appservices.h"
 #include "base/settings.h"
 #include "base/uihooks.h"
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 #include "base/numfmt.h"
 #include "base/resource.h"
 #include "base/strings.h"

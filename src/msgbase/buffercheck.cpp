@@ -12,7 +12,7 @@
 #include "base/uihooks.h"
 #include "dwlib/stream.h"
 #include "msgformat/header.h"
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 #include "msgbase/references.h"
 #include "msgbase/store.h"
 #include "msgformat/zconnect_reader.h"

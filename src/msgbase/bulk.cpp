@@ -17,7 +17,7 @@
 #include "dwlib/stream.h"
 #include "msgbase/extract.h"
 #include "msgformat/header.h"
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 #include "msgbase/maintenance.h"
 #include "msgbase/marks.h"
 #include "msgbase/references.h"

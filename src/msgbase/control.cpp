@@ -16,7 +16,7 @@
 #include "msgbase/addresses.h"
 #include "msgbase/extract.h"
 #include "msgbase/handles.h"
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 #include "msgbase/boxnettype.h"
 #include "msgformat/nettype.h"
 #include "msgbase/schema.h"

@@ -1,9 +1,8 @@
 // What the buffer import hands the control-message handling: after every
-// copy of a message it has filed it calls
-// msgbasehooks.testcontrolmessage(ctx) (msgbase/hooks.h; its fallback is
-// the routine of control.h, so that tests of the import can watch the
-// calls), and after the whole buffer is in the base and chained
-// bearbeite_cancels_supersedes(ctx) of control.h.
+// copy of a message it has filed it calls testcontrolmessage(ctx) of
+// control.h (through mbroutines of msgbase/upcalls.h, where tests of the
+// import watch the calls), and after the whole buffer is in the base and chained
+// bearbeite_cancels_supersedes(ctx).
 #pragma once
 
 #include <cstdint>

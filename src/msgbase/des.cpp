@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "base/settings.h"
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 #include "base/resets.h"
 
 namespace dunrik {

@@ -1,6 +1,6 @@
 #include "msgbase/extract.h"
 
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 
 #include <algorithm>
 #include <memory>
@@ -28,6 +28,7 @@
 #include "msgbase/quote.h"
 #include "msgbase/schema.h"
 #include "msgbase/store.h"
+#include "msgbase/templates.h"
 #include "platform/dosfile.h"
 #include "base/resets.h"
 
@@ -333,7 +334,7 @@ void writetemplate(OutFile& out, const std::string& schablone, const ExtractTemp
   }
   std::string l;
   while (t.readln(l)) {
-    l = msgbasehooks.expandtemplateline(l, data);
+    l = expandtemplateline(l, data);
     out.line(l, false);
   }
   t.close();

@@ -1,6 +1,6 @@
 #include "msgbase/headerview.h"
 
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 
 #include <algorithm>
 

@@ -28,7 +28,7 @@
 #include "msgbase/buffercheck.h"
 #include "msgbase/control.h"
 #include "msgformat/header.h"
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 #include "msgbase/controlhooks.h"
 #include "msgbase/importrecipients.h"
 #include "msgbase/initdatabase.h"
@@ -715,7 +715,7 @@ void Importer::copy()
   if (st_.msgsent) {
     ctl_.hdp = &hd;
     ctl_.aufnehmen = st_.aufnehmen;
-    msgbasehooks.testcontrolmessage(ctl_);
+    mbroutines->testcontrolmessage(ctl_);
   }
   if (nemp > 1 && empfnr_ > static_cast<int32_t>(nemp) && !st_.msgsent && !junk_) {
     junk_ = true;

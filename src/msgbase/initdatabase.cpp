@@ -1,4 +1,4 @@
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 #include "msgbase/initdatabase.h"
 
 #include <cstdio>

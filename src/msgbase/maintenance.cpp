@@ -16,7 +16,7 @@
 #include "msgbase/boarddates.h"
 #include "msgbase/boards.h"
 #include "msgformat/header.h"
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 #include "msgbase/boxnettype.h"
 #include "msgformat/nettype.h"
 #include "msgbase/schema.h"

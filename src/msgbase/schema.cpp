@@ -14,7 +14,7 @@
 #include "msgbase/controlhooks.h"
 #include "msgbase/extract.h"
 #include "msgbase/handles.h"
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 #include "msgformat/nettype.h"
 #include "msgbase/templates.h"
 #include "platform/dosfile.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "database/database.h"
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 
 namespace dunrik {
 

@@ -35,8 +35,7 @@ void rpsdate(std::string& s);
 
 // One template line of an extraction with every message, user and date
 // placeholder replaced; a line without "$" is returned as it is, an
-// expanded one loses one trailing blank. The extraction calls it through
-// msgbasehooks.expandtemplateline (its fallback).
+// expanded one loses one trailing blank.
 std::string expandtemplateline(const std::string& line, const ExtractTemplateData& data);
 
 // The quote template of the current MSGS message: "QBRETT.DWS" for a

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "base/debug.h"
-#include "base/resets.h"
 #include "msgbase/control.h"
 
 namespace dunrik {
@@ -27,38 +26,14 @@ void NullMsgbaseNetServices::setfidodefaults(uint16_t, uint16_t, uint16_t)
   debuglog("dw3", "setdefzonenet: no Fido address services", 2);
 }
 
-namespace {
+void MsgbaseRoutines::testcontrolmessage(ControlContext& c) { dunrik::testcontrolmessage(c); }
 
-NullMsgbaseDialogs nulldialogs;
-NullMsgbaseStartup nullstartup;
-NullMsgbaseProgress nullprogress;
-NullMsgbaseLists nulllists;
-NullMsgbaseComposer nullcomposer;
-NullMsgbaseNetServices nullservices;
-
-}  // namespace
-
-Seam<MsgbaseDialogs> mbdialogs(nulldialogs);
-Seam<MsgbaseStartup> mbstartup(nullstartup);
-Seam<MsgbaseProgress> mbprogress(nullprogress);
-Seam<MsgbaseLists> mblists(nulllists);
-Seam<MsgbaseComposer> mbcomposer(nullcomposer);
-Seam<MsgbaseNetServices> mbservices(nullservices);
-
-void resetmsgbaseupcalls()
-{
-  mbdialogs.reset();
-  mbstartup.reset();
-  mbprogress.reset();
-  mblists.reset();
-  mbcomposer.reset();
-  mbservices.reset();
-}
-
-namespace {
-
-const ResetRegistration registeredreset{"msgbase/upcalls", resetmsgbaseupcalls};
-
-}  // namespace
+Seam<MsgbaseDialogs> mbdialogs(nullimpl<NullMsgbaseDialogs>(), "msgbase/upcalls/mbdialogs");
+Seam<MsgbaseStartup> mbstartup(nullimpl<NullMsgbaseStartup>(), "msgbase/upcalls/mbstartup");
+Seam<MsgbaseProgress> mbprogress(nullimpl<NullMsgbaseProgress>(), "msgbase/upcalls/mbprogress");
+Seam<MsgbaseLists> mblists(nullimpl<NullMsgbaseLists>(), "msgbase/upcalls/mblists");
+Seam<MsgbaseComposer> mbcomposer(nullimpl<NullMsgbaseComposer>(), "msgbase/upcalls/mbcomposer");
+Seam<MsgbaseNetServices> mbservices(nullimpl<NullMsgbaseNetServices>(), "msgbase/upcalls/mbservices");
+Seam<MsgbaseRoutines> mbroutines(nullimpl<MsgbaseRoutines>(), "msgbase/upcalls/mbroutines");
 
 }  // namespace dunrik

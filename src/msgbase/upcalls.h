@@ -5,7 +5,7 @@
 // does what the message base can do alone (no box, the answer "no", the
 // value dropped); the program puts its one implementation of each in force
 // at start-up (see base/seam.h), tests put fakes derived from the null one.
-// resetmsgbaseupcalls() brings every null implementation back.
+// resetunder("msgbase/upcalls/") brings every null implementation back.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,7 @@ class THeader;
 struct TMimePart;
 struct nodeinfo;
 struct SendRequest;
+struct ControlContext;
 
 // What the buffer import needs of a server's parameter file.
 struct ImportBoxPar {
@@ -249,14 +250,22 @@ class NullMsgbaseNetServices : public MsgbaseNetServices {
   void getsysfile() override {}
 };
 
+// The routine of this floor that tests of the import stand in for: the
+// control-message test after every copy the import files. Its null
+// implementation is the real routine (testcontrolmessage of control.h);
+// the program installs nothing there.
+class MsgbaseRoutines {
+ public:
+  virtual ~MsgbaseRoutines() = default;
+  virtual void testcontrolmessage(ControlContext& c);
+};
+
 extern Seam<MsgbaseDialogs> mbdialogs;
 extern Seam<MsgbaseStartup> mbstartup;
 extern Seam<MsgbaseProgress> mbprogress;
 extern Seam<MsgbaseLists> mblists;
 extern Seam<MsgbaseComposer> mbcomposer;
 extern Seam<MsgbaseNetServices> mbservices;
-
-// Every interface of the message base back to its null implementation.
-void resetmsgbaseupcalls();
+extern Seam<MsgbaseRoutines> mbroutines;
 
 }  // namespace dunrik

@@ -1,6 +1,6 @@
 // What the message formats ask of the layers above (see base/seam.h): the
 // header writer asks the composer for the user's public key.
-// resetmsgformatupcalls() brings the null implementation back.
+// resetunder("msgformat/upcalls/") brings the null implementation back.
 #pragma once
 
 #include "base/seam.h"
@@ -23,8 +23,5 @@ class NullMsgformatComposer : public MsgformatComposer {
 };
 
 extern Seam<MsgformatComposer> mfcomposer;
-
-// The null implementation back in force.
-void resetmsgformatupcalls();
 
 }  // namespace dunrik

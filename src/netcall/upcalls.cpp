@@ -2,7 +2,6 @@
 
 #include "app/boxpar.h"
 #include "base/debug.h"
-#include "base/resets.h"
 #include "msgbase/addresses.h"
 #include "msgbase/boxnettype.h"
 #include "netcall/fidocrash.h"
@@ -63,29 +62,8 @@ bool NetcallRoutines::runtext(std::string& text, bool special) { return runtextd
 
 bool NetcallRoutines::askcreate() { return askcreatebox(); }
 
-namespace {
-
-NullNetcallDialogs nulldialogs;
-NullNetcallMaintenance nullmaintenance;
-NetcallRoutines realroutines;
-
-}  // namespace
-
-Seam<NetcallDialogs> ncdialogs(nulldialogs);
-Seam<NetcallMaintenance> ncmaintenance(nullmaintenance);
-Seam<NetcallRoutines> ncroutines(realroutines);
-
-void resetnetcallupcalls()
-{
-  ncdialogs.reset();
-  ncmaintenance.reset();
-  ncroutines.reset();
-}
-
-namespace {
-
-const ResetRegistration registeredreset{"netcall/upcalls", resetnetcallupcalls};
-
-}  // namespace
+Seam<NetcallDialogs> ncdialogs(nullimpl<NullNetcallDialogs>(), "netcall/upcalls/ncdialogs");
+Seam<NetcallMaintenance> ncmaintenance(nullimpl<NullNetcallMaintenance>(), "netcall/upcalls/ncmaintenance");
+Seam<NetcallRoutines> ncroutines(nullimpl<NetcallRoutines>(), "netcall/upcalls/ncroutines");
 
 }  // namespace dunrik

@@ -95,7 +95,4 @@ extern Seam<NetcallDialogs> ncdialogs;
 extern Seam<NetcallMaintenance> ncmaintenance;
 extern Seam<NetcallRoutines> ncroutines;
 
-// Every interface of the netcall layer back to its null implementation.
-void resetnetcallupcalls();
-
 }  // namespace dunrik

@@ -17,7 +17,7 @@
 #include "app/files.h"
 #include "app/config.h"
 #include "app/filehelpers.h"
-#include "app/hooks.h"
+#include "app/toolkit.h"
 #include "app/unpack.h"
 #include "base/fileio.h"
 #include "base/uihooks.h"
@@ -177,7 +177,7 @@ bool newnodeentry()
   }
   const std::string path = dospath(fn);
   std::string entry;  // the list's name in the archive, as it is spelled there
-  const std::int8_t typ = apphooks.arctype(path);
+  const std::int8_t typ = arctype(path);
   const bool archive = typ != 0;
   if (archive) {
     ArchRec ar;

@@ -11,7 +11,7 @@
 #include "app/boxes.h"
 #include "app/extprog.h"
 #include "app/filehelpers.h"
-#include "app/hooks.h"
+#include "app/toolkit.h"
 #include "app/unpack.h"
 #include "base/debug.h"
 #include "base/fileio.h"

@@ -68,6 +68,12 @@ int FileEnv::remove(const std::string& path) { return ::unlink(path.c_str()); }
 
 int64_t FileEnv::diskfree(const std::string& path) { return dunrik::diskfree(path); }
 
+bool FileEnv::samefilesystem(const std::string& a, const std::string& b)
+{
+  struct stat sa, sb;
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev;
+}
+
 FileEnv& fileenv() { return current ? *current : systemenv(); }
 
 bool readwholefile(const std::string& path, std::string& text)

@@ -48,6 +48,9 @@ class FileEnv {
   // The free bytes of the file system that holds path (or its nearest
   // existing parent), -1 when it cannot be asked.
   virtual int64_t diskfree(const std::string& path);
+  // Whether the two paths lie on the same file system (false when either
+  // cannot be asked).
+  virtual bool samefilesystem(const std::string& a, const std::string& b);
 };
 
 // The interface in force.

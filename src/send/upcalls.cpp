@@ -4,7 +4,6 @@
 
 #include "app/extprog.h"
 #include "app/filehelpers.h"
-#include "base/resets.h"
 #include "base/resource.h"
 #include "base/settings.h"
 #include "base/strings.h"
@@ -108,25 +107,8 @@ long SendRoutines::runpgp(const std::string& cmdline)
   return rc;
 }
 
-namespace {
-NullSendLists nulllists;
-NullSendSteps nullsteps;
-SendRoutines realroutines;
-}  // namespace
-
-Seam<SendLists> sendlists(nulllists);
-Seam<SendSteps> sendsteps(nullsteps);
-Seam<SendRoutines> sendroutines(realroutines);
-
-void resetsendupcalls()
-{
-  sendlists.reset();
-  sendsteps.reset();
-  sendroutines.reset();
-}
-
-namespace {
-const ResetRegistration kReset("send/upcalls", [] { resetsendupcalls(); });
-}  // namespace
+Seam<SendLists> sendlists(nullimpl<NullSendLists>(), "send/upcalls/sendlists");
+Seam<SendSteps> sendsteps(nullimpl<NullSendSteps>(), "send/upcalls/sendsteps");
+Seam<SendRoutines> sendroutines(nullimpl<SendRoutines>(), "send/upcalls/sendroutines");
 
 }  // namespace dunrik::send

@@ -111,7 +111,4 @@ extern Seam<SendLists> sendlists;
 extern Seam<SendSteps> sendsteps;
 extern Seam<SendRoutines> sendroutines;
 
-// Every interface of the composer back to its null implementation.
-void resetsendupcalls();
-
 }  // namespace dunrik::send

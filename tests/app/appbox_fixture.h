@@ -18,7 +18,7 @@
 #include "../ui/english_texts.h"
 #include "../ui/key_script.h"
 #include "app/appscreen.h"
-#include "app/hooks.h"
+#include "toolkitfakes.h"
 #include "app/language.h"
 #include "app/boxes.h"
 #include "app/cmdline.h"
@@ -28,7 +28,7 @@
 #include "base/resource.h"
 #include "base/settings.h"
 #include "database/dberror.h"
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 #include "ui/boxes.h"
 #include "ui/fileselector.h"
 #include "ui/helpkeys.h"
@@ -53,7 +53,7 @@ class AppBoxUi : public InoutUi, public KeyScript {
     _fehler_ = "Fehler";  // the language unit's titles, as German texts set them
     _hinweis_ = "Hinweis";
     installappboxes();
-    tone.install([this](unsigned f, unsigned ms) { tones.push_back({f, ms}); });
+    fakeappterminal().tone_ = [this](unsigned f, unsigned ms) { tones.push_back({f, ms}); };
     install();
     texts = std::make_unique<EnglishTexts>();
   }

@@ -32,7 +32,7 @@ class AppScreen : public test::InoutUi {
     resetmenus();
     resetcolours();
     resetappscreen();
-    resetbaseupcalls();
+    resetunder("base/upcalls/");
     if (resisopen()) closeresource();
     openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-D.RES");
     for (int i = 0; i <= 42; ++i) menu[i] = getres2(10, i);
@@ -51,7 +51,7 @@ class AppScreen : public test::InoutUi {
     resetmenus();
     resetcolours();
     resetappscreen();
-    resetbaseupcalls();
+    resetunder("base/upcalls/");
     InoutUi::TearDown();
   }
   // Row y as code page 437 bytes, and its attributes.
@@ -290,7 +290,7 @@ TEST_F(AppScreen, LowerLayersBreakTestAsksBeforeItStops)
   dw_testbrk(brk);
   EXPECT_TRUE(brk);
   EXPECT_EQ(log, (std::vector<std::string>{"push 1504", "ask 160", "pop"}));
-  resetbaseupcalls();
+  resetunder("base/upcalls/");
 }
 
 TEST_F(AppScreen, MouseAroundProgramsAndEmulation)

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/config.h"
-#include "app/hooks.h"
+#include "toolkitfakes.h"
 #include "app/msgbaseanswers.h"
 #include "msgbase/upcalls.h"
 #include "appbox_fixture.h"
@@ -402,11 +402,11 @@ TEST_F(AppBoxes, InstalledIntoTheLowerLayersHooks)
   EXPECT_EQ(mbdialogs->choose("Which", "^User,^Board", 2), 0);
   int help = 0;
   play({keycr}, [&] { help = helppage(); });
-  EXPECT_EQ(apphooks.readbutton(5, 5, "^Append,^Overwrite,^Cancel", 2, 76), 2);
+  EXPECT_EQ(appdialogs->readbutton(5, 5, "^Append,^Overwrite,^Cancel", 2, 76), 2);
   EXPECT_EQ(help, 76);
   std::ofstream(dir + "/only.txt") << "1";
   play({keycr});
-  EXPECT_EQ(apphooks.file_box(dir + "/*.txt", true), dir + "/only.txt");
+  EXPECT_EQ(appdialogs->file_box(dir + "/*.txt", true), dir + "/only.txt");
   // Before the end the unsaved settings are asked for: Escape keeps the
   // program running, yes saves.
   {

@@ -17,10 +17,10 @@
 #include "base/clip.h"
 #include "base/fileio.h"
 #include "../platform/scratch.h"
-#include "app/hooks.h"
+#include "toolkitfakes.h"
 #include "app/msgbaseanswers.h"
 #include "msgbase/upcalls.h"
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 #include "base/debug.h"
 #include "base/upcalls.h"
 #include "base/settings.h"
@@ -50,16 +50,16 @@ class BoxPar : public ::testing::Test {
     saved = ownpath;
     ownpath = dir.path();
     resetsettings();
-    resetbaseupcalls();
-    resetapphooks();
+    resetunder("base/upcalls/");
+    resetunder("app/toolkit/");
     resetdebuglog();
     setloglevel("dw9bp", 2);
     fakescreen().rfehler_ = [this](int nr) { errors.push_back(nr); };
   }
   void TearDown() override
   {
-    resetbaseupcalls();
-    resetapphooks();
+    resetunder("base/upcalls/");
+    resetunder("app/toolkit/");
     resetdebuglog();
     ownpath = saved;
     resetsettings();

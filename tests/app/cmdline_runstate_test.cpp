@@ -32,7 +32,7 @@ class RunState : public ::testing::Test {
   void TearDown() override
   {
     resetrunhooks();
-    resetmsgbaseupcalls();
+    resetunder("msgbase/upcalls/");
     resethelpstack();
     resetcmdline();
     resetsettings();

@@ -34,7 +34,7 @@ class Colours : public ::testing::Test {
     if (resisopen()) closeresource();
     openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES");
     resetcolours();
-    resetbaseupcalls();
+    resetunder("base/upcalls/");
     resetmenus();
     savedownpath = ownpath;
     savedlist = listcolors;
@@ -50,7 +50,7 @@ class Colours : public ::testing::Test {
     initmaskeunit();
     closeresource();
     resetcolours();
-    resetbaseupcalls();
+    resetunder("base/upcalls/");
     resetmenus();
     resethelpkeys();
     resetkeyhelp();

@@ -49,7 +49,7 @@ class Config : public ::testing::Test {
   {
     resetsettings();
     resetconfig();
-    resetbaseupcalls();
+    resetunder("base/upcalls/");
     fakescreen().tfehler_ = [this](const std::string& t, int s) { errors.push_back(t + "|" + std::to_string(s)); };
     fakescreen().rfehler1_ = [this](int nr, const std::string& s) { errors.push_back(std::to_string(nr) + "|" + s); };
     fakescreen().rfehler_ = [this](int nr) { errors.push_back(std::to_string(nr)); };
@@ -59,7 +59,7 @@ class Config : public ::testing::Test {
     resetsettings();
     resetconfig();
     resetfileselector();
-    resetbaseupcalls();
+    resetunder("base/upcalls/");
   }
   void write(const std::string& name, const std::string& text)
   {

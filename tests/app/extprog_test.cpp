@@ -14,7 +14,7 @@
 #include "app/unpack.h"
 #include "database/dberror.h"
 #include "msgbase/handles.h"
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 #include "msgbase/schema.h"
 #include "base/uihooks.h"
 #include "extprog_fixture.h"
@@ -88,7 +88,7 @@ TEST_F(ExtProg, ProgramDirectoryRestored)
 TEST_F(ExtProg, MessageBaseFilesClosedWhileTheProgramRuns)
 {
   resetdatabasehooks();
-  resetmsgbasehooks();
+  resetunder("msgbase/upcalls/");
   resetmsgbaseschema();
   installmsgbasehooks();
   for (const MsgbaseTable& t : msgbasetables()) createmsgbasetable(t.name);
@@ -112,7 +112,7 @@ TEST_F(ExtProg, MessageBaseFilesClosedWhileTheProgramRuns)
   EXPECT_FALSE(closed);
   closedatabases();
   resetmsgbaseschema();
-  resetmsgbasehooks();
+  resetunder("msgbase/upcalls/");
   resetdatabasehooks();
 }
 

@@ -20,7 +20,7 @@
 #include "../msgbase/msgbase_testutil.h"
 #include "../platform/scratch.h"
 #include "../ui/inout_fixture.h"
-#include "app/hooks.h"
+#include "toolkitfakes.h"
 #include "base/clip.h"
 #include "base/upcalls.h"
 #include "base/resource.h"
@@ -48,8 +48,8 @@ class FileHelpers : public test::InoutUi {
     openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES");
     initmaskeunit();
     masksetwrapmode(endonlast);  // as the start-up sets up every form
-    resetbaseupcalls();
-    resetapphooks();
+    resetunder("base/upcalls/");
+    resetunder("app/toolkit/");
     savedown = ownpath;
     savedtemp = temppath;
     ownpath = dir.path();
@@ -57,10 +57,10 @@ class FileHelpers : public test::InoutUi {
     temppath = dir.path();
     fakescreen().rfehler_ = [this](int nr) { errors.push_back(std::to_string(nr)); };
     fakescreen().tfehler_ = [this](const std::string& t, int s) { errors.push_back(t + "|" + std::to_string(s)); };
-    apphooks.file_box.install([this](const std::string& mask, bool subs) {
+    fakeappdialogs().file_box_ = [this](const std::string& mask, bool subs) {
       boxes.push_back(mask + (subs ? "|subs" : ""));
       return chosen;
-    });
+    };
     multi3 = [] {
       if (!keypressed()) throw std::logic_error("out of keys");
     };
@@ -68,8 +68,8 @@ class FileHelpers : public test::InoutUi {
   void TearDown() override
   {
     initmaskeunit();
-    resetbaseupcalls();
-    resetapphooks();
+    resetunder("base/upcalls/");
+    resetunder("app/toolkit/");
     ownpath = savedown;
     temppath = savedtemp;
     closeresource();
@@ -160,12 +160,12 @@ TEST_F(FileHelpers, Overwrite)
   const std::string f = dir.path() + "exists.txt";
   int button = 0;
   std::vector<int> defaults;
-  apphooks.readbutton.install([&](int, int, const std::string& buttons, int def, int help) {
+  fakeappdialogs().readbutton_ = [&](int, int, const std::string& buttons, int def, int help) {
     EXPECT_EQ(help, 76);
     EXPECT_EQ(std::count(buttons.begin(), buttons.end(), ','), 2);
     defaults.push_back(def);
     return button;
-  });
+  };
   bool brk = false;
   dir.put("exists.txt", "old");
   button = 1;  // append

@@ -33,11 +33,9 @@ class Files : public test::AppBoxUi {
   void SetUp() override
   {
     AppBoxUi::SetUp();
-    filehooks.reset();
   }
   void TearDown() override
   {
-    filehooks.reset();
     AppBoxUi::TearDown();
   }
   void write(const std::string& fn, const std::string& data) { std::ofstream(fn, std::ios::binary) << data; }
@@ -149,8 +147,16 @@ TEST_F(Files, TemporaryNamesGoWhereThereIsRoom)
   fs::create_directory(dir + "/OWN");
   bool same = false;
   std::int64_t free = 5 * 1024 * 1024;
-  filehooks.diskfree.install([&](const std::string& p) { return p == temppath ? free : -1; });
-  filehooks.samefilesystem.install([&](const std::string&, const std::string&) { return same; });
+  // The file system's answers on free space and on sharing one file
+  // system are the test's.
+  struct Space final : FileEnv {
+    const std::int64_t& free;
+    const bool& same;
+    Space(const std::int64_t& f, const bool& s) : free(f), same(s) {}
+    int64_t diskfree(const std::string& p) override { return p == temppath ? free : -1; }
+    bool samefilesystem(const std::string&, const std::string&) override { return same; }
+  } env(free, same);
+  ScopedFileEnv scoped(env);
   struct Case {
     bool same;
     std::int32_t size;

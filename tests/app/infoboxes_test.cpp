@@ -9,7 +9,7 @@
 
 #include "../ui/inout_fixture.h"
 #include "app/colours.h"
-#include "app/hooks.h"
+#include "toolkitfakes.h"
 #include "app/startpassword.h"
 #include "app/startup.h"
 #include "base/upcalls.h"
@@ -30,9 +30,9 @@ class InfoBoxes : public test::InoutUi {
   void SetUp() override
   {
     InoutUi::SetUp();
-    resetbaseupcalls();
+    resetunder("base/upcalls/");
     resetstartup();
-    apphooks.reset();
+    resetunder("app/toolkit/");
     if (resisopen()) closeresource();
     openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES");
     defaultcolors();
@@ -40,24 +40,24 @@ class InfoBoxes : public test::InoutUi {
       x = 3, y = 2;
       opened.push_back({w, h});
     };
-    apphooks.diabox.install([this](int w, int h, const std::string&, int& x, int& y) {
+    fakeappdialogs().diabox_ = [this](int w, int h, const std::string&, int& x, int& y) {
       x = 3, y = 2;
       opened.push_back({w, h});
-    });
+    };
     fakescreen().closebox_ = [this] { ++closed; };
-    apphooks.readbutton.install([this](int x, int y, const std::string& b, int def, int page) {
+    fakeappdialogs().readbutton_ = [this](int x, int y, const std::string& b, int def, int page) {
       buttons.push_back({x, y, b, def});
       help.push_back(page);
       return answer;
-    });
-    apphooks.wait.install([this] { ++waits; });
+    };
+    fakeappdialogs().wait_ = [this] { ++waits; };
   }
   void TearDown() override
   {
     closeresource();
-    resetbaseupcalls();
+    resetunder("base/upcalls/");
     resetstartup();
-    apphooks.reset();
+    resetunder("app/toolkit/");
     resetcolours();
     quit = false;
     InoutUi::TearDown();
@@ -225,15 +225,15 @@ TEST_F(InfoBoxes, EveryBoxTextFitsItsBox)
       }
   };
   const char* current = "";
-  apphooks.readbutton.install([&](int, int, const std::string&, int, int) {
+  fakeappdialogs().readbutton_ = [&](int, int, const std::string&, int, int) {
     check(current);
     return 1;
-  });
-  apphooks.wait.install([&] { check(current); });
-  apphooks.readit.install([](int, const std::string&, const std::string&, int, bool& brk) {
+  };
+  fakeappdialogs().wait_ = [&] { check(current); };
+  fakeappdialogs().readit_ = [](int, const std::string&, const std::string&, int, bool& brk) {
     brk = true;
     return 0;
-  });
+  };
   for (const std::string& res : {std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-D.RES", std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES"}) {
     closeresource();
     openresource(res);

@@ -3,6 +3,7 @@
 // language switch of the menu.
 #include "app/language.h"
 #include "app/upcalls.h"
+#include "toolkitfakes.h"
 #include "coutcapture.h"
 
 #include <gtest/gtest.h>
@@ -52,13 +53,13 @@ class Language : public ::testing::Test {
     savedownpath = ownpath;
     ownpath = home.path();
     libdir = lib.path();
-    languagehooks.key.install([this] {
+    fakeappterminal().key_ = [this] {
       if (keys.empty()) throw std::logic_error("no more keys");
       const char c = keys.front();
       keys.pop_front();
       return c;
-    });
-    languagehooks.helpscreen.install([this] { helpshown = true; });
+    };
+    fakeappterminal().helpscreen_ = [this] { helpshown = true; };
   }
   void TearDown() override
   {
@@ -68,7 +69,7 @@ class Language : public ::testing::Test {
     resetstartchecks();
     resetcmdline();
     resetmenus();
-    resetbaseupcalls();
+    resetunder("base/upcalls/");
     resetcalendar();
     resethelpkeys();
     deutsch = true;
@@ -267,12 +268,12 @@ class LanguageSwitch : public Language {
   void SetUp() override
   {
     Language::SetUp();
-    languagehooks.minisel.install([this](int x, int y, const std::string& title, const std::string& entries,
-                                         int startpos) {
+    fakeappdialogs().minisel_ = [this](int x, int y, const std::string& title, const std::string& entries,
+                                    int startpos) {
       picks.push_back(std::to_string(x) + "," + std::to_string(y) + "," + title + "," + entries + "," +
                       std::to_string(startpos));
       return answer;
-    });
+    };
     fakescreen().rmessage_ = [this](int nr) { calls.push_back("rmessage:" + std::to_string(nr)); };
     fakescreen().closebox_ = [this] { calls.push_back("closebox"); };
     fakescreen().fehler_ = [this](const std::string& t) { calls.push_back("fehler:" + t); };

@@ -37,8 +37,8 @@
 #include "database/dberror.h"
 #include "database/dbindex.h"
 #include "app/boxpar.h"
-#include "app/hooks.h"
-#include "msgbase/hooks.h"
+#include "toolkitfakes.h"
+#include "msgbase/upcalls.h"
 #include "msgbase/initdatabase.h"
 #include "msgbase/schema.h"
 #include "platform/fileenv.h"
@@ -63,6 +63,12 @@ std::string row(int y)
   for (int x = 1; x <= pagecols(); ++x) s += static_cast<char>(pagecell(x, y).ch);
   return s;
 }
+
+// The file system's answer on free space is the test's.
+struct FreeSpace final : FileEnv {
+  std::int64_t bytes = 0;
+  int64_t diskfree(const std::string&) override { return bytes; }
+};
 
 class StartChecks : public test::InoutUi {
  protected:
@@ -94,7 +100,7 @@ class StartChecks : public test::InoutUi {
     resetstartchecks();
     resetcmdline();
     resetsettings();
-    resetbaseupcalls();
+    resetunder("base/upcalls/");
     initmaskeunit();
     InoutUi::TearDown();
   }
@@ -171,6 +177,8 @@ TEST_F(StartChecks, DirectoryThatCannotBeMadeEnds)
 
 TEST_F(StartChecks, DiskSpace)
 {
+  FreeSpace space;
+  ScopedFileEnv scoped(space);
   struct Case {
     std::int64_t free;
     bool nomem;
@@ -188,7 +196,7 @@ TEST_F(StartChecks, DiskSpace)
     SCOPED_TRACE(c.free);
     calls.clear();
     parnomem = c.nomem;
-    startcheckhooks.diskfree.install([&] { return c.free; });
+    space.bytes = c.free;
     const double start = elapsed();
     testdiskspace();
     if (!c.box) {
@@ -203,7 +211,7 @@ TEST_F(StartChecks, DiskSpace)
     EXPECT_NE(row(15).find(getres(12)), std::string::npos);
   }
   // A key ends the wait.
-  startcheckhooks.diskfree.install([] { return std::int64_t(300000); });
+  space.bytes = 300000;
   screen.pushinput("x");
   const double start = elapsed();
   testdiskspace();
@@ -212,7 +220,9 @@ TEST_F(StartChecks, DiskSpace)
 
 TEST_F(StartChecks, TooLittleDiskSpaceEnds)
 {
-  startcheckhooks.diskfree.install([] { return std::int64_t(199999); });
+  FreeSpace space;
+  space.bytes = 199999;
+  ScopedFileEnv scoped(space);
   // The text comes after the full screen is closed (the cleanup's mark).
   EXPECT_EXIT(
       {
@@ -445,8 +455,8 @@ class StartTables : public ::testing::Test {
     if (resisopen()) closeresource();
     resetstartchecks();
     resetmsgbaseschema();
-    resetmsgbasehooks();
-    resetapphooks();
+    resetunder("msgbase/upcalls/");
+    resetunder("app/toolkit/");
     resetsettings();
   }
   void addbox(const std::string& name, const std::string& file, int nt, const std::string& user = "",

@@ -12,7 +12,8 @@
 #include "../ui/inout_fixture.h"
 #include "app/cmdline.h"
 #include "app/colours.h"
-#include "app/hooks.h"
+#include "app/extprog.h"
+#include "toolkitfakes.h"
 #include "app/startup.h"
 #include "base/debug.h"
 #include "base/upcalls.h"
@@ -20,7 +21,7 @@
 #include "base/settings.h"
 #include "base/uihooks.h"
 #include "database/database.h"
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 #include "msgbase/schema.h"
 #include "ui/menu.h"
 #include "../base/basefakes.h"
@@ -44,11 +45,11 @@ class StartPassword : public test::InoutUi {
     ownpath = dir + "/";
     resetsettings();
     resetcmdline();
-    resetbaseupcalls();
-    resetmsgbasehooks();
+    resetunder("base/upcalls/");
+    resetunder("msgbase/upcalls/");
     resetmsgbaseschema();
     resetstartup();
-    apphooks.reset();
+    resetunder("app/toolkit/");
     installmsgbasehooks();
     for (const MsgbaseTable& t : msgbasetables()) createmsgbasetable(t.name);
     opendatabases();
@@ -62,9 +63,14 @@ class StartPassword : public test::InoutUi {
     fakescreen().closebox_ = [] {};
     fakescreen().errsound_ = [this] { ++beeps; };
     fakescreen().fehler_ = [this](const std::string& t) { boxes.push_back("error: " + t); };
-    apphooks.dosallowed.install([this](bool on) { dos.push_back(on); });
-    startsteps.exitscreen.install([this](std::int8_t k) { boxes.push_back("exitscreen " + std::to_string(k)); });
-    endprocess.install([](int code) { throw Ended{code}; });
+    // Whether the shell key was locked when a prompt's box opened.
+    FakeAppDialogs& d = fakeappdialogs();
+    d.diabox_ = [this, &d](int w, int h, const std::string& t, int& x, int& y) {
+      dos.push_back(disabledos);
+      d.fallback().diabox(w, h, t, x, y);
+    };
+    startsteps.exitscreen = [this](std::int8_t k) { boxes.push_back("exitscreen " + std::to_string(k)); };
+    fakeappterminal().endprocess_ = [](int code) { throw Ended{code}; };
     setwallclock([this] { return now; });
   }
   void TearDown() override
@@ -72,11 +78,11 @@ class StartPassword : public test::InoutUi {
     closedatabases();
     closeresource();
     resetmsgbaseschema();
-    resetmsgbasehooks();
-    resetbaseupcalls();
+    resetunder("msgbase/upcalls/");
+    resetunder("base/upcalls/");
     resetcmdline();
     resetstartup();
-    apphooks.reset();
+    resetunder("app/toolkit/");
     resetcolours();
     ownpath = savedown;
     resetsettings();
@@ -216,10 +222,8 @@ TEST_F(StartPassword, StartCheck)
     EXPECT_EQ(password(), c.want);
     EXPECT_TRUE(forwardkeys.empty()) << "keys left: a prompt was shown or skipped wrongly";
     // The shell key is locked while it runs and free again afterwards.
-    if (!dos.empty()) {
-      EXPECT_EQ(dos.front(), false);
-      EXPECT_EQ(dos.back(), true);
-    }
+    for (const bool locked : dos) EXPECT_TRUE(locked);
+    EXPECT_FALSE(disabledos);
   }
 }
 
@@ -230,6 +234,11 @@ TEST_F(StartPassword, RequestCodeEndsTheRun)
   EXPECT_TRUE(password());
   // Only the main password: the request code comes from it.
   set(true, "master");
+  bool lockedatexit = true;
+  startsteps.exitscreen = [&](std::int8_t k) {
+    boxes.push_back("exitscreen " + std::to_string(k));
+    lockedatexit = disabledos;
+  };
   try {
     password();
     FAIL() << "the run went on";
@@ -238,7 +247,7 @@ TEST_F(StartPassword, RequestCodeEndsTheRun)
   }
   EXPECT_FALSE(runerror);
   EXPECT_EQ(boxes.back(), "exitscreen 0");
-  EXPECT_EQ(dos.back(), true) << "clean-up skipped on the way out";
+  EXPECT_FALSE(lockedatexit) << "clean-up skipped on the way out";
   const std::string code = requestcode(csum("master"));
   EXPECT_GE(code.size(), 1u);
   EXPECT_LE(code.size(), 4u);
@@ -283,9 +292,11 @@ TEST_F(StartPassword, NoSecondPromptWhileOneRuns)
   set(false, "open");
   bool inner = false;
   // The screen-saver lock fires while the start prompt waits.
-  apphooks.dosallowed.install([&](bool on) {
-    if (!on) inner = password();
-  });
+  FakeAppDialogs& d = fakeappdialogs();
+  d.diabox_ = [&](int w, int h, const std::string& t, int& x, int& y) {
+    inner = password();
+    d.fallback().diabox(w, h, t, x, y);
+  };
   type("open");
   EXPECT_TRUE(password());
   EXPECT_TRUE(inner);
@@ -293,14 +304,14 @@ TEST_F(StartPassword, NoSecondPromptWhileOneRuns)
 
 TEST_F(StartPassword, DialogSetsChangesAndRemoves)
 {
-  apphooks.wait.install([] {});
+  fakeappdialogs().wait_ = [] {};
   int which = 2;
-  apphooks.readit.install([&](int, const std::string&, const std::string&, int, bool& brk) {
+  fakeappdialogs().readit_ = [&](int, const std::string&, const std::string&, int, bool& brk) {
     brk = which == 0;
     return which;
-  });
+  };
   bool answer = false;
-  apphooks.readjn.install([&](const std::string&, bool) { return answer; });
+  fakeappdialogs().readjn_ = [&](const std::string&, bool) { return answer; };
 
   // A new start password: entered twice.
   type("open");

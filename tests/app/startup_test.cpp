@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/cmdline.h"
+#include "app/upcalls.h"
 #include "base/debug.h"
 #include "base/settings.h"
 #include "../platform/scratch.h"
@@ -39,22 +40,22 @@ class StartOrder : public ::testing::Test {
     automodeends = false;
     for (const NamedStep& s : steplist()) {
       const std::string name = s.name;
-      s.step->install([this, name] {
+      *s.step = [this, name] {
         trace.push_back(name);
         if (name == quitafter) quit = true;
         if (name == throwin) throw std::runtime_error("boom in " + name);
-      });
+      };
     }
-    startsteps.password.install([this] {
+    startsteps.password = [this] {
       trace.push_back("password");
       return passwordok;
-    });
-    startsteps.exitscreen.install([this](std::int8_t k) { trace.push_back("exitscreen " + std::to_string(k)); });
-    startsteps.autoexec.install([this](bool b) { trace.push_back(std::string("autoexec ") + (b ? "1" : "0")); });
-    startsteps.automode.install([this] {
+    };
+    startsteps.exitscreen = [this](std::int8_t k) { trace.push_back("exitscreen " + std::to_string(k)); };
+    startsteps.autoexec = [this](bool b) { trace.push_back(std::string("autoexec ") + (b ? "1" : "0")); };
+    startsteps.automode = [this] {
       trace.push_back("automode");
       return automodeends;
-    });
+    };
   }
   void TearDown() override
   {
@@ -146,10 +147,10 @@ TEST_F(StartOrder, OptionsAndEarlyEnds)
 TEST_F(StartOrder, SecondPasswordTrySucceeds)
 {
   int tries = 0;
-  startsteps.password.install([&] {
+  startsteps.password = [&] {
     trace.push_back("password");
     return ++tries == 2;
-  });
+  };
   starttamrix();
   EXPECT_EQ(tries, 2);
   EXPECT_EQ(std::count(trace.begin(), trace.end(), "exitscreen 2"), 0);
@@ -193,20 +194,46 @@ TEST_F(StartOrder, CrashReport)
   EXPECT_NE(lines.back().find("std::runtime_error: boom in mainwindow"), std::string::npos);
 }
 
-// The steps whose routine is not there yet are the ones the fallbacks fake;
-// installing a routine takes a step off the list.
-TEST(StartSteps, FakedStepsAreNamed)
+// The steps whose routines live above the frame reach them through the
+// start-up interface and the netcall control; without them each step is
+// the null one's (no automation).
+TEST(StartSteps, HigherStepsGoThroughTheirInterfaces)
 {
+  struct Recorder final : NullAppStartup {
+    std::vector<std::string> calls;
+    void gtest() override { calls.push_back("gtest"); }
+    void baseopened() override { calls.push_back("baseopened"); }
+    void askrta() override { calls.push_back("askrta"); }
+    void initnodelist() override { calls.push_back("initnodelist"); }
+    void closenodeindex() override { calls.push_back("closenodeindex"); }
+    void autosend() override { calls.push_back("autosend"); }
+    bool automode() override
+    {
+      calls.push_back("automode");
+      return true;
+    }
+    void autostop() override { calls.push_back("autostop"); }
+    void mainwindow() override { calls.push_back("mainwindow"); }
+  } recorder;
+  struct Netcalls final : NullAppNetcalls {
+    std::vector<bool> batches;
+    void autoexec(bool startbatch) override { batches.push_back(startbatch); }
+  } netcalls;
   resetstartup();
-  const std::vector<std::string> faked = stepsnotbuilt();
-  auto has = [&](const std::string& n) { return std::find(faked.begin(), faked.end(), n) != faked.end(); };
-  EXPECT_TRUE(has("askrta"));
-  EXPECT_FALSE(has("initvar"));
-  EXPECT_FALSE(has("initdatabase"));
-  startsteps.askrta.install([] {});
-  const std::vector<std::string> after = stepsnotbuilt();
-  EXPECT_EQ(std::find(after.begin(), after.end(), "askrta"), after.end());
-  EXPECT_EQ(after.size() + 1, faked.size());
+  EXPECT_FALSE(startsteps.automode());
+  {
+    ScopedSeam<AppStartup> scoped(appstartup, recorder);
+    ScopedSeam<AppNetcalls> scopednc(appnetcalls, netcalls);
+    StartSteps& s = startsteps;
+    for (Step* step : {&s.gtest, &s.askrta, &s.initnodelist, &s.closenodeindex, &s.autosend, &s.autostop,
+                       &s.mainwindow})
+      (*step)();
+    EXPECT_TRUE(s.automode());
+    s.autoexec(true);
+  }
+  EXPECT_EQ(recorder.calls, (std::vector<std::string>{"gtest", "askrta", "initnodelist", "closenodeindex", "autosend",
+                                                      "autostop", "mainwindow", "automode"}));
+  EXPECT_EQ(netcalls.batches, std::vector<bool>{true});
   resetstartup();
 }
 

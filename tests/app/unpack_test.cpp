@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "../platform/scratch.h"
-#include "app/hooks.h"
 #include "base/crc.h"
 #include "base/resets.h"
 #include "base/upcalls.h"
@@ -248,11 +247,6 @@ TEST_F(Unpack, CommandsByKind)
   dir.put("plain.txt", std::string(600, 'x'));
   EXPECT_FALSE(uniextract(dir.path() + "plain.txt", target, "*"));
   EXPECT_FALSE(ran());
-  // The kind test of the archive viewer decides when it is installed.
-  int calls = 0;
-  apphooks.arctype.install([&](const std::string&) { ++calls; return int8_t{-4}; });
-  EXPECT_FALSE(uniextract(dir.path() + "plain.txt", target, "*"));
-  EXPECT_EQ(calls, 1);
 }
 
 TEST(UnpackNames, SafeMemberNames)

@@ -23,7 +23,7 @@ class AppServices : public testing::Test {
  protected:
   void SetUp() override
   {
-    resetbaseupcalls();
+    resetunder("base/upcalls/");
     resetsettings();
     fakescreen().rfehler_ = [this](int nr) { errors.push_back(nr); };
     fakescreen().trfehler1_ = [this](int nr, const std::string& s, int seconds) {
@@ -34,7 +34,7 @@ class AppServices : public testing::Test {
   }
   void TearDown() override
   {
-    resetbaseupcalls();
+    resetunder("base/upcalls/");
     resetsettings();
     resetcalendar();
     resetwallclock();
@@ -189,7 +189,7 @@ TEST_F(AppServices, SettingDefaults)
 
 TEST_F(AppServices, DefaultHooksAreHarmless)
 {
-  resetbaseupcalls();
+  resetunder("base/upcalls/");
   int x = 0, y = 0;
   msgbox(40, 5, "t", x, y);
   EXPECT_EQ(x, 1);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/resource.h"
+#include "base/seam.h"
 #include "base/settings.h"
 #include "platform/screen.h"
 #include "ui/menu.h"
@@ -52,6 +53,50 @@ TEST(Resets, StateLeftBehindComesBack)
   EXPECT_TRUE(menu[10].empty());
   EXPECT_EQ(pagelines(), 25);
   EXPECT_FALSE(resisopen());
+}
+
+class Greeter {
+ public:
+  virtual ~Greeter() = default;
+  virtual std::string greet() = 0;
+};
+class NullGreeter : public Greeter {
+ public:
+  std::string greet() override { return "null"; }
+};
+class OtherGreeter final : public Greeter {
+ public:
+  std::string greet() override { return "other"; }
+};
+
+Seam<Greeter> greeter(nullimpl<NullGreeter>(), "base/zz-seamtest/greeter");
+Seam<Greeter> neighbour(nullimpl<NullGreeter>(), "base/zz-seamtest2/neighbour");
+
+// A named seam enrolls its own reset: resetall() and a reset of its unit
+// bring the null implementation back, and a reset of another unit leaves
+// it alone. A scoped implementation gives way to the one before it.
+TEST(Resets, NamedSeamsResetThemselves)
+{
+  OtherGreeter other;
+  greeter.set(&other);
+  neighbour.set(&other);
+  resetunder("base/zz-seamtest/");
+  EXPECT_EQ(greeter->greet(), "null");
+  EXPECT_EQ(neighbour->greet(), "other");
+  {
+    ScopedSeam<Greeter> scoped(greeter, other);
+    EXPECT_EQ(greeter->greet(), "other");
+  }
+  EXPECT_EQ(greeter->greet(), "null");
+  greeter.set(&other);
+  resetall();
+  EXPECT_EQ(greeter->greet(), "null");
+  EXPECT_EQ(neighbour->greet(), "null");
+  EXPECT_EQ(&nullimpl<NullGreeter>(), greeter.current());
+  const std::vector<std::string> names = resetnames();
+  for (const char* n : {"base/zz-seamtest/greeter", "app/upcalls/appstartup", "msgbase/upcalls/mbdialogs",
+                        "send/upcalls/sendlists", "app/toolkit/appdialogs"})
+    EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << n;
 }
 
 }  // namespace

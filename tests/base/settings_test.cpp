@@ -3,7 +3,6 @@
 #include <set>
 #include <string>
 
-#include "base/hook.h"
 #include "base/upcalls.h"
 #include "base/settings.h"
 #include "base/uihooks.h"
@@ -72,24 +71,7 @@ TEST(Settings, KeysAreUniqueAndDefaultsLieInTheirRange)
   EXPECT_EQ(findsetting(""), nullptr);
 }
 
-TEST(Hooks, InstallResetAndFallback)
-{
-  Hook<int(int)> doubled([](int x) { return 2 * x; });
-  EXPECT_EQ(doubled(4), 8);
-  doubled.install([](int x) { return x + 1; });
-  EXPECT_EQ(doubled(4), 5);
-  doubled.install(nullptr);  // empty: the fallback again
-  EXPECT_EQ(doubled(4), 8);
-
-  Hook<void()> none;
-  EXPECT_THROW(none(), std::bad_function_call);
-  none.install([] {});
-  EXPECT_NO_THROW(none());
-  none.reset();
-  EXPECT_THROW(none(), std::bad_function_call);
-}
-
-// The one shell hook: its fallback runs the command; resetbaseupcalls()
+// The one shell hook: its fallback runs the command; resetunder("base/upcalls/")
 // brings the fallback back after a fake.
 TEST(Hooks, ShellRunsThroughTheOneHook)
 {
@@ -98,7 +80,7 @@ TEST(Hooks, ShellRunsThroughTheOneHook)
   fakeshell().shell_ = [&](const std::string& c, int, int) { seen = c; return 0L; };
   EXPECT_EQ(shell("exit 3", 0, 0), 0);
   EXPECT_EQ(seen, "exit 3");
-  resetbaseupcalls();
+  resetunder("base/upcalls/");
   EXPECT_EQ(shell("exit 4", 0, 0), 4);
 }
 

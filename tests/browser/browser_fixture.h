@@ -25,6 +25,7 @@
 #include "../ui/inout_fixture.h"
 #include "app/appscreen.h"
 #include "app/boxes.h"
+#include "../app/toolkitfakes.h"
 #include "app/colours.h"
 #include "base/appservices.h"
 #include "base/datetime.h"
@@ -39,7 +40,7 @@
 #include "msgbase/addresses.h"
 #include "msgbase/boards.h"
 #include "msgbase/handles.h"
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 #include "msgbase/import.h"
 #include "msgbase/schema.h"
 #include "msgbase/store.h"
@@ -332,9 +333,9 @@ class BrowserFixture : public InoutUi {
     openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES");
     deutsch = false;
     installappboxes();
-    tone.install([this](unsigned freq, unsigned) {
+    fakeappterminal().tone_ = [this](unsigned freq, unsigned) {
       if (freq == 1000) ++beeps;
-    });
+    };
     msgbeep = true;
     askquit = false;
     readmode = 0;

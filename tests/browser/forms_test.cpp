@@ -9,7 +9,7 @@
 #include "browser/forms.h"
 #include "commands_fixture.h"
 #include "msgbase/boxnettype.h"
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 #include "msgbase/maintenance.h"
 #include "msgformat/header.h"
 #include "msgformat/nettype.h"

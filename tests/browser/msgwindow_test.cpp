@@ -213,11 +213,11 @@ TEST_F(MsgWindow, IdleCycleClosesAndChecksTheDropDirectory)
     again();
     std::vector<double> closes, checks;
     std::vector<bool> closedafter;  // the state at the first idle step after each check
-    startsteps.autoexec.install([&](bool batch) {
+    startsteps.autoexec = [&](bool batch) {
       EXPECT_FALSE(batch);
       EXPECT_FALSE(mbase->tempclosed);  // open while the directory is processed
       checks.push_back(elapsed());
-    });
+    };
     const double start = elapsed();
     bool wasclosed = false;
     std::size_t nextkey = 0;

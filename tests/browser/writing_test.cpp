@@ -11,7 +11,7 @@
 #include "browser/reader.h"
 #include "browser/writing.h"
 #include "commands_fixture.h"
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 #include "msgbase/marks.h"
 #include "msgbase/references.h"
 #include "send/copylist.h"
@@ -65,9 +65,9 @@ class Writing : public Commands {
     };
     fakescreen().rfehler_ = [this](int nr) { errors.push_back(nr); };
     fakescreen().fehler_ = [this](const std::string& t) { notes.push_back(t); };
-    tone.install([this](unsigned freq, unsigned) {
+    fakeappterminal().tone_ = [this](unsigned freq, unsigned) {
       if (freq == 1000) ++beeps;
-    });
+    };
   }
   void TearDown() override
   {

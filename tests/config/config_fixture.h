@@ -20,7 +20,7 @@
 #include "database/database.h"
 #include "database/dbindex.h"
 #include "msgbase/handles.h"
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 #include "msgbase/schema.h"
 #include "platform/screen.h"
 #include "../base/basefakes.h"

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "config/listedit/uniedit.h"
-#include "config/phone/install.h"
 #include "../platform/scratch.h"
 #include "config_fixture.h"
 #include "ui/keyloop.h"
@@ -35,7 +34,6 @@ class PhoneEdit : public test::ConfigUi {
     screensize(40);  // all 16 zones in the list
     _days_ = "MoTuWeThFrSaSu";
     _daylen_ = 2;
-    installphone();
   }
   // The lines of the tariff file from the header of table "[days]" on to
   // the empty line after it.

@@ -56,12 +56,12 @@ class Tulvo : public ::testing::Test {
   void SetUp() override
   {
     run = TulvoRun();
-    resetbaseupcalls();
+    resetunder("base/upcalls/");
   }
   void TearDown() override
   {
     run = TulvoRun();
-    resetbaseupcalls();
+    resetunder("base/upcalls/");
   }
 
   // ZConnect buffer to packet, from 2:999/5000.7 to 2:999/5000 unless set.

@@ -1,7 +1,7 @@
-// The program's start-up wiring leaves no fallback in place: every start
-// step and every hook whose fallback only says "hook not installed" gets
-// its routine, every main-menu entry and every hot key of the browser's
-// views reaches an installed command.
+// The program's start-up wiring leaves no null implementation in force
+// where the program has its own: every interface the floors above answer
+// gets the program's, every main-menu entry and every hot key of the
+// browser's views reaches an installed command.
 #include <cstring>
 #include <map>
 #include <set>
@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "../browser/commands_fixture.h"
-#include "app/hooks.h"
+#include "app/toolkit.h"
+#include "app/upcalls.h"
 #include "app/startup.h"
 #include "base/numfmt.h"
 #include "base/resets.h"
@@ -35,17 +36,11 @@
 namespace dunrik::test {
 namespace {
 
-// Whether the hook holds another function than its fallback: the fallbacks
-// are lambdas of their own type, so the type of the function in force
-// tells. The hook keeps what it held.
-template <class H>
-bool replaced(H& hook)
+// Whether the seam holds another implementation than its null one.
+template <class Null, class I>
+bool replaced(const Seam<I>& seam)
 {
-  const auto held = hook.get();
-  hook.reset();
-  const bool other = held.target_type() != hook.get().target_type();
-  hook.install(held);
-  return other;
+  return dynamic_cast<Null*>(seam.current()) == nullptr;
 }
 
 class StandinsInstall : public ::testing::Test {
@@ -79,31 +74,30 @@ TEST_F(StandinsInstall, TheComposerSeesTheListOfAutomaticMessages)
   aktdispmode = 0;
 }
 
-TEST_F(StandinsInstall, EveryStepAndHookHasItsRoutine)
+TEST_F(StandinsInstall, EveryInterfaceHasTheProgramsImplementation)
 {
   installprogramhooks();
-  EXPECT_TRUE(stepsnotbuilt().empty()) << testing::PrintToString(stepsnotbuilt());
-  const std::pair<const char*, bool> hooks[] = {
-      {"startsteps.mainwindow", replaced(startsteps.mainwindow)},
-      {"startsteps.autoexec", replaced(startsteps.autoexec)},
-      {"startsteps.automode", replaced(startsteps.automode)},
-      {"basescreen", dynamic_cast<NullBaseScreen*>(basescreen.current()) == nullptr},
-      {"baseshell", dynamic_cast<NullBaseShell*>(baseshell.current()) == nullptr},
-      {"apphooks.readjn", replaced(apphooks.readjn)},
-      {"apphooks.readit", replaced(apphooks.readit)},
-      {"ncdialogs", dynamic_cast<NullNetcallDialogs*>(ncdialogs.current()) == nullptr},
-      {"ncmaintenance", dynamic_cast<NullNetcallMaintenance*>(ncmaintenance.current()) == nullptr},
-      {"sendlists", dynamic_cast<send::NullSendLists*>(send::sendlists.current()) == nullptr},
-      {"sendsteps", dynamic_cast<send::NullSendSteps*>(send::sendsteps.current()) == nullptr},
-      {"cfgbrowser", dynamic_cast<NullConfigBrowser*>(cfgbrowser.current()) == nullptr},
+  const std::pair<const char*, bool> seams[] = {
+      {"appstartup", replaced<NullAppStartup>(appstartup)},
+      {"appnetcalls", replaced<NullAppNetcalls>(appnetcalls)},
+      {"appdialogs", replaced<NullAppDialogs>(appdialogs)},
+      {"appterminal", replaced<NullAppTerminal>(appterminal)},
+      {"basescreen", replaced<NullBaseScreen>(basescreen)},
+      {"baseshell", replaced<NullBaseShell>(baseshell)},
+      {"ncdialogs", replaced<NullNetcallDialogs>(ncdialogs)},
+      {"ncmaintenance", replaced<NullNetcallMaintenance>(ncmaintenance)},
+      {"sendlists", replaced<send::NullSendLists>(send::sendlists)},
+      {"sendsteps", replaced<send::NullSendSteps>(send::sendsteps)},
+      {"cfgbrowser", replaced<NullConfigBrowser>(cfgbrowser)},
   };
-  for (const auto& [name, replaced] : hooks) EXPECT_TRUE(replaced) << name;
-  // A reset brings the fallbacks back.
+  for (const auto& [name, other] : seams) EXPECT_TRUE(other) << name;
+  // A reset brings the null implementations back.
   resetall();
   EXPECT_NE(dynamic_cast<NullBaseScreen*>(basescreen.current()), nullptr);
   EXPECT_NE(dynamic_cast<NullNetcallMaintenance*>(ncmaintenance.current()), nullptr);
   EXPECT_NE(dynamic_cast<send::NullSendLists*>(send::sendlists.current()), nullptr);
-  EXPECT_FALSE(stepsnotbuilt().empty());
+  EXPECT_NE(dynamic_cast<NullAppStartup*>(appstartup.current()), nullptr);
+  EXPECT_NE(dynamic_cast<NullAppDialogs*>(appdialogs.current()), nullptr);
 }
 
 // The browser on the fixture base with the program's wiring, every

@@ -16,7 +16,7 @@
 #include "msgbase/marks.h"
 #include "msgformat/qpc.h"
 #include "msgbase/references.h"
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 #include "msgbase_testutil.h"
 #include "platform/fileenv.h"
 #include "platform/path.h"

@@ -15,7 +15,7 @@
 #include "msgbase/boards.h"
 #include "msgbase/references.h"
 #include "platform/path.h"
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 #include "msgbase_testutil.h"
 #include "../base/basefakes.h"
 

@@ -2,7 +2,7 @@
 // mail variant against an independent bit-array model (des_oracle.py) on a
 // thousand random blocks, and the buffer coder's tail, blocks and progress.
 #include "upcallfakes.h"
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 #include "msgbase/des.h"
 
 #include <gtest/gtest.h>

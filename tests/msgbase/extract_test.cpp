@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/appservices.h"
 #include "base/resource.h"
 #include "msgbase/addresses.h"
 #include "msgbase/des.h"
@@ -170,29 +171,19 @@ TEST_F(Extract, ReceiveDateAndTemplate)
   dbwritenint(mbase, mb_empfdatum, ixdat("2801011200"));  // a message received in 2028
   dbwritenint(mbase, mb_wvdatum, ixdat("2412010800"));
   dbflush(mbase);
-  spit(path("T.DWS"), "Dear $X,\r\nplain line  \r\n");
-  std::vector<int32_t> dates;
-  msgbasehooks.expandtemplateline.install([&](const std::string& l, const ExtractTemplateData& d) {
-    dates.push_back(d.receivedate);
-    EXPECT_EQ(d.hd->absender, "you@example.net");
-    EXPECT_EQ(d.brett, std::string("A\0\0\0\1", 5));
-    std::string s = l;
-    const size_t p = s.find("$X");
-    if (p != std::string::npos) s.replace(p, 2, "you");
-    return s;
-  });
-  EXPECT_EQ(run(xmText, 0, false, "T.DWS"), "Dear you,\r\nplain line  \r\nB\r\n");
-  ASSERT_FALSE(dates.empty());
-  EXPECT_EQ(dates[0], ixdat("2801011200"));  // no resubmission flag: the arrival date
+  // The template's placeholders take the sender and the receive date.
+  spit(path("T.DWS"), "Dear $MUSER,\r\nreceived $ERHALTEN\r\nplain line  \r\n");
+  auto expanded = [](const char* received) {
+    return "Dear you,\r\nreceived " + fdat(longdat(ixdat(received))) + "\r\nplain line  \r\n";
+  };
+  EXPECT_EQ(run(xmText, 0, false, "T.DWS"), expanded("2801011200") + "B\r\n");  // no resubmission flag: the arrival date
   dbwritenint(mbase, mb_unversandt, 8);
   dbflush(mbase);
-  dates.clear();
-  run(xmText, 0, false, "T.DWS");
-  EXPECT_EQ(dates[0], ixdat("2412010800"));
+  EXPECT_EQ(run(xmText, 0, false, "T.DWS"), expanded("2412010800") + "B\r\n");
   // Template lines count as header lines in mode 1.
   run(xmHeaderText, 0, false, "T.DWS");
-  EXPECT_EQ(exthdlines, 2);
-  EXPECT_EQ(extheadersize, static_cast<int32_t>(std::string("Dear you,\r\nplain line  \r\n").size()));
+  EXPECT_EQ(exthdlines, 3);
+  EXPECT_EQ(extheadersize, static_cast<int32_t>(expanded("2412010800").size()));
   run(xmText, 0, false, "MISSING.DWS");
 }
 

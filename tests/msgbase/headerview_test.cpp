@@ -2,7 +2,7 @@
 // resource file; expectations are built from the labels, so only numbers
 // and layout are checked, not wording.
 #include "upcallfakes.h"
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 #include "msgbase/headerview.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // The buffer import: a five-message buffer filed field by field, the edge
 // cases of recognition, checks and filing, and the replacement rules.
 #include <algorithm>
+#include <functional>
 #include <map>
 
 #include "upcallfakes.h"
@@ -54,14 +55,14 @@ class ImportTest : public MsgbaseTest {
     std::filesystem::create_directories(path("LOG"));
     getablsizes();
     resetimport();
-    msgbasehooks.testcontrolmessage.install([this](ControlContext& c) {
-      controlcalls.push_back(c.hdp->GetFirstEmpfaenger());
-    });
+    control.test_ = [this](ControlContext& c) { controlcalls.push_back(c.hdp->GetFirstEmpfaenger()); };
+    mbroutines.set(&control);
   }
   void TearDown() override
   {
     closespamfilter();
     resetimport();
+    mbroutines.reset();
     MsgbaseTest::TearDown();
   }
 
@@ -122,6 +123,11 @@ class ImportTest : public MsgbaseTest {
   }
 
   std::vector<std::string> controlcalls;
+  // The control test after every filed copy, watched.
+  struct ControlWatch final : MsgbaseRoutines {
+    std::function<void(ControlContext&)> test_;
+    void testcontrolmessage(ControlContext& c) override { test_(c); }
+  } control;
 };
 
 TEST_F(ImportTest, FiveMessagesFieldByField)
@@ -406,10 +412,10 @@ TEST_F(ImportTest, ManyRecipientsEachCopyInItsBoard)
     size_t count;
   };
   std::vector<Seen> seen;
-  msgbasehooks.testcontrolmessage.install([&](ControlContext& c) {
+  control.test_ = [&](ControlContext& c) {
     const TStringList& e = c.hdp->empfaenger;
     seen.push_back({e.empty() ? "" : e[0], e.size() > 1 ? e[1] : "", e.empty() ? "" : e.back(), e.size()});
-  });
+  };
   ASSERT_TRUE(import(zc(emp, "many@x", "body\r\n") + zc("/m/b", "after@x")));
   const std::vector<Row> r = rows();
   ASSERT_EQ(r.size(), static_cast<size_t>(n / 3 + 1));
@@ -552,7 +558,7 @@ TEST_F(ImportTest, PrivateMailThroughTheCipherProgram)
 // it in its "U-Sender" line, which the cancel step must still see.
 TEST_F(ImportTest, CancelFromTheSenderBehindAGateway)
 {
-  msgbasehooks.testcontrolmessage.reset();  // the real control test in place of the recorder
+  mbroutines.reset();  // the real control test in place of the recorder
   const std::string before = mheadercustom[0];
   const std::string target = zc("/a/b", "t1@example.net", "text\r\n", "gw@gateway.example", "U-Sender: joe@example.net");
   const std::string cancel =

@@ -10,7 +10,7 @@
 #include "database/database.h"
 #include "database/dberror.h"
 #include "../database/dboutputfake.h"
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 #include "msgbase/schema.h"
 #include "msgbase/store.h"
 

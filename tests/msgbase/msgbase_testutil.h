@@ -18,7 +18,7 @@
 #include "base/uihooks.h"
 #include "database/database.h"
 #include "database/dbindex.h"
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 #include "msgbase/boxnettype.h"
 #include "msgformat/nettype.h"
 #include "msgbase/schema.h"

@@ -65,7 +65,7 @@ class UuDecode : public MsgbaseTest {
     resetuudecode();
     resetextract();
     resetmarks();
-    resetmsgbasehooks();
+    resetunder("msgbase/upcalls/");
     extractpath = dir + "/files/";
     std::filesystem::create_directory(extractpath);
     temppath = dir + "/tmp/";
@@ -94,7 +94,7 @@ class UuDecode : public MsgbaseTest {
     resetuudecode();
     resetextract();
     resetmarks();
-    resetmsgbasehooks();
+    resetunder("msgbase/upcalls/");
     closeresource();
     MsgbaseTest::TearDown();
   }

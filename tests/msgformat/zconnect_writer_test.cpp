@@ -21,7 +21,7 @@ class ZWriter : public ::testing::Test {
   {
     resetsettings();
     resetdatetimeunit();
-    resetmsgformatupcalls();
+    resetunder("msgformat/upcalls/");
   }
   void TearDown() override { SetUp(); }
 

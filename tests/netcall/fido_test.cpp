@@ -20,7 +20,7 @@
 #include "base/debug.h"
 #include "base/settings.h"
 #include "convert/tulvo/tulvo.h"
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 #include "msgbase/control.h"
 #include "msgbase/schema.h"
 #include "database/database.h"

@@ -24,7 +24,7 @@
 #include "base/upcalls.h"
 #include "database/dbindex.h"
 #include "msgbase/control.h"
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 #include "msgbase/import.h"
 #include "msgbase/store.h"
 #include "platform/path.h"

@@ -20,7 +20,7 @@
 #include "nodelist/nodelistcfg.h"
 #include "netcall_fixture.h"
 #include "base/appservices.h"
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 #include "objcom/netcallerror.h"
 #include "platform/path.h"
 #include "transport/netcalllog.h"

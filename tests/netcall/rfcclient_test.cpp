@@ -12,7 +12,7 @@
 #include "app/boxpar.h"
 #include "base/settings.h"
 #include "base/uihooks.h"
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 #include "msgbase/import.h"
 #include "msgformat/nettype.h"
 #include "netcall/netcalldriver.h"

@@ -24,7 +24,7 @@
 #include "../transport/uucp_farend.h"
 #include "app/boxpar.h"
 #include "base/settings.h"
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 #include "msgbase/import.h"
 #include "msgformat/nettype.h"
 #include "netcall/netcalldriver.h"

@@ -26,7 +26,7 @@
 #include "base/debug.h"
 #include "base/fileio.h"
 #include "base/settings.h"
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 #include "msgformat/nettype.h"
 #include "netcall/loginscript.h"
 #include "netcall/netcalldriver.h"

@@ -11,7 +11,7 @@
 #include <iostream>
 #include <filesystem>
 
-#include "app/hooks.h"
+#include "../app/toolkitfakes.h"
 #include "base/settings.h"
 #include "base/uihooks.h"
 #include "nodelist_ui_fixture.h"
@@ -42,13 +42,13 @@ class NodelistDialogs : public test::NodelistUi {
     masksetwrapmode(endonlast);
     download = dir + "/DL/";
     fs::create_directories(download);
-    apphooks.file_box.install([this](const std::string&, bool) { return picked; });
+    fakeappdialogs().file_box_ = [this](const std::string&, bool) { return picked; };
     fakescreen().errsound_ = [this] { ++errsounds; };
   }
   void TearDown() override
   {
     resetnodelistdlg();
-    apphooks.file_box.reset();
+    fakeappdialogs().file_box_ = nullptr;
     fakescreen().errsound_ = nullptr;
     forwardkeys.clear();
     NodelistUi::TearDown();

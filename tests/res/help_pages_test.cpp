@@ -152,7 +152,7 @@ TEST(HelpPages, ScannerFindsLiteralCitations)
   // Pages through named constants, the help stack's guard and the last
   // argument of a button row.
   const auto n = scan("y.cpp", "constexpr int kHelpPage = 1550;\nconstexpr int kOther = f(2);\n"
-                               "apphooks.readbutton(x, f(y, 2), \"*^OK,\", 1, kHelpPage);\n"
+                               "appdialogs->readbutton(x, f(y, 2), \"*^OK,\", 1, kHelpPage);\n"
                                "HelpPage page(89); HelpPage g(static_cast<int>(h)); pushhp(kHelpPage); hlp(kOther);");
   ASSERT_EQ(n.size(), 3u);
   EXPECT_EQ(n[0].page, 1550);

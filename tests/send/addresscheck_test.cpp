@@ -15,7 +15,7 @@
 #include "nodelist/nodelistcfg.h"
 #include "nodelist/nodelookup.h"
 #include "msgbase/headerview.h"
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 #include "ui/keys.h"
 #include "../base/basefakes.h"
 

@@ -11,7 +11,7 @@
 #include "base/uihooks.h"
 #include "dwlib/stream.h"
 #include "msgbase/des.h"
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 #include "msgformat/header.h"
 #include "msgformat/nettype.h"
 #include "msgformat/qpc.h"

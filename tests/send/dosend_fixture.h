@@ -102,7 +102,7 @@ class DoSendTest : public CopyTest {
   {
     std::filesystem::current_path(oldcwd);
     closeablage();
-    resetsendupcalls();
+    resetunder("send/upcalls/");
     CopyTest::TearDown();
   }
 

@@ -16,7 +16,7 @@
 #include "msgbase/des.h"
 #include "msgformat/qpc.h"
 #include "msgbase/control.h"
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 #include "nodelist/fidorequest.h"
 #include "platform/fileenv.h"
 #include "send/copylist.h"

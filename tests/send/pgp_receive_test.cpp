@@ -15,7 +15,7 @@
 #include "base/uihooks.h"
 #include "dosend_fixture.h"
 #include "dwlib/stream.h"
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 #include "msgbase/import.h"
 #include "msgformat/header.h"
 #include "msgformat/upcalls.h"

@@ -7,7 +7,7 @@
 #include "../msgbase/upcallfakes.h"
 #include "../send/dosend_fixture.h"
 #include "app/boxpar.h"
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 #include "services/boardmanager.h"
 
 namespace dunrik::send::test {

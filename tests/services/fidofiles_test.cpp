@@ -11,7 +11,7 @@
 #include <iostream>
 
 #include "fidoservices_fixture.h"
-#include "app/hooks.h"
+#include "../app/toolkitfakes.h"
 #include "base/settings.h"
 #include "base/uihooks.h"
 #include "nodelist/fidorequest.h"
@@ -37,7 +37,7 @@ class FidoFiles : public test::FidoServicesUi {
     FidoServicesUi::SetUp();
     filepath = dir + "/DL/";
     fs::create_directories(filepath);
-    apphooks.file_box.install([this](const std::string&, bool) { return picked; });
+    fakeappdialogs().file_box_ = [this](const std::string&, bool) { return picked; };
     fakescreen().errsound_ = [this] { ++errsounds; };
     nodeandbosslists();
     opennodeindex(fido("NODELIST.IDX").string());
@@ -47,7 +47,7 @@ class FidoFiles : public test::FidoServicesUi {
   {
     resetfidofiles();
     resetnodelistdlg();
-    apphooks.file_box.reset();
+    fakeappdialogs().file_box_ = nullptr;
     fakescreen().errsound_ = nullptr;
     forwardkeys.clear();
     patient = false;

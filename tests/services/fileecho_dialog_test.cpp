@@ -13,7 +13,7 @@
 #include "app/boxpar.h"
 #include "base/settings.h"
 #include "msgbase/control.h"
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 #include "msgbase/schema.h"
 #include "msgbase/store.h"
 #include "database/database.h"

@@ -22,7 +22,7 @@
 #include "base/settings.h"
 #include "database/database.h"
 #include "msgbase/control.h"
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 #include "msgbase/schema.h"
 #include "msgbase/store.h"
 #include "send/dosend.h"

@@ -13,7 +13,7 @@
 #include "database/database.h"
 #include "database/dbindex.h"
 #include "msgbase/control.h"
-#include "msgbase/hooks.h"
+#include "msgbase/upcalls.h"
 #include "msgbase/schema.h"
 #include "msgbase/store.h"
 #include "send/dosend.h"

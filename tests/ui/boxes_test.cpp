@@ -52,7 +52,7 @@ class Boxes : public test::InoutUi, public test::KeyScript {
     resetboxes();
     resethelpstack();
     initmaskeunit();
-    resetbaseupcalls();
+    resetunder("base/upcalls/");
     blind = false;
     InoutUi::TearDown();
   }

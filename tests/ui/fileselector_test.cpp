@@ -47,7 +47,7 @@ class FileSelector : public test::InoutUi, public test::KeyScript {
   void TearDown() override
   {
     multi3 = nullptr;
-    resetbaseupcalls();
+    resetunder("base/upcalls/");
     resetfileselector();
     fs::remove_all(dir);
     InoutUi::TearDown();

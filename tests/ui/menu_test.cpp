@@ -26,7 +26,7 @@ class Menus : public test::InoutUi {
   {
     InoutUi::SetUp();
     resetmenus();
-    resetbaseupcalls();
+    resetunder("base/upcalls/");
     resetsettings();
     fakescreen().errsound_ = [this] { ++errsounds; };
     menuhooks.hlp = [this](int page) { pages.push_back(page); };
@@ -37,7 +37,7 @@ class Menus : public test::InoutUi {
   void TearDown() override
   {
     resetmenus();
-    resetbaseupcalls();
+    resetunder("base/upcalls/");
     resetsettings();
     InoutUi::TearDown();
   }
