@@ -6,8 +6,10 @@
 // table opens with every record it had before, intact, and its index in
 // order; what the writer had finished may be there as well.
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
+#include <utility>
 
 #include "database/dberror.h"
 #include "ix_testutil.h"
@@ -45,6 +47,24 @@ class DbFaults : public IxTest {
     dbclose(db);
     return p;
   }
+
+  // The fixture's files as makefixture() leaves them, made once and put
+  // back before each run of a writer.
+  std::string fixture()
+  {
+    static const char* const exts[] = {".DB1", ".IX1", ".EB1"};
+    const std::string p = path("F");
+    if (pristine.empty()) {
+      for (const char* ext : exts) std::filesystem::remove(p + ext);
+      makefixture();
+      for (const char* ext : exts)
+        if (exists(p + ext)) pristine.emplace_back(ext, slurp(p + ext));
+    }
+    for (const char* ext : exts) std::filesystem::remove(p + ext);
+    for (const auto& [ext, bytes] : pristine) std::ofstream(p + ext, std::ios::binary) << bytes;
+    return p;
+  }
+  std::vector<std::pair<std::string, std::string>> pristine;
 
   int counted = 0, indexed = 0;
 
@@ -134,8 +154,7 @@ TEST_F(DbFaults, EveryFailedWriteIsReportedAndKeepsThePreviousRecords)
       for (int k = 0; k == 0 || k <= total; ++k) {
         SCOPED_TRACE(std::string(w.name) + ", fault " + std::to_string(static_cast<int>(fault)) + ", write " +
                      std::to_string(k));
-        for (const char* ext : {".DB1", ".IX1", ".EB1"}) std::filesystem::remove(path("F") + ext);
-        const std::string p = makefixture();
+        const std::string p = fixture();
         const auto before = contents(p);
         ASSERT_EQ(before.size(), 32u);
 

@@ -34,6 +34,7 @@
 #include "nodelist/fidorequest.h"
 #include "nodelist/nodelistcfg.h"
 #include "nodelist/nodelookup.h"
+#include "../platform/shortsleeps.h"
 
 namespace dunrik {
 namespace {
@@ -665,7 +666,13 @@ TEST_F(FidoTest, AnEmsiCallToIfcico)
   spit(path("FIDO.PP"), outgoingbuffer());
   test::PeerProcess node(line.peerfd(), n, n + "/stderr", {ifcico, "-I" + n + "/config", "-r", "0"});
   test::DebugLogCapture dbg(path("debug.txt"));
-  EXPECT_TRUE(netcall(true, kBox, false, false, false)) << dbg.text();
+  {
+    // The pauses between frames and the progress window's last look take
+    // a tenth of their time; every time-out stays real.
+    test::ShortSleeps quick(10);
+    ClockGuard clockguard(quick);
+    EXPECT_TRUE(netcall(true, kBox, false, false, false)) << dbg.text();
+  }
   node.wait(std::chrono::seconds(10));
   const std::string iflog = slurp(n + "/iflog");
   EXPECT_FALSE(exists("FIDO.PP")) << iflog;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -353,11 +354,18 @@ TEST_F(UucpJobNumbersTest, WhatFindsNoNumberStaysUnsent)
   installuucpfrontend();
   // Jobs of earlier runs hold every number but 0, 1 and 2: the command
   // file and one mail job fit.
+  // (Made by descriptor: a file stream's buffer for each of the 65,533
+  // files costs the sanitizers' allocator more than the rest of the test.)
+  const int out = ::open(path("OUT").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(out, 0);
   for (int n = 3; n <= 0xFFFF; ++n) {
     char name[16];
     std::snprintf(name, sizeof name, "D-%04X.OUT", n);
-    std::ofstream(path("OUT/") + name);
+    const int fd = ::openat(out, name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << name;
+    ::close(fd);
   }
+  ::close(out);
   EXPECT_TRUE(netcall(true, "farend", false, false, false));
   EXPECT_EQ(errors, std::vector<std::string>{"E738 2"});
   EXPECT_EQ(unsent(), 2);

@@ -38,27 +38,60 @@ bool onpath(const char* prog)
   return rc == 0;
 }
 
-// crashgetnode's answer: the fields by their labels, "_" as blanks.
-std::map<std::string, std::string> crashgetnode(const std::string& adr, const std::string& dir)
+// crashgetnode's answer to each address: the fields by their labels, "_"
+// as blanks; empty when the node is not listed. One shell runs every
+// lookup, each answer after a line of its own with the address.
+std::vector<std::map<std::string, std::string>> crashgetnode(const std::vector<std::string>& adrs, const std::string& dir)
 {
+  // The marks start lines of their own whether or not an answer ends
+  // with a line end.
+  const std::string mark = "@@@ lookup ", listedmark = "@@@ listed";
+  std::string script;
+  for (const std::string& adr : adrs)
+    script += "echo; echo '" + mark + adr + "'; crashgetnode '" + adr + "' '" + dir + "' 2>&1 && { echo; echo '" +
+              listedmark + "'; }\n";
+  spit(dir + ".lookups.sh", script);
   int rc = 0;
-  const std::string out = run("crashgetnode '" + adr + "' '" + dir + "' 2>&1", rc);
-  std::map<std::string, std::string> f;
-  if (rc != 0 || out.find("Node is listed") == std::string::npos) return f;
+  const std::string out = run("sh '" + dir + ".lookups.sh'", rc);
+  std::vector<std::map<std::string, std::string>> answers;
+  std::vector<std::string> lines;
+  auto answer = [&] {
+    std::map<std::string, std::string> f;
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    // Ended well, and said so.
+    const bool listed = !lines.empty() && lines.back() == listedmark && text.find("Node is listed") != std::string::npos;
+    if (listed)
+      for (const std::string& l : lines) {
+        const size_t c = l.find(": ");
+        if (c == std::string::npos) continue;
+        std::string v = l.substr(c + 2);
+        for (char& ch : v)
+          if (ch == '_') ch = ' ';
+        f[l.substr(0, c)] = v;
+      }
+    answers.push_back(f);
+    lines.clear();
+  };
   size_t p = 0;
+  bool started = false;
   while (p < out.size()) {
     size_t e = out.find('\n', p);
     if (e == std::string::npos) e = out.size();
     const std::string l = out.substr(p, e - p);
     p = e + 1;
-    const size_t c = l.find(": ");
-    if (c == std::string::npos) continue;
-    std::string v = l.substr(c + 2);
-    for (char& ch : v)
-      if (ch == '_') ch = ' ';
-    f[l.substr(0, c)] = v;
+    if (l.rfind(mark, 0) == 0) {
+      if (started) answer();
+      started = true;
+      EXPECT_EQ(l.substr(mark.size()), adrs.at(answers.size()));
+      continue;
+    }
+    if (!l.empty()) lines.push_back(l);
   }
-  return f;
+  if (started) answer();
+  EXPECT_EQ(answers.size(), adrs.size());
+  answers.resize(adrs.size());
+  return answers;
 }
 
 class NodeLookupOracle : public test::AppBoxUi, public test::FidoDirScope {
@@ -115,16 +148,21 @@ TEST_F(NodeLookupOracle, AgreesWithCrashgetnode)
   ASSERT_GT(listed.size(), 2000u);
   std::mt19937 rng(20261215);
   int hits = 0, down = 0;
-  keepnodeindexopen();
+  std::vector<std::string> adrs;
   for (int i = 0; i < 500; ++i) {
-    std::string adr;
     if (rng() % 10 < 7) {
-      adr = listed[rng() % listed.size()];
+      adrs.push_back(listed[rng() % listed.size()]);
     } else {
-      adr = std::to_string(1 + rng() % 4) + ":" + std::to_string(100 + rng() % 300) + "/" + std::to_string(rng() % 60);
+      adrs.push_back(std::to_string(1 + rng() % 4) + ":" + std::to_string(100 + rng() % 300) + "/" +
+                     std::to_string(rng() % 60));
     }
+  }
+  const auto answers = crashgetnode(adrs, dir);
+  keepnodeindexopen();
+  for (size_t i = 0; i < adrs.size(); ++i) {
+    const std::string& adr = adrs[i];
     SCOPED_TRACE(adr);
-    const auto theirs = crashgetnode(adr, dir);
+    const auto& theirs = answers[i];
     nodeinfo ni;
     getnodeinfo(adr, ni, 1);
     // crashmail leaves "Down" nodes out of its index: not reachable. We

@@ -24,6 +24,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include "transport/nntp.h"
 #include "transport/pop3.h"
 #include "transport/smtp.h"
+#include "modem_testutil.h"
 #include "socketnetcall_peer.h"
 
 namespace dunrik {
@@ -192,6 +193,11 @@ TEST(ClientLimits, AFloodingServerEndsAtTheSizeLimitWithLittleMemoryHeld)
 TEST(ClientLimits, AnAnswerThatNeverEndsEndsAtTheCommandDeadline)
 {
   Scoped<int32_t> deadline(netcmdtimeout, 2);
+  // The program's clock runs four times as fast: the deadline of 2 s comes
+  // after half a real second, the line's time-out after two and a half,
+  // while the server still sends a line every tenth of a real second.
+  test::ScaledClock fast(4);
+  ClockGuard clockguard(fast);
   struct Case {
     const char* name;
     const char* kind;

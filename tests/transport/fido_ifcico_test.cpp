@@ -14,6 +14,7 @@
 #include "fido_process.h"
 #include "fido_rig.h"
 #include "platform/path.h"
+#include "../platform/shortsleeps.h"
 
 namespace dunrik {
 namespace {
@@ -78,6 +79,10 @@ class FidoIfcico : public ::testing::Test {
 
   int32_t session(const std::string& password, bool useemsi = true)
   {
+    // The mailer's pauses between frames (half a second after each file
+    // offer and block it waits on) take a tenth of their time.
+    test::ShortSleeps quick(10);
+    ClockGuard clockguard(quick);
     test::TestLine line(test::TestLine::Kind::socketpair);
     auto stream = line.openstream();
     test::PeerProcess node(line.peerfd(), root / "node", root / "node/stderr",
