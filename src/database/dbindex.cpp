@@ -16,8 +16,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <set>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "base/debug.h"
@@ -978,6 +982,52 @@ IxDesc parse_expression(dbrec& db, dbIndexCRec& r)
   return d;
 }
 
+// Memory for the build's large arrays. Fresh memory costs a page fault
+// per 4 KB page at its first touch, which took most of a build's time:
+// arrays of a megabyte and more are mapped on their own, aligned for and
+// advised to take huge pages (one fault per 2 MB where the system allows
+// it; where it does not, they are ordinary pages as before).
+template <class T>
+struct BuildAlloc {
+  using value_type = T;
+  BuildAlloc() = default;
+  template <class U>
+  BuildAlloc(const BuildAlloc<U>&) noexcept
+  {
+  }
+  static constexpr size_t kLarge = size_t{1} << 20;
+  static constexpr size_t kHuge = size_t{2} << 20;
+  static size_t mapped(size_t n) { return (n * sizeof(T) + kHuge - 1) / kHuge * kHuge; }
+  T* allocate(size_t n)
+  {
+    if (n * sizeof(T) < kLarge) return std::allocator<T>().allocate(n);
+    const size_t len = mapped(n);
+    void* p = ::mmap(nullptr, len + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    // The part on a 2 MB boundary is kept, the rest given back.
+    auto* base = static_cast<char*>(p);
+    const size_t lead = (kHuge - reinterpret_cast<uintptr_t>(base) % kHuge) % kHuge;
+    if (lead > 0) ::munmap(base, lead);
+    ::munmap(base + lead + len, kHuge - lead);
+    ::madvise(base + lead, len, MADV_HUGEPAGE);
+    return reinterpret_cast<T*>(base + lead);
+  }
+  void deallocate(T* p, size_t n) noexcept
+  {
+    if (n * sizeof(T) < kLarge)
+      std::allocator<T>().deallocate(p, n);
+    else
+      ::munmap(p, mapped(n));
+  }
+  template <class U>
+  bool operator==(const BuildAlloc<U>&) const noexcept
+  {
+    return true;
+  }
+};
+template <class T>
+using BuildVector = std::vector<T, BuildAlloc<T>>;
+
 // The keys of one index gathered by a build, packed one behind the other
 // in slots of the key size and a length byte (a std::string per key would
 // take eight times the memory for short keys, and the build's time goes
@@ -1005,7 +1055,7 @@ class KeyStore {
 
  private:
   size_t stride_;
-  std::vector<uint8_t> bytes_;
+  BuildVector<uint8_t> bytes_;
 };
 
 // A key of the build: its first eight bytes as a number (in the order of
@@ -1019,13 +1069,13 @@ struct Sortkey {
 // Sorts by key, then record number: a radix sort on the prefixes (passes
 // over a byte that is the same in all keys are left out), then each run of
 // equal prefixes by the whole keys.
-void sortkeys(std::vector<Sortkey>& v, const KeyStore& text)
+void sortkeys(BuildVector<Sortkey>& v, const KeyStore& text)
 {
   std::vector<std::array<size_t, 256>> count(8);
   for (auto& c : count) c.fill(0);
   for (const Sortkey& k : v)
     for (int b = 0; b < 8; ++b) ++count[b][(k.prefix >> (8 * b)) & 0xff];
-  std::vector<Sortkey> tmp;
+  BuildVector<Sortkey> tmp;
   for (int b = 0; b < 8; ++b) {
     if (std::find(count[b].begin(), count[b].end(), v.size()) != count[b].end()) continue;
     if (tmp.size() != v.size()) tmp.resize(v.size());
@@ -1058,12 +1108,12 @@ struct BulkItem {
 // level are filled evenly, as full as the order allows (every node but the
 // root keeps at least n entries), and the entries between them rise to the
 // level above. Returns the root's position, 0 for no entries.
-int32_t bulkload(dbrec& db, IxState& st, int nr, const KeyStore& text, std::vector<BulkItem> items)
+int32_t bulkload(dbrec& db, IxState& st, int nr, const KeyStore& text, BuildVector<BulkItem> items)
 {
   const IxDesc& d = st.desc[nr];
   const size_t nk = d.nk;
   const size_t esize = d.keysize + 9u;
-  std::vector<int32_t> kids(items.size() + 1, 0);
+  BuildVector<int32_t> kids(items.size() + 1, 0);
   // One node of count entries from items[from], with their children. The
   // build's image grows by the node (zeros), whose entries are put in place.
   auto put = [&](size_t from, size_t count) {
@@ -1092,8 +1142,8 @@ int32_t bulkload(dbrec& db, IxState& st, int nr, const KeyStore& text, std::vect
     // is counted but does not exist).
     const size_t total = m + 1;
     const size_t k = (total + nk) / (nk + 1);
-    std::vector<BulkItem> up;
-    std::vector<int32_t> upkids;
+    BuildVector<BulkItem> up;
+    BuildVector<int32_t> upkids;
     up.reserve(k);
     upkids.reserve(k + 1);
     size_t idx = 0;
@@ -1174,7 +1224,7 @@ void build(dbrec& db, std::unique_ptr<IxState>& stp)
     return v;
   };
   std::vector<KeyStore> keytext;
-  std::vector<std::vector<Sortkey>> keys(st.indizes + 1u);
+  std::vector<BuildVector<Sortkey>> keys(st.indizes + 1u);
   keytext.emplace_back();
   for (int i = 1; i <= st.indizes; ++i) {
     keytext.emplace_back(std::min<size_t>(st.desc[i].keysize, kMaxKey));
@@ -1196,7 +1246,7 @@ void build(dbrec& db, std::unique_ptr<IxState>& stp)
     // The same walk in physical order, the slots read a megabyte at a time.
     dbflush(&db);
     const int32_t per = std::max(1, (1 << 20) / db.hd.recsize);
-    std::vector<uint8_t> chunk;
+    BuildVector<uint8_t> chunk;
     for (int32_t first = 1; first <= db.hd.recs; first += per) {
       const int32_t count = std::min(per, db.hd.recs - first + 1);
       chunk.resize(static_cast<size_t>(count) * db.hd.recsize);
@@ -1226,7 +1276,7 @@ void build(dbrec& db, std::unique_ptr<IxState>& stp)
   for (int i = 1; i <= st.indizes; ++i) {
     const KeyStore& text = keytext[i];
     sortkeys(keys[i], text);
-    std::vector<BulkItem> items;
+    BuildVector<BulkItem> items;
     items.reserve(keys[i].size());
     for (const Sortkey& k : keys[i]) items.push_back({k.recno, k.at});
     keys[i] = {};

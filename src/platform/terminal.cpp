@@ -393,6 +393,13 @@ bool terminalopen(std::string& error)
   meta(stdscr, TRUE);
   scrollok(stdscr, FALSE);
   idlok(stdscr, FALSE);
+  // A screen goes out in one write. ncurses flushes after every cursor
+  // move until it has left and resumed the screen once, and looks for
+  // typed keys between lines (each look another flush): a screen would
+  // reach the terminal in dozens of pieces, each waking its reader.
+  typeahead(-1);
+  endwin();
+  doupdate();
 
   KeyDecoder& dec = conskeydecoder();
   dec.reset();

@@ -72,6 +72,16 @@ class TextLoader {
     }
   }
 
+  // The lines of a whole text held in memory.
+  void run(std::string_view text)
+  {
+    if (done_) return;
+    buf_.erase(0, start_);
+    start_ = 0;
+    buf_.append(text);
+    store(true);
+  }
+
   // Reads once from the stream and stores the lines that are complete.
   // With more, the stream may still grow: a short read is not its end,
   // and a last line without a line end waits. False once the end was
@@ -92,7 +102,14 @@ class TextLoader {
     }
     const std::int32_t got = stream.read(read_.get(), static_cast<std::int32_t>(want));
     if (got > 0) buf_.append(read_.get(), static_cast<std::size_t>(got));
-    const bool eof = got <= 0 && !more;
+    return store(got <= 0 && !more);
+  }
+
+ private:
+  // Stores the complete lines in buf_ and, at eof, the rest; false once
+  // everything is stored.
+  bool store(bool eof)
+  {
     if (first_ && !utf8_ && buf_.size() >= 3 && buf_.compare(0, 3, "\xEF\xBB\xBF") == 0)
       setkinds(true);  // the breaker reads UTF-8 after a byte-order mark
 
@@ -138,7 +155,6 @@ class TextLoader {
     return false;
   }
 
- private:
   static constexpr std::size_t kReadSize = std::size_t{1} << 20;
   std::unique_ptr<char[]> read_;
   std::size_t readsize_ = 0;
@@ -452,9 +468,8 @@ std::int32_t TLister::tailextend()
   std::string text;
   while (piece.empty()) {
     if (!tail_->source(tail_->end, text)) return 0;
-    TMemoryStream mem(text);
     TextLoader loader(piece, tail_->utf8, tail_->width, false);
-    loader.run(mem);
+    loader.run(text);
   }
   const std::int32_t k = piece.count();
   for (std::int32_t i = k - 1; i >= 0; --i) tail_->lines.emplace_front(piece[i]);

@@ -225,6 +225,42 @@ TEST_F(IxTest, BuildSendsItsCommandsAndKeepsTheKeys)
   dbclose(db);
 }
 
+TEST_F(IxTest, BuildOfALargeTableGivesEveryKeyInOrder)
+{
+  // Enough records that the build's arrays take memory of their own
+  // (over a megabyte each); a deleted record now and then.
+  constexpr int32_t kRecs = 100000;
+  exprs["L"] = {"ZAHL"};
+  std::string p = create("L", {{"ZAHL", dbTypInt, 4}});
+  DB db = nullptr;
+  dbopen(db, p, 0);
+  for (int32_t i = 1; i <= kRecs; ++i) {
+    dbappend(db);
+    dbwriteint(db, "ZAHL", static_cast<int32_t>(int64_t{i} * 7919 % 100003));
+  }
+  for (int32_t i = 7; i <= kRecs; i += 1000) {
+    dbgo(db, i);
+    dbdelete(db);
+  }
+  dbclose(db);
+  std::filesystem::remove(p + ".IX1");
+  db = open(p);
+  EXPECT_EQ(db_ix_check(*db, 1), "");
+  int32_t count = 0, last = -1;
+  bool ordered = true;
+  for (dbgotop(db); !dbeof(db); dbskip(db, 1), ++count) {
+    const int32_t k = dbreadint(db, "ZAHL");
+    ordered = ordered && k > last;
+    last = k;
+  }
+  EXPECT_TRUE(ordered);
+  EXPECT_EQ(count, kRecs - kRecs / 1000);
+  dbseek(db, 1, dblongstr(7919));
+  EXPECT_TRUE(dbfound());
+  EXPECT_EQ(dbrecno(db), 1);
+  dbclose(db);
+}
+
 TEST_F(IxTest, VersionByte)
 {
   exprs["V"] = {"A"};
