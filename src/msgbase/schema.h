@@ -143,8 +143,7 @@ void msgbaseicp(dbIndexCRec& icr);
 // The progress box uses uihooks msgbox/closebox and mbprogress (msgbase/upcalls.h).
 
 // Installs msgbaseicp as the engine's callback. Called by the start-up
-// before the tables are opened. (The message base's own answers to its
-// hooks are their fallbacks, msgbase/hooks.h; nothing installs them.)
+// before the tables are opened.
 void installmsgbasehooks();
 
 // What the server functions need of a BOXEN row.
