@@ -521,9 +521,6 @@ void installappboxes()
   appscreenhooks.pushhp = [](int page) { pushhp(static_cast<std::uint16_t>(page)); };
   appscreenhooks.pophp = pophp;
   appscreenhooks.readjn = readjn;
-  menuhooks.hlp = [](int page) { hlp(static_cast<std::uint16_t>(page)); };
-  menuhooks.blindon = blindon;
-  menuhooks.blindoff = blindoff;
   colourreceivers.fileselframe = [](std::uint8_t frame) { fsb_rcolor = frame; };
 }
 

@@ -111,10 +111,4 @@ bool editor_options()
   return brk;
 }
 
-void installeditor()
-{
-  menuhooks.editfile = [](const std::string& fn) { editfile(fn, false, false, false, 1, false); };
-  menuhooks.sigedit = sigedit;
-}
-
 }  // namespace dunrik::editor

@@ -2,9 +2,7 @@
 // full-screen editor with the application's dialogs, texts, colours and
 // key macros; the subject line a message edit offers (Alt-B), the
 // signature with its size warning, any text file, the notepad and the
-// editor settings of the options menu. installeditor() puts them into the
-// hooks of the application frame (editing a file, Alt-E, Alt-T, the
-// template menu).
+// editor settings of the options menu.
 //
 // The settings carried from one edit to the next (tedconfig) live here for
 // the run; settings changed inside an edit carry over to the next one.
@@ -86,10 +84,6 @@ void editcfgfunc(EdConfig& cfg, bool& brk);
 // The glue's dialogs as the editor's callbacks (quit, overwrite, message,
 // file, find, replace, settings).
 EdProcs tedprocs();
-
-// ted() into the application's file editing, the notepad and the text
-// editor into Alt-T and Alt-E, the template menu's editing and signature.
-void installeditor();
 
 // The glue at its start (for tests).
 void resetted();

@@ -1,8 +1,19 @@
 #include "main/install.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "app/appscreen.h"
+#include "base/uihooks.h"
+#include "ui/maske_edit.h"
+#include "ui/maske.h"
+#include "ui/screenoutput.h"
+#include "ui/mouse.h"
+#include "app/colours.h"
+#include "app/boxpar.h"
+#include "ui/menu.h"
+#include "msgbase/viewstate.h"
+#include "app/filehelpers.h"
 #include "app/boxes.h"
 #include "app/config.h"
 #include "app/extprog.h"
@@ -26,7 +37,6 @@
 #include "config/servers/servereditor.h"
 #include "config/settings/settingsdialogs.h"
 #include "editor/ted.h"
-#include "config/listedit/install.h"
 #include "config/listedit/keymacros.h"
 #include "config/listedit/netcalldialogs.h"
 #include "config/listedit/timing.h"
@@ -116,6 +126,108 @@ class ProgramEditorAnswers final : public editor::EditorAnswers {
 
 ProgramEditorAnswers programeditoranswers;
 
+// The menu engine's questions: the view in front, the extra menu's
+// programs, and the template menu's editing.
+class ProgramMenuAnswers final : public MenuAnswers {
+ public:
+  int aktdispmode() override { return dunrik::aktdispmode; }
+  int extraprogs() override { return dunrik::extraprogs(); }
+  void editfile(const std::string& fn) override { dunrik::editfile(fn, false, false, false, 1, false); }
+  void sigedit(const std::string& fn) override { editor::sigedit(fn); }
+  bool readfilename(const std::string& title, const std::string& mask, std::string& fn) override
+  {
+    fn = mask;
+    bool useclip = false;
+    return dunrik::readfilename(title, fn, true, useclip);
+  }
+};
+
+ProgramMenuAnswers programmenuanswers;
+
+// Terminal mode's questions: the default server's line, the port table,
+// the help stack, key macros, dialogs and the function-key programs.
+class ProgramTerminalAnswers final : public TerminalAnswers {
+ public:
+  TermBoxParams readdefaultbox() override
+  {
+    readboxpar(0, defaultbox);
+    TermBoxParams p;
+    if (boxpar) {
+      if (boxpar->bport != 0) p.bport = boxpar->bport;
+      if (boxpar->baud != 0) p.baud = boxpar->baud;
+      p.o_logfile = boxpar->o_logfile;
+    }
+    return p;
+  }
+  bool comignorecd(int port) override
+  {
+    return port >= 1 && port <= static_cast<int>(comn.size()) && comn[static_cast<std::size_t>(port - 1)].igcd;
+  }
+  void pushhp(int page) override { dunrik::pushhp(static_cast<std::uint16_t>(page)); }
+  void pophp() override { dunrik::pophp(); }
+  void makroliste(int context) override { dunrik::makroliste(context); }
+  void xmakro(taste& key, std::uint8_t scope) override { dunrik::xmakro(key, scope); }
+  char mousechar() override
+  {
+    std::int32_t x = 0, y = 0;
+    maus_gettext(x, y);
+    char c = 0;
+    std::uint16_t attr = 0;
+    getscreenchar(x, y, c, attr);
+    return c;
+  }
+  bool readjn(const std::string& question, bool defaultyes) override { return dunrik::readjn(question, defaultyes); }
+  bool readfilename(const std::string& title, std::string& name) override
+  {
+    bool useclip = false;
+    return dunrik::readfilename(title, name, true, useclip);
+  }
+  bool telnetdialog(const std::string& title, const std::string& hostlabel, const std::string& portlabel,
+                    std::string& host, int& port) override
+  {
+    std::int32_t x = 0, y = 0;
+    dialog(50, 3, title, x, y);
+    maddstring(3, 2, hostlabel, host, 18, 60, "");
+    std::int32_t p = port;
+    maddint(static_cast<std::int32_t>(3 + hostlabel.size() + 21), 2, portlabel, p, 5, 5, 1, 65535);
+    mappsel(false, "23");
+    bool brk = false;
+    readmask(brk);
+    closemask();
+    closebox();
+    if (!brk) port = p;
+    return !brk;
+  }
+  bool testfkeys(const taste& key, const TermFkeyContext& ctx) override
+  {
+    // The program runs with the terminal's line given free and cannot ask
+    // for the current file; all three are put back afterwards.
+    struct Restore {
+      bool external = funcexternal;
+      std::function<void()> pre = preextproc;
+      std::function<std::string(int, int)> get = getfilename;
+      ~Restore()
+      {
+        funcexternal = external;
+        preextproc = std::move(pre);
+        getfilename = std::move(get);
+      }
+    } restore;
+    funcexternal = ctx.external;
+    preextproc = ctx.releaseline;
+    getfilename = [&ctx](int, int) { return ctx.getfilename(); };
+    taste t = key;
+    return test_fkeys(t);
+  }
+  // Terminal mode has no settings of its own.
+  void options() override {}
+  void showscreen() override { dunrik::showscreen(); }
+  std::uint8_t menucolor() override { return col.colmenu[0]; }
+  std::uint8_t menuhighcolor() override { return col.colmenuhigh[0]; }
+};
+
+ProgramTerminalAnswers programterminalanswers;
+
 }  // namespace
 
 void installprogramhooks()
@@ -157,7 +269,6 @@ void installprogramhooks()
     unisel(static_cast<std::uint8_t>(a.empty() ? 0 : ival(a[0])), a.size() > 1 && a[1] == "true", a.size() > 2 ? a[2] : "");
   });
   // The list editor and the key macros (settings menu, F6 in the lists).
-  installlisteditor();
   installbrowsercommand("uniedit", [](View&, const CmdArgs& a) { uniedit(static_cast<std::uint8_t>(a.empty() ? 0 : ival(a[0]))); });
   installbrowsercommand("makroliste", [](View&, const CmdArgs& a) { makroliste(a.empty() ? 1 : ival(a[0])); });
   // The colour dialog and the function-key programs (Display, Config menus).
@@ -210,8 +321,6 @@ void installprogramhooks()
   installmailfrontends();
   installnntpfrontend();
   installfidofrontend();
-  // The internal editor wherever a file is edited; its menu entries.
-  editor::installeditor();
   // The composer's subject box, editor call and send dialog, with the
   // server pick list; the write key of the board and user lists writes a
   // new message or an answer.
@@ -219,6 +328,7 @@ void installprogramhooks()
   // Writing and answering from the browser, and its message commands.
   installwriting();
   editor::edanswers.set(&programeditoranswers);
+  menuanswers.set(&programmenuanswers);
   installbrowsercommand("edittext", [](View&, const CmdArgs&) { editor::edittext(); });
   installbrowsercommand("editor_options", [](View&, const CmdArgs&) { editor::editor_options(); });
   // The settings dialogs of the configuration menus (the browser's working
@@ -235,11 +345,9 @@ void installprogramhooks()
       {0x1ca, setlanguage},             // Config, Options, Language
       {0x291, [] { hilfe(); }},  // Help, Contents
   });
-  // Terminal mode (Dunrik, Terminal) with the program's screen, help and questions.
-  terminalhooks.showscreen = [] { showscreen(); };
-  terminalhooks.pushhp = [](int page) { pushhp(static_cast<std::uint16_t>(page)); };
-  terminalhooks.pophp = [] { pophp(); };
-  terminalhooks.readjn = [](const std::string& q, bool def) { return readjn(q, def); };
+  // Terminal mode (Dunrik, Terminal) with the program's screen, help,
+  // questions, port table and function-key programs.
+  terminalanswers.set(&programterminalanswers);
   appscreenhooks.dispfunctionkeys = [](bool editor) { dispfunctionkeys(editor); };
   // A hang-up ends the program through its shutdown, at its next key wait.
   terminalhanguphook = [] { hangupshutdown(); };

@@ -25,7 +25,7 @@
 
 namespace dunrik {
 
-TerminalHooks terminalhooks;
+Seam<TerminalAnswers> terminalanswers(nullimpl<NullTerminalAnswers>(), "netcall/terminal/terminalanswers");
 
 namespace {
 
@@ -47,24 +47,24 @@ constexpr int lognamewidth = 12;
 
 }  // namespace
 
-void resetterminalhooks() { terminalhooks = TerminalHooks{}; }
-
 namespace {
 
-void idlestep()
-{
-  if (terminalhooks.idle) terminalhooks.idle();
-  else multi2();
-}
+void idlestep() { terminalanswers->idle(); }
 
 // The plain-F9 procedure of the input loop while terminal mode runs.
 Proc savedf9;
 
-void suspendf9(bool suspend)
+void suspendf9(bool suspend) { terminalanswers->suspendf9(suspend); }
+
+}  // namespace
+
+void TerminalAnswers::idle() { multi2(); }
+
+void TerminalAnswers::drawclock() { disp_dt(); }
+
+void TerminalAnswers::suspendf9(bool suspend)
 {
-  if (terminalhooks.suspendf9) {
-    terminalhooks.suspendf9(suspend);
-  } else if (suspend) {
+  if (suspend) {
     savedf9 = fnproc[0][9];
     fnproc[0][9] = dummyfn;
   } else {
@@ -72,8 +72,6 @@ void suspendf9(bool suspend)
     savedf9 = dummyfn;
   }
 }
-
-}  // namespace
 
 TTerminalMode::TTerminalMode(std::unique_ptr<TCommStream> line, bool istelnet, bool igncd,
                              std::string connstr, std::string capturename)
@@ -124,7 +122,7 @@ void TTerminalMode::layout()
 void TTerminalMode::drawstatusline()
 {
   uint8_t keep = textattr;
-  textattr = terminalhooks.menucolor;
+  textattr = terminalanswers->menucolor();
   fwrt(1, 1, forms(istelnet_ ? " Tamrix-Telnet" : " Tamrix-Term", screenwidth));
   int x = 17;
   auto part = [&](const std::string& s, uint8_t attr) {
@@ -132,10 +130,10 @@ void TTerminalMode::drawstatusline()
     fwrt(x, 1, s);
     x += static_cast<int>(s.size());
   };
-  part("F1", terminalhooks.menuhighcolor);
-  part(" " + getres2(2000, 1) + " ", terminalhooks.menucolor);
-  part("Alt-O", terminalhooks.menuhighcolor);
-  part(" " + getres2(2000, 2), terminalhooks.menucolor);
+  part("F1", terminalanswers->menuhighcolor());
+  part(" " + getres2(2000, 1) + " ", terminalanswers->menucolor());
+  part("Alt-O", terminalanswers->menuhighcolor());
+  part(" " + getres2(2000, 2), terminalanswers->menucolor());
   textattr = keep;
 }
 
@@ -149,8 +147,7 @@ void TTerminalMode::start(bool connected)
   layout();
   ansi_.setcursor(1, 1);
   ansi_.setattr(7);
-  if (terminalhooks.drawclock) terminalhooks.drawclock();
-  else disp_dt();
+  terminalanswers->drawclock();
   cursor(curon);
   ansi_.newline();
   ansi_.print(getres(istelnet_ ? 2008 : 2005), 15);
@@ -163,7 +160,7 @@ void TTerminalMode::start(bool connected)
     if (!terminit.empty()) sendmstr(terminit);
   }
   closelog();
-  if (terminalhooks.pushhp) terminalhooks.pushhp(66);
+  terminalanswers->pushhp(66);
   suspendf9(true);
   ansi_.reset();
   lastflush_ = monotonicnow();
@@ -185,15 +182,15 @@ bool TTerminalMode::step()
     if (keysource.keypressed && keysource.keypressed()) {
       taste key(1, keysource.readkey());
       if (key[0] == 0) key += keysource.readkey();
-      if (key == keyf6 && terminalhooks.makroliste) {
+      if (key == keyf6) {
         uint8_t attr = textattr;
         savecursor();
-        terminalhooks.makroliste(7);
+        terminalanswers->makroliste(7);
         restcursor();
         textattr = attr;
       }
-      if (terminalhooks.xmakro) terminalhooks.xmakro(key, 0x40);
-      if (key == keymouseclick && terminalhooks.mousechar) key = taste(1, terminalhooks.mousechar());
+      terminalanswers->xmakro(key, 0x40);
+      if (key == keymouseclick) key = taste(1, terminalanswers->mousechar());
       handlekey(key);
       busy = true;
     }
@@ -223,9 +220,9 @@ void TTerminalMode::finish()
 {
   closelog();
   suspendf9(false);
-  if (terminalhooks.pophp) terminalhooks.pophp();
+  terminalanswers->pophp();
   releaseline();
-  if (terminalhooks.showscreen) terminalhooks.showscreen();
+  terminalanswers->showscreen();
 }
 
 void TTerminalMode::run(bool connected)
@@ -282,7 +279,7 @@ void TTerminalMode::handlekey(const taste& key)
   } else if (key == keyaltd) {
     togglestatus();
   } else if (key == keyalto || key == keymouseopts) {
-    if (terminalhooks.options) terminalhooks.options();
+    terminalanswers->options();
     connected_ = line_ && line_->carrier();
   } else if (!key.empty()) {
     TermFkeyContext ctx;
@@ -291,7 +288,7 @@ void TTerminalMode::handlekey(const taste& key)
       rfehler(2003);
       return std::string();
     };
-    bool ran = terminalhooks.testfkeys && terminalhooks.testfkeys(key, ctx);
+    bool ran = terminalanswers->testfkeys(key, ctx);
     if (ran) {
       // The program may have taken the line: open it again, or end.
       if (shellreleased_ && !line_ && !reopen()) quit_ = true;
@@ -419,7 +416,7 @@ bool TTerminalMode::openlog(std::string name)
   ioresult();
   if (ok) {
     uint8_t keep = textattr;
-    textattr = terminalhooks.menucolor;
+    textattr = terminalanswers->menucolor();
     std::size_t sep = name.find_last_of("\\/:");
     std::string shown = sep == std::string::npos ? name : name.substr(sep + 1);
     fwrt(lognamecol, 1, forms(fnupper(shown), lognamewidth));
@@ -435,16 +432,16 @@ void TTerminalMode::switchlogfile()
   int x = wherex, y = wherey;
   uint8_t attr = textattr;
   if (logfile_.isopen()) {
-    if (terminalhooks.readjn && terminalhooks.readjn(getres(2003), true)) {
+    if (terminalanswers->readjn(getres(2003), true)) {
       rmessage(2002);
       closelog();
-      textattr = terminalhooks.menucolor;
+      textattr = terminalanswers->menucolor();
       fillscreenline(lognamecol, 1, ' ', lognamewidth);
       waitbox();
     }
   } else {
     std::string name = capturename_;
-    if (terminalhooks.readfilename && terminalhooks.readfilename("Logfile", name)) openlog(name);
+    if (terminalanswers->readfilename("Logfile", name)) openlog(name);
   }
   textattr = attr;
   gotoxy(x, y);
@@ -455,7 +452,7 @@ namespace {
 
 TermBoxParams defaultboxparams()
 {
-  return terminalhooks.readdefaultbox ? terminalhooks.readdefaultbox() : TermBoxParams{};
+  return terminalanswers->readdefaultbox();
 }
 
 }  // namespace
@@ -470,7 +467,7 @@ void terminal(bool direct)
   TermBoxParams bp = defaultboxparams();
   if (termcom != 0) bp.bport = termcom;
   if (termbaud != 0) bp.baud = termbaud;
-  bool igncd = terminalhooks.comignorecd && terminalhooks.comignorecd(bp.bport);
+  bool igncd = terminalanswers->comignorecd(bp.bport);
   std::string connstr =
       "serial port:" + std::to_string(bp.bport) + " speed:" + std::to_string(bp.baud);
   std::unique_ptr<TCommStream> line = comminit(connstr);
@@ -487,10 +484,7 @@ void telnet()
   debuglog("DWFM", "Telnet called", 1);
   std::string host = "localhost";
   int port = 23;
-  if (!terminalhooks.telnetdialog ||
-      !terminalhooks.telnetdialog(getres2(2009, 0), getres2(2009, 1), getres2(2009, 2), host,
-                                  port))
-    return;
+  if (!terminalanswers->telnetdialog(getres2(2009, 0), getres2(2009, 1), getres2(2009, 2), host, port)) return;
   // The host goes into a connection string: blanks would start options.
   std::string h;
   for (char c : host)
@@ -505,11 +499,5 @@ void telnet()
   TTerminalMode t(std::move(line), true, false, connstr, defaultboxparams().o_logfile);
   t.run(true);
 }
-
-namespace {
-
-const ResetRegistration registeredreset{"netcall/terminal", resetterminalhooks};
-
-}  // namespace
 
 }  // namespace dunrik

@@ -13,7 +13,7 @@
 // The idle step, the clock, the cursor and the F9 procedure are the input
 // loop's (ui/keyloop.h). What terminal mode needs of dialogs, help, key
 // macros, function-key programs and the configuration is reached through
-// terminalhooks; the defaults do without (no dialogs: questions say no, the
+// terminalanswers; the null answers do without (no dialogs: questions say no, the
 // telnet dialog is left with Esc).
 #pragma once
 
@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 
+#include "base/seam.h"
 #include "netcall/consolekeys.h"
 #include "netcall/terminal_ansi.h"
 #include "objcom/commstream.h"
@@ -44,49 +45,73 @@ struct TermFkeyContext {
   std::function<std::string()> getfilename; // asking for a file name is refused
 };
 
-struct TerminalHooks {
+// What terminal mode asks of the floors above. The program answers every
+// question with one final class; the null answers are terminal mode alone
+// (port 1 at 57600 bit/s, no dialogs, no function-key programs). The idle
+// step, the clock and the F9 switch are terminal mode's own unless a test
+// watches them.
+class TerminalAnswers {
+ public:
+  virtual ~TerminalAnswers() = default;
   // The default server's port, speed and capture file (its parameter file).
-  std::function<TermBoxParams()> readdefaultbox;
+  virtual TermBoxParams readdefaultbox() = 0;
   // Whether serial port n ignores the carrier (the port table).
-  std::function<bool(int port)> comignorecd;
-  // One idle step of the input loop and the clock (unset: the input
-  // loop's own, multi2() and disp_dt()).
-  std::function<void()> idle;
-  std::function<void()> drawclock;
+  virtual bool comignorecd(int port) = 0;
   // Context help page push and pop.
-  std::function<void(int page)> pushhp;
-  std::function<void()> pophp;
-  // The input loop's plain-F9 procedure: replaced by a no-op (true),
-  // restored (unset: done on the input loop's table).
-  std::function<void(bool suspend)> suspendf9;
+  virtual void pushhp(int page) = 0;
+  virtual void pophp() = 0;
   // F6: the pop-up list of the key macros of a context (chosen keys go to
   // the key buffer); the key macros of a scope applied to a key.
-  std::function<void(int context)> makroliste;
-  std::function<void(taste& key, uint8_t scope)> xmakro;
+  virtual void makroliste(int context) = 0;
+  virtual void xmakro(taste& key, uint8_t scope) = 0;
   // The character under the mouse pointer (the click pseudo key).
-  std::function<char()> mousechar;
+  virtual char mousechar() = 0;
   // Yes/no question (true: yes).
-  std::function<bool(const std::string& question, bool defaultyes)> readjn;
+  virtual bool readjn(const std::string& question, bool defaultyes) = 0;
   // File-name input; false on Esc.
-  std::function<bool(const std::string& title, std::string& name)> readfilename;
+  virtual bool readfilename(const std::string& title, std::string& name) = 0;
   // The telnet dialog (title, labels, host and port fields); false on Esc.
-  std::function<bool(const std::string& title, const std::string& hostlabel,
-                     const std::string& portlabel, std::string& host, int& port)>
-      telnetdialog;
+  virtual bool telnetdialog(const std::string& title, const std::string& hostlabel, const std::string& portlabel,
+                            std::string& host, int& port) = 0;
   // Runs the user's function-key program for the key; true when one ran.
-  std::function<bool(const taste& key, const TermFkeyContext& ctx)> testfkeys;
+  virtual bool testfkeys(const taste& key, const TermFkeyContext& ctx) = 0;
   // The options window (Alt-O).
-  std::function<void()> options;
+  virtual void options() = 0;
   // Rebuilds the main screen after terminal mode.
-  std::function<void()> showscreen;
+  virtual void showscreen() = 0;
   // Colours of the status line: the first menu colour and its highlight.
-  uint8_t menucolor = 0x70;
-  uint8_t menuhighcolor = 0x74;
+  virtual uint8_t menucolor() = 0;
+  virtual uint8_t menuhighcolor() = 0;
+  // One idle step of the input loop, the clock, and the input loop's
+  // plain-F9 procedure replaced by a no-op (true) or restored.
+  virtual void idle();
+  virtual void drawclock();
+  virtual void suspendf9(bool suspend);
 };
 
-extern TerminalHooks terminalhooks;
-// The defaults: no dialogs, no configuration (port 1, 57600 bit/s).
-void resetterminalhooks();
+class NullTerminalAnswers : public TerminalAnswers {
+ public:
+  TermBoxParams readdefaultbox() override { return {}; }
+  bool comignorecd(int) override { return false; }
+  void pushhp(int) override {}
+  void pophp() override {}
+  void makroliste(int) override {}
+  void xmakro(taste&, uint8_t) override {}
+  char mousechar() override { return 0; }
+  bool readjn(const std::string&, bool) override { return false; }
+  bool readfilename(const std::string&, std::string&) override { return false; }
+  bool telnetdialog(const std::string&, const std::string&, const std::string&, std::string&, int&) override
+  {
+    return false;
+  }
+  bool testfkeys(const taste&, const TermFkeyContext&) override { return false; }
+  void options() override {}
+  void showscreen() override {}
+  uint8_t menucolor() override { return 0x70; }
+  uint8_t menuhighcolor() override { return 0x74; }
+};
+
+extern Seam<TerminalAnswers> terminalanswers;
 
 // The menu's entries. terminal(false) refuses (error 799).
 void terminal(bool direct);

@@ -11,7 +11,9 @@
 #include "base/uihooks.h"
 #include "platform/path.h"
 #include "base/resource.h"
+#include "ui/boxes.h"
 #include "ui/cursor.h"
+#include "ui/helpstack.h"
 #include "ui/keyloop.h"
 #include "ui/mouse.h"
 #include "ui/screenoutput.h"
@@ -35,7 +37,11 @@ bool menurestart = false;
 std::vector<std::int16_t> hidden;
 std::int16_t anzhidden = 0;
 MenuColours menucolours;
-MenuHooks menuhooks;
+Seam<MenuAnswers> menuanswers(nullimpl<NullMenuAnswers>(), "ui/menu/menuanswers");
+
+void MenuAnswers::hlp(int page) { dunrik::hlp(static_cast<std::uint16_t>(page)); }
+void MenuAnswers::blindon(bool total) { dunrik::blindon(total); }
+void MenuAnswers::blindoff() { dunrik::blindoff(); }
 
 namespace {
 
@@ -294,7 +300,7 @@ void showmain(std::int8_t nr)
   menuarray& ma = *mainmenu;
   // Main entry 3 serves no purpose in the view of the automatic messages.
   if (main_n >= 3) {
-    const bool on = !menuhooks.aktdispmode || menuhooks.aktdispmode() != 20;
+    const bool on = menuanswers->aktdispmode() != 20;
     ma[3].enabled = on;
     if (on)
       menable[0] &= static_cast<std::uint16_t>(~(1u << 3));
@@ -394,7 +400,7 @@ const char* templatefile(int item)
 void miscschab()
 {
   std::string fn;
-  if (!menuhooks.readfilename || !menuhooks.readfilename(getres(103), "*.DWS", fn) || fn.empty()) return;
+  if (!menuanswers->readfilename(getres(103), "*.DWS", fn) || fn.empty()) return;
   const auto slash = fn.find_last_of("\\/");
   const auto dot = fn.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) fn += ".DWS";
@@ -402,7 +408,7 @@ void miscschab()
     rfehler(2);
     return;
   }
-  if (menuhooks.editfile) menuhooks.editfile(fn);
+  menuanswers->editfile(fn);
 }
 
 }  // namespace
@@ -420,9 +426,9 @@ void menu_keep(std::int32_t m)
     put(1, 1, menucolours.edithead, padded(" " + getres2(132, item), 80));
     freeres();
     if (item == 10 || item == 11) {
-      if (menuhooks.sigedit) menuhooks.sigedit(templatefile(item));
+      menuanswers->sigedit(templatefile(item));
     } else if (const char* fn = templatefile(item)) {
-      if (menuhooks.editfile) menuhooks.editfile(fn);
+      menuanswers->editfile(fn);
     }
     wpop();
   } else if (mnu == 13) {
@@ -461,7 +467,7 @@ std::int32_t getmenu(std::uint8_t nr, const taste& enterkey, std::int32_t x, std
     // Taller than the room below its entry: moved up until the frame and
     // its shadow end above the last row (the key bar), never above row 2.
     m.y = std::max<std::int32_t>(2, std::min<std::int32_t>(m.y, screenlines - m.n - 3));
-    if (menulevel == 1 && menuhooks.blindon) menuhooks.blindon(false);
+    if (menulevel == 1) menuanswers->blindon(false);
     attrtxt(menucolours.menu[lv]);
     forcecolor = true;
     wpushs(m.x, m.x + m.ml + 1, m.y, m.y + m.n + 1, "");
@@ -486,7 +492,7 @@ std::int32_t getmenu(std::uint8_t nr, const taste& enterkey, std::int32_t x, std
       m.draw();
       shown = m.p;
     }
-    if (menuhooks.hlp) menuhooks.hlp(menuhelppage(m.ma[m.p].mpnr));
+    menuanswers->hlp(menuhelppage(m.ma[m.p].mpnr));
     // The key: automatic steps first, then a replay of the last path, then
     // the keyboard.
     taste t;
@@ -688,13 +694,13 @@ std::int32_t getmenu(std::uint8_t nr, const taste& enterkey, std::int32_t x, std
 
   if (!m.bar()) {
     wpop();
-    if (menulevel == 1 && menuhooks.blindoff) menuhooks.blindoff();
+    if (menulevel == 1) menuanswers->blindoff();
   } else {
     showmain(0);
   }
   menupos[nr] = static_cast<std::uint8_t>(m.p);
   if (nr == 2 && enterchosen && result > 0) {
-    const int progs = menuhooks.extraprogs ? menuhooks.extraprogs() : 0;
+    const int progs = menuanswers->extraprogs();
     if (m.p >= progs + 4) result += 0x1000 - 4;
   }
   return result;
@@ -718,7 +724,6 @@ void resetmenus()
   menurestart = false;
   hidden.clear();
   anzhidden = 0;
-  menuhooks = {};
   MenuColours c;
   c.menu.fill(0x70);
   c.high.fill(0x74);

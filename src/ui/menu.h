@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/seam.h"
 #include "ui/keys.h"
 
 namespace dunrik {
@@ -68,24 +69,40 @@ struct MenuColours {
 };
 extern MenuColours menucolours;
 
-// What the engine needs of the higher layers; tests install fakes.
-struct MenuHooks {
+// What the engine asks of the floors above. The program answers every
+// question with one final class; the null answers are the engine alone: no
+// view in front, no configured programs, the template entries without an
+// editor or a file-name dialog. The help page and the screen blanking are
+// the engine's own and done here unless a test watches them.
+class MenuAnswers {
+ public:
+  virtual ~MenuAnswers() = default;
   // The browser's view in front (main entry 3 is disabled in view 20).
-  std::function<int()> aktdispmode;
-  // Sets the help page of the current entry on the help-page stack.
-  std::function<void(int page)> hlp;
-  // Screen blanking for blind users around first-level pull-downs.
-  std::function<void(bool)> blindon;
-  std::function<void()> blindoff;
+  virtual int aktdispmode() = 0;
   // Number of configured programs on the first page of the extra menu.
-  std::function<int()> extraprogs;
+  virtual int extraprogs() = 0;
   // The template entries: edit a template file, a signature file; ask for
   // a file name (title, mask; false on Esc).
-  std::function<void(const std::string& fn)> editfile;
-  std::function<void(const std::string& fn)> sigedit;
-  std::function<bool(const std::string& title, const std::string& mask, std::string& fn)> readfilename;
+  virtual void editfile(const std::string& fn) = 0;
+  virtual void sigedit(const std::string& fn) = 0;
+  virtual bool readfilename(const std::string& title, const std::string& mask, std::string& fn) = 0;
+  // Sets the help page of the current entry on the help-page stack.
+  virtual void hlp(int page);
+  // Screen blanking for blind users around first-level pull-downs.
+  virtual void blindon(bool total);
+  virtual void blindoff();
 };
-extern MenuHooks menuhooks;
+
+class NullMenuAnswers : public MenuAnswers {
+ public:
+  int aktdispmode() override { return 0; }
+  int extraprogs() override { return 0; }
+  void editfile(const std::string&) override {}
+  void sigedit(const std::string&) override {}
+  bool readfilename(const std::string&, const std::string&, std::string&) override { return false; }
+};
+
+extern Seam<MenuAnswers> menuanswers;
 
 // Parses menu[nr] into ma[1..n] (menu 2 with menu 43 appended). Without
 // nummern no entry number is read and every entry is enabled.

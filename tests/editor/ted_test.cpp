@@ -63,7 +63,6 @@ class Ted : public test::AppBoxUi {
     fs::create_directories(sendpath);
     _jn_ = "YN";
     masksetwrapmode(endonlast);
-    installeditor();
     program.emplace();  // the program's editor wherever a file is edited
   }
   void TearDown() override

@@ -9,6 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/settings.h"
+#include "app/colours.h"
+#include "netcall/terminal.h"
+#include "ui/menu.h"
 #include "../browser/commands_fixture.h"
 #include "app/toolkit.h"
 #include "app/upcalls.h"
@@ -74,6 +78,24 @@ TEST_F(StandinsInstall, TheComposerSeesTheListOfAutomaticMessages)
   aktdispmode = 0;
 }
 
+// The menu sees the view in front (main entry 3 is off in the list of
+// automatic messages), terminal mode the port table and the menu colours.
+TEST_F(StandinsInstall, TheMenuAndTheTerminalAskTheProgram)
+{
+  installprogramhooks();
+  aktdispmode = 20;
+  EXPECT_EQ(menuanswers->aktdispmode(), 20);
+  aktdispmode = 0;
+  EXPECT_EQ(menuanswers->aktdispmode(), 0);
+  comn[1].igcd = true;
+  EXPECT_TRUE(terminalanswers->comignorecd(2));
+  EXPECT_FALSE(terminalanswers->comignorecd(1));
+  EXPECT_FALSE(terminalanswers->comignorecd(9));
+  comn[1].igcd = false;
+  col.colmenu[0] = 0x1e;
+  EXPECT_EQ(terminalanswers->menucolor(), 0x1e);
+}
+
 TEST_F(StandinsInstall, EveryInterfaceHasTheProgramsImplementation)
 {
   installprogramhooks();
@@ -89,6 +111,8 @@ TEST_F(StandinsInstall, EveryInterfaceHasTheProgramsImplementation)
       {"sendlists", replaced<send::NullSendLists>(send::sendlists)},
       {"sendsteps", replaced<send::NullSendSteps>(send::sendsteps)},
       {"cfgbrowser", replaced<NullConfigBrowser>(cfgbrowser)},
+      {"menuanswers", replaced<NullMenuAnswers>(menuanswers)},
+      {"terminalanswers", replaced<NullTerminalAnswers>(terminalanswers)},
   };
   for (const auto& [name, other] : seams) EXPECT_TRUE(other) << name;
   // A reset brings the null implementations back.

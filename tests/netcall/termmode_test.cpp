@@ -21,6 +21,7 @@
 #include "../platform/scratch.h"
 #include "../ui/screen_fixture.h"
 #include "../base/basefakes.h"
+#include "termfake.h"
 
 namespace dunrik {
 namespace {
@@ -38,6 +39,7 @@ class TermTest : public test::HeadlessUi {
   void SetUp() override
   {
     HeadlessUi::SetUp();
+    terminalhooks.install();
     if (resisopen()) closeresource();
     openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES");
     fakescreen().rfehler_ = [this](int nr) { errors.push_back(nr); };
@@ -54,6 +56,7 @@ class TermTest : public test::HeadlessUi {
     HeadlessUi::TearDown();
   }
 
+  test::TermFake terminalhooks;
   std::vector<int> errors, messages;
   std::vector<std::string> texterrors;
   int closed = 0;

@@ -15,6 +15,7 @@
 #include "ui/menu.h"
 #include "ui/screenoutput.h"
 #include "../base/basefakes.h"
+#include "menufake.h"
 
 namespace dunrik {
 namespace {
@@ -22,6 +23,7 @@ namespace {
 
 class Menus : public test::InoutUi {
  protected:
+  test::MenuFake menuhooks;
   void SetUp() override
   {
     InoutUi::SetUp();
@@ -29,6 +31,7 @@ class Menus : public test::InoutUi {
     resetunder("base/upcalls/");
     resetsettings();
     fakescreen().errsound_ = [this] { ++errsounds; };
+    menuhooks.install();
     menuhooks.hlp = [this](int page) { pages.push_back(page); };
     // A menu still waiting when the scripted keys have run out fails the
     // test instead of idling for ever.

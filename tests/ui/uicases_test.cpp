@@ -30,6 +30,7 @@
 #include "ui/screenoutput.h"
 #include "ui/windows.h"
 #include "../base/basefakes.h"
+#include "menufake.h"
 
 namespace dunrik {
 namespace {
@@ -177,10 +178,12 @@ struct KeysUsedUp {};
 
 class UiCase : public test::InoutUi, public ::testing::WithParamInterface<std::string> {
  protected:
+  test::MenuFake menuhooks;
   void SetUp() override
   {
     InoutUi::SetUp();
     fakescreen().errsound_ = [this] { ++errsounds; };
+    menuhooks.install();
     menuhooks.hlp = [this](int page) { helppages.push_back(page); };
   }
   void TearDown() override
