@@ -165,9 +165,6 @@ bool existf(const std::string& fn) { return isregular(dospath(fn)); }
 
 // ------------------------------------------------------------ error texts
 
-// The page of the language file with the texts, a line per code.
-constexpr int kIoErrorTexts = 12800;
-
 std::string ioerror(int code, const std::string& otxt)
 {
   // Without a language file open (the command-line tools, the start before

@@ -129,7 +129,7 @@ TEST(FileIo, IoExceptThrowsThePendingError)
     ioexcept<std::logic_error>();
     FAIL() << "no exception";
   } catch (const std::logic_error& e) {
-    EXPECT_STREQ(e.what(), "Unbekannter E/A-Fehler #1234");
+    EXPECT_STREQ(e.what(), "I/O error #1234");
   }
 }
 
