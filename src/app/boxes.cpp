@@ -316,10 +316,7 @@ void trfehler1(std::uint16_t nr, const std::string& txt, std::int32_t seconds)
 std::string ioerror(std::int32_t nr, const std::string& fallback)
 {
   ioresult();
-  if (!resisopen()) return dunrik::ioerror(nr, fallback);
-  const std::string text = getres2(12800, nr);
-  freeres();
-  return text.rfind("fehlt", 0) == 0 ? fallback : text;
+  return dunrik::ioerror(nr, fallback);
 }
 
 }  // namespace boxes

@@ -4,13 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <iterator>
 #include <optional>
 #include <random>
+#include <utility>
 #include <vector>
 
+#include "base/resource.h"
 #include "base/settings.h"
 #include "platform/fileenv.h"
 #include "platform/find.h"
@@ -163,33 +167,43 @@ bool existf(const std::string& fn) { return isregular(dospath(fn)); }
 
 std::string ioerror(int code, const std::string& otxt)
 {
-  // Texts are code page 437: 0x81 is u-umlaut, 0x94 o-umlaut.
-  switch (code) {
-    case 2: return "Datei nicht gefunden";
-    case 3: return "ung\x81ltiges Verzeichnis";
-    case 4: return "zu viele Dateien ge\x94" "ffnet (bitte FILES erh\x94hen!)";
-    case 5: return "Zugriff verweigert";
-    case 7: return "Speicherverwaltung zerst\x94rt";
-    case 8: return "ungen\x81gend Speicher";
-    case 10: return "ung\x81ltiges Environment";
-    case 11: return "ung\x81ltiges Aufruf-Format";
-    case 15: return "ung\x81ltige Laufwerksbezeichnung";
-    case 16: return "Verzeichnis kann nicht gel\x94scht werden";
-    case 18: return "Fehler bei Dateisuche";
-    case 101: return "Diskette/Platte voll";
-    case 102: return "Dateiname fehlt";
-    case 103: return "Datei nicht ge\x94" "ffnet";
-    case 104: return "Datei nicht zum Lesen ge\x94" "ffnet";
-    case 105: return "Datei nicht zum Schreiben ge\x94" "ffnet";
-    case 150: return "Diskette ist schreibgesch\x81tzt";
-    case 152: return "keine Diskette eingelegt";
-    case 154: case 156: return "Lesefehler (Diskette/Platte defekt)";
-    case 157: case 158: return "Diskette ist nicht korrekt formatiert";
-    case 159: return "Drucker ist nicht betriebsbereit";
-    case 162: return "Hardware-Fehler";
-    case 209: return "Fehler in .OVR-Datei";
-    default: return otxt;
+  // Without a language file open (the command-line tools, the start before
+  // it is read) the texts are plain English.
+  static constexpr std::pair<int, const char*> kTexts[] = {
+      {2, "File not found"},
+      {3, "Invalid directory"},
+      {4, "Too many open files"},
+      {5, "Access denied"},
+      {7, "Memory control blocks destroyed"},
+      {8, "Not enough memory"},
+      {10, "Invalid environment"},
+      {11, "Invalid format"},
+      {15, "Invalid drive"},
+      {16, "Cannot remove directory"},
+      {18, "Error while searching files"},
+      {101, "Disk full"},
+      {102, "File name missing"},
+      {103, "File not open"},
+      {104, "File not open for reading"},
+      {105, "File not open for writing"},
+      {150, "Medium is write-protected"},
+      {152, "Device not ready"},
+      {154, "Read error (disk damaged)"},
+      {156, "Read error (disk damaged)"},
+      {157, "Medium is not formatted correctly"},
+      {158, "Medium is not formatted correctly"},
+      {159, "Printer not ready"},
+      {162, "Hardware error"},
+      {209, "Error in .OVR file"},
+  };
+  const auto* t = std::find_if(std::begin(kTexts), std::end(kTexts), [code](const auto& e) { return e.first == code; });
+  if (t == std::end(kTexts)) return otxt;
+  if (resisopen()) {
+    std::string text = getres2(kIoErrorTexts, code);
+    freeres();
+    if (!text.starts_with("fehlt")) return text;
   }
+  return t->second;
 }
 
 // -------------------------------------------------------- paths and names

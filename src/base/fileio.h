@@ -49,8 +49,10 @@ inline bool existf(const DosFile& f) { return existf(f.name()); }
 inline bool existf(const TextFile& f) { return existf(f.name()); }
 
 // ---- error texts
-// The German text of a DOS or run-time I/O error code (code page 437);
-// any other code gives otxt.
+// The text of a DOS or run-time I/O error code: from the language file
+// while one is open (page kIoErrorTexts, line code), else in English; any
+// other code gives otxt.
+inline constexpr int kIoErrorTexts = 12800;
 std::string ioerror(int code, const std::string& otxt);
 // Reads and clears the pending I/O result and throws E with its text when
 // it is not 0.
@@ -58,7 +60,7 @@ template <class E>
 void ioexcept()
 {
   if (int code = ioresult())
-    throw E(ioerror(code, "Unbekannter E/A-Fehler #" + std::to_string(code)));
+    throw E(ioerror(code, "I/O error #" + std::to_string(code)));
 }
 
 // ---- paths and names

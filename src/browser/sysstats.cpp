@@ -81,9 +81,9 @@ void memstat()
 void fragstat()
 {
   int x = 0, y = 0;
-  msgbox(60, 12, "Fragmentierung der User-Zusatzdatei", x, y);
+  msgbox(60, 12, getres2(738, 1), x, y);
   attrtxt(col.colmbox);
-  wrt(x + 5, y + 2, "Gr\x94\xe1" "e   Anzahl   Bytes        Gr\x94\xe1" "e   Anzahl   Bytes");
+  wrt(x + 5, y + 2, getres2(738, 2));
   int64_t blocks = 0, bytes = 0;
   for (int c = 0; c <= 9; ++c) {
     int32_t size = 0, anz = 0, gsize = 0;
@@ -94,10 +94,10 @@ void fragstat()
     blocks += anz;
     bytes += gsize;
   }
-  wrt(x + 4, y + 10,
-      "gesamt:  " + std::to_string(bytes) + " Bytes in " + std::to_string(blocks) + " Fragmenten");
+  wrt(x + 4, y + 10, reps(getreps2(738, 3, std::to_string(bytes)), std::to_string(blocks)));
   wait(curoff);
   closebox();
+  freeres();
 }
 
 void databasestat()

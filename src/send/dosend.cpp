@@ -89,6 +89,7 @@ constexpr int kErrNoBinary = 609;
 constexpr int kErrEmpty = 602;
 constexpr int kErrNoPart = 2254;
 constexpr int kErrBuffer = 2253;
+constexpr int kErrBoardGone = 639;
 constexpr int kProgressText = 610;
 constexpr int kTitleText = 611;
 
@@ -1243,7 +1244,7 @@ bool SendRun::store()
     if (!s.pm && pos == 0) {
       dbseek(bbase, 1, upper437(s.empfaenger));
       if (!dbfound())
-        tfehler("neue Msg: Brett weg??", 30);
+        trfehler1(kErrBoardGone, s.empfaenger, 30);
       else if (!smdl(sendedat_, dbreadintn(bbase, bb_ldatum)))
         dbwritenint(bbase, bb_ldatum, sendedat_);
     }

@@ -51,6 +51,9 @@
 
 namespace dunrik {
 
+// The boxes of the info-file cleanup and the message-status question.
+constexpr int kMausTexts = 737;
+
 namespace {
 
 bool startswith(const std::string& s, char c) { return !s.empty() && s[0] == c; }
@@ -359,9 +362,9 @@ void mausinforeorg()
   if (!seekboardname("$/\xafMausinfo")) return;
   const std::string key = mbrettd('$', bbase);
   std::int32_t x = 0, y = 0;
-  msgbox(52, 6, "Maus-Infofiles reorganisieren", x, y);
-  wrt(x + 3, y + 2, "Infofile:");
-  wrt(x + 3, y + 3, "gel\x94scht:");
+  msgbox(52, 6, getres2(kMausTexts, 1), x, y);
+  wrt(x + 3, y + 2, getres2(kMausTexts, 2));
+  wrt(x + 3, y + 3, getres2(kMausTexts, 3));
   std::vector<MausInfRec> infos;
   bool haveinfos = false;
   // Per title: the servers of the newer copies kept, and whether a newer
@@ -419,9 +422,9 @@ bool mausbestpm()
   const std::int32_t gelesen = dbreadintn(mbase, mb_gelesen);
   std::int32_t x = 0, y = 0;
   msgbox(54, 7, "", x, y);
-  wrt(x + 3, y + 2, "alter Nachrichtenstatus:  ");
-  wrt(x + 29, y + 2, gelesen == 0 ? "ungelesen" : "zur\x81" "ckgestellt");
-  wrt(x + 3, y + 4, "neuer Status:");
+  wrt(x + 3, y + 2, getres2(kMausTexts, 4));
+  wrt(x + 29, y + 2, getres2(kMausTexts, gelesen == 0 ? 5 : 6));
+  wrt(x + 3, y + 4, getres2(kMausTexts, 7));
   std::int32_t n = 0;
   {
     // No clock over the buttons while they are shown.
@@ -430,7 +433,7 @@ bool mausbestpm()
     m2t = false;
     taste retkey;
     try {
-      n = readbutton(x + 19, y + 4, 2, " ^gelesen , ^zur\x81" "ckgestellt ", 1, true, retkey);
+      n = readbutton(x + 19, y + 4, 2, getres2(kMausTexts, 8), 1, true, retkey);
     } catch (...) {
       m2t = clock;
       throw;

@@ -7,11 +7,14 @@
 
 #include "base/debug.h"
 #include "base/md5.h"
+#include "base/resource.h"
 #include "base/strings.h"
 #include "transport/binkpframe.h"
 #include "transport/timer.h"
 
 namespace dunrik {
+
+std::string binkptext(int line) { return getres2(30004, line); }
 
 namespace {
 
@@ -150,7 +153,7 @@ uint8_t TBinkpSession::binkpsessionsetup()
   cramused = false;
   TTimer timer;
   timer.settimeout(setuptimeout);
-  netcall.output(mcVerbose, "Authenticating...");
+  netcall.output(mcVerbose, binkptext(40));
   State state = WaitConn;
   int laststate = -1;
   uint8_t result = 2;
@@ -205,17 +208,17 @@ uint8_t TBinkpSession::binkpsessionsetup()
               if (!listsaddress(par, destaddr)) {
                 log('%', "address mismatch: called " + destaddr + ", remote " + par);
                 f.sendcommandframe(M_ERR, "Remote address does not match the node called");
-                finish(mcError, "Remote address mismatch: %s", 2, {par});
+                finish(mcError, binkptext(41), 2, {par});
               } else {
                 state = SendPasswd;
               }
               break;
             }
             case M_ERR:
-              finish(mcError, "Remote refuses connection", 2);
+              finish(mcError, binkptext(42), 2);
               break;
             case M_BSY:
-              finish(mcError, "Remote is busy", 1);
+              finish(mcError, binkptext(43), 1);
               break;
             default:
               break;
@@ -234,10 +237,10 @@ uint8_t TBinkpSession::binkpsessionsetup()
             } else if (requirecram) {
               log('%', "Remote offers no CRAM-MD5: password not sent");
               f.sendcommandframe(M_ERR, "CRAM-MD5 authentication required");
-              finish(mcError, "Remote offers no CRAM-MD5: password not sent", 2);
+              finish(mcError, binkptext(44), 2);
               break;
             } else {
-              netcall.output(mcInfo, "Warning: password sent in plain text");
+              netcall.output(mcInfo, binkptext(45));
               log('%', "Warning: password sent in plain text (remote offers no CRAM-MD5)");
               sent = password;
             }
@@ -252,7 +255,7 @@ uint8_t TBinkpSession::binkpsessionsetup()
           break;
         case IfSecure:
           if (password == "-") {
-            finish(mcInfo, "Authentication successful", 0);
+            finish(mcInfo, binkptext(46), 0);
           } else {
             f.readfromstream(false);
             state = WaitOk;
@@ -264,15 +267,14 @@ uint8_t TBinkpSession::binkpsessionsetup()
           switch (f.sframetype()) {
             case M_OK:
               finish(mcInfo,
-                     cramused ? "Secure authentication successful"
-                              : "Plain text authentication successful",
+                     binkptext(cramused ? 47 : 48),
                      0);
               break;
             case M_BSY:
-              finish(mcError, "Remote is busy", 1);
+              finish(mcError, binkptext(43), 1);
               break;
             case M_ERR:
-              finish(mcError, "Error: %s", 2, {f.scommandpar()});
+              finish(mcError, binkptext(49), 2, {f.scommandpar()});
               break;
             default:
               break;
@@ -307,15 +309,15 @@ uint8_t TBinkpSession::binkpsessionsetup()
   }
   switch (ending) {
     case timedout:
-      netcall.output(mcError, "Timeout");
+      netcall.output(mcError, binkptext(50));
       log('%', "timeout");
       return 2;
     case userbreak:
-      netcall.output(mcError, "User break");
+      netcall.output(mcError, binkptext(51));
       log('%', "user break");
       return 2;
     case lost:
-      netcall.output(mcError, "Connection lost");
+      netcall.output(mcError, binkptext(52));
       log('%', "Connection lost");
       return 2;
     case failed:

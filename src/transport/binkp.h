@@ -34,6 +34,10 @@
 
 namespace dunrik {
 
+// A progress line of a binkp call in the user's language (the call's log
+// keeps its own English lines).
+std::string binkptext(int line);
+
 // Where the session writes its netcall-log lines: a line with a class
 // character, and the "Sent"/"Rcvd" file lines. The modem netcall's log
 // writer fills these in; an empty hook writes nothing.

@@ -182,13 +182,13 @@ bool Transfer::completefile()
 {
   rxfile_.close();
   if (!movenoreplace(dospath(rxpartial_), dospath(rxlocal_))) {
-    s_.netcall.output(mcError, "Cannot write %s", {rxlocal_});
+    s_.netcall.output(mcError, binkptext(53), {rxlocal_});
     rx_ = RxDone;
     return false;
   }
   rx_ = RxWaitF;
   outbpf_.sendcommandframe(M_GOT, offerwords());
-  s_.netcall.output(mcInfo, "%s received", {rxfilename_});
+  s_.netcall.output(mcInfo, binkptext(54), {rxfilename_});
   s_.incomingfiles.push_back(rxlocal_);
   if (s_.netlog.logrxfile) s_.netlog.logrxfile(rxlocal_);
   return true;
@@ -211,7 +211,7 @@ Result Transfer::bpreceive()
           rx_ = RxDone;
           break;
         case M_ERR:
-          s_.netcall.output(mcError, "Remote reported error");
+          s_.netcall.output(mcError, binkptext(55));
           rx_ = RxDone;
           return Result::Failure;
         default:
@@ -222,7 +222,7 @@ Result Transfer::bpreceive()
       break;
     }
     case RxAccF: {
-      s_.netcall.output(mcVerbose, "Receiving %s", {rxfilename_});
+      s_.netcall.output(mcVerbose, binkptext(56), {rxfilename_});
       // Only a plain name, and only inside the incoming directory; an
       // existing file is never overwritten. The data goes into a partial
       // file (a hidden name no offer can map to) that gets the final name
@@ -279,15 +279,15 @@ Result Transfer::bpreceive()
     }
     case RxWriteD: {
       if (!rxresult_) {
-        s_.netcall.output(mcError, "Cannot write %s", {rxlocal_});
+        s_.netcall.output(mcError, binkptext(53), {rxlocal_});
         rx_ = RxDone;
         return Result::Failure;
       }
-      s_.netcall.output(mcVerbose, "Receiving %s %.0f%%",
+      s_.netcall.output(mcVerbose, binkptext(57),
                         {rxfilename_, static_cast<double>(rxreceived_) * 100.0 /
                                           static_cast<double>(rxsize_ == 0 ? 1 : rxsize_)});
       if (rxreceived_ > rxsize_ && rxsize_ != 0) {
-        s_.netcall.output(mcError, "%s: more data than offered", {rxfilename_});
+        s_.netcall.output(mcError, binkptext(58), {rxfilename_});
         rx_ = RxDone;
         return Result::Failure;
       }
@@ -334,12 +334,12 @@ Result Transfer::bptransmit()
       std::string dir, name, ext;
       fsplit(txfilenamewithpath_, dir, name, ext);
       txfilename_ = binkpescapename(name + ext);
-      s_.netcall.output(mcInfo, "Sending %s", {name + ext});
+      s_.netcall.output(mcInfo, binkptext(59), {name + ext});
       bool opened = txfile_.open(dospath(txfilenamewithpath_), O_RDONLY);
       s_.outgoingfiles.pop_front();
       struct stat st {};
       if (!opened || ::fstat(txfile_.get(), &st) != 0) {
-        s_.netcall.output(mcError, "Cannot open %s", {txfilenamewithpath_});
+        s_.netcall.output(mcError, binkptext(60), {txfilenamewithpath_});
         txfile_.close();
         tx_ = TxDone;
         return Result::Failure;
@@ -369,7 +369,7 @@ Result Transfer::bptransmit()
         ssize_t n = fileenv().read(txfile_.get(), outbpf_.data() + got, static_cast<std::size_t>(want - got));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-          s_.netcall.output(mcError, "Cannot read %s", {txfilenamewithpath_});
+          s_.netcall.output(mcError, binkptext(61), {txfilenamewithpath_});
           tx_ = TxDone;
           return Result::Failure;
         }
@@ -425,29 +425,29 @@ void Transfer::processthequeue()
       // would send it once more).
       txfile_.close();
       if (s_.netlog.logtxfile) s_.netlog.logtxfile(txfilenamewithpath_);
-      s_.netcall.output(mcInfo, "Sent %s", {name});
+      s_.netcall.output(mcInfo, binkptext(62), {name});
       txfilename_.clear();
       txfilenamewithpath_.clear();
       tx_ = TxGNF;
     } else if (current) {
       txfile_.close();
-      s_.netcall.output(mcError, "Remote refused file %s", {name});
+      s_.netcall.output(mcError, binkptext(63), {name});
       tx_ = TxGNF;
     } else if (pending != pendingfiles_.end()) {
       std::string full = pendingfileswithpath_[static_cast<std::size_t>(pending - pendingfiles_.begin())];
       if (s_.netlog.logtxfile) s_.netlog.logtxfile(full);
       unpend();
-      s_.netcall.output(mcInfo, "Sent %s", {name});
+      s_.netcall.output(mcInfo, binkptext(62), {name});
     }
   } else if (q.type == M_SKIP) {
     if (current) {
       txfile_.close();
-      s_.netcall.output(mcInfo, "Remote will accept file %s later", {name});
+      s_.netcall.output(mcInfo, binkptext(64), {name});
       tx_ = TxGNF;
     } else if (pending != pendingfiles_.end()) {
       // Skipped after it was sent completely: it is not waited for.
       unpend();
-      s_.netcall.output(mcInfo, "Remote will accept file %s later", {name});
+      s_.netcall.output(mcInfo, binkptext(64), {name});
     }
   }
 }
@@ -491,7 +491,7 @@ uint8_t Transfer::run()
             if (s_.multiplebatchcapability && seencommandpacket_) {
               state_ = State::WaitConn;
             } else {
-              s_.netcall.output(mcInfo, "File transfer complete");
+              s_.netcall.output(mcInfo, binkptext(65));
               result = 0;
               state_ = State::Done;
             }
@@ -505,7 +505,7 @@ uint8_t Transfer::run()
           } else if (!s_.line.carrier()) {
             state_ = State::ConnLost;
           } else if (idle.timeout()) {
-            s_.netcall.output(mcError, "Timeout");
+            s_.netcall.output(mcError, binkptext(50));
             s_.log('%', "timeout");
             result = breaktransfer();
           } else if (held_) {
@@ -527,7 +527,7 @@ uint8_t Transfer::run()
           break;
         }
         case State::ConnLost:
-          s_.netcall.output(mcError, "Connection lost");
+          s_.netcall.output(mcError, binkptext(52));
           s_.log('%', "Connection lost");
           result = breaktransfer();
           break;
@@ -539,7 +539,7 @@ uint8_t Transfer::run()
       if (rx_ != oldrx)
         debuglog(badge, std::string("binkp rxstate ") + srxstate[oldrx] + " => " + srxstate[rx_], 4);
       if (state_ != State::Done && s_.escapepressed && s_.escapepressed()) {
-        s_.netcall.output(mcError, "User break");
+        s_.netcall.output(mcError, binkptext(51));
         s_.log('%', "User break");
         result = breaktransfer();
       }

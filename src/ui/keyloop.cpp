@@ -15,6 +15,7 @@
 #include "ui/nochar.h"
 #include "ui/screenoutput.h"
 #include "ui/screenshift.h"
+#include "ui/relayout.h"
 #include "base/resets.h"
 
 namespace dunrik {
@@ -268,7 +269,15 @@ void get(taste& z, CurType cur)
         multi2();
       }
       if (keypressed()) break;
+      if (relayoutdue()) {
+        z = keyrelayout;
+        return;
+      }
       waitforkey(tonextsecond());
+      if (relayoutdue()) {
+        z = keyrelayout;
+        return;
+      }
     }
     z = taste(1, readkey());
     if (z[0] == '\0') z += readkey();

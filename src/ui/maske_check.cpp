@@ -188,9 +188,12 @@ void selectlist(maskrun& r, bool& brk, bool& fwd)
   feldrec& f = *r.afld;
   const std::vector<std::string>& e = f.selliste;
   picklist pl;
+  // The screen as the form sees it: a form moved with the screen's size
+  // draws shifted, and so does its list.
+  const std::int32_t cols = screenwidth - drawshiftx(), lines = screenlines - drawshifty();
   pl.n = static_cast<std::int32_t>(e.size());
   for (const std::string& s : e) {
-    pl.width = std::max(pl.width, std::min(static_cast<std::int32_t>(s.size()), screenwidth - 10));
+    pl.width = std::max(pl.width, std::min(static_cast<std::int32_t>(s.size()), cols - 10));
     pl.longest = std::max(pl.longest, static_cast<std::int32_t>(s.size()));
   }
   pl.width = std::max(4, pl.width);
@@ -205,17 +208,17 @@ void selectlist(maskrun& r, bool& brk, bool& fwd)
     pl.sly = f.sly;
     pl.sll = f.sll;
   } else if (r.maussel) {
-    pl.slx = std::min(f.xx2, screenwidth - 5 - pl.width);
+    pl.slx = std::min(f.xx2, cols - 5 - pl.width);
     pl.sly = std::max(3, row - pl.p);
-    pl.sll = std::min(pl.n, screenlines - pl.sly - 1);
-  } else if (row <= screenlines - 3 - f.slmin || row + pl.n + 2 <= screenlines - 1) {
-    pl.slx = std::min(f.xx2, screenwidth - 5 - pl.width);
+    pl.sll = std::min(pl.n, lines - pl.sly - 1);
+  } else if (row <= lines - 3 - f.slmin || row + pl.n + 2 <= lines - 1) {
+    pl.slx = std::min(f.xx2, cols - 5 - pl.width);
     pl.sly = row + 1;
-    pl.sll = std::min(pl.n, screenlines - 3 - row);
+    pl.sll = std::min(pl.n, lines - 3 - row);
   } else {
-    pl.slx = std::min(f.xx2 + 7, screenwidth - 5 - pl.width);
-    pl.sly = std::max(3, std::min(row - pl.n / 2 + 1, screenlines - 2 - pl.n));
-    pl.sll = std::min(pl.n, screenlines - 2 - pl.sly);
+    pl.slx = std::min(f.xx2 + 7, cols - 5 - pl.width);
+    pl.sly = std::max(3, std::min(row - pl.n / 2 + 1, lines - 2 - pl.n));
+    pl.sll = std::min(pl.n, lines - 2 - pl.sly);
   }
   // A box that would not fit on the screen still gets one line.
   pl.slx = std::max(1, pl.slx);

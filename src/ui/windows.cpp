@@ -17,6 +17,7 @@
 #include "ui/cursor.h"
 #include "ui/keyloop.h"
 #include "ui/mouse.h"
+#include "ui/relayout.h"
 #include "ui/screenoutput.h"
 #include "base/resets.h"
 
@@ -60,6 +61,10 @@ int wpptop = 0;
 int pendingcols = 0, pendinglines = 0;
 // Pushes refused since the stack was full; their wpop() calls close nothing.
 int refused = 0;
+// How often the screen was laid out anew for a new size.
+int relayouts = 0;
+RelayoutWatch* watches = nullptr;  // the innermost
+int reopening = 0;
 
 void titledframe(std::int32_t li, std::int32_t re, std::int32_t ob, std::int32_t un, std::string_view txt,
                  std::uint8_t typ)
@@ -93,23 +98,61 @@ void followtop()
 bool centred(std::int32_t lo, std::int32_t hi, std::int32_t size) { return std::abs((lo - 1) - (size - hi)) <= 2; }
 
 // A window opened while the drawing is shifted moves with the windows
-// drawn with that shift: it lies inside one of them as it was drawn, and is
-// not centred on the screen as it is now (a dialog of its own, placed for
-// the screen).
+// drawn with that shift: it starts inside one of them as it was drawn (a
+// pick list below its field may reach past the dialog), and is not centred
+// on the screen as it is now (a dialog of its own, placed for the screen).
 bool inheritsshift(std::int32_t x1, std::int32_t x2, std::int32_t y1, std::int32_t y2)
 {
   if (drawshiftx() == 0 && drawshifty() == 0) return false;
   if (centred(x1, x2, screenwidth) && centred(y1, y2, screenlines)) return false;
   for (int k = wpptop; k >= 1; --k) {
     const Slot& t = pullw[wpstack[k]];
-    if (t.dx == drawshiftx() && t.dy == drawshifty() && x1 >= t.l && x2 <= t.r + t.ashad && y1 >= t.o &&
-        y2 <= t.u + t.ashad)
+    if (t.dx == drawshiftx() && t.dy == drawshifty() && x1 >= t.l && x1 <= t.r + t.ashad && y1 >= t.o &&
+        y1 <= t.u + t.ashad)
       return true;
   }
   return false;
 }
 
+// The screen under the windows at the size waiting for it, once the stack
+// is empty.
+void buildpending()
+{
+  if (wpptop != 0 || pendingcols == 0 || reopening > 0) return;
+  const int cols = pendingcols, lines = pendinglines;
+  pendingcols = pendinglines = 0;
+  if (screenresizehook) screenresizehook(cols, lines);
+}
+
 }  // namespace
+
+const taste keyrelayout("\0\xFD", 2);
+
+RelayoutWatch::RelayoutWatch() : outer_(watches)
+{
+  watches = this;
+  mark();
+}
+
+RelayoutWatch::~RelayoutWatch() { watches = outer_; }
+
+void RelayoutWatch::mark()
+{
+  depth_ = wpptop;
+  seen_ = relayouts;
+}
+
+bool RelayoutWatch::due() const { return seen_ != relayouts && depth_ == wpptop; }
+
+bool relayoutdue() { return watches != nullptr && watches->due(); }
+
+WindowReopen::WindowReopen() { ++reopening; }
+
+WindowReopen::~WindowReopen()
+{
+  --reopening;
+  buildpending();
+}
 
 void qrahmen(std::int32_t l, std::int32_t r, std::int32_t o, std::int32_t u, std::uint8_t typ,
              std::uint8_t attr, bool clr)
@@ -272,11 +315,7 @@ void wpop()
   --wpptop;
   followtop();
   disp_dt();
-  if (wpptop == 0 && pendingcols > 0) {
-    const int cols = pendingcols, lines = pendinglines;
-    pendingcols = pendinglines = 0;
-    if (screenresizehook) screenresizehook(cols, lines);
-  }
+  buildpending();
 }
 
 void wrelayout(const std::function<void(const std::vector<std::uint8_t>& base, int cols, int lines)>& buildbase)
@@ -343,6 +382,7 @@ void wrelayout(const std::function<void(const std::vector<std::uint8_t>& base, i
   gotoxy(x, y);
   setcursorshape(shape);
   textattr = attr;
+  ++relayouts;
   // The screen under the windows is built at the new size once they are closed.
   pendingcols = wpptop > 0 ? cols : 0;
   pendinglines = wpptop > 0 ? lines : 0;
@@ -387,6 +427,8 @@ void initwindwunit()
   setdrawshift(0, 0);
   pendingcols = pendinglines = 0;
   refused = 0;
+  relayouts = 0;
+  reopening = 0;
   initcharsetsystem();
   static bool chained = false;
   if (!chained) {

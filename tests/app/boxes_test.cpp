@@ -231,9 +231,9 @@ TEST_F(AppBoxes, IoErrorTexts)
   EXPECT_EQ(boxes::ioerror(6, "fallback"), "fallback");
   EXPECT_EQ(boxes::ioerror(101, "fallback"), "Disk full");
   closeresource();
-  EXPECT_EQ(boxes::ioerror(5, "fallback"), "Zugriff verweigert");
+  EXPECT_EQ(boxes::ioerror(5, "fallback"), "Access denied");
   EXPECT_EQ(boxes::ioerror(6, "fallback"), "fallback");
-  EXPECT_EQ(boxes::ioerror(2, ""), "Datei nicht gefunden");
+  EXPECT_EQ(boxes::ioerror(2, ""), "File not found");
 }
 
 TEST_F(AppBoxes, Tones)

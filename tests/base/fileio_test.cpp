@@ -7,10 +7,12 @@
 #include <climits>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <stdexcept>
 
 #include "../platform/scratch.h"
+#include "../ui/english_texts.h"
 #include "base/settings.h"
 #include "platform/fileenv.h"
 #include "platform/find.h"
@@ -77,14 +79,36 @@ TEST(FileIo, DirectorySeparators)
   EXPECT_EQ(fn, "SPOOL\\X.TXT");
 }
 
+// The texts come in the language of the open language file; without one
+// (the command-line tools) in English. A code without text gives the
+// caller's own.
 TEST(FileIo, IoErrorTexts)
 {
-  EXPECT_EQ(ioerror(2, "x"), "Datei nicht gefunden");
-  EXPECT_EQ(ioerror(154, "x"), ioerror(156, "y"));
-  EXPECT_EQ(ioerror(157, "x"), ioerror(158, "y"));
-  EXPECT_EQ(ioerror(4, "x"), "zu viele Dateien ge\x94" "ffnet (bitte FILES erh\x94hen!)");
-  for (int code : {6, 12, 100, 106, 151, 153, 155, 160, 161, 0, 1002})
-    EXPECT_EQ(ioerror(code, "fallback"), "fallback") << code;
+  struct Case {
+    const char* file;  // nullptr: none open
+    int code;
+    const char* want;
+  };
+  const Case cases[] = {
+      {nullptr, 2, "File not found"},
+      {nullptr, 4, "Too many open files"},
+      {nullptr, 101, "Disk full"},
+      {"TAMRIX-D.RES", 2, "Datei nicht gefunden"},
+      {"TAMRIX-D.RES", 5, "Zugriff verweigert"},
+      {"TAMRIX-E.RES", 5, "Access denied"},
+      {"TAMRIX-E.RES", 101, "Disk full"},
+  };
+  if (resisopen()) closeresource();
+  for (const Case& c : cases) {
+    std::optional<test::BuildTexts> texts;
+    if (c.file) texts.emplace(c.file);
+    EXPECT_EQ(ioerror(c.code, "x"), c.want) << c.code << " " << (c.file ? c.file : "-");
+    EXPECT_EQ(ioerror(154, "x"), ioerror(156, "y"));
+    EXPECT_EQ(ioerror(157, "x"), ioerror(158, "y"));
+    for (int code : {6, 12, 100, 106, 151, 153, 155, 160, 161, 0, 1002})
+      EXPECT_EQ(ioerror(code, "fallback"), "fallback") << code;
+  }
+  EXPECT_FALSE(resisopen());
 }
 
 TEST(FileIo, IoExceptThrowsThePendingError)
@@ -98,14 +122,14 @@ TEST(FileIo, IoExceptThrowsThePendingError)
     ioexcept<std::runtime_error>();
     FAIL() << "no exception";
   } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "Datei nicht gefunden");
+    EXPECT_STREQ(e.what(), "File not found");
   }
   setioresult(1234);
   try {
     ioexcept<std::logic_error>();
     FAIL() << "no exception";
   } catch (const std::logic_error& e) {
-    EXPECT_STREQ(e.what(), "Unbekannter E/A-Fehler #1234");
+    EXPECT_STREQ(e.what(), "I/O error #1234");
   }
 }
 

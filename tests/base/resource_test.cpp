@@ -309,7 +309,7 @@ TEST(ResourceDeathTest, FatalErrors)
   const std::string good = dir.file("GOOD.RES", edgefile());
   const std::string bad = dir.file("BAD.RES", image({block({{1, "a"}}, 1)}, 7));
   EXPECT_EXIT(openresource(dir.path() + "/missing.res"), ::testing::ExitedWithCode(1),
-              "^<RES> Error: Datei nicht gefunden\n");
+              "^<RES> Error: File not found\n");
   EXPECT_EXIT(openresource(bad), ::testing::ExitedWithCode(1), "<RES> Error: .*7 blocks");
   EXPECT_EXIT(closeresource(), ::testing::ExitedWithCode(1), "<RES> Error: no resource file open");
   EXPECT_EXIT(

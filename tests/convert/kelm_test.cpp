@@ -535,10 +535,10 @@ TEST_F(KelmTest, NoFileIsLostWhenNamesCollideOrWritingFails)
   // the source is untouched.
   r = kelm({"-f", "-d/dev/full", "a.zer", "neu.zer"});
   EXPECT_EQ(r.code, 2);
-  EXPECT_NE(r.out.find("\rFehler: Diskette/Platte voll\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\rFehler: Disk full\n"), std::string::npos) << r.out;
   EXPECT_FALSE(std::filesystem::exists(dir / "neu.zer"));
   EXPECT_EQ(slurp(dir / "a.zer"), bad);
-  EXPECT_NE(slurp(dir / "KELM.LOG").find("* \x9a" "berpr\x81" "fung abgebrochen: Diskette/Platte voll\r\n"),
+  EXPECT_NE(slurp(dir / "KELM.LOG").find("* \x9a" "berpr\x81" "fung abgebrochen: Disk full\r\n"),
             std::string::npos);
 }
 

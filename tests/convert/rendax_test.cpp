@@ -174,7 +174,7 @@ TEST_F(RendaxTest, AFullDiskLeavesTheBufferAsItWas)
   std::filesystem::create_symlink("/dev/full", dir / "rendax.$$$");
   RendaxRun r = rendax({"p.pp"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_TRUE(r.out.ends_with("\nDiskette/Platte voll\n")) << r.out;
+  EXPECT_TRUE(r.out.ends_with("\nDisk full\n")) << r.out;
   EXPECT_EQ(slurp(dir / "p.pp"), m);
   EXPECT_FALSE(std::filesystem::exists(dir / "p.BAK"));
 }

@@ -5,7 +5,9 @@
 # the new size at once: the frame under the windows built for the new
 # width (key bar in the last row, separators the full width, the clock in
 # the menu bar only), each window whole with what it showed, a centred one
-# centred anew, and dialogs opened afterwards laid out for the new size.
+# centred anew, the list on top as high as the new size allows, and dialogs
+# opened afterwards laid out for the new size. A pick list opened after
+# several changes opens below its field; Ctrl-L repairs a garbled screen.
 set -euo pipefail
 
 . "$(dirname "$0")/tmux_program.sh"
@@ -25,11 +27,13 @@ size() {
   row "$2" | grep -q "^F1" || fail "$1x$2: no key bar in the last row"
   row 2 | grep -q "Tab / Quit$" || fail "$1x$2: key line"
 }
-# intact COLS LINES [BEFORE]: the screen with windows open is whole at COLS
-# x LINES: the lower separator and the key bar for that width, the clock
-# in row 1 only, every frame closed (corners, sides and bottom in line),
-# nothing below the key bar; with BEFORE (a screen before the change) the
-# outermost window shows what it showed then, centred if it was.
+# intact COLS LINES [BEFORE [ROWS]]: the screen with windows open is whole
+# at COLS x LINES: the lower separator and the key bar for that width, the
+# clock in row 1 only, every frame closed (corners, sides and bottom in
+# line), nothing below the key bar; with BEFORE (a screen before the
+# change) the outermost window shows what it showed then, centred if it
+# was; with ROWS it is ROWS rows high (frame included) and shows the same
+# first line and the same buttons.
 intact() {
   local i
   for i in $(seq 100); do
@@ -38,9 +42,9 @@ intact() {
   done
   sleep 0.3
   pane > "$work/now.txt"
-  python3 - "$1" "$2" "$work/now.txt" "${3:-}" <<'PY' || fail "$1x$2: the screen is not whole"
+  python3 - "$1" "$2" "$work/now.txt" "${3:-}" "${4:-0}" <<'PY' || fail "$1x$2: the screen is not whole"
 import re, sys
-cols, lines, now, before = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3], sys.argv[4]
+cols, lines, now, before, height = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3], sys.argv[4], int(sys.argv[5])
 def read(p):
     return open(p, encoding="utf-8").read().split("\n")
 def frames(rows):
@@ -89,7 +93,12 @@ if before:
     ot, ol, ob, orr = max(frames(old), key=lambda f: (f[2] - f[0]) * (f[3] - f[1]))
     nt, nl, nb, nr = max(now_frames, key=lambda f: (f[2] - f[0]) * (f[3] - f[1]))
     block = lambda rs, t, l, b, r: [rs[y][l:r + 1] for y in range(t, b + 1)]
-    if block(old, ot, ol, ob, orr) != block(rows, nt, nl, nb, nr):
+    was, shows = block(old, ot, ol, ob, orr), block(rows, nt, nl, nb, nr)
+    if height:
+        if len(shows) != height:
+            sys.exit(f"the list is {len(shows)} rows high, not {height}")
+        was, shows = was[:2] + was[-2:], shows[:2] + shows[-2:]
+    if was != shows:
         sys.exit("the window does not show what it showed")
     if abs(ol - (oldcols - 1 - orr)) <= 2 and abs(nl - (cols - 1 - nr)) > 2:
         sys.exit("a centred window is not centred anew")
@@ -127,14 +136,23 @@ closeall() {
 tm resize-window -t demo -x 80 -y 25
 size 80 25
 # The server list open: grow, shrink, and again a size in between; after
-# each change the screen is whole and the list shows what it showed.
+# each change the screen is whole and the list shows what it showed, as
+# many lines as the new size gives it (the list, its buttons and frame).
 serverlist
-for to in "132 43" "80 25" "100 30"; do
+for to in "132 43 32" "80 25 18" "132 43 32" "80 25 18" "100 30 23"; do
   set -- $to
   pane > "$work/before.txt"
   tm resize-window -t demo -x "$1" -y "$2"
-  intact "$1" "$2" "$work/before.txt"
+  intact "$1" "$2" "$work/before.txt" "$3"
 done
+# Output that garbles the terminal's picture: Ctrl-L draws it anew.
+printf 'GARBLE%.0s' $(seq 20) > "$(tm display -p -t demo '#{pane_tty}')"
+for i in $(seq 50); do pane | grep -q GARBLE && break; sleep 0.1; done
+pane | grep -q GARBLE || fail "the terminal was not garbled"
+tm send-keys -t demo C-l
+for i in $(seq 100); do pane | grep -q GARBLE || break; sleep 0.1; done
+pane | grep -q GARBLE && fail "Ctrl-L left the garbled picture"
+intact 100 30
 # A dialog opened now is laid out for 100x30.
 tm send-keys -t demo Escape
 sleep 0.4
@@ -163,5 +181,45 @@ intact 80 25
 closeall
 size 80 25
 pane | grep -q "┌\|└" && fail "a box left over"
+
+# A form on its own (Config, Display, Boards) through several changes of
+# size: the pick list of its last field opens right below the field, at
+# its value.
+tm send-keys -t demo F10 c
+waitfor "Display.."
+tm send-keys -t demo d
+waitfor "Boards"
+tm send-keys -t demo b
+waitfor "Separators"
+for to in "132 43" "80 25" "132 43" "80 25" "132 43"; do
+  set -- $to
+  tm resize-window -t demo -x "$1" -y "$2"
+  intact "$1" "$2"
+done
+# shellcheck disable=SC2046
+tm send-keys -t demo $(printf 'Down %.0s' $(seq 6))
+sleep 0.5
+tm send-keys -t demo F2
+waitfor "│ none"
+sleep 0.3
+pane > "$work/pick.txt"
+python3 - "$work/pick.txt" <<'PY' || fail "the pick list is not below its field"
+import sys
+rows = open(sys.argv[1], encoding="utf-8").read().split("\n")
+field = next(y for y, r in enumerate(rows) if "Separators " in r and "↓" in r)
+value = rows[field].index("comment")
+top = next(y for y, r in enumerate(rows) if "│ none" in r) - 1
+left = rows[top + 1].index("│ none")
+if top != field + 1 or abs(left - value) > 2:
+    sys.exit(f"field in row {field + 1} at column {value + 1}, list from row {top + 1} at column {left + 1}")
+PY
+tm send-keys -t demo Escape
+gone "│ none"
+tm send-keys -t demo Escape
+gone "Separators"
+tm send-keys -t demo Escape
+sleep 0.3
+tm send-keys -t demo Escape
+sleep 0.3
 quitprogram
 echo "the screen follows the terminal's size at start and while dialogs and lists are open: all checks passed"

@@ -92,15 +92,16 @@ quitprogram() {
   pane | grep -q "EXIT=0" || { echo "exit code"; pane; exit 1; }
   pane | grep -q "SANE=yes" || { echo "terminal not restored"; pane; exit 1; }
 }
-# firstservertypestart NETTYPE NAME USER: a first start in a new home
-# ($work/home) whose first server is of the net type NETTYPE (typed into
-# the list), named NAME for the user USER; the program ends afterwards.
+# firstservertypestart NETTYPE NAME USER [LANG]: a first start in a new
+# home ($home, default $work/home) whose first server is of the net type
+# NETTYPE (typed into the list), named NAME for the user USER, in the
+# language LANG (e, default, or d); the program ends afterwards.
 firstservertypestart() {
-  home="$work/home"
+  home="${home:-$work/home}"
   mkdir -p "$home"
   runprogram "$home" "$DUNRIK_BIN"
   waitfor "<D>eutsch / <E>nglish ?"
-  tm send-keys -t demo e
+  tm send-keys -t demo "${4:-e}"
   waitfor "RFC/Client"
   tm send-keys -t demo -l "$1"
   tm send-keys -t demo Enter
@@ -108,23 +109,30 @@ firstservertypestart() {
   tm send-keys -t demo Enter
   tm send-keys -t demo -l "$3"
   tm send-keys -t demo Enter
-  gone "Net type"
-  waitfor "test version"
+  gone "RFC/Client"
+  waitfor "$(notice "${4:-e}")"
   tm send-keys -t demo Enter
-  waitfor "F1-Help"
+  waitfor "F1-H"
   quitprogram
 }
-# netcallsingle: starts the program in $home and calls Netcall, Single
-# (the only server is called at once).
+# notice LANG: a word of the start-up notice in the language LANG (e, d).
+notice() { if [ "$1" = d ]; then echo Testversion; else echo "test version"; fi; }
+# netcallsingle [LANG]: starts the program in $home and calls Netcall,
+# Single (the only server is called at once); LANG d: in German.
 netcallsingle() {
   runprogram "$home" "$DUNRIK_BIN"
-  waitfor "test version"
+  waitfor "$(notice "${1:-e}")"
   tm send-keys -t demo Enter
-  gone "test version"
+  gone "$(notice "${1:-e}")"
   tm send-keys -t demo F10
   tm send-keys -t demo t
-  waitfor "Single"
-  tm send-keys -t demo s
+  if [ "${1:-e}" = d ]; then
+    waitfor "Einzeln"
+    tm send-keys -t demo e
+  else
+    waitfor "Single"
+    tm send-keys -t demo s
+  fi
 }
 
 # zbuffer FILE [ARGS]: runs the Python on standard input with FILE and ARGS

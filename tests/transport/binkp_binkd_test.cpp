@@ -48,6 +48,9 @@ class BinkpBinkd : public ::testing::Test {
   std::string ours;
 
  private:
+  // Open for all the test's calls: a rig replaced by the next one would
+  // close the texts the new one uses.
+  test::TextsUnlessOpen texts_{"TAMRIX-E.RES"};
   std::unique_ptr<TCommStream> line_;
   std::unique_ptr<SessionRig> rig_;
 };

@@ -13,6 +13,7 @@
 #include "base/debug.h"
 #include "transport/binkp.h"
 #include "transport/netcall.h"
+#include "../ui/texts_unless_open.h"
 
 namespace dunrik::test {
 
@@ -50,6 +51,8 @@ class RecordingOutput : public TProgressOutput {
 
  private:
   Recorded& r_;
+  // The call's progress lines come from the English texts.
+  TextsUnlessOpen texts_{"TAMRIX-E.RES"};
 };
 
 // Sends the debug log into a file of its own while it lives.

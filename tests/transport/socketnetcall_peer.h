@@ -20,6 +20,7 @@
 
 #include "base/resource.h"
 #include "transport/netcall.h"
+#include "../ui/texts_unless_open.h"
 
 extern char** environ;
 
@@ -174,21 +175,8 @@ class StubServer {
 // The German texts of the program for the life of the object, unless a
 // test has opened a language already: the expectations of the mail client
 // tests quote the German progress lines and errors.
-class GermanTexts {
- public:
-  GermanTexts() : opened_(!resisopen())
-  {
-    if (opened_) openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-D.RES");
-  }
-  ~GermanTexts()
-  {
-    if (opened_ && resisopen()) closeresource();
-  }
-  GermanTexts(const GermanTexts&) = delete;
-  GermanTexts& operator=(const GermanTexts&) = delete;
-
- private:
-  bool opened_;
+struct GermanTexts : test::TextsUnlessOpen {
+  GermanTexts() : TextsUnlessOpen("TAMRIX-D.RES") {}
 };
 
 // Keeps the lines shown, in German.

@@ -25,6 +25,7 @@
 #include "ui/keyloop.h"
 #include "ui/mouse.h"
 #include "ui/screenoutput.h"
+#include "ui/relayout.h"
 
 namespace dunrik {
 
@@ -392,25 +393,44 @@ std::string Selector::run()
   const std::string buttons = getres(kind_.buttons);
   pushhp(static_cast<std::uint16_t>(edit_ ? kind_.helpedit : kind_.helppick));
   if (!mime) miscbase = d();
-  g_ = unisellines(screenlines, true);
-  selbox(kind_.width + 2, g_ + 4, "", pg_.x, pg_.y, false);
-  if (!edit_) g_ += 2;
-  if (edit_) {
-    attrtxt(col.colsel2rahmen);
-    mwrt(pg_.x, pg_.y + g_ + 1, "\xC3" + dup(kind_.width, '\xC4') + "\xB4");
-    taste paint = "!";
-    readbutton(pg_.x + 2, pg_.y + g_ + 2, 2, buttons, 0, false, paint);
-  }
+  // The box as high as the screen allows.
+  const auto openbox = [&] {
+    g_ = unisellines(screenlines, true);
+    selbox(kind_.width + 2, g_ + 4, "", pg_.x, pg_.y, false);
+    if (!edit_) g_ += 2;
+    if (edit_) {
+      attrtxt(col.colsel2rahmen);
+      mwrt(pg_.x, pg_.y + g_ + 1, "\xC3" + dup(kind_.width, '\xC4') + "\xB4");
+      taste paint = "!";
+      readbutton(pg_.x + 2, pg_.y + g_ + 2, 2, buttons, 0, false, paint);
+    }
+    maus_pushinside(static_cast<std::uint8_t>(pg_.x + 1), static_cast<std::uint8_t>(pg_.x + kind_.width),
+                    static_cast<std::uint8_t>(pg_.y + 1), static_cast<std::uint8_t>(pg_.y + g_));
+  };
+  openbox();
+  RelayoutWatch sized;
   p_ = 1;
   std::int32_t butt = 1, result = 1;
   pg_.rebuild = true;
   defpending_ = !def_.empty();
   downatstart_ = maust() != 0;
-  maus_pushinside(static_cast<std::uint8_t>(pg_.x + 1), static_cast<std::uint8_t>(pg_.x + kind_.width),
-                  static_cast<std::uint8_t>(pg_.y + 1), static_cast<std::uint8_t>(pg_.y + g_));
   bool firstpass = true;
   taste t;
   for (;;) {
+    if (sized.due()) {
+      // The screen changed size: the box anew at the new height, from the
+      // same first line.
+      {
+        WindowReopen reopen;
+        maus_popinside();
+        closebox();
+        openbox();
+      }
+      sized.mark();
+      pg_.gofirstline();
+      pg_.rebuild = true;
+      p_ = std::min(p_, g_);
+    }
     while (p_ > 1 && pg_.disprec[static_cast<std::size_t>(p_)] == 0) --p_;
     if (pg_.rebuild) display();
     if (firstpass) {

@@ -1,0 +1,43 @@
+// Windows laid out for the screen's size: lists as high as the screen
+// allows follow a change of the terminal's size (see wrelayout in
+// ui/windows.h).
+#pragma once
+
+#include "ui/keys.h"
+
+namespace dunrik {
+
+// A window laid out for the screen's size (a list as high as the screen
+// allows) keeps one of these while it is open: while that window is on
+// top, get() answers keyrelayout once the screen has changed size since
+// the window was laid out (made or marked); the owner then closes it and
+// opens it again at the size in use, in a WindowReopen, and marks it.
+extern const taste keyrelayout;
+class RelayoutWatch {
+ public:
+  RelayoutWatch();  // for the window on top now
+  ~RelayoutWatch();
+  RelayoutWatch(const RelayoutWatch&) = delete;
+  RelayoutWatch& operator=(const RelayoutWatch&) = delete;
+  // Laid out for the size in use, on top of the stack as it is now.
+  void mark();
+  bool due() const;
+
+ private:
+  RelayoutWatch* outer_;
+  int depth_ = 0, seen_ = 0;
+};
+// Whether the innermost RelayoutWatch is due (get() asks).
+bool relayoutdue();
+// While one lives, closing the last window does not build the screen under
+// it at the new size yet (the window opens again at once); at its end it
+// does, when the stack is then empty.
+class WindowReopen {
+ public:
+  WindowReopen();
+  ~WindowReopen();
+  WindowReopen(const WindowReopen&) = delete;
+  WindowReopen& operator=(const WindowReopen&) = delete;
+};
+
+}  // namespace dunrik
