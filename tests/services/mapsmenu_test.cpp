@@ -368,7 +368,11 @@ TEST_F(MapsCommands, AReceivedPmIsConfirmedAsReadOrDeferred)
     dbwritenint(mbase, mb_unversandt, unvers);
     dbflush(mbase);
   };
-  const taste deferred{"z"};
+  // The second button's hot key, in the language the test opened.
+  const std::string buttons = getres2(737, 8);
+  const std::size_t second = buttons.find('^', buttons.find('^') + 1);
+  ASSERT_NE(second, std::string::npos);
+  const taste deferred{std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(buttons[second + 1]))))};
   struct Case {
     const char* pfad;
     int gelesen, unvers;
