@@ -12,9 +12,11 @@
 // with the session's result (0 or 3).
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "base/resource.h"
 #include "transport/binkp.h"
 #include "transport/netcall.h"
 #include "objcom/connstring.h"
@@ -39,6 +41,10 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "usage: binkp_demo HOST:PORT CALLED OWN INBOUND [FILE...]\n");
     return 2;
   }
+  // The progress lines come from the language file: the English one of the
+  // build this program belongs to.
+  const std::filesystem::path texts = std::filesystem::path(argv[0]).parent_path() / ".." / "TAMRIX-E.RES";
+  if (std::filesystem::exists(texts)) openresource(texts.string());
   auto line = comminit(std::string("RAWIP ") + argv[1]);
   if (!line) {
     std::fprintf(stderr, "connect: %s\n", objcom::errorstr.c_str());
