@@ -120,12 +120,12 @@ void BM_Reorganisation(benchmark::State& state)
     msgreorgscan(true, false, brk);
     state.counters["scan_ms"] = since(t0);
     forwardkeys.clear();
-    state.counters["expired"] = static_cast<double>(reorgcounts.del);
+    state.counters["expired"] = static_cast<double>(reorgscan.counts.del);
 
     t0 = std::chrono::steady_clock::now();
     int64_t packed = 0;
     for (int nr = 0; nr < ablagen; ++nr)
-      if (reobuf[static_cast<size_t>(nr)]) {
+      if (reorgscan.reobuf[static_cast<size_t>(nr)]) {
         const StorePack r = packstore(nr);
         if (!r.done) state.SkipWithError("packing failed");
         packed += r.newsize;

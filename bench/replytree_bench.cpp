@@ -71,12 +71,12 @@ void BM_ReplyTreeOfOneThread(benchmark::State& state)
   TreeBase base(envint("DUNRIK_TREE_FANOUT", 500), envint("DUNRIK_TREE_DEPTH", 40));
   for (auto _ : state) {
     dbgo(mbase, base.root);
-    kombrett = dbreadstrn(mbase, mb_brett);
+    rtstate.kombrett = dbreadstrn(mbase, mb_brett);
     std::string betr = dbreadstrn(mbase, mb_betreff);
     const auto t0 = std::chrono::steady_clock::now();
     bezbaum(betr);
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    state.counters["lines"] = static_cast<double>(replytreeitems.size());
+    state.counters["lines"] = static_cast<double>(rtstate.replytreeitems.size());
     clearreplytree();
   }
 }
