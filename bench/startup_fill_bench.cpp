@@ -11,7 +11,6 @@
 
 #include "newhome.h"
 #include "base/settings.h"
-#include "msgbase/hooks.h"
 #include "msgbase/import.h"
 #include "msgbase/initdatabase.h"
 #include "msgbase/schema.h"
