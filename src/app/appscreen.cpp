@@ -20,7 +20,7 @@ namespace dunrik {
 
 std::uint8_t fnkeylines = 1;
 std::int32_t gl = 20;
-AppScreenHooks appscreenhooks;
+Seam<AppScreenAnswers> appscreenanswers(nullimpl<NullAppScreenAnswers>(), "app/appscreen/appscreenanswers");
 
 namespace {
 
@@ -77,7 +77,7 @@ void showusername()
     return;
   }
   std::string u, realname;
-  const bool found = appscreenhooks.ownaddress && appscreenhooks.ownaddress(u, realname);
+  const bool found = appscreenanswers->ownaddress(u, realname);
   showtline();
   if (!found) return;
   const int w = screenwidth;
@@ -109,7 +109,7 @@ void showscreen(bool)
   attrtxt(col.colmenu[0]);
   fwrt(1, 1, std::string(screenwidth, ' '));
   showusername();
-  if (appscreenhooks.dispfunctionkeys) appscreenhooks.dispfunctionkeys(false);
+  appscreenanswers->dispfunctionkeys(false);
   attrtxt(col.coltline);
   fillscreenline(1, screenlines - fnkeylines, '\xdc', screenwidth);
   normtxt();
@@ -232,9 +232,9 @@ void testbrkconfirm(bool& brk)
   if (brk) return;
   testbrk(brk);
   if (!brk) return;
-  if (appscreenhooks.pushhp) appscreenhooks.pushhp(1504);
-  if (!appscreenhooks.readjn || !appscreenhooks.readjn(getres(160), true)) brk = false;
-  if (appscreenhooks.pophp) appscreenhooks.pophp();
+  appscreenanswers->pushhp(1504);
+  if (!appscreenanswers->readjn(getres(160), true)) brk = false;
+  appscreenanswers->pophp();
 }
 
 // The screen follows the terminal's size (never below 80 x 25). With
@@ -274,7 +274,6 @@ void resetappscreen()
 {
   fnkeylines = 1;
   gl = 20;
-  appscreenhooks = {};
   mausshown = false;
 }
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "base/seam.h"
 #include "ui/keys.h"
 
 namespace dunrik {
@@ -27,20 +28,33 @@ namespace dunrik {
 extern std::uint8_t fnkeylines;  // function-key lines at the bottom
 extern std::int32_t gl;          // rows of the list area: screenlines - 4 - fnkeylines
 
-// What the screen needs of other units; start-up installs them, tests fake
-// them. Empty ones are skipped (no address, no key bar, "no" to questions).
-struct AppScreenHooks {
+// What the screen asks of other units. The program answers every question
+// with one final class; the null answers are the screen alone (no address,
+// no key bar, no help stack, "no" to questions).
+class AppScreenAnswers {
+ public:
+  virtual ~AppScreenAnswers() = default;
   // The default server's own address and full name (empty when its net
   // type carries none); false when the server is not found.
-  std::function<bool(std::string& address, std::string& realname)> ownaddress;
+  virtual bool ownaddress(std::string& address, std::string& realname) = 0;
   // Draws the function-key bar in the last fnkeylines rows.
-  std::function<void(bool)> dispfunctionkeys;
+  virtual void dispfunctionkeys(bool editor) = 0;
   // Help-page stack and the yes/no question of the break test.
-  std::function<void(int page)> pushhp;
-  std::function<void()> pophp;
-  std::function<bool(const std::string& text, bool yes)> readjn;
+  virtual void pushhp(int page) = 0;
+  virtual void pophp() = 0;
+  virtual bool readjn(const std::string& text, bool yes) = 0;
 };
-extern AppScreenHooks appscreenhooks;
+
+class NullAppScreenAnswers : public AppScreenAnswers {
+ public:
+  bool ownaddress(std::string&, std::string&) override { return false; }
+  void dispfunctionkeys(bool) override {}
+  void pushhp(int) override {}
+  void pophp() override {}
+  bool readjn(const std::string&, bool) override { return false; }
+};
+
+extern Seam<AppScreenAnswers> appscreenanswers;
 
 // Switches the screen to screenlines × screenwidth and reads back the size
 // the terminal gave; the whole screen is the window; the cursor is hidden;

@@ -515,9 +515,6 @@ void installappboxes()
 
   installappdialogs();
   appdialogs.set(&programdialogs);
-  appscreenhooks.pushhp = [](int page) { pushhp(static_cast<std::uint16_t>(page)); };
-  appscreenhooks.pophp = pophp;
-  appscreenhooks.readjn = readjn;
   colourreceivers.fileselframe = [](std::uint8_t frame) { fsb_rcolor = frame; };
 }
 

@@ -127,7 +127,7 @@ void waitafter()
   std::string prompt = getres(12);
   if (deutsch && chance() >= 0.98) prompt = "Pressen Sie einen Schl\x81ssel ...";
   m2t = false;
-  if (appscreenhooks.pushhp) appscreenhooks.pushhp(51);
+  appscreenanswers->pushhp(51);
   if (terminalisopen()) {
     toconsole(prompt);
     consolewaitkey();
@@ -138,7 +138,7 @@ void waitafter()
     taste t;
     get(t, curon);
   }
-  if (appscreenhooks.pophp) appscreenhooks.pophp();
+  appscreenanswers->pophp();
   shellkey = false;
 }
 
@@ -334,9 +334,9 @@ void editfile(const std::string& name, bool message, bool reedit, bool send, std
     runexteditor(name);
     bakext = editorbakext;
   } else {
-    if (message && appscreenhooks.pushhp) appscreenhooks.pushhp(54);
+    if (message) appscreenanswers->pushhp(54);
     appeditor->ted(name, reedit, keeplines, convert, message, send);
-    if (message && appscreenhooks.pophp) appscreenhooks.pophp();
+    if (message) appscreenanswers->pophp();
     if (message && !vareditor.empty() && vareditor[0] == '*') {
       CommandValues values;
       runshell(repfile(vareditor.substr(1), name, values), 0, 3);

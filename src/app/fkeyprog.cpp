@@ -140,9 +140,9 @@ void prog_call(int nr, int nn)
       title = "\"" + title + "\"";
       const int maxlen = std::max(127 - (static_cast<int>(s.size()) - 4), 40);
       std::string answer;
-      if (appscreenhooks.pushhp) appscreenhooks.pushhp(449);
+      appscreenanswers->pushhp(449);
       const bool ok = askform(title, maxlen, answer);
-      if (appscreenhooks.pophp) appscreenhooks.pophp();
+      appscreenanswers->pophp();
       if (!ok) return;
       // The answer is the user's own text for this command line.
       s = s.substr(0, p) + trim(answer + s.substr(p + 4));

@@ -345,7 +345,7 @@ std::int8_t listfile(const std::string& name, const std::string& header, bool sa
       listxhighlight = listhighlight;
     }
   }
-  if (appscreenhooks.pushhp) appscreenhooks.pushhp(39);
+  appscreenanswers->pushhp(39);
   if (scroller && listvollbild) {
     attrtxt(col.colliststatus);
     fwrt(1, lfirst, sp(screenwidth));
@@ -362,7 +362,7 @@ std::int8_t listfile(const std::string& name, const std::string& header, bool sa
     fehler(ioerror(2, name));
   listhalten = listunvers = 0;
   listflags = 0;
-  if (appscreenhooks.pophp) appscreenhooks.pophp();
+  appscreenanswers->pophp();
   if (message) listmakros = oldmakros;
   setconsoleoutputcharset(oldcons);
   setlogicaloutputcharset(oldlog);

@@ -144,6 +144,22 @@ class ProgramMenuAnswers final : public MenuAnswers {
 
 ProgramMenuAnswers programmenuanswers;
 
+// The screen's questions: the default server's address in the title line,
+// the key bar, the help stack and the break test's question.
+class ProgramAppScreenAnswers final : public AppScreenAnswers {
+ public:
+  bool ownaddress(std::string& address, std::string& realname) override
+  {
+    return defaultboxaddress(address, realname);
+  }
+  void dispfunctionkeys(bool editor) override { dunrik::dispfunctionkeys(editor); }
+  void pushhp(int page) override { dunrik::pushhp(static_cast<std::uint16_t>(page)); }
+  void pophp() override { dunrik::pophp(); }
+  bool readjn(const std::string& text, bool yes) override { return dunrik::readjn(text, yes); }
+};
+
+ProgramAppScreenAnswers programappscreenanswers;
+
 // Terminal mode's questions: the default server's line, the port table,
 // the help stack, key macros, dialogs and the function-key programs.
 class ProgramTerminalAnswers final : public TerminalAnswers {
@@ -240,7 +256,6 @@ void installprogramhooks()
   installappanswers();
   installextprog();
   // An empty server table at start: the first-server dialog.
-  appscreenhooks.ownaddress = [](std::string& a, std::string& n) { return defaultboxaddress(a, n); };
   // The language question comes before the full screen is open.
   installappterminal();
   // Alt+K, Alt+1 (and the idle saver), Alt+I.
@@ -329,6 +344,7 @@ void installprogramhooks()
   installwriting();
   editor::edanswers.set(&programeditoranswers);
   menuanswers.set(&programmenuanswers);
+  appscreenanswers.set(&programappscreenanswers);
   installbrowsercommand("edittext", [](View&, const CmdArgs&) { editor::edittext(); });
   installbrowsercommand("editor_options", [](View&, const CmdArgs&) { editor::editor_options(); });
   // The settings dialogs of the configuration menus (the browser's working
@@ -348,7 +364,6 @@ void installprogramhooks()
   // Terminal mode (Dunrik, Terminal) with the program's screen, help,
   // questions, port table and function-key programs.
   terminalanswers.set(&programterminalanswers);
-  appscreenhooks.dispfunctionkeys = [](bool editor) { dispfunctionkeys(editor); };
   // A hang-up ends the program through its shutdown, at its next key wait.
   terminalhanguphook = [] { hangupshutdown(); };
 }

@@ -18,12 +18,14 @@
 #include "ui/lister.h"
 #include "ui/maske.h"
 #include "ui/menu.h"
+#include "appscreenfake.h"
 
 namespace dunrik {
 namespace {
 
 class AppScreen : public test::InoutUi {
  protected:
+  test::AppScreenFake appscreenhooks;
   void SetUp() override
   {
     InoutUi::SetUp();
@@ -39,6 +41,7 @@ class AppScreen : public test::InoutUi {
     freeres();
     defaultcolors();
     setcolors();
+    appscreenhooks.install();
     appscreenhooks.dispfunctionkeys = [this](bool b) { keybar.push_back(b); };
   }
   void TearDown() override

@@ -53,9 +53,14 @@ waitfor "Board statistics from"
 tm send-keys -t demo Enter
 waitfor "Board statistics of"
 pane | grep -E "^ *1  /STAT/ONE +3 +2 " >/dev/null || fail "the posted report's row of /STAT/ONE"
+# The report's own text names the boards and the subject, so each step
+# waits for the reader, then the message list, to be gone: a key sent
+# before the program has read an Escape would join it as an Alt key.
 tm send-keys -t demo Escape
+gone "Subject   :"
 waitfor "Board statistics from"
 tm send-keys -t demo Escape
+gone "Board statistics from"
 waitfor "/STAT/TWO"
 
 quitprogram

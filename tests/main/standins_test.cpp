@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/settings.h"
+#include "app/appscreen.h"
 #include "app/colours.h"
 #include "netcall/terminal.h"
 #include "ui/menu.h"
@@ -112,6 +113,7 @@ TEST_F(StandinsInstall, EveryInterfaceHasTheProgramsImplementation)
       {"sendsteps", replaced<send::NullSendSteps>(send::sendsteps)},
       {"cfgbrowser", replaced<NullConfigBrowser>(cfgbrowser)},
       {"menuanswers", replaced<NullMenuAnswers>(menuanswers)},
+      {"appscreenanswers", replaced<NullAppScreenAnswers>(appscreenanswers)},
       {"terminalanswers", replaced<NullTerminalAnswers>(terminalanswers)},
   };
   for (const auto& [name, other] : seams) EXPECT_TRUE(other) << name;
