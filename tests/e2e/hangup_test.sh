@@ -59,8 +59,8 @@ set +e
 out=$(env DUNRIK_HOME="$home" "$bin" </dev/null 2>&1); rc=$?
 set -e
 [ "$rc" = 1 ] || { echo "second start: exit $rc"; echo "$out"; exit 1; }
-echo "$out" | grep -q "already running" || { echo "second start not refused: $out"; exit 1; }
-echo "$out" | grep -qF "(process $pid)" || { echo "no process id: $out"; exit 1; }
+[[ $out == *"already running"* ]] || { echo "second start not refused: $out"; exit 1; }
+[[ $out == *"(process $pid)"* ]] || { echo "no process id: $out"; exit 1; }
 
 # The F9 shell open, then the terminal closes.
 pid=$(cat "$home/DUNRIK.LCK")
