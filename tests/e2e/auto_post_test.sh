@@ -33,7 +33,10 @@ waitfor "$(date +%d.%m)  --.--  /DUNRIK/TALK"
 buf=$(outbuffer)
 [ -n "$buf" ] || fail "no outgoing buffer"
 grep -qa "^BET: Gruss" "$buf" && grep -qa "^EMP: /DUNRIK/TALK" "$buf" || { cat -v "$buf"; fail "the buffer lacks the message"; }
+# The board list shows the board too: wait for the list's row to go, or the
+# next key may reach the program together with the Escape (Alt-Q).
 tm send-keys -t demo Escape
+gone "--.--  /DUNRIK/TALK"
 waitfor "/DUNRIK/TALK"
 quitprogram
 echo "automatic message sent at once: all checks passed"
