@@ -9,7 +9,22 @@
 # TEXT; gone TEXT: until it no longer does (5 s). fail MESSAGE: says it,
 # shows the pane and ends the test (with KEEP set, the scratch directory is
 # kept there first).
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
+# A key sent after Escape before the program has taken the Escape reaches
+# it as one Alt key: after an Escape, tm waits (at most 3 s) until the
+# screen shows it was taken.
+tm() {
+  if [ "$1" = send-keys ] && [ "${!#}" = Escape ]; then
+    local before i
+    before=$(tmux -L "$sock" -f /dev/null capture-pane -p -t demo)
+    tmux -L "$sock" -f /dev/null "$@"
+    for i in $(seq 30); do
+      [ "$(tmux -L "$sock" -f /dev/null capture-pane -p -t demo)" = "$before" ] || return 0
+      sleep 0.1
+    done
+    return 0
+  fi
+  tmux -L "$sock" -f /dev/null "$@"
+}
 pane() { tm capture-pane -p -t demo; }
 fail() { echo "$1"; pane; [ -z "${KEEP:-}" ] || cp -r "$work" "$KEEP/"; exit 1; }
 tmuxprogram() {
