@@ -156,6 +156,12 @@ void sichern(std::unique_ptr<SavedScreen>& p)
 void holen(std::unique_ptr<SavedScreen>& p)
 {
   if (!p) return;
+  if ((p->cols != pagecols() || p->lines != pagelines()) && wpp() == 0 && screenresizehook) {
+    // Saved at another size: the screen is built anew at the size in use.
+    p.reset();
+    screenresizehook(pagecols(), pagelines());
+    return;
+  }
   moff();
   const std::int32_t cols = std::min(p->cols, pagecols());
   const std::int32_t rows = std::min(p->lines, pagelines());
@@ -249,22 +255,23 @@ void appscreenresize(int cols, int lines_)
     screenlines = std::max(lines_, 25);
     showscreen();
   };
-  if (wpp() == 0) {
+  // Without windows the screen is built whole; what is laid out for the
+  // screen's size on it (a list over the list area, a text over the whole
+  // screen) follows on its own.
+  const bool windows = wpp() > 0;
+  wrelayout([&](const std::vector<std::uint8_t>& base, int oldcols, int oldlines) {
     build();
-  } else {
-    wrelayout([&](const std::vector<std::uint8_t>& base, int oldcols, int oldlines) {
-      build();
-      const int w = std::min(oldcols, screenwidth);
-      const int last = std::min(oldlines, screenlines) - fnkeylines - 1;
-      std::vector<std::uint8_t> row;
-      for (int y = 4; y <= last; ++y) {
-        const auto from = base.begin() + static_cast<std::ptrdiff_t>((y - 1) * oldcols * 2);
-        row.assign(from, from + w * 2);
-        writescreenrect(1, w, y, y, row);
-      }
-      showlastkeys();
-    });
-  }
+    showlastkeys();
+    if (!windows) return;
+    const int w = std::min(oldcols, screenwidth);
+    const int last = std::min(oldlines, screenlines) - fnkeylines - 1;
+    std::vector<std::uint8_t> row;
+    for (int y = 4; y <= last; ++y) {
+      const auto from = base.begin() + static_cast<std::ptrdiff_t>((y - 1) * oldcols * 2);
+      row.assign(from, from + w * 2);
+      writescreenrect(1, w, y, y, row);
+    }
+  });
   screenflush();
 }
 

@@ -137,18 +137,50 @@ void utilbox(std::int32_t l, std::int32_t r, std::int32_t o, std::int32_t u, con
   if (!title.empty()) mwrt(l + 2, o, " " + title + " ");
 }
 
-std::unique_ptr<TLister> listbox(std::int32_t width, std::int32_t height, const std::string& title)
+namespace {
+
+// The box and the lister's place in it.
+void placelistbox(TLister& list, std::int32_t width, std::int32_t height, const std::string& title)
 {
   std::int32_t x = 0, y = 0;
   selbox(width + 2, height + 2, title, x, y, true);
-  auto list = std::make_unique<TLister>(static_cast<std::uint8_t>(x + 1), static_cast<std::uint8_t>(x + width),
-                                        static_cast<std::uint8_t>(y + 1), static_cast<std::uint8_t>(y + height), 0,
-                                        "/NS/SB/NLR/DM/");
-  listboxcol(*list);
+  list.setsize(static_cast<std::uint8_t>(x + 1), static_cast<std::uint8_t>(x + width), static_cast<std::uint8_t>(y + 1),
+               static_cast<std::uint8_t>(y + height));
   const std::uint8_t frame = boxcolours().selrahmen;
-  list->setarrows(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y + 1),
-                  static_cast<std::uint8_t>(y + height), frame, frame, '\xB3');
+  list.setarrows(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y + 1), static_cast<std::uint8_t>(y + height),
+                 frame, frame, '\xB3');
+}
+
+}  // namespace
+
+std::unique_ptr<TLister> listbox(std::int32_t width, std::int32_t height, const std::string& title)
+{
+  auto list = std::make_unique<TLister>(1, 2, 1, 2, 0, "/NS/SB/NLR/DM/");
+  listboxcol(*list);
+  placelistbox(*list, width, height, title);
   return list;
+}
+
+std::unique_ptr<TLister> listbox(std::int32_t width, std::int32_t wanted, std::int32_t margin,
+                                 const std::string& title)
+{
+  auto list = std::make_unique<TLister>(1, 2, 1, 2, 0, "/NS/SB/NLR/DM/");
+  listboxcol(*list);
+  const auto open = [l = list.get(), width, wanted, margin, title] {
+    placelistbox(*l, width, std::min(wanted, screenlines - margin), title);
+  };
+  open();
+  list->followscreen([] { boxes::closebox(); }, open);
+  return list;
+}
+
+void followlistarea(TLister& list)
+{
+  list.followscreen([] {},
+                    [&list] {
+                      list.setsize(1, static_cast<std::uint8_t>(std::min(screenwidth, 255)), 4,
+                                   static_cast<std::uint8_t>(std::min(screenlines - fnkeylines - 1, 255)));
+                    });
 }
 
 void listboxcol(TLister& list)

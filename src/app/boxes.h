@@ -44,6 +44,14 @@ void utilbox(std::int32_t l, std::int32_t r, std::int32_t o, std::int32_t u, con
 // inside (options "/NS/SB/NLR/DM/", selection colours, scroll arrows on the
 // left frame). The caller adds lines, shows it, frees it, then closebox().
 std::unique_ptr<TLister> listbox(std::int32_t width, std::int32_t height, const std::string& title);
+// The same for wanted lines, as many as the screen gives with margin rows
+// left free, at every size of the screen: a change of it while the list
+// shows lays the box out anew.
+std::unique_ptr<TLister> listbox(std::int32_t width, std::int32_t wanted, std::int32_t margin,
+                                 const std::string& title);
+// A lister over the list area (the whole width, from row 4 to the row
+// above the lower separator) follows a change of the screen's size.
+void followlistarea(TLister& list);
 // The selection colours for a lister (text, bar, marked line, marked bar).
 void listboxcol(TLister& list);
 // normal and highlight attribute := selection box colour, inverse := bar.

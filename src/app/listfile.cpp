@@ -284,7 +284,10 @@ std::int8_t listfile(const std::string& name, const std::string& header, bool sa
   const bool oldm2t = m2t;
   const std::uint8_t oldclockback = dphback;
   const std::int8_t oldtimey = timey;
-  if (listvollbild) {
+  // The clock over a full-screen text: none, in the header's colour or in
+  // the status line.
+  const auto placeclock = [&] {
+    if (!listvollbild) return;
     if (!message || !listuhr) {
       m2t = false;
     } else if (fixedhead) {
@@ -293,10 +296,24 @@ std::int8_t listfile(const std::string& name, const std::string& header, bool sa
       dphback = col.colliststatus;
       timey = 2;
     }
-  }
+  };
+  placeclock();
   const TMIMECharsets oldcons = getconsoleoutputcharset(), oldlog = getlogicaloutputcharset();
+  const std::int32_t firstrow = lfirst, headlines = exthdlines;
+  // The fixed header lines above the text, at the width in use.
+  const auto showhead = [&] {
+    lfirst = firstrow;
+    exthdlines = headlines;
+    const TMIMECharsets cons = getconsoleoutputcharset(), log = getlogicaloutputcharset();
+    setconsoleoutputcharset(oldcons);
+    setlogicaloutputcharset(oldlog);
+    const std::int32_t behind = showmsghead(name, utf8, lfirst);
+    setconsoleoutputcharset(cons);
+    setlogicaloutputcharset(log);
+    return behind;
+  };
   if (fixedhead) {
-    ofs = showmsghead(name, utf8, lfirst);
+    ofs = showhead();
     if (utf8) {
       setconsoleoutputcharset(csUTF8);
       setlogicaloutputcharset(csCP437);
@@ -309,12 +326,22 @@ std::int8_t listfile(const std::string& name, const std::string& header, bool sa
   if (scroller) opt += "VSC/";
   if (utf8) opt += "UTF8/";
   if (message) opt += "ROT/SIG/";
-  const std::int32_t right = scroller ? screenwidth - 1 : screenwidth;
-  const std::int32_t bottom = listvollbild ? screenlines : screenlines - fnkeylines - 1;
-  TLister list(1, static_cast<std::uint8_t>(std::min(right, 255)), static_cast<std::uint8_t>(lfirst),
-               static_cast<std::uint8_t>(std::min(bottom, 255)), 1, opt);
+  TLister list(1, 2, 1, 2, 1, opt);
+  // As wide and high as the screen allows, below the fixed header.
+  const auto place = [&] {
+    const std::int32_t right = scroller ? screenwidth - 1 : screenwidth;
+    const std::int32_t bottom = listvollbild ? screenlines : screenlines - fnkeylines - 1;
+    list.setsize(1, static_cast<std::uint8_t>(std::min(right, 255)), static_cast<std::uint8_t>(lfirst),
+                 static_cast<std::uint8_t>(std::min(bottom, 255)));
+    if (listwrap)
+      list.stat.wrappos = static_cast<std::uint8_t>(std::min(scroller ? screenwidth - 2 : screenwidth, 255));
+    if (scroller && listvollbild) {
+      attrtxt(col.colliststatus);
+      fwrt(1, lfirst, sp(screenwidth));
+    }
+  };
+  place();
   list.stat.wrapmode = listwrap;
-  if (listwrap) list.stat.wrappos = static_cast<std::uint8_t>(std::min(scroller ? screenwidth - 2 : screenwidth, 255));
   if (!listautoscroll) list.stat.autoscroll = false;
   const bool big = !grow && _filesize(name) > biglistfile;
   if (big) rmessage(130);
@@ -346,10 +373,15 @@ std::int8_t listfile(const std::string& name, const std::string& header, bool sa
     }
   }
   appscreenanswers->pushhp(39);
-  if (scroller && listvollbild) {
-    attrtxt(col.colliststatus);
-    fwrt(1, lfirst, sp(screenwidth));
-  }
+  // A change of the screen's size builds the screen under the text anew:
+  // the clock and the header go back in place, and the text is laid out
+  // again at the new size.
+  list.followscreen([] {},
+                    [&] {
+                      placeclock();
+                      if (fixedhead) showhead();
+                      place();
+                    });
   if (message && onmessagerow()) {
     listhalten = static_cast<std::uint8_t>(dbreadintn(mbase, mb_halteflags));
     listunvers = static_cast<std::uint8_t>(dbreadintn(mbase, mb_unversandt));

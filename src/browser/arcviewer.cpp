@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -258,6 +259,13 @@ int8_t viewarchive(const std::string& fn, int typ)
   showkeys(11);
   abuf.push_back({static_cast<int8_t>(typ), name});
   headerrow(typ);
+  // The list area under the header row, at every size of the screen.
+  lister->followscreen([] {},
+                       [l = lister.get(), typ] {
+                         headerrow(typ);
+                         l->setsize(1, static_cast<uint8_t>(std::min(screenwidth, 255)), 5,
+                                    static_cast<uint8_t>(std::min(screenlines - fnkeylines - 1, 255)));
+                       });
   for (; !ar.ende; arcnext(ar)) lister->addline(arcline(ar));
   closearchive(ar);
 

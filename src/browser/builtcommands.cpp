@@ -94,7 +94,12 @@ void installbuiltcommands()
     msgall(static_cast<uint8_t>(num(a, 0)), static_cast<int8_t>(num(a, 1)), static_cast<int8_t>(num(a, 2)));
   });
   installbrowsercommand("uudecode", plain(uudecode));
-  installbrowsercommand("empfang_bestaetigen", [](View&, const CmdArgs& a) { empfang_bestaetigen(text(a, 0)); });
+  // A receipt for the message under the bar: none in an empty list.
+  installbrowsercommand("empfang_bestaetigen", [](View& v, const CmdArgs& a) {
+    if (!v.msgview() || bs.empty) return;
+    v.gop();
+    empfang_bestaetigen(text(a, 0));
+  });
   installbrowsercommand("reorgbrettindex", plain(reorgbrettindex));
   installbrowsercommand("bezugneuaufbau", plain(bezugneuaufbau));
   installbrowsercommand("bezugreadmids", plain(bezugreadmids));

@@ -295,7 +295,7 @@ void anrufstat()
       timinglines.push_back(l);
     }
   }
-  auto list = listbox(54, std::min<int>(static_cast<int>(names.size()), screenlines - 6), getres2(kLast, 1));
+  auto list = listbox(54, static_cast<std::int32_t>(names.size()), 6, getres2(kLast, 1));
   const std::string today = date();
   for (const std::string& name : names) {
     const std::string key = "NETCALL " + upper437(name) + "=";

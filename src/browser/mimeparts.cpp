@@ -478,7 +478,7 @@ void selectmultipart(bool select, int32_t index, bool forceselect, TMimePart& mp
     return;
   }
 
-  auto list = listbox(56, std::min<int32_t>(screenlines - 4, static_cast<int32_t>(parts.size()) + 1), getres2(2440, 9));
+  auto list = listbox(56, static_cast<int32_t>(parts.size()) + 1, 4, getres2(2440, 9));
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const TMimePart& p = parts[i];
     const std::string line = forms(sp((p.level - 1) * 2 + 1) + typname(p.typ, p.subtyp), 25) + strsn(p.lines, 6) +

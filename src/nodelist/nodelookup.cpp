@@ -508,9 +508,8 @@ class UserBlocks {
 
 int choosebox(const std::vector<std::string>& lines)
 {
-  const int h = std::min<int>(static_cast<int>(lines.size()), std::max(1, screenlines - 8));
   HelpPage hp(80);
-  auto list = listbox(76, h, "");
+  auto list = listbox(76, static_cast<std::int32_t>(lines.size()), 8, "");
   for (const auto& l : lines) list->addline(l);
   const bool brk = list->show();
   const int idx = brk ? -1 : list->fselline;

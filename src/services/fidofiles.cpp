@@ -205,6 +205,7 @@ void fileselproc(customrec& cr)
   const int bottom = screenlines - fnkeylines - 1;
   TLister list(1, static_cast<std::uint8_t>(screenwidth), 4, static_cast<std::uint8_t>(bottom), 0,
                "/NS/SB/M/NA/S/APGD/");
+  followlistarea(list);
   rmessage(2110);
   try {
     list.readfromfile(dospath(ownpath + freqlst), 0, true);

@@ -136,6 +136,7 @@ void filescanlist(int art)
   }
   TLister list(1, static_cast<std::uint8_t>(screenwidth), 4,
                static_cast<std::uint8_t>(screenlines - fnkeylines - 1), -1, "/NS/M/SB/S/APGD/");
+  followlistarea(list);
   try {
     list.readfromfile(dospath(ownpath + fl), 0, false);
   } catch (const std::exception&) {

@@ -386,6 +386,7 @@ std::string fidoseekfile()
     TLister list(1, static_cast<std::uint8_t>(std::min(screenwidth, 255)), 4,
                  static_cast<std::uint8_t>(std::max(5, std::min(screenlines - fnkeylines - 1, 255))), 0,
                  "/NS/SB/M/NA/S/NLR/APGD/");
+    followlistarea(list);
     try {
       list.readfromfile(result, 0, false);
     } catch (const std::exception&) {

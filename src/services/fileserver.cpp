@@ -131,6 +131,7 @@ std::vector<std::string> marklist(const FsSystem& s)
   const std::vector<std::string> lines = filelines(dospath(listfile(s.name)));
   TLister list(1, static_cast<std::uint8_t>(screenwidth), 4,
                static_cast<std::uint8_t>(screenlines - fnkeylines - 1), 0, "/NS/SB/M/NA/S/");
+  followlistarea(list);
   for (const std::string& l : lines) list.addline(l);
   const int typ = s.typ;
   list.FOnTestMark = [typ](const std::string& l, bool block) { return testmark(l, block, typ); };

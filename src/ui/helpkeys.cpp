@@ -13,6 +13,7 @@
 #include "ui/helpview.h"
 #include "ui/keyloop.h"
 #include "ui/maske.h"
+#include "ui/relayout.h"
 #include "ui/windows.h"
 #include "base/resets.h"
 
@@ -45,17 +46,26 @@ void do_help(std::uint16_t n)
       return;
     }
   }
-  const std::int32_t height = (screenlines - 25) / 2 + 18;
-  std::int32_t x = 0, y = 0;
-  // Centred like every other box, frame and inside in the help colour.
-  setrahmen(2);
-  openbox(kBoxWidth, height, "", x, y, colhelp, colhelp);
-  setrahmen(1);
-  sethelppos(static_cast<std::uint16_t>(x + 3), static_cast<std::uint16_t>(y + 1),
-             static_cast<std::uint16_t>((screenlines - 25) / 2 + 16));
+  // Centred like every other box, frame and inside in the help colour, as
+  // high as the screen's size gives it.
+  const auto open = [] {
+    const std::int32_t height = (screenlines - 25) / 2 + 18;
+    std::int32_t x = 0, y = 0;
+    setrahmen(2);
+    openbox(kBoxWidth, height, "", x, y, colhelp, colhelp);
+    setrahmen(1);
+    sethelppos(static_cast<std::uint16_t>(x + 3), static_cast<std::uint16_t>(y + 1),
+               static_cast<std::uint16_t>((screenlines - 25) / 2 + 16));
+  };
+  open();
   const bool hk = hotkeys;
   hotkeys = false;
-  ihs(n);
+  {
+    // A change of the screen's size lays the box out anew; the page goes
+    // on where it was.
+    RelayoutWatch sized;
+    for (std::uint16_t page = n; ihs(page); page = 0) sized.reopen([] { boxes::closebox(); }, open);
+  }
   hotkeys = hk;
   boxes::closebox();
   // A damaged file was closed by the viewer: open it again next time.

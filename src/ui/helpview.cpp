@@ -19,6 +19,7 @@
 #include "ui/keyloop.h"
 #include "ui/lister.h"
 #include "ui/mouse.h"
+#include "ui/relayout.h"
 #include "ui/screenoutput.h"
 #include "base/resets.h"
 
@@ -493,7 +494,8 @@ bool insidewindow()
   return mx >= h.x - 1 && mx <= h.x + h.wdt + 2 && my >= h.y - 1 && my <= h.y + h.hgh;
 }
 
-void viewerloop()
+// True when the screen changed size (keyrelayout), false after Esc.
+bool viewerloop()
 {
   const taste kF1{"\0\x3b", 2}, kAltF1{"\0\x68", 2};
   int sel = 0;
@@ -501,6 +503,8 @@ void viewerloop()
   int shownoff = -1;
   bool pickfirst = true;  // choose the smallest visible reference, else the largest
   bool reload = true;
+  // A page shown again in a window of another height ends on its last row.
+  if (h._a > 0) h._a = std::max(0, std::min(h._a, h._lines - rows()));
   for (;;) {
     if (h.pstp > 0) h.ast[h.pstp] = h._a;
     if (reload || h.ap != shownpage || h._a != shownoff) {
@@ -528,8 +532,9 @@ void viewerloop()
       loadpage(nr, entry);
       reload = true;
     };
+    if (t == keyrelayout) return true;
     if (t == mausrup || (t == mauslup && !insidewindow())) t = keyesc;
-    if (t == keyesc) return;
+    if (t == keyesc) return false;
     if (!h.printch.empty() && (t == h.printch || (t.size() == 1 && std::string(1, upcase437(t[0])) == h.printch))) {
       printit();
     } else if (t == keypgup) {
@@ -697,9 +702,10 @@ void help_printable(const taste& printchar, const std::string& pinit, const std:
   h.pexit = pexit;
 }
 
-void ihs(std::uint16_t page)
+bool ihs(std::uint16_t page)
 {
-  if (!h.init) return;
+  if (!h.init) return false;
+  bool relayout = false;
   const bool up = autoupenable, down = autodownenable;
   autoupenable = autodownenable = false;
   try {
@@ -707,12 +713,13 @@ void ihs(std::uint16_t page)
     else if (h.pstp > 0) loadpage(h.pst[h.pstp], false);
     else if (h.contents != 0) loadpage(h.contents, true);
     else page = 0xffff;  // nothing to show
-    if (page != 0xffff) viewerloop();
+    if (page != 0xffff) relayout = viewerloop();
   } catch (const Damaged&) {
     damaged();
   }
   autoupenable = up;
   autodownenable = down;
+  return relayout;
 }
 
 bool helpopen() { return h.init; }

@@ -36,8 +36,10 @@ void sethelpcol(std::uint8_t col, std::uint8_t colhi, std::uint8_t colqvw, std::
 // The print key (empty: printing off) and the printer's start and end.
 void help_printable(const taste& printchar, const std::string& pinit, const std::string& pexit);
 // Runs the viewer on page; 0 shows the current history entry again, or the
-// contents page when the history is empty. Returns on Esc.
-void ihs(std::uint16_t page);
+// contents page when the history is empty. Returns on Esc (false), or true
+// when the screen changed size under a window laid out for it (see
+// ui/relayout.h): the caller lays it out anew and goes on with ihs(0).
+bool ihs(std::uint16_t page);
 
 // What tests and the help checks read of the open file.
 bool helpopen();

@@ -237,6 +237,9 @@ bool waitforkey(MonoDuration max)
     if (keypressed()) return true;
     const auto ms = std::chrono::ceil<milliseconds>(deadline - now).count();
     if (conswaitkey(static_cast<int>(std::min<long long>(ms, 1000000)))) return true;
+    // A change of the screen's size that a window on top follows ends the
+    // wait at once.
+    if (relayoutdue()) return keypressed();
     // A back end that does not wait (the headless one) leaves the time to
     // the clock's sleep, which a fake clock only counts; in slices, so that
     // a key is seen soon.

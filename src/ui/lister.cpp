@@ -13,6 +13,7 @@
 #include "dwlib/stream.h"
 #include "dwlib/unicode/dwunicode_lbr.h"
 #include "ui/cursor.h"
+#include "ui/relayout.h"
 #include "ui/screenoutput.h"
 #include "base/resets.h"
 
@@ -350,6 +351,14 @@ void TLister::setsize(std::uint8_t _l, std::uint8_t _r, std::uint8_t _o, std::ui
   w = _r - _l + 1;
   height = _u - _o + 1;
 }
+
+void TLister::followscreen(std::function<void()> close, std::function<void()> open)
+{
+  close_ = std::move(close);
+  open_ = std::move(open);
+}
+
+void TLister::relayout(RelayoutWatch& watch) const { watch.reopen(close_, open_); }
 
 void TLister::setheadertext(const std::string& s) { fheadertext = s.substr(0, kHeaderMax); }
 

@@ -25,6 +25,7 @@
 namespace dunrik {
 
 class TLister;
+class RelayoutWatch;
 
 // The events; all optional. How the loop calls them is told where it is.
 using TListerTestMarkEvent = std::function<bool(const std::string& line, bool block)>;
@@ -136,6 +137,16 @@ class TLister {
   void setutf8();
   void setcp437();
 
+  // A lister laid out for the screen's size (as high as the screen
+  // allows): open lays it out for the size in use (opens its window, draws
+  // what surrounds the lines, sets the rectangle), close takes that away.
+  // While show() runs, a change of the screen's size lays it out anew at
+  // the new size, with the same first line and the same line selected.
+  void followscreen(std::function<void()> close, std::function<void()> open);
+  bool followsscreen() const { return static_cast<bool>(open_); }
+  // Closes and lays the lister out anew (show() asks, through its watch).
+  void relayout(RelayoutWatch& watch) const;
+
   // Shows the list and runs its keys until the user leaves: true after Esc
   // (fselline is then -1), false after Enter (fselline is the picked line).
   // The marks, fselcount, suchstr and suchcase stay for the caller.
@@ -214,6 +225,7 @@ class TLister {
   struct Tail;
   void create();
   void findsignature();
+  std::function<void()> close_, open_;
   std::unique_ptr<Growing> growing_;
   std::unique_ptr<Tail> tail_;
   std::int32_t sigscan_ = 0;  // lines looked at for the signature

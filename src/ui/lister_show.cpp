@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "base/debug.h"
@@ -19,6 +20,7 @@
 #include "ui/lineedit.h"
 #include "ui/lister.h"
 #include "ui/mouse.h"
+#include "ui/relayout.h"
 #include "ui/screenoutput.h"
 
 namespace dunrik {
@@ -58,6 +60,7 @@ class ShowRun {
   void leavetail(const taste& t);
   void jointail();
   void beforekey(const taste& t);
+  void frame();
   void placepage();
   void drawlines();
   void drawstatus();
@@ -160,31 +163,22 @@ bool ShowRun::run()
     li_.fstartpos = -1;
   else
     li_.fstartpos = std::clamp(li_.fstartpos, 0, count() - 1);
-  gl_ = li_.stat.statline ? li_.height - 1 : li_.height;
-  y_ = li_.stat.statline ? li_.o + 1 : li_.o;
   if (li_.futf8mode) {
     oldtcs = getconsoleoutputcharset();
     oldlcs = getlogicaloutputcharset();
     setconsoleoutputcharset(csUTF8);
     setlogicaloutputcharset(csCP437);
   }
+  frame();
   top_ = li_.fstartpos > gl_ ? li_.fstartpos : 0;
   li_.fselline = li_.fstartpos;
   xa_ = 1;
-  if (li_.stat.statline) {
-    attrtxt(li_.col.colstatus);
-    fillscreenline(li_.l, li_.o, ' ', li_.w);
-    const std::string& h = li_.fheadertext;
-    const std::int32_t hl = std::min<std::int32_t>(static_cast<std::int32_t>(h.size()), li_.w);
-    fwrt(li_.l + li_.w - hl, li_.o, std::string_view(h).substr(h.size() - hl));
-  }
-  attrtxt(li_.col.coltext);
-  if (gl_ > 0) clwin(li_.l, li_.l + li_.w - 1, y_, y_ + gl_ - 1);
   sline_ = 0, scol_ = 1, slen_ = 0, bstart_ = 1, bend_ = 0;
 
   const bool zuo = mauszuo, zuu = mauszuu, zul = mauszul, zur = mauszur;
-  maus_pushinside(static_cast<std::uint8_t>(li_.l), static_cast<std::uint8_t>(li_.l + li_.w - 2),
-                  static_cast<std::uint8_t>(y_ + 1), static_cast<std::uint8_t>(y_ + gl_ - 2));
+  // A lister laid out for the screen's size follows a change of it.
+  std::optional<RelayoutWatch> sized;
+  if (li_.followsscreen()) sized.emplace();
   const bool oldbremse = autobremse;
   autobremse = true;
   scrolling_ = false, held_ = false, savedbar_ = true;
@@ -210,6 +204,14 @@ bool ShowRun::run()
         get(t, curoff);
       }
       mauszuo = zuo, mauszuu = zuu, mauszul = zul, mauszur = zur;
+      if (t == keyrelayout && sized) {
+        // The same lines and selection at the new size.
+        maus_popinside();
+        li_.relayout(*sized);
+        frame();
+        t = taste();
+        continue;
+      }
       if (tail_ && !istailmove(t)) leavetail(t);
       if (ismousekey(t) || held_) mouse(t);
       if (t == keyend && !tail_) entertail();
@@ -250,6 +252,26 @@ bool ShowRun::run()
   if (result) li_.fselline = -1;
   debuglog("lister", "TLister.Show, End", 5);
   return result;
+}
+
+// The lister's rectangle as it is now: the status line with the header,
+// the list rows cleared, the mouse kept inside.
+void ShowRun::frame()
+{
+  gl_ = li_.stat.statline ? li_.height - 1 : li_.height;
+  y_ = li_.stat.statline ? li_.o + 1 : li_.o;
+  if (li_.stat.vscroll && li_.followsscreen()) li_.stat.scrollx = li_.l + li_.w;
+  if (li_.stat.statline) {
+    attrtxt(li_.col.colstatus);
+    fillscreenline(li_.l, li_.o, ' ', li_.w);
+    const std::string& h = li_.fheadertext;
+    const std::int32_t hl = std::min<std::int32_t>(static_cast<std::int32_t>(h.size()), li_.w);
+    fwrt(li_.l + li_.w - hl, li_.o, std::string_view(h).substr(h.size() - hl));
+  }
+  attrtxt(li_.col.coltext);
+  if (gl_ > 0) clwin(li_.l, li_.l + li_.w - 1, y_, y_ + gl_ - 1);
+  maus_pushinside(static_cast<std::uint8_t>(li_.l), static_cast<std::uint8_t>(li_.l + li_.w - 2),
+                  static_cast<std::uint8_t>(y_ + 1), static_cast<std::uint8_t>(y_ + gl_ - 2));
 }
 
 void ShowRun::loadbetweenkeys()

@@ -175,7 +175,7 @@ inline constexpr MenuCommand kMenuCommands[] = {
     {21, 2, 2, "weiterleit", {"7", "true"}},
     {21, 3, 3, "weiterleit", {"2", "true"}},
     {21, 4, 4, "weiterleit", {"3", "true"}},
-    {21, 6, 6, "empfang_bestaetigen", {""}},
+    {21, 6, 6, "empfang_bestaetigen", {""}, kMenuMessageView},
     {21, 7, 7, "cancelmessage"},
     {21, 8, 8, "ersetzemessage"},
     {21, 9, 9, "weiterleit", {"4", "true"}},

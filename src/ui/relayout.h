@@ -3,6 +3,8 @@
 // ui/windows.h).
 #pragma once
 
+#include <functional>
+
 #include "ui/keys.h"
 
 namespace dunrik {
@@ -22,6 +24,9 @@ class RelayoutWatch {
   // Laid out for the size in use, on top of the stack as it is now.
   void mark();
   bool due() const;
+  // The window laid out anew at the size in use: close() takes it away,
+  // open() lays it out again (in a WindowReopen); then marked.
+  void reopen(const std::function<void()>& close, const std::function<void()>& open);
 
  private:
   RelayoutWatch* outer_;

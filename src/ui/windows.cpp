@@ -144,6 +144,16 @@ void RelayoutWatch::mark()
 
 bool RelayoutWatch::due() const { return seen_ != relayouts && depth_ == wpptop; }
 
+void RelayoutWatch::reopen(const std::function<void()>& close, const std::function<void()>& open)
+{
+  {
+    WindowReopen held;
+    close();
+    open();
+  }
+  mark();
+}
+
 bool relayoutdue() { return watches != nullptr && watches->due(); }
 
 WindowReopen::WindowReopen() { ++reopening; }

@@ -172,12 +172,17 @@ TEST_F(Commands, MenuCommandsOfTheBrowserItself)
   EXPECT_FALSE(play(kViewBoards, "xz"));
   EXPECT_EQ(views, (std::vector<int>{kViewAutoMsgs}));
   views.clear();
-  // Message, Change: only in the message views.
-  again();
-  code = 0x161;
-  EXPECT_FALSE(play(kViewBoards, "x"));
-  EXPECT_TRUE(onscreen("This works in the message lists only."));
-  EXPECT_FALSE(called("modibetreff"));
+  // Message, Change and Forward, Return receipt: only in the message views
+  // (the board list has no message under the bar).
+  for (const auto& [entry, call] : {std::pair<int32_t, const char*>{0x161, "modibetreff"},
+                                    std::pair<int32_t, const char*>{0x156, "empfang_bestaetigen()"}}) {
+    SCOPED_TRACE(call);
+    again();
+    code = entry;
+    EXPECT_FALSE(play(kViewBoards, "x"));
+    EXPECT_TRUE(onscreen("This works in the message lists only."));
+    EXPECT_FALSE(called(call));
+  }
   // Help, Contents: the menu closes and the view's help opens.
   again();
   code = 0x291;

@@ -8,6 +8,8 @@
 # centred anew, the list on top as high as the new size allows, and dialogs
 # opened afterwards laid out for the new size. A pick list opened after
 # several changes opens below its field; Ctrl-L repairs a garbled screen.
+# The help window and the reader, as high as the screen allows, follow
+# each change while they are open.
 set -euo pipefail
 
 . "$(dirname "$0")/tmux_program.sh"
@@ -105,14 +107,9 @@ if before:
 PY
 }
 
-home="$work/home"
-mkdir -p "$home"
-printf 'TAMRIX-E.RES\r\n' > "$home/tamrix.rsp"
+greetingfixture "$work/FIX.ZER"
 tm resize-window -t demo -x 132 -y 43
-runprogram "$home" "$DUNRIK_BIN"
-firstserver
-waitfor "test version"
-tm send-keys -t demo Enter
+firststart "$work/FIX.ZER" "/DUNRIK/TALK"
 gone "test version"
 size 132 43
 
@@ -221,5 +218,78 @@ tm send-keys -t demo Escape
 sleep 0.3
 tm send-keys -t demo Escape
 sleep 0.3
+
+# settles ARGS...: the screen until the check read from standard input
+# (python on $work/now.txt and ARGS) passes; fails with the check's word
+# after a generous bound.
+settles() {
+  local i why="" check
+  check=$(cat)
+  for i in $(seq 100); do
+    pane > "$work/now.txt"
+    why=$(python3 -c "$check" "$work/now.txt" "$@" 2>&1) && return 0
+    sleep 0.1
+  done
+  fail "$why"
+}
+# The help window over the board list is as high as the screen gives it
+# ((lines - 25) / 2 + 18 rows) through each change, showing its page;
+# closed, the board list is built for the size in use.
+helpbox() {
+  settles "$1" <<'PY'
+import sys
+rows, lines = open(sys.argv[1], encoding="utf-8").read().split("\n"), int(sys.argv[2])
+top = next((y for y, r in enumerate(rows) if "╔" in r), None)
+if top is None or "Help:  The board list" not in rows[top + 1]:
+    sys.exit("the help window does not show its page")
+x = rows[top].index("╔")
+bottom = next((y for y in range(top + 1, len(rows)) if len(rows[y]) > x and rows[y][x] == "╚"), -1)
+if bottom - top + 1 != (lines - 25) // 2 + 18:
+    sys.exit(f"{lines} lines: the help window is {bottom - top + 1} rows high")
+PY
+}
+tm send-keys -t demo F1
+waitfor "Help:  The board list"
+for to in "80 25" "132 43" "100 30"; do
+  set -- $to
+  tm resize-window -t demo -x "$1" -y "$2"
+  helpbox "$2"
+  intact "$1" "$2"
+done
+tm send-keys -t demo Escape
+gone "Help:"
+size 100 30
+row 4 | grep -qF "/DUNRIK/TALK" || fail "100x30: the board list after the help window"
+
+# The reader over the whole screen follows each change: its status line the
+# full width, the message's header and text, nothing of the screen under
+# it.
+reader() {
+  settles "$1" "$2" <<'PY'
+import sys
+rows, cols, lines = open(sys.argv[1], encoding="utf-8").read().split("\n"), int(sys.argv[2]), int(sys.argv[3])
+rows = rows[:lines]
+if not rows[0].endswith("/DUNRIK/TALK") or len(rows[0]) != cols:
+    sys.exit(f"{cols}x{lines}: the status line is not the full width")
+if not any(r.startswith("Subject   : Greeting") for r in rows) or not any("A first message." in r for r in rows):
+    sys.exit(f"{cols}x{lines}: the message is not shown")
+if any("▄" in r or "▀" in r or r.startswith("F1-Help  F6") for r in rows):
+    sys.exit(f"{cols}x{lines}: the screen under the reader shows")
+PY
+}
+intoboard "/DUNRIK/TALK" "Greeting"
+tm send-keys -t demo Enter
+waitfor "A first message."
+for to in "132 43" "80 25" "132 43"; do
+  set -- $to
+  tm resize-window -t demo -x "$1" -y "$2"
+  reader "$1" "$2"
+done
+tm send-keys -t demo Escape
+gone "A first message."
+waitfor "Greeting"
+tm send-keys -t demo Escape
+sleep 0.3
+size 132 43
 quitprogram
 echo "the screen follows the terminal's size at start and while dialogs and lists are open: all checks passed"

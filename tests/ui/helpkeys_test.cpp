@@ -110,6 +110,51 @@ TEST_F(HelpKeys, TheBoxAndItsPage)
   EXPECT_EQ(attrs, std::vector<std::uint16_t>(6, colhelp));
 }
 
+// The box is as high as the screen allows: a change of the screen's size
+// while it is open lays it out anew, centred at the new height, on the
+// same page and line; nothing of the old box is left.
+TEST_F(HelpKeys, TheBoxFollowsTheScreensSize)
+{
+  const HelpPage page(7);
+  dotsunderwindows();
+  struct Size {
+    int cols, lines, x, y, height;
+  };
+  const std::vector<Size> sizes = {{132, 43, 38, 9, 27}, {80, 25, 12, 5, 18}, {100, 30, 22, 6, 20}};
+  std::size_t step = 0;
+  bool changed = false;
+  std::vector<std::string> failures;
+  multi3 = [&] {
+    if (step == sizes.size()) return;
+    if (!changed) {
+      screen.setdisplaysize(sizes[step].cols, sizes[step].lines);
+      changed = true;
+      return;
+    }
+    // Laid out anew: the next idle step sees it.
+    changed = false;
+    const Size& z = sizes[step];
+    const std::string at = std::to_string(z.cols) + "x" + std::to_string(z.lines) + ": ";
+    const int bottom = z.y + z.height - 1;
+    if (cells(z.x, z.y, 2) != "\xc9\xcd" || cells(z.x, bottom, 2) != "\xc8\xcd")
+      failures.push_back(at + "the box is not at its place");
+    if (cells(z.x + 3, z.y + 1, 12) != "Hilfe: Seven" || cells(z.x + 3, z.y + 4, 11) != "Page seven.")
+      failures.push_back(at + "the page is not shown");
+    if (cells(z.x - 1, z.y, 1) != "." || cells(z.x, bottom + 2, 1) != ".")
+      failures.push_back(at + "something of the old box is left beside or below it");
+    if (++step == sizes.size()) keyboard("\x1bx");
+  };
+  pushkey(kF1);
+  taste t;
+  get(t, curoff);
+  multi3 = dummyfn;
+  EXPECT_EQ(t, "x");
+  EXPECT_EQ(step, sizes.size());
+  for (const std::string& f : failures) ADD_FAILURE() << f;
+  EXPECT_EQ(wpp(), 0);
+  EXPECT_EQ(cells(1, 12, 100), std::string(100, '.')) << "the box's place shows the screen under it";
+}
+
 TEST_F(HelpKeys, F1InAFormFieldShowsTheFieldsPage)
 {
   std::string s = "abc";

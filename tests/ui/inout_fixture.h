@@ -4,8 +4,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "base/debug.h"
+#include "base/settings.h"
+#include "platform/screen.h"
 #include "platform/clock.h"
 #include "screen_fixture.h"
 #include "ui/cursor.h"
@@ -25,6 +28,22 @@ class InoutUi : public HeadlessUi {
     initinoutunit();
     initwindwunit();
     resetmouse();
+  }
+
+  // A change of the display's size as the program's frame takes it: the
+  // screen under the windows built anew at the new size (all dots), the
+  // windows laid out again on it.
+  static void dotsunderwindows()
+  {
+    screenresizehook = [](int cols, int lines) {
+      wrelayout([&](const std::vector<std::uint8_t>&, int, int) {
+        screenwidth = cols;
+        screenlines = lines;
+        syssetscreensize(lines, cols);
+        textattr = 7;
+        for (int y = 1; y <= lines; ++y) fwrt(1, y, std::string(static_cast<std::size_t>(cols), '.'));
+      });
+    };
   }
 
   // Seconds the fake clock has moved since the test began.

@@ -15,6 +15,7 @@
 #include "inout_fixture.h"
 #include "ui/lister.h"
 #include "ui/mouse.h"
+#include "ui/windows.h"
 
 namespace dunrik {
 namespace {
@@ -312,6 +313,77 @@ TEST_F(ListerShow, MouseWheelAndRightButton)
   pushkey(mausrup);  // the right button leaves
   EXPECT_TRUE(li.show());
   EXPECT_EQ(cells(1, 2, 7), "line 6 ");
+}
+
+// A lister in a window as high as the screen allows follows each change of
+// the screen's size once it is on top: the window anew at the new height,
+// the same first line and the same line selected, no frame of the old size
+// left; the screen under it is the one built for the new size.
+TEST_F(ListerShow, FollowsTheScreensSize)
+{
+  dotsunderwindows();
+  const auto open = [] { wpush(5, 45, 3, screenlines - 2, ""); };
+  open();
+  TLister li(6, 44, 4, static_cast<std::uint8_t>(screenlines - 3), 1, "/SB/");
+  fill(li, 100);
+  li.followscreen(wpop, [&] {
+    open();
+    li.setsize(6, 44, 4, static_cast<std::uint8_t>(screenlines - 3));
+  });
+  struct Step {
+    int cols, lines;
+    std::vector<taste> before;  // keys before the change
+    int top, bar;               // the first line shown and the selected one after it
+  };
+  const std::vector<Step> steps = {
+      {132, 43, {keydown, keydown, keydown}, 0, 3},
+      // 18 lines a page at 80x25: the bar on line 40 pulls the first line to 23.
+      {80, 25, std::vector<taste>(37, keydown), 23, 40},
+      {100, 30, {keyup}, 23, 39},
+  };
+  std::size_t next = 0;
+  int phase = 0;  // 1: changed, 2: drawn before the new layout, then checked
+  std::vector<std::string> failures;
+  li.FOnKeyPressed = [&](TLister&, taste& t) {
+    if (t != "r") return;
+    screen.setdisplaysize(steps[next].cols, steps[next].lines);
+    phase = 1;
+    t = taste();
+  };
+  li.FOnShowLines = [&](const std::string&) {
+    if (phase == 1) {
+      phase = 2;  // the change is seen at the next key
+      return;
+    }
+    if (phase != 2) return;
+    phase = 0;
+    const Step& st = steps[next];
+    const std::string at = std::to_string(st.cols) + "x" + std::to_string(st.lines) + ": ";
+    const int bottom = st.lines - 2;
+    if (cells(5, bottom, 2) != "\xC0\xC4" || cells(45, bottom, 1) != "\xD9")
+      failures.push_back(at + "no bottom frame in row " + std::to_string(bottom));
+    if (cells(46, bottom, 1) != "." || cells(5, bottom + 1, 2) != "..")
+      failures.push_back(at + "not the screen under the window beside and below it");
+    if (cells(6, 5, 8) != forms("line " + std::to_string(st.top), 8))
+      failures.push_back(at + "the first line is " + cells(6, 5, 8));
+    if (attrat(6, 5 + st.bar - st.top) != 0x30) failures.push_back(at + "the bar is not on line " + std::to_string(st.bar));
+    for (int y = 6; y < bottom; ++y)
+      if (cells(5, y, 1) != "\xB3" || cells(45, y, 1) != "\xB3") failures.push_back(at + "row " + std::to_string(y) + " is not inside the frame");
+    if (++next < steps.size()) {
+      for (const taste& k : steps[next].before) pushkey(k);
+      pushkey("r");
+    } else {
+      pushkey(keyesc);
+    }
+  };
+  for (const taste& k : steps[0].before) pushkey(k);
+  pushkey("r");
+  EXPECT_TRUE(li.show());
+  EXPECT_EQ(next, steps.size());
+  for (const std::string& f : failures) ADD_FAILURE() << f;
+  wpop();
+  EXPECT_EQ(wpp(), 0);
+  EXPECT_EQ(cells(1, 10, 60), std::string(60, '.')) << "the window's place shows the screen under it";
 }
 
 }  // namespace

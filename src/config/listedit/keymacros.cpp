@@ -449,9 +449,8 @@ void makroliste(int nr)
     hinweis(getres2(1017, 1));
     return;
   }
-  const int h = std::min(static_cast<int>(entries.size()), screenlines - 8);
   pushhp(84);
-  auto list = listbox(39, h, getres2(1017, 2));
+  auto list = listbox(39, static_cast<std::int32_t>(entries.size()), 8, getres2(1017, 2));
   for (const std::string& s : entries) list->addline(s);
   list->FOnKeyPressed = [](TLister&, taste& t) {
     if (t == keyf6) t = keyesc;

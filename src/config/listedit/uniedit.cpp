@@ -209,7 +209,7 @@ void Editor::insertheader()
   codes.push_back(0);
   std::vector<std::string> lines;
   for (std::uint8_t c : codes) lines.push_back(c == 0 ? "  ------------- " + getres2(1018, 4) : " " + headerlinename(c));
-  auto list = listbox(30, std::min(static_cast<int>(lines.size()), screenlines - 5), getres2(1018, 3));
+  auto list = listbox(30, static_cast<std::int32_t>(lines.size()), 5, getres2(1018, 3));
   for (const std::string& l : lines) list->addline(l);
   const bool brk = list->show();
   const std::string chosen = list->getselection();

@@ -420,13 +420,12 @@ std::string Selector::run()
     if (sized.due()) {
       // The screen changed size: the box anew at the new height, from the
       // same first line.
-      {
-        WindowReopen reopen;
-        maus_popinside();
-        closebox();
-        openbox();
-      }
-      sized.mark();
+      sized.reopen(
+          [] {
+            maus_popinside();
+            closebox();
+          },
+          openbox);
       pg_.gofirstline();
       pg_.rebuild = true;
       p_ = std::min(p_, g_);

@@ -100,17 +100,13 @@ std::string boxselect(const std::vector<std::string>& list, bool colsel2)
     rfehler(953);
     return "";
   }
-  const std::int32_t rows = pickrows();
   const bool server = !formfields.own_name.empty();
   const std::string title =
       server ? getreps2(936, 3, netz_typ(firstnt)) : getres2(1024, 3) + " " + getres2(1024, 5);
   const bool bright = server && !colsel2;
-  std::int32_t x = 0, y = 0;
-  selbox(73, rows + 4, title, x, y, bright);
   std::string chosen;
   {
-    TLister list(static_cast<std::uint8_t>(x + 1), static_cast<std::uint8_t>(x + 71), static_cast<std::uint8_t>(y + 1),
-                 static_cast<std::uint8_t>(y + rows + 2), 0, "/NS/SB/DM/NLR/NA");
+    TLister list(1, 2, 1, 2, 0, "/NS/SB/DM/NLR/NA");
     std::uint8_t frame = col.colselrahmen;
     if (bright) {
       listboxcol(list);
@@ -119,8 +115,18 @@ std::string boxselect(const std::vector<std::string>& list, bool colsel2)
       list.col.colselbar = col.colsel2bar;
       frame = col.colsel2rahmen;
     }
-    list.setarrows(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y + 1),
-                   static_cast<std::uint8_t>(y + rows + 2), frame, frame, '\xB3');
+    // The box as high as the screen's size gives it.
+    const auto open = [&] {
+      const std::int32_t rows = pickrows();
+      std::int32_t x = 0, y = 0;
+      selbox(73, rows + 4, title, x, y, bright);
+      list.setsize(static_cast<std::uint8_t>(x + 1), static_cast<std::uint8_t>(x + 71), static_cast<std::uint8_t>(y + 1),
+                   static_cast<std::uint8_t>(y + rows + 2));
+      list.setarrows(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y + 1),
+                     static_cast<std::uint8_t>(y + rows + 2), frame, frame, '\xB3');
+    };
+    open();
+    list.followscreen([] { closebox(); }, open);
     for (const std::string& l : lines) list.addline(l);
     if (!list.show()) chosen = trim(list.getselection().substr(1, 20));
   }
