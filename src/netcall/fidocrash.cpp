@@ -402,24 +402,31 @@ std::string getcrashbox()
   while (again) {
     again = false;
     const int nodes = static_cast<int>(lines.size());
-    const int h = crashlistheight(screenlines, nodes);
-    int x = 0, y = 0;
-    selbox(65, h, getres2(705, 3), x, y, true);
-    TLister list(static_cast<uint8_t>(x + 1), static_cast<uint8_t>(x + 63), static_cast<uint8_t>(y + 1),
-                 static_cast<uint8_t>(y + h - 5), 0, "/NS/SB/NLR/DM/M/");
+    TLister list(1, 2, 1, 2, 0, "/NS/SB/NLR/DM/M/");
     listboxcol(list);
     const uint8_t frame = boxcolours().selrahmen;
-    list.setarrows(static_cast<uint8_t>(x), static_cast<uint8_t>(y + 1), static_cast<uint8_t>(y + h - 5), frame,
-                   frame, '\xB3');
+    // The box as high as the screen's size gives it, the request's line
+    // below the list.
+    const auto open = [&] {
+      const int h = crashlistheight(screenlines, nodes);
+      int x = 0, y = 0;
+      selbox(65, h, getres2(705, 3), x, y, true);
+      list.setsize(static_cast<uint8_t>(x + 1), static_cast<uint8_t>(x + 63), static_cast<uint8_t>(y + 1),
+                   static_cast<uint8_t>(y + h - 5));
+      list.setarrows(static_cast<uint8_t>(x), static_cast<uint8_t>(y + 1), static_cast<uint8_t>(y + h - 5), frame,
+                     frame, '\xB3');
+      attrtxt(frame);
+      wrt(x, y + h - 4, std::string("\xC3") + std::string(63, '\xC4') + "\xB4");
+      attrtxt(boxcolours().selbox);
+      rdispx = static_cast<uint8_t>(x + 2);
+      rdispy = static_cast<uint8_t>(y + h - 3);
+    };
+    open();
+    list.followscreen([] { boxes::closebox(); }, open);
     for (const std::string& l : lines) list.addline(l);
     if (nodes >= 2) list.addline(" --  " + getres2(705, 5));
     list.addline(" --  " + getres2(705, 1));
     list.addline(" --  " + getres2(705, 2));
-    attrtxt(frame);
-    wrt(x, y + h - 4, std::string("\xC3") + std::string(63, '\xC4') + "\xB4");
-    attrtxt(boxcolours().selbox);
-    rdispx = static_cast<uint8_t>(x + 2);
-    rdispy = static_cast<uint8_t>(y + h - 3);
     list.FOnShowLines = showrq;
     std::string edited;
     list.FOnKeyPressed = [&](TLister& self, taste& t) {

@@ -452,16 +452,23 @@ void nodelistbrowser(const std::function<void()>& writemsg)
   signal();
   for (;;) {
     const std::int32_t found = static_cast<std::int32_t>(r.lines.size());
-    const std::int32_t h = std::max(8, std::min(found + 6, screenlines - 6));
-    std::int32_t x = 0, y = 0;
-    selbox(76, h, "", x, y, true);
-    TLister list(static_cast<std::uint8_t>(x + 1), static_cast<std::uint8_t>(x + 74),
-                 static_cast<std::uint8_t>(y + 1), static_cast<std::uint8_t>(y + h - 6), 0, "/NS/SB/NLR/DM/");
+    std::int32_t x = 0, y = 0, h = 0;
+    TLister list(1, 2, 1, 2, 0, "/NS/SB/NLR/DM/");
     listboxcol(list);
+    // The box as high as the screen's size gives it, the node's data below
+    // the list.
+    const auto open = [&] {
+      h = std::max(8, std::min(found + 6, screenlines - 6));
+      selbox(76, h, "", x, y, true);
+      list.setsize(static_cast<std::uint8_t>(x + 1), static_cast<std::uint8_t>(x + 74), static_cast<std::uint8_t>(y + 1),
+                   static_cast<std::uint8_t>(y + h - 6));
+      attrtxt(col.colselrahmen);
+      wrt(x, y + h - 5, hbar(76));
+    };
+    open();
+    list.followscreen([] { closebox(); }, open);
     for (const std::string& l : r.lines) list.addline(l);
-    attrtxt(col.colselrahmen);
-    wrt(x, y + h - 5, hbar(76));
-    list.FOnShowLines = [x, y, h](const std::string& l) { showrq(l, x + 2, y + h - 3); };
+    list.FOnShowLines = [&x, &y, &h](const std::string& l) { showrq(l, x + 2, y + h - 3); };
     list.FOnKeyPressed = [](TLister& l, taste& t) { appbrowser->listext(l, t); };
     const std::uint8_t oldmakros = listmakros;
     listmakros = 0;

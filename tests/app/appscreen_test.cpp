@@ -18,6 +18,7 @@
 #include "ui/lister.h"
 #include "ui/maske.h"
 #include "ui/menu.h"
+#include "ui/relayout.h"
 #include "appscreenfake.h"
 
 namespace dunrik {
@@ -213,6 +214,27 @@ TEST_F(AppScreen, SavedScreenComesBack)
   EXPECT_FALSE(p);
   EXPECT_EQ(pagedump(), before);
   holen(p);  // nothing saved: nothing happens
+}
+
+// A change of size without windows builds the screen whole and tells what
+// is laid out for the screen's size to follow; a screen saved at the old
+// size does not come back over the new one: the screen is built anew.
+TEST_F(AppScreen, SavedScreenOfAnotherSizeIsBuiltAnew)
+{
+  showscreen();
+  installappscreenresize();
+  fwrt(10, 10, "under the program");
+  std::unique_ptr<SavedScreen> p;
+  sichern(p);
+  const RelayoutWatch sized;
+  screen.setdisplaysize(100, 40);
+  EXPECT_TRUE(sized.due());
+  fwrt(10, 10, "the program's output");
+  holen(p);
+  EXPECT_FALSE(p);
+  EXPECT_EQ(row(10), std::string(100, ' '));
+  EXPECT_EQ(row(39), std::string(100, '\xdc'));
+  EXPECT_EQ(pagecols(), 100);
 }
 
 TEST_F(AppScreen, ConsoleLineInput)

@@ -350,6 +350,44 @@ TEST_F(AppBoxes, ListboxDialogUtilboxAndSelboxNest)
   EXPECT_EQ(wpp(), 0);
 }
 
+// A list box for more lines than the screen holds is as high as the
+// screen gives it, at every size: a change while it shows lays it out
+// anew, centred, from the same first line.
+TEST_F(AppBoxes, AListBoxAsHighAsTheScreenFollowsItsSize)
+{
+  dotsunderwindows();
+  // The change, not a key, ends the wait; a list that stays as it was is
+  // left after a few waits.
+  patient = true;
+  int waits = 0;
+  onidle = [&] {
+    if (++waits > 3) pushkey(keyesc);
+  };
+  auto list = listbox(40, 60, 6, "Pick");
+  for (int i = 0; i < 60; ++i) list->addline("line " + std::to_string(i));
+  std::string corners;  // top left and bottom left at 80x25: (20, 3) and (20, 23)
+  int shown = 0;
+  list->FOnShowLines = [&](const std::string&) {
+    if (++shown == 1) {
+      corners = cells(20, 3, 1) + cells(20, 23, 1);
+      screen.setdisplaysize(132, 43);
+      return;
+    }
+    // 37 lines in a box of 42 by 39 centred on 132 by 43.
+    EXPECT_EQ(cells(46, 3, 1) + cells(46, 41, 1), corners);
+    EXPECT_EQ(cells(47, 4, 6), "line 0");
+    EXPECT_EQ(cells(47, 40, 7), "line 36");
+    EXPECT_EQ(cells(45, 20, 1), ".");
+    pushkey(keyesc);
+  };
+  EXPECT_TRUE(list->show());
+  EXPECT_EQ(shown, 2);
+  list.reset();
+  closebox();
+  EXPECT_EQ(wpp(), 0);
+  EXPECT_EQ(cells(1, 20, 132), std::string(132, '.'));
+}
+
 TEST_F(AppBoxes, WaititRunsTheWorkAndWaits)
 {
   patient = true;

@@ -220,6 +220,33 @@ TEST_F(ServerLists, TheListEditor)
   }
 }
 
+// The editor's box is as high as the screen allows: after a change of
+// the screen's size it shows as many entries as the new height gives it.
+TEST_F(ServerLists, TheListEditorFollowsTheScreensSize)
+{
+  dotsunderwindows();
+  std::string full;
+  for (int i = 0; i < 80; ++i) full += "SECOND ";
+  const auto shown = [] {
+    int n = 0;
+    for (int y = 1; y <= screenlines; ++y) n += row(y).find("SECOND") != std::string::npos;
+    return n;
+  };
+  std::vector<int> counts;  // entries shown at each wait
+  int waits = 0;
+  formfields.own_name = "CLIENT";
+  formfields.own_nt = 41;
+  customrec cr;
+  cr.s = full;
+  play({keydown, keyup, keyesc}, [&] {
+    counts.push_back(shown());
+    if (++waits == 2) screen.setdisplaysize(132, 43);
+  });
+  editaddserverslist(cr);
+  EXPECT_EQ(counts, (std::vector<int>{12, 12, 30}));
+  EXPECT_EQ(wpp(), 0);
+}
+
 TEST_F(ServerLists, TheListEditorLimits)
 {
   // An empty own list with no other server of the type: error 953, no editor.

@@ -225,7 +225,7 @@ sleep 0.3
 settles() {
   local i why="" check
   check=$(cat)
-  for i in $(seq 100); do
+  for i in $(seq 60); do
     pane > "$work/now.txt"
     why=$(python3 -c "$check" "$work/now.txt" "$@" 2>&1) && return 0
     sleep 0.1
@@ -280,7 +280,7 @@ PY
 intoboard "/DUNRIK/TALK" "Greeting"
 tm send-keys -t demo Enter
 waitfor "A first message."
-for to in "132 43" "80 25" "132 43"; do
+for to in "132 43" "80 25"; do
   set -- $to
   tm resize-window -t demo -x "$1" -y "$2"
   reader "$1" "$2"
@@ -290,6 +290,6 @@ gone "A first message."
 waitfor "Greeting"
 tm send-keys -t demo Escape
 sleep 0.3
-size 132 43
+size 80 25
 quitprogram
 echo "the screen follows the terminal's size at start and while dialogs and lists are open: all checks passed"

@@ -32,6 +32,7 @@ import os
 import random
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -119,6 +120,8 @@ class Sweep:
         if first:
             cmd += f" /ip:{self.work}/greeting.zer"
         cmd += "; echo EXIT=$?; sleep 600"
+        if not first:
+            self.stop()
         self.tm("respawn-pane", "-k", "-t", "demo", cmd)
         if first:
             self.waitfor("<D>eutsch / <E>nglish ?")
@@ -137,6 +140,35 @@ class Sweep:
         if not self.base[-1].startswith("F1"):
             self.fault("start", f"the screen is not the terminal's size ({self.a.size}): "
                        "no key bar in its last row", self.base)
+
+    def stop(self):
+        """Ends the program of the last start: it holds its program
+        directory's lock until it is gone (a hang-up ends it at its next key
+        wait), and a new start beside it would be refused."""
+        pid = 0
+        try:
+            with open(os.path.join(self.home, "DUNRIK.LCK")) as f:
+                pid = int(re.match(r"\d*", f.read()).group(0) or 0)
+        except OSError:
+            pass
+        self.tm("respawn-pane", "-k", "-t", "demo", "sleep 600")
+        if not pid:
+            return
+        for sig in (None, signal.SIGTERM, signal.SIGKILL):
+            if sig:
+                try:
+                    os.kill(pid, sig)
+                except OSError:
+                    return
+            end = time.time() + 15
+            while time.time() < end:
+                try:
+                    with open(f"/proc/{pid}/cmdline", "rb") as f:
+                        if os.path.basename(self.a.bin).encode() not in f.read():
+                            return
+                except OSError:
+                    return
+                time.sleep(0.1)
 
     def setup(self):
         body = "A first message.\r\n"
@@ -208,10 +240,14 @@ class Sweep:
     def left_window(self, scr):
         """In a window, SCR is the board list again: an entry (or the help
         over it) that ends the window, which the sweep opens anew."""
-        if not self.ctx:
-            return False
+        return bool(self.ctx) and self.boardlist(scr)
+
+    def boardlist(self, scr):
+        """SCR is the board list with no menu or box open, its one board
+        shown as the windows left it (read, marked)."""
         a, b = masked(scr), masked(self.base)
-        return a[1] == b[1] and a[2] == b[2] and all(line.strip() == "" for line in a[4:-2])
+        return a[:3] == b[:3] and a[-1] == b[-1] \
+            and all(line.strip() == "" for line in a[4:-2])
 
     def home_screen(self):
         """Back on the board list (or the window the sweep is in) with no
@@ -221,6 +257,9 @@ class Sweep:
             return
         if self.left_window(self.tm.screen()):
             self.enter(self.ctx)  # the entry closed the window: in again
+            return
+        if not self.ctx and self.boardlist(self.tm.screen()):
+            self.base = self.settle()  # the entry changed the board's line
             return
         self.fault("-", "could not return with Esc", self.tm.screen())
         raise Fault("lost its way")
@@ -350,7 +389,8 @@ class Sweep:
         for ctx in self.contexts():
             work += [(ctx, e) for e in ctx["entries"]]
         if self.a.only:
-            work = [w for w in work if w[1][0].startswith(self.a.only)]
+            only = tuple(self.a.only.split("|"))
+            work = [w for w in work if w[1][0].startswith(only)]
         if sample:
             i, k = sample
             work = work[i::k]
@@ -400,6 +440,14 @@ class Sweep:
             if key:
                 self.tm.keys(key)
                 time.sleep(0.3)
+        if self.boardlist(self.tm.screen()):
+            # The window changed the board's line (its messages read):
+            # the board list as it is now is the one to come back to.
+            self.base = self.settle()
+            return
+        if self.a.verbose:
+            print("Esc does not get back to the board list: a new start\n"
+                  + "\n".join("    |" + x.rstrip() for x in self.tm.screen()), flush=True)
         self.start(False)
 
     def entries(self, menu, path, names):
@@ -619,7 +667,7 @@ def main():
     p.add_argument("--keep", action="store_true")
     p.add_argument("--list", action="store_true")
     p.add_argument("--verbose", action="store_true")
-    p.add_argument("--only", default="", help="only the entries whose place starts so")
+    p.add_argument("--only", default="", help="only the entries whose place starts so (several: a|b)")
     a = p.parse_args()
     sample = tuple(map(int, a.sample.split("/"))) if a.sample else None
     s = Sweep(a)

@@ -15,6 +15,7 @@
 #include "inout_fixture.h"
 #include "ui/lister.h"
 #include "ui/mouse.h"
+#include "ui/relayout.h"
 #include "ui/windows.h"
 
 namespace dunrik {
@@ -334,19 +335,28 @@ TEST_F(ListerShow, FollowsTheScreensSize)
     int cols, lines;
     std::vector<taste> before;  // keys before the change
     int top, bar;               // the first line shown and the selected one after it
+    bool dialog;                // the change comes while a dialog is open over the list
   };
   const std::vector<Step> steps = {
-      {132, 43, {keydown, keydown, keydown}, 0, 3},
+      {132, 43, {keydown, keydown, keydown}, 0, 3, false},
       // 18 lines a page at 80x25: the bar on line 40 pulls the first line to 23.
-      {80, 25, std::vector<taste>(37, keydown), 23, 40},
-      {100, 30, {keyup}, 23, 39},
+      {80, 25, std::vector<taste>(37, keydown), 23, 40, false},
+      {100, 30, {keyup}, 23, 39, true},
   };
   std::size_t next = 0;
   int phase = 0;  // 1: changed, 2: drawn before the new layout, then checked
   std::vector<std::string> failures;
   li.FOnKeyPressed = [&](TLister&, taste& t) {
     if (t != "r") return;
-    screen.setdisplaysize(steps[next].cols, steps[next].lines);
+    if (steps[next].dialog) {
+      // Laid out anew once the dialog over it has closed.
+      wpush(30, 50, 10, 14, "");
+      screen.setdisplaysize(steps[next].cols, steps[next].lines);
+      if (relayoutdue()) failures.push_back("the list follows under the dialog");
+      wpop();
+    } else {
+      screen.setdisplaysize(steps[next].cols, steps[next].lines);
+    }
     phase = 1;
     t = taste();
   };

@@ -28,6 +28,7 @@
 #include "ui/helpstack.h"
 #include "ui/keyloop.h"
 #include "ui/lister.h"
+#include "ui/relayout.h"
 #include "ui/maske_edit.h"
 #include "ui/mouse.h"
 #include "ui/screenoutput.h"
@@ -252,15 +253,28 @@ void AddServersEditor::run()
 {
   width_ = ival(getres2(936, 1));
   const std::string buttons = getres2(936, 2);
-  rows_ = std::max(1, screenlines - fnkeylines - 12);
   const bool server = !formfields.own_name.empty();
   const std::string title =
       server ? getres2(920, 92) : getres2(1024, 3) + " #" + strs(cr_.y) + " " + getres2(1024, 5);
-  selbox(width_ + 2, rows_ + 4, title, x_, y_, !server);
-  attrtxt(server ? col.colsel2rahmen : col.colselrahmen);
-  mwrt(x_, y_ + rows_ + 1, "\xC3" + dup(width_, '\xC4') + "\xB4");
+  // The box as high as the screen's size gives it.
+  const auto open = [&] {
+    rows_ = std::max(1, screenlines - fnkeylines - 12);
+    selbox(width_ + 2, rows_ + 4, title, x_, y_, !server);
+    attrtxt(server ? col.colsel2rahmen : col.colselrahmen);
+    mwrt(x_, y_ + rows_ + 1, "\xC3" + dup(width_, '\xC4') + "\xB4");
+  };
+  open();
+  RelayoutWatch sized;
   std::int32_t butt = 1;
   for (;;) {
+    if (sized.due()) {
+      // The same entry under the cursor at the new height.
+      sized.reopen([] { closebox(); }, open);
+      if (p_ > rows_) {
+        a_ += p_ - rows_;
+        p_ = rows_;
+      }
+    }
     while (cur() >= n() && p_ > 1) --p_;
     while (cur() >= n() && a_ > 0) --a_;
     draw();
