@@ -149,12 +149,12 @@ int64_t preparecopy(int32_t ofs, bool& damaged)
 }
 
 // Copies left bytes from the read handle's position to sink in blocks of
-// 64 KB, until the sink refuses or the store ends. The I/O error code of
-// a failed read, else 0.
+// at most 64 KB, until the sink refuses or the store ends. The I/O error
+// code of a failed read, else 0.
 template <class Sink>
 int copyblocks(int64_t left, Sink sink)
 {
-  const auto buf = std::make_unique_for_overwrite<char[]>(kBufSize);
+  const auto buf = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(std::clamp<int64_t>(left, 1, kBufSize)));
   while (left > 0) {
     const size_t want = static_cast<size_t>(std::min<int64_t>(kBufSize, left));
     const size_t got = readfile.blockread(buf.get(), want);
