@@ -1099,16 +1099,12 @@ void sortkeys(BuildVector<Sortkey>& v, const KeyStore& text)
   }
 }
 
-struct BulkItem {
-  int32_t recno;
-  uint32_t at;  // the key in the build's key store
-};
-
 // Builds index nr bottom-up from its entries in key order: the nodes of a
 // level are filled evenly, as full as the order allows (every node but the
 // root keeps at least n entries), and the entries between them rise to the
-// level above. Returns the root's position, 0 for no entries.
-int32_t bulkload(dbrec& db, IxState& st, int nr, const KeyStore& text, BuildVector<BulkItem> items)
+// level above (the sorted keys serve as the entries, without a copy).
+// Returns the root's position, 0 for no entries.
+int32_t bulkload(dbrec& db, IxState& st, int nr, const KeyStore& text, BuildVector<Sortkey> items)
 {
   const IxDesc& d = st.desc[nr];
   const size_t nk = d.nk;
@@ -1142,7 +1138,7 @@ int32_t bulkload(dbrec& db, IxState& st, int nr, const KeyStore& text, BuildVect
     // is counted but does not exist).
     const size_t total = m + 1;
     const size_t k = (total + nk) / (nk + 1);
-    BuildVector<BulkItem> up;
+    BuildVector<Sortkey> up;
     BuildVector<int32_t> upkids;
     up.reserve(k);
     upkids.reserve(k + 1);
@@ -1276,11 +1272,7 @@ void build(dbrec& db, std::unique_ptr<IxState>& stp)
   for (int i = 1; i <= st.indizes; ++i) {
     const KeyStore& text = keytext[i];
     sortkeys(keys[i], text);
-    BuildVector<BulkItem> items;
-    items.reserve(keys[i].size());
-    for (const Sortkey& k : keys[i]) items.push_back({k.recno, k.at});
-    keys[i] = {};
-    st.desc[i].rootpos = bulkload(db, st, i, text, std::move(items));
+    st.desc[i].rootpos = bulkload(db, st, i, text, std::move(keys[i]));
     keytext[i].clear();
     writedesc(db, st, i);
   }

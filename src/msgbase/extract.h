@@ -92,9 +92,9 @@ class ExtractRun {
   bool tail(int64_t& end, std::string& text) const;
 
   // Stored bytes per step (small: a key waits for the step it comes in).
-  static constexpr int64_t kPiece = 32 * 1024;
+  static constexpr int64_t kPiece = 8 * 1024;
   // Stored bytes a piece of the end takes at least.
-  static constexpr int64_t kTailPiece = 16 * 1024;
+  static constexpr int64_t kTailPiece = 4 * 1024;
 
   struct Pending;
   struct Body;

@@ -7,7 +7,9 @@
 #include <cerrno>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "base/appservices.h"
@@ -147,17 +149,17 @@ int64_t preparecopy(int32_t ofs, bool& damaged)
 }
 
 // Copies left bytes from the read handle's position to sink in blocks of
-// 64 KB, until the sink refuses or the store ends. The I/O error code of
-// a failed read, else 0.
+// at most 64 KB, until the sink refuses or the store ends. The I/O error
+// code of a failed read, else 0.
 template <class Sink>
 int copyblocks(int64_t left, Sink sink)
 {
-  std::vector<char> buf(kBufSize);
+  const auto buf = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(std::clamp<int64_t>(left, 1, kBufSize)));
   while (left > 0) {
     const size_t want = static_cast<size_t>(std::min<int64_t>(kBufSize, left));
-    const size_t got = readfile.blockread(buf.data(), want);
+    const size_t got = readfile.blockread(buf.get(), want);
     if (int code = ioresult()) return code;
-    if (!sink(std::string(buf.data(), got))) return 0;
+    if (!sink(std::string_view(buf.get(), got))) return 0;
     left -= static_cast<int64_t>(got);
     if (got < want) break;  // the store ends early
   }
@@ -255,12 +257,15 @@ bool xreadf(int32_t ofs, DosFile& f, bool isodecode)
   }
   const bool convert = isodecode && dbreadintn(mbase, mb_typ) == 'T' && (dbreadintn(mbase, mb_netztyp) & 0x2000);
   bool written = true;
-  const int code = copyblocks(left, [&](std::string block) {
+  const int code = copyblocks(left, [&](std::string_view block) {
+    std::string converted;
     if (convert) {
-      if (externaleditor())
+      if (externaleditor()) {
         debuglog("dw3", "XreadF, NOT calling Iso1ToIBM(extern editor)", 4);
-      else
-        block = isotoibm(block);
+      } else {
+        converted = isotoibm(block);
+        block = converted;
+      }
     }
     f.blockwrite(block.data(), block.size());
     if (int wcode = ioresult()) {
@@ -301,12 +306,10 @@ std::string StoreCopy::read(int64_t from, int64_t to) const
   std::string out;
   if (to == from) return out;
   if (!seekstore(start_ + from)) return out;
-  out.reserve(static_cast<size_t>(to - from));
-  const int code = copyblocks(to - from, [&](const std::string& block) {
-    out += block;
-    return true;
-  });
-  if (code != 0) tfehler("XReadS: " + ioerror(code, getreps(306, strs(ablage_))), 30);
+  // Straight into the result: no block buffer between.
+  out.resize(static_cast<size_t>(to - from));
+  out.resize(readfile.blockread(out.data(), out.size()));
+  if (const int code = ioresult()) tfehler("XReadS: " + ioerror(code, getreps(306, strs(ablage_))), 30);
   return out;
 }
 
@@ -324,7 +327,7 @@ bool StoreCopy::next(TStream& s, int64_t bytes)
   }
   const int64_t want = std::min(left_, std::max<int64_t>(bytes, 1));
   int64_t got = 0;
-  const int code = copyblocks(want, [&](const std::string& block) {
+  const int code = copyblocks(want, [&](std::string_view block) {
     s.writebuffer(block.data(), static_cast<int32_t>(block.size()));
     got += static_cast<int64_t>(block.size());
     return true;

@@ -9,7 +9,7 @@ namespace dunrik {
 std::string_view ListerLines::operator[](std::int32_t i) const
 {
   assert(i >= 0 && i < count());
-  const Line& l = lines_[static_cast<std::size_t>(i)];
+  const Line& l = record(static_cast<std::size_t>(i));
   return {blocks_[l.block].data.get() + l.offset, l.length & ~kMarkBit};
 }
 
@@ -29,9 +29,12 @@ void ListerLines::store(std::string_view text, std::uint32_t& block, std::uint32
     return;
   }
   if (blocks_.empty() || blocks_[current_].size - blocks_[current_].used < text.size()) {
+    const std::size_t size = blocks_.empty()                               ? kFirstBlockSize
+                             : blocks_[current_].size < kSecondBlockSize ? kSecondBlockSize
+                                                                         : kBlockSize;
     Block b;
-    b.data = std::make_unique_for_overwrite<char[]>(kBlockSize);
-    b.size = kBlockSize;
+    b.data = std::make_unique_for_overwrite<char[]>(size);
+    b.size = size;
     blocks_.push_back(std::move(b));
     current_ = blocks_.size() - 1;
   }
@@ -47,13 +50,14 @@ void ListerLines::add(std::string_view line)
   Line l{};
   store(line, l.block, l.offset);
   l.length = static_cast<std::uint32_t>(line.size());
-  lines_.push_back(l);
+  if (count_ % kRecordsPerChunk == 0) records_.push_back(std::make_unique_for_overwrite<Line[]>(kRecordsPerChunk));
+  record(count_++) = l;
 }
 
 void ListerLines::set(std::int32_t i, std::string_view line)
 {
   assert(i >= 0 && i < count());
-  Line& l = lines_[static_cast<std::size_t>(i)];
+  Line& l = record(static_cast<std::size_t>(i));
   const std::uint32_t mark = l.length & kMarkBit;
   const std::uint32_t oldlength = l.length & ~kMarkBit;
   char* at = blocks_[l.block].data.get() + l.offset;
@@ -69,27 +73,29 @@ void ListerLines::set(std::int32_t i, std::string_view line)
 bool ListerLines::marked(std::int32_t i) const
 {
   assert(i >= 0 && i < count());
-  return (lines_[static_cast<std::size_t>(i)].length & kMarkBit) != 0;
+  return (record(static_cast<std::size_t>(i)).length & kMarkBit) != 0;
 }
 
 void ListerLines::setmark(std::int32_t i, bool mark)
 {
   assert(i >= 0 && i < count());
-  std::uint32_t& length = lines_[static_cast<std::size_t>(i)].length;
+  std::uint32_t& length = record(static_cast<std::size_t>(i)).length;
   length = mark ? length | kMarkBit : length & ~kMarkBit;
 }
 
 void ListerLines::clear()
 {
-  lines_.clear();
-  lines_.shrink_to_fit();
+  records_.clear();
+  records_.shrink_to_fit();
+  count_ = 0;
   blocks_.clear();
   current_ = 0;
 }
 
 std::size_t ListerLines::memoryused() const
 {
-  std::size_t n = lines_.capacity() * sizeof(Line) + blocks_.capacity() * sizeof(Block);
+  std::size_t n = records_.capacity() * sizeof(records_[0]) + records_.size() * kRecordsPerChunk * sizeof(Line) +
+                  blocks_.capacity() * sizeof(Block);
   for (const Block& b : blocks_) n += b.size;
   return n;
 }

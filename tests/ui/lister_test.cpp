@@ -393,6 +393,36 @@ TEST_F(Lister, LoadingLargeAndOddFiles)
   EXPECT_EQ(lines(narrow), (std::vector<std::string>{"eins zwei ", "drei vier"}));
 }
 
+TEST_F(Lister, LineStoreGrowsWithItsText)
+{
+  // A page of lines takes a small block, not a megabyte.
+  ListerLines few;
+  for (int i = 0; i < 30; ++i) few.add("Zeile " + std::to_string(i));
+  EXPECT_LT(few.memoryused(), std::size_t{64} << 10);
+
+  // Many megabytes over the growing blocks, the large ones and long lines
+  // of their own: every line keeps its text and mark.
+  ListerLines many;
+  auto text = [](int i) {
+    if (i % 50000 == 7) return std::string((std::size_t{600} << 10) + i % 13, static_cast<char>('a' + i % 26));
+    return "Zeile " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 90), 'x');
+  };
+  std::size_t bytes = 0;
+  for (int i = 0; i < 200000; ++i) {
+    many.add(text(i));
+    bytes += text(i).size();
+    if (i % 3 == 0) many.setmark(i, true);
+  }
+  ASSERT_EQ(many.count(), 200000);
+  for (int i = 0; i < 200000; i += 997)
+    for (const int k : {i, i + 1, i + 2}) {
+      ASSERT_EQ(many[k], text(k)) << k;
+      EXPECT_EQ(many.marked(k), k % 3 == 0) << k;
+    }
+  EXPECT_EQ(many[50007], text(50007));
+  EXPECT_LT(many.memoryused(), bytes * 3 / 2 + (std::size_t{2} << 20));
+}
+
 TEST_F(Lister, HeaderAndSignature)
 {
   std::string text;
