@@ -1066,36 +1066,62 @@ struct Sortkey {
   uint32_t at;
 };
 
-// Sorts by key, then record number: a radix sort on the prefixes (passes
-// over a byte that is the same in all keys are left out), then each run of
-// equal prefixes by the whole keys.
+// Sorts by key, then record number, in place (a second array of the keys
+// would be fresh memory, which is what a build's time goes into): a radix
+// sort on the prefixes from their first byte on, each bucket then by its
+// next byte (a byte the same in the whole bucket is passed over); small
+// buckets and runs of equal prefixes by the whole keys.
 void sortkeys(BuildVector<Sortkey>& v, const KeyStore& text)
 {
-  std::vector<std::array<size_t, 256>> count(8);
-  for (auto& c : count) c.fill(0);
-  for (const Sortkey& k : v)
-    for (int b = 0; b < 8; ++b) ++count[b][(k.prefix >> (8 * b)) & 0xff];
-  BuildVector<Sortkey> tmp;
-  for (int b = 0; b < 8; ++b) {
-    if (std::find(count[b].begin(), count[b].end(), v.size()) != count[b].end()) continue;
-    if (tmp.size() != v.size()) tmp.resize(v.size());
-    size_t sum = 0;
-    for (size_t& c : count[b]) sum += std::exchange(c, sum);
-    for (const Sortkey& k : v) tmp[count[b][(k.prefix >> (8 * b)) & 0xff]++] = k;
-    v.swap(tmp);
-  }
   auto less = [&text](const Sortkey& a, const Sortkey& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
     if (a.at != b.at) {
       const int c = text[a.at].compare(text[b.at]);
       if (c != 0) return c < 0;
     }
     return a.recno < b.recno;
   };
-  for (size_t i = 0; i < v.size();) {
-    size_t j = i + 1;
-    while (j < v.size() && v[j].prefix == v[i].prefix) ++j;
-    if (j - i > 1) std::sort(v.begin() + static_cast<ptrdiff_t>(i), v.begin() + static_cast<ptrdiff_t>(j), less);
-    i = j;
+  struct Part {
+    Sortkey* first;
+    size_t n;
+    int shift;
+  };
+  std::vector<Part> todo{{v.data(), v.size(), 56}};
+  while (!todo.empty()) {
+    const Part part = todo.back();
+    todo.pop_back();
+    Sortkey* const a = part.first;
+    if (part.n < 64 || part.shift < 0) {
+      std::sort(a, a + part.n, less);
+      continue;
+    }
+    const int shift = part.shift;
+    auto byte = [shift](const Sortkey& k) { return static_cast<size_t>((k.prefix >> shift) & 0xff); };
+    std::array<size_t, 256> count{};
+    for (size_t i = 0; i < part.n; ++i) ++count[byte(a[i])];
+    if (count[byte(a[0])] == part.n) {
+      todo.push_back({a, part.n, shift - 8});
+      continue;
+    }
+    std::array<size_t, 256> next{}, end{};
+    size_t sum = 0;
+    for (size_t b = 0; b < 256; ++b) {
+      next[b] = sum;
+      sum += count[b];
+      end[b] = sum;
+    }
+    // Each key is moved straight to the next free place of its bucket, the
+    // key found there goes on to its own, until one belongs where the cycle
+    // began.
+    for (size_t b = 0; b < 256; ++b) {
+      while (next[b] < end[b]) {
+        Sortkey x = a[next[b]];
+        for (size_t d = byte(x); d != b; d = byte(x)) std::swap(x, a[next[d]++]);
+        a[next[b]++] = x;
+      }
+    }
+    for (size_t b = 0; b < 256; ++b)
+      if (count[b] > 1) todo.push_back({a + end[b] - count[b], count[b], shift - 8});
   }
 }
 
@@ -1239,17 +1265,17 @@ void build(dbrec& db, std::unique_ptr<IxState>& stp)
     // With the trace on, the walk shows every record read.
     for (dbgotop(&db); !db.deof; dbskip(&db, 1)) add();
   } else {
-    // The same walk in physical order, the slots read a megabyte at a time.
+    // The same walk in physical order, the slots read 256 KB at a time
+    // into one buffer (not cleared first: each read fills what is used).
     dbflush(&db);
-    const int32_t per = std::max(1, (1 << 20) / db.hd.recsize);
-    BuildVector<uint8_t> chunk;
+    const int32_t per = std::max(1, (256 << 10) / db.hd.recsize);
+    const auto chunk = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(per) * db.hd.recsize);
     for (int32_t first = 1; first <= db.hd.recs; first += per) {
       const int32_t count = std::min(per, db.hd.recs - first + 1);
-      chunk.resize(static_cast<size_t>(count) * db.hd.recsize);
-      int rc = db.dbfile.read(db_slotpos(db, first), chunk.data(), chunk.size());
+      int rc = db.dbfile.read(db_slotpos(db, first), chunk.get(), static_cast<size_t>(count) * db.hd.recsize);
       if (rc != 0) dbioerr(rc);
       for (int32_t j = 0; j < count; ++j) {
-        const uint8_t* slot = chunk.data() + static_cast<size_t>(j) * db.hd.recsize;
+        const uint8_t* slot = chunk.get() + static_cast<size_t>(j) * db.hd.recsize;
         if (slot[0] & 1) continue;
         std::memcpy(db.recbuf.data(), slot, db.hd.recsize);
         db.recno = first + j;

@@ -261,6 +261,42 @@ TEST_F(IxTest, BuildOfALargeTableGivesEveryKeyInOrder)
   dbclose(db);
 }
 
+TEST_F(IxTest, BuildOrdersTextKeysByWholeKeyThenRecord)
+{
+  // Text keys built anew: many alike in their first eight bytes and
+  // differing behind them, equal ones in long runs, short ones that are a
+  // prefix of longer ones, and high bytes; the walk gives them by the
+  // whole key (bytes unsigned), equal keys by record number.
+  exprs["T"] = {"NAME"};
+  std::string p = create("T", {{"NAME", dbTypString, 20}});
+  DB db = open(p);
+  std::vector<std::pair<std::string, int32_t>> want;
+  for (int32_t i = 1; i <= 3000; ++i) {
+    std::string k;
+    switch (i % 5) {
+      case 0: k = "gemeinsam" + std::to_string((i * 37) % 401); break;  // long common prefix
+      case 1: k = "gleich"; break;                                        // one long run of equal keys
+      case 2: k = std::string(1, static_cast<char>('a' + (i * 7) % 26)) + std::to_string(i % 13); break;
+      case 3: k = std::string("gemeinsam").substr(0, static_cast<size_t>(i % 10)); break;  // prefixes of the others
+      default: k = std::string(1, static_cast<char>(0xe4)) + std::to_string(i % 97); break;
+    }
+    add(db, k);
+    want.emplace_back(k, i);
+  }
+  dbclose(db);
+  std::filesystem::remove(p + ".IX1");
+  db = open(p);
+  EXPECT_EQ(db_ix_check(*db, 1), "");
+  std::sort(want.begin(), want.end(), [](const auto& a, const auto& b) {
+    const int c = std::string_view(a.first).compare(b.first);
+    return c != 0 ? c < 0 : a.second < b.second;
+  });
+  std::vector<std::pair<std::string, int32_t>> seen;
+  for (dbgotop(db); !dbeof(db); dbskip(db, 1)) seen.emplace_back(dbreadstrn(db, 1), dbrecno(db));
+  EXPECT_EQ(seen, want);
+  dbclose(db);
+}
+
 TEST_F(IxTest, VersionByte)
 {
   exprs["V"] = {"A"};
