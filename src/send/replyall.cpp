@@ -269,21 +269,10 @@ void getempfaenger(Answer& a)
       if (e.typ == typ && e.rtaempf) addline(e.empf, typ, e.rtaempf, e.vertreter, e.userunbekannt);
 
   const auto addrlines = static_cast<std::int32_t>(lines.size() - firstadr);
-  TLister list(1, 2, 1, 2, 0, "/NS/SB/NLR/DM/M/");
-  listboxcol(list);
-  const std::uint8_t frame = boxcolours().selrahmen;
-  // The box as high as the screen's size gives it.
-  const auto open = [&] {
-    const std::int32_t height = std::min(addrlines + (rtaoption ? 4 : 3), static_cast<std::int32_t>(screenlines) - 6);
-    std::int32_t x = 0, y = 0;
-    selbox(65, height, getres2(kTexts, 4), x, y, true);
-    list.setsize(static_cast<std::uint8_t>(x + 1), static_cast<std::uint8_t>(x + 63), static_cast<std::uint8_t>(y + 1),
-                 static_cast<std::uint8_t>(y + height - 2));
-    list.setarrows(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y + 1),
-                   static_cast<std::uint8_t>(y + height - 2), frame, frame, '\xB3');
-  };
-  open();
-  list.followscreen([] { boxes::closebox(); }, open);
+  // As high as the screen's size gives it, at every size.
+  const auto box = listbox(63, addrlines + (rtaoption ? 2 : 1), 8, getres2(kTexts, 4));
+  TLister& list = *box;
+  list.stat.markable = true;
   for (const PickLine& l : lines) list.addline(l.text);
   // Only addresses can be marked.
   list.FOnTestMark = [&](const std::string& line, bool) { return line != rtaline && line != markline; };
