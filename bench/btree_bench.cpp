@@ -1,5 +1,6 @@
 // The B-tree index: 200,000 records appended with their key inserted,
-// 200,000 seeks, 200,000 deletes (each record sought by its key), and the
+// 200,000 seeks (in insertion order, and in a random order that
+// bench/btree_vs_sqlite.cpp shares), 200,000 deletes (each record sought by its key), and the
 // rebuild of the index of a 200,000-record table. Keys are (i x 7919) mod
 // 200003 for i = 1 to 200,000 (all distinct, in scrambled order);
 // bench/btree_vs_sqlite.sh times SQLite on the same rows. The counters
@@ -11,16 +12,18 @@
 #include <fstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "database/database.h"
 #include "database/dberror.h"
 #include "database/dbindex.h"
+#include "lookup_order.h"
 
 namespace dunrik {
 
 namespace {
 
-constexpr int kRows = 200000;
+using benchrows::kRows;
 
 // The engine's console text dropped; trace lines and the program end as
 // the program has them.
@@ -41,7 +44,7 @@ uint16_t cache_pages()
 
 int32_t key_of(int i)
 {
-  return static_cast<int32_t>((int64_t{i} * 7919) % 200003);
+  return static_cast<int32_t>(benchrows::key_of(i));
 }
 
 // Counts the write and read system calls of the process (of every kind:
@@ -128,7 +131,9 @@ void BM_IndexInsert(benchmark::State& state)
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-void BM_IndexLookup(benchmark::State& state)
+// 200,000 seeks in the order the rows were inserted (rows 1 to 200,000),
+// or in the shared random order.
+void lookups(benchmark::State& state, const std::vector<int>& order)
 {
   dbsetindexcache(cache_pages());
   BenchTable t;
@@ -138,7 +143,7 @@ void BM_IndexLookup(benchmark::State& state)
   SyscallCount calls;
   for (auto _ : state) {
     int64_t sum = 0;
-    for (int i = 1; i <= kRows; ++i) {
+    for (const int i : order) {
       dbseek(db, 1, dblongstr(key_of(i)));
       if (!dbfound()) std::abort();
       sum += dbrecno(db);
@@ -148,6 +153,18 @@ void BM_IndexLookup(benchmark::State& state)
   calls.report(state);
   dbclose(db);
   state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_IndexLookup(benchmark::State& state)
+{
+  std::vector<int> order(kRows);
+  for (int i = 0; i < kRows; ++i) order[i] = i + 1;
+  lookups(state, order);
+}
+
+void BM_IndexLookupRandom(benchmark::State& state)
+{
+  lookups(state, benchrows::random_order());
 }
 
 void BM_IndexDelete(benchmark::State& state)
@@ -192,6 +209,7 @@ void BM_IndexRebuild(benchmark::State& state)
 
 BENCHMARK(BM_IndexInsert)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_IndexLookup)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_IndexLookupRandom)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_IndexDelete)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_IndexRebuild)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

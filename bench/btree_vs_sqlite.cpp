@@ -8,8 +8,10 @@
 //   mode "wal": autocommit with journal_mode=WAL and synchronous=OFF: each
 //               insert, lookup and delete its own transaction, safe
 //               against a killed process.
-// The index rebuild is one CREATE INDEX in both. Prints "insert", "lookup",
-// "rebuild" and "delete", each with wall and CPU milliseconds.
+// The lookups run twice: in insertion order ("lookup") and in the random
+// order of lookup_order.h ("lookuprandom"). The index rebuild is one CREATE
+// INDEX in both. Prints "insert", "lookup", "lookuprandom", "rebuild" and
+// "delete", each with wall and CPU milliseconds.
 #include <sqlite3.h>
 
 #include <chrono>
@@ -18,15 +20,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "lookup_order.h"
 
 namespace {
 
-constexpr int kRows = 200000;
-
-long long key_of(int i)
-{
-  return (static_cast<long long>(i) * 7919) % 200003;
-}
+using benchrows::kRows;
+using benchrows::key_of;
 
 void check(int rc, sqlite3* db, const char* what)
 {
@@ -92,23 +94,30 @@ int main(int argc, char** argv)
 
   sqlite3_stmt* sel = nullptr;
   check(sqlite3_prepare_v2(db, "SELECT rowid FROM t WHERE k = ?", -1, &sel, nullptr), db, "prepare");
-  t0 = std::chrono::steady_clock::now();
-  c0 = cpums();
-  if (!wal) exec(db, "BEGIN");
-  long long sum = 0;
-  for (int i = 1; i <= kRows; ++i) {
-    sqlite3_bind_int64(sel, 1, key_of(i));
-    if (sqlite3_step(sel) != SQLITE_ROW) {
-      std::fprintf(stderr, "key %lld not found\n", key_of(i));
-      return 1;
+  std::vector<int> inorder(kRows);
+  for (int i = 0; i < kRows; ++i) inorder[i] = i + 1;
+  const std::vector<int> randomorder = benchrows::random_order();
+  const std::vector<int>* shuffled = &randomorder;
+  const std::vector<int>* insertion = &inorder;
+  for (const auto& [label, order] : {std::pair{"lookup", insertion}, std::pair{"lookuprandom", shuffled}}) {
+    t0 = std::chrono::steady_clock::now();
+    c0 = cpums();
+    if (!wal) exec(db, "BEGIN");
+    long long sum = 0;
+    for (const int i : *order) {
+      sqlite3_bind_int64(sel, 1, key_of(i));
+      if (sqlite3_step(sel) != SQLITE_ROW) {
+        std::fprintf(stderr, "key %lld not found\n", key_of(i));
+        return 1;
+      }
+      sum += sqlite3_column_int64(sel, 0);
+      sqlite3_reset(sel);
     }
-    sum += sqlite3_column_int64(sel, 0);
-    sqlite3_reset(sel);
+    if (!wal) exec(db, "COMMIT");
+    std::printf("%s %.1f %.1f\n", label, ms_since(t0), cpums() - c0);
+    if (sum == 0) return 1;
   }
-  if (!wal) exec(db, "COMMIT");
-  std::printf("lookup %.1f %.1f\n", ms_since(t0), cpums() - c0);
   sqlite3_finalize(sel);
-  if (sum == 0) return 1;
 
   exec(db, "DROP INDEX ik");
   t0 = std::chrono::steady_clock::now();

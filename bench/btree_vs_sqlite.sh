@@ -3,7 +3,9 @@
 # (i x 7919) mod 200003 for i = 1 to 200,000 with a short text per row,
 # one index on the key.
 #  1. insert: rows appended with the index present (each key inserted),
-#  2. lookup: 200,000 seeks of those keys,
+#  2. lookup: 200,000 seeks of those keys, in random order (the same
+#     shuffled order on both sides, bench/lookup_order.h) and, named as
+#     such, in the order they were inserted,
 #  3. rebuild: the index built anew from the full table
 #     (ours: .IX1 deleted and the table opened; SQLite: CREATE INDEX),
 #  4. delete: every row sought by its key and deleted.
@@ -32,7 +34,7 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-c++ -O2 -std=c++20 -o "$work/sqlite_bench" "$root/bench/btree_vs_sqlite.cpp" -lsqlite3
+c++ -O2 -std=c++20 -I"$root/bench" -o "$work/sqlite_bench" "$root/bench/btree_vs_sqlite.cpp" -lsqlite3
 
 cd "$work"
 # The machine may be busy: each round runs ours and both SQLite modes one
@@ -64,7 +66,8 @@ def median(v):
 o = [ours(f"{work}/ours.{r}.json") for r in range(1, rounds + 1)]
 tx = [sqlite(f"{work}/tx.{r}.out") for r in range(1, rounds + 1)]
 wal = [sqlite(f"{work}/wal.{r}.out") for r in range(1, rounds + 1)]
-rows = [("insert 200,000", "BM_IndexInsert", "insert"), ("lookup 200,000", "BM_IndexLookup", "lookup"),
+rows = [("insert 200,000", "BM_IndexInsert", "insert"), ("lookup random", "BM_IndexLookupRandom", "lookuprandom"),
+        ("lookup in order", "BM_IndexLookup", "lookup"),
         ("delete 200,000", "BM_IndexDelete", "delete"), ("rebuild index", "BM_IndexRebuild", "rebuild")]
 for k, kind in ((0, "wall"), (1, "CPU")):
     print(f"median of {rounds} interleaved rounds, 200,000 rows, {kind} time, node cache of the application (8,000 slots)")

@@ -26,9 +26,10 @@ def spawn(argv):
     return pid, fd
 
 
-def until(fd, pred, t0, limit=60.0):
+def until(fd, pred, t0, limit=60.0, feed=None):
     """Reads until pred(output) holds and a pause follows; the time of the
-    last byte read, relative to t0."""
+    last byte read, relative to t0. feed, when given, takes every piece of
+    output as it comes (a terminal emulator)."""
     out = b""
     last = time.monotonic()
     seen = False
@@ -46,6 +47,8 @@ def until(fd, pred, t0, limit=60.0):
             raise SystemExit(f"program ended; output ends {out[-300:]!r}")
         last = time.monotonic()
         out += data
+        if feed:
+            feed(data)
         if not seen and pred(out):
             seen = True
 

@@ -4,17 +4,29 @@
 # from Enter on the message in its list to the screen that shows its first
 # body line, less from its start to its first screen; (2) the end: from the
 # key that goes to the end (ours End, less G), pressed as soon as the first
-# screen stands, to the screen that shows the last line. A screen counts
-# as shown when the output holds the text and then pauses for 30 ms (the
-# time is that of its last byte). Runs RUNS (5) interleaved pairs, ours
-# then less, and prints the medians, the medians of the pairs' ratios, and
-# the date and load. Builds a release binary in build/bench (unless
-# DUNRIK_BENCH_BIN names a program built elsewhere). Needs less and python3.
+# screen stands, to the screen that shows the last line. The text's lines
+# are LINELEN (87) characters long, so that each takes two rows at 80
+# columns on both sides. What counts is what a terminal shows: the output
+# is fed to a terminal emulator (python3-pyte), and a screen counts as
+# shown when the emulated screen holds the text and the output then pauses
+# for 30 ms (the time is that of its last byte). Runs RUNS (5) interleaved
+# pairs, ours then less, and prints the medians, the medians of the pairs'
+# ratios, and the date and load. Builds a release binary in build/bench
+# (unless DUNRIK_BENCH_BIN names a program built elsewhere). Needs less and
+# python3; installs python3-pyte when it is missing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
 runs=${RUNS:-5}
 for p in less python3; do command -v $p >/dev/null || { echo "$p is not installed"; exit 1; }; done
+# The emulator comes from Debian's package, for Debian's python3.
+py=python3
+[ -x /usr/bin/python3 ] && py=/usr/bin/python3
+if ! $py -c 'import pyte' 2>/dev/null; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get install -y -qq python3-pyte >/dev/null
+fi
 if [ -n "${DUNRIK_BENCH_BIN:-}" ]; then
   bin="$DUNRIK_BENCH_BIN"
 else
@@ -26,9 +38,9 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-python3 - "$work" <<'PY'
+python3 - "$work" "${LINELEN:-87}" <<'PY'
 import random, sys
-work = sys.argv[1]
+work, linelen = sys.argv[1], int(sys.argv[2])
 r = random.Random(11)
 words = ("punkt netz anruf brett nachricht absender betreff bezug puffer ablage "
          "server text zeile absatz rand umbruch fenster taste block datei").split()
@@ -37,7 +49,10 @@ n = 0
 size = 0
 while size < 10 * 1024 * 1024:
     n += 1
-    s = f"z{n:07d} " + " ".join(r.choice(words) for _ in range(r.randint(3, 10)))
+    s = f"z{n:07d}"
+    while len(s) < linelen:
+        s += " " + r.choice(words)
+    s = s[:linelen]
     lines.append(s)
     size += len(s) + 2
 lines[-1] = "THE-LAST-LINE"
@@ -51,16 +66,21 @@ PY
 cat > "$work/drive.py" <<'PY'
 import os, sys, time, select
 sys.path.insert(0, sys.argv[4])
-from editor_pty import spawn, until as until_pred
+import pyte
+from editor_pty import spawn, until as until_output
+# One emulated terminal per program run: the text counts as shown once the
+# emulated screen holds it and the output pauses.
+screen = pyte.Screen(80, 25)
+stream = pyte.ByteStream(screen)
 def until(fd, text, t0, limit=120.0):
-    return until_pred(fd, lambda o: text.encode() in o, t0, limit)
+    return until_output(fd, lambda _: any(text in row for row in screen.display), t0, limit, stream.feed)
 def send(fd, s, pause=0.3):
     os.write(fd, s)
     time.sleep(pause)
 def drain(fd):
     r, _, _ = select.select([fd], [], [], 0.3)
     while r:
-        os.read(fd, 65536)
+        stream.feed(os.read(fd, 65536))
         r, _, _ = select.select([fd], [], [], 0.3)
 def stop(pid, fd, keys):
     for k in keys:
@@ -120,11 +140,11 @@ else:
     print(f"{first * 1000:.1f} {end * 1000:.1f}")
 PY
 
-python3 "$work/drive.py" setup "$work" "$bin" "$root/bench"
+$py "$work/drive.py" setup "$work" "$bin" "$root/bench"
 ours=() lessr=()
 for i in $(seq "$runs"); do
-  ours+=("$(python3 "$work/drive.py" ours "$work" "$bin" "$root/bench")")
-  lessr+=("$(python3 "$work/drive.py" less "$work" - "$root/bench")")
+  ours+=("$($py "$work/drive.py" ours "$work" "$bin" "$root/bench")")
+  lessr+=("$($py "$work/drive.py" less "$work" - "$root/bench")")
 done
 median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 col() { printf '%s\n' "$@" | cut -d' ' -f"$field" | median; }
@@ -134,6 +154,6 @@ field=2; oe=$(col "${ours[@]}"); le=$(col "${lessr[@]}")
 pairs=$(paste -d' ' <(printf '%s\n' "${ours[@]}") <(printf '%s\n' "${lessr[@]}"))
 rf=$(awk '{ print $1 / $3 }' <<<"$pairs" | median)
 re=$(awk '{ print $2 / $4 }' <<<"$pairs" | median)
-echo "10 MB message, medians of $runs pairs (ms): first screen ours $of, less $lf; end ours $oe, less $le"
+echo "10 MB message of ${LINELEN:-87}-character lines, medians of $runs pairs (ms): first screen ours $of, less $lf; end ours $oe, less $le"
 printf 'ratio ours/less (median of the pairs): first screen %.2f, end %.2f\n' "$rf" "$re"
 echo "$(date -u '+%Y-%m-%d %H:%M UTC'), load $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"

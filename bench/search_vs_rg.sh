@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
-# Times the full-text search beside ripgrep (rg -c -i -F) and grep
-# (grep -rciF) on the same texts: COUNT (200,000) generated messages of
-# about SIZE (5,000) bytes each, about 1 GB, imported into a program
-# directory and written one message text per file. Three searches: one
-# word, three words that must all occur ("a": rg and grep are chained
-# over the files the first word names), and a regular expression
-# (rg -c -i and grep -rciE). The words are rare enough that the mark list
-# (20,000) never fills; a first search reads the message base into the page
-# cache, as the texts are read before each search. Everything lives below a scratch directory in
-# /tmp, removed at the end. Prints seconds per search and the ratio
-# ours / ripgrep. Builds a release tree in build/bench (unless
-# DUNRIK_BENCH_BIN names a binary); installs ripgrep when it is missing.
+# Times the full-text search beside ripgrep and grep on the same messages:
+# COUNT (200,000) generated messages of about SIZE (5,000) bytes each,
+# about 1 GB, imported into a program directory for us and written as one
+# mbox for the peers, which is how a user of rg or grep keeps them. Each
+# side makes one pass over the texts per search: one word (rg -c -i -F,
+# grep -ciF), three words ("a": we count the messages that hold all three;
+# rg and grep take the three as patterns of one pass, -e each), and a
+# regular expression (rg -c -i, grep -ciE). Hit counts differ in kind (we
+# count messages, rg and grep lines) and are printed for reference. The
+# words are rare enough that the mark list (20,000) never fills; the page
+# cache is warmed for both sides before each search. Everything lives below
+# a scratch directory in /tmp, removed at the end. Prints wall and CPU
+# seconds per search (medians of ROUNDS interleaved rounds), the ratios
+# ours / rg and ours / grep, the date and the load. Builds a release tree
+# in build/bench (unless DUNRIK_BENCH_BIN names a binary); installs
+# ripgrep when it is missing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
@@ -39,16 +43,16 @@ else
   trap 'rm -rf "$work"' EXIT
 fi
 if [ ! -f "$work/generated" ]; then
-rm -rf "$work/texts" "$work/home"
-mkdir -p "$work/texts" "$work/home"
-python3 - "$count" "$size" "$work/base.zer" "$work/texts" <<'PY'
+rm -rf "$work/home" "$work/texts.mbox"
+mkdir -p "$work/home"
+python3 - "$count" "$size" "$work/base.zer" "$work/texts.mbox" <<'PY'
 import os, random, sys
-count, size, zer, texts = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3], sys.argv[4]
+count, size, zer, mbox = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3], sys.argv[4]
 rnd = random.Random(7)
 syll = ["ka", "lo", "mi", "ne", "tu", "ra", "si", "vo", "de", "ba", "xe", "qui"]
 vocab = ["".join(rnd.choice(syll) for _ in range(rnd.randint(2, 4))) for _ in range(5000)]
 rare = {"zephyrine": 0.004, "quokkamatic": 0.1, "brontolux": 0.1, "wombatique": 0.1}
-with open(zer, "wb") as z:
+with open(zer, "wb") as z, open(mbox, "wb") as m:
     for n in range(count):
         words, length = [], 0
         while length < size:
@@ -64,8 +68,9 @@ with open(zer, "wb") as z:
         body = ("\r\n".join(lines) + "\r\n").encode()
         z.write((f"EMP: /BENCH/SEARCH{n % 50}\r\nABS: user{n % 997}@example.org\r\nBET: Msg {n}\r\n"
                  f"EDA: 2026010100{n // 60 % 60:02d}{n % 60:02d}W+0\r\nMID: s{n}@example.org\r\nLEN: {len(body)}\r\n\r\n").encode() + body)
-        with open(os.path.join(texts, f"{n}.txt"), "wb") as t:
-            t.write(body)
+        m.write((f"From user{n % 997}@example.org Thu Jan  1 00:00:00 2026\n"
+                 f"From: user{n % 997}@example.org\nSubject: Msg {n}\nMessage-ID: <s{n}@example.org>\n\n").encode()
+                + body.replace(b"\r\n", b"\n") + b"\n")
 PY
 touch "$work/generated"
 fi
@@ -76,7 +81,7 @@ if [ ! -f "$work/filled" ]; then
   touch "$work/filled"
   sync
 fi
-echo "$(find "$work/texts" -type f | wc -l) messages, $(du -sh "$work/texts" | cut -f1) of texts"
+echo "$count messages; the mbox: $(du -h "$work/texts.mbox" | cut -f1)"
 
 # Wall and CPU seconds of one command: "wall cpu".
 secs() { /usr/bin/time -f '%e %U %S' -o "$work/time" "$@" > "$work/out" 2>/dev/null || true; awk '{ print $1, $2 + $3 }' "$work/time"; }
@@ -85,10 +90,7 @@ ours() {
     "$bench" --benchmark_filter='BM_SearchFullText' --benchmark_format=json > "$work/ours.json"
   python3 -c 'import json,sys; b=json.load(open(sys.argv[1]))["benchmarks"][0]; print(int(b["found"]))' "$work/ours.json"
 }
-hits() { grep -vc ':0$' "$work/out" || true; }
-three() { rg -l -i -F quokkamatic "$work/texts" | xargs -r rg -l -i -F brontolux | xargs -r rg -c -i -F wombatique; }
-three_grep() { grep -rliF quokkamatic "$work/texts" | xargs -r grep -liF brontolux | xargs -r grep -ciF wombatique; }
-export -f three three_grep
+hits() { awk -F: '{ n += $NF } END { print n + 0 }' "$work/out"; }
 export work
 
 ours zzzzzz i > /dev/null  # the message base into the page cache, as the texts below
@@ -99,7 +101,7 @@ printf '%-20s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s\n' search found wall cpu r
 row() {
   local name=$1 text=$2 opts=$3 rgcmd=$4 grepcmd=$5 r f_ours f_rg f_grep
   # warm the page cache for every contender alike
-  find "$work/texts" -type f -exec cat {} + > /dev/null
+  cat "$work/texts.mbox" > /dev/null
   : > "$work/rows"
   for r in $(seq "$rounds"); do
     read -r ow oc < <(secs "$bench" --benchmark_filter='BM_SearchFullText' --benchmark_format=json)
@@ -117,8 +119,10 @@ search() {
   export DUNRIK_SEARCH_HOME="$work/home" DUNRIK_SEARCH_TEXT="$2" DUNRIK_SEARCH_OPTS="$3"
   row "$@"
 }
-search "one word" zephyrine i "rg -c -i -F zephyrine $work/texts --include-zero" "grep -rciF zephyrine $work/texts"
-search "three words (AND)" "quokkamatic brontolux wombatique" ai three three_grep
+search "one word" zephyrine i "rg -c -i -F zephyrine $work/texts.mbox" "grep -ciF zephyrine $work/texts.mbox"
+search "three words (AND)" "quokkamatic brontolux wombatique" ai \
+  "rg -c -i -F -e quokkamatic -e brontolux -e wombatique $work/texts.mbox" \
+  "grep -ciF -e quokkamatic -e brontolux -e wombatique $work/texts.mbox"
 search "regular expression" 'zephyr[a-z]+ no [0-9]*7\b' ri \
-  "rg -c -i 'zephyr[a-z]+ no [0-9]*7\\b' $work/texts --include-zero" "grep -rciE 'zephyr[a-z]+ no [0-9]*7\\b' $work/texts"
+  "rg -c -i 'zephyr[a-z]+ no [0-9]*7\\b' $work/texts.mbox" "grep -ciE 'zephyr[a-z]+ no [0-9]*7\\b' $work/texts.mbox"
 echo "$(date -u '+%Y-%m-%d %H:%M UTC'), load $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Times `dunrik Torvik -zu` on ZConnect buffers of 10,000, 20,000 and 100,000
-# mixed messages (three in ten are mails, the rest news) beside `cat` of the
-# same bytes and beside Python's email package doing the same job, to show
-# the time growing linearly with the number of messages.
-# A last row does the same for a buffer of news only (one batch file, no
-# spool file per message), and the column "floor s" is what a C loop takes
+# mixed messages beside `cat` of the same bytes and beside Python's email
+# package doing the same job, to show the time growing linearly with the
+# number of messages. "mixed" buffers are shaped as a user's traffic: three
+# in ten messages are mails, sizes spread from 100 bytes to 200 KB (most
+# short), mails to one to five recipients and news crossposted to up to
+# three groups. Further rows take the largest count in other shapes
+# (SHAPES): "uniform" (every message 20 lines, one recipient), "mailheavy"
+# (seven in ten mails) and "news" (news only: one batch file, no spool file
+# per message). The column "floor s" is what a C loop takes
 # to write the same spool files (one open, one write per 256 KiB, one close
 # each, the bytes already in memory; bench/torvik_zu_floor.c): the least the
 # file system lets any converter need, here for 60,000 files per 100,000
@@ -34,17 +38,34 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-mkbuf() {  # mkbuf COUNT FILE [news]
-  python3 - "$1" "$2" "${3:-}" <<'PY'
-import sys
-n, out, newsonly = int(sys.argv[1]), sys.argv[2], sys.argv[3] == "news"
-body = b"".join(b"Zeile %d des Textes, etwas Inhalt zum Umsetzen.\r\n" % i for i in range(20))
+mkbuf() {  # mkbuf COUNT FILE SHAPE
+  python3 - "$1" "$2" "$3" <<'PY'
+import random, sys
+n, out, shape = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+rnd = random.Random(11)
+line = b"Zeile %d des Textes, etwas Inhalt zum Umsetzen.\r\n"
+fixed = b"".join(line % i for i in range(20))
+def body():
+    if shape in ("news", "uniform"):
+        return fixed
+    # Mixed sizes as a user's traffic has them: mostly short texts, some
+    # long ones, a few very long (a log-normal spread, 100 bytes to 200 KB).
+    size = min(200_000, max(100, int(rnd.lognormvariate(7.3, 1.1))))
+    return b"".join(line % i for i in range(size // 48 + 1))
+mailshare = {"news": 0, "uniform": 3, "mixed": 3, "mailheavy": 7}[shape]
 with open(out, "wb") as f:
     for i in range(n):
-        emp = b"user%d@example.org" % i if i % 10 < 3 and not newsonly else b"/DE/TEST/GRUPPE%d" % (i % 7)
-        f.write(b"EMP: " + emp + b"\r\nABS: karl@box.zer (Karl Mueller)\r\nBET: Nachricht %d\r\n"
+        b = body()
+        if i % 10 < mailshare:
+            # A mail to one to five recipients (most to one), copies as KOP.
+            k = 1 if shape == "uniform" else rnd.choice([1, 1, 1, 1, 2, 2, 3, 5])
+            rcpt = b"".join(b"EMP: user%d@example%d.org\r\n" % (i, j) for j in range(k))
+        else:
+            k = 1 if shape in ("news", "uniform") else rnd.choice([1, 1, 1, 2, 3])
+            rcpt = b"".join(b"EMP: /DE/TEST/GRUPPE%d\r\n" % ((i + j) % 7) for j in range(k))
+        f.write(rcpt + b"ABS: karl@box.zer (Karl Mueller)\r\nBET: Nachricht %d\r\n"
                 b"EDA: 20240101120000W+1\r\nMID: m%d@box.zer\r\nROT: box\r\nLEN: %d\r\n\r\n"
-                % (i, i, len(body)) + body)
+                % (i, i, len(b)) + b)
 PY
 }
 
@@ -60,18 +81,20 @@ pos, job = 0, 0
 news = open(os.path.join(out, "news.batch"), "wb")
 while pos < len(data):
     end = data.index(b"\r\n\r\n", pos)
-    head = dict(l.split(b": ", 1) for l in data[pos:end].split(b"\r\n"))
+    lines = [l.split(b": ", 1) for l in data[pos:end].split(b"\r\n")]
+    head = dict(lines)
+    emps = [v.decode() for k, v in lines if k == b"EMP"]
     n = int(head[b"LEN"])
     body = data[end + 4:end + 4 + n].decode("cp437")
     pos = end + 4 + n
     m = email.message.Message(policy=email.policy.compat32)
-    emp = head[b"EMP"].decode()
+    emp = emps[0]
     mail = "@" in emp
     m["From"] = head[b"ABS"].decode()
     if mail:
-        m["To"] = emp
+        m["To"] = ", ".join(emps)
     else:
-        m["Newsgroups"] = emp.strip("/").replace("/", ".").lower()
+        m["Newsgroups"] = ",".join(e.strip("/").replace("/", ".").lower() for e in emps)
     m["Subject"] = head[b"BET"].decode()
     m["Message-ID"] = "<" + head[b"MID"].decode() + ">"
     m["Date"] = "Mon, 01 Jan 2024 12:00:00 +0100"
@@ -82,7 +105,7 @@ while pos < len(data):
         with open(os.path.join(out, "D-%04X.OUT" % job), "wb") as f:
             f.write(raw)
         with open(os.path.join(out, "X-%04X.OUT" % job), "wb") as f:
-            f.write(b"U news box\nC rmail " + emp.encode() + b"\n")
+            f.write(b"U news box\nC rmail " + " ".join(emps).encode() + b"\n")
     else:
         news.write(b"#! rnews %d\n" % len(raw) + raw)
 news.close()
@@ -103,9 +126,9 @@ once() {  # one run of "$@" into a fresh zu: wall seconds and CPU seconds (user 
 }
 
 echo "buffers and spool on: $(df -T "$work" | awk 'NR == 2 {print $2 " (" $1 ")"}'); load $(uptime | sed 's/.*load average: //')"
-printf '%9s %5s %9s %10s %10s %8s %10s %10s %8s %10s %8s %12s %10s %10s %9s\n' messages kind MB "-zu s" "cat s" ratio "-zu cpu" "cat cpu" "cpu ratio" "python s" "ours/py" "us/message" "cpu us/msg" "floor s" "ours/floor"
+printf '%9s %9s %9s %10s %10s %8s %10s %10s %8s %10s %8s %12s %10s %10s %9s\n' messages kind MB "-zu s" "cat s" ratio "-zu cpu" "cat cpu" "cpu ratio" "python s" "ours/py" "us/message" "cpu us/msg" "floor s" "ours/floor"
 rounds=${ROUNDS:-5}
-row() {  # row COUNT KIND: medians of the rounds, each running ours, the floor, cat and Python in turn
+row() {  # row COUNT SHAPE: medians of the rounds, each running ours, the floor, cat and Python in turn
   local n=$1 kind=$2
   mkbuf "$n" buf.zc "$kind"
   mb=$(python3 -c "import os; print(f'{os.path.getsize(\"buf.zc\")/1e6:.1f}')")
@@ -127,9 +150,10 @@ rc = med(x[0] / x[2] for x in r)
 rcpu = med(x[1] / max(x[3], 0.01) for x in r)
 rp = med(x[0] / x[4] for x in r)
 rf = med(x[0] / x[6] for x in r)
-print(f'{n:9d} {kind:>5} {mb:>9} {tz:10.3f} {tc:10.3f} {rc:8.1f} {cz:10.2f} {cc:10.2f} {rcpu:8.1f} {tp:10.3f} {rp:8.2f} {tz/n*1e6:12.1f} {cz/n*1e6:10.1f} {tf:10.3f} {rf:9.2f}')
+print(f'{n:9d} {kind:>9} {mb:>9} {tz:10.3f} {tc:10.3f} {rc:8.1f} {cz:10.2f} {cc:10.2f} {rcpu:8.1f} {tp:10.3f} {rp:8.2f} {tz/n*1e6:12.1f} {cz/n*1e6:10.1f} {tf:10.3f} {rf:9.2f}')
 PY
   rm -f buf.zc cat.out
 }
 for n in "${counts[@]}"; do row "$n" mixed; done
-row "${counts[-1]}" news
+for shape in ${SHAPES:-uniform mailheavy news}; do row "${counts[-1]}" "$shape"; done
+echo "$(date -u '+%Y-%m-%d %H:%M UTC'), load at the end $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"

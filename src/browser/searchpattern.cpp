@@ -224,10 +224,11 @@ constexpr std::size_t kMaxSet = 4;  // bytes of one key position the vector scan
 // be the key's there, as bits.
 #if defined(__SSE2__)
 template <int N>
-inline unsigned candidates(const uint8_t* a, const uint8_t* b, const __m128i* s1, const __m128i* s2)
+inline unsigned candidates(const uint8_t* a, const uint8_t* b, const __m128i* s1, const __m128i* s2, __m128i& seen)
 {
   const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
   const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+  seen = _mm_or_si128(seen, x);
   __m128i m1 = _mm_cmpeq_epi8(x, s1[0]), m2 = _mm_cmpeq_epi8(y, s2[0]);
   for (int k = 1; k < N; ++k) {
     m1 = _mm_or_si128(m1, _mm_cmpeq_epi8(x, s1[k]));
@@ -289,8 +290,11 @@ bool TermMatcher::Finder::verify(const uint8_t* t, const std::string& key) const
   return true;
 }
 
-bool TermMatcher::Finder::find(const uint8_t* t, std::size_t n, const std::string& key) const
+bool TermMatcher::Finder::find(const uint8_t* t, std::size_t n, const std::string& key, bool* high) const
 {
+  // high (when given) learns whether the block holds a byte above 7Fh,
+  // so that a miss in a plain ASCII block needs no second look.
+  if (high) *high = true;
   // An empty key is in every block that has a byte.
   if (key.empty()) return n > 0;
   if (n < key.size() || nfirst == 0 || nsecond == 0) return false;
@@ -305,13 +309,32 @@ bool TermMatcher::Finder::find(const uint8_t* t, std::size_t n, const std::strin
       s1[k] = _mm_set1_epi8(static_cast<char>(firstset[static_cast<std::size_t>(k < nfirst ? k : 0)]));
       s2[k] = _mm_set1_epi8(static_cast<char>(secondset[static_cast<std::size_t>(k < nsecond ? k : 0)]));
     }
-    for (; p + 16 <= starts; p += 16) {
-      unsigned bits = width == 2 ? candidates<2>(t + p + i1, t + p + i2, s1, s2)
-                                 : candidates<4>(t + p + i1, t + p + i2, s1, s2);
+    // Every byte at t + i1 + q for the q the loop passes goes through seen.
+    __m128i seen = _mm_setzero_si128();
+    auto look = [&](std::size_t q) {
+      return width == 2 ? candidates<2>(t + q + i1, t + q + i2, s1, s2, seen)
+                        : candidates<4>(t + q + i1, t + q + i2, s1, s2, seen);
+    };
+    for (; p + 32 <= starts; p += 32) {
+      uint32_t bits = look(p) | (look(p + 16) << 16);
       while (bits) {
         if (verify(t + p + static_cast<std::size_t>(__builtin_ctz(bits)), key)) return true;
         bits &= bits - 1;
       }
+    }
+    for (; p + 16 <= starts; p += 16) {
+      unsigned bits = look(p);
+      while (bits) {
+        if (verify(t + p + static_cast<std::size_t>(__builtin_ctz(bits)), key)) return true;
+        bits &= bits - 1;
+      }
+    }
+    if (high) {
+      // The bytes the vector loop did not pass: before i1, and after it.
+      bool h = _mm_movemask_epi8(seen) != 0;
+      for (std::size_t i = 0; i < i1 && !h; ++i) h = t[i] >= 0x80;
+      for (std::size_t i = p + i1; i < n && !h; ++i) h = t[i] >= 0x80;
+      *high = h;
     }
   }
 #endif
@@ -360,7 +383,9 @@ bool TermMatcher::match(const char* data, std::size_t size, std::vector<char>& s
     iso1toibm(scratch.data(), size);
     return txtseek(scratch.data(), size, igcase_, umlaut_);
   }
-  if (plain_.find(t, size, key_)) return true;
+  bool anyhigh = true;
+  if (plain_.find(t, size, key_, &anyhigh)) return true;
+  if (!anyhigh) return false;
   // Without a folded byte above 7Fh the converted block is the same.
   std::size_t i = 0;
 #if defined(__SSE2__)

@@ -128,7 +128,7 @@ class TermMatcher {
     int nfirst = 0, nsecond = 0;
     std::size_t i1 = 0, i2 = 0;
     void prepare(const std::string& key);
-    bool find(const uint8_t* t, std::size_t n, const std::string& key) const;
+    bool find(const uint8_t* t, std::size_t n, const std::string& key, bool* high = nullptr) const;
     bool verify(const uint8_t* t, const std::string& key) const;
   };
   std::string key_;

@@ -1,6 +1,7 @@
 #include "msgbase/store.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -390,6 +391,11 @@ void xmemread(int32_t ofs, int32_t& size, void* data)
 struct StoreWindows::Store {
   int fd = -1;
   bool tried = false;      // the open was tried (a failure is not retried)
+  // The whole store mapped read-only: the walk looks at its texts where
+  // they lie, without copying them. Where the mapping fails, the block
+  // below is read instead.
+  const char* map = nullptr;
+  std::size_t maplen = 0;
   int64_t start = 0;       // file offset of the block
   std::size_t len = 0;     // bytes in the block
   bool ateof = false;      // the block ends at the end of the file
@@ -407,9 +413,32 @@ StoreWindows::StoreWindows() : stores_(ablagen) {}
 
 StoreWindows::~StoreWindows()
 {
-  for (Store& st : stores_)
+  for (Store& st : stores_) {
+    if (st.map) ::munmap(const_cast<char*>(st.map), st.maplen);
     if (st.fd >= 0) ::close(st.fd);
+  }
 }
+
+namespace {
+
+// Maps the store's current length (again, after it grew); false when the
+// store is empty or cannot be mapped.
+bool mapstore(int fd, const char*& map, std::size_t& maplen)
+{
+  struct stat sb{};
+  if (::fstat(fd, &sb) != 0 || sb.st_size <= 0) return false;
+  const auto len = static_cast<std::size_t>(sb.st_size);
+  if (map && len == maplen) return true;
+  void* m = ::mmap(nullptr, len, PROT_READ, MAP_PRIVATE, fd, 0);
+  if (m == MAP_FAILED) return false;
+  ::madvise(m, len, MADV_SEQUENTIAL);
+  if (map) ::munmap(const_cast<char*>(map), maplen);
+  map = static_cast<const char*>(m);
+  maplen = len;
+  return true;
+}
+
+}  // namespace
 
 std::string_view StoreWindows::window(int32_t ofs, int32_t size)
 {
@@ -430,6 +459,13 @@ std::string_view StoreWindows::window(int32_t ofs, int32_t size)
   const auto n = static_cast<std::size_t>(size);
   const int64_t end = st.start + static_cast<int64_t>(st.len);
   if (pos < 0) return {};
+  if (st.map || !st.len) {
+    const auto p = static_cast<std::size_t>(pos);
+    if ((st.map && p + n <= st.maplen) || mapstore(st.fd, st.map, st.maplen)) {
+      if (p >= st.maplen) return {};
+      return {st.map + p, std::min(n, st.maplen - p)};
+    }
+  }
   if (st.len > 0 && pos >= st.start && (pos + static_cast<int64_t>(n) <= end || (st.ateof && pos <= end))) {
     const auto off = static_cast<std::size_t>(pos - st.start);
     return {st.buf.data() + off, std::min(n, st.len - off)};
