@@ -4,8 +4,10 @@
 # "first END KEY": from the start to the first screen that shows FIRST,
 # from the end key to the screen that shows LAST, and per typed letter (the
 # mean over KEYS letters) to the screen that shows it. A screen counts as
-# shown when the program's output holds the text and then pauses for 30 ms;
-# the time is that of the last byte before the pause.
+# shown when the terminal shows the text (the output goes through a
+# terminal emulator, python3-pyte, where Debian's python3 has it; else the
+# output must hold the text) and the output then pauses for 30 ms; the
+# time is that of the last byte before the pause.
 #   editor_pty.py MODE ARGS...
 #   MODE big:  FIRST LAST ENDKEY QUITKEYS -- COMMAND...
 #   MODE type: KEYS PREKEYS QUITKEYS -- COMMAND...  (PREKEYS before typing)
@@ -53,12 +55,44 @@ def until(fd, pred, t0, limit=60.0, feed=None):
             seen = True
 
 
-def drain(fd, seconds=0.5):
+class Terminal:
+    """An emulated terminal of 80x25 fed with a program's output."""
+
+    def __init__(self):
+        import pyte
+        self.screen = pyte.Screen(80, 25)
+        self.stream = pyte.ByteStream(self.screen)
+
+    def feed(self, data):
+        self.stream.feed(data)
+
+    def shows(self, text):
+        return any(text in row for row in self.screen.display)
+
+
+def terminal():
+    try:
+        return Terminal()
+    except ImportError:
+        return None
+
+
+def until_shown(fd, term, text, t0, limit=60.0):
+    """until() for a screen that shows text: on the emulated terminal when
+    there is one, else in the output."""
+    if term is None:
+        return until(fd, lambda o: text.encode() in o, t0, limit)
+    return until(fd, lambda _: term.shows(text), t0, limit, term.feed)
+
+
+def drain(fd, seconds=0.5, feed=None):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         r, _, _ = select.select([fd], [], [], 0.05)
         if r:
-            os.read(fd, 65536)
+            data = os.read(fd, 65536)
+            if feed:
+                feed(data)
 
 
 def keys(s):
@@ -90,21 +124,22 @@ def main():
     args, cmd = sys.argv[2:sep], sys.argv[sep + 1:]
     t0 = time.monotonic()
     pid, fd = spawn(cmd)
+    term = terminal()
     if mode == "big":
         first, last, endkey, quit = args
-        t_first = until(fd, lambda o: first.encode() in o, t0)
+        t_first = until_shown(fd, term, first, t0)
         t1 = time.monotonic()
         os.write(fd, keys(endkey))
-        t_end = until(fd, lambda o: last.encode() in o, t1)
+        t_end = until_shown(fd, term, last, t1)
         finish(pid, fd, quit)
         print(f"{t_first * 1000:.1f} {t_end * 1000:.1f}")
     elif mode == "op":
         first, marker, opkeys, quit = args
-        until(fd, lambda o: first.encode() in o, t0)
-        drain(fd)
+        until_shown(fd, term, first, t0)
+        drain(fd, feed=term.feed if term else None)
         t1 = time.monotonic()
         os.write(fd, keys(opkeys))
-        t_op = until(fd, lambda o: marker.encode() in o, t1, limit=600.0)
+        t_op = until_shown(fd, term, marker, t1, limit=600.0)
         finish(pid, fd, quit)
         print(f"{t_op * 1000:.1f}")
     else:

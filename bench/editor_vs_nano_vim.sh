@@ -6,8 +6,9 @@
 # paragraph; (2) one paragraph of 16,000 characters, the cursor in its
 # middle: the time from each typed letter to the screen that shows it (the
 # paragraph re-wrapped at the margin; nano with --softwrap, vim with wrap).
-# A screen counts as shown when the program's output holds the text and
-# then pauses for 30 ms (the time is that of its last byte); the median of
+# A screen counts as shown when the emulated terminal (python3-pyte) shows
+# the text and the output then pauses for 30 ms (the time is that of its
+# last byte); the median of
 # RUNS runs that take the three programs in turn. Ours is the read-only demo of
 # tests/e2e/editor_demo.cpp (typing goes into the text at the cursor) from a
 # release tree in build/bench. Needs nano and vim
@@ -91,6 +92,7 @@ PY
 echo "big: $(stat -c %s "$work/big.txt") bytes, $(wc -l <"$work/big.txt") lines; long: 16,000 characters"
 
 drv="$root/bench/editor_pty.py"
+. "$root/bench/terminal_python.sh"
 # The command line of each program on a file, the cursor at offset 8000
 # when a third argument is given.
 cmd() {
@@ -112,11 +114,11 @@ if [ "${PARTS:-all}" = all ]; then
 for run in $(seq "$runs"); do
   for prog in ours nano vim; do
     cmd $prog "$work/big.txt"
-    read -r f e < <(python3 "$drv" big p000001 "ende des textes" "$(endkey $prog)" "$(quitkeys $prog)" -- "${cmdline[@]}")
+    read -r f e < <($py "$drv" big p000001 "ende des textes" "$(endkey $prog)" "$(quitkeys $prog)" -- "${cmdline[@]}")
     first[$prog]+="$f "
     endt[$prog]+="$e "
     cmd $prog "$work/long.txt" 8000
-    k=$(python3 "$drv" type "$keys" "$(prekeys $prog)" "$(quitkeys $prog)" -- "${cmdline[@]}")
+    k=$($py "$drv" type "$keys" "$(prekeys $prog)" "$(quitkeys $prog)" -- "${cmdline[@]}")
     key[$prog]+="$k "
     echo "run $run $prog: first screen $f ms, to the end $e ms, per key $k ms"
   done
@@ -150,9 +152,9 @@ declare -A tbig tlong
 for run in $(seq "$typeruns"); do
   for prog in ours nano vim; do
     editcmd $prog "$work/big.txt" 100000 20
-    b=$(python3 "$drv" type "$typekeys" "$(prekeys $prog)" "$(editquit $prog)" -- "${cmdline[@]}")
+    b=$($py "$drv" type "$typekeys" "$(prekeys $prog)" "$(editquit $prog)" -- "${cmdline[@]}")
     editcmd $prog "$work/long15.txt" 0 7500
-    l=$(python3 "$drv" type "$typekeys" "$(prekeys $prog)" "$(editquit $prog)" -- "${cmdline[@]}")
+    l=$($py "$drv" type "$typekeys" "$(prekeys $prog)" "$(editquit $prog)" -- "${cmdline[@]}")
     tbig[$prog]+="$b "
     tlong[$prog]+="$l "
     echo "editing run $run $prog: $typekeys keys, per key in the 10 MB text $b ms, in the long paragraph $l ms"
@@ -178,15 +180,15 @@ for run in $(seq "$opruns"); do
     case $prog in
       ours)
         cmdline=(env EDITDEMO_FIND=qqq EDITDEMO_REPLACE=rrrr "$editing" "$work/repl.txt" 74)
-        a=$(python3 "$drv" op anfang "Textstellen ersetzt" '\x11aA' '\x1bn' -- "${cmdline[@]}")
+        a=$($py "$drv" op anfang "Textstellen ersetzt" '\x11aA' '\x1bn' -- "${cmdline[@]}")
         cmdline=("$editing" "$work/quote.txt" 74)
-        b=$(python3 "$drv" op "> " "zitatende" '\x02' '\x1bn' -- "${cmdline[@]}")
+        b=$($py "$drv" op "> " "zitatende" '\x02' '\x1bn' -- "${cmdline[@]}")
         ;;
       vim)
         cmdline=(vim -u NONE -i NONE -N -n "+set wrap" "$work/repl.txt")
-        a=$(python3 "$drv" op anfang "substitutions" ':%s/qqq/rrrr/g\r' "$(quitkeys vim)" -- "${cmdline[@]}")
+        a=$($py "$drv" op anfang "substitutions" ':%s/qqq/rrrr/g\r' "$(quitkeys vim)" -- "${cmdline[@]}")
         cmdline=(vim -u NONE -i NONE -N -n "+set wrap tw=74" "$work/quote.txt")
-        b=$(python3 "$drv" op "> " "zitatende" 'gqG' "$(quitkeys vim)" -- "${cmdline[@]}")
+        b=$($py "$drv" op "> " "zitatende" 'gqG' "$(quitkeys vim)" -- "${cmdline[@]}")
         ;;
     esac
     trepl[$prog]+="$a "

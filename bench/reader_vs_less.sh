@@ -19,14 +19,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
 runs=${RUNS:-5}
 for p in less python3; do command -v $p >/dev/null || { echo "$p is not installed"; exit 1; }; done
-# The emulator comes from Debian's package, for Debian's python3.
-py=python3
-[ -x /usr/bin/python3 ] && py=/usr/bin/python3
-if ! $py -c 'import pyte' 2>/dev/null; then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  $sudo apt-get install -y -qq python3-pyte >/dev/null
-fi
+. "$root/bench/terminal_python.sh"
 if [ -n "${DUNRIK_BENCH_BIN:-}" ]; then
   bin="$DUNRIK_BENCH_BIN"
 else
@@ -66,21 +59,20 @@ PY
 cat > "$work/drive.py" <<'PY'
 import os, sys, time, select
 sys.path.insert(0, sys.argv[4])
-import pyte
-from editor_pty import spawn, until as until_output
-# One emulated terminal per program run: the text counts as shown once the
-# emulated screen holds it and the output pauses.
-screen = pyte.Screen(80, 25)
-stream = pyte.ByteStream(screen)
+from editor_pty import spawn, terminal, until_shown
+# One emulated terminal per program run.
+term = terminal()
+if term is None:
+    raise SystemExit("python3-pyte is missing")
 def until(fd, text, t0, limit=120.0):
-    return until_output(fd, lambda _: any(text in row for row in screen.display), t0, limit, stream.feed)
+    return until_shown(fd, term, text, t0, limit)
 def send(fd, s, pause=0.3):
     os.write(fd, s)
     time.sleep(pause)
 def drain(fd):
     r, _, _ = select.select([fd], [], [], 0.3)
     while r:
-        stream.feed(os.read(fd, 65536))
+        term.feed(os.read(fd, 65536))
         r, _, _ = select.select([fd], [], [], 0.3)
 def stop(pid, fd, keys):
     for k in keys:

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Times `dunrik Torvik -zu` on ZConnect buffers of 10,000, 20,000 and 100,000
-# mixed messages beside `cat` of the same bytes and beside Python's email
+# Times `dunrik Torvik -zu` on ZConnect buffers of 10,000 and 20,000 (or
+# COUNT...) mixed messages beside `cat` of the same bytes and beside Python's email
 # package doing the same job, to show the time growing linearly with the
 # number of messages. "mixed" buffers are shaped as a user's traffic: three
 # in ten messages are mails, sizes spread from 100 bytes to 200 KB (most
@@ -11,8 +11,10 @@
 # per message). The column "floor s" is what a C loop takes
 # to write the same spool files (one open, one write per 256 KiB, one close
 # each, the bytes already in memory; bench/torvik_zu_floor.c): the least the
-# file system lets any converter need, here for 60,000 files per 100,000
-# messages.
+# file system lets any converter need. Every recipient of a mail takes a
+# job of its own (a data and an execute file), and one spool takes 65,536
+# files: a buffer of many mails to several recipients needs more than one
+# run (the script checks that each run converted everything).
 #   bench/torvik_zu_scale.sh [COUNT...]
 # Builds a release tree in build/rel (or takes DUNRIK_BIN); buffers and spool
 # live in a temp dir (TMPDIR).
@@ -24,7 +26,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${DUNRIK_BENCH_BUILD:-$root/build/rel}"
 counts=("$@")
-[ ${#counts[@]} -gt 0 ] || counts=(10000 20000 100000)
+[ ${#counts[@]} -gt 0 ] || counts=(10000 20000)
 # DUNRIK_BIN times a binary built elsewhere (an older one, to compare).
 bin=${DUNRIK_BIN:-}
 if [ -z "$bin" ]; then
@@ -119,9 +121,9 @@ once() {  # one run of "$@" into a fresh zu: wall seconds and CPU seconds (user 
   rm -rf zu && mkdir zu
   local t0 t1
   t0=$(date +%s.%N)
-  /usr/bin/time -f "%U %S" -o t.txt "$@" >/dev/null
+  /usr/bin/time -f "%U %S" -o t.txt "$@" >/dev/null || { echo "failed: $*" >&2; exit 1; }
   t1=$(date +%s.%N)
-  read -r u s <t.txt
+  read -r u s < <(tail -n 1 t.txt)
   python3 -c "print($t1 - $t0, $u + $s)"
 }
 
