@@ -172,6 +172,92 @@ void clip_tearline(const std::string& fn)
   }
 }
 
+// Takes the current record out of the queue: its buffer entry e (none
+// when e.file is empty) is cut out, and the record and its copies lose the
+// unsent flag and are due for deletion. False, with the record still
+// unsent, when the buffer could not be shortened.
+bool withdraw(const UnsentEntry& e)
+{
+  if (!e.file.empty()) {
+    if (!shrinkpuffer(e.file, e.adr, e.size)) {
+      log("Unversandt, " + e.file + " could not be shortened");
+      rfehler1(kErrDamaged, std::filesystem::path(e.file).filename().string());
+      return false;
+    }
+    log("Unversandt, cut " + std::to_string(e.size) + " bytes at " + std::to_string(e.adr) + " of " + e.file);
+    if (_filesize(e.file) == 0) {
+      std::error_code ec;
+      std::filesystem::remove(e.file, ec);
+      if (e.crash) delcrashinf(e.firstempf);
+    }
+  }
+  setdelnouv();
+  if ((static_cast<uint32_t>(dbreadintn(mbase, mb_netztyp)) >> 24) > 0) forcopies(setdelnouv);
+  dbflush(mbase);
+  return true;
+}
+
+// The stored body of the current record.
+std::string storedbody()
+{
+  const StoreCopy c(dbreadintn(mbase, mb_msgsize) - dbreadintn(mbase, mb_groesse));
+  return c.read(0, c.size());
+}
+
+// The other messages one send made of the current one. Recipients that
+// cannot share one message (a copy coded for its recipient, another
+// server) each get a message of their own, under an id of its own; they
+// are the unsent rows of the same sender, subject and minute whose stored
+// body is the same, apart from the current record's own copies. The
+// current record is selected again afterwards.
+std::vector<int32_t> siblings()
+{
+  const int32_t rec = dbrecno(mbase);
+  const std::string key = dbreadstrn(mbase, mb_msgid);
+  const std::string absender = dbreadstrn(mbase, mb_absender), betreff = dbreadstrn(mbase, mb_betreff);
+  const int32_t datum = dbreadintn(mbase, mb_origdatum), groesse = dbreadintn(mbase, mb_groesse);
+  std::vector<int32_t> r;
+  std::string body;
+  bool bodyread = false;
+  for (int32_t pos = 1; pos <= dbphysrecs(mbase); ++pos) {
+    if (pos == rec || dbdeleted(mbase, pos)) continue;
+    dbgo(mbase, pos);
+    if (!(dbreadintn(mbase, mb_unversandt) & 1) || dbreadstrn(mbase, mb_msgid) == key ||
+        dbreadintn(mbase, mb_origdatum) != datum || dbreadintn(mbase, mb_groesse) != groesse ||
+        dbreadstrn(mbase, mb_betreff) != betreff || dbreadstrn(mbase, mb_absender) != absender)
+      continue;
+    // One row per stored message: a copy's rows follow their first.
+    const std::string other = storedbody();
+    if (!bodyread) {
+      dbgo(mbase, rec);
+      body = storedbody();
+      bodyread = true;
+      dbgo(mbase, pos);
+    }
+    if (other != body) continue;
+    bool known = false;
+    for (const int32_t q : r) {
+      dbgo(mbase, q);
+      const int32_t a = dbreadintn(mbase, mb_ablage), d = dbreadintn(mbase, mb_adresse);
+      dbgo(mbase, pos);
+      known = known || (a == dbreadintn(mbase, mb_ablage) && d == dbreadintn(mbase, mb_adresse));
+    }
+    if (!known) r.push_back(pos);
+  }
+  dbgo(mbase, rec);
+  return r;
+}
+
+// The recipients of the current record's stored message, all its copies.
+TStringList recipientsof()
+{
+  const auto nr = static_cast<std::int8_t>(static_cast<uint32_t>(dbreadintn(mbase, mb_netztyp)) >> 24);
+  THeader hd;
+  int32_t hds = 0;
+  readheader(hd, hds, false, nr);
+  return hd.empfaenger;
+}
+
 // The server a re-send goes through.
 std::string resendbox(const THeader& hdp, const UnsentEntry& e)
 {
@@ -207,6 +293,7 @@ void empfcorrect(TStringList& l, const std::string& empf, bool pm)
 void resend(bool modi, const THeader& hdp0, THeader& hdp, const UnsentEntry& e, int32_t empfnr, int32_t orghalt,
             bool crash)
 {
+  const int32_t oldrecno = dbrecno(mbase);
   const int32_t msgsize = dbreadintn(mbase, mb_msgsize);
   const int32_t groesse = dbreadintn(mbase, mb_groesse);
   const std::string brett = dbreadstrn(mbase, mb_brett);
@@ -282,6 +369,21 @@ void resend(bool modi, const THeader& hdp0, THeader& hdp, const UnsentEntry& e, 
     sendstate.crosspostbox = e.box;
   }
   empfcorrect(u.sendempflist, empf, pm);
+  // The other messages of the same send go to the new one, so that every
+  // copy carries the changed text.
+  const std::vector<int32_t> others = siblings();
+  for (const int32_t pos : others) {
+    dbgo(mbase, pos);
+    for (const std::string& r : recipientsof())
+      if (std::find(u.sendempflist.begin(), u.sendempflist.end(), r) == u.sendempflist.end())
+        u.sendempflist.push_back(r);
+  }
+  if (!others.empty()) {
+    // Each recipient goes through his own server again, as at the first send.
+    log("Unversandt, " + std::to_string(others.size()) + " more message(s) of the same send");
+    if (hdp.real_box.empty()) u.forcebox.clear();
+  }
+  dbgo(mbase, oldrecno);
   const bool marked = msgmarked();
   // The mark goes to the new message.
   if (marked) u.msgmarkempf = static_cast<std::uint8_t>(std::max<int32_t>(1, empfnr));
@@ -310,12 +412,22 @@ void resend(bool modi, const THeader& hdp0, THeader& hdp, const UnsentEntry& e, 
   log("Unversandt, resend to <" + empf + ">, sendflags " + std::to_string(flags));
   const bool sent = dosend(a);
   if (existf(fn)) _era(fn);
-  if (sent) {
-    const int32_t newrec = dbrecno(mbase);
-    dbgo(mbase, oldrec);
+  // Only now the old message leaves the queue; its entry is sought again,
+  // as the send may have written to the same buffer.
+  const int32_t newrec = dbrecno(mbase);
+  dbgo(mbase, oldrec);
+  if (withdraw(e.file.empty() ? UnsentEntry{} : findunsententry()) && sent) {
     if (empfnr > 0) forcopies(removemsg);
     dbgo(mbase, oldrec);
     removemsg();
+    // The other messages of the send went out in the new one as well.
+    for (const int32_t pos : others) {
+      dbgo(mbase, pos);
+      if (!withdraw(findunsententry())) continue;
+      if ((static_cast<uint32_t>(dbreadintn(mbase, mb_netztyp)) >> 24) > 0) forcopies(removemsg);
+      dbgo(mbase, pos);
+      removemsg();
+    }
     dbgo(mbase, newrec);
   }
   sendlists->xaufbau();
@@ -444,7 +556,7 @@ void unversandt(bool edit, bool modi)
   rmessage(kWaitSearch);
   const UnsentEntry e = findunsententry();
   THeader hdp;
-  bool found = !e.file.empty();
+  const bool found = !e.file.empty();
   if (found) {
     // The entry's header as the buffer holds it.
     TFileStream f(e.file, fmOpenRead);
@@ -452,21 +564,6 @@ void unversandt(bool edit, bool modi)
     std::int64_t size = 0;
     bool ok = true;
     makeheader(e.crash || ntzconnect(ntboxnetztyp(e.box)), f, empfnr, size, hdp, ok, true, true);
-    if (!shrinkpuffer(e.file, e.adr, e.size)) {
-      // The message stays unsent: its entry is still in the buffer.
-      closebox();
-      log("Unversandt, " + e.file + " could not be shortened");
-      rfehler1(kErrDamaged, std::filesystem::path(e.file).filename().string());
-      flushclose();
-      return;
-    } else {
-      log("Unversandt, cut " + std::to_string(e.size) + " bytes at " + std::to_string(e.adr) + " of " + e.file);
-      if (_filesize(e.file) == 0) {
-        std::error_code ec;
-        std::filesystem::remove(e.file, ec);
-        if (e.crash) delcrashinf(e.firstempf);
-      }
-    }
   }
   closebox();
   if (!found) {
@@ -475,15 +572,15 @@ void unversandt(bool edit, bool modi)
     int32_t h = 0;
     readheader(hdp, h, false, static_cast<std::int8_t>(empfnr));
   }
-
   const int32_t orghalt = dbreadintn(mbase, mb_halteflags);
-  setdelnouv();
-  if (empfnr > 0) forcopies(setdelnouv);
-  dbflush(mbase);
 
-  if (hds > 1) {
-    if (edit) resend(modi, hdp0, hdp, e, empfnr, orghalt, (unv & 16) != 0);
-    else sendlists->xaufbau();
+  if (edit && hds > 1) {
+    // The message stays queued while it is being edited: a crash in the
+    // editor leaves it as it was. It leaves its buffer once the send
+    // procedure is through with the new one.
+    resend(modi, hdp0, hdp, e, empfnr, orghalt, (unv & 16) != 0);
+  } else if (withdraw(e)) {
+    if (hds > 1) sendlists->xaufbau();
   }
   flushclose();
   aufbau = true;

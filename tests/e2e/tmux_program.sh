@@ -196,6 +196,20 @@ writetodialog() {
 # directory.
 outbuffer() { find "$home" -maxdepth 1 -iname '*.PP' | head -1; }
 
+# unsentmenu KEY: Message > Unsent on the newest message of the list (its
+# last line), then KEY there (w withdraw, e edit, ...).
+unsentmenu() {
+  tm send-keys -t demo End
+  sleep 0.3
+  tm send-keys -t demo F10
+  sleep 0.3
+  tm send-keys -t demo -l m
+  waitfor "Unsent"
+  tm send-keys -t demo -l u
+  waitfor "Withdraw"
+  tm send-keys -t demo -l "$1"
+}
+
 # gpgring UID [encr]: a throw-away GnuPG ring in $GNUPGHOME (exported)
 # holding a key of UID without pass phrase, with an encryption subkey when
 # asked; cleanup_ring stops its agent and removes it.

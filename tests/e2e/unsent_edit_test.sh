@@ -45,15 +45,7 @@ gone "Recipient"
 # the editor must show the text with its umlauts; LINE is added at its end
 # and the message sent again.
 edit() {
-  tm send-keys -t demo End
-  sleep 0.3
-  tm send-keys -t demo F10
-  sleep 0.3
-  tm send-keys -t demo -l m
-  waitfor "Unsent"
-  tm send-keys -t demo -l u
-  waitfor "Withdraw"
-  tm send-keys -t demo -l e
+  unsentmenu e
   waitfor "Subject: Four files"
   waitfor "Schöne Grüße"
   pane | grep -qF "Σ" && fail "the text reaches the editor undecoded"
