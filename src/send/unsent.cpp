@@ -197,6 +197,50 @@ bool withdraw(const UnsentEntry& e)
   return true;
 }
 
+// Calls f(entry, header) for every entry of the buffers of one kind (crash
+// or not), file by file, until f answers true (the answer then). A damaged
+// buffer is left at that point, reported (error 621) when report is set.
+template <typename F>
+bool forentries(bool crash, int32_t empfnr, bool report, F f)
+{
+  for (const std::string& file : bufferfiles(crash)) {
+    const std::string name = std::filesystem::path(file).filename().string();
+    UnsentEntry e;
+    e.file = file;
+    e.box = file_box(nullptr, name.substr(0, name.size() - 3));
+    e.crash = crash;
+    const bool zconnect = crash || ntzconnect(ntboxnetztyp(e.box));
+    std::unique_ptr<TFileStream> fs;
+    try {
+      fs = std::make_unique<TFileStream>(file, fmOpenRead);
+    } catch (const std::exception&) {
+      continue;
+    }
+    const std::int64_t end = fs->size();
+    while (e.adr < end) {
+      std::int64_t size = 0;
+      bool ok = true;
+      THeader hd;
+      try {
+        fs->setposition(e.adr);
+        makeheader(zconnect, *fs, empfnr, size, hd, ok, true, true);
+      } catch (const std::exception& x) {
+        log("Unversandt, " + name + ": " + x.what());
+        ok = false;
+      }
+      if (!ok || size <= 0) {
+        if (report) rfehler1(kErrDamaged, name);
+        break;
+      }
+      e.size = size + hd.groesse;
+      e.firstempf = hd.GetFirstEmpfaenger();
+      if (f(e, hd)) return true;
+      e.adr += e.size;
+    }
+  }
+  return false;
+}
+
 // The stored body of the current record.
 std::string storedbody()
 {
@@ -206,45 +250,49 @@ std::string storedbody()
 
 // The other messages one send made of the current one. Recipients that
 // cannot share one message (a copy coded for its recipient, another
-// server) each get a message of their own, under an id of its own; they
-// are the unsent rows of the same sender, subject and minute whose stored
-// body is the same, apart from the current record's own copies. The
-// current record is selected again afterwards.
+// server) each get a message of their own, under an id of its own: the
+// other entries of the buffers with the same subject and date whose rows
+// have the same sender and the same stored body. One row of each message;
+// the current record is selected again afterwards.
 std::vector<int32_t> siblings()
 {
   const int32_t rec = dbrecno(mbase);
   const std::string key = dbreadstrn(mbase, mb_msgid);
-  const std::string absender = dbreadstrn(mbase, mb_absender), betreff = dbreadstrn(mbase, mb_betreff);
-  const int32_t datum = dbreadintn(mbase, mb_origdatum), groesse = dbreadintn(mbase, mb_groesse);
+  const std::string datum = longdat(dbreadintn(mbase, mb_origdatum));
+  const std::string absender = dbreadstrn(mbase, mb_absender);
+  const int32_t groesse = dbreadintn(mbase, mb_groesse);
+  std::vector<std::string> keys;
+  for (const bool crash : {false, true})
+    forentries(crash, 1, false, [&](const UnsentEntry&, const THeader& hd) {
+      const std::string k = hd.BinaryMsgId();
+      if (eq_betreff(hd.betreff) && hd.datum == datum && k != key && std::find(keys.begin(), keys.end(), k) == keys.end())
+        keys.push_back(k);
+      return false;
+    });
   std::vector<int32_t> r;
-  std::string body;
-  bool bodyread = false;
-  for (int32_t pos = 1; pos <= dbphysrecs(mbase); ++pos) {
-    if (pos == rec || dbdeleted(mbase, pos)) continue;
-    dbgo(mbase, pos);
-    if (!(dbreadintn(mbase, mb_unversandt) & 1) || dbreadstrn(mbase, mb_msgid) == key ||
-        dbreadintn(mbase, mb_origdatum) != datum || dbreadintn(mbase, mb_groesse) != groesse ||
-        dbreadstrn(mbase, mb_betreff) != betreff || dbreadstrn(mbase, mb_absender) != absender)
-      continue;
-    // One row per stored message: a copy's rows follow their first.
-    const std::string other = storedbody();
-    if (!bodyread) {
-      dbgo(mbase, rec);
-      body = storedbody();
-      bodyread = true;
-      dbgo(mbase, pos);
+  if (keys.empty()) return r;
+  const std::string body = storedbody();
+  for (const std::string& k : keys) {
+    std::vector<int32_t> rows;
+    {
+      KeepIndex keep(bezbase);
+      dbsetindex(bezbase, 1);
+      for (dbseek(bezbase, 1, k.substr(0, 4)); !dbeof(bezbase) && dblongstr(dbreadintn(bezbase, bezb_msgid)) == k.substr(0, 4);
+           dbskip(bezbase, 1))
+        rows.push_back(dbreadintn(bezbase, bezb_msgpos));
     }
-    if (other != body) continue;
-    bool known = false;
-    for (const int32_t q : r) {
-      dbgo(mbase, q);
-      const int32_t a = dbreadintn(mbase, mb_ablage), d = dbreadintn(mbase, mb_adresse);
+    for (const int32_t pos : rows) {
+      if (pos < 1 || pos > dbphysrecs(mbase) || pos == rec || dbdeleted(mbase, pos)) continue;
       dbgo(mbase, pos);
-      known = known || (a == dbreadintn(mbase, mb_ablage) && d == dbreadintn(mbase, mb_adresse));
+      if ((dbreadintn(mbase, mb_unversandt) & 1) && dbreadstrn(mbase, mb_msgid) == k &&
+          dbreadstrn(mbase, mb_absender) == absender && dbreadintn(mbase, mb_groesse) == groesse &&
+          storedbody() == body) {
+        r.push_back(pos);
+        break;
+      }
     }
-    if (!known) r.push_back(pos);
+    dbgo(mbase, rec);
   }
-  dbgo(mbase, rec);
   return r;
 }
 
@@ -488,46 +536,13 @@ UnsentEntry findunsententry()
   const std::string datum = longdat(dbreadintn(mbase, mb_origdatum));
   const std::string empf = stored.GetFirstEmpfaenger();
   const std::string key = dbreadstrn(mbase, mb_msgid);
-  for (const std::string& file : bufferfiles(crash)) {
-    const std::string name = std::filesystem::path(file).filename().string();
-    const std::string box = file_box(nullptr, name.substr(0, name.size() - 3));
-    const bool zconnect = crash || ntzconnect(ntboxnetztyp(box));
-    std::unique_ptr<TFileStream> f;
-    try {
-      f = std::make_unique<TFileStream>(file, fmOpenRead);
-    } catch (const std::exception&) {
-      continue;
-    }
-    const std::int64_t fs = f->size();
-    std::int64_t adr = 0;
-    while (adr < fs) {
-      std::int64_t size = 0;
-      bool ok = true;
-      THeader hd;
-      try {
-        f->setposition(adr);
-        makeheader(zconnect, *f, empfnr, size, hd, ok, true, true);
-      } catch (const std::exception& x) {
-        log("Unversandt, " + name + ": " + x.what());
-        ok = false;
-      }
-      if (!ok || size <= 0) {
-        rfehler1(kErrDamaged, name);
-        break;
-      }
-      if (eq_betreff(hd.betreff) && hd.datum == datum && eq_empf(hd.GetFirstEmpfaenger(), empf) &&
-          hd.BinaryMsgId() == key) {
-        r.file = file;
-        r.box = box;
-        r.crash = crash;
-        r.adr = adr;
-        r.size = size + hd.groesse;
-        r.firstempf = hd.GetFirstEmpfaenger();
-        return r;
-      }
-      adr += size + hd.groesse;
-    }
-  }
+  forentries(crash, empfnr, true, [&](const UnsentEntry& e, const THeader& hd) {
+    if (!eq_betreff(hd.betreff) || hd.datum != datum || !eq_empf(hd.GetFirstEmpfaenger(), empf) ||
+        hd.BinaryMsgId() != key)
+      return false;
+    r = e;
+    return true;
+  });
   return r;
 }
 

@@ -58,32 +58,15 @@ waitfor "## Original message"
 waitfor "Here are the minutes, Grüße."
 tm send-keys -t demo C-End Enter
 tm send-keys -t demo -l "Forwarded with a note."
-tm send-keys -t demo Escape
-waitfor "Save it?"
-tm send-keys -t demo s
-waitfor "Recipient"
-tm send-keys -t demo S
-gone "Recipient"
+savesend
 
 buf=$(outbuffer)
 [ -n "$buf" ] || fail "no outgoing buffer"
-mkdir "$work/spool"
-(cd "$work" && "$DUNRIK_BIN" Torvik -zu "$buf" spool mypoint uucpserver > torvik.log 2>&1) ||
-  { cat "$work/torvik.log"; fail "Torvik -zu failed"; }
-python3 - "$work" <<'PY'
-import email, email.policy, glob, sys
-d = sys.argv[1]
-msgs = []
-for fn in glob.glob(d + "/spool/D-*"):
-    data = open(fn, "rb").read()
-    if data.startswith(b"#! rnews "):
-        pos = 0
-        while pos < len(data):
-            nl = data.index(b"\n", pos)
-            n = int(data[pos + 9:nl])
-            msgs.append(data[nl + 1:nl + 1 + n])
-            pos = nl + 1 + n
-mails = [email.message_from_bytes(m, policy=email.policy.default) for m in msgs]
+torvikzu "$buf"
+zbuffer "$work/spool" <<'PY'
+import sys
+from spool import mails
+mails = mails(sys.argv[1], "Minutes")
 if len(mails) != 1:
     sys.exit("FAIL: %d articles" % len(mails))
 m = mails[0]

@@ -45,12 +45,7 @@ answer() {
   waitfor "Re: Party"
   sleep 0.3
   tm send-keys -t demo -l "$1"
-  tm send-keys -t demo Escape
-  waitfor "$w_save"
-  tm send-keys -t demo s
-  waitfor "$w_recipient"
-  tm send-keys -t demo S
-  gone "$w_recipient"
+  savesend
   waitfor "Party"
 }
 
@@ -69,10 +64,10 @@ ontoparty() {
 run() {
   local lang=$1
   if [ "$lang" = d ]; then
-    w_notice="Testversion"; w_save="Speichern?"; w_recipient="Abbruch"; w_all="Antwort an alle"
+    w_notice="Testversion"; w_save="Speichern?"; w_senddialog="Abbruch"; w_all="Antwort an alle"
     w_marked="Antwort an die markierten"; w_unknown="unbekannten Empf"; w_yes=j
   else
-    w_notice="test version"; w_save="Save it?"; w_recipient="Abort"; w_all="Reply to all"
+    w_notice="test version"; w_save="Save it?"; w_senddialog="Abort"; w_all="Reply to all"
     w_marked="Reply to the marked"; w_unknown="unknown recipient"; w_yes=y
   fi
   firststart "$work/FIX.ZER" "/user/" "$lang" "$w_notice" "$work/home-$lang"

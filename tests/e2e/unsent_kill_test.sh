@@ -55,12 +55,7 @@ pane | grep -F "Queued" | grep -qF "!" || fail "the message is no longer shown u
 openedit
 tm send-keys -t demo C-End Enter
 tm send-keys -t demo -l "Added after the crash."
-tm send-keys -t demo Escape
-waitfor "Save it?"
-tm send-keys -t demo s
-waitfor "Recipient"
-tm send-keys -t demo S
-gone "Recipient"
+savesend
 waitfor "Queued"
 buf=$(outbuffer)
 [ "$(entries)" = 1 ] || fail "not one message in the buffer after the edit"

@@ -269,7 +269,9 @@ TEST_F(UnsentMime, EveryCopyOfAListMailCarriesTheChangedText)
   SendRequest a = args(true, text("l.txt", body), vert_long("[Freunde]"), "List");
   a.sendbox = true;
   ASSERT_TRUE(dosend(a));
-  ASSERT_EQ(readbuffer(buffer("ZBOX.PP")).size(), 2u);
+  // Another message of the same subject and minute stays as it is.
+  send("otto@example.net", "List", "Another text.\r\n");
+  ASSERT_EQ(readbuffer(buffer("ZBOX.PP")).size(), 3u);
   consistent();
   // The unsent row whose stored first recipient is who.
   auto rowof = [this](const std::string& who) {
@@ -298,9 +300,13 @@ TEST_F(UnsentMime, EveryCopyOfAListMailCarriesTheChangedText)
     body += append;
     consistent();
     const auto msgs = readbuffer(buffer("ZBOX.PP"));
-    ASSERT_EQ(msgs.size(), 2u);
+    ASSERT_EQ(msgs.size(), 3u);
     int coded = 0;
     for (const BufferMsg& m : msgs) {
+      if (upper437(m.get("EMP")) == "OTTO@EXAMPLE.NET") {
+        EXPECT_EQ(m.body, "Another text.\r\n");
+        continue;
+      }
       for (const BufferMsg& o : old) EXPECT_NE(m.get("MID"), o.get("MID"));
       std::string plain = m.body;
       if (!m.get("CRYPT").empty()) {
