@@ -324,10 +324,10 @@ TEST_F(UnsentMime, EveryCopyOfAListMailCarriesTheChangedText)
   }
 }
 
-// Forward with editing of a multipart mail: the editor gets the template
-// lines and the mail's text, decoded; the text part that goes out holds
-// both and the line added; the attachment goes on unchanged.
-TEST_F(UnsentMime, AMultipartMailForwardedWithEditing)
+// Forward of a multipart mail, with editing and without: the editor gets
+// the template lines and the mail's text, decoded; the text part that goes
+// out holds both (and the line added); the attachment goes on unchanged.
+TEST_F(UnsentMime, AMultipartMailForwarded)
 {
   text("WEITER.DWS", "## Original message\r\n\r\n");
   addboardin("/Z/IN", "ZBOX");
@@ -355,17 +355,23 @@ TEST_F(UnsentMime, AMultipartMailForwardedWithEditing)
   append = "Added.\r\n";
   aktdispmode = 10;
 
-  ASSERT_TRUE(weiterleit(wlForwardEdit, true));
-  EXPECT_TRUE(errors.empty());
   const std::string text = "## Original message\r\n\r\nThe minutes, Gr\x81\xE1" "e.\r\n";
-  ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0], text);
-  const Parsed p = python("ZBOX");
-  EXPECT_EQ(p.defects, "");
-  ASSERT_EQ(p.data.size(), 2u) << p.parts;
-  EXPECT_EQ(p.types, "text/plain  application/octet-stream m.bin");
-  EXPECT_EQ(iconv(p.data[0], p.charsets[0], "UTF-8"), iconv(text + append, "CP437", "UTF-8"));
-  EXPECT_EQ(p.data[1], std::string("\x00\x01\x02\xff", 4));
+  for (const bool edit : {true, false}) {
+    SCOPED_TRACE(edit ? "with editing" : "as it is");
+    std::filesystem::remove(dir + "/ZBOX.PP");
+    seen.clear();
+    dbgo(mbase, rec);
+    ASSERT_TRUE(weiterleit(edit ? wlForwardEdit : wlForward, true));
+    EXPECT_TRUE(errors.empty());
+    ASSERT_EQ(seen.size(), edit ? 1u : 0u);
+    if (edit) EXPECT_EQ(seen[0], text);
+    const Parsed p = python("ZBOX");
+    EXPECT_EQ(p.defects, "");
+    ASSERT_EQ(p.data.size(), 2u) << p.parts;
+    EXPECT_EQ(p.types, "text/plain  application/octet-stream m.bin");
+    EXPECT_EQ(iconv(p.data[0], p.charsets[0], "UTF-8"), iconv(edit ? text + append : text, "CP437", "UTF-8"));
+    EXPECT_EQ(p.data[1], std::string("\x00\x01\x02\xff", 4));
+  }
 }
 
 }  // namespace
