@@ -127,7 +127,8 @@ std::string forwardbody(const std::string& body, const std::string& prefix, cons
     p = e;
   }
   if (at.empty()) return {};
-  std::string text = recoded(prefix, TMimeEncoding::MimeEncoding8Bit, "IBM437", "UTF-8", TMimeEncoding::MimeEncoding8Bit);
+  std::string text =
+      recoded(prefix, TMimeEncoding::MimeEncoding8Bit, "IBM437", "UTF-8", TMimeEncoding::MimeEncoding8Bit);
   std::size_t rest = at[0];
   if (at.size() == 2) {
     // The first part alone, closed, taken apart as the editor would.

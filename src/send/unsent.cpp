@@ -265,7 +265,8 @@ std::vector<int32_t> siblings()
   for (const bool crash : {false, true})
     forentries(crash, 1, false, [&](const UnsentEntry&, const THeader& hd) {
       const std::string k = hd.BinaryMsgId();
-      if (eq_betreff(hd.betreff) && hd.datum == datum && k != key && std::find(keys.begin(), keys.end(), k) == keys.end())
+      if (eq_betreff(hd.betreff) && hd.datum == datum && k != key &&
+          std::find(keys.begin(), keys.end(), k) == keys.end())
         keys.push_back(k);
       return false;
     });
@@ -273,11 +274,12 @@ std::vector<int32_t> siblings()
   if (keys.empty()) return r;
   const std::string body = storedbody();
   for (const std::string& k : keys) {
+    const std::string k4 = k.substr(0, 4);
     std::vector<int32_t> rows;
     {
       KeepIndex keep(bezbase);
       dbsetindex(bezbase, 1);
-      for (dbseek(bezbase, 1, k.substr(0, 4)); !dbeof(bezbase) && dblongstr(dbreadintn(bezbase, bezb_msgid)) == k.substr(0, 4);
+      for (dbseek(bezbase, 1, k4); !dbeof(bezbase) && dblongstr(dbreadintn(bezbase, bezb_msgid)) == k4;
            dbskip(bezbase, 1))
         rows.push_back(dbreadintn(bezbase, bezb_msgpos));
     }
@@ -341,7 +343,7 @@ void empfcorrect(TStringList& l, const std::string& empf, bool pm)
 void resend(bool modi, const THeader& hdp0, THeader& hdp, const UnsentEntry& e, int32_t empfnr, int32_t orghalt,
             bool crash)
 {
-  const int32_t oldrecno = dbrecno(mbase);
+  const int32_t oldrec = dbrecno(mbase);
   const int32_t msgsize = dbreadintn(mbase, mb_msgsize);
   const int32_t groesse = dbreadintn(mbase, mb_groesse);
   const std::string brett = dbreadstrn(mbase, mb_brett);
@@ -431,7 +433,7 @@ void resend(bool modi, const THeader& hdp0, THeader& hdp, const UnsentEntry& e, 
     log("Unversandt, " + std::to_string(others.size()) + " more message(s) of the same send");
     if (hdp.real_box.empty()) u.forcebox.clear();
   }
-  dbgo(mbase, oldrecno);
+  dbgo(mbase, oldrec);
   const bool marked = msgmarked();
   // The mark goes to the new message.
   if (marked) u.msgmarkempf = static_cast<std::uint8_t>(std::max<int32_t>(1, empfnr));
@@ -446,7 +448,6 @@ void resend(bool modi, const THeader& hdp0, THeader& hdp, const UnsentEntry& e, 
   if (orghalt == 1) flags += 64;
   if (marked) flags += 128;
 
-  const int32_t oldrec = dbrecno(mbase);
   SendRequest& a = u;
   a.pm = pm;
   a.datei = fn;
