@@ -364,7 +364,9 @@ TEST_F(UnsentMime, AMultipartMailForwarded)
     ASSERT_TRUE(weiterleit(edit ? wlForwardEdit : wlForward, true));
     EXPECT_TRUE(errors.empty());
     ASSERT_EQ(seen.size(), edit ? 1u : 0u);
-    if (edit) EXPECT_EQ(seen[0], text);
+    if (edit) {
+      EXPECT_EQ(seen[0], text);
+    }
     const Parsed p = python("ZBOX");
     EXPECT_EQ(p.defects, "");
     ASSERT_EQ(p.data.size(), 2u) << p.parts;
