@@ -346,9 +346,12 @@ struct Writing {
     }
     if (rt.empty()) {
       // A copy of a crosspost: the other boards of the crosspost as well.
-      // The copy number is read unsigned from the message's net type.
+      // The copy number is read unsigned from the message's net type. A
+      // private answer goes to whom the reply choice named, never to the
+      // other recipients of the mail as a matter of course (the user's own
+      // address among them).
       const uint32_t copy = static_cast<uint32_t>(dbreadintn(mbase, mb_netztyp)) >> 24;
-      if (copy != 0) {
+      if (copy != 0 && !pm) {
         THeader hd;
         int32_t hds = 0;
         readheader(hd, hds, false);
@@ -574,6 +577,8 @@ void brief_senden(View& v, bool reply, bool pm, bool xposting, uint8_t quote)
   try {
     w.run();
   } catch (...) {
+    // A send that failed on its way keeps the text, as one not sent does.
+    w.sikmsg();
     w.finish();
     throw;
   }

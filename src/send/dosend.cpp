@@ -755,7 +755,8 @@ SendRun::Step SendRun::send()
       setbrettindex();
       brett_ = mbrettd(s.empfaenger[0], bbase);
     }
-  } else if (s.pm && dbreadintn(ubase, ub_adrbuch) == 0) {
+  } else if (s.pm && seekuser(s.empfaenger) && dbreadintn(ubase, ub_adrbuch) == 0) {
+    // Sought again: the copy recipients' checks have moved the table.
     dbwritenint(ubase, ub_adrbuch, neuusergruppe);
   }
   if (s.cc_count > 0 && !req.bezug.empty()) {

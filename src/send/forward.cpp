@@ -34,6 +34,11 @@
 #include "msgformat/addresstext.h"
 #include "msgformat/nettype.h"
 #include "platform/path.h"
+#include "dwlib/charsets/charset.h"
+#include "dwlib/charsets/charset_stream.h"
+#include "dwlib/filterstream.h"
+#include "msgformat/mimeencoding.h"
+#include "send/mimedecompose.h"
 #include "send/archive.h"
 #include "send/copylist.h"
 #include "send/dosend.h"
@@ -78,6 +83,76 @@ std::string trim(const std::string& s)
   return s.substr(a, s.find_last_not_of(' ') - a + 1);
 }
 
+std::string slurp(const std::string& fn)
+{
+  std::ifstream f(dospath(fn), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// data with its transfer encoding e taken off, recoded from charset from to
+// to, and given the transfer encoding out.
+std::string recoded(const std::string& data, TMimeEncoding e, const std::string& from, const std::string& to,
+                    TMimeEncoding out)
+{
+  std::unique_ptr<TStream> in = std::make_unique<TMemoryStream>(data);
+  if (e == TMimeEncoding::MimeEncodingQuotedPrintable || e == TMimeEncoding::MimeEncodingBase64)
+    connectstream(in, mimecreatedecoder(e));
+  const bool encode = out == TMimeEncoding::MimeEncodingQuotedPrintable || out == TMimeEncoding::MimeEncodingBase64;
+  std::unique_ptr<TStream> o = std::make_unique<TMemoryStream>();
+  if (encode) connectstream(o, mimecreateencoder(out, true));
+  connectstream(o, std::make_unique<TCharsetEncoderStream>(from, to));
+  copystream(*in, *o);
+  unconnectstream(o);
+  if (encode) unconnectstream(o);
+  return static_cast<TMemoryStream&>(*o).data();
+}
+
+// A multipart body forwarded under a template: the template's lines in
+// front of the body would fall into its preamble, which no reader shows.
+// They become a text part of their own in front, together with the mail's
+// first part when that is its text, so that both stand in the editor and
+// in the text part that goes out. body is the mail's body, prefix the
+// template's lines (code page 437); the result is empty when the body has
+// no such boundary.
+std::string forwardbody(const std::string& body, const std::string& prefix, const std::string& boundary)
+{
+  // The boundary lines: where the first and the second begin.
+  std::vector<std::size_t> at;
+  for (std::size_t p = 0; p < body.size() && at.size() < 2;) {
+    std::size_t e = body.find('\n', p);
+    e = e == std::string::npos ? body.size() : e + 1;
+    std::string l = body.substr(p, e - p);
+    while (!l.empty() && (l.back() == '\r' || l.back() == '\n' || l.back() == ' ' || l.back() == '\t')) l.pop_back();
+    if (l == "--" + boundary || l == "--" + boundary + "--") at.push_back(p);
+    p = e;
+  }
+  if (at.empty()) return {};
+  std::string text =
+      recoded(prefix, TMimeEncoding::MimeEncoding8Bit, "IBM437", "UTF-8", TMimeEncoding::MimeEncoding8Bit);
+  std::size_t rest = at[0];
+  if (at.size() == 2) {
+    // The first part alone, closed, taken apart as the editor would.
+    TMemoryStream first(body.substr(at[0], at[1] - at[0]) + "\r\n--" + boundary + "--\r\n");
+    TSendPartList parts;
+    readparts(first, boundary, parts);
+    if (parts.size() == 1 && parts.front()->ismessage()) {
+      const TSendAttach_Part& p = *parts.front();
+      std::string cs = p.contentcharset();
+      if (cs.empty()) cs = "US-ASCII";
+      if (!isknowncharset(cs)) cs = "ISO-8859-1";
+      text += recoded(slurp(p.filename), p.contentencoding, cs, "UTF-8", TMimeEncoding::MimeEncoding8Bit);
+      rest = at[1];
+    }
+  }
+  const std::string qp =
+      recoded(text, TMimeEncoding::MimeEncoding8Bit, "UTF-8", "UTF-8", TMimeEncoding::MimeEncodingQuotedPrintable);
+  std::string r = "--" + boundary + "\r\nContent-Type: text/plain; charset=UTF-8\r\n" +
+                  "Content-Transfer-Encoding: quoted-printable\r\n\r\n" + qp;
+  if (r.size() < 2 || r.compare(r.size() - 2, 2, "\r\n") != 0) r += "\r\n";
+  // The CR LF before a boundary line belongs to it.
+  return r + "\r\n" + body.substr(rest);
+}
+
 // The MausTausch server of the message being forwarded as original.
 std::string mauswlbox;
 
@@ -112,6 +187,8 @@ class Forward {
   bool binaermail_ = false;
   std::string brett_, betr_, empf_, ebrett_, am_replyto_, sigfile_, oempf_;
   bool pm_ = false, selweiter_ = true, re_n_ = false, kein_re_ = false;
+  bool multipart_ = false;  // the text is a multipart body with the template in its first part
+  bool templatepart();
   int nextwl_ = -1;
   std::string forcebox_;   // the server the target was typed with
   std::string firstempf_;  // types 5 and 6: the first recipient before the copies replaced the list
@@ -249,6 +326,7 @@ void Forward::run()
 Forward::Next Forward::permessage()
 {
   hdp_ = THeader();
+  multipart_ = false;
   ntyp_ = static_cast<char>(dbreadintn(mbase, mb_typ));
   brett_ = dbreadstrn(mbase, mb_brett);
   if (typ_ == wlResend && (dbreadintn(mbase, mb_unversandt) & 2)) {
@@ -277,6 +355,8 @@ Forward::Next Forward::permessage()
       extcliptearline = false;
       extchgtearline = true;
       extract_msg(xmText, typ_ == wlForward && binaermail_ ? "" : "WEITER.DWS", fn_, false, xdPrivate);
+      multipart_ = !binaermail_ && !hdp_.boundary.empty() && lower437(hdp_.mime.ctype).rfind("multipart/", 0) == 0 &&
+                   templatepart();
       break;
     case wlQuoteTo: extract_msg(xmQuote, "QUOTETO.DWS", fn_, false, xdPrivate); break;
     case wlResend: {
@@ -303,6 +383,40 @@ Forward::Next Forward::permessage()
   }
   sendforward();
   return Next::go_on;
+}
+
+// The forwarded multipart body in fn_ gets the template's lines into a
+// text part (see forwardbody); false (fn_ as it was) when it has none.
+bool Forward::templatepart()
+{
+  const std::string fb = temps(dbreadintn(mbase, mb_msgsize));
+  extcliptearline = false;
+  extchgtearline = true;
+  extract_msg(xmText, "", fb, false, xdPrivate);
+  const std::string body = slurp(fb), all = slurp(fn_);
+  safedeletefile(fb);
+  if (all.size() < body.size() || all.compare(all.size() - body.size(), body.size(), body) != 0) return false;
+  const std::string prefix = all.substr(0, all.size() - body.size());
+  std::string r;
+  try {
+    r = forwardbody(body, prefix, hdp_.boundary);
+  } catch (const std::exception& e) {
+    log(std::string("Weiterleit, multipart body: ") + e.what());
+    return false;
+  }
+  if (r.empty()) return false;
+  const std::string nf = temps(static_cast<std::int32_t>(std::min<std::size_t>(r.size(), 0x7FFFFFFF)));
+  std::ofstream f(dospath(nf), std::ios::binary | std::ios::trunc);
+  f << r;
+  f.close();
+  if (!f) {
+    log("Weiterleit, " + nf + " not written");
+    safedeletefile(nf);
+    return false;
+  }
+  safedeletefile(fn_);
+  fn_ = nf;
+  return true;
 }
 
 Forward::Next Forward::choosetarget()
@@ -436,6 +550,8 @@ void Forward::sendforward()
   a.betreffbox = typ_ == wlQuoteTo && selweiter_;
   if (typ_ == wlQuoteTo) a.signat = sigfile_;
   a.sendflags = typ_ == wlOriginal ? 16 : 0;
+  // A multipart body is taken apart for the editor and the dialog.
+  if (multipart_) a.sendflags |= 8192;
   a.forcebox = forcebox_;
   dosend(a);
   // The target's server holds for the marked messages behind this one.

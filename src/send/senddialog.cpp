@@ -743,6 +743,8 @@ void SendDialog::dispatch(int code, const taste& t)
     case 12:
       if (s.cc_anz > 0)
         rfehler(613);
+      else if (r_.parts.size() > 1)
+        rfehler(618);  // the automatic messages carry one text: park it
       else if (datesend(r_))
         r_.senden = 4;
       break;

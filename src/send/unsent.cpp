@@ -172,6 +172,142 @@ void clip_tearline(const std::string& fn)
   }
 }
 
+// Takes the current record out of the queue: its buffer entry e (none
+// when e.file is empty) is cut out, and the record and its copies lose the
+// unsent flag and are due for deletion. False, with the record still
+// unsent, when the buffer could not be shortened.
+bool withdraw(const UnsentEntry& e)
+{
+  if (!e.file.empty()) {
+    if (!shrinkpuffer(e.file, e.adr, e.size)) {
+      log("Unversandt, " + e.file + " could not be shortened");
+      rfehler1(kErrDamaged, std::filesystem::path(e.file).filename().string());
+      return false;
+    }
+    log("Unversandt, cut " + std::to_string(e.size) + " bytes at " + std::to_string(e.adr) + " of " + e.file);
+    if (_filesize(e.file) == 0) {
+      std::error_code ec;
+      std::filesystem::remove(e.file, ec);
+      if (e.crash) delcrashinf(e.firstempf);
+    }
+  }
+  setdelnouv();
+  if ((static_cast<uint32_t>(dbreadintn(mbase, mb_netztyp)) >> 24) > 0) forcopies(setdelnouv);
+  dbflush(mbase);
+  return true;
+}
+
+// Calls f(entry, header) for every entry of the buffers of one kind (crash
+// or not), file by file, until f answers true (the answer then). A damaged
+// buffer is left at that point, reported (error 621) when report is set.
+template <typename F>
+bool forentries(bool crash, int32_t empfnr, bool report, F f)
+{
+  for (const std::string& file : bufferfiles(crash)) {
+    const std::string name = std::filesystem::path(file).filename().string();
+    UnsentEntry e;
+    e.file = file;
+    e.box = file_box(nullptr, name.substr(0, name.size() - 3));
+    e.crash = crash;
+    const bool zconnect = crash || ntzconnect(ntboxnetztyp(e.box));
+    std::unique_ptr<TFileStream> fs;
+    try {
+      fs = std::make_unique<TFileStream>(file, fmOpenRead);
+    } catch (const std::exception&) {
+      continue;
+    }
+    const std::int64_t end = fs->size();
+    while (e.adr < end) {
+      std::int64_t size = 0;
+      bool ok = true;
+      THeader hd;
+      try {
+        fs->setposition(e.adr);
+        makeheader(zconnect, *fs, empfnr, size, hd, ok, true, true);
+      } catch (const std::exception& x) {
+        log("Unversandt, " + name + ": " + x.what());
+        ok = false;
+      }
+      if (!ok || size <= 0) {
+        if (report) rfehler1(kErrDamaged, name);
+        break;
+      }
+      e.size = size + hd.groesse;
+      e.firstempf = hd.GetFirstEmpfaenger();
+      if (f(e, hd)) return true;
+      e.adr += e.size;
+    }
+  }
+  return false;
+}
+
+// The stored body of the current record.
+std::string storedbody()
+{
+  const StoreCopy c(dbreadintn(mbase, mb_msgsize) - dbreadintn(mbase, mb_groesse));
+  return c.read(0, c.size());
+}
+
+// The other messages one send made of the current one. Recipients that
+// cannot share one message (a copy coded for its recipient, another
+// server) each get a message of their own, under an id of its own: the
+// other entries of the buffers with the same subject and date whose rows
+// have the same sender and the same stored body. One row of each message;
+// the current record is selected again afterwards.
+std::vector<int32_t> siblings()
+{
+  const int32_t rec = dbrecno(mbase);
+  const std::string key = dbreadstrn(mbase, mb_msgid);
+  const std::string datum = longdat(dbreadintn(mbase, mb_origdatum));
+  const std::string absender = dbreadstrn(mbase, mb_absender);
+  const int32_t groesse = dbreadintn(mbase, mb_groesse);
+  std::vector<std::string> keys;
+  for (const bool crash : {false, true})
+    forentries(crash, 1, false, [&](const UnsentEntry&, const THeader& hd) {
+      const std::string k = hd.BinaryMsgId();
+      if (eq_betreff(hd.betreff) && hd.datum == datum && k != key &&
+          std::find(keys.begin(), keys.end(), k) == keys.end())
+        keys.push_back(k);
+      return false;
+    });
+  std::vector<int32_t> r;
+  if (keys.empty()) return r;
+  const std::string body = storedbody();
+  for (const std::string& k : keys) {
+    const std::string k4 = k.substr(0, 4);
+    std::vector<int32_t> rows;
+    {
+      KeepIndex keep(bezbase);
+      dbsetindex(bezbase, 1);
+      for (dbseek(bezbase, 1, k4); !dbeof(bezbase) && dblongstr(dbreadintn(bezbase, bezb_msgid)) == k4;
+           dbskip(bezbase, 1))
+        rows.push_back(dbreadintn(bezbase, bezb_msgpos));
+    }
+    for (const int32_t pos : rows) {
+      if (pos < 1 || pos > dbphysrecs(mbase) || pos == rec || dbdeleted(mbase, pos)) continue;
+      dbgo(mbase, pos);
+      if ((dbreadintn(mbase, mb_unversandt) & 1) && dbreadstrn(mbase, mb_msgid) == k &&
+          dbreadstrn(mbase, mb_absender) == absender && dbreadintn(mbase, mb_groesse) == groesse &&
+          storedbody() == body) {
+        r.push_back(pos);
+        break;
+      }
+    }
+    dbgo(mbase, rec);
+  }
+  return r;
+}
+
+// The recipients of the current record's stored message, all its copies.
+TStringList recipientsof()
+{
+  const auto nr = static_cast<std::int8_t>(static_cast<uint32_t>(dbreadintn(mbase, mb_netztyp)) >> 24);
+  THeader hd;
+  int32_t hds = 0;
+  readheader(hd, hds, false, nr);
+  return hd.empfaenger;
+}
+
 // The server a re-send goes through.
 std::string resendbox(const THeader& hdp, const UnsentEntry& e)
 {
@@ -207,6 +343,7 @@ void empfcorrect(TStringList& l, const std::string& empf, bool pm)
 void resend(bool modi, const THeader& hdp0, THeader& hdp, const UnsentEntry& e, int32_t empfnr, int32_t orghalt,
             bool crash)
 {
+  const int32_t oldrec = dbrecno(mbase);
   const int32_t msgsize = dbreadintn(mbase, mb_msgsize);
   const int32_t groesse = dbreadintn(mbase, mb_groesse);
   const std::string brett = dbreadstrn(mbase, mb_brett);
@@ -282,6 +419,21 @@ void resend(bool modi, const THeader& hdp0, THeader& hdp, const UnsentEntry& e, 
     sendstate.crosspostbox = e.box;
   }
   empfcorrect(u.sendempflist, empf, pm);
+  // The other messages of the same send go to the new one, so that every
+  // copy carries the changed text.
+  const std::vector<int32_t> others = siblings();
+  for (const int32_t pos : others) {
+    dbgo(mbase, pos);
+    for (const std::string& r : recipientsof())
+      if (std::find(u.sendempflist.begin(), u.sendempflist.end(), r) == u.sendempflist.end())
+        u.sendempflist.push_back(r);
+  }
+  if (!others.empty()) {
+    // Each recipient goes through his own server again, as at the first send.
+    log("Unversandt, " + std::to_string(others.size()) + " more message(s) of the same send");
+    if (hdp.real_box.empty()) u.forcebox.clear();
+  }
+  dbgo(mbase, oldrec);
   const bool marked = msgmarked();
   // The mark goes to the new message.
   if (marked) u.msgmarkempf = static_cast<std::uint8_t>(std::max<int32_t>(1, empfnr));
@@ -296,7 +448,6 @@ void resend(bool modi, const THeader& hdp0, THeader& hdp, const UnsentEntry& e, 
   if (orghalt == 1) flags += 64;
   if (marked) flags += 128;
 
-  const int32_t oldrec = dbrecno(mbase);
   SendRequest& a = u;
   a.pm = pm;
   a.datei = fn;
@@ -310,12 +461,22 @@ void resend(bool modi, const THeader& hdp0, THeader& hdp, const UnsentEntry& e, 
   log("Unversandt, resend to <" + empf + ">, sendflags " + std::to_string(flags));
   const bool sent = dosend(a);
   if (existf(fn)) _era(fn);
-  if (sent) {
-    const int32_t newrec = dbrecno(mbase);
-    dbgo(mbase, oldrec);
+  // Only now the old message leaves the queue; its entry is sought again,
+  // as the send may have written to the same buffer.
+  const int32_t newrec = dbrecno(mbase);
+  dbgo(mbase, oldrec);
+  if (withdraw(e.file.empty() ? UnsentEntry{} : findunsententry()) && sent) {
     if (empfnr > 0) forcopies(removemsg);
     dbgo(mbase, oldrec);
     removemsg();
+    // The other messages of the send went out in the new one as well.
+    for (const int32_t pos : others) {
+      dbgo(mbase, pos);
+      if (!withdraw(findunsententry())) continue;
+      if ((static_cast<uint32_t>(dbreadintn(mbase, mb_netztyp)) >> 24) > 0) forcopies(removemsg);
+      dbgo(mbase, pos);
+      removemsg();
+    }
     dbgo(mbase, newrec);
   }
   sendlists->xaufbau();
@@ -376,46 +537,13 @@ UnsentEntry findunsententry()
   const std::string datum = longdat(dbreadintn(mbase, mb_origdatum));
   const std::string empf = stored.GetFirstEmpfaenger();
   const std::string key = dbreadstrn(mbase, mb_msgid);
-  for (const std::string& file : bufferfiles(crash)) {
-    const std::string name = std::filesystem::path(file).filename().string();
-    const std::string box = file_box(nullptr, name.substr(0, name.size() - 3));
-    const bool zconnect = crash || ntzconnect(ntboxnetztyp(box));
-    std::unique_ptr<TFileStream> f;
-    try {
-      f = std::make_unique<TFileStream>(file, fmOpenRead);
-    } catch (const std::exception&) {
-      continue;
-    }
-    const std::int64_t fs = f->size();
-    std::int64_t adr = 0;
-    while (adr < fs) {
-      std::int64_t size = 0;
-      bool ok = true;
-      THeader hd;
-      try {
-        f->setposition(adr);
-        makeheader(zconnect, *f, empfnr, size, hd, ok, true, true);
-      } catch (const std::exception& x) {
-        log("Unversandt, " + name + ": " + x.what());
-        ok = false;
-      }
-      if (!ok || size <= 0) {
-        rfehler1(kErrDamaged, name);
-        break;
-      }
-      if (eq_betreff(hd.betreff) && hd.datum == datum && eq_empf(hd.GetFirstEmpfaenger(), empf) &&
-          hd.BinaryMsgId() == key) {
-        r.file = file;
-        r.box = box;
-        r.crash = crash;
-        r.adr = adr;
-        r.size = size + hd.groesse;
-        r.firstempf = hd.GetFirstEmpfaenger();
-        return r;
-      }
-      adr += size + hd.groesse;
-    }
-  }
+  forentries(crash, empfnr, true, [&](const UnsentEntry& e, const THeader& hd) {
+    if (!eq_betreff(hd.betreff) || hd.datum != datum || !eq_empf(hd.GetFirstEmpfaenger(), empf) ||
+        hd.BinaryMsgId() != key)
+      return false;
+    r = e;
+    return true;
+  });
   return r;
 }
 
@@ -444,7 +572,7 @@ void unversandt(bool edit, bool modi)
   rmessage(kWaitSearch);
   const UnsentEntry e = findunsententry();
   THeader hdp;
-  bool found = !e.file.empty();
+  const bool found = !e.file.empty();
   if (found) {
     // The entry's header as the buffer holds it.
     TFileStream f(e.file, fmOpenRead);
@@ -452,21 +580,6 @@ void unversandt(bool edit, bool modi)
     std::int64_t size = 0;
     bool ok = true;
     makeheader(e.crash || ntzconnect(ntboxnetztyp(e.box)), f, empfnr, size, hdp, ok, true, true);
-    if (!shrinkpuffer(e.file, e.adr, e.size)) {
-      // The message stays unsent: its entry is still in the buffer.
-      closebox();
-      log("Unversandt, " + e.file + " could not be shortened");
-      rfehler1(kErrDamaged, std::filesystem::path(e.file).filename().string());
-      flushclose();
-      return;
-    } else {
-      log("Unversandt, cut " + std::to_string(e.size) + " bytes at " + std::to_string(e.adr) + " of " + e.file);
-      if (_filesize(e.file) == 0) {
-        std::error_code ec;
-        std::filesystem::remove(e.file, ec);
-        if (e.crash) delcrashinf(e.firstempf);
-      }
-    }
   }
   closebox();
   if (!found) {
@@ -475,15 +588,15 @@ void unversandt(bool edit, bool modi)
     int32_t h = 0;
     readheader(hdp, h, false, static_cast<std::int8_t>(empfnr));
   }
-
   const int32_t orghalt = dbreadintn(mbase, mb_halteflags);
-  setdelnouv();
-  if (empfnr > 0) forcopies(setdelnouv);
-  dbflush(mbase);
 
-  if (hds > 1) {
-    if (edit) resend(modi, hdp0, hdp, e, empfnr, orghalt, (unv & 16) != 0);
-    else sendlists->xaufbau();
+  if (edit && hds > 1) {
+    // The message stays queued while it is being edited: a crash in the
+    // editor leaves it as it was. It leaves its buffer once the send
+    // procedure is through with the new one.
+    resend(modi, hdp0, hdp, e, empfnr, orghalt, (unv & 16) != 0);
+  } else if (withdraw(e)) {
+    if (hds > 1) sendlists->xaufbau();
   }
   flushclose();
   aufbau = true;

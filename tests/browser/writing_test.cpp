@@ -270,6 +270,23 @@ TEST_F(Writing, UnsentTextIsKeptAsLastmsg)
   EXPECT_TRUE(std::filesystem::exists(last));
 }
 
+TEST_F(Writing, ASendThatFailsOnItsWayKeepsTheTextAsLastmsg)
+{
+  fakeroutines().dosend_ = [](const SendRequest& a) -> bool {
+    std::ofstream(a.datei) << "typed text\r\n";
+    throw std::runtime_error("the store failed");
+  };
+  // The browser reports the failure; the text is kept all the same.
+  try {
+    play(kViewBoards, "<Down><Enter>b");
+  } catch (const std::runtime_error&) {
+    multi3 = nullptr;
+  }
+  std::ifstream f(temppath + "LASTMSG", std::ios::binary);
+  ASSERT_TRUE(f.good());
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "typed text\r\n");
+}
+
 TEST_F(Writing, ReplyToAllCancelledEndsTheCommand)
 {
   // Net type 40 answers to all: the choice comes first, and Escape there

@@ -2,7 +2,8 @@
 # Attachments on a real terminal (tmux, UTF-8, 80x25, English): a board
 # message written with "b"; in the send dialog "Attach" opens the list,
 # where "Add", "File" attaches a binary file by name and "Add", "Text"
-# writes a second text in the editor; "End", then "S" sends. The outgoing
+# writes a second text in the editor; "End"; "More", "Later" is refused
+# with a box (it would keep the text alone), then "S" sends. The outgoing
 # buffer, converted by `dunrik Torvik -zu`, holds a multipart article whose
 # parts Python's email package returns byte for byte.
 set -euo pipefail
@@ -55,33 +56,27 @@ waitfor "Down"
 [ "$(pane | grep -cF -- '(text)')" -ge 2 ] || fail "the second text is not listed"
 tm send-keys -t demo n
 waitfor "Recipient"
+# "Later" keeps only one text: refused for a message with attachments.
+tm send-keys -t demo m
+sleep 0.5
+tm send-keys -t demo l
+waitfor "cannot be sent later"
+tm send-keys -t demo Enter
+gone "cannot be sent later"
+waitfor "Send"
 tm send-keys -t demo S
 gone "Recipient"
 
 buf=$(find "$home" -maxdepth 1 -iname '*.PP' | head -1)
 [ -n "$buf" ] || fail "no outgoing buffer"
 grep -qaF "BET: With attachments" "$buf" || fail "the buffer lacks the message"
-mkdir "$work/spool"
-(cd "$work" && "$DUNRIK_BIN" Torvik -zu "$buf" spool mypoint uucpserver > torvik.log 2>&1) ||
-  { cat "$work/torvik.log"; fail "Torvik -zu failed"; }
+torvikzu "$buf"
 
-python3 - "$work/spool" "$work/blob.bin" <<'PY'
-import email, email.policy, glob, sys
+zbuffer "$work/spool" "$work/blob.bin" <<'PY'
+import sys
+from spool import mails
 spool, blob = sys.argv[1], open(sys.argv[2], "rb").read()
-msgs = []
-for fn in glob.glob(spool + "/D-*"):
-    data = open(fn, "rb").read()
-    if data.startswith(b"#! rnews "):
-        pos = 0
-        while pos < len(data):
-            nl = data.index(b"\n", pos)
-            n = int(data[pos + 9:nl])
-            msgs.append(data[nl + 1:nl + 1 + n])
-            pos = nl + 1 + n
-    elif b"Subject:" in data:
-        msgs.append(data)
-mails = [email.message_from_bytes(m, policy=email.policy.default) for m in msgs]
-mails = [m for m in mails if m["Subject"] == "With attachments"]
+mails = mails(spool, "With attachments")
 if len(mails) != 1:
     sys.exit("FAIL: %d articles with the subject" % len(mails))
 m = mails[0]

@@ -152,7 +152,8 @@ netcallsingle() {
 
 # zbuffer FILE [ARGS]: runs the Python on standard input with FILE and ARGS
 # as its arguments and zbuffer.py beside this file at hand ("from zbuffer
-# import msg, write"): a ZConnect buffer for the program to import.
+# import msg, write"): a ZConnect buffer for the program to import. The
+# same with spool.py ("from spool import mails") reads a converted spool.
 zbuffer() { PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$(dirname "${BASH_SOURCE[0]}")${PYTHONPATH:+:$PYTHONPATH}" python3 - "$@"; }
 
 # greetingfixture FILE: a ZConnect buffer holding one message ("Greeting",
@@ -195,6 +196,39 @@ writetodialog() {
 # outbuffer: the server's outgoing buffer, the one *.PP of the program
 # directory.
 outbuffer() { find "$home" -maxdepth 1 -iname '*.PP' | head -1; }
+
+# torvikzu BUF: `dunrik Torvik -zu` converts the outgoing buffer BUF into
+# the UUCP spool $work/spool.
+torvikzu() {
+  mkdir -p "$work/spool"
+  (cd "$work" && "$DUNRIK_BIN" Torvik -zu "$1" spool mypoint uucpserver > torvik.log 2>&1) ||
+    { cat "$work/torvik.log"; fail "Torvik -zu failed"; }
+}
+
+# savesend: Esc ends the editor, its question saves the text, and "S" in
+# the send dialog sends.
+savesend() {
+  tm send-keys -t demo Escape
+  waitfor "${w_save:-Save it?}"
+  tm send-keys -t demo s
+  waitfor "${w_senddialog:-Recipient}"
+  tm send-keys -t demo S
+  gone "${w_senddialog:-Recipient}"
+}
+
+# unsentmenu KEY: Message > Unsent on the newest message of the list (its
+# last line), then KEY there (w withdraw, e edit, ...).
+unsentmenu() {
+  tm send-keys -t demo End
+  sleep 0.3
+  tm send-keys -t demo F10
+  sleep 0.3
+  tm send-keys -t demo -l m
+  waitfor "Unsent"
+  tm send-keys -t demo -l u
+  waitfor "Withdraw"
+  tm send-keys -t demo -l "$1"
+}
 
 # gpgring UID [encr]: a throw-away GnuPG ring in $GNUPGHOME (exported)
 # holding a key of UID without pass phrase, with an encryption subkey when

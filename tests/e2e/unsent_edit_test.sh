@@ -45,15 +45,7 @@ gone "Recipient"
 # the editor must show the text with its umlauts; LINE is added at its end
 # and the message sent again.
 edit() {
-  tm send-keys -t demo End
-  sleep 0.3
-  tm send-keys -t demo F10
-  sleep 0.3
-  tm send-keys -t demo -l m
-  waitfor "Unsent"
-  tm send-keys -t demo -l u
-  waitfor "Withdraw"
-  tm send-keys -t demo -l e
+  unsentmenu e
   waitfor "Subject: Four files"
   waitfor "Schöne Grüße"
   pane | grep -qF "Σ" && fail "the text reaches the editor undecoded"
@@ -78,25 +70,13 @@ waitfor "Four files"
 buf=$(outbuffer)
 [ -n "$buf" ] || fail "no outgoing buffer"
 [ "$(grep -ac '^BET: Four files' "$buf")" = 1 ] || fail "not one message in the buffer"
-mkdir "$work/spool"
-(cd "$work" && "$DUNRIK_BIN" Torvik -zu "$buf" spool mypoint uucpserver > torvik.log 2>&1) ||
-  { cat "$work/torvik.log"; fail "Torvik -zu failed"; }
+torvikzu "$buf"
 
-python3 - "$work" <<'PY'
-import email, email.policy, glob, sys
+zbuffer "$work" <<'PY'
+import sys
+from spool import mails
 d = sys.argv[1]
-msgs = []
-for fn in glob.glob(d + "/spool/D-*"):
-    data = open(fn, "rb").read()
-    if data.startswith(b"#! rnews "):
-        pos = 0
-        while pos < len(data):
-            nl = data.index(b"\n", pos)
-            n = int(data[pos + 9:nl])
-            msgs.append(data[nl + 1:nl + 1 + n])
-            pos = nl + 1 + n
-mails = [email.message_from_bytes(m, policy=email.policy.default) for m in msgs]
-mails = [m for m in mails if m["Subject"] == "Four files"]
+mails = mails(d + "/spool", "Four files")
 if len(mails) != 1:
     sys.exit("FAIL: %d articles with the subject" % len(mails))
 m = mails[0]

@@ -32,15 +32,7 @@ buf=$(buffer)
 # The board's messages; the newest is the last line.
 tm send-keys -t demo Enter
 waitfor "Take me back"
-tm send-keys -t demo End
-sleep 0.3
-tm send-keys -t demo F10
-sleep 0.3
-tm send-keys -t demo -l m
-waitfor "Unsent"
-tm send-keys -t demo -l u
-waitfor "Withdraw"
-tm send-keys -t demo -l w
+unsentmenu w
 sleep 1
 pane | grep -qF "not built" && fail "withdraw is a stand-in"
 for i in $(seq 50); do grep -qaF "BET: Take me back" "$buf" || break; sleep 0.1; done

@@ -179,6 +179,14 @@ TEST_F(SendDialogTest, ErrorsAndHintInTheirSituations)
   auto pick = [this](const char* box) {
     return [this, box] { lists.onpickserver = [box](const std::string&) { return std::string(box); }; };
   };
+  // The keys that attach a file in the dialog, then the others.
+  auto attached = [this](const std::vector<taste>& then) {
+    std::vector<taste> k = chars("TAF");
+    for (const char c : text("b.txt", "beta\r\n")) k.emplace_back(1, c);
+    k.push_back(keycr);
+    for (const std::vector<taste>& more : {chars("N"), then}) k.insert(k.end(), more.begin(), more.end());
+    return k;
+  };
   const Case cases[] = {
       {"subject of a file attach", true, "otto@zbox", "ZBOX", chars("UA"), [this] { next.fileattach = true; }, {610}},
       {"server of an internal board", false, "A/TALK", "ZBOX", chars("VA"), [] { intgruppe = 2; }, {611}},
@@ -188,6 +196,7 @@ TEST_F(SendDialogTest, ErrorsAndHintInTheirSituations)
       {"park a binary", true, "otto@zbox", "ZBOX", chars("MPA"), {}, {612}, true},
       {"later with copies", true, "otto@zbox", "ZBOX", chars("MLA"),
        [this] { next.sendempflist = {"anna@zbox"}; }, {613}},
+      {"later with an attachment", true, "otto@zbox", "ZBOX", attached(chars("MLA")), {}, {618}},
       {"receipt on a board", false, "A/TALK", "ZBOX", chars("MKA"), {}, {614}},
       {"priority on a board", false, "A/TALK", "ZBOX", chars("MRA"), {}, {615}},
       {"crash on a board", false, "A/FIDO/AREA", "2:240/1", chars("MCA"), {}, {615}},

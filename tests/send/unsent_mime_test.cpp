@@ -9,6 +9,10 @@
 
 #include "../app/editorfake.h"
 #include "app/extprog.h"
+#include "msgbase/des.h"
+#include "msgformat/addresstext.h"
+#include "send/copylist.h"
+#include "send/forward.h"
 #include "send/mimewrite.h"
 #include "send/senddialog.h"
 #include "send/sendpart.h"
@@ -242,6 +246,133 @@ TEST_F(UnsentMime, ACodedMultipartMessageIsTakenApartFromItsStoredForm)
       EXPECT_TRUE(p.data[1] == binary);
       EXPECT_EQ(p.data[4], gif);
     }
+  }
+}
+
+// A mail to a distribution list whose one member gets his copy coded goes
+// out as two messages; changed from the unsent list through either of
+// them, both carry the new text (the coded one too), and the old entries
+// are gone from the buffer.
+TEST_F(UnsentMime, EveryCopyOfAListMailCarriesTheChangedText)
+{
+  const std::string pw = "xenias Schluessel";
+  adduser("xenia@example.org", "ZBOX", 1 | 2, 2);
+  dbwritexstr(ubase, "passwort", static_cast<uint32_t>(pw.size() + 1), pw);
+  adduser("anton@example.org", "ZBOX");
+  adduser(vert_long("[Freunde]"), "", 1 | 4);
+  ccl l;
+  l[1] = "anton@example.org";
+  l[2] = "xenia@example.org";
+  ASSERT_TRUE(write_verteiler("[Freunde]", l, 2));
+  steps.onsenddialog = [](SendRunView&) -> std::int8_t { return 1; };
+  std::string body = "Old text.\r\n";
+  SendRequest a = args(true, text("l.txt", body), vert_long("[Freunde]"), "List");
+  a.sendbox = true;
+  ASSERT_TRUE(dosend(a));
+  // Another message of the same subject and minute stays as it is.
+  send("otto@example.net", "List", "Another text.\r\n");
+  ASSERT_EQ(readbuffer(buffer("ZBOX.PP")).size(), 3u);
+  consistent();
+  // The unsent row whose stored first recipient is who.
+  auto rowof = [this](const std::string& who) {
+    for (int32_t r = 1; r <= dbphysrecs(mbase); ++r) {
+      if (dbdeleted(mbase, r)) continue;
+      dbgo(mbase, r);
+      if (!(dbreadintn(mbase, mb_unversandt) & 1)) continue;
+      const auto m = readbuffer(stored(r));
+      if (!m.empty() && upper437(m[0].get("EMP")) == upper437(who)) return r;
+    }
+    return int32_t{0};
+  };
+  for (const char* who : {"anton@example.org", "xenia@example.org"}) {
+    SCOPED_TRACE(who);
+    const auto old = readbuffer(buffer("ZBOX.PP"));
+    const int32_t rec = rowof(who);
+    ASSERT_NE(rec, 0);
+    dbgo(mbase, rec);
+    errors.clear();
+    seen.clear();
+    append = std::string("Changed through ") + who + ".\r\n";
+    unversandt(true, true);
+    EXPECT_TRUE(errors.empty());
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], body);
+    body += append;
+    consistent();
+    const auto msgs = readbuffer(buffer("ZBOX.PP"));
+    ASSERT_EQ(msgs.size(), 3u);
+    int coded = 0;
+    for (const BufferMsg& m : msgs) {
+      if (upper437(m.get("EMP")) == "OTTO@EXAMPLE.NET") {
+        EXPECT_EQ(m.body, "Another text.\r\n");
+        continue;
+      }
+      for (const BufferMsg& o : old) EXPECT_NE(m.get("MID"), o.get("MID"));
+      std::string plain = m.body;
+      if (!m.get("CRYPT").empty()) {
+        ++coded;
+        EXPECT_EQ(upper437(m.get("EMP")), "XENIA@EXAMPLE.ORG");
+        des_pw(pw);
+        des_code(true, plain.data(), 0, static_cast<int32_t>(plain.size()), static_cast<uint16_t>(plain.size()), 0, 0);
+        plain.resize(std::min(plain.size(), body.size()));
+      } else {
+        EXPECT_EQ(upper437(m.get("EMP")), "ANTON@EXAMPLE.ORG");
+      }
+      EXPECT_EQ(plain, body);
+    }
+    EXPECT_EQ(coded, 1);
+  }
+}
+
+// Forward of a multipart mail, with editing and without: the editor gets
+// the template lines and the mail's text, decoded; the text part that goes
+// out holds both (and the line added); the attachment goes on unchanged.
+TEST_F(UnsentMime, AMultipartMailForwarded)
+{
+  text("WEITER.DWS", "## Original message\r\n\r\n");
+  addboardin("/Z/IN", "ZBOX");
+  const std::string body =
+      "This is a multi-part message in MIME format.\r\n"
+      "--b1\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+      "The minutes, Gr=C3=BC=C3=9Fe.\r\n"
+      "--b1\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n"
+      "Content-Disposition: attachment; filename=\"m.bin\"\r\n\r\nAAEC/w==\r\n--b1--\r\n";
+  const std::string in = "EMP: /Z/IN\r\nABS: maja@example.org\r\nBET: Minutes\r\nEDA: 20261205120000W+0\r\n"
+                         "MID: m1@example.org\r\nTYP: MIME\r\nMIME-Version: 1.0\r\n"
+                         "U-Content-Type: multipart/mixed; boundary=\"b1\"\r\nLEN: " +
+                         std::to_string(body.size()) + "\r\n\r\n" + body;
+  ASSERT_TRUE(puffereinlesen(text("IN.ZER", in), "ZBOX", true, false, false, 0));
+  const int32_t rec = dbphysrecs(mbase);
+  dbgo(mbase, rec);
+  ASSERT_EQ(dbreadstrn(mbase, mb_betreff), "Minutes");
+  routines.ontarget = [] { return 3; };
+  lists.onreaddirect = [](std::string& empf, std::string&, std::string& box) {
+    empf = "anna@example.org";
+    box.clear();
+    return true;
+  };
+  steps.onsenddialog = [](SendRunView&) -> std::int8_t { return 1; };
+  append = "Added.\r\n";
+  aktdispmode = 10;
+
+  const std::string text = "## Original message\r\n\r\nThe minutes, Gr\x81\xE1" "e.\r\n";
+  for (const bool edit : {true, false}) {
+    SCOPED_TRACE(edit ? "with editing" : "as it is");
+    std::filesystem::remove(dir + "/ZBOX.PP");
+    seen.clear();
+    dbgo(mbase, rec);
+    ASSERT_TRUE(weiterleit(edit ? wlForwardEdit : wlForward, true));
+    EXPECT_TRUE(errors.empty());
+    ASSERT_EQ(seen.size(), edit ? 1u : 0u);
+    if (edit) {
+      EXPECT_EQ(seen[0], text);
+    }
+    const Parsed p = python("ZBOX");
+    EXPECT_EQ(p.defects, "");
+    ASSERT_EQ(p.data.size(), 2u) << p.parts;
+    EXPECT_EQ(p.types, "text/plain  application/octet-stream m.bin");
+    EXPECT_EQ(iconv(p.data[0], p.charsets[0], "UTF-8"), iconv(edit ? text + append : text, "CP437", "UTF-8"));
+    EXPECT_EQ(p.data[1], std::string("\x00\x01\x02\xff", 4));
   }
 }
 
