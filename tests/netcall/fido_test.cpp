@@ -568,6 +568,24 @@ std::string outgoingbuffer()
                      "Text of the second echomail.\r\n");
 }
 
+// A call killed after the node confirmed a packet left its buffer under
+// the name of a sent one: the next call clears its messages first and
+// does not send them again.
+TEST_F(FidoTest, ABufferAKilledCallGotConfirmedIsSettledFirst)
+{
+  storeoutgoing(outgoingbuffer());
+  spit(path("FIDO.SPP"), outgoingbuffer());
+  rewritebox([&](BoxRec& b) {
+    b.sysopinp = ownpath + "IN/";
+    b.sysopout = ownpath + "OUT/";
+  });
+  std::vector<std::string> in;
+  EXPECT_EQ(fidonetcall(kBox, boxpar, false, true, "", in), fe_complete);
+  EXPECT_EQ(unsent(), 0);
+  EXPECT_FALSE(exists("FIDO.SPP"));
+  for (const auto& e : fs::directory_iterator(path("OUT"))) ADD_FAILURE() << "sent: " << e.path();
+}
+
 TEST_F(FidoTest, ACallToBinkd)
 {
   if (!test::havebinkd()) GTEST_SKIP() << "binkd not installed (scripts/packages.d/binkp.txt)";

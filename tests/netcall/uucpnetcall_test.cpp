@@ -486,6 +486,25 @@ TEST_F(UucpNoConnectionTest, TheBufferStaysForTheNextCall)
   EXPECT_EQ(unsent(), 3);
 }
 
+// A call killed after the remote took some jobs leaves their list behind:
+// the next call first clears what went (its data files are gone), and
+// only the rest is converted again.
+TEST_F(UucpNoConnectionTest, WhatAKilledCallHandedOnIsSettledFirst)
+{
+  const std::string spl = path("SPOOL/FAREND.SPL/");
+  fs::create_directories(spl);
+  spit(spl + "D-KEPT1.OUT", "left");
+  spit(path("FAREND.JOB"), spl + "D-GONE1.OUT\tm1@me.box.de\r\n" + spl + "D-KEPT1.OUT\tm2@me.box.de\r\n" + spl +
+                               "D-GONE2.OUT\tn1@me.box.de\r\n");
+  EXPECT_FALSE(netcall(true, "farend", false, false, false));
+  EXPECT_EQ(unsent(), 1);
+  const std::string left = slurp(path("FAREND.PP"));
+  EXPECT_EQ(left.find("m1@me.box.de"), std::string::npos);
+  EXPECT_NE(left.find("m2@me.box.de"), std::string::npos);
+  EXPECT_EQ(left.find("n1@me.box.de"), std::string::npos);
+  EXPECT_FALSE(exists("FAREND.JOB"));
+}
+
 }  // namespace
 
 }  // namespace dunrik
