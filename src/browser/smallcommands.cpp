@@ -188,7 +188,8 @@ void usersuche(View& v, bool userbase)
 
 void setbrettgelesen(const std::string& brett)
 {
-  if (brett.size() < 5) return;
+  // A user's key ("U" and the user's number) is no board's.
+  if (brett.size() < 5 || brett[0] == 'U') return;
   bool nope;
   {
     KeepPosition keep(mbase);

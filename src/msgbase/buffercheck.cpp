@@ -1,6 +1,10 @@
 #include "msgbase/buffercheck.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
+#include <string_view>
+#include <vector>
 #include <system_error>
 
 #include "base/appservices.h"
@@ -40,7 +44,104 @@ bool samefile(const std::string& a, const std::string& b)
   return std::filesystem::equivalent(dospath(a), dospath(b), ec) && !ec;
 }
 
+// Copies count bytes from f at its position to out.
+void copybytes(TStream& f, TStream& out, int64_t count)
+{
+  std::string block(65536, '\0');
+  while (count > 0) {
+    const auto n = f.read(block.data(), static_cast<int32_t>(std::min<int64_t>(count, block.size())));
+    if (n <= 0) break;
+    out.writebuffer(block.data(), n);
+    count -= n;
+  }
+}
+
+// The header raw (its empty line included) cut to at most limit bytes.
+std::string cutheader(const std::string& raw, int64_t limit)
+{
+  // Lines with their line ends; the empty line ends the header.
+  std::vector<std::string_view> lines;
+  for (std::size_t p = 0; p < raw.size();) {
+    std::size_t e = raw.find('\n', p);
+    e = e == std::string::npos ? raw.size() : e + 1;
+    const std::string_view l(raw.data() + p, e - p);
+    p = e;
+    if (l.find_first_not_of("\r\n") == std::string_view::npos) break;
+    lines.push_back(l);
+  }
+  // The lines that tell where the body ends and how it is read come first.
+  static const std::set<std::string> first = {"LEN", "KOM", "MID", "ABS", "EMP", "BET", "EDA", "TYP",
+                                              "CHARSET", "MIME-TYPE", "MIME-ENCODING", "U-CONTENT-TYPE",
+                                              "U-CONTENT-TRANSFER-ENCODING", "CRYPT", "CRYPT-CONTENT-TYP",
+                                              "CRYPT-CONTENT-CHARSET", "CRYPT-CONTENT-KOM"};
+  constexpr std::size_t shortened = 4096;
+  std::vector<std::size_t> keep(lines.size(), 0);  // bytes kept of each line
+  std::set<std::string> keys;
+  std::string note = "ERR: header over " + std::to_string(limit) + " bytes cut: ";
+  int64_t used = static_cast<int64_t>(note.size()) + 80;
+  auto take = [&](std::size_t i, std::size_t bytes) {
+    if (used + static_cast<int64_t>(bytes) > limit) return false;
+    keep[i] = bytes;
+    used += static_cast<int64_t>(bytes);
+    return true;
+  };
+  for (int pass = 0; pass < 2; ++pass)
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const std::string key = fnupper(std::string(lines[i].substr(0, lines[i].find(':'))));
+      if ((pass == 0) != (first.count(key) > 0) || keys.count(key)) continue;
+      const bool cut = lines[i].size() > shortened;
+      if (take(i, cut ? shortened + 2 : lines[i].size())) keys.insert(key);
+    }
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (keep[i] == 0) take(i, lines[i].size());
+  std::string r;
+  int32_t cut = 0, dropped = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (keep[i] == 0) {
+      ++dropped;
+    } else if (keep[i] < lines[i].size()) {
+      ++cut;
+      r.append(lines[i].substr(0, keep[i] - 2)).append("\r\n");
+    } else {
+      r.append(lines[i]);
+    }
+  }
+  return r + note + std::to_string(cut) + " lines shortened, " + std::to_string(dropped) + " lines left out\r\n\r\n";
+}
+
 }  // namespace
+
+int32_t cutheaders(TStream& f, int64_t fs, TStream& out, int64_t limit)
+{
+  int32_t count = 0;
+  int64_t adr = 0;
+  THeader hd;
+  while (adr < fs - 3) {
+    f.setposition(adr);
+    int64_t hdsize = 0;
+    bool ok = false;
+    makeheader(true, f, 0, hdsize, hd, ok, false, false);
+    if (!ok || hdsize <= 0) break;
+    f.setposition(adr);
+    if (hdsize > limit) {
+      std::string raw(static_cast<std::size_t>(hdsize), '\0');
+      f.readbuffer(raw.data(), static_cast<int32_t>(hdsize));
+      const std::string h = cutheader(raw, limit);
+      out.writebuffer(h.data(), static_cast<int32_t>(h.size()));
+      ++count;
+    } else {
+      copybytes(f, out, hdsize);
+    }
+    copybytes(f, out, hd.groesse);
+    adr += hdsize + hd.groesse;
+  }
+  // What the walk leaves behind the last message.
+  if (adr < fs) {
+    f.setposition(adr);
+    copybytes(f, out, fs - adr);
+  }
+  return count;
+}
 
 bool zc_puffer(const std::string& fn)
 {
@@ -74,8 +175,9 @@ bool isstorefile(const std::string& fn)
   return false;
 }
 
-bool puffer_ok(TStream& f, bool zconnect, int64_t fs, int32_t& msgcount, int x, int y)
+bool puffer_ok(TStream& f, bool zconnect, int64_t fs, int32_t& msgcount, int x, int y, int64_t* maxheader)
 {
+  if (maxheader) *maxheader = 0;
   const std::string label = getres(331);
   wrt(x + 2, y + 2, label);
   msgcount = 0;
@@ -97,6 +199,7 @@ bool puffer_ok(TStream& f, bool zconnect, int64_t fs, int32_t& msgcount, int x, 
         break;
       }
       adr += hdsize + hd.groesse;
+      if (maxheader) *maxheader = std::max(*maxheader, hdsize);
       betreff = hd.betreff;
       msgid = hd.msgid;
     }

@@ -24,8 +24,18 @@ bool isstorefile(const std::string& fn);
 // message ends at most 8 bytes behind the end; up to 3 bytes left behind
 // the last message are not walked. Progress goes to the import box at
 // (x, y). A damaged buffer gives false and a debug line naming the last
-// message that parsed.
-bool puffer_ok(TStream& f, bool zconnect, int64_t fs, int32_t& msgcount, int x = 0, int y = 0);
+// message that parsed. maxheader, when given, gets the size of the
+// largest header.
+bool puffer_ok(TStream& f, bool zconnect, int64_t fs, int32_t& msgcount, int x = 0, int y = 0,
+               int64_t* maxheader = nullptr);
+
+// Copies the whole ZConnect buffer f (size fs, checked by puffer_ok) to
+// stream out, every header above limit bytes cut to fit: of each keyword
+// the first line stays (the lines that say how the body is to be read
+// first, a long one shortened), then the other lines in their order as
+// long as they fit; an "ERR" line at the end tells what was cut. Bodies
+// stay as they are. The number of headers cut.
+int32_t cutheaders(TStream& f, int64_t fs, TStream& out, int64_t limit);
 
 // The number of messages in buffer fn; -1 when it is damaged (it must end
 // exactly behind its last message), 0 when it is missing or empty.

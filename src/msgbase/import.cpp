@@ -256,6 +256,7 @@ class Importer {
  private:
   void serverdata();
   bool appendtostore();
+  bool cutheaders();
   void walk();
   void parsemessage();
   void lendrecipients();
@@ -333,6 +334,28 @@ void Importer::serverdata()
   });
   if (found && ntrfc(nt))
     ctl_.sysbetreff = fnlower(boxpar_.chsysbetr);
+}
+
+// A header the store could not read back is cut to its limit: the
+// import goes on from a copy of the buffer with such headers cut (each
+// message says so in its "ERR" line), so that no message goes into the
+// store unreadable.
+bool Importer::cutheaders()
+{
+  try {
+    auto cut = std::make_unique<TTemporaryFileStream>(tempfile(basetemppath()), fmCreate);
+    const int32_t n = dunrik::cutheaders(*buf_, fs_, *cut, headerlimit(10));
+    debuglog("dw3o", std::to_string(n) + " headers over " + std::to_string(headerlimit(10)) + " bytes cut in " +
+                         puffer_, 1);
+    fs_ = cut->size();
+    buf_ = std::move(cut);
+    return true;
+  } catch (const std::exception& e) {
+    buf_.reset();
+    debuglog("dw3o", std::string("headers not cut: ") + e.what(), 1);
+    basescreen->fehler(getres2(336, 8) + fnupper(puffer_) + ": " + e.what());
+    return false;
+  }
 }
 
 // Copies the whole buffer behind the end of the chosen store. A failed
@@ -852,13 +875,15 @@ bool Importer::run()
   }
   const int64_t free = freediskspace();
   const bool diskok = free > static_cast<double>(fs_) * 1.3 && free != 0;
-  if (!diskok || !puffer_ok(*buf_, zconnect_, fs_, msgcount_, x_, y_)) {
+  int64_t maxheader = 0;
+  if (!diskok || !puffer_ok(*buf_, zconnect_, fs_, msgcount_, x_, y_, &maxheader)) {
     buf_.reset();
     box.open = false;
     basescreen->closebox();
     failure(diskok);
     return false;
   }
+  if (zconnect_ && maxheader > headerlimit(10) && !cutheaders()) return false;
   const int base = zconnect_ ? 10 : 0;
   ablage_ = base + 1;
   for (int i = base + 2; i <= base + 9; ++i)

@@ -189,6 +189,11 @@ void closeablage()
   openstore = -1;
 }
 
+int32_t headerlimit(int ablage)
+{
+  return ntzconnect(static_cast<uint8_t>(ablage)) ? 1000000 : 8000;
+}
+
 void readheader(THeader& hd, int32_t& hds, bool hderr, int8_t empf)
 {
   bool ok = true;
@@ -196,7 +201,7 @@ void readheader(THeader& hd, int32_t& hds, bool hderr, int8_t empf)
   std::string reason;
   const int ablage = dbreadintn(mbase, mb_ablage);
   hds = dbreadintn(mbase, mb_msgsize) - dbreadintn(mbase, mb_groesse);
-  const int32_t limit = ntzconnect(static_cast<uint8_t>(ablage)) ? 1000000 : 8000;
+  const int32_t limit = headerlimit(ablage);
   if (hds < 0 || hds > limit) {
     ok = false;
     mark = true;

@@ -31,6 +31,10 @@ extern std::array<int32_t, ablagen> ablsize;
 bool openablage(uint8_t nr);
 void closeablage();
 
+// The largest header the stores below can read back: 8,000 bytes in
+// stores 0 and 1, 1,000,000 in the others.
+int32_t headerlimit(int ablage);
+
 // Reads the message's header into hd and its size into hds. On failure hds
 // is 1 and, with hderr, an error box is shown. A damaged record (header
 // size out of range) or a header the parser rejects marks the message for

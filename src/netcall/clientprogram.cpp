@@ -44,6 +44,7 @@ inline constexpr NetcallText res_sent{83};
 inline constexpr NetcallText res_fetched{84};
 inline constexpr NetcallText res_toolarge{85};
 inline constexpr NetcallText res_fallback{86};
+inline constexpr NetcallText res_nostore{87};
 
 void log(const std::string& text, int level) { debuglog("dwclient", text, level); }
 
@@ -355,6 +356,16 @@ bool Client::journal(char kind, const std::string& tmp, const std::string& key)
   return writesynced(file("CLIENT.JNL"), std::string(1, kind) + " " + tmp + " " + key + "\n", O_APPEND);
 }
 
+// A message that could not be stored (it stays on its server): in the
+// terminal, the client's log (the netcall report) and the error log.
+void storefailed(const std::string& spool)
+{
+  const std::string line = formatline(res_nostore, {spool});
+  ToolOutput out;
+  out.writefmt(mcError, "%s", {line});
+  logerror(line);
+}
+
 bool Client::store(const std::string& text, char kind, const std::string& key)
 {
   const std::string n = std::to_string(counter_++);
@@ -362,12 +373,14 @@ bool Client::store(const std::string& text, char kind, const std::string& key)
   if (!writesynced(file(tmp.c_str()), text) || !journal(kind, tmp, key)) {
     ::unlink(file(tmp.c_str()).c_str());
     log("cannot store a message in " + spool_, 1);
+    storefailed(spool_);
     return false;
   }
   std::error_code ec;
   fs::rename(file(tmp.c_str()), file(name.c_str()), ec);
   if (ec || !syncdir(spool_)) {
     log("cannot store " + name + ": " + ec.message(), 1);
+    storefailed(spool_);
     return false;
   }
   ++fetched_;
@@ -749,8 +762,31 @@ int runclient(const std::string& bfile)
 {
   BoxRec bp;
   readbox(nt_client, bfile, &bp);
-  Client c(bp, bfile);
-  return c.run();
+  createmultipledirectories(dospath(logpath));
+  NetReport report(logpath + "DW-PPP.LOG");
+  int result = Client(bp, bfile).run();
+  // The servers the main server adds: the front end filled their spools
+  // too and collects from them after this run.
+  std::set<std::string> done{fnupper(bfile)};
+  std::string rest = trim(bp.clientaddservers);
+  while (!rest.empty()) {
+    const std::string name = trim(gettoken(rest, " "));
+    rest = trim(rest);
+    if (name.empty() || !done.insert(fnupper(name)).second) continue;
+    std::error_code ec;
+    if (!fs::exists(dospath(boxparfilename(name)), ec)) {
+      const std::string line = formatline(res_noserverfile, {boxparfilename(name)});
+      ToolOutput out;
+      out.writefmt(mcError, "%s", {line});
+      logerror(line);
+      result = std::max(result, 1);
+      continue;
+    }
+    BoxRec add;
+    readbox(nt_client, name, &add);
+    result = std::max(result, Client(add, name).run());
+  }
+  return result;
 }
 
 int startclient(const std::vector<std::string>& args)

@@ -8,7 +8,9 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <set>
 
 #include "app/extprog.h"
 #include "base/appservices.h"
@@ -120,7 +122,32 @@ long runtracked(const std::string& cmd, std::vector<std::string>& made)
 // lists describes the same server).
 struct TAKABoxes {
   std::vector<std::string> boxname, ppfile, reqfile;
+  // The outgoing files that carry the server's packet (the packet, or the
+  // archives it went into): once the node confirmed all of them, its
+  // messages are sent, whatever happens to the rest of the call.
+  std::vector<std::vector<std::string>> carriers;
 };
+
+// The name a buffer takes once the node confirmed its packet: it is no
+// longer offered, and its messages lose their unsent flags when the call
+// ends (or, after a killed call, when the next one starts).
+std::string sentbuffer(const std::string& ppfile)
+{
+  const std::size_t dot = ppfile.find_last_of('.');
+  const std::size_t sep = ppfile.find_last_of("\\/");
+  return (dot == std::string::npos || (sep != std::string::npos && dot < sep) ? ppfile : ppfile.substr(0, dot)) +
+         ".SPP";
+}
+
+// The messages of a sent buffer lose their unsent flags; the buffer goes.
+void settlesentbuffer(const std::string& ppfile, const std::string& boxname)
+{
+  const std::string sent = sentbuffer(ppfile);
+  if (!existf(sent)) return;
+  log(sent + ": the node took these messages", 3);
+  clearunversandt(sent, boxname);
+  _era(sent);
+}
 
 // The state of one call.
 struct FidoCall {
@@ -132,6 +159,7 @@ struct FidoCall {
   std::vector<std::string>* incoming = nullptr;
   TAKABoxes akaboxes;
   std::vector<std::string> outgoing, converted, requestedreceived;
+  std::map<std::string, std::string> storedas;  // received files stored under another name
   std::string arcfile;
 
   // One buffer to one packet under the server's settings; false when the
@@ -186,6 +214,9 @@ struct FidoCall {
         buffer = ownpath + bfile + ".PP";
       }
       cfg += "Bretter=" + name + " " + sb.magicbrett + "\r\n";
+      // What a killed call's node took already.
+      settlesentbuffer(buffer, sb.boxname);
+      akaboxes.carriers.emplace_back();
       if (existf(buffer) && (sb.notsempty || _filesize(dospath(buffer)) > 10)) {
         log("PP exists " + buffer, 4);
         akaboxes.boxname.push_back(sb.boxname);
@@ -198,7 +229,10 @@ struct FidoCall {
           akaboxes.ppfile.emplace_back();
           if (existf(pkt)) _era(pkt);
         }
-        if (existf(pkt)) converted.push_back(pkt);
+        if (existf(pkt)) {
+          converted.push_back(pkt);
+          if (!akaboxes.ppfile.back().empty()) akaboxes.carriers.back().push_back(pkt);
+        }
         pkt = ownpath + nextpacketname(barename(pkt));
       } else {
         akaboxes.boxname.push_back(sb.boxname);
@@ -234,6 +268,9 @@ struct FidoCall {
       el = runtracked(cmd, made);
     }
     for (const std::string& m : made) outgoing.push_back(m);
+    // The packets travel in the archives now.
+    for (auto& c : akaboxes.carriers)
+      if (!c.empty()) c = made;
     if (el != 0) {
       trfehler(713, 30);
       throw FidoException();
@@ -289,9 +326,29 @@ struct FidoCall {
     TFidomailer m(fidoconnstring(*bp), std::move(window));
     initmailer(m);
     for (const std::string& f : outgoing) m.outgoingfiles.push_back(dospath(f));
+    // Each file the node confirms: a buffer whose packet it has now is
+    // sent, also when the line breaks later.
+    m.netlog.logtxfile = [this](const std::string& fn) { confirmed(fn); };
     const int r = m.performnetcall();
     for (const std::string& f : m.incomingfiles) incoming->push_back(f);
     return r;
+  }
+
+  std::set<std::string> confirmedfiles;
+
+  void confirmed(const std::string& fn)
+  {
+    confirmedfiles.insert(fn);
+    for (std::size_t i = 0; i < akaboxes.ppfile.size(); ++i) {
+      const std::vector<std::string>& c = akaboxes.carriers[i];
+      const std::string& pp = akaboxes.ppfile[i];
+      if (pp.empty() || c.empty() || !existf(pp) ||
+          !std::all_of(c.begin(), c.end(), [&](const std::string& f) { return confirmedfiles.count(dospath(f)); }))
+        continue;
+      std::error_code ec;
+      fs::rename(dospath(pp), dospathnew(sentbuffer(pp)), ec);
+      if (ec) log("cannot rename " + pp + ": " + ec.message(), 1);
+    }
   }
 
   void nodecomment()
@@ -346,15 +403,21 @@ struct FidoCall {
         outmsgs = 0;
         for (std::size_t i = 0; i < akaboxes.ppfile.size(); ++i) {
           if (akaboxes.ppfile[i].empty()) continue;
-          clearunversandt(akaboxes.ppfile[i], akaboxes.boxname[i]);
-          _era(akaboxes.ppfile[i]);
+          if (existf(akaboxes.ppfile[i])) {
+            clearunversandt(akaboxes.ppfile[i], akaboxes.boxname[i]);
+            _era(akaboxes.ppfile[i]);
+          }
         }
       }
-      processfidoincoming(*incoming, requestedreceived, ownpath + "SPOOL\\", filepath, bp->downarcer, *bp);
+      // What the node confirmed is sent, also when the call failed later.
+      for (std::size_t i = 0; i < akaboxes.ppfile.size(); ++i)
+        if (!akaboxes.ppfile[i].empty()) settlesentbuffer(akaboxes.ppfile[i], akaboxes.boxname[i]);
+      processfidoincoming(*incoming, requestedreceived, ownpath + "SPOOL\\", filepath, bp->downarcer, *bp,
+                          &storedas);
       tohome();
       if (result == fe_complete || result == fe_sentonly) {
         if (autodiff) ncroutines->dodiffs(filepath + "*.*");
-        if (autotic && existf(logfile)) testticfiles(*bp, requestedreceived);
+        if (autotic && existf(logfile)) testticfiles(*bp, requestedreceived, storedas);
       }
     } catch (const FidoException& e) {
       log(std::string("Fido Exception: ") + e.what(), 3);
@@ -499,7 +562,7 @@ int fidodiskpoll(const BoxRec& bp, const std::vector<std::string>& outgoing, std
 
 void processfidoincoming(std::vector<std::string>& files, std::vector<std::string>& requested,
                          const std::string& dir, const std::string& requesteddir, const std::string& decompressor,
-                         const BoxRec& bp)
+                         const BoxRec& bp, std::map<std::string, std::string>* storedas)
 {
   int x = 0, y = 0;
   msgbox(40, 5, "", x, y);
@@ -515,29 +578,24 @@ void processfidoincoming(std::vector<std::string>& files, std::vector<std::strin
     } else if (!holdspkt(name)) {
       log(name + " is a requested file", 4);
       const std::string bare = barename(dospath(name));
-      const std::string target = adddirsepa(dospath(requesteddir)) + bare;
+      const std::string dest = adddirsepa(dospath(requesteddir)) + bare;
+      std::string target = dest;
       std::error_code ec;
-      // The file that came takes its name (a TIC names it so); one found
-      // under that name moves to the first free "name.N".
-      if (fs::exists(fs::symlink_status(target, ec))) {
-        std::string aside = target + ".1";
-        for (int n = 2; fs::exists(fs::symlink_status(aside, ec)); ++n) aside = target + "." + std::to_string(n);
-        fs::rename(target, aside, ec);
-        if (ec) {
-          log("could not move " + target + " to " + aside + ": " + ec.message(), 1);
-          continue;  // what came stays in the spool
-        }
-        log("Renamed existing file to " + aside, 4);
-      }
-      fs::rename(dospath(name), target, ec);
-      if (ec) {
+      // The files found there stay as they are (earlier announcements name
+      // them): what came takes the first free "name.N".
+      for (int n = 1; fs::exists(fs::symlink_status(target, ec)); ++n) target = dest + "." + std::to_string(n);
+      if (target != dest) log("Renamed existing file to " + target, 4);
+      // Never over a file that appeared meanwhile.
+      if (::link(dospath(name).c_str(), target.c_str()) == 0) {
+        fs::remove(dospath(name), ec);
+      } else {
         // Another file system: copied, then removed.
-        ec.clear();
         fs::copy_file(dospath(name), target, ec);
         if (!ec) fs::remove(dospath(name), ec);
       }
       if (ec) log("could not move " + name + " to " + target + ": " + ec.message(), 1);
       requested.push_back(bare);
+      if (storedas && target != dest) (*storedas)[fnupper(bare)] = barename(target);
     } else {
       log(name + " is uncompressed packet", 4);
       stay.push_back(name);

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -56,12 +57,14 @@ int fidodiskpoll(const BoxRec& bp, const std::vector<std::string>& outgoing, std
 
 // Sorts what came in: bundles are unpacked (decompressor, "$DOWNFILE"),
 // other non-packets are requested files and move into requesteddir (their
-// arrival names go to requested), packets are converted into "FPUFFER" in
-// the program directory. Afterwards files holds "FPUFFER" (when a packet
-// converted) and whatever could not be sorted.
+// arrival names go to requested; where that name is taken, the file takes
+// the name followed by "." and the first free number, and storedas maps
+// the upper-cased arrival name to it), packets are converted into
+// "FPUFFER" in the program directory. Afterwards files holds "FPUFFER"
+// (when a packet converted) and whatever could not be sorted.
 void processfidoincoming(std::vector<std::string>& files, std::vector<std::string>& requested,
                          const std::string& dir, const std::string& requesteddir, const std::string& decompressor,
-                         const BoxRec& bp);
+                         const BoxRec& bp, std::map<std::string, std::string>* storedas = nullptr);
 
 // One call; returns the stage code of the front-end contract.
 int fidonetcall(const std::string& box, BoxRec* bp, bool crash, bool diskpoll, const std::string& logfile,

@@ -4,7 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <set>
+#include <sstream>
 
 #include "app/extprog.h"
 #include "base/appservices.h"
@@ -23,8 +26,10 @@
 #include "netcall/netcalldriver.h"
 #include "netcall/progresswindow.h"
 #include "platform/path.h"
+#include "platform/fileenv.h"
 #include "transport/modem.h"
 #include "transport/uucp_netcall.h"
+#include "transport/uucp_spoolnames.h"
 
 namespace dunrik {
 
@@ -75,6 +80,53 @@ class DialogDisplay : public TUUCPDisplay {
   TProgressOutputWindowDialog& d_;
 };
 
+// The message ids ("Message-ID:" of each header, without angle brackets)
+// in a data file of a queued job: one mail, a news batch ("#! rnews n"
+// before each article) or a batched SMTP file ("DATA" before each mail).
+// A compressed batch gives none.
+std::vector<std::string> spoolids(const std::string& text)
+{
+  std::vector<std::string> ids;
+  bool header = true;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    end = end == std::string::npos ? text.size() : end + 1;
+    std::string line = text.substr(pos, end - pos);
+    pos = end;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (line.starts_with("#! rnews ")) {
+      // The article's length is given: its body is passed over whole.
+      header = true;
+      const std::size_t art = pos;
+      const long long n = std::atoll(line.c_str() + 9);
+      std::size_t hdrend = text.find("\n\n", art);
+      const std::size_t crlf = text.find("\r\n\r\n", art);
+      if (crlf < hdrend) hdrend = crlf;
+      for (std::size_t p = art; p < std::min(hdrend, text.size());) {
+        std::size_t e = text.find('\n', p);
+        e = e == std::string::npos ? text.size() : e;
+        std::string l = text.substr(p, e - p);
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        if (fnupper(l.substr(0, 11)) == "MESSAGE-ID:") ids.push_back(trim(l.substr(11)));
+        p = e + 1;
+      }
+      pos = n > 0 ? std::min(text.size(), art + static_cast<std::size_t>(n)) : art;
+      header = false;
+      continue;
+    }
+    if (!header) {
+      header = fnupper(line) == "DATA";
+      continue;
+    }
+    if (line.empty()) header = false;
+    else if (fnupper(line.substr(0, 11)) == "MESSAGE-ID:") ids.push_back(trim(line.substr(11)));
+  }
+  for (std::string& id : ids)
+    if (id.size() >= 2 && id.front() == '<' && id.back() == '>') id = id.substr(1, id.size() - 2);
+  return ids;
+}
+
 // One run of the front end: its arguments and the locals the steps share.
 class UucpCall {
  public:
@@ -84,7 +136,7 @@ class UucpCall {
       : boxname_(boxname), bp_(bp), ppfile_(ppfile), diskpoll_(diskpoll), logfile_(logfile),
         incomingfiles_(incomingfiles), deletespoolfiles_(deletespoolfiles),
         spool_(ownpath + "SPOOL\\" + boxfile + ".SPL\\"), numberfile_(ownpath + "UUNUMMER.DAT"),
-        received_(ownpath + "UUpuffer.zer")
+        received_(ownpath + "UUpuffer.zer"), jobfile_(ownpath + boxfile + ".JOB")
   {
   }
 
@@ -94,6 +146,8 @@ class UucpCall {
   int32_t runuucico();
   bool processoutgoingfiles();
   bool processincomingfiles();
+  void recordjobs();
+  void settlejobs();
   void readuu() { uunumber_ = readuunumber(numberfile_); }
   void writeuu()
   {
@@ -110,6 +164,11 @@ class UucpCall {
   std::vector<std::string>& incomingfiles_;
   std::vector<std::string>& deletespoolfiles_;
   const std::string spool_, numberfile_, received_;
+  // The queued jobs of the conversion (a data file and the ids of the
+  // messages in it, a line each): the transfer removes a job's file once
+  // the remote confirmed it, so what a cut or killed call handed on is
+  // known afterwards.
+  const std::string jobfile_;
   uint16_t uunumber_ = 1;
   std::string commandfile_;
   // Ids of the messages the spool had no job numbers left for: they were
@@ -139,10 +198,87 @@ long UucpCall::runin(const std::string& dir, const std::string& prog)
   return el;
 }
 
+// Writes the job list of the conversion just made.
+void UucpCall::recordjobs()
+{
+  std::string text, list;
+  if (commandfile_.empty() || !readwholefile(dospath(commandfile_), text)) return;
+  const std::string dir = commandfile_.substr(0, commandfile_.find_last_of("\\/") + 1);
+  // An execute file sent on its own belongs to the messages of the data
+  // files it names: the job went when both went.
+  std::map<std::string, std::vector<std::string>> idsof;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string cmd, src;
+    words >> cmd >> src;
+    if ((cmd != "S" && cmd != "E") || src.size() < 3 || uucplocalpath(src)) continue;
+    const std::string file = dir + uucpsendname(src);
+    std::string body;
+    if (!readwholefile(dospath(file), body)) continue;
+    std::vector<std::string> ids;
+    if (src.starts_with("X.")) {
+      std::istringstream x(body);
+      for (std::string l; std::getline(x, l);) {
+        std::istringstream w(l);
+        std::string key, name;
+        w >> key >> name;
+        if (key == "F" && idsof.count(name)) ids.insert(ids.end(), idsof[name].begin(), idsof[name].end());
+      }
+    } else {
+      ids = idsof[src] = spoolids(body);
+    }
+    list += file;
+    for (const std::string& id : ids) list += "\t" + id;
+    list += "\r\n";
+  }
+  if (!writefileatomic(jobfile_, list)) log("cannot write " + jobfile_, 1);
+}
+
+// After a call that did not hand everything on (or was killed): the
+// messages of the jobs the remote confirmed lose their unsent flags and
+// leave the buffer, the rest stays for the next call. A message counts as
+// handed on only when every job that holds it went.
+void UucpCall::settlejobs()
+{
+  if (!existf(jobfile_)) return;
+  std::string text;
+  std::set<std::string> went, stays;
+  if (readwholefile(dospath(jobfile_), text)) {
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      std::istringstream fields(line);
+      std::string data, id;
+      if (!std::getline(fields, data, '\t')) continue;
+      std::set<std::string>& into = existf(data) ? stays : went;
+      while (std::getline(fields, id, '\t'))
+        if (!id.empty()) into.insert(formmsgid(id));
+    }
+  }
+  std::size_t done = 0;
+  std::vector<std::string> notsent;
+  if (existf(ppfile_))
+    forbufferheaders(ppfile_, true, [&](const THeader& hd) {
+      const std::string id = formmsgid(hd.msgid);
+      if (!hd.msgid.empty() && went.count(id) && !stays.count(id))
+        ++done;
+      else
+        notsent.push_back(hd.msgid);
+    });
+  if (done > 0) {
+    log(std::to_string(done) + " messages were taken by the remote before the call broke off", 2);
+    clearsent(ppfile_, boxname_, notsent);
+  }
+  safedeletefile(jobfile_);
+}
+
 int UucpCall::run()
 {
   log("uucp netcall starting", 3);
   int result = fe_noconnect;
+  // What a call killed before its end handed on.
+  settlejobs();
   readuu();
   bool handedon = false;
   if (diskpoll_) {
@@ -161,6 +297,9 @@ int UucpCall::run()
   if (handedon) {
     log("sending upbuffer was successful, clearing unsent flags", 3);
     if (existf(ppfile_)) clearsent(ppfile_, boxname_, notqueued_);
+    safedeletefile(jobfile_);
+  } else {
+    settlejobs();
   }
   return result;
 }
@@ -277,6 +416,7 @@ bool UucpCall::processoutgoingfiles()
     uunumber_ = t.uunumber;
     commandfile_ = t.commandfilename();
     writeuu();
+    recordjobs();
     if (const int64_t left = t.messagesleft(); left > 0) {
       forbufferheaders(source, true, [&](const THeader& hd) { notqueued_.push_back(hd.msgid); });
       log(std::to_string(left) + " messages found no job number, they stay unsent", 1);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 
 #include "app/archive.h"
@@ -16,7 +17,10 @@
 #include "base/uihooks.h"
 #include "dwlib/stream.h"
 #include "msgbase/boards.h"
+#include "database/database.h"
+#include "msgbase/schema.h"
 #include "msgbase/import.h"
+#include "msgbase/references.h"
 #include "msgformat/header.h"
 #include "platform/dosfile.h"
 #include "platform/path.h"
@@ -37,14 +41,19 @@ bool barename(const std::string& name)
 
 class TicRun {
  public:
-  TicRun(const BoxRec& bp, const std::string& buffer) : bp_(bp), buffer_(buffer) {}
+  TicRun(const BoxRec& bp, const std::string& buffer, const std::map<std::string, std::string>& storedas)
+      : bp_(bp), buffer_(buffer), storedas_(storedas)
+  {
+  }
 
   // Announces the TIC at dir + name; true when it gave a message.
   bool process(const std::string& dir, const std::string& name)
   {
     const TicInfo t = readtic(dospath(dir + name));
     if (!ticacceptable(t, bp_.filescanpw)) return false;
-    const std::string file = dospath(dir + t.file);
+    // A file of this call that found its name taken lies under another.
+    const auto stored = dir == filepath ? storedas_.find(fnupper(t.file)) : storedas_.end();
+    const std::string file = dospath(dir + (stored == storedas_.end() ? t.file : stored->second));
     if (!existf(file)) return false;  // it may come with a later call
     if (!open()) return false;
     THeader hd;
@@ -59,12 +68,18 @@ class TicRun {
     hd.netztyp = 30;
     hd.attrib = kFileAttach;
     hd.datum = zdate();
-    ++count_;
-    hd.msgid = hd.datum + "." + std::to_string(count_) + ".Tick@" + bp_.boxname;
-    if (!writeheader(hd, *buf_)) {
-      --count_;
-      return false;
+    // An id of its own: the import replaces a message of the same id, and
+    // an earlier call in the same minute counted from 1 as well.
+    {
+      const int32_t at = mbase ? dbrecno(mbase) : 0;
+      do {
+        ++count_;
+        hd.msgid = hd.datum + "." + std::to_string(count_) + ".Tick@" + bp_.boxname;
+      } while (mbase && bezbase && getbezug(hd.msgid) != 0);
+      if (at > 0 && at <= dbphysrecs(mbase)) dbgo(mbase, at);
     }
+    if (!writeheader(hd, *buf_)) return false;
+    ++announced_;
     return true;
   }
   // Closes the buffer; the number of announcements in it.
@@ -72,7 +87,7 @@ class TicRun {
   {
     if (buf_) buf_->close();
     buf_.reset();
-    return count_;
+    return announced_;
   }
 
  private:
@@ -89,8 +104,10 @@ class TicRun {
 
   const BoxRec& bp_;
   std::string buffer_;
+  const std::map<std::string, std::string>& storedas_;
   std::unique_ptr<DosFile> buf_;
-  int count_ = 0;
+  int count_ = 0;      // the last number given in an id
+  int announced_ = 0;  // announcements written
 };
 
 // The first ".TIC" entry of archive fn, "" when there is none or when an
@@ -167,13 +184,15 @@ bool ticarchivename(const std::string& name)
          hex != "00000000";
 }
 
-int ticannouncements(const BoxRec& bp, const std::vector<std::string>& received, const std::string& buffer)
+int ticannouncements(const BoxRec& bp, const std::vector<std::string>& received, const std::string& buffer,
+                     const std::map<std::string, std::string>& storedas)
 {
-  TicRun run(bp, buffer);
+  TicRun run(bp, buffer, storedas);
   // The TIC archives among the received files.
   for (const std::string& name : received) {
     if (!barename(name) || !ticarchivename(name)) continue;
-    const std::string arc = dospath(filepath + name);
+    const auto stored = storedas.find(fnupper(name));
+    const std::string arc = dospath(filepath + (stored == storedas.end() ? name : stored->second));
     const int8_t kind = arctype(arc);
     if (kind <= 0) continue;
     const std::string tic = ticentry(arc, kind);
@@ -210,11 +229,12 @@ int ticannouncements(const BoxRec& bp, const std::vector<std::string>& received,
   return count;
 }
 
-void testticfiles(const BoxRec& bp, const std::vector<std::string>& received)
+void testticfiles(const BoxRec& bp, const std::vector<std::string>& received,
+                  const std::map<std::string, std::string>& storedas)
 {
   const std::string buffer = temps(16384);
   if (buffer.empty()) return;
-  if (ticannouncements(bp, received, buffer) > 0) puffereinlesen(buffer, bp.boxname, true, false, false, 0);
+  if (ticannouncements(bp, received, buffer, storedas) > 0) puffereinlesen(buffer, bp.boxname, true, false, false, 0);
   if (existf(buffer)) _era(buffer);
 }
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -41,11 +42,16 @@ bool istic(const std::string& name);
 bool ticarchivename(const std::string& name);
 
 // Writes the announcements of the TICs of a call to server bp into the
-// ZConnect buffer (created when the first is written); their number.
-int ticannouncements(const BoxRec& bp, const std::vector<std::string>& received, const std::string& buffer);
+// ZConnect buffer (created when the first is written); their number. Each
+// gets an id no message of the base has. storedas maps the upper-cased
+// arrival names of received files that were stored under another name to
+// that name: the announcement names the file stored.
+int ticannouncements(const BoxRec& bp, const std::vector<std::string>& received, const std::string& buffer,
+                     const std::map<std::string, std::string>& storedas = {});
 // After a call to server bp: received are the bare names of the files
 // that came in (in the download directory). Announcements go into the
 // message base.
-void testticfiles(const BoxRec& bp, const std::vector<std::string>& received);
+void testticfiles(const BoxRec& bp, const std::vector<std::string>& received,
+                  const std::map<std::string, std::string>& storedas = {});
 
 }  // namespace dunrik

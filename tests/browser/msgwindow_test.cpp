@@ -1,6 +1,9 @@
 // Opening message views: where the cursor moves on after a board or a
 // user, the keys that keep it, the sender's messages, the date limit of a
 // hold time; and the main window's idle cycle on the fake clock.
+#include <algorithm>
+#include <map>
+
 #include "app/startup.h"
 #include "base/appservices.h"
 #include "base/upcalls.h"
@@ -114,6 +117,27 @@ TEST_F(MsgWindow, MovingOnAfterAUser)
     bs.userweiter = c.userweiter;
     EXPECT_FALSE(play(kViewBoards, c.keys));
     EXPECT_EQ(cursorline(0), c.cursor);
+  }
+}
+
+// A user's messages left: no board's unread mark changes, also not the
+// one of the board whose internal number is the user's.
+TEST_F(MsgWindow, LeavingAUsersMessagesLeavesTheBoardsMarks)
+{
+  auto flags = [] {
+    std::map<int32_t, int32_t> r;  // record: its unread mark
+    for (dbgotop(bbase); !dbeof(bbase); dbnext(bbase)) r[dbrecno(bbase)] = dbreadintn(bbase, bb_flags) & 2;
+    return r;
+  };
+  const std::map<int32_t, int32_t> before = flags();
+  ASSERT_TRUE(std::any_of(before.begin(), before.end(), [](const auto& f) { return f.second == 2; }));
+  for (const char* keys : {"<Tab><Enter><Esc>", "<Tab><Down><Enter><Esc>", "<Tab><Down><Down><Enter><Esc>",
+                           "<Tab><End><Enter><Esc>"}) {
+    SCOPED_TRACE(keys);
+    again();
+    bs.userweiter = false;
+    EXPECT_FALSE(play(kViewBoards, keys));
+    EXPECT_EQ(flags(), before);
   }
 }
 

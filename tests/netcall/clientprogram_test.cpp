@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -475,6 +476,82 @@ TEST_F(ClientProgram, FetchesTheSubscribedGroupsOnceAndPostsFromLeafnode)
   EXPECT_NE(slurp(path("MAIN.BL")).find("local.test"), std::string::npos);
   EXPECT_EQ(runclient("MAIN"), 0);
   EXPECT_EQ(count(".MSG"), 3u);
+}
+
+// The servers the main server adds: each one's spool is sent and fetched
+// for in the same run, with its own settings.
+TEST_F(ClientProgram, TheAddedServersAreSentAndFetchedForToo)
+{
+  if (!haveaiosmtpd()) GTEST_SKIP() << "python3-aiosmtpd not installed (scripts/packages.d/mailpeers.txt)";
+  DovecotMailbox box("pop3");
+  if (!box.installed()) GTEST_SKIP() << DovecotMailbox::missing();
+  Smtp s({});
+  ASSERT_GT(s.peer->port(), 0);
+  box.addmail("1000000001.M1P1.t", mail(1));
+  ASSERT_GT(box.start("me", password), 0);
+  const auto smtpout = [&](BoxRec& b) {
+    b.clientmailoutserver = "127.0.0.1";
+    b.clientmailoutport = std::to_string(s.peer->port());
+  };
+  server([&](BoxRec& b) {
+    b.clientmailinserver.clear();
+    b.clientaddservers = "ADD";
+    smtpout(b);
+  });
+  addbox("ADD", "ADD", nt_client, [&](BoxRec& b) {
+    b.clientmailinuser = "me";
+    b.clientmailinpass = password;
+    b.clientmailinserver = "127.0.0.1";
+    b.clientmailinport = std::to_string(box.port());
+    smtpout(b);
+  });
+  const std::string add = path("SPOOL/ADD/");
+  fs::create_directories(add);
+  spit(spool() + "M0001.OUT", outmail("ann@peer.example", "Main"));
+  spit(add + "M0001.OUT", outmail("bob@peer.example", "Added"));
+  EXPECT_EQ(runclient("MAIN"), 0) << clientlog();
+  s.peer->stop();
+  std::vector<std::string> to = s.recipients();
+  std::sort(to.begin(), to.end());
+  EXPECT_EQ(to, (std::vector<std::string>{"ann@peer.example", "bob@peer.example"}));
+  EXPECT_FALSE(fs::exists(add + "M0001.OUT"));
+  EXPECT_EQ(box.mailcount(), 0u);
+  std::vector<std::string> got;
+  for (const auto& e : fs::directory_iterator(add))
+    if (e.path().extension() == ".MSG") got.push_back(subjectof(slurp(e.path().string())));
+  EXPECT_EQ(got, std::vector<std::string>{"Mail 1"});
+}
+
+// A spool that takes no more (a file size limit stands in for the full
+// disk): what fits is stored, the rest stays on the server, and the
+// failure is in the client's log, its terminal and the error log.
+TEST_F(ClientProgram, AMessageThatCannotBeStoredIsReportedAndStaysOnTheServer)
+{
+  DovecotMailbox box("pop3");
+  if (!box.installed()) GTEST_SKIP() << DovecotMailbox::missing();
+  box.addmail("1000000001.M1P1.t", mail(1));
+  box.addmail("1000000002.M2P1.t", mail(2, std::string(40000, 'x') + "\n"));
+  ASSERT_GT(box.start("me", password), 0);
+  server([&](BoxRec& b) { b.clientmailinport = std::to_string(box.port()); });
+  flushdebuglog();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{20000, 20000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::_exit(runclient("MAIN"));
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(spooled(), std::vector<std::string>{"Mail 1"});
+  EXPECT_EQ(box.mailcount(), 1u);
+  const std::string want = "Cannot store a message in " + spool();
+  EXPECT_NE(clientlog().find("% "), std::string::npos) << clientlog();
+  EXPECT_NE(clientlog().find(want), std::string::npos) << clientlog();
+  ASSERT_TRUE(fs::exists(path("LOG/ERRORS.LOG")));
+  EXPECT_NE(slurp(path("LOG/ERRORS.LOG")).find(want), std::string::npos);
 }
 
 TEST(ClientProgramCommand, TheOwnNameBecomesTheProgramsPath)

@@ -7,8 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <set>
 
 #include "../msgbase/upcallfakes.h"
 #include "../convert/crashmail_peer.h"
@@ -34,6 +39,7 @@
 #include "nodelist/fidorequest.h"
 #include "nodelist/nodelistcfg.h"
 #include "nodelist/nodelookup.h"
+#include "services/ticfiles.h"
 #include "../platform/shortsleeps.h"
 
 namespace dunrik {
@@ -329,21 +335,26 @@ TEST_F(FidoTest, IncomingFilesAreSortedUnpackedAndConverted)
   spit(path("FILES/FOO.ZIP.1"), "older");
   // A bundle whose unpacker leaves a link and an odd name behind.
   spit(path("SPOOL/0000FFFF.WE1"), "x");
+  spit(path("SPOOL/BAR.ZIP"), "new");
   std::vector<std::string> files, requested;
-  for (const char* f : {"0000FFFF.TU0", "12345678.PKT", "BROKEN.PKT", "FOO.ZIP", "0000FFFF.WE1"})
+  for (const char* f : {"0000FFFF.TU0", "12345678.PKT", "BROKEN.PKT", "FOO.ZIP", "BAR.ZIP", "0000FFFF.WE1"})
     files.push_back(ownpath + "SPOOL\\" + f);
   BoxRec b = *boxpar;
   test::DebugLogCapture dbg(path("debug.txt"));
+  std::map<std::string, std::string> storedas;
   processfidoincoming(files, requested, ownpath + "SPOOL\\", filepath,
                       "sh -c 'case \"$0\" in *WE1) ln -s /etc/passwd LINK.PKT; : > \"a b.PKT\";; *) unzip -q \"$0\";; "
                       "esac' $DOWNFILE",
-                      b);
+                      b, &storedas);
   EXPECT_EQ(files, std::vector<std::string>{ownpath + "FPUFFER"}) << dbg.text();
-  EXPECT_EQ(requested, std::vector<std::string>{"FOO.ZIP"});
-  // What came takes its name; the file found there moves aside.
-  EXPECT_EQ(slurp(path("FILES/FOO.ZIP")), "requested");
-  EXPECT_EQ(slurp(path("FILES/FOO.ZIP.2")), "old");
+  EXPECT_EQ(requested, (std::vector<std::string>{"FOO.ZIP", "BAR.ZIP"}));
+  // The files found there stay as they are; what came takes the first
+  // free number behind its name.
+  EXPECT_EQ(slurp(path("FILES/FOO.ZIP")), "old");
   EXPECT_EQ(slurp(path("FILES/FOO.ZIP.1")), "older");
+  EXPECT_EQ(slurp(path("FILES/FOO.ZIP.2")), "requested");
+  EXPECT_EQ(slurp(path("FILES/BAR.ZIP")), "new");
+  EXPECT_EQ(storedas, (std::map<std::string, std::string>{{"FOO.ZIP", "FOO.ZIP.2"}}));
   EXPECT_EQ(std::count(errors.begin(), errors.end(), "E719"), 1);
   bool bad = false;
   for (const auto& e : fs::directory_iterator(path("BAD"))) bad = bad || e.path().filename().string().starts_with("BROKEN");
@@ -357,6 +368,32 @@ TEST_F(FidoTest, IncomingFilesAreSortedUnpackedAndConverted)
   for (const auto& e : fs::directory_iterator(path("SPOOL")))
     if (e.path().filename() != "FIDO") ADD_FAILURE() << e.path();
   EXPECT_FALSE(exists("LINK.PKT"));
+}
+
+// Two calls in the same minute, each with a TIC whose file found its name
+// taken: both announcements stay, each naming the file it announces.
+TEST_F(FidoTest, EveryTicAnnouncementStaysAndNamesTheFileStored)
+{
+  const std::string tic =
+      "Area TESTAREA\r\nFile FOO.ZIP\r\nOrigin 2:5020/999\r\nPw " + boxpar->filescanpw + "\r\nDesc ";
+  spit(path("FILES/FOO.ZIP"), "first");
+  spit(path("FILES/FOO.TIC"), tic + "First\r\n");
+  testticfiles(*boxpar, {"FOO.ZIP", "FOO.TIC"});
+  spit(path("FILES/FOO.ZIP.1"), "second");
+  spit(path("FILES/FOO.TIC"), tic + "Second\r\n");
+  testticfiles(*boxpar, {"FOO.ZIP", "FOO.TIC"}, {{"FOO.ZIP", "FOO.ZIP.1"}});
+  ASSERT_EQ(rows(), 2);
+  std::set<std::string> ids;
+  std::vector<std::string> files;
+  dbsetindex(mbase, 0);
+  for (dbgotop(mbase); !dbeof(mbase); dbnext(mbase)) {
+    ids.insert(dbreadstrn(mbase, mb_msgid));
+    const std::string betreff = dbreadstrn(mbase, mb_betreff);
+    files.push_back(betreff.substr(betreff.find_last_of('/') + 1));
+  }
+  EXPECT_EQ(ids.size(), 2u);
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"FOO.ZIP", "FOO.ZIP.1"}));
 }
 
 TEST_F(FidoTest, CrashTargets)
@@ -531,6 +568,24 @@ std::string outgoingbuffer()
                      "Text of the second echomail.\r\n");
 }
 
+// A call killed after the node confirmed a packet left its buffer under
+// the name of a sent one: the next call clears its messages first and
+// does not send them again.
+TEST_F(FidoTest, ABufferAKilledCallGotConfirmedIsSettledFirst)
+{
+  storeoutgoing(outgoingbuffer());
+  spit(path("FIDO.SPP"), outgoingbuffer());
+  rewritebox([&](BoxRec& b) {
+    b.sysopinp = ownpath + "IN/";
+    b.sysopout = ownpath + "OUT/";
+  });
+  std::vector<std::string> in;
+  EXPECT_EQ(fidonetcall(kBox, boxpar, false, true, "", in), fe_complete);
+  EXPECT_EQ(unsent(), 0);
+  EXPECT_FALSE(exists("FIDO.SPP"));
+  for (const auto& e : fs::directory_iterator(path("OUT"))) ADD_FAILURE() << "sent: " << e.path();
+}
+
 TEST_F(FidoTest, ACallToBinkd)
 {
   if (!test::havebinkd()) GTEST_SKIP() << "binkd not installed (scripts/packages.d/binkp.txt)";
@@ -625,6 +680,50 @@ TEST_F(FidoTest, ACallToBinkd)
 
   // No password in any log.
   for (const std::string& l : {dbg.text(), reports[0]}) EXPECT_EQ(l.find("secret"), std::string::npos);
+}
+
+// binkd confirms our bundle, then the line breaks while its own file for
+// us is still coming (sent slowly): what it confirmed is sent, and the
+// next call does not send it again.
+TEST_F(FidoTest, WhatBinkdConfirmedBeforeABreakIsSent)
+{
+  if (!test::havebinkd()) GTEST_SKIP() << "binkd not installed (scripts/packages.d/binkp.txt)";
+  test::BinkdPeer peer("secret", false, "limit-rate 20000 *\n");
+  ASSERT_TRUE(peer.up()) << slurp(peer.dir + "/binkd.out");
+  rewritebox([&](BoxRec& b) { b.conn_port = peer.port; });
+  spit(peer.dir + "/obox/BIG.DAT", std::string(400000, 'b'));
+  storeoutgoing(outgoingbuffer());
+  spit(path("FIDO.PP"), outgoingbuffer());
+  ASSERT_EQ(unsent(), 3);
+  const auto received = [&] {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(peer.dir + "/in", ec))
+      if (upper437(e.path().extension().string()) == ".PKT") return true;
+    return false;
+  };
+  // The break: once our side took the confirmation (or, should it never
+  // do so, a while after binkd has the packet).
+  std::atomic<bool> done{false};
+  std::thread breaker([&] {
+    auto since = std::chrono::steady_clock::time_point::max();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!done && std::chrono::steady_clock::now() < until) {
+      if (exists("FIDO.SPP")) break;
+      if (since == std::chrono::steady_clock::time_point::max() && received()) since = std::chrono::steady_clock::now();
+      if (std::chrono::steady_clock::now() - since > std::chrono::milliseconds(1500)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    peer.stop();
+  });
+  test::DebugLogCapture dbg(path("debug.txt"));
+  EXPECT_FALSE(netcall(true, kBox, false, false, false));
+  done = true;
+  breaker.join();
+  ASSERT_TRUE(received()) << peer.log() << dbg.text();
+  EXPECT_EQ(peer.log().find("BIG.DAT: sent"), std::string::npos) << "the break came too late";
+  EXPECT_EQ(unsent(), 0) << dbg.text();
+  EXPECT_FALSE(exists("FIDO.PP"));
+  EXPECT_FALSE(exists("FIDO.SPP"));
 }
 
 // The same over a modem line: ifcico answers an EMSI call on a pty.

@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "../msgbase/upcallfakes.h"
 #include "../transport/dovecot_peer.h"
@@ -22,6 +23,7 @@
 #include "../transport/socketnetcall_peer.h"
 #include "base/debug.h"
 #include "base/fileio.h"
+#include "msgbase/store.h"
 #include "msgformat/nettype.h"
 #include "netcall/mailnetcall.h"
 #include "netcall/mailspool.h"
@@ -364,6 +366,47 @@ TEST_F(Pop3Netcall, KilledDuringTheFetchAndTheImportEveryMailArrivesOnce)
   std::sort(want.begin(), want.end());
   EXPECT_EQ(subjects(), want);
   EXPECT_EQ(box.mailcount(), 0u);
+}
+
+// Headers over what the store reads back (1,000,000 bytes) are cut to fit
+// before they are stored: every mail reads back with its subject and body
+// and says what was cut, so the server may delete it.
+TEST_F(Pop3Netcall, HeadersOverTheStoreLimitAreStoredReadableBeforeTheServerDeletes)
+{
+  std::string block;
+  for (int i = 0; i < 1100; ++i) block += "X-Junk: " + std::string(1000, 'j') + "\n";
+  std::string many = "Cc: r@peer.example";
+  for (int i = 1; i < 40000; ++i) many += ",\n r" + std::to_string(i) + "@peer.example";
+  const auto hostile = [](int n, const std::string& lines) {
+    return "From: ann@peer.example\n" + lines + "Subject: Mail " + std::to_string(n) +
+           "\nMessage-ID: <h" + std::to_string(n) + "@peer.example>\n\nBody " + std::to_string(n) + "\n";
+  };
+  box.addmail("1000000001.M1P1.test", hostile(1, "To: me@box.de\n" + block));
+  box.addmail("1000000002.M2P1.test", hostile(2, "To: me@box.de\n" + many + "\n"));
+  box.addmail("1000000003.M3P1.test", mail(3));
+  start([](BoxRec& b) { b.pop3_clear = true; });
+  EXPECT_TRUE(call());
+  EXPECT_EQ(box.mailcount(), 0u);
+  std::set<std::string> read;
+  dbsetindex(mbase, 0);
+  for (dbgotop(mbase); !dbeof(mbase); dbnext(mbase)) {
+    if ((dbreadintn(mbase, mb_unversandt) & 1) != 0) continue;
+    THeader hd;
+    int32_t hds = 0;
+    readheader(hd, hds, false);
+    ASSERT_GT(hds, 1) << dbreadstrn(mbase, mb_betreff);
+    EXPECT_NE(dbreadintn(mbase, mb_halteflags), 2);
+    std::string body(static_cast<std::size_t>(dbreadintn(mbase, mb_groesse)), '\0');
+    int32_t size = static_cast<int32_t>(body.size());
+    xmemread(hds, size, body.data());
+    const std::string subject = hd.betreff;
+    read.insert(subject);
+    if (subject != "Mail 3") {
+      EXPECT_NE(hd.error.find("cut"), std::string::npos) << subject;
+      EXPECT_EQ(body.substr(0, 6), "Body " + subject.substr(5)) << subject;
+    }
+  }
+  EXPECT_EQ(read, (std::set<std::string>{"Mail 1", "Mail 2", "Mail 3"}));
 }
 
 // The spool's names come from a counter read from the directory once: a

@@ -27,6 +27,7 @@
 #include "base/settings.h"
 #include "msgbase/upcalls.h"
 #include "msgbase/import.h"
+#include "msgformat/header.h"
 #include "msgformat/nettype.h"
 #include "netcall/netcalldriver.h"
 #include "netcall/uucpnetcall.h"
@@ -272,6 +273,47 @@ TEST_P(UucpNetcallTest, AnotherSystemAnsweringIsRefused)
   EXPECT_EQ(far->log().find("Receiving"), std::string::npos) << far->log();
 }
 
+// The far end refuses a job after it took the one before: what it took is
+// sent (flag cleared, out of the buffer), the rest stays for the next call.
+TEST_P(UucpNetcallTest, WhatTheRemoteTookBeforeTheCallBrokeOffIsSent)
+{
+  if (!tcp()) GTEST_SKIP() << "the bookkeeping does not depend on the line";
+  const std::string root = far->root();
+  far = std::make_unique<test::FarEnd>(root, 't', "command-path " + root + "/bin\ncalled-remote-size 3000 Any\n");
+  BoxRec b;
+  readbox(nt_uucp, "FAREND", &b);
+  b.sizenego = true;
+  ASSERT_TRUE(writebox("FAREND", &b));
+  const std::string pp = zmsg("ann@farend.example", "Small mail", "m7@me.box.de", "Hello Ann\r\n") +
+                         zmsg("bob@farend.example", "Large mail", "m8@me.box.de", std::string(6000, 'x') + "\r\n") +
+                         zmsg("/T/OUT", "Late article", "n9@me.box.de", "News for all\r\n");
+  storeoutgoing(pp);
+  spit(path("FAREND.PP"), pp);
+  const auto unsentof = [&](const std::string& id) {
+    dbsetindex(mbase, 0);
+    for (dbgotop(mbase); !dbeof(mbase); dbnext(mbase))
+      if (dbreadstrn(mbase, mb_msgid) == formmsgid(id)) return (dbreadintn(mbase, mb_unversandt) & 1) != 0;
+    ADD_FAILURE() << id << " not in the base";
+    return false;
+  };
+  // What the far end holds of a message.
+  const auto took = [&](const std::string& id) {
+    for (const auto& e : fs::recursive_directory_iterator(root + "/spool"))
+      if (e.is_regular_file() && slurp(e.path().string()).find("<" + id + ">") != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_FALSE(call()) << far->log();
+  const std::string left = slurp(path("FAREND.PP"));
+  ASSERT_TRUE(took("m7@me.box.de")) << far->log();
+  ASSERT_FALSE(took("m8@me.box.de")) << far->log();
+  for (const char* id : {"m7@me.box.de", "m8@me.box.de", "n9@me.box.de"}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(unsentof(id), !took(id));
+    EXPECT_EQ(left.find(id) != std::string::npos, !took(id));
+  }
+  EXPECT_FALSE(exists("FAREND.JOB"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Lines, UucpNetcallTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Tcp" : "Pty"; });
 
@@ -442,6 +484,25 @@ TEST_F(UucpNoConnectionTest, TheBufferStaysForTheNextCall)
   EXPECT_FALSE(netcall(true, "farend", false, false, false));
   EXPECT_EQ(jobs().size(), first.size());
   EXPECT_EQ(unsent(), 3);
+}
+
+// A call killed after the remote took some jobs leaves their list behind:
+// the next call first clears what went (its data files are gone), and
+// only the rest is converted again.
+TEST_F(UucpNoConnectionTest, WhatAKilledCallHandedOnIsSettledFirst)
+{
+  const std::string spl = path("SPOOL/FAREND.SPL/");
+  fs::create_directories(spl);
+  spit(spl + "D-KEPT1.OUT", "left");
+  spit(path("FAREND.JOB"), spl + "D-GONE1.OUT\tm1@me.box.de\r\n" + spl + "D-KEPT1.OUT\tm2@me.box.de\r\n" + spl +
+                               "D-GONE2.OUT\tn1@me.box.de\r\n");
+  EXPECT_FALSE(netcall(true, "farend", false, false, false));
+  EXPECT_EQ(unsent(), 1);
+  const std::string left = slurp(path("FAREND.PP"));
+  EXPECT_EQ(left.find("m1@me.box.de"), std::string::npos);
+  EXPECT_NE(left.find("m2@me.box.de"), std::string::npos);
+  EXPECT_EQ(left.find("n1@me.box.de"), std::string::npos);
+  EXPECT_FALSE(exists("FAREND.JOB"));
 }
 
 }  // namespace
