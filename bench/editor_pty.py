@@ -60,7 +60,15 @@ class Terminal:
 
     def __init__(self):
         import pyte
-        self.screen = pyte.Screen(80, 25)
+
+        class Screen(pyte.Screen):
+            # vim's "CSI > 4;2 m" (modifyOtherKeys) reaches this with a
+            # keyword pyte 0.8 does not take; it sets no colour.
+            def select_graphic_rendition(self, *attrs, private=False):
+                if not private:
+                    super().select_graphic_rendition(*attrs)
+
+        self.screen = Screen(80, 25)
         self.stream = pyte.ByteStream(self.screen)
 
     def feed(self, data):
