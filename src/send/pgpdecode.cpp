@@ -12,6 +12,7 @@
 #include "base/strings.h"
 #include "base/uihooks.h"
 #include "database/database.h"
+#include "dwlib/charsets/charset.h"
 #include "dwlib/charsets/charset_codec.h"
 #include "dwlib/stream.h"
 #include "msgbase/upcalls.h"
@@ -124,6 +125,37 @@ bool takeinnerentity(THeader& hd, std::string& plain)
   return true;
 }
 
+// The body of a single MIME part decoded from its transfer encoding; the
+// header says text or data, and in which charset.
+void storesinglepart(THeader& hd, std::string& body)
+{
+  const TMimeEncoding enc = hd.mime.encoding;
+  if (enc == TMimeEncoding::MimeEncodingQuotedPrintable || enc == TMimeEncoding::MimeEncodingBase64) {
+    std::string out;
+    for (std::size_t pos = 0; pos < body.size();) {
+      std::size_t e = body.find('\n', pos);
+      const std::size_t next = e == std::string::npos ? body.size() : e + 1;
+      if (e == std::string::npos) e = body.size();
+      std::string_view line(body.data() + pos, e - pos);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      if (enc == TMimeEncoding::MimeEncodingBase64)
+        decodebase64append(out, trim(line));
+      else
+        decodequotedprintableappend(out, line);
+      pos = next;
+    }
+    body.swap(out);
+  }
+  TMimeContentType ct(hd.mime.ctype);
+  const bool text = mimecontenttypeneedcharset(hd.mime.ctype);
+  hd.typ = text ? "T" : "B";
+  hd.mime.encoding = text ? TMimeEncoding::MimeEncoding8Bit : TMimeEncoding::MimeEncodingBinary;
+  if (text && !ct.gcharset().empty()) {
+    hd.x_charset = ct.gcharset();
+    hd.charset = mimecharsettozc(hd.x_charset);
+  }
+}
+
 // Decryption with output: the header describes the plain body, and the
 // message is rewritten with it. False when the store refused the text.
 bool storedecrypted(THeader& hd, const PgpWorkDir& wd, const std::string& out, bool badsig)
@@ -151,9 +183,15 @@ bool storedecrypted(THeader& hd, const PgpWorkDir& wd, const std::string& out, b
   }
   std::optional<std::string> plain = PgpWorkDir::read(out);
   if (plain && lower437(hd.mime.ctype).starts_with("multipart/encrypted") && takeinnerentity(hd, *plain)) {
-    // A MIME body: its type and transfer encoding stay in the header.
+    if (lower437(hd.mime.ctype).starts_with("multipart/")) {
+      // A MIME body: its type and transfer encoding stay in the header.
+      hd.typ = "M";
+    } else {
+      // One part is stored as an incoming mail of that type is: decoded,
+      // typed, and in the charset its type names.
+      storesinglepart(hd, *plain);
+    }
     hd.groesse = static_cast<int32_t>(plain->size());
-    hd.typ = "M";
   }
   TMemoryStream head;
   hd.WriteToStream(head);

@@ -16,6 +16,7 @@
 #include "dosend_fixture.h"
 #include "dwlib/stream.h"
 #include "msgbase/upcalls.h"
+#include "msgbase/extract.h"
 #include "msgbase/import.h"
 #include "msgformat/header.h"
 #include "msgformat/upcalls.h"
@@ -254,15 +255,68 @@ TEST_F(PgpReceive, MimeEncryptedMailArrivesAsItsInnerPart)
   EXPECT_TRUE(errors.empty()) << errnums().size();
   const auto msgs = readbuffer(stored(dbreccount(mbase)));
   ASSERT_EQ(msgs.size(), 1u);
-  EXPECT_EQ(msgs[0].body, inner);
+  // One part is stored decoded, in the charset its type names.
+  const std::string decoded = "Gr\xFC\xDF" "e\r\n";
+  EXPECT_EQ(msgs[0].body, decoded);
   EXPECT_EQ(msgs[0].get("CRYPT"), "");
   EXPECT_EQ(dbreadnstr(mbase, mb_mimetyp), "text/plain");
   THeader back;
   int32_t hds = 0;
   readheader(back, hds, true);
   EXPECT_EQ(back.mime.ctype, "text/plain; charset=iso-8859-1");
-  EXPECT_EQ(back.mime.encoding, TMimeEncoding::MimeEncodingQuotedPrintable);
-  EXPECT_EQ(back.groesse, static_cast<int32_t>(inner.size()));
+  EXPECT_EQ(back.typ, "T");
+  EXPECT_EQ(back.groesse, static_cast<int32_t>(decoded.size()));
+}
+
+// A PGP/MIME encrypted mail (made with Python's email package and gpg)
+// through `dunrik Torvik -uz` carries the CRYPT line as the inline form
+// does, so the import decrypts it; the inner part keeps its charset.
+TEST_F(PgpReceive, MimeEncryptedMailThroughTheConverterArrivesDecrypted)
+{
+  const char* bin = std::getenv("DUNRIK_BIN");
+  if (bin == nullptr) GTEST_SKIP() << "DUNRIK_BIN not set";
+  if (!gnupg()) GTEST_SKIP() << "gpg missing or failing";
+  const std::string inner = "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+                            "Gr=C3=BC=C3=9Fe aus K=C3=B6ln\r\n";
+  text("inner", inner);
+  ASSERT_EQ(run(gpg("-a -r anna@example.org -o inner.asc -e inner")), 0);
+  ASSERT_EQ(run("mkdir sp && python3 - <<'PY'\n"
+                "import email.message, email.policy\n"
+                "m = email.message.EmailMessage(policy=email.policy.SMTP)\n"
+                "m['From'] = 'Bert Test <bert@example.org>'\nm['To'] = 'anna@example.org'\n"
+                "m['Subject'] = 'Geheim'\nm['Message-ID'] = '<pgpmime1@example.org>'\n"
+                "m['Date'] = 'Thu, 10 Dec 2026 12:00:00 +0000'\n"
+                "m.set_type('multipart/encrypted')\nm.set_param('protocol', 'application/pgp-encrypted')\n"
+                "v = email.message.EmailMessage()\nv.set_content(b'Version: 1\\n', 'application', 'pgp-encrypted', cte='7bit')\n"
+                "del v['MIME-Version']\n"
+                "e = email.message.EmailMessage()\n"
+                "e.set_content(open('inner.asc', 'rb').read(), 'application', 'octet-stream', cte='7bit')\n"
+                "del e['MIME-Version']\n"
+                "m.attach(v)\nm.attach(e)\n"
+                "open('sp/m.mail', 'wb').write(m.as_bytes())\n"
+                "PY\n"),
+            0);
+  ASSERT_EQ(run("'" + std::string(bin) + "' Torvik -uz 'sp/*' in.zc my.site >uz.log 2>&1"), 0) << buffer("uz.log");
+  const auto conv = readbuffer(buffer("in.zc"));
+  ASSERT_EQ(conv.size(), 1u);
+  EXPECT_EQ(conv[0].get("CRYPT"), "PGP");
+  import(buffer("in.zc"));
+  EXPECT_TRUE(errors.empty()) << errnums().size();
+  const auto msgs = readbuffer(stored(dbreccount(mbase)));
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0].get("CRYPT"), "");
+  EXPECT_EQ(msgs[0].body, "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln\r\n");
+  EXPECT_EQ(dbreadintn(mbase, mb_unversandt) & 4, 4);
+  THeader back;
+  int32_t hds = 0;
+  readheader(back, hds, true);
+  EXPECT_EQ(back.mime.ctype, "text/plain; charset=utf-8");
+  EXPECT_EQ(back.typ, "T");
+  // What the reader shows: the text in the screen's code page.
+  const std::string out = dir + "/shown.txt";
+  extract_msg(xmText, "", out, false, xdNone);
+  EXPECT_NE(buffer("shown.txt").find("Gr\x81\xE1" "e aus K\x94" "ln"), std::string::npos) << buffer("shown.txt");
+  EXPECT_FALSE(workdirsleft());
 }
 
 TEST_F(PgpReceive, SignaturesAreFlaggedGoodOrBad)
