@@ -284,7 +284,8 @@ bool mayimportunasked(const std::string& keyfile, const std::string& absender)
 {
   const std::string sender = mailaddressof(absender);
   const std::vector<GpgKey> keys = gpgfilekeys(keyfile);
-  if (keys.empty() || sender.empty()) return false;
+  // An address that cannot be looked up in the ring is not taken.
+  if (keys.empty() || sender.empty() || sender.find('"') != std::string::npos) return false;
   for (const GpgKey& k : keys) {
     if (k.fpr.empty() || k.uids.empty()) return false;
     for (const GpgKey::Uid& u : k.uids)
