@@ -77,6 +77,10 @@ void deletestartfiles()
   safedeletefile("NETCALL.ALL");
   safedeletefile("NETCALL.END");
   deltmpfiles("*.$$$");
+  // A run killed while a PGP or cipher program worked left plain text in
+  // its private directory.
+  if (const int n = removestaleprivatetempdirs(); n > 0)
+    debuglog("startup", "removed " + std::to_string(n) + " private temporary directories of ended runs", 2);
   if (delviewtmp) {
     erase_mask("TMP-????.*");
     std::error_code ec;

@@ -277,6 +277,8 @@ class View {
     // flags), never from a line of the header.
     if (d_.msgflags & 1) s += getres2(363, 7);
     if (d_.msgflags & 0x800) s += getres2(363, 10);
+    if (d_.msgflags & 0x1000) s += getres2(363, 11);
+    if (d_.msgflags & 0x2000) s += getres2(363, 12);
     if (d_.msgflags & 2) s += getres2(363, 8);
     return mid(s, 3);
   }

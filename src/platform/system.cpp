@@ -297,16 +297,53 @@ std::string gettimezone()
 
 bool sysoutputredirected() { return !::isatty(STDOUT_FILENO); }
 
+namespace {
+
+// Where the private temporary directories are made, with a trailing slash.
+std::string tempbase()
+{
+  std::string base = getenv("TMPDIR");
+  struct stat st;
+  if (base.empty() || base[0] != '/' || ::stat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) base = "/tmp";
+  if (base.back() != '/') base += '/';
+  return base;
+}
+
+}  // namespace
+
+int removestaleprivatetempdirs()
+{
+  const std::string base = tempbase();
+  const std::string own = privatetempdir();
+  int removed = 0;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(base, ec)) {
+    const std::string name = e.path().filename().string();
+    // "dunrik-" digits "-" unique part
+    if (name.rfind("dunrik-", 0) != 0) continue;
+    const std::size_t dash = name.find('-', 7);
+    if (dash == std::string::npos || dash == 7 || dash - 7 > 9) continue;
+    const std::string digits = name.substr(7, dash - 7);
+    if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string path = base + name;
+    if (path + "/" == own) continue;
+    struct stat st;
+    // lstat: a link planted under that name is no directory of ours.
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(digits));
+    if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;  // alive, or not ours to judge
+    std::error_code rec;
+    std::filesystem::remove_all(path, rec);
+    if (!rec) ++removed;
+  }
+  return removed;
+}
+
 const std::string& privatetempdir()
 {
   static TempDir dir;
   if (dir.path.empty()) {
-    std::string base = getenv("TMPDIR");
-    struct stat st;
-    if (base.empty() || base[0] != '/' || ::stat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-      base = "/tmp";
-    if (base.back() != '/') base += '/';
-    std::string templ = base + "dunrik-XXXXXX";
+    std::string templ = tempbase() + "dunrik-" + std::to_string(::getpid()) + "-XXXXXX";
     if (::mkdtemp(templ.data())) {  // mkdtemp makes it 0700
       dir.path = templ + "/";
       dir.owner = ::getpid();

@@ -60,9 +60,16 @@ std::string gettimezone();                  // TZ, or the zone of the local cloc
 bool sysoutputredirected();                 // standard output is no terminal
 
 // The private temporary directory: created on first use (mode 0700, under
-// $TMPDIR or /tmp), removed with its content when the process ends.
-// Returned with a trailing slash; empty when it cannot be created.
+// $TMPDIR or /tmp, named "dunrik-" + process id + "-" + a unique part),
+// removed with its content when the process ends. Returned with a trailing
+// slash; empty when it cannot be created.
 const std::string& privatetempdir();
+
+// Removes the private temporary directories that a killed run left behind
+// (plain text of PGP and cipher runs among them): those under $TMPDIR or
+// /tmp named as above that belong to this user and whose process is gone.
+// The number removed.
+int removestaleprivatetempdirs();
 
 // The shell command that takes printer output on its standard input;
 // "lpr" until set.

@@ -149,13 +149,17 @@ bool pmencryptmessage(std::uint8_t docode, std::unique_ptr<TStream>& data, THead
   return true;
 }
 
-void korrcode(std::uint8_t& docode, std::uint8_t cancode, std::size_t parts, std::uint8_t netztyp)
+void korrcode(std::uint8_t& docode, std::uint8_t cancode, std::size_t parts, std::uint8_t)
 {
   if (docode == 0) return;
-  if (parts != 1)
-    docode = docode == 9 && ntmime(netztyp) ? 8 : 0;
-  else if (cancode == 9 && docode == 8)
+  // A recipient who is to get cipher text keeps it whatever the number of
+  // parts: the ciphers code a multipart body whole, and PGP codes one as
+  // PGP/MIME (as the copies get it).
+  if (parts != 1) {
+    if (docode == 9) docode = 8;
+  } else if (cancode == 9 && docode == 8) {
     docode = 9;
+  }
 }
 
 }  // namespace dunrik::send

@@ -45,9 +45,9 @@ bool encryptmessage(bool des, std::unique_ptr<TStream>& data, THeader& hd, const
 // net type cannot carry its output or it left none: data and header stay.
 bool pmencryptmessage(std::uint8_t docode, std::unique_ptr<TStream>& data, THeader& hd, const CipherContext& c);
 
-// docode corrected for the number of parts: PGP turns into PGP/MIME on a
-// MIME net type when there are several parts (else none), and back when
-// there is one and the recipient uses inline PGP.
+// docode corrected for the number of parts: PGP turns into PGP/MIME when
+// there are several parts, and back when there is one and the recipient
+// uses inline PGP. A chosen coding never turns into none.
 void korrcode(std::uint8_t& docode, std::uint8_t cancode, std::size_t parts, std::uint8_t netztyp);
 
 }  // namespace dunrik::send

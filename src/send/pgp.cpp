@@ -129,6 +129,9 @@ std::string bodyofoutput(const std::string& out)
   return out.compare(0, 10, "-----BEGIN") == 0 ? crlf(out) : out;
 }
 
+// The status lines of a GnuPG check go to a file of their own.
+std::string statusfile(const PgpArgs& a) { return a.status.empty() ? std::string() : "--status-file " + q(a.status) + " "; }
+
 std::string operationname(PgpOp op)
 {
   switch (op) {
@@ -272,7 +275,7 @@ std::optional<PgpCommand> pgpcommand(PgpVersion v, PgpOp op, const PgpArgs& a)
       c.outfile = a.out;
       switch (v) {
         case PgpVersion::v5: c.program = PgpProgram::pgpv; c.par = in + " -o " + out; break;
-        case PgpVersion::gnupg: c.par = "-o " + out + " " + in; break;
+        case PgpVersion::gnupg: c.par = statusfile(a) + "-o " + out + " " + in; break;
         case PgpVersion::v26: c.par = in + " " + (a.passphrase ? "\"$PASSPHRASE\"" : "") + " -o " + out; break;
         // 6.5.x takes the ".asc" copy and writes beside the output name
         // under the copy's name without extension.
@@ -288,7 +291,16 @@ std::optional<PgpCommand> pgpcommand(PgpVersion v, PgpOp op, const PgpArgs& a)
       // No output: the exit code is the verdict.
       c.outfile.clear();
       if (v != PgpVersion::gnupg) return std::nullopt;
-      c.par = "--verify " + q(a.sig) + " " + in;
+      c.par = statusfile(a) + "--verify " + q(a.sig) + " " + in;
+      break;
+    case PgpOp::listkeys:
+    case PgpOp::showkeys:
+      // Colon lines on standard output, into the output file.
+      c.outfile = a.out;
+      if (v != PgpVersion::gnupg) return std::nullopt;
+      c.par = "--with-colons --fixed-list-mode " +
+              (op == PgpOp::listkeys ? "--list-keys -- " + q(a.rid) : "--import-options show-only --import " + in) +
+              " >" + out;
       break;
     case PgpOp::exportkey:
       c.outfile = a.out;
@@ -309,6 +321,7 @@ std::optional<PgpCommand> pgpcommand(PgpVersion v, PgpOp op, const PgpArgs& a)
       break;
     case PgpOp::editkey:
       c.outfile.clear();
+      c.interactive = true;
       switch (v) {
         case PgpVersion::v5: c.program = PgpProgram::pgpk; c.par = "-e " + uid; break;
         case PgpVersion::gnupg: c.par = "--edit-key " + uid; break;
@@ -317,6 +330,7 @@ std::optional<PgpCommand> pgpcommand(PgpVersion v, PgpOp op, const PgpArgs& a)
       break;
     case PgpOp::removeuid:
       c.outfile.clear();
+      c.interactive = true;
       switch (v) {
         case PgpVersion::v5: c.program = PgpProgram::pgpk; c.par = "-ru " + uid; break;
         case PgpVersion::gnupg: c.par = "--delete-key " + uid; break;
@@ -357,7 +371,17 @@ std::string pgpcommandline(PgpVersion v, PgpProgram p, const std::string& par)
 
 long runpgpcommand(PgpVersion v, const PgpCommand& c)
 {
-  const std::string line = pgpcommandline(v, c.program, c.par);
+  const bool batch = c.program == PgpProgram::gpg && !c.interactive;
+  std::string line = pgpcommandline(v, c.program, batch ? "--batch --no-tty " + c.par : c.par);
+  if (batch && !line.empty()) {
+    line += " </dev/null";
+    // Without a terminal on its input gpg cannot tell its agent where to
+    // ask for a pass phrase.
+    if (getenv("GPG_TTY").empty()) {
+      const char* tty = ::ttyname(STDIN_FILENO);
+      if (tty != nullptr) line = "GPG_TTY=" + q(tty) + " " + line;
+    }
+  }
   if (line.empty()) {
     if (c.program == PgpProgram::pgp || c.program == PgpProgram::gpg)
       trfehler(kErrNoPgp, 30);
@@ -603,7 +627,10 @@ bool pgp_mimeencodestream(std::unique_ptr<TStream>& data, THeader& hd, const std
 bool pgp_mimesignstream(std::unique_ptr<TStream>& data, THeader& hd, PgpMarks& marks)
 {
   const PgpVersion v = pgpversionof(pgpversion);
-  const std::string inner = innerpart(*data, hd);
+  // The signed entity in canonical form, CR LF line ends, and sent so: a
+  // part with bare LF (an attached text file) would be signed in a form
+  // no receiver sees.
+  const std::string inner = crlf(innerpart(*data, hd));
   const std::optional<std::string> out = runop(v, PgpOp::mimesign, PgpArgs{}, inner);
   if (!out) {
     rfehler(kErrNoOutput);
@@ -620,6 +647,100 @@ bool pgp_mimesignstream(std::unique_ptr<TStream>& data, THeader& hd, PgpMarks& m
   data->seek(0, soFromEnd);
   marks.signed_ = true;
   return true;
+}
+
+std::vector<std::string_view> fieldsof(std::string_view line, char sep)
+{
+  std::vector<std::string_view> f;
+  for (std::size_t p = 0;;) {
+    const std::size_t c = line.find(sep, p);
+    f.push_back(line.substr(p, c == std::string_view::npos ? std::string_view::npos : c - p));
+    if (c == std::string_view::npos) return f;
+    p = c + 1;
+  }
+}
+
+std::vector<GpgKey> gpgkeysof(std::string_view colons)
+{
+  std::vector<GpgKey> keys;
+  bool wantfpr = false;
+  for (std::size_t pos = 0; pos < colons.size();) {
+    std::size_t e = colons.find('\n', pos);
+    if (e == std::string_view::npos) e = colons.size();
+    std::string_view line = colons.substr(pos, e - pos);
+    pos = e + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::vector<std::string_view> f = fieldsof(line, ':');
+    if (f[0] == "pub") {
+      keys.emplace_back();
+      wantfpr = true;
+    } else if (f[0] == "sub") {
+      wantfpr = false;
+    } else if (f[0] == "fpr" && wantfpr && !keys.empty() && f.size() > 9) {
+      keys.back().fpr = std::string(f[9]);
+      wantfpr = false;
+    } else if (f[0] == "uid" && !keys.empty() && f.size() > 9) {
+      GpgKey::Uid u;
+      u.validity = f[1].empty() ? '-' : f[1][0];
+      // Colons and control bytes come as \xHH.
+      const std::string_view t = f[9];
+      for (std::size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == '\\' && i + 3 < t.size() && t[i + 1] == 'x' && std::isxdigit(static_cast<unsigned char>(t[i + 2])) &&
+            std::isxdigit(static_cast<unsigned char>(t[i + 3]))) {
+          u.text += static_cast<char>(std::stoi(std::string(t.substr(i + 2, 2)), nullptr, 16));
+          i += 3;
+        } else {
+          u.text += t[i];
+        }
+      }
+      keys.back().uids.push_back(std::move(u));
+    }
+  }
+  return keys;
+}
+
+namespace {
+
+std::vector<GpgKey> listgpg(PgpOp op, PgpArgs a)
+{
+  const PgpVersion v = pgpversionof(pgpversion);
+  PgpWorkDir wd;
+  if (!wd.ok() || v != PgpVersion::gnupg) return {};
+  a.out = wd.path("PGP_KEYS");
+  const std::optional<PgpCommand> c = pgpcommand(v, op, a);
+  if (!c) return {};
+  const KeepBool wait(pgp_waitkey, false);
+  runpgpcommand(v, *c);
+  const std::optional<std::string> out = wd.read(c->outfile);
+  return out ? gpgkeysof(*out) : std::vector<GpgKey>{};
+}
+
+}  // namespace
+
+std::vector<GpgKey> gpgringkeys(const std::string& name)
+{
+  PgpArgs a;
+  a.rid = name;
+  return listgpg(PgpOp::listkeys, a);
+}
+
+std::vector<GpgKey> gpgfilekeys(const std::string& keyfile)
+{
+  PgpArgs a;
+  a.in = keyfile;
+  return listgpg(PgpOp::showkeys, a);
+}
+
+std::string mailaddressof(std::string_view s)
+{
+  std::string_view a = s;
+  const std::size_t lt = s.rfind('<');
+  if (lt != std::string_view::npos && s.find('>', lt) != std::string_view::npos) {
+    a = s.substr(lt + 1, s.find('>', lt) - lt - 1);
+  } else {
+    a = s.substr(0, s.find_first_of(" \t("));
+  }
+  return lower437(trim(a));
 }
 
 std::string pgp_micalg(std::string_view armored)

@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 
 namespace dunrik {
@@ -45,6 +46,8 @@ enum class PgpOp {
   mimesign,
   decrypt,
   verifydetached,
+  listkeys,  // GnuPG: the keys of the ring that rid names, in colon form
+  showkeys,  // GnuPG: the keys of the key file in, in colon form, not imported
   exportkey,
   importkey,
   editkey,
@@ -64,12 +67,16 @@ struct PgpArgs {
   std::string t;        // text and charset options (pgptextoptions)
   bool textbody = true; // GnuPG signs a text body clear
   bool passphrase = false;  // decrypting with $PASSPHRASE set
+  std::string status;   // GnuPG checks: the file its status lines go to
 };
 
 struct PgpCommand {
   PgpProgram program = PgpProgram::pgp;
   std::string par;      // the argument text
   std::string outfile;  // where the output is expected
+  // The key editor and the removal of the own id ask the user; every
+  // other GnuPG run is in batch mode and never reads the terminal.
+  bool interactive = false;
 };
 
 // A user id fit for a command line: ids made only of letters, digits and
@@ -94,7 +101,9 @@ std::string pgptextoptions(PgpVersion v, bool text);
 std::string pgpcommandline(PgpVersion v, PgpProgram p, const std::string& par);
 
 // Runs the command (after the error box of its kind when the program is
-// not found): the exit code, or -1 when nothing ran.
+// not found): the exit code, or -1 when nothing ran. GnuPG runs that are
+// not interactive get "--batch --no-tty" and no standard input; a pass
+// phrase is asked by its agent, on the terminal GPG_TTY names.
 long runpgpcommand(PgpVersion v, const PgpCommand& c);
 
 // Appends one line "dd.mm.yy hh:nn:ss  s" to "PGP.LOG" in logpath; an
@@ -141,6 +150,28 @@ void mimewritetype(TStream& os, THeader& hd);
 // Makes the header describe a new multipart body "multipart/" + subtype.
 void mimenewtype(THeader& hd, const std::string& subtype, const std::string& protocol, const std::string& micalg,
                  const std::string& boundseed);
+
+// One key of GnuPG's colon listing: its primary fingerprint and its user
+// ids, each with GnuPG's validity letter ('u', 'f', 'm', 'q', '-', 'n',
+// 'e', 'r', ...).
+struct GpgKey {
+  std::string fpr;
+  struct Uid {
+    char validity = '-';
+    std::string text;
+  };
+  std::vector<Uid> uids;
+};
+std::vector<GpgKey> gpgkeysof(std::string_view colons);
+// The fields of a line between separators (views into line).
+std::vector<std::string_view> fieldsof(std::string_view line, char sep);
+// The keys of the ring that name (a fingerprint or "<address>") selects;
+// the keys a key file holds. Empty for versions other than GnuPG and when
+// nothing could be listed.
+std::vector<GpgKey> gpgringkeys(const std::string& name);
+std::vector<GpgKey> gpgfilekeys(const std::string& keyfile);
+// The mail address of "Name <addr>", "addr (Name)" or "addr", lower case.
+std::string mailaddressof(std::string_view s);
 
 // The hash of an armored detached signature, lower case ("sha256"), from
 // its "Hash:" armor header or its first packet; empty when it cannot be

@@ -12,6 +12,8 @@
 #include "base/strings.h"
 #include "base/uihooks.h"
 #include "database/database.h"
+#include "dwlib/charsets/charset.h"
+#include "dwlib/charsets/charset_codec.h"
 #include "dwlib/stream.h"
 #include "msgbase/upcalls.h"
 #include "msgbase/schema.h"
@@ -34,11 +36,17 @@ constexpr int kErrNoDecrypt = 3004;
 constexpr int kErrSigCheck = 3006;
 constexpr int kErrBadSig = 3007;
 constexpr int kErrPartlySigned = 3008;
+constexpr int kErrNotSendersKey = 3009;
+constexpr int kErrNotCertified = 3010;
 constexpr int kErrSeconds = 30;
 
 // The flag bits of the MSGS field "Flags" for the signature result: good,
 // bad, and good but covering only part of the text.
 constexpr int32_t kFlagSigOk = 1, kFlagSigBad = 2, kFlagSigPartly = 0x800;
+// Good, but made by a key that is not the sender's, or by one whose
+// owner GnuPG does not vouch for.
+constexpr int32_t kFlagSigOther = 0x1000, kFlagSigUncertified = 0x2000;
+constexpr int32_t kFlagsVerdict = kFlagSigOk | kFlagSigBad | kFlagSigPartly | kFlagSigOther | kFlagSigUncertified;
 
 void orflag(int field, int32_t bits) { dbwritenint(mbase, field, dbreadintn(mbase, field) | bits); }
 
@@ -117,6 +125,37 @@ bool takeinnerentity(THeader& hd, std::string& plain)
   return true;
 }
 
+// The body of a single MIME part decoded from its transfer encoding; the
+// header says text or data, and in which charset.
+void storesinglepart(THeader& hd, std::string& body)
+{
+  const TMimeEncoding enc = hd.mime.encoding;
+  if (enc == TMimeEncoding::MimeEncodingQuotedPrintable || enc == TMimeEncoding::MimeEncodingBase64) {
+    std::string out;
+    for (std::size_t pos = 0; pos < body.size();) {
+      std::size_t e = body.find('\n', pos);
+      const std::size_t next = e == std::string::npos ? body.size() : e + 1;
+      if (e == std::string::npos) e = body.size();
+      std::string_view line(body.data() + pos, e - pos);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      if (enc == TMimeEncoding::MimeEncodingBase64)
+        decodebase64append(out, trim(line));
+      else
+        decodequotedprintableappend(out, line);
+      pos = next;
+    }
+    body.swap(out);
+  }
+  TMimeContentType ct(hd.mime.ctype);
+  const bool text = mimecontenttypeneedcharset(hd.mime.ctype);
+  hd.typ = text ? "T" : "B";
+  hd.mime.encoding = text ? TMimeEncoding::MimeEncoding8Bit : TMimeEncoding::MimeEncodingBinary;
+  if (text && !ct.gcharset().empty()) {
+    hd.x_charset = ct.gcharset();
+    hd.charset = mimecharsettozc(hd.x_charset);
+  }
+}
+
 // Decryption with output: the header describes the plain body, and the
 // message is rewritten with it. False when the store refused the text.
 bool storedecrypted(THeader& hd, const PgpWorkDir& wd, const std::string& out, bool badsig)
@@ -144,9 +183,15 @@ bool storedecrypted(THeader& hd, const PgpWorkDir& wd, const std::string& out, b
   }
   std::optional<std::string> plain = PgpWorkDir::read(out);
   if (plain && lower437(hd.mime.ctype).starts_with("multipart/encrypted") && takeinnerentity(hd, *plain)) {
-    // A MIME body: its type and transfer encoding stay in the header.
+    if (lower437(hd.mime.ctype).starts_with("multipart/")) {
+      // A MIME body: its type and transfer encoding stay in the header.
+      hd.typ = "M";
+    } else {
+      // One part is stored as an incoming mail of that type is: decoded,
+      // typed, and in the charset its type names.
+      storesinglepart(hd, *plain);
+    }
     hd.groesse = static_cast<int32_t>(plain->size());
-    hd.typ = "M";
   }
   TMemoryStream head;
   hd.WriteToStream(head);
@@ -210,6 +255,15 @@ bool textoutsidearmor(std::string_view body)
   return true;  // a block that never ends covers nothing behind its start
 }
 
+// Whether the text holds a clear-signed or a signed (or encrypted) block.
+bool hassignedblock(std::string_view body)
+{
+  for (const Line& l : linesof(body))
+    if (l.text.starts_with("-----BEGIN PGP SIGNED MESSAGE-----") || l.text.starts_with("-----BEGIN PGP MESSAGE-----"))
+      return true;
+  return false;
+}
+
 // A PGP/MIME signed body: the first part as it stands (the line break
 // before the next delimiter belongs to the delimiter) and the armored
 // signature of the second. False when the body is not two parts of which
@@ -250,18 +304,80 @@ bool signedparts(std::string_view body, const std::string& boundary, std::string
   return true;
 }
 
-// The result of a signature check goes into the record: good (only when
-// the signature covers the whole text), good for part of it, or bad;
-// any other exit code is a check that could not be made.
-void recordverdict(THeader& hd, PgpVersion v, long rc, bool partly)
+// Who made a good signature, from GnuPG's status lines: the user id it
+// names and the primary key's fingerprint.
+struct Signer {
+  std::string uid, fpr;
+};
+Signer signerof(const std::string& statusfile)
 {
+  Signer r;
+  const std::optional<std::string> st = PgpWorkDir::read(statusfile);
+  if (!st) return r;
+  for (const Line& l : linesof(*st)) {
+    const std::string_view t = l.text;
+    if (t.starts_with("[GNUPG:] GOODSIG ")) {
+      const std::string_view rest = t.substr(17);
+      const std::size_t sp = rest.find(' ');
+      if (sp != std::string_view::npos) r.uid = std::string(rest.substr(sp + 1));
+    } else if (t.starts_with("[GNUPG:] VALIDSIG ")) {
+      // The primary key's fingerprint stands last (the signing key's first).
+      const std::vector<std::string_view> f = fieldsof(t.substr(18), ' ');
+      r.fpr = std::string(f.size() >= 10 ? f[9] : f[0]);
+    }
+  }
+  return r;
+}
+
+// "signature OK" only for a key of the sender whose user id with the
+// sender's address GnuPG rates marginal or better; what else is true
+// otherwise.
+enum class SignerVerdict { ok, notsender, uncertified };
+SignerVerdict judgesigner(const THeader& hd, const Signer& s)
+{
+  if (s.fpr.empty()) return SignerVerdict::uncertified;
+  const std::string sender = mailaddressof(hd.absender);
+  bool carries = false;
+  for (const GpgKey& k : gpgringkeys(s.fpr)) {
+    if (upper437(k.fpr) != upper437(s.fpr)) continue;
+    for (const GpgKey::Uid& u : k.uids) {
+      if (sender.empty() || mailaddressof(u.text) != sender) continue;
+      carries = true;
+      if (u.validity == 'm' || u.validity == 'f' || u.validity == 'u') return SignerVerdict::ok;
+    }
+  }
+  return carries ? SignerVerdict::uncertified : SignerVerdict::notsender;
+}
+
+// The result of a signature check goes into the record, in place of an
+// earlier one: good (only when the signature covers the whole text and
+// was made by the sender's certified key), good for part of it, good but
+// by another key or an uncertified one, or bad; any other exit code is a
+// check that could not be made.
+void recordverdict(THeader& hd, PgpVersion v, long rc, bool partly, const std::string& status)
+{
+  dbwritenint(mbase, mb_flags, dbreadintn(mbase, mb_flags) & ~kFlagsVerdict);
+  hd.pgpflags &= static_cast<uint16_t>(~(fPGP_sigok | fPGP_sigerr));
   if (rc == 0 && partly) {
     trfehler(kErrPartlySigned, kErrSeconds);
     orflag(mb_flags, kFlagSigPartly);
   } else if (rc == 0) {
-    hd.pgpflags |= fPGP_sigok;
-    orflag(mb_flags, kFlagSigOk);
-    orflag(mb_netztyp, 0x4000);
+    const Signer s = v == PgpVersion::gnupg ? signerof(status) : Signer{};
+    switch (judgesigner(hd, s)) {
+      case SignerVerdict::ok:
+        hd.pgpflags |= fPGP_sigok;
+        orflag(mb_flags, kFlagSigOk);
+        orflag(mb_netztyp, 0x4000);
+        break;
+      case SignerVerdict::notsender:
+        trfehler1(kErrNotSendersKey, recodecharset(s.uid, csUTF8, csCP437), kErrSeconds);
+        orflag(mb_flags, kFlagSigOther);
+        break;
+      case SignerVerdict::uncertified:
+        trfehler(kErrNotCertified, kErrSeconds);
+        orflag(mb_flags, kFlagSigUncertified);
+        break;
+    }
   } else {
     const bool bad = badsignature(v, rc);
     trfehler(bad ? kErrBadSig : kErrSigCheck, kErrSeconds);
@@ -271,18 +387,47 @@ void recordverdict(THeader& hd, PgpVersion v, long rc, bool partly)
   dbflush(mbase);
 }
 
+// The first multipart/signed entity inside a MIME body: its boundary and
+// its body (up to the end of the text). False when there is none.
+bool nestedsigned(std::string_view body, std::string& boundary, std::string_view& inner)
+{
+  const std::vector<Line> lines = linesof(body);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!lower437(std::string(lines[i].text)).starts_with("content-type:")) continue;
+    // The header line with its continuation lines.
+    std::string value(lines[i].text.substr(13));
+    std::size_t j = i + 1;
+    for (; j < lines.size() && !lines[j].text.empty() && (lines[j].text[0] == ' ' || lines[j].text[0] == '\t'); ++j)
+      value += lines[j].text;
+    TMimeContentType ct(trim(value));
+    if (lower437(ct.gasstring()).rfind("multipart/signed", 0) != 0) continue;
+    while (j < lines.size() && !lines[j].text.empty()) ++j;  // the rest of its header block
+    if (j >= lines.size()) return false;
+    boundary = ct.gboundary();
+    inner = body.substr(lines[j].next);
+    return !boundary.empty();
+  }
+  return false;
+}
+
 // A PGP/MIME signature: the first part is checked against the detached
 // signature of the second, as the receiving side of the format does it.
-void checkmimesignature(THeader& hd, PgpVersion v, const std::string& body)
+// A signed entity inside another multipart body is checked the same way;
+// its signature covers only part of the message.
+void checkmimesignature(THeader& hd, PgpVersion v, const std::string& whole)
 {
   std::string boundary = TMimeContentType(hd.mime.ctype).gboundary();
   if (boundary.empty()) boundary = hd.boundary;
+  std::string_view body = whole;
+  const bool partly = !lower437(hd.mime.ctype).starts_with("multipart/signed");
+  if (partly && !nestedsigned(whole, boundary, body)) boundary.clear();
   std::string data, sig;
   PgpWorkDir wd;
   PgpArgs a;
   if (wd.ok() && signedparts(body, boundary, data, sig)) {
     a.in = wd.create("PGP_IN.tmp", data);
     a.sig = wd.create("PGP_SIG.asc", sig);
+    a.status = wd.path("PGP_STATUS");
   }
   std::optional<PgpCommand> c;
   if (!a.in.empty() && !a.sig.empty()) c = pgpcommand(v, PgpOp::verifydetached, a);
@@ -297,7 +442,7 @@ void checkmimesignature(THeader& hd, PgpVersion v, const std::string& body)
     rc = runpgpcommand(v, *c);
   }
   debuglog(kBadge, "PGP/MIME signature check, exit code " + std::to_string(rc), 4);
-  recordverdict(hd, v, rc, false);
+  recordverdict(hd, v, rc, partly, a.status);
 }
 
 }  // namespace
@@ -324,13 +469,21 @@ void pgp_decodemessage(THeader& hd, bool sigtest)
     return;
   }
   const std::string body = storedbody();
-  if (sigtest && lower437(hd.mime.ctype).starts_with("multipart/signed")) {
+  if (sigtest && lower437(hd.mime.ctype).starts_with("multipart/")) {
     checkmimesignature(hd, v, body);
+    return;
+  }
+  if (sigtest && !hassignedblock(body)) {
+    // A bare detached signature would make the program look for its data
+    // elsewhere: there is nothing it could check here.
+    debuglog(kBadge, "no signed block in the text, nothing checked", 3);
+    trfehler(kErrSigCheck, kErrSeconds);
     return;
   }
   PgpArgs a;
   a.in = wd.create(v == PgpVersion::other ? "PGP_IN.asc" : "PGP_IN.tmp", body);
   a.out = wd.path("PGP_OUT");
+  if (sigtest) a.status = wd.path("PGP_STATUS");
   a.passphrase = !sigtest && !getenv("PASSPHRASE").empty();
   long rc = -1;
   std::string outfile = a.out;
@@ -362,7 +515,7 @@ void pgp_decodemessage(THeader& hd, bool sigtest)
     storedecrypted(hd, wd, outfile, bad);
     return;
   }
-  recordverdict(hd, v, rc, textoutsidearmor(body));
+  recordverdict(hd, v, rc, textoutsidearmor(body), a.status);
 }
 
 void pgp_decodemsg(bool sigtest)

@@ -273,6 +273,31 @@ void pgp_requestkey(const std::string& preset)
   sendtext(wd, user, getres2(kRequest, 2), text, 0x200, SendRequest{});
 }
 
+namespace {
+
+// A key that came with a received message joins the ring unasked only
+// when every user id of it names the message's sender, and the ring holds
+// no other key for that address (an update of the same key is fine).
+// Anything else stays in its message, for the user to import by hand.
+// Only GnuPG can show a key file without importing it.
+bool mayimportunasked(const std::string& keyfile, const std::string& absender)
+{
+  const std::string sender = mailaddressof(absender);
+  const std::vector<GpgKey> keys = gpgfilekeys(keyfile);
+  // An address that cannot be looked up in the ring is not taken.
+  if (keys.empty() || sender.empty() || sender.find('"') != std::string::npos) return false;
+  for (const GpgKey& k : keys) {
+    if (k.fpr.empty() || k.uids.empty()) return false;
+    for (const GpgKey::Uid& u : k.uids)
+      if (mailaddressof(u.text) != sender) return false;
+    for (const GpgKey& known : gpgringkeys("<" + sender + ">"))
+      if (upper437(known.fpr) != upper437(k.fpr)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void pgp_importkey(bool automatic)
 {
   THeader hd;
@@ -291,6 +316,10 @@ void pgp_importkey(bool automatic)
   }
   if (!existf(importfile)) {
     rfehler(kErrNoKey);
+    return;
+  }
+  if (automatic && !mayimportunasked(importfile, hd.absender)) {
+    logpgp(reps(getreps2(kLog, 4, "<" + hd.msgid + ">"), hd.absender));
     return;
   }
   if (automatic) logpgp(reps(getreps2(kLog, 3, "<" + hd.msgid + ">"), hd.absender));

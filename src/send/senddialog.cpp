@@ -519,7 +519,9 @@ void SendDialog::showcode()
         t = getres2(601, 4);
       else
         t = getreps2(601, 1, name(r_.cancode));
-    } else if ((r_.cancode == 8 || r_.cancode == 9) && ntmime(sendstate.netztyp)) {
+    } else if (r_.cancode >= 1 && r_.cancode <= 5) {
+      t = getreps2(601, 1, name(r_.cancode));
+    } else if (r_.cancode == 8 || r_.cancode == 9) {
       t = getreps2(601, 1, "PGP/MIME");
     }
   } else {
@@ -718,9 +720,9 @@ void SendDialog::dispatch(int code, const taste& t)
       if (r_.cancode == 0) break;
       if (r_.docode != 0)
         r_.docode = 0;
-      else if (r_.parts.size() <= 1)
+      else if (r_.parts.size() <= 1 || r_.cancode < 8)
         r_.docode = r_.cancode;
-      else if ((r_.cancode == 8 || r_.cancode == 9) && ntmime(nt))
+      else if (r_.cancode == 8 || r_.cancode == 9)
         r_.docode = 8;
       showcode();
       break;

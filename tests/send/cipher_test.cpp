@@ -190,8 +190,11 @@ TEST_F(CipherTest, MethodFollowsTheNumberOfParts)
     uint8_t nt;
     uint8_t want;
   } cases[] = {
-      {9, 9, 2, nt_uucp, 8}, {8, 9, 2, nt_uucp, 0}, {9, 9, 2, nt_fido, 0}, {1, 1, 2, nt_zconnect, 0},
-      {8, 9, 1, nt_uucp, 9}, {8, 8, 1, nt_uucp, 8}, {0, 9, 2, nt_uucp, 0}, {2, 2, 1, nt_zconnect, 2},
+      // A chosen coding stays with several parts: PGP as PGP/MIME, the
+      // ciphers over the whole body.
+      {9, 9, 2, nt_uucp, 8}, {8, 9, 2, nt_uucp, 8}, {9, 9, 2, nt_fido, 8}, {1, 1, 2, nt_zconnect, 1},
+      {2, 2, 3, nt_zconnect, 2}, {8, 9, 1, nt_uucp, 9}, {8, 8, 1, nt_uucp, 8}, {0, 9, 2, nt_uucp, 0},
+      {2, 2, 1, nt_zconnect, 2},
   };
   for (const auto& c : cases) {
     uint8_t d = c.docode;

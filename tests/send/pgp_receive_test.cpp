@@ -16,6 +16,7 @@
 #include "dosend_fixture.h"
 #include "dwlib/stream.h"
 #include "msgbase/upcalls.h"
+#include "msgbase/extract.h"
 #include "msgbase/import.h"
 #include "msgformat/header.h"
 #include "msgformat/upcalls.h"
@@ -92,13 +93,15 @@ class PgpReceive : public DoSendTest {
     dbgo(mbase, dbreccount(mbase));
   }
   std::vector<int> errnums() const { return errors; }
-  // Imports a private mail from Bert with the header lines extra and the
+  // Imports a private mail from sender (Anna, whose key made the test's
+  // signatures) with the header lines extra and the
   // body, and runs the signature check on it: hd is its header then. The
   // stored text as it was before the check.
-  std::string checksignature(const std::vector<std::string>& extra, const std::string& body, THeader& hd)
+  std::string checksignature(const std::vector<std::string>& extra, const std::string& body, THeader& hd,
+                             const std::string& sender = "anna@example.org (Anna Test)")
   {
     errors.clear();
-    std::vector<std::string> l = {"EMP: anna@example.org", "ABS: bert@example.org", "BET: Signiert",
+    std::vector<std::string> l = {"EMP: anna@example.org", "ABS: " + sender, "BET: Signiert",
                                   "EDA: 20261210120000W+0"};
     l.insert(l.end(), extra.begin(), extra.end());
     import(zcmsg(l, body));
@@ -107,6 +110,22 @@ class PgpReceive : public DoSendTest {
     readheader(hd, hds, true);
     pgp_decodemessage(hd, true);
     return before;
+  }
+  // A key for uid made in a ring of its own (the directory name in the
+  // program directory), exported to name.key; its content, or empty.
+  std::string keyinring(const std::string& name, const std::string& uid)
+  {
+    const std::string env = "GNUPGHOME=\"$PWD/" + name + "\" ";
+    const int rc = run("mkdir -m 700 " + name + " && " + env + "gpg --batch --quiet --passphrase '' --quick-gen-key '" +
+                       uid + "' ed25519 sign never 2>/dev/null && " + env + "gpg --batch --export -o " + name +
+                       ".key 2>/dev/null");
+    return rc == 0 ? buffer(name + ".key") : std::string();
+  }
+  // Takes the keys of the address out of the shared ring again.
+  void dropkeys(const std::string& addr)
+  {
+    run("for f in $(gpg --batch --with-colons --list-keys '<" + addr +
+        ">' 2>/dev/null | awk -F: '/^fpr/{print $10}'); do gpg --batch --yes --delete-keys \"$f\" >/dev/null 2>&1; done");
   }
   // A key of Bert's made in a ring of its own in the program directory.
   std::string bertkey()
@@ -236,15 +255,68 @@ TEST_F(PgpReceive, MimeEncryptedMailArrivesAsItsInnerPart)
   EXPECT_TRUE(errors.empty()) << errnums().size();
   const auto msgs = readbuffer(stored(dbreccount(mbase)));
   ASSERT_EQ(msgs.size(), 1u);
-  EXPECT_EQ(msgs[0].body, inner);
+  // One part is stored decoded, in the charset its type names.
+  const std::string decoded = "Gr\xFC\xDF" "e\r\n";
+  EXPECT_EQ(msgs[0].body, decoded);
   EXPECT_EQ(msgs[0].get("CRYPT"), "");
   EXPECT_EQ(dbreadnstr(mbase, mb_mimetyp), "text/plain");
   THeader back;
   int32_t hds = 0;
   readheader(back, hds, true);
   EXPECT_EQ(back.mime.ctype, "text/plain; charset=iso-8859-1");
-  EXPECT_EQ(back.mime.encoding, TMimeEncoding::MimeEncodingQuotedPrintable);
-  EXPECT_EQ(back.groesse, static_cast<int32_t>(inner.size()));
+  EXPECT_EQ(back.typ, "T");
+  EXPECT_EQ(back.groesse, static_cast<int32_t>(decoded.size()));
+}
+
+// A PGP/MIME encrypted mail (made with Python's email package and gpg)
+// through `dunrik Torvik -uz` carries the CRYPT line as the inline form
+// does, so the import decrypts it; the inner part keeps its charset.
+TEST_F(PgpReceive, MimeEncryptedMailThroughTheConverterArrivesDecrypted)
+{
+  const char* bin = std::getenv("DUNRIK_BIN");
+  if (bin == nullptr) GTEST_SKIP() << "DUNRIK_BIN not set";
+  if (!gnupg()) GTEST_SKIP() << "gpg missing or failing";
+  const std::string inner = "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+                            "Gr=C3=BC=C3=9Fe aus K=C3=B6ln\r\n";
+  text("inner", inner);
+  ASSERT_EQ(run(gpg("-a -r anna@example.org -o inner.asc -e inner")), 0);
+  ASSERT_EQ(run("mkdir sp && python3 - <<'PY'\n"
+                "import email.message, email.policy\n"
+                "m = email.message.EmailMessage(policy=email.policy.SMTP)\n"
+                "m['From'] = 'Bert Test <bert@example.org>'\nm['To'] = 'anna@example.org'\n"
+                "m['Subject'] = 'Geheim'\nm['Message-ID'] = '<pgpmime1@example.org>'\n"
+                "m['Date'] = 'Thu, 10 Dec 2026 12:00:00 +0000'\n"
+                "m.set_type('multipart/encrypted')\nm.set_param('protocol', 'application/pgp-encrypted')\n"
+                "v = email.message.EmailMessage()\nv.set_content(b'Version: 1\\n', 'application', 'pgp-encrypted', cte='7bit')\n"
+                "del v['MIME-Version']\n"
+                "e = email.message.EmailMessage()\n"
+                "e.set_content(open('inner.asc', 'rb').read(), 'application', 'octet-stream', cte='7bit')\n"
+                "del e['MIME-Version']\n"
+                "m.attach(v)\nm.attach(e)\n"
+                "open('sp/m.mail', 'wb').write(m.as_bytes())\n"
+                "PY\n"),
+            0);
+  ASSERT_EQ(run("'" + std::string(bin) + "' Torvik -uz 'sp/*' in.zc my.site >uz.log 2>&1"), 0) << buffer("uz.log");
+  const auto conv = readbuffer(buffer("in.zc"));
+  ASSERT_EQ(conv.size(), 1u);
+  EXPECT_EQ(conv[0].get("CRYPT"), "PGP");
+  import(buffer("in.zc"));
+  EXPECT_TRUE(errors.empty()) << errnums().size();
+  const auto msgs = readbuffer(stored(dbreccount(mbase)));
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0].get("CRYPT"), "");
+  EXPECT_EQ(msgs[0].body, "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln\r\n");
+  EXPECT_EQ(dbreadintn(mbase, mb_unversandt) & 4, 4);
+  THeader back;
+  int32_t hds = 0;
+  readheader(back, hds, true);
+  EXPECT_EQ(back.mime.ctype, "text/plain; charset=utf-8");
+  EXPECT_EQ(back.typ, "T");
+  // What the reader shows: the text in the screen's code page.
+  const std::string out = dir + "/shown.txt";
+  extract_msg(xmText, "", out, false, xdNone);
+  EXPECT_NE(buffer("shown.txt").find("Gr\x81\xE1" "e aus K\x94" "ln"), std::string::npos) << buffer("shown.txt");
+  EXPECT_FALSE(workdirsleft());
 }
 
 TEST_F(PgpReceive, SignaturesAreFlaggedGoodOrBad)
@@ -317,10 +389,121 @@ TEST_F(PgpReceive, MimeSignaturesAreCheckedAgainstTheFirstPart)
   EXPECT_FALSE(workdirsleft());
 }
 
+// GnuPG itself (no stand-in script) never reads the terminal: every run
+// is in batch mode without input. A signed entity inside a mixed body is
+// checked against its own signature and covers only part of the message;
+// a bare detached signature has nothing to check against and is reported
+// so, without a run.
+TEST_F(PgpReceive, ACheckNeverAsksOnTheTerminal)
+{
+  if (!gnupg()) GTEST_SKIP() << "gpg missing or failing";
+  std::filesystem::remove(dir + "/dgpg");
+  const std::string part = "Content-Type: text/plain; charset=us-ascii\r\n\r\nGruss an alle\r\n";
+  text("part", part);
+  ASSERT_EQ(run(gpg("-u anna@example.org -a --detach-sign -o part.asc part")), 0);
+  const std::string sig = crlf(buffer("part.asc"));
+  const std::string nested = "--m1\r\nContent-Type: text/plain\r\n\r\nSee below.\r\n--m1\r\n"
+                             "Content-Type: multipart/signed; micalg=pgp-sha256;\r\n"
+                             " protocol=\"application/pgp-signature\"; boundary=\"b1\"\r\n\r\n"
+                             "--b1\r\n" + part + "\r\n--b1\r\nContent-Type: application/pgp-signature\r\n\r\n" + sig +
+                             "\r\n--b1--\r\n\r\n--m1--\r\n";
+  std::vector<std::string> lines;
+  routines.onrunpgp = [&](const std::string& l) {
+    lines.push_back(l);
+    return routines.SendRoutines::runpgp(l);
+  };
+  THeader hd;
+  checksignature({"MIME-Version: 1.0", "MIME-Type: multipart/mixed; boundary=\"m1\""}, nested, hd);
+  EXPECT_EQ(errnums(), std::vector<int>{3008});
+  EXPECT_EQ(dbreadintn(mbase, mb_flags) & (3 | 0x800), 0x800);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("gpg' --batch --no-tty "), std::string::npos) << lines[0];
+  EXPECT_TRUE(lines[0].ends_with(" </dev/null")) << lines[0];
+
+  lines.clear();
+  checksignature({}, "Gruss an alle\r\n" + sig, hd);
+  EXPECT_EQ(errnums(), std::vector<int>{3006});
+  EXPECT_EQ(dbreadintn(mbase, mb_flags) & (3 | 0x800), 0);
+  EXPECT_TRUE(lines.empty());
+  EXPECT_FALSE(workdirsleft());
+}
+
+// "signature OK" only for a good signature by a key that carries the
+// sender's address and that GnuPG rates valid: Anna's own key signing a
+// mail "from" Carl is not Carl's key, and a key that merely claims Carl's
+// address (in the ring, but certified by nobody) is not certified.
+TEST_F(PgpReceive, SignatureOkOnlyForTheSendersCertifiedKey)
+{
+  if (!gnupg()) GTEST_SKIP() << "gpg missing or failing";
+  text("plain", "Zahlung an Konto 666\r\n");
+  ASSERT_EQ(run(gpg("-u anna@example.org --clearsign -o anna.asc plain")), 0);
+  ASSERT_FALSE(keyinring("mallory", "Carl Fake <carl@example.org>").empty());
+  ASSERT_EQ(run("GNUPGHOME=\"$PWD/mallory\" gpg --batch --quiet --clearsign -o mallory.asc plain 2>/dev/null && "
+                "GNUPGHOME=\"$PWD/mallory\" gpgconf --kill all && gpg --batch --quiet --import mallory.key 2>/dev/null"),
+            0);
+  struct Case {
+    const char* name;
+    std::string sender, file;
+    std::vector<int> errors;
+    int32_t flags;
+  };
+  for (const Case& c : {Case{"the sender's own key", "anna@example.org (Anna Test)", "anna.asc", {}, 1},
+                        Case{"another person's key", "Carl <carl@example.org>", "anna.asc", {3009}, 0x1000},
+                        Case{"a key nobody certified", "carl@example.org (Carl)", "mallory.asc", {3010}, 0x2000}}) {
+    SCOPED_TRACE(c.name);
+    THeader hd;
+    checksignature({"SIGNED: PGPCLEAR"}, crlf(buffer(c.file)), hd, c.sender);
+    EXPECT_EQ(errnums(), c.errors);
+    EXPECT_EQ(dbreadintn(mbase, mb_flags) & (1 | 2 | 0x800 | 0x1000 | 0x2000), c.flags);
+    EXPECT_EQ(dbreadintn(mbase, mb_netztyp) & 0x4000, c.flags == 1 ? 0x4000 : 0);
+    EXPECT_EQ((hd.pgpflags & fPGP_sigok) != 0, c.flags == 1);
+  }
+  dropkeys("carl@example.org");
+  EXPECT_FALSE(workdirsleft());
+}
+
+// A key in a received header joins the ring unasked only when it names
+// the sender alone and the ring holds no other key for that address; a
+// stranger's key claiming a known address and a third person's key stay
+// in their messages, and the log says so.
+TEST_F(PgpReceive, AReceivedKeyJoinsTheRingOnlyForItsSender)
+{
+  if (!gnupg()) GTEST_SKIP() << "gpg missing or failing";
+  const std::string fake = keyinring("fake", "Anna Fake <anna@example.org>");
+  const std::string dora = keyinring("dora", "Dora <dora@example.org>");
+  const std::string erik = keyinring("erik", "Erik <erik@example.org>");
+  ASSERT_FALSE(fake.empty() || dora.empty() || erik.empty());
+  for (const char* d : {"fake", "dora", "erik"}) run(std::string("GNUPGHOME=\"$PWD/") + d + "\" gpgconf --kill all");
+  struct Case {
+    const char* name;
+    std::string sender, key, addr;
+    bool imported;
+  };
+  int n = 0;
+  for (const Case& c : {Case{"a stranger's key claiming a known address", "anna@example.org", fake, "anna@example.org", false},
+                        Case{"a third person's key", "carl@example.org", dora, "dora@example.org", false},
+                        Case{"the sender's own new key", "erik@example.org", erik, "erik@example.org", true}}) {
+    SCOPED_TRACE(c.name);
+    const std::string mid = "key" + std::to_string(++n) + "@example.org";
+    import(zcmsg({"EMP: anna@example.org", "ABS: " + c.sender, "BET: Mein Schluessel", "EDA: 20261210120000W+0",
+                  "MID: " + mid, "PGP-PUBLIC-KEY: " + pgpkeyline(c.key)},
+                 "Text.\r\n"));
+    ASSERT_EQ(run("gpg --batch --with-colons --list-keys '<" + c.addr + ">' 2>/dev/null | grep -c '^pub' > n; true"), 0);
+    EXPECT_EQ(buffer("n"), c.addr == "anna@example.org" ? "1\n" : c.imported ? "1\n" : "0\n");
+    const std::string log = buffer("LOG/PGP.LOG");
+    EXPECT_EQ(log.find(reps(getreps2(3002, c.imported ? 3 : 4, "<" + mid + ">"), c.sender)) != std::string::npos, true)
+        << log;
+  }
+  dropkeys("erik@example.org");
+  dropkeys("dora@example.org");
+  EXPECT_FALSE(workdirsleft());
+}
+
 TEST_F(PgpReceive, DecryptionResultsOfTheProgram)
 {
-  // A stand-in for gpg: "-o OUT IN"; writes what the case says and exits
-  // with its code. Type and charset follow the decrypted data.
+  // A stand-in for gpg: "--batch --no-tty -o OUT IN"; writes what the
+  // case says and exits with its code. Type and charset follow the
+  // decrypted data.
   struct Case {
     std::string out;  // empty: no output file
     int rc;
@@ -334,7 +517,7 @@ TEST_F(PgpReceive, DecryptionResultsOfTheProgram)
                         Case{bin, 0, {}, true, 0, 'B'}, Case{"", 2, {3004}, false, 0, 'T'}}) {
     errors.clear();
     text("result", c.out);
-    text("dgpg", (c.out.empty() ? std::string() : "cp \"" + dir + "/result\" \"$2\"\n") + "exit " +
+    text("dgpg", (c.out.empty() ? std::string() : "cp \"" + dir + "/result\" \"$4\"\n") + "exit " +
                      std::to_string(c.rc) + "\n");
     import(zcmsg({"EMP: anna@example.org", "ABS: bert@example.org", "BET: Geheim", "EDA: 20261210120000W+0",
                   "CRYPT: PGP", "Crypt-Content-Charset: iso-8859-15", "SIGNED: PGP"},

@@ -9,6 +9,7 @@
 #include "base/strings.h"
 #include "dosend_fixture.h"
 #include "pgp_fixture.h"
+#include "send/mimewrite.h"
 
 namespace dunrik::send::test {
 namespace {
@@ -121,6 +122,34 @@ TEST_F(PgpSend, MimeSignedMailVerifies)
   EXPECT_EQ(run("gpg --batch --quiet --verify sig.asc part 2>/dev/null"), 0);
   dbgo(mbase, dbreccount(mbase));
   EXPECT_EQ(dbreadintn(mbase, mb_netztyp) & 0x4000, 0x4000);
+}
+
+// An attached text file with LF line ends, signed as PGP/MIME: the signed
+// entity is sent in canonical CR LF form, so the signature still holds
+// when the RFC converter has written the mail with LF and a receiver has
+// made its lines CR LF again.
+TEST_F(PgpSend, SignedLfAttachmentVerifiesAfterTheConverter)
+{
+  const char* bin = std::getenv("DUNRIK_BIN");
+  if (bin == nullptr) GTEST_SKIP() << "DUNRIK_BIN not set";
+  pgp_mime = true;
+  const std::string notes = text("notes.txt", "first line\nsecond line\nthird line\n");
+  steps.onsenddialog = [&](SendRunView& r) -> std::int8_t {
+    addfilepart(r.parts, notes, false, PartContext{});
+    return 1;
+  };
+  next.forcebox = "UBOX";
+  SendRequest a = args(true, text("m.txt", "The notes.\r\n"), "bert@example.com", "Notes");
+  a.sendbox = true;
+  a.sendflags = 0x400;
+  ASSERT_TRUE(dosend(a));
+  EXPECT_TRUE(errors.empty());
+  ASSERT_EQ(run("mkdir spool && '" + std::string(bin) + "' Torvik -zu UBOX.PP spool mypoint uucpserver >/dev/null 2>&1"), 0);
+  ASSERT_EQ(run("f=$(grep -l 'multipart/signed' spool/* | head -1) && [ -n \"$f\" ] && python3 '" +
+                std::string(DUNRIK_SOURCE_DIR) + "/tests/send/pgpmime_check.py' received \"$f\" part sig.asc"),
+            0);
+  EXPECT_NE(buffer("part").find("first line\r\nsecond line\r\nthird line"), std::string::npos) << buffer("part");
+  EXPECT_EQ(run("gpg --batch --quiet --verify sig.asc part 2>/dev/null"), 0);
 }
 
 }  // namespace

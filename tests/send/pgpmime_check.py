@@ -4,6 +4,10 @@ structure.
   pgpmime_check.py signed MSG PART SIG   writes the signed part (raw bytes
                                           between the boundaries) and the
                                           detached signature
+  pgpmime_check.py received MSG PART SIG as signed, for a message whose
+                                          line ends a transport changed: its
+                                          lines are made CR LF first, as a
+                                          receiver does (RFC 3156)
   pgpmime_check.py encrypted MSG ENC     writes the encrypted payload
 Exit code 0 when the structure is sound.
 """
@@ -20,6 +24,9 @@ def fail(msg):
 def main():
     mode, name = sys.argv[1], sys.argv[2]
     raw = open(name, "rb").read()
+    if mode == "received":
+        raw = raw.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
+        mode = "signed"
     msg = email.message_from_bytes(raw, policy=email.policy.compat32)
     parts = msg.get_payload()
     if not msg.is_multipart() or len(parts) != 2:

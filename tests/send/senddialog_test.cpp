@@ -15,6 +15,8 @@
 #include "base/settings.h"
 #include "base/strings.h"
 #include "dosend_fixture.h"
+#include "msgbase/des.h"
+#include "pgp_fixture.h"
 #include "send/deferred.h"
 #include "send/senddialog.h"
 #include "../base/basefakes.h"
@@ -428,8 +430,79 @@ TEST_F(SendDialogTest, AnAttachedFileCorrectsTheCoding)
   });
   ASSERT_FALSE(screens.empty());
   EXPECT_NE(screens.front().find("PGP"), std::string::npos) << screens.front();
-  // Two parts: no PGP for a net without MIME.
-  EXPECT_NE(screens.back().find("Coding" + std::string(25, ' ')), std::string::npos) << screens.back();
+  // Two parts: coded as PGP/MIME, never dropped to none.
+  EXPECT_NE(screens.back().find("PGP/MIME"), std::string::npos) << screens.back();
+}
+
+// A recipient whose private mail is coded by default gets cipher text
+// whatever the number of attached files, as main recipient and as copy:
+// DES codes the multipart body whole, GnuPG as PGP/MIME.
+TEST_F(SendDialogTest, AMustEncodeRecipientNeverGetsPlainTextWithAttachments)
+{
+  const GpgRing& ring = GpgRing::get();
+  const EnvVar gnupghome("GNUPGHOME", ring.home), passenv("DUNRIK_TEST_PASSFILE", ring.passfile);
+  text("dgpg", GpgRing::script());
+  text("pass", GpgRing::kPass);
+  pgpversion = "GnuPG";
+  pgp_userid = "anna@example.org";
+  usepgp = true;
+  const std::string pw = "desgeheim";
+  adduser("xenia@example.org", "ZBOX", 1 | 2, 2);
+  dbwritexstr(ubase, "passwort", static_cast<uint32_t>(pw.size() + 1), pw);
+  adduser("anna@example.org", "UBOX", 1 | 2, 9);
+  adduser("otto@example.org", "ZBOX");
+  adduser("bert@example.com", "UBOX");
+  const std::string files[] = {text("one.txt", "first secret file\r\n"), text("two.txt", "second secret file\r\n")};
+  const struct {
+    const char *who, *other, *box;
+    bool gpg;
+  } methods[] = {{"xenia@example.org", "otto@example.org", "ZBOX", false}, {"anna@example.org", "bert@example.com", "UBOX", true}};
+  for (const auto& m : methods) {
+    if (m.gpg && !ring.ok) continue;
+    for (const int nfiles : {1, 2}) {
+      for (const bool ascopy : {false, true}) {
+        SCOPED_TRACE(std::string(m.who) + ", " + std::to_string(nfiles) + " file(s)" + (ascopy ? ", copy" : ", main"));
+        std::filesystem::remove(dir + "/" + m.box + ".PP");
+        std::vector<taste> keys = chars("T");
+        for (int i = 0; i < nfiles; ++i) {
+          keys = keys + chars("AF");
+          for (const char c : files[i]) keys.emplace_back(1, c);
+          keys.push_back(keycr);
+        }
+        keys = keys + chars("NS");
+        if (ascopy) next.sendempflist = {m.who};
+        std::string coding;
+        ASSERT_TRUE(senddlg(true, ascopy ? m.other : m.who, m.box, keys, [&] {
+          const int y = rowof("Coding");
+          if (y != 0) coding = row(y);
+        }));
+        EXPECT_TRUE(errors.empty());
+        if (!ascopy) EXPECT_NE(coding.find(m.gpg ? "PGP/MIME" : "DES"), std::string::npos) << coding;
+        int coded = 0;
+        for (const BufferMsg& msg : readbuffer(buffer(std::string(m.box) + ".PP"))) {
+          bool forwho = false;
+          for (const std::string& e : msg.all("EMP")) forwho |= lower437(e) == m.who;
+          if (!forwho) continue;
+          ++coded;
+          EXPECT_NE(msg.get("CRYPT"), "");
+          EXPECT_EQ(msg.body.find("secret file"), std::string::npos);
+          std::string plain = msg.body;
+          if (m.gpg) {
+            text("msg.asc", plain);
+            ASSERT_EQ(std::system(("cd '" + dir + "' && gpg --batch --quiet --pinentry-mode loopback --passphrase-file pass "
+                                   "--yes -o plain --decrypt msg.asc 2>/dev/null").c_str()), 0);
+            plain = buffer("plain");
+          } else {
+            des_pw(pw);
+            des_code(true, plain.data(), 0, static_cast<int32_t>(plain.size()), static_cast<uint16_t>(plain.size()), 0, 0);
+          }
+          for (int i = 0; i < nfiles; ++i)
+            EXPECT_NE(plain.find(i == 0 ? "first secret file" : "second secret file"), std::string::npos) << plain;
+        }
+        EXPECT_EQ(coded, 1);
+      }
+    }
+  }
 }
 
 TEST_F(SendDialogTest, DeferredRecordOnlyAfterTheCopy)

@@ -20,6 +20,7 @@ namespace {
 struct ContentTypeParts {
   std::string value;
   std::string ctype, boundary, name, xname, charset, xdate;
+  bool pgpencrypted = false;  // multipart/encrypted of the PGP protocol
   bool valid = false;
 };
 
@@ -35,6 +36,8 @@ const ContentTypeParts& parsecontenttype(std::string_view s)
   last.xname = ct.gparamvalue("x-filename");
   last.charset = ct.gcharset();
   last.xdate = ct.gparamvalue("x-date");
+  last.pgpencrypted = zcutil::upcase(last.ctype).rfind("MULTIPART/ENCRYPTED", 0) == 0 &&
+                      zcutil::upcase(trim(ct.gparamvalue("protocol"))) == "APPLICATION/PGP-ENCRYPTED";
   last.value = s;
   last.valid = true;
   return last;
@@ -51,6 +54,9 @@ void getcontenttype(std::string_view s, THeader& hd)
   if (!ct.xname.empty() && hd.datei.empty()) hd.datei = ct.xname;
   if (!ct.charset.empty()) hd.x_charset = ct.charset;
   if (!ct.xdate.empty()) hd.ddatum = rfc2zdate(ct.xdate);
+  // A PGP/MIME encrypted mail is marked as the inline form is, so that
+  // the import decrypts it.
+  if (ct.pgpencrypted) hd.pgpflags |= fPGP_encoded;
 }
 
 namespace {
