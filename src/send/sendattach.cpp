@@ -17,6 +17,7 @@
 #include "base/strings.h"
 #include "base/uihooks.h"
 #include "dwlib/charsets/charset.h"
+#include "dwlib/charsets/charset_codec.h"
 #include "msgformat/nettype.h"
 #include "platform/path.h"
 #include "send/partedit.h"
@@ -82,6 +83,29 @@ bool readable(const std::string& fn)
     return false;
   }
   return true;
+}
+
+bool has8bit(const std::string& s)
+{
+  return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// A name as the disk spells it (UTF-8) in code page 437, as the screen and
+// the forms show it; a name that code page 437 cannot spell stays as it is.
+std::string screenname(const std::string& name)
+{
+  if (!has8bit(name)) return name;
+  const std::string cp437 = recodecharset(name, csUTF8, csCP437);
+  return recodecharset(cp437, csCP437, csUTF8) == name ? cp437 : name;
+}
+
+// The file a typed name means: a name typed with umlauts comes in code page
+// 437, and the disk spells it in UTF-8. A name found as it stands wins.
+std::string diskname(const std::string& fn)
+{
+  if (readable(fn) || !has8bit(fn)) return fn;
+  const std::string utf8 = recodecharset(fn, csCP437, csUTF8);
+  return readable(utf8) ? utf8 : fn;
 }
 
 // The encodings of texts 30 to 33 and the line ends of texts 26 to 29.
@@ -197,6 +221,7 @@ void AttachList::add()
     if (!readfilename(getres2(kT, 50), fn, true, useclip)) return;
     fn = trim(fn);
     if (fn.empty() || plainfilename(fn) == "*.*") return;
+    fn = diskname(fn);
     if (!readable(fn)) {
       fehler(getreps2(kT, 52, fn));
       return;
@@ -205,7 +230,12 @@ void AttachList::add()
     p->isfile = true;
     p->istemp = false;
     p->fileeol = EOL::MimeEolNone;
-    p->setfilenameo(plainfilename(fn));
+    // Typed or picked, the recipient gets the name in code page 437, or in
+    // UTF-8 where that cannot spell it.
+    const std::string plain = plainfilename(fn);
+    const std::string shown = screenname(plain);
+    p->setfilenameo(shown);
+    if (shown == plain && has8bit(plain)) p->contentdisposition.gparam("filename").CHARSET = "UTF-8";
     p->setfilemodify(filemodtime(fn));
     sendattach_analyze(*p, true, "", a_.netztyp, sendattach_docode(a_.cancode, parts_.size() + 1));
   } else {
@@ -507,7 +537,7 @@ std::string sendattach_line(const TSendAttach_Part& p, std::size_t i, std::uint8
   if (!p.contentdescription.empty())
     name = p.contentdescription;
   else if (!p.istemp)
-    name = fitpath(p.filename, 46);
+    name = fitpath(screenname(p.filename), 46);
   else if (!p.filenameo().empty())
     name = fitpath(p.filenameo(), 46);
   else
