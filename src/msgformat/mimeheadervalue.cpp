@@ -128,32 +128,42 @@ bool needs2231(std::string_view v) {
 // percent-encoded; a piece never splits an escape.
 std::vector<std::string> rfc2231pieces(const std::string& name, const TMimeParam& param, size_t room) {
   const std::string cs = param.CHARSET.empty() || !isknowncharset(param.CHARSET) ? "IBM437" : param.CHARSET;
-  const std::string utf8 = recodecharset(param.VALUE, mimegetcharsetfromname(cs), csUTF8);
-  static const char kHex[] = "0123456789ABCDEF";
-  std::vector<std::string> units;  // one character or one escape each
-  for (char c : utf8) {
-    const auto b = static_cast<unsigned char>(c);
-    if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ||
-        std::string_view("!#$&+-.^_`|~").find(c) != std::string_view::npos)
-      units.emplace_back(1, c);
-    else
-      units.push_back({'%', kHex[b >> 4], kHex[b & 15]});
-  }
-  std::string whole = name + "*=UTF-8''";
-  for (const std::string& u : units) whole += u;
-  if (whole.size() <= room) return {whole};
+  const std::string value = rfc2231encode(recodecharset(param.VALUE, mimegetcharsetfromname(cs), csUTF8));
+  if (name.size() + 2 + value.size() <= room) return {name + "*=" + value};
   std::vector<std::string> pieces;
   size_t k = 0;
-  for (int n = 0; k < units.size(); ++n) {
-    std::string piece = name + "*" + std::to_string(n) + "*=" + (n == 0 ? "UTF-8''" : "");
+  for (int n = 0; k < value.size(); ++n) {
+    std::string piece = name + "*" + std::to_string(n) + "*=";
     const size_t head = piece.size();
-    while (k < units.size() && (piece.size() == head || piece.size() + units[k].size() <= room)) piece += units[k++];
+    while (k < value.size()) {
+      const size_t unit = value[k] == '%' ? 3 : 1;
+      if (piece.size() > head && piece.size() + unit > room) break;
+      piece.append(value, k, unit);
+      k += unit;
+    }
     pieces.push_back(std::move(piece));
   }
   return pieces;
 }
 
 }  // namespace
+
+std::string rfc2231encode(std::string_view utf8) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out = "UTF-8''";
+  for (char ch : utf8) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+        std::string_view("!#$&+-.^_`|~").find(ch) != std::string_view::npos) {
+      out += ch;
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
 
 std::string TMimeContentHeader_AbstractBaseClass::asfoldedstring(int32_t maxfirstlen, int32_t maxlen,
                                                                  std::string_view eol, bool userfc2231) {

@@ -82,6 +82,11 @@ class TMimeContentHeader_AbstractBaseClass {
   void dropemptyparams();
 };
 
+// The extended value (RFC 2231) of UTF-8 text: "UTF-8''" and the text with
+// every byte that is no attribute character percent-encoded
+// ("UTF-8''Gr%C3%BC%C3%9Fe").
+std::string rfc2231encode(std::string_view utf8);
+
 using TMimeContentHeader = TMimeContentHeader_AbstractBaseClass;
 
 class TMimeContentType : public TMimeContentHeader {

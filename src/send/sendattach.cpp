@@ -581,7 +581,7 @@ void sendattach_editmeta(TSendAttach_Part& pa)
   std::int32_t x = 0, y = 0;
   dialog(60, 11, getres2(kT, 40), x, y);
   maddstring(2, 2, getres2(kT, 13), fn, 41, 250, "");
-  if (!pa.istemp) mappsel(false, plainfilename(pa.filename) + kSep + pa.filename);
+  if (!pa.istemp) mappsel(false, screenname(plainfilename(pa.filename)) + kSep + screenname(pa.filename));
   maddstring(2, 3, getres2(kT, 14), desc, 41, 250, "");
   maddstring(2, 5, getres2(kT, 12), disp, 16, 30, "");
   mappsel(true, getres2(kT, 25) + kSep + getres2(kT, 24));
@@ -593,7 +593,9 @@ void sendattach_editmeta(TSendAttach_Part& pa)
   enddialog();
   if (brk) return;
   pa.contentdescription = desc;
-  pa.setfilenameo(fn);
+  // An unchanged name keeps its charset (a name code page 437 cannot spell
+  // stays UTF-8).
+  if (fn != pa.filenameo()) pa.setfilenameo(fn);
   pa.contentdisposition.FDISPO = disp == getres2(kT, 25) ? TMimeDispositionType::MimeDispositionInline
                                                           : TMimeDispositionType::MimeDispositionAttach;
   pa.setfilemodify(strd(dm));

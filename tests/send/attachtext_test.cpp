@@ -14,7 +14,7 @@ TEST_F(DoSendTest, AttachedTextsArriveAsWritten)
 {
   struct Case {
     std::string data;  // the file as it lies on disk
-    std::string name;  // the name announced (code page 437), or empty
+    std::string name;  // the name announced (code page 437 or, where noted, UTF-8), or empty
     std::string expect;  // encoding, name and text as Python reads them
   };
   const std::string y1500(1500, 'y');
@@ -27,12 +27,14 @@ TEST_F(DoSendTest, AttachedTextsArriveAsWritten)
       {"Gr\x81\xE1" "e aus K\x94ln\r\n", "Gr\x81\xE1" "e.txt",
        "8bit\tGr\xC3\xBC\xC3\x9F" "e.txt\tGr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln\\n"},
       {"a\n" + y1500 + "\nb\n", "", "quoted-printable\t\ta\\n" + y1500 + "\\nb\\n"},
+      {"-\r\n", "\xD0\x9F\xD1\x80\xD0\xB8.txt", "7bit\t\xD0\x9F\xD1\x80\xD0\xB8.txt\t-\\n"},  // UTF-8
   };
   steps.onsenddialog = [&](SendRunView& r) -> std::int8_t {
     int n = 0;
     for (const Case& c : cases) {
       addfilepart(r.parts, text("f" + std::to_string(++n) + ".txt", c.data), false, PartContext{});
       if (!c.name.empty()) r.parts.front()->setfilenameo(c.name);
+      if (c.name.rfind("\xD0", 0) == 0) r.parts.front()->contentdisposition.gparam("filename").CHARSET = "UTF-8";
       r.parts.push_back(std::move(r.parts.front()));
       r.parts.erase(r.parts.begin());
     }
