@@ -16,6 +16,7 @@
 #include "base/settings.h"
 #include "base/strings.h"
 #include "base/uihooks.h"
+#include "convert/torvik/rfc2231.h"
 #include "dwlib/charsets/charset.h"
 #include "dwlib/charsets/charset_codec.h"
 #include "msgformat/nettype.h"
@@ -85,16 +86,11 @@ bool readable(const std::string& fn)
   return true;
 }
 
-bool has8bit(const std::string& s)
-{
-  return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-}
-
 // A name as the disk spells it (UTF-8) in code page 437, as the screen and
 // the forms show it; a name that code page 437 cannot spell stays as it is.
 std::string screenname(const std::string& name)
 {
-  if (!has8bit(name)) return name;
+  if (!zcrfc::has8bitbytes(name)) return name;
   const std::string cp437 = recodecharset(name, csUTF8, csCP437);
   return recodecharset(cp437, csCP437, csUTF8) == name ? cp437 : name;
 }
@@ -103,7 +99,7 @@ std::string screenname(const std::string& name)
 // 437, and the disk spells it in UTF-8. A name found as it stands wins.
 std::string diskname(const std::string& fn)
 {
-  if (readable(fn) || !has8bit(fn)) return fn;
+  if (readable(fn) || !zcrfc::has8bitbytes(fn)) return fn;
   const std::string utf8 = recodecharset(fn, csCP437, csUTF8);
   return readable(utf8) ? utf8 : fn;
 }
@@ -235,7 +231,7 @@ void AttachList::add()
     const std::string plain = plainfilename(fn);
     const std::string shown = screenname(plain);
     p->setfilenameo(shown);
-    if (shown == plain && has8bit(plain)) p->contentdisposition.gparam("filename").CHARSET = "UTF-8";
+    if (shown == plain && zcrfc::has8bitbytes(plain)) p->contentdisposition.gparam("filename").CHARSET = "UTF-8";
     p->setfilemodify(filemodtime(fn));
     sendattach_analyze(*p, true, "", a_.netztyp, sendattach_docode(a_.cancode, parts_.size() + 1));
   } else {
