@@ -87,8 +87,8 @@ class TMimeAnalyzer : public TStream, public TMimeAnalyzerStats {
   // make it code page 437.
   std::string guesscharset() const;
   // The charset to declare when sending: as guesscharset(), but text in
-  // code page 437 is declared
-  // "ISO-8859-1" when it recodes to Latin-1 without loss, else "UTF-8".
+  // code page 437 is declared "ISO-8859-1" when it recodes to Latin-1
+  // without loss, else "UTF-8".
   std::string gpreferredcharset() const;
   TMimeEOL guesseol() const;
   // CR LF pairs mixed with lone CRs or LFs, or lone CRs with lone LFs.
