@@ -18,10 +18,12 @@ for lang in e d; do
   if [ "$lang" = d ]; then
     w_subject="Betreff"; w_save="Speichern?"; w_senddialog="Abbruch"
     title="Brettnachricht"; text="(Text)"; addkeys="n d"; asked="Trotzdem bearbeiten?"; editkey=b; endkey=e
+    attachtitle="Datei anhängen"; edittext="Text bearbeiten"
     listed="Runter"
   else
     unset w_subject w_save w_senddialog
     title="Board message"; text="(text)"; addkeys="a f"; asked="Edit anyway?"; editkey=e; endkey=n
+    attachtitle="Attach file"; edittext="Edit text"
     listed="Down"
   fi
   firststart "$work/FIX.ZER" "/DUNRIK/TALK" "$lang" "$(notice "$lang")" "$work/home-$lang"
@@ -31,14 +33,14 @@ for lang in e d; do
   waitfor "$text"
   # shellcheck disable=SC2086
   tm send-keys -t demo $addkeys
-  sleep 0.5
+  waitfor "$attachtitle"
   tm send-keys -t demo -l "$file"
   tm send-keys -t demo Enter
   waitfor "$listed"
   pane | grep -qF "Grüße.txt" || fail "the typed name is not listed"
   # Its text in the editor: the question comes first; No keeps it.
   tm send-keys -t demo "$editkey"
-  sleep 0.5
+  waitfor "$edittext"
   tm send-keys -t demo t
   waitfor "$asked"
   tm send-keys -t demo n
