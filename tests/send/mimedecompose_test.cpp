@@ -118,6 +118,11 @@ TEST_F(DecomposeTest, EncodedFileNameComesBack)
   EXPECT_EQ(parts[0]->filenameo(), name);
   EXPECT_EQ(parts[0]->contentdisposition.asfoldedstring(55, 76, "\r\n", true),
             p.contentdisposition.asfoldedstring(55, 76, "\r\n", true));
+  // A name code page 437 cannot spell goes out again as it came.
+  const std::string cyr = "attachment; filename*=UTF-8''%D0%9F%D1%80%D0%B8.txt";
+  const auto back = split("--XYZ\r\nContent-Disposition: " + cyr + "\r\n\r\nx\r\n--XYZ--\r\n");
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0]->contentdisposition.asfoldedstring(55, 76, "\r\n", true), cyr);
 }
 
 TEST_F(DecomposeTest, ContinuationLongerThanThreeJoins)
