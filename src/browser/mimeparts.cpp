@@ -23,6 +23,7 @@
 #include "dwlib/filterstream.h"
 #include "dwlib/stream.h"
 #include "browser/reader.h"
+#include "convert/torvik/rfc2231.h"
 #include "database/dbtable.h"
 #include "msgbase/extract.h"
 #include "msgbase/handles.h"
@@ -340,8 +341,12 @@ class PartWalk {
         else if (pname == "charset")
           charsetname_ = pvalue;
       }
+      if (filename_.empty()) filename_ = zcrfc::rfc2231param(TMimeContentType(value), "name");
     } else if (name == "content-disposition" && filename_.empty()) {
-      const std::size_t eq = value.find('=');
+      // A name beyond US-ASCII comes in RFC 2231 form, decoded into code
+      // page 437 here.
+      filename_ = zcrfc::rfc2231param(TMimeDisposition(value), "filename");
+      const std::size_t eq = filename_.empty() ? value.find('=') : std::string::npos;
       if (eq != std::string::npos && fnlower(value.substr(0, eq)).find("name") != std::string::npos) {
         std::string fn = value.substr(eq + 1);
         fn = fn.substr(0, fn.find(';'));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace dunrik {
 
@@ -41,6 +42,42 @@ const std::array<uint8_t, 256> kClass = [] {
 
 const char kFrom[] = ">From";
 
+bool isasciiletter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Letters of code page 437: the accented ones and sharp s. 91h and 92h
+// (ae, AE) are left out: they are windows-1252's single quotes, which stand
+// inside words ("don't").
+bool iscp437letter(uint8_t c)
+{
+  return (c >= 0x80 && c <= 0x90) || (c >= 0x93 && c <= 0x9A) || (c >= 0xA0 && c <= 0xA5) || c == 0xE1;
+}
+
+// Letters of ISO-8859-1 and windows-1252 in C0h-FFh; E1h is left to code
+// page 437, where it is the sharp s.
+bool islatinletter(uint8_t c) { return c >= 0xC0 && c != 0xD7 && c != 0xF7 && c != 0xE1; }
+
+// Punctuation of windows-1252 in 80h-9Fh: euro, quotes, dashes, ellipsis,
+// per mille and the like.
+bool iswinpunct(uint8_t c)
+{
+  return c == 0x80 || c == 0x82 || (c >= 0x84 && c <= 0x89) || c == 0x8B || (c >= 0x91 && c <= 0x97) || c == 0x99 ||
+         c == 0x9B;
+}
+
+// What one 8-bit byte with its neighbours says. A code page 437 letter
+// next to ASCII letters counts once per side; a Latin letter there twice
+// (in code page 437 those bytes are frames, Greek and signs, which never
+// stick to words); windows-1252 punctuation between blanks once, and so
+// its apostrophe inside a word.
+void weigh(uint8_t c, uint8_t left, uint8_t right, int64_t& cp437, int64_t& latin)
+{
+  const int w = (isasciiletter(left) ? 1 : 0) + (isasciiletter(right) ? 1 : 0);
+  if (iscp437letter(c)) cp437 += w;
+  if (islatinletter(c)) latin += 2 * w;
+  const bool alone = w == 0 && left < 0x80 && right < 0x80;
+  if ((alone && iswinpunct(c)) || (w == 2 && c == 0x92)) ++latin;
+}
+
 [[noreturn]] void invalidoperation() { throw EStreamError("Invalid stream operation"); }
 
 }  // namespace
@@ -50,6 +87,16 @@ void TMimeAnalyzer::scan(uint8_t c) {
   bool linestart = FPOSITION == 0 || CRPENDING || LFPENDING;
   ++FPOSITION;
   LFPENDING = false;
+  if (PENDING8 != 0) {
+    weigh(PENDING8, PENDINGLEFT, c, CP437SCORE, LATINSCORE);
+    PENDING8 = 0;
+  }
+  if (c >= 0x80) {
+    PENDING8 = c;
+    PENDINGLEFT = FPOSITION == 1 ? ' ' : PREVBYTE;
+  }
+  PREVBYTE = c;
+
   ++CURLINELENCRLF;
   ++CURLINELENLF;
   ++CURLINELENCR;
@@ -133,9 +180,28 @@ void TMimeAnalyzer::scan(uint8_t c) {
   if (c == 129 || c == 141 || c == 143 || c == 144 || c == 157) HASNONMS = true;
 }
 
+void TLineMeter::feed(const char* p, size_t n)
+{
+  const char* const end = p + n;
+  while (p < end) {
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    const char* stop = lf ? lf : end;
+    cur_ += stop - p;
+    if (stop > p) lastcr_ = stop[-1] == '\r';
+    if (!lf) return;
+    max_ = std::max(max_, cur_ - (lastcr_ ? 1 : 0));
+    cur_ = 0;
+    lastcr_ = false;
+    p = lf + 1;
+  }
+}
+
+int64_t TLineMeter::longest() const { return std::max(max_, cur_ - (lastcr_ ? 1 : 0)); }
+
 int32_t TMimeAnalyzer::write(const void* buffer, int32_t count) {
   const auto* p = static_cast<const uint8_t*>(buffer);
   for (int32_t i = 0; i < count; ++i) scan(p[i]);
+  if (count > 0) LINES.feed(static_cast<const char*>(buffer), static_cast<size_t>(count));
   return std::max(count, 0);
 }
 
@@ -166,8 +232,12 @@ std::string TMimeAnalyzer::guesscharset() const {
   if (HASBINARY && FPOSITION >= 2 && (gmagic16() == 0xFEFF || gmagic16() == 0xFFFE)) return "UTF-16";
   if (_8BITCHARS == 0) return "US-ASCII";
   if (!HASNONUTF8 && UTFPENDING == 0) return "UTF-8";
-  if (!HASNONISO) return "ISO-8859-1";
-  return "IBM437";
+  int64_t cp437 = CP437SCORE, latin = LATINSCORE;
+  if (PENDING8 != 0) weigh(PENDING8, PENDINGLEFT, ' ', cp437, latin);
+  // Without bytes 80h-9Fh Latin-1 is the rule, with them code page 437;
+  // only the letters tip it the other way.
+  if (!HASNONISO) return cp437 > latin ? "IBM437" : "ISO-8859-1";
+  return !HASNONMS && latin > cp437 ? "windows-1252" : "IBM437";
 }
 
 std::string TMimeAnalyzer::gpreferredcharset() const {
@@ -191,7 +261,7 @@ bool TMimeAnalyzer::gisambigouseol() const {
 }
 
 bool TMimeAnalyzer::istransportsafe() const {
-  return !HASBINARY && !gisambigouseol() && !HASDANGEROUSDOT && !HASDANGEROUSFROM;
+  return !HASBINARY && !gisambigouseol() && !HASDANGEROUSDOT && !HASDANGEROUSFROM && !goverlong();
 }
 
 TMimeEncoding TMimeAnalyzer::gpreferredencoding() const {
@@ -202,7 +272,7 @@ TMimeEncoding TMimeAnalyzer::gpreferredencoding() const {
 }
 
 bool TMimeAnalyzer::gencodingallowed(TMimeEncoding enc) const {
-  bool text = !HASBINARY && !gisambigouseol();
+  bool text = !HASBINARY && !gisambigouseol() && !goverlong();
   switch (enc) {
     case TMimeEncoding::MimeEncoding7Bit: return text && !gis8bit();
     case TMimeEncoding::MimeEncoding8Bit: return text && gis8bit();

@@ -13,6 +13,25 @@
 
 namespace dunrik {
 
+// The longest line a mail may carry, without its line end (RFC 5322).
+inline constexpr int64_t kMaxMailLine = 998;
+
+// Measures the longest line of data that arrives in pieces: a line ends at
+// LF, and a CR right before the LF is not counted. The last line counts
+// before its end has come.
+class TLineMeter {
+ public:
+  void feed(const char* p, size_t n);
+  int64_t longest() const;
+  // A line longer than a mail may carry.
+  bool overlong() const { return longest() > kMaxMailLine; }
+
+ private:
+  int64_t max_ = 0;
+  int64_t cur_ = 0;     // bytes of the current line so far
+  bool lastcr_ = false;  // its last byte is a CR
+};
+
 // What the analyser has counted; all zero or false at the start.
 struct TMimeAnalyzerStats {
   uint8_t FFILESTART[4] = {0, 0, 0, 0};  // the first four bytes
@@ -38,6 +57,14 @@ struct TMimeAnalyzerStats {
   bool CRPENDING = false;
   int32_t UTFPENDING = 0;
   bool LFPENDING = false;  // the previous byte was an LF
+  TLineMeter LINES;
+  // Evidence for code page 437 against Windows-1252 and ISO-8859-1: the
+  // letters of each that stand next to ASCII letters, and the punctuation
+  // of Windows-1252 that stands alone.
+  int64_t CP437SCORE = 0, LATINSCORE = 0;
+  uint8_t PREVBYTE = 0;
+  uint8_t PENDING8 = 0;       // an 8-bit byte whose right neighbour is still to come
+  uint8_t PENDINGLEFT = 0;    // its left neighbour (a blank at the start)
 };
 
 class TMimeAnalyzer : public TStream, public TMimeAnalyzerStats {
@@ -54,11 +81,14 @@ class TMimeAnalyzer : public TStream, public TMimeAnalyzerStats {
   // setsize(0) clears every statistic; any other size raises.
   void setsize(int64_t newsize) override;
 
-  // "UTF-16", "US-ASCII", "UTF-8", "ISO-8859-1" or "IBM437".
+  // "UTF-16", "US-ASCII", "UTF-8", "ISO-8859-1", "windows-1252" or
+  // "IBM437". 8-bit text that is no UTF-8 is told apart by the letters it
+  // holds inside words; bytes 80h-9Fh that windows-1252 leaves unassigned
+  // make it code page 437.
   std::string guesscharset() const;
-  // The charset to declare when sending: as guesscharset(), but text that
-  // is neither of the first four is taken as code page 437 and declared
-  // "ISO-8859-1" when it recodes to Latin-1 without loss, else "UTF-8".
+  // The charset to declare when sending: as guesscharset(), but text in
+  // code page 437 is declared "ISO-8859-1" when it recodes to Latin-1
+  // without loss, else "UTF-8".
   std::string gpreferredcharset() const;
   TMimeEOL guesseol() const;
   // CR LF pairs mixed with lone CRs or LFs, or lone CRs with lone LFs.
@@ -68,6 +98,9 @@ class TMimeAnalyzer : public TStream, public TMimeAnalyzerStats {
   bool gencodingsafeforsigned(TMimeEncoding enc) const;
   bool geolallowed(TMimeEOL eol) const;
   bool gis8bit() const { return _8BITCHARS > 0; }
+  // A line longer than a mail may carry: such data cannot go out as 7bit
+  // or 8bit.
+  bool goverlong() const { return LINES.overlong(); }
   bool gisascii() const { return _8BITCHARS == 0 && !HASBINARY; }
   bool gislatin1() const { return gis8bit() && !HASBINARY && !HASNONISO; }
   bool gislatin1dos() const { return gis8bit() && !HASBINARY && !HASCP437NONISO; }

@@ -8,6 +8,8 @@
 #include "platform/path.h"
 #include "base/crc.h"
 #include "base/strings.h"
+#include "dwlib/charsets/charset.h"
+#include "dwlib/charsets/charset_codec.h"
 
 namespace dunrik {
 
@@ -110,24 +112,83 @@ std::string TMimeContentHeader_AbstractBaseClass::gasstring() {
   return r;
 }
 
+namespace {
+
+// A value with bytes a header cannot carry as they are.
+bool needs2231(std::string_view v) {
+  return std::any_of(v.begin(), v.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b >= 0x80 || (b < 0x20 && b != '\t');
+  });
+}
+
+// The parameter as RFC 2231 pieces ("name*=UTF-8''..." or, when that is
+// longer than room, "name*0*=UTF-8''...", "name*1*=..."): the value recoded
+// from its charset (code page 437 when none is set) to UTF-8 and
+// percent-encoded; a piece never splits an escape.
+std::vector<std::string> rfc2231pieces(const std::string& name, const TMimeParam& param, size_t room) {
+  const std::string cs = param.CHARSET.empty() || !isknowncharset(param.CHARSET) ? "IBM437" : param.CHARSET;
+  const std::string value = rfc2231encode(recodecharset(param.VALUE, mimegetcharsetfromname(cs), csUTF8));
+  if (name.size() + 2 + value.size() <= room) return {name + "*=" + value};
+  std::vector<std::string> pieces;
+  size_t k = 0;
+  for (int n = 0; k < value.size(); ++n) {
+    std::string piece = name + "*" + std::to_string(n) + "*=";
+    const size_t head = piece.size();
+    while (k < value.size()) {
+      const size_t unit = value[k] == '%' ? 3 : 1;
+      if (piece.size() > head && piece.size() + unit > room) break;
+      piece.append(value, k, unit);
+      k += unit;
+    }
+    pieces.push_back(std::move(piece));
+  }
+  return pieces;
+}
+
+}  // namespace
+
+std::string rfc2231encode(std::string_view utf8) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out = "UTF-8''";
+  for (char ch : utf8) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+        std::string_view("!#$&+-.^_`|~").find(ch) != std::string_view::npos) {
+      out += ch;
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
 std::string TMimeContentHeader_AbstractBaseClass::asfoldedstring(int32_t maxfirstlen, int32_t maxlen,
-                                                                 std::string_view eol, bool) {
+                                                                 std::string_view eol, bool userfc2231) {
   dropemptyparams();
   std::string r = gverb();
   size_t linestart = 0;
   int64_t limit = maxfirstlen;
   for (const auto& [name, param] : FPARAM) {
-    std::string text = quote(name) + "=" + quote(param.VALUE);
-    if (static_cast<int64_t>(r.size() - linestart + text.size() + 3) >= limit) {
-      r += ";";
-      r += eol;
-      r += " ";
-      linestart = r.size() - 1;  // the blank is the line's first character
-      limit = maxlen;
-    } else {
-      r += "; ";
+    std::vector<std::string> texts;
+    if (userfc2231 && needs2231(param.VALUE) && mayencodeparam(name))
+      texts = rfc2231pieces(fnlower(name), param, static_cast<size_t>(std::max(maxlen - 4, 20)));
+    else
+      texts.push_back(quote(name) + "=" + quote(param.VALUE));
+    for (const std::string& text : texts) {
+      if (static_cast<int64_t>(r.size() - linestart + text.size() + 3) >= limit) {
+        r += ";";
+        r += eol;
+        r += " ";
+        linestart = r.size() - 1;  // the blank is the line's first character
+        limit = maxlen;
+      } else {
+        r += "; ";
+      }
+      r += text;
     }
-    r += text;
   }
   return r;
 }

@@ -54,7 +54,9 @@ class TMimeContentHeader_AbstractBaseClass {
   // The same folded: the first line at most about maxfirstlen characters,
   // the next ones (each starting with one blank) maxlen; a parameter that
   // does not fit moves to a new line after ";" and eol, and is never split.
-  // userfc2231 is accepted and changes nothing.
+  // With userfc2231 a value with 8-bit or control bytes goes out in RFC 2231
+  // form as UTF-8 (from the parameter's charset, code page 437 when it has
+  // none), continued over several lines where it is long.
   std::string asfoldedstring(int32_t maxfirstlen, int32_t maxlen, std::string_view eol, bool userfc2231 = false);
 
   // The parameter, appended with empty fields when the name is new. The
@@ -79,6 +81,11 @@ class TMimeContentHeader_AbstractBaseClass {
  private:
   void dropemptyparams();
 };
+
+// The extended value (RFC 2231) of UTF-8 text: "UTF-8''" and the text with
+// every byte that is no attribute character percent-encoded
+// ("UTF-8''Gr%C3%BC%C3%9Fe").
+std::string rfc2231encode(std::string_view utf8);
 
 using TMimeContentHeader = TMimeContentHeader_AbstractBaseClass;
 

@@ -7,7 +7,9 @@
 #include "base/strings.h"
 #include "base/uihooks.h"
 #include "convert/rfccomment.h"
+#include "convert/torvik/rfc2231.h"
 #include "dwlib/charsets/charset.h"
+#include "platform/path.h"
 
 namespace dunrik::send {
 
@@ -77,6 +79,27 @@ class PartSink {
   std::string buf_;
 };
 
+// A file name in RFC 2231 form (as the part writer sends one beyond
+// US-ASCII) becomes the part's name again, in code page 437. A name that
+// code page 437 cannot spell (it would show "?") keeps its encoded form,
+// which goes out again as it came.
+void takedisposition(TSendAttach_Part& p, const std::string& value)
+{
+  p.contentdisposition.sasstring(value);
+  const std::string fn = zcrfc::rfc2231param(p.contentdisposition, "filename");
+  if (fn.empty()) return;
+  std::vector<std::string> sections;
+  bool question = false;  // the encoded name holds a "?" of its own
+  for (const auto& [n, v] : p.contentdisposition.params()) {
+    if (fnlower(n).rfind("filename*", 0) != 0) continue;
+    sections.push_back(n);
+    question = question || v.VALUE.find('?') != std::string::npos || fnupper(v.VALUE).find("%3F") != std::string::npos;
+  }
+  if (fn.find('?') != std::string::npos && !question) return;
+  for (const std::string& n : sections) p.contentdisposition.sparamvalue(n, "");
+  p.setfilenameo(fn);
+}
+
 void applyheader(TSendAttach_Part& p, const std::string& line)
 {
   const size_t colon = line.find(':');
@@ -86,7 +109,7 @@ void applyheader(TSendAttach_Part& p, const std::string& line)
   if (name == "CONTENT-TYPE")
     p.contenttype.sasstring(rfcremovecomments(value));
   else if (name == "CONTENT-DISPOSITION")
-    p.contentdisposition.sasstring(rfcremovecomments(value));
+    takedisposition(p, rfcremovecomments(value));
   else if (name == "CONTENT-TRANSFER-ENCODING")
     p.contentencoding = mimegetencodingfromname(trim(rfcremovecomments(value)));
   else if (name == "CONTENT-DESCRIPTION")

@@ -18,9 +18,11 @@
 #include "base/settings.h"
 #include "base/uihooks.h"
 #include "dwlib/charsets/charset.h"
+#include "dwlib/charsets/charset_codec.h"
 #include "dwlib/charsets/charset_stream.h"
 #include "dwlib/filterstream.h"
 #include "platform/path.h"
+#include "ui/buttons.h"
 #include "ui/helpstack.h"
 
 namespace dunrik::send {
@@ -97,19 +99,28 @@ void deletebak(const std::string& fn)
   safedeletefile(dir + name + ".BAK");
 }
 
+// src's data with its transfer encoding taken off; nullptr when src cannot
+// be read.
+std::unique_ptr<TStream> opendecoded(const std::string& src, E encoding)
+{
+  std::unique_ptr<TStream> in;
+  try {
+    in = std::make_unique<TFileStream>(src, fmOpenRead);
+  } catch (const EStreamError&) {
+    return nullptr;
+  }
+  if (istransfercoded(encoding)) connectstream(in, mimecreatedecoder(encoding));
+  return in;
+}
+
 // Writes src's data into dest: the transfer encoding taken off when decode,
 // recoded from one charset to another when from is not empty. False when
 // src cannot be read (dest is then left empty).
 bool writeworkingcopy(const std::string& src, E encoding, const std::string& from, const std::string& to,
                       const std::string& dest)
 {
-  std::unique_ptr<TStream> in;
-  try {
-    in = std::make_unique<TFileStream>(src, fmOpenRead);
-  } catch (const EStreamError&) {
-    return false;
-  }
-  if (istransfercoded(encoding)) connectstream(in, mimecreatedecoder(encoding));
+  std::unique_ptr<TStream> in = opendecoded(src, encoding);
+  if (!in) return false;
   std::unique_ptr<TStream> out = std::make_unique<TFileStream>(dest, fmCreate);
   int filters = 0;
   if (!from.empty()) {
@@ -120,6 +131,20 @@ bool writeworkingcopy(const std::string& src, E encoding, const std::string& fro
   copystream(*in, *out);
   for (; filters > 0; --filters) unconnectstream(out);
   return true;
+}
+
+// Whether the text of src survives the way into the editing charset and
+// back: a character that charset lacks would come back as "?". An
+// unreadable file has nothing to lose.
+bool survivesrecoding(const std::string& src, E encoding, const std::string& from, const std::string& to)
+{
+  std::unique_ptr<TStream> in = opendecoded(src, encoding);
+  if (!in) return true;
+  TMemoryStream text;
+  copystream(*in, text);
+  const TMIMECharsets f = mimegetcharsetfromname(isknowncharset(from) ? from : std::string("IBM437"));
+  const TMIMECharsets t = mimegetcharsetfromname(isknowncharset(to) ? to : std::string("IBM437"));
+  return recodecharset(recodecharset(text.data(), f, t), t, f) == text.data();
 }
 
 }  // namespace
@@ -145,6 +170,14 @@ PartEditResult sendattach_edittext(TSendAttach_Part& pa, bool isnachricht, bool 
   const EditCharset ec = editcharsetfor(pa);
   const std::string charset = canonicalor437(pa.filecharset);
   const bool decode = istransfercoded(pa.fileencoding);
+
+  // A text the editing charset cannot hold is edited only when the user
+  // takes the loss; otherwise the part stays as it is.
+  if (ec.recode && existf(pa.filename) && !survivesrecoding(pa.filename, pa.fileencoding, charset, ec.charset) &&
+      !readjn(getres2(kTexts, 102), false)) {
+    if (pa.analyzed.FPOSITION == 0) sendattach_analyze(pa, false, sigfile, netztyp, docode);
+    return PartEditResult::unchanged;
+  }
 
   // The working file.
   std::string wf;

@@ -16,7 +16,9 @@
 #include "base/settings.h"
 #include "base/strings.h"
 #include "base/uihooks.h"
+#include "convert/torvik/rfc2231.h"
 #include "dwlib/charsets/charset.h"
+#include "dwlib/charsets/charset_codec.h"
 #include "msgformat/nettype.h"
 #include "platform/path.h"
 #include "send/partedit.h"
@@ -82,6 +84,24 @@ bool readable(const std::string& fn)
     return false;
   }
   return true;
+}
+
+// A name as the disk spells it (UTF-8) in code page 437, as the screen and
+// the forms show it; a name that code page 437 cannot spell stays as it is.
+std::string screenname(const std::string& name)
+{
+  if (!zcrfc::has8bitbytes(name)) return name;
+  const std::string cp437 = recodecharset(name, csUTF8, csCP437);
+  return recodecharset(cp437, csCP437, csUTF8) == name ? cp437 : name;
+}
+
+// The file a typed name means: a name typed with umlauts comes in code page
+// 437, and the disk spells it in UTF-8. A name found as it stands wins.
+std::string diskname(const std::string& fn)
+{
+  if (readable(fn) || !zcrfc::has8bitbytes(fn)) return fn;
+  const std::string utf8 = recodecharset(fn, csCP437, csUTF8);
+  return readable(utf8) ? utf8 : fn;
 }
 
 // The encodings of texts 30 to 33 and the line ends of texts 26 to 29.
@@ -197,6 +217,7 @@ void AttachList::add()
     if (!readfilename(getres2(kT, 50), fn, true, useclip)) return;
     fn = trim(fn);
     if (fn.empty() || plainfilename(fn) == "*.*") return;
+    fn = diskname(fn);
     if (!readable(fn)) {
       fehler(getreps2(kT, 52, fn));
       return;
@@ -205,7 +226,12 @@ void AttachList::add()
     p->isfile = true;
     p->istemp = false;
     p->fileeol = EOL::MimeEolNone;
-    p->setfilenameo(plainfilename(fn));
+    // Typed or picked, the recipient gets the name in code page 437, or in
+    // UTF-8 where that cannot spell it.
+    const std::string plain = plainfilename(fn);
+    const std::string shown = screenname(plain);
+    p->setfilenameo(shown);
+    if (shown == plain && zcrfc::has8bitbytes(plain)) p->contentdisposition.gparam("filename").CHARSET = "UTF-8";
     p->setfilemodify(filemodtime(fn));
     sendattach_analyze(*p, true, "", a_.netztyp, sendattach_docode(a_.cancode, parts_.size() + 1));
   } else {
@@ -507,7 +533,7 @@ std::string sendattach_line(const TSendAttach_Part& p, std::size_t i, std::uint8
   if (!p.contentdescription.empty())
     name = p.contentdescription;
   else if (!p.istemp)
-    name = fitpath(p.filename, 46);
+    name = fitpath(screenname(p.filename), 46);
   else if (!p.filenameo().empty())
     name = fitpath(p.filenameo(), 46);
   else
@@ -551,7 +577,7 @@ void sendattach_editmeta(TSendAttach_Part& pa)
   std::int32_t x = 0, y = 0;
   dialog(60, 11, getres2(kT, 40), x, y);
   maddstring(2, 2, getres2(kT, 13), fn, 41, 250, "");
-  if (!pa.istemp) mappsel(false, plainfilename(pa.filename) + kSep + pa.filename);
+  if (!pa.istemp) mappsel(false, screenname(plainfilename(pa.filename)) + kSep + screenname(pa.filename));
   maddstring(2, 3, getres2(kT, 14), desc, 41, 250, "");
   maddstring(2, 5, getres2(kT, 12), disp, 16, 30, "");
   mappsel(true, getres2(kT, 25) + kSep + getres2(kT, 24));
@@ -563,7 +589,9 @@ void sendattach_editmeta(TSendAttach_Part& pa)
   enddialog();
   if (brk) return;
   pa.contentdescription = desc;
-  pa.setfilenameo(fn);
+  // An unchanged name keeps its charset (a name code page 437 cannot spell
+  // stays UTF-8).
+  if (fn != pa.filenameo()) pa.setfilenameo(fn);
   pa.contentdisposition.FDISPO = disp == getres2(kT, 25) ? TMimeDispositionType::MimeDispositionInline
                                                           : TMimeDispositionType::MimeDispositionAttach;
   pa.setfilemodify(strd(dm));

@@ -225,6 +225,25 @@ TEST_F(MimeParts, EdgeCasesOfTheWalk)
   EXPECT_EQ(v[1].fname, "a\"b;c.txt");
 }
 
+// A name in RFC 2231 form, whole or continued in sections, is listed
+// decoded into code page 437; a plain one as it stands.
+TEST_F(MimeParts, NamesInRfc2231FormAreDecoded)
+{
+  const std::string text =
+      "Subject: x\n\n--b\nContent-Type: text/plain\nContent-Disposition: attachment;\n"
+      " filename*=UTF-8''Gr%C3%BC%C3%9Fe.txt\n\nx\n"
+      "--b\nContent-Type: text/plain\nContent-Disposition: attachment;\n filename*0*=UTF-8''Ein%20langer%20;\n"
+      " filename*1*=Name%20%C3%A4.txt\n\nx\n"
+      "--b\nContent-Type: application/octet-stream; name*=ISO-8859-1''K%F6ln.bin\n\nx\n"
+      "--b\nContent-Type: text/plain\nContent-Disposition: attachment; filename=plain.txt\n\nx\n--b--\n";
+  const auto v = parts(text, "b");
+  ASSERT_EQ(v.size(), 5u);
+  EXPECT_EQ(v[0].fname, "Gr\x81\xE1" "e.txt");
+  EXPECT_EQ(v[1].fname, "Ein langer Name \x84.txt");
+  EXPECT_EQ(v[2].fname, "K\x94ln.bin");
+  EXPECT_EQ(v[3].fname, "plain.txt");
+}
+
 TEST_F(MimeParts, NestingDeeperThan25WarnsOnceAndEnds)
 {
   std::string text = "Subject: deep\n\n";

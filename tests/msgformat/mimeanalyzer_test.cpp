@@ -123,6 +123,13 @@ TEST(MimeAnalyzer, Charsets) {
       {"\xE2\x82", "IBM437", "UTF-8", E::MimeEncoding8Bit},
       {std::string("\xFF\xFE" "a\0b\0", 6), "UTF-16", "UTF-16", E::MimeEncodingBase64},
       {std::string("\xFE", 1) + "x\x01", "ISO-8859-1", "ISO-8859-1", E::MimeEncodingBase64},
+      // Windows-1252 and code page 437 told apart by the letters in words.
+      {"\x93smart\x94 \x96 \x80 \x89 Gr\xFC\xDF" "e\r\n", "windows-1252", "windows-1252", E::MimeEncoding8Bit},
+      {"\x93Gr\xFC\xDF" "e\x94, don\x92t", "windows-1252", "windows-1252", E::MimeEncoding8Bit},
+      {"\x84rger \x81" "ber K\x94ln, \x8Eh", "IBM437", "ISO-8859-1", E::MimeEncoding8Bit},
+      {"Ma\xE1, \xC9\xCD\xBB", "IBM437", "UTF-8", E::MimeEncoding8Bit},  // sharp s and a frame
+      {"\x81" "ber \x90", "IBM437", "ISO-8859-1", E::MimeEncoding8Bit},      // 81h: no windows-1252
+      {"\xA9 \xAE \xD8 \xF0 \xFE \xBE", "ISO-8859-1", "ISO-8859-1", E::MimeEncoding8Bit},
   };
   for (const auto& c : cases) {
     TMimeAnalyzer a;
@@ -137,6 +144,27 @@ TEST(MimeAnalyzer, Charsets) {
   EXPECT_FALSE(dos.gislatin1());
   EXPECT_TRUE(dos.gencodingallowed(E::MimeEncoding8Bit));
   EXPECT_FALSE(dos.gencodingallowed(E::MimeEncoding7Bit));
+}
+
+// A line longer than a mail may carry (998 characters without its end)
+// rules out 7bit and 8bit, also in the last line without an end.
+TEST(MimeAnalyzer, OverlongLines) {
+  struct Case {
+    std::string data;
+    bool overlong;
+  } cases[] = {
+      {std::string(998, 'x') + "\r\n" + std::string(998, 'x') + "\r\n", false},
+      {std::string(999, 'x') + "\r\nshort\r\n", true},
+      {"short\n" + std::string(999, 'x'), true},
+      {std::string(998, 'x') + "\r", false},
+  };
+  for (const auto& c : cases) {
+    TMimeAnalyzer a;
+    feed(a, c.data);
+    EXPECT_EQ(a.goverlong(), c.overlong) << c.data.size();
+    EXPECT_EQ(a.gencodingallowed(E::MimeEncoding7Bit), !c.overlong);
+    EXPECT_EQ(a.gpreferredencoding(), c.overlong ? E::MimeEncodingQuotedPrintable : E::MimeEncoding7Bit);
+  }
 }
 
 TEST(MimeAnalyzer, EncodingEstimate) {

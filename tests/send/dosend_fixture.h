@@ -4,6 +4,7 @@
 // outgoing buffers and the MSGS rows a send left.
 #pragma once
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -19,6 +20,13 @@
 #include "send_fakes.h"
 
 namespace dunrik::send::test {
+
+// The program the tests run as a tool (Kelm, Torvik).
+inline std::string dunrikbin()
+{
+  const char* env = std::getenv("DUNRIK_BIN");
+  return env != nullptr ? env : std::string(DUNRIK_BINARY_DIR) + "/dunrik";
+}
 
 // One message of a ZConnect buffer: its header lines and body.
 struct BufferMsg {

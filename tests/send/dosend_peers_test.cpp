@@ -3,18 +3,10 @@
 // UUCP spool files, and Python's email package parses every message.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "dosend_fixture.h"
 
 namespace dunrik::send::test {
 namespace {
-
-std::string dunrikbin()
-{
-  const char* env = std::getenv("DUNRIK_BIN");
-  return env != nullptr ? env : std::string(DUNRIK_BINARY_DIR) + "/dunrik";
-}
 
 TEST_F(DoSendTest, KelmAcceptsTheBufferAndTorvikOutputParsesInPython)
 {

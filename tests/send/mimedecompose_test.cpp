@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include "send/mimewrite.h"
 #include "send_fixture.h"
 
 namespace dunrik::send::test {
@@ -96,6 +97,32 @@ TEST_F(DecomposeTest, HeaderValuesOfEachPart)
   EXPECT_EQ(c.contentcharset(), "");
   EXPECT_EQ(c.contentencoding, TMimeEncoding::MimeEncodingUnknown);
   EXPECT_EQ(c.fileeol, TMimeEOL::MimeEolCRLF);
+}
+
+// A file name the part writer sent in RFC 2231 form (beyond US-ASCII,
+// continued over lines) comes back as the part's name in code page 437.
+TEST_F(DecomposeTest, EncodedFileNameComesBack)
+{
+  const std::string name = "Ein langer Name mit Umlauten \x84\x94\x81 und noch mehr, \xE1 dahinter.txt";
+  TSendPartList out;
+  out.push_back(std::make_unique<TSendAttach_Part>());
+  TSendAttach_Part& p = *out.back();
+  p.contenttype.sasstring("application/octet-stream");
+  p.contentencoding = TMimeEncoding::MimeEncodingBase64;
+  p.contentdisposition.FDISPO = TMimeDispositionType::MimeDispositionAttach;
+  p.setfilenameo(name);
+  TMemoryStream m;
+  mimewritemultipart(m, out, "XYZ", "");
+  const auto parts = split(m.data());
+  ASSERT_EQ(parts.size(), 1u);
+  EXPECT_EQ(parts[0]->filenameo(), name);
+  EXPECT_EQ(parts[0]->contentdisposition.asfoldedstring(55, 76, "\r\n", true),
+            p.contentdisposition.asfoldedstring(55, 76, "\r\n", true));
+  // A name code page 437 cannot spell goes out again as it came.
+  const std::string cyr = "attachment; filename*=UTF-8''%D0%9F%D1%80%D0%B8.txt";
+  const auto back = split("--XYZ\r\nContent-Disposition: " + cyr + "\r\n\r\nx\r\n--XYZ--\r\n");
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0]->contentdisposition.asfoldedstring(55, 76, "\r\n", true), cyr);
 }
 
 TEST_F(DecomposeTest, ContinuationLongerThanThreeJoins)

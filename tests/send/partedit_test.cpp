@@ -15,6 +15,7 @@
 #include "../app/extprog_fixture.h"
 #include "base/settings.h"
 #include "msgformat/nettype.h"
+#include "ui/keys.h"
 
 namespace dunrik::send::test {
 namespace {
@@ -120,6 +121,45 @@ TEST_F(PartEdit, UnchangedEditLeavesThePartAlone)
     EXPECT_EQ(p->istemp, c.istemp);
     EXPECT_EQ(slurp(fn), c.data);
     EXPECT_EQ(tempfiles(), 0u);  // the working copy is gone
+    p->istemp = false;
+  }
+}
+
+// A text with characters code page 437 lacks opens in the editor only when
+// the user takes the loss; answered No, nothing changes. A text that
+// recodes without loss opens without a question.
+TEST_F(PartEdit, TextTheEditorCannotHoldIsEditedOnlyOnRequest)
+{
+  struct Case {
+    const char* data;
+    const char* cs;
+    const char* key;  // the answer; empty: no question
+    PartEditResult result;
+  };
+  const Case cases[] = {
+      {"Gr\xC3\xBC\xC3\x9F" "e, \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\r\n", "UTF-8", "n",
+       PartEditResult::unchanged},
+      {"\xA9 \xAE \xD8 \xF0 \xFE \xBE\r\n", "ISO-8859-1", "n", PartEditResult::unchanged},
+      {"\xA9 \xAE \xD8 \xF0 \xFE \xBE\r\n", "ISO-8859-1", "j", PartEditResult::changed},
+      {"Gr\xC3\xBC\xC3\x9F" "e\r\n", "UTF-8", "", PartEditResult::changed},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.data);
+    const std::string fn = file("t" + std::to_string(++n) + ".txt", c.data);
+    auto p = textpart(fn, c.cs, TMimeEncoding::MimeEncodingBinary, false);
+    p->isfile = true;
+    seen.clear();
+    if (*c.key) pushkey(taste(c.key));
+    EXPECT_EQ(sendattach_edittext(*p, false, false, "", nt_uucp, 0), c.result);
+    EXPECT_EQ(seen.empty(), c.result == PartEditResult::unchanged);
+    if (c.result == PartEditResult::unchanged) {
+      EXPECT_EQ(p->filename, fn);
+      EXPECT_EQ(p->filecharset, c.cs);
+      EXPECT_TRUE(p->isfile);
+      EXPECT_EQ(tempfiles(), 0u);
+    }
+    EXPECT_EQ(slurp(fn), c.data);
     p->istemp = false;
   }
 }

@@ -30,6 +30,20 @@ class PgpSend : public DoSendTest {
     usepgp = true;
   }
   int run(const std::string& cmd) { return std::system(("cd '" + dir + "' && " + cmd).c_str()); }
+  // The one message of UBOX.PP is multipart/signed: Python's email package
+  // splits it into "part" and "sig.asc", and the signature verifies.
+  void verifysigned()
+  {
+    const auto msgs = readbuffer(buffer("UBOX.PP"));
+    ASSERT_EQ(msgs.size(), 1u);
+    std::string ctype;
+    for (const auto& [k, v] : msgs[0].lines)
+      if (lower437(k) == "u-content-type" || lower437(k) == "mime-type") ctype = v;
+    ASSERT_NE(ctype.find("multipart/signed"), std::string::npos) << ctype;
+    text("signed.eml", "From: hans@example.org\r\nMIME-Version: 1.0\r\nContent-Type: " + ctype + "\r\n\r\n" + msgs[0].body);
+    ASSERT_EQ(run(std::string("python3 '") + DUNRIK_SOURCE_DIR + "/tests/send/pgpmime_check.py' signed signed.eml part sig.asc"), 0);
+    EXPECT_EQ(run("gpg --batch --quiet --verify sig.asc part 2>/dev/null"), 0);
+  }
 
   std::unique_ptr<EnvVar> gnupghome, passenv;
 };
@@ -111,15 +125,7 @@ TEST_F(PgpSend, MimeSignedMailVerifies)
   a.sendflags = 0x400;
   ASSERT_TRUE(dosend(a));
   EXPECT_TRUE(errors.empty());
-  const auto msgs = readbuffer(buffer("UBOX.PP"));
-  ASSERT_EQ(msgs.size(), 1u);
-  std::string ctype;
-  for (const auto& [k, v] : msgs[0].lines)
-    if (lower437(k) == "u-content-type" || lower437(k) == "mime-type") ctype = v;
-  ASSERT_NE(ctype.find("multipart/signed"), std::string::npos) << ctype;
-  text("signed.eml", "From: hans@example.org\r\nMIME-Version: 1.0\r\nContent-Type: " + ctype + "\r\n\r\n" + msgs[0].body);
-  ASSERT_EQ(run(std::string("python3 '") + DUNRIK_SOURCE_DIR + "/tests/send/pgpmime_check.py' signed signed.eml part sig.asc"), 0);
-  EXPECT_EQ(run("gpg --batch --quiet --verify sig.asc part 2>/dev/null"), 0);
+  verifysigned();
   dbgo(mbase, dbreccount(mbase));
   EXPECT_EQ(dbreadintn(mbase, mb_netztyp) & 0x4000, 0x4000);
 }
@@ -150,6 +156,26 @@ TEST_F(PgpSend, SignedLfAttachmentVerifiesAfterTheConverter)
             0);
   EXPECT_NE(buffer("part").find("first line\r\nsecond line\r\nthird line"), std::string::npos) << buffer("part");
   EXPECT_EQ(run("gpg --batch --quiet --verify sig.asc part 2>/dev/null"), 0);
+}
+
+// A signed mail with an attachment: lines too long for a mail, in the text
+// and in the attached file, go out quoted-printable inside the signed part.
+TEST_F(PgpSend, MimeSignedMultipartCarriesNoOverlongLine)
+{
+  pgp_mime = true;
+  const std::string att = text("long.txt", "a\n" + std::string(1500, 'y') + "\nb\n");
+  steps.onsenddialog = [&](SendRunView& r) -> std::int8_t {
+    addfilepart(r.parts, att, false, PartContext{});
+    std::rotate(r.parts.begin(), r.parts.begin() + 1, r.parts.end());
+    return 1;
+  };
+  next.forcebox = "UBOX";
+  SendRequest a = args(true, text("s.txt", std::string(1200, 'x') + "\r\n"), "bert@example.com", "Lang");
+  a.sendflags = 0x400;
+  a.sendbox = true;
+  ASSERT_TRUE(dosend(a));
+  verifysigned();
+  EXPECT_NE(buffer("part").find("multipart/mixed"), std::string::npos);  // both parts are signed
 }
 
 }  // namespace

@@ -9,14 +9,6 @@ namespace dunrik::zcrfc {
 
 namespace {
 
-bool isattributechar(unsigned char c)
-{
-  if (c >= 'a' && c <= 'z') return true;
-  if (c >= 'A' && c <= 'Z') return true;
-  if (c >= '0' && c <= '9') return true;
-  return std::string_view("!#$&+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
-}
-
 // "%XX" sequences to bytes; a "%" without two hex digits stays.
 std::string percentdecode(std::string_view s)
 {
@@ -40,23 +32,6 @@ bool has8bitbytes(std::string_view s)
   for (char c : s)
     if (static_cast<unsigned char>(c) >= 0x80) return true;
   return false;
-}
-
-std::string rfc2231encode(std::string_view utf8)
-{
-  static const char hex[] = "0123456789ABCDEF";
-  std::string out = "UTF-8''";
-  for (char ch : utf8) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (isattributechar(c)) {
-      out += ch;
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
 }
 
 std::string rfc2231param(const TMimeContentHeader& h, std::string_view name)

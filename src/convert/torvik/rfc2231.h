@@ -13,10 +13,6 @@ namespace dunrik::zcrfc {
 // Whether s holds a byte outside US-ASCII.
 bool has8bitbytes(std::string_view s);
 
-// The extended value of UTF-8 text: "UTF-8''" and the text with every byte
-// that is no attribute character percent-encoded.
-std::string rfc2231encode(std::string_view utf8);
-
 // The parameter name of h in extended form (name*), or continued in
 // sections (name*0*, name*1 ...), decoded and recoded to code page 437;
 // empty when h has neither. An unknown charset is read as windows-1252.

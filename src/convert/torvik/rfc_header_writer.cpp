@@ -11,7 +11,6 @@
 #include "base/datetime.h"
 #include "base/numfmt.h"
 #include "base/strings.h"
-#include "convert/torvik/rfc2231.h"
 #include "convert/torvik/torvik.h"
 #include "msgformat/zconnect_util.h"
 #include "convert/torvik/torvik_mime.h"
@@ -326,11 +325,9 @@ void TTORVIK::writemime(TStream& f, bool ismain)
   if (ismain && !hd.mime.mversion.empty()) wrs(f, "MIME-Version: " + hd.mime.mversion);
   const std::string datei = trim(hd.datei);
   if (ct.gneedcharset()) ct.scharset(mimecharsetcanonicalname(hd.x_charset));
-  // A name beyond US-ASCII goes in extended form, as UTF-8 (RFC 2231).
-  if (!datei.empty() && has8bitbytes(datei))
-    disp.gparam("filename*") = TMimeParam(rfc2231encode(recodecharset(datei, csCP437, csUTF8)));
-  else if (!datei.empty())
-    disp.gparam("filename") = TMimeParam(datei, "IBM437");
+  // A name beyond US-ASCII goes in extended form, as UTF-8 (RFC 2231),
+  // continued over lines where it is long.
+  if (!datei.empty()) disp.gparam("filename") = TMimeParam(datei, "IBM437");
   if (!hd.ddatum.empty()) disp.sparamvalue("modification-date", ztorfcdate(hd.ddatum.substr(0, 14) + "W+0"));
   const TMimeEncoding e = hd.mime.encoding;
 
@@ -346,7 +343,7 @@ void TTORVIK::writemime(TStream& f, bool ismain)
   const bool dispset = !hd.mime.disposition.empty() && zcutil::locase(trim(disp.gverb())) != "inline" &&
                        disp.FDISPO != TMimeDispositionType::MimeDispositionNone;
   if (dispset || !hd.ddatum.empty() || !datei.empty())
-    wrs(f, "Content-Disposition: " + disp.asfoldedstring(55, 76, "\r\n"));
+    wrs(f, "Content-Disposition: " + disp.asfoldedstring(55, 76, "\r\n", true));
   if (e != TMimeEncoding::MimeEncoding7Bit && e != TMimeEncoding::MimeEncodingUnknown)
     wrs(f, "Content-Transfer-Encoding: " + mimeencodingname(e));
   if (!hd.mime.description.empty()) wrlongline(f, "Content-Description: ", hd.mime.description);

@@ -30,6 +30,7 @@
 #include "dwlib/charsets/charset.h"
 #include "dwlib/charsets/charset_stream.h"
 #include "dwlib/readbufferstream.h"
+#include "msgformat/mimeanalyzer.h"
 #include "msgformat/mimeheadervalue.h"
 #include "msgformat/zconnect_reader.h"
 #include "platform/path.h"
@@ -49,7 +50,7 @@ bool hasat(const std::string& s)
 }
 
 // What the count bytes of in from pos on hold: a byte above 127, a line
-// longer than RFC 5322 allows (998 characters without its end).
+// longer than a mail may carry.
 struct BodyScan {
   bool eightbit = false;
   bool longline = false;
@@ -57,13 +58,11 @@ struct BodyScan {
 
 BodyScan scanbody(TStream& in, int64_t pos, int64_t count)
 {
-  constexpr int64_t kMaxLine = 998;
   in.seek(pos, soFromBeginning);
   static thread_local std::vector<char> block;
   block.resize(static_cast<size_t>(std::clamp<int64_t>(count, 1, 65536)));
   BodyScan r;
-  int64_t linelen = 0;  // bytes of the current line so far
-  bool lastcr = false;  // its last byte is a CR
+  TLineMeter lines;
   while (count > 0 && !(r.eightbit && r.longline)) {
     const int32_t n = static_cast<int32_t>(std::min<int64_t>(count, static_cast<int64_t>(block.size())));
     in.readbuffer(block.data(), n);
@@ -77,19 +76,10 @@ BodyScan scanbody(TStream& in, int64_t pos, int64_t count)
       }
       for (; i < n && !r.eightbit; ++i) r.eightbit = static_cast<unsigned char>(p[i]) >= 0x80;
     }
-    for (const char* q = p; !r.longline && q < p + n;) {
-      const char* lf = static_cast<const char*>(std::memchr(q, '\n', static_cast<size_t>(p + n - q)));
-      const char* end = lf ? lf : p + n;
-      linelen += end - q;
-      if (end > q) lastcr = end[-1] == '\r';
-      if (!lf) break;
-      r.longline = linelen - (lastcr ? 1 : 0) > kMaxLine;
-      linelen = 0;
-      lastcr = false;
-      q = lf + 1;
+    if (!r.longline) {
+      lines.feed(p, static_cast<size_t>(n));
+      r.longline = lines.overlong();
     }
-    // The CR of a line's end is not counted.
-    if (linelen - (lastcr ? 1 : 0) > kMaxLine) r.longline = true;
     count -= n;
   }
   return r;
