@@ -18,7 +18,7 @@
 #include <string>
 
 #include "../tests/convert/torvik_test.h"
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "convert/torvik/batch_compress.h"
 #include "dwlib/stream.h"
 #include "msgformat/zconnect_reader.h"
@@ -33,13 +33,19 @@ using fuzz::slurp;
 
 std::string inname, outname;
 
+// No packer runs: every command fails as a missing program would.
+struct NoShell : NullBaseShell {
+  long shell(const std::string&, int, int) override { return 127; }
+};
+
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
   fuzz::setup("torvik_batch", inname, outname);
-  // No packer runs: every command fails as a missing program would.
-  uihooks.shell.install([](const std::string&, int, int) { return 127L; });
+  static NoShell noshell;
+  baseshell.set(&noshell);
   return 0;
 }
 
