@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "../tests/convert/torvik_test.h"
@@ -78,5 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   }
 
   check(fuzz::walkzbuffer(slurp(outname)) == count);
+  // Messages set aside go to "BAD" one file each: gone again before the next input.
+  std::error_code ec;
+  std::filesystem::remove_all("BAD", ec);
   return 0;
 }
