@@ -128,4 +128,24 @@ for round in 1 2; do
   fi
   if grep -q 'Mail many' <<<"$sent"; then fail "the mail set aside went out"; fi
 done
+# Beside mails that wait for numbers, in the spool of the earlier jobs:
+# each kind is counted for itself.
+python3 <<'EOF2'
+def msg(i):
+    body = f"Mail small{i}\r\n".encode()
+    return (f"EMP: s{i}@example.org\r\nABS: karl@box.zer\r\nBET: s{i}\r\nEDA: 20040101120000W+1\r\n"
+            f"MID: s{i}@box.zer\r\nLEN: {len(body)}\r\n\r\n").encode() + body
+open("mixed.zc", "wb").write(open("big.zc", "rb").read() + b"".join(msg(i) for i in range(1000)))
+EOF2
+waiting=$((1000 - (65536 - found - 3) / 2))
+[ $waiting -gt 0 ] || waiting=0
+set +e
+"$DUNRIK_BIN" Torvik -zu mixed.zc spool mypoint uucpserver >mixed.log 2>&1
+rc=$?
+set -e
+[ $rc -eq 2 ] || { cat mixed.log; fail "mixed: exit code $rc"; }
+grep -q '^Nachricht <many@box.zer> bleibt im Puffer' mixed.log || { cat mixed.log; fail "mixed: no word on the mail set aside"; }
+if [ $waiting -gt 0 ]; then
+  grep -q "^$waiting Nachrichten bleiben im Puffer: keine freien" mixed.log || { cat mixed.log; fail "mixed: not $waiting waiting"; }
+fi
 echo OK

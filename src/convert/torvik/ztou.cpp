@@ -302,7 +302,7 @@ void TTORVIK::ztou()
     }
     if (need > budget) {
       restat = ztou_adr;
-      ztou_left = 1;
+      ++ztou_left;
       continue;
     }
     budget -= need;
