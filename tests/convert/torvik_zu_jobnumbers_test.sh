@@ -111,6 +111,8 @@ def msg(mid, rcpts):
 big = msg("many", [f"u{i}@example.org" for i in range(33000)])
 open("aside.zc", "wb").write(msg("before", ["a@example.org"]) + big + msg("after", ["b@example.org"]))
 open("big.zc", "wb").write(big)
+# For the last run: beside mails that wait for numbers.
+open("mixed.zc", "wb").write(big + b"".join(msg(f"s{i}", [f"s{i}@example.org"]) for i in range(1000)))
 EOF2
 for round in 1 2; do
   rm -rf aside && mkdir aside
@@ -130,13 +132,6 @@ for round in 1 2; do
 done
 # Beside mails that wait for numbers, in the spool of the earlier jobs:
 # each kind is counted for itself.
-python3 <<'EOF2'
-def msg(i):
-    body = f"Mail small{i}\r\n".encode()
-    return (f"EMP: s{i}@example.org\r\nABS: karl@box.zer\r\nBET: s{i}\r\nEDA: 20040101120000W+1\r\n"
-            f"MID: s{i}@box.zer\r\nLEN: {len(body)}\r\n\r\n").encode() + body
-open("mixed.zc", "wb").write(open("big.zc", "rb").read() + b"".join(msg(i) for i in range(1000)))
-EOF2
 waiting=$((1000 - (65536 - found - 3) / 2))
 [ $waiting -gt 0 ] || waiting=0
 set +e
