@@ -8,7 +8,7 @@
 #include <streambuf>
 #include <string>
 
-#include "base/hooks.h"
+#include "../tests/base/basefakes.h"
 #include "convert/ombrel/ombrel.h"
 #include "platform/clock.h"
 #include "torvik_fuzz.h"
@@ -45,7 +45,7 @@ inline void ombrelsetup(const std::string& target, std::string& inname, std::str
 inline void fixclock()
 {
   static const std::time_t t = localtimet(2002, 3, 8, 9, 10, 11);
-  wallclock.install([] { return t; });
+  setwallclock([] { return t; });
 }
 
 // Runs one conversion; false when it ended through an error exit.

@@ -15,10 +15,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "../tests/convert/torvik_test.h"
-#include "base/hooks.h"
+#include "base/upcalls.h"
 #include "convert/torvik/batch_compress.h"
 #include "dwlib/stream.h"
 #include "msgformat/zconnect_reader.h"
@@ -33,13 +34,19 @@ using fuzz::slurp;
 
 std::string inname, outname;
 
+// No packer runs: every command fails as a missing program would.
+struct NoShell : NullBaseShell {
+  long shell(const std::string&, int, int) override { return 127; }
+};
+
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
   fuzz::setup("torvik_batch", inname, outname);
-  // No packer runs: every command fails as a missing program would.
-  uihooks.shell.install([](const std::string&, int, int) { return 127L; });
+  static NoShell noshell;
+  baseshell.set(&noshell);
   return 0;
 }
 
@@ -72,5 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   }
 
   check(fuzz::walkzbuffer(slurp(outname)) == count);
+  // Messages set aside go to "BAD" one file each: gone again before the next input.
+  std::error_code ec;
+  std::filesystem::remove_all("BAD", ec);
   return 0;
 }

@@ -84,6 +84,7 @@ std::string intvorwahl;
 std::string natvorwahl;
 
 int32_t maxlinelength;
+int32_t maxmsgline;
 int32_t netcmdtimeout;
 int32_t netmaxmsgsize;
 
@@ -376,6 +377,7 @@ const std::vector<SettingDef>& settingstable()
       text("NatVorwahl", &natvorwahl, "0"),
 
       Def{"", &maxlinelength, int64_t{1} << 20, 1024, INT32_MAX},
+      Def{"", &maxmsgline, int64_t{64} << 20, 1024, INT32_MAX},
       Def{"NetCmdTimeout", &netcmdtimeout, 600, 1, 86400},
       Def{"NetMaxMsgSize", &netmaxmsgsize, 65536, 1, INT32_MAX / 1024},
 

@@ -143,6 +143,11 @@ extern bool termstatus;        // "TermStatus" (J): status line on
 
 // --- Limits of input ---------------------------------------------------------------
 extern int32_t maxlinelength;  // longest line read from a file or a peer (1 MiB); longer: damaged input
+// Longest line of a message that the converters' readers and the ZConnect
+// header reader take from a file (64 MiB): lines have no length limit of
+// their own, this bound only keeps memory in check. A longer line makes its
+// message damaged; the converters set that one message aside.
+extern int32_t maxmsgline;
 // The mail and news clients (POP3, IMAP, NNTP, SMTP):
 extern int32_t netcmdtimeout;  // "NetCmdTimeout" (600): seconds one command's whole answer may take
 extern int32_t netmaxmsgsize;  // "NetMaxMsgSize" (65536): KiB of the largest mail or article fetched

@@ -24,7 +24,7 @@ using zcutil::upcase;
 
 // Lines of the header, read ahead in blocks of 2048 bytes. A line ends at
 // CR; a LF right behind the CR belongs to the line end, a LF elsewhere is
-// an ordinary character. A line longer than the setting maxlinelength is
+// an ordinary character. A line longer than the setting maxmsgline is
 // damage: readline stops there and toolong() says so.
 class LineReader {
  public:
@@ -40,7 +40,7 @@ class LineReader {
       const char* start = block_.data() + pos_;
       const char* end = block_.data() + len_;
       const char* cr = std::find(start, end, '\r');
-      if (line.size() + static_cast<size_t>(cr - start) > static_cast<size_t>(std::max<int32_t>(maxlinelength, 1))) {
+      if (line.size() + static_cast<size_t>(cr - start) > static_cast<size_t>(std::max<int32_t>(maxmsgline, 1))) {
         toolong_ = true;
         return false;
       }
@@ -458,7 +458,7 @@ void makeheader(bool zconnect, TStream& f, int32_t nroffirstrecipient, int64_t& 
     while (ok) {
       if (!in.readline(line)) ok = false;
       if (in.toolong()) {
-        debuglog("dwmakeheader", "header line longer than " + std::to_string(maxlinelength) + " bytes", 2);
+        debuglog("dwmakeheader", "header line longer than " + std::to_string(maxmsgline) + " bytes", 2);
         break;
       }
       if (line.size() <= 2) {

@@ -13,10 +13,12 @@
 
 #include "../platform/scratch.h"
 #include "base/numfmt.h"
+#include "base/settings.h"
 #include "convert/kelm/kelm.h"
 #include "base/strings.h"
 #include "dwlib/stream.h"
 #include "msgformat/header.h"
+#include "msgformat/zconnect_reader.h"
 #include "../base/basefakes.h"
 
 namespace dunrik {
@@ -270,6 +272,44 @@ TEST_F(KelmTest, RepairsKeepEveryByteThatBelongsToAMessage)
   for (int i = 0; i < 300; ++i) EXPECT_NE(out.find("X-Zeile-" + std::to_string(i) + ": Wert\r\n"), std::string::npos) << i;
   EXPECT_EQ(out.size(), longhd.size() + 1);  // the LF became CR LF
   EXPECT_EQ(kelm({"b.zer"}).code, 0);
+}
+
+// Kelm and the message base's header reader agree on what is damaged: a
+// header line of some MiB is sound for both, one beyond maxmsgline damaged
+// for both, and the repaired buffer reads back whole.
+TEST_F(KelmTest, OverlongHeaderLinesAreDamageAsForTheHeaderReader)
+{
+  auto readsback = [](const std::string& buffer) {
+    TMemoryStream s(buffer);
+    for (int64_t pos = 0; pos < s.size();) {
+      s.setposition(pos);
+      THeader hd;
+      int64_t size = 0;
+      bool ok = false;
+      makeheader(true, s, 0, size, hd, ok, false, false);
+      if (!ok) return false;
+      pos += size + hd.groesse;
+    }
+    return true;
+  };
+  const std::string big = replace(kGood, "BET: Ins Brett\r\n", "BET: " + std::string(3 << 20, 'b') + "\r\n");
+  dir.put("big.zer", big);
+  EXPECT_EQ(kelm({"big.zer"}).code, 0);
+  EXPECT_TRUE(readsback(big));
+
+  const int32_t saved = maxmsgline;
+  maxmsgline = 4096;
+  const std::string over = replace(kGood, "BET: Ins Brett\r\n", "BET: " + std::string(5000, 'b') + "\r\n");
+  EXPECT_FALSE(readsback(over));
+  dir.put("over.zer", over);
+  EXPECT_EQ(kelm({"over.zer"}).code, 1);
+  EXPECT_EQ(kelm({"-r", "over.zer"}).code, 1);
+  const std::string fixed = slurp(dir / "over.zer");
+  EXPECT_TRUE(readsback(fixed));
+  EXPECT_EQ(kelm({"over.zer"}).code, 0);
+  maxmsgline = saved;
+  // Nothing of the damaged message is lost: it is in the body before it.
+  EXPECT_NE(fixed.find(std::string(5000, 'b')), std::string::npos);
 }
 
 TEST_F(KelmTest, ControlCharactersAreAWarningWhenCheckingAndRemovedWhenRepairing)

@@ -381,5 +381,45 @@ TEST_F(OmbrelMagic, RoundTrips)
   }
 }
 
+// A ZConnect header line of some MiB is read; the message goes out.
+TEST_F(OmbrelMagic, HeaderLinesOfSomeMiBAreRead)
+{
+  putfile("b.lst", "");
+  const std::string org(3 << 20, 'o');
+  putfile("in.zc", zmsg({"EMP: u@box", "ABS: a@b", "BET: eins", "ORG: " + org}, "text\r\n") +
+                       zmsg({"EMP: u@box", "ABS: a@b", "BET: zwei"}, "mehr\r\n"));
+  ASSERT_EQ(run({"-zm", "-nNet", "in.zc", "out", "b.lst"}).code, 0);
+  const std::string out = slurpfile("out");
+  EXPECT_NE(out.find("\r\ntext\r\n\x18\r\n"), std::string::npos);
+  EXPECT_NE(out.find("\r\nmehr\r\n\x18\r\n"), std::string::npos);
+}
+
+// Whatever line end a body has at its end, the 18h line stands on a line
+// of its own: every message comes back, each with its text, its last line
+// ended by CR LF.
+TEST_F(OmbrelMagic, BodyLineEndsRoundTrip)
+{
+  putfile("b.lst", "");
+  const std::pair<std::string, std::string> bodies[] = {
+      {"eins\r\n", "eins\r\n"}, {"zwei\n", "zwei\r\n"},   {"drei\r\n", "drei\r\n"},
+      {"a\nb\n", "a\nb\r\n"},    {"cr\r", "cr\r\n"},       {"ohne", "ohne\r\n"},
+      {"\n", "\r\n"},             {"eof\n\x1a", "eof\r\n"}, {"", ""},
+  };
+  std::string zc;
+  for (size_t i = 0; i < std::size(bodies); ++i)
+    zc += zmsg({"EMP: u@box", "ABS: a@b", "BET: m" + std::to_string(i)}, bodies[i].first);
+  putfile("in.zc", zc);
+  for (const auto& [to, from] : {std::pair{"-zm", "-mz"}, std::pair{"-zp", "-pz"}}) {
+    ASSERT_EQ(run({to, "-nNet", "in.zc", "mid.msg", "b.lst"}).code, 0) << to;
+    ASSERT_EQ(run({from, "-nNet", "mid.msg", "back.zc", "b.lst"}).code, 0) << from;
+    const auto back = readzbuffer(slurpfile("back.zc"));
+    ASSERT_EQ(back.size(), std::size(bodies)) << to;
+    for (size_t i = 0; i < back.size(); ++i) {
+      EXPECT_EQ(back[i].hd.betreff, "m" + std::to_string(i)) << to;
+      EXPECT_EQ(back[i].body, bodies[i].second) << to << " m" << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dunrik::test

@@ -113,15 +113,31 @@ TEST(TorvikInput, MissingFile)
 namespace dunrik {
 namespace {
 
-// A line beyond the limit is an error of the input, raised as soon as the
-// limit is passed; a line of exactly the limit is read.
-TEST(TorvikInput, LineLongerThanTheLimitIsAnErrorOfTheInput)
+// A line beyond the limit is read to its end and its start kept, and the
+// input says so (its message is set aside); a line of exactly the limit is
+// read whole, and so is one of some MiB at the default limit.
+TEST(TorvikInput, LineLongerThanTheLimitIsReadToItsEndAndMarked)
 {
-  const int32_t saved = maxlinelength;
-  maxlinelength = 5000;
+  const std::string huge(3 << 20, 'h');
+  Scratch dir;
+  TorvikProbe t;
+  t.openfile(dir.put("in", huge + "\nnext\n"));
+  t.readstring();
+  EXPECT_EQ(t.s, huge);
+  EXPECT_FALSE(t.inputlinetoolong);
+  const int32_t saved = maxmsgline;
+  maxmsgline = 5000;
   EXPECT_EQ(readall(std::string(5000, 'x') + "\nnext\n").front().s.size(), 5000u);
-  EXPECT_THROW(readall("first\n" + std::string(200000, 'x') + "\nnext\n"), TORVIKException);
-  maxlinelength = saved;
+  TorvikProbe u;
+  u.openfile(dir.put("in2", "first\n" + std::string(200000, 'x') + "\nnext\n"));
+  u.readstring();
+  EXPECT_FALSE(u.inputlinetoolong);
+  u.readstring();
+  EXPECT_EQ(u.s, std::string(5000, 'x'));
+  EXPECT_TRUE(u.inputlinetoolong);
+  u.readstring();
+  EXPECT_EQ(u.s, "next");
+  maxmsgline = saved;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@ struct TorvikProbe : TTORVIK {
   using TTORVIK::copyxlines;
   using TTORVIK::f1;
   using TTORVIK::f2;
+  using TTORVIK::inputlinetoolong;
   using TTORVIK::getrecenvemp;
   using TTORVIK::nomailer;
   using TTORVIK::nomime;

@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "../platform/scratch.h"
+#include "base/settings.h"
 #include "convert/torvik/torvik.h"
 #include "dwlib/stream.h"
 #include "msgformat/mimeencoding.h"
@@ -245,6 +248,58 @@ TEST(TorvikUz, RnewsBatches)
   // empty file gives nothing.
   EXPECT_ANY_THROW(convert(kNews, "HELLO\n" + a1));
   EXPECT_TRUE(convert(kNews, "\n").empty());
+}
+
+// A message with a line beyond maxmsgline is set aside alone, as a batch of
+// its own in "BAD" that can be fed again; the messages around it are
+// converted once. Lines of some MiB are read whole at the default bound.
+TEST(TorvikUz, OverlongLineSetsAsideOnlyItsMessage)
+{
+  const std::string longline(1536 * 1024, 'x');
+  using Make = std::function<std::string(const std::string&, const std::string&)>;
+  const Make smtpmail = [](const std::string& subject, const std::string& body) {
+    return "MAIL FROM:<a@x>\nRCPT TO:<one@x>\nDATA\nFrom: a@x\nSubject: " + subject + "\n\n" + body + ".\n";
+  };
+  const Make news = [](const std::string& subject, const std::string& body) {
+    return article("From: a@b\nNewsgroups: de.test\nSubject: " + subject + "\n\n" + body);
+  };
+  for (const Kind kind : {kSmtp, kNews})
+    for (const bool inheader : {false, true}) {
+      const std::string where = (kind == kSmtp ? "smtp" : "news") + std::string(inheader ? " header" : " body");
+      const Make& msg = kind == kSmtp ? smtpmail : news;
+      const std::string middle = inheader ? msg("m2 " + longline, "two\n") : msg("m2", "two\n" + longline + "\n");
+      Scratch dir;
+      test::CwdGuard cwd(dir.path());
+      auto run = [&](const std::string& in) {
+        TorvikProbe t;
+        t.f2.assign(dir / "out");
+        t.f2.rewrite(1);
+        int32_t count = 0;
+        if (kind == kSmtp)
+          t.convertsmtpfile(in, count);
+        else
+          t.convertnewsfile(in, count);
+        t.flushoutbuf();
+        t.f2.close();
+        auto msgs = readbuffer(dir / "out");
+        EXPECT_EQ(count, static_cast<int32_t>(msgs.size())) << where;
+        return msgs;
+      };
+      const int32_t saved = maxmsgline;
+      maxmsgline = 1 << 20;
+      const auto first = run(dir.put("in", (kind == kSmtp ? "HELO gate\n" : "") + msg("m1", "one\n") + middle +
+                                               msg("m3", "three\n")));
+      maxmsgline = saved;
+      ASSERT_EQ(first.size(), 2u) << where;
+      EXPECT_EQ(first[0].hd.betreff, "m1") << where;
+      EXPECT_EQ(first[1].hd.betreff, "m3") << where;
+      EXPECT_EQ(first[1].body, "three\r\n") << where;
+      EXPECT_FALSE(std::filesystem::exists(dir / "BAD/in.002")) << where;
+      const auto again = run(dir / "BAD/in.001");
+      ASSERT_EQ(again.size(), 1u) << where;
+      EXPECT_EQ(again[0].hd.betreff, inheader ? "m2 " + longline : "m2") << where;
+      EXPECT_EQ(again[0].body, inheader ? "two\r\n" : "two\r\n" + longline + "\r\n") << where;
+    }
 }
 
 // Where two large bodies first differ, instead of printing megabytes.

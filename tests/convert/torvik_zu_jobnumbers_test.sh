@@ -98,4 +98,49 @@ assert not bad, f"{len(bad)} mails not in exactly one job, first {bad[:5]}: {[ma
 boards = [i for i in range(total) if i % 500 == 17]
 assert all(news[i] == 1 for i in boards) and sum(news.values()) == len(boards), news
 EOF
+
+# A mail with more recipients than any run has job numbers for (33,000
+# without -SMTP) stays in the buffer on its own, said so, exit code 2; the
+# mails around it go, also when the buffer is run again on an empty spool.
+python3 <<'EOF2'
+def msg(mid, rcpts):
+    body = f"Mail {mid}\r\n".encode()
+    head = "".join(f"EMP: {r}\r\n" for r in rcpts)
+    head += f"ABS: karl@box.zer\r\nBET: {mid}\r\nEDA: 20040101120000W+1\r\nMID: {mid}@box.zer\r\nLEN: {len(body)}\r\n\r\n"
+    return head.encode() + body
+big = msg("many", [f"u{i}@example.org" for i in range(33000)])
+open("aside.zc", "wb").write(msg("before", ["a@example.org"]) + big + msg("after", ["b@example.org"]))
+open("big.zc", "wb").write(big)
+# For the last run: beside mails that wait for numbers.
+open("mixed.zc", "wb").write(big + b"".join(msg(f"s{i}", [f"s{i}@example.org"]) for i in range(1000)))
+EOF2
+for round in 1 2; do
+  rm -rf aside && mkdir aside
+  set +e
+  "$DUNRIK_BIN" Torvik -zu aside.zc aside mypoint uucpserver >aside.log 2>&1
+  rc=$?
+  set -e
+  [ $rc -eq 2 ] || { cat aside.log; fail "set aside, round $round: exit code $rc"; }
+  grep -q '^Nachricht <many@box.zer> bleibt im Puffer: 33000 ' aside.log || { cat aside.log; fail "no word on the mail set aside"; }
+  if grep -q 'keine freien Jobnummern mehr' aside.log; then fail "a set-aside mail counted as waiting for numbers"; fi
+  cmp -s aside.zc big.zc || fail "round $round: the buffer holds more or less than the mail set aside"
+  sent=$(cat aside/D-*.OUT 2>/dev/null || true)
+  if [ $round -eq 1 ]; then
+    grep -q 'Mail before' <<<"$sent" && grep -q 'Mail after' <<<"$sent" || fail "the other mails did not go"
+  fi
+  if grep -q 'Mail many' <<<"$sent"; then fail "the mail set aside went out"; fi
+done
+# Beside mails that wait for numbers, in the spool of the earlier jobs:
+# each kind is counted for itself.
+waiting=$((1000 - (65536 - found - 3) / 2))
+[ $waiting -gt 0 ] || waiting=0
+set +e
+"$DUNRIK_BIN" Torvik -zu mixed.zc spool mypoint uucpserver >mixed.log 2>&1
+rc=$?
+set -e
+[ $rc -eq 2 ] || { cat mixed.log; fail "mixed: exit code $rc"; }
+grep -q '^Nachricht <many@box.zer> bleibt im Puffer' mixed.log || { cat mixed.log; fail "mixed: no word on the mail set aside"; }
+if [ $waiting -gt 0 ]; then
+  grep -q "^$waiting Nachrichten bleiben im Puffer: keine freien" mixed.log || { cat mixed.log; fail "mixed: not $waiting waiting"; }
+fi
 echo OK

@@ -3,6 +3,7 @@
 // gzip, bzip2 and compress.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -335,6 +336,50 @@ TEST_F(TorvikZuRun, FilesFoundInTheSpoolKeepTheirNumbers)
   EXPECT_NE(spool("D-0014.OUT").find("Eins"), std::string::npos);
   EXPECT_NE(spool("D-0016.OUT").find("Zwei"), std::string::npos);
   EXPECT_EQ(t.messagesleft(), 0);
+}
+
+// A mail with more recipients than a run on an empty spool has job numbers
+// for stays in the buffer on its own, said so; the mails behind it go, and
+// so they do again when the buffer is run once more.
+TEST_F(TorvikZuRun, MailNoRunCanTakeStaysAsideAndTheOthersGo)
+{
+  Lines many = kMail;
+  many[0] = "EMP: u0@example.org";
+  for (int i = 1; i < 33000; ++i) many.push_back("EMP: u" + std::to_string(i) + "@example.org");
+  many[4] = "MID: many@box.zer";
+  Lines third = kMail;
+  third[4] = "MID: m3@box.zer";
+  const std::string big = zcmsg(many, "Viele\r\n");
+  run(zcmsg(kMail, "Eins\r\n") + big + zcmsg(third, "Drei\r\n"));
+  EXPECT_EQ(t.messagesleft(), 1);
+  EXPECT_EQ(t.messagessetaside(), 1);
+  EXPECT_EQ(slurp(t.source), big);
+  std::string sent;
+  for (const auto& e : std::filesystem::directory_iterator(dir / "spool"))
+    if (e.path().filename().string().starts_with("D-")) sent += slurp(e.path().string());
+  EXPECT_NE(sent.find("Eins"), std::string::npos);
+  EXPECT_NE(sent.find("Drei"), std::string::npos);
+  EXPECT_EQ(sent.find("Viele"), std::string::npos);
+  // Once more, on what stayed: the mail stays, nothing of it goes out.
+  std::filesystem::remove_all(dir / "spool");
+  run(big);
+  EXPECT_EQ(t.messagessetaside(), 1);
+  EXPECT_EQ(slurp(t.source), big);
+  for (const auto& e : std::filesystem::directory_iterator(dir / "spool"))
+    EXPECT_FALSE(e.path().filename().string().starts_with("D-")) << e.path();
+}
+
+// A header line of some MiB is read and goes out (in folded lines).
+TEST_F(TorvikZuRun, HeaderLinesOfSomeMiBGoOut)
+{
+  Lines big = kMail;
+  big[2] = "BET: " + std::string(3 << 20, 's');
+  run(zcmsg(big, "Hallo\r\n"));
+  std::string sent;
+  for (const auto& e : std::filesystem::directory_iterator(dir / "spool"))
+    if (e.path().filename().string().starts_with("D-")) sent += slurp(e.path().string());
+  EXPECT_NE(sent.find("Hallo"), std::string::npos);
+  EXPECT_NE(sent.find(big[2].substr(5)), std::string::npos);
 }
 
 TEST_F(TorvikZuRun, ClientAndPppLayouts)

@@ -352,19 +352,24 @@ TEST_F(ZReader, BufferFixture)
 namespace dunrik {
 namespace {
 
-// A header line beyond maxlinelength makes the header damaged, whatever
+// A header line beyond maxmsgline makes the header damaged, whatever
 // follows; one of exactly the limit is read.
 TEST_F(ZReader, HeaderLineBeyondTheLimitIsDamage)
 {
-  const int32_t saved = maxlinelength;
-  maxlinelength = 4096;
+  // Lines of some MiB are read: the default bound is far beyond them.
+  const std::string huge(3 << 20, 'h');
+  Read big = readhd(msg({"EMP: a@b", "BET: " + huge, "LEN: 0"}));
+  EXPECT_TRUE(big.ok);
+  EXPECT_EQ(big.hd.betreff, huge);
+  const int32_t saved = maxmsgline;
+  maxmsgline = 4096;
   const std::string subject(4096 - 5, 's');
   Read r = readhd(msg({"EMP: a@b", "BET: " + subject, "LEN: 0"}));
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.hd.betreff, subject);
   r = readhd(msg({"EMP: a@b", "BET: " + subject + "x", "LEN: 0"}));
   EXPECT_FALSE(r.ok);
-  maxlinelength = saved;
+  maxmsgline = saved;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/settings.h"
 #include "base/strings.h"
 #include "convert/kelm/kelm_internal.h"
 #include "msgformat/zconnect_util.h"
@@ -74,10 +75,13 @@ bool Checker::readheader(int64_t adr, Header& hdp, int minstdh)
         ended = true;
         break;
       }
+      // A line longer than the message base's header reader takes is
+      // damage here too (and is not taken into memory beyond that).
+      if (line.size() >= static_cast<std::size_t>(std::max<int32_t>(maxmsgline, 1))) break;
       line += static_cast<char>(c);
     }
     if (!ended) {
-      if (pos > start) ok = false;  // a line without its end
+      if (pos > start) ok = false;  // a line without its end, or too long
       break;
     }
     if (line.empty()) break;  // the empty line ends the header

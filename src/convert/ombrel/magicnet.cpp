@@ -417,18 +417,32 @@ void TOmbrel::zm(bool pronet)
 
     f1->setposition(bodypos);
     fmove(hd.groesse);
-    // KILLEOF and LEERZEILE: no 1Ah at the end, and a line end before the
-    // 18h line.
-    char last = 0;
-    f2->seek(-1, soFromEnd);
-    f2->readbuffer(&last, 1);
-    if (last == '\x1a') {
+    // No 1Ah at the end, and the body's last line ends in CR LF, so that
+    // the 18h line stands on a line of its own: the reader ends lines at CR
+    // only, and behind a bare LF it would take the next message into this
+    // one. A body's bare LF at its end becomes CR LF, a lone CR gets its
+    // LF, anything else a line end. (The empty line before the body ends
+    // in CR LF, so an empty body gets nothing.)
+    char last[2] = {0, 0};
+    auto readlast = [&] {
+      f2->seek(-2, soFromEnd);
+      f2->readbuffer(last, 2);
+    };
+    readlast();
+    if (last[1] == '\x1a') {
       f2->setsize(f2->size() - 1);
-      f2->seek(-1, soFromEnd);
-      f2->readbuffer(&last, 1);
+      readlast();
     }
-    f2->seek(0, soFromEnd);
-    if (last != '\n') wrs("");
+    if (last[1] == '\n' && last[0] != '\r') {
+      f2->seek(-1, soFromEnd);
+      f2->writebuffer("\r\n", 2);
+    } else {
+      f2->seek(0, soFromEnd);
+      if (last[1] == '\r')
+        f2->writebuffer("\n", 1);
+      else if (last[1] != '\n')
+        wrs("");
+    }
     wrs("\x18");
   }
 

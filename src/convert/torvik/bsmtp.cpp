@@ -59,6 +59,11 @@ void TTORVIK::convertsmtpfile(const std::string& fn, int32_t& mails)
   int32_t count = 0;
   bool ended = false;
   while (!ended) {
+    // Where this mail's commands start, and the output before it: a mail
+    // that cannot be converted is set aside on its own.
+    const int64_t mailat = inputpos();
+    const int64_t mark = outputmark();
+    inputlinetoolong = false;
     clearheader();
     hd.netztyp = 40;
     std::string rcpt;
@@ -82,33 +87,47 @@ void TTORVIK::convertsmtpfile(const std::string& fn, int32_t& mails)
     if (!data) continue;
 
     hd.wab = debang(hd.wab);
-    ++mails;
-    ++count;
-    if (commandline && pace.due()) toolout() << "\b\b\b\b\b" << strsn(count, 5) << std::flush;
-    readstring();
-    while (!inputusedup() && (zcutil::locase(s.substr(0, 5)) == "from " || zcutil::locase(s.substr(0, 5)) == ">from"))
+    bool done = false;  // the line "." (or the end of the input) is read
+    try {
       readstring();
-    std::string mailuser = setmailuser(rcpt);
-    // A mail without header lines: its first line ends it already.
-    if (s == ".") {
-      hd.absender = hd.wab.empty() ? "Unknown@Sender" : hd.wab;
-    } else {
-      headerendsatdot = true;
-      readrfcheader(true, s);
-      headerendsatdot = false;
-    }
-    decidecharset();
-    settlerecipients(mailuser);
+      while (!inputusedup() && (zcutil::locase(s.substr(0, 5)) == "from " || zcutil::locase(s.substr(0, 5)) == ">from"))
+        readstring();
+      std::string mailuser = setmailuser(rcpt);
+      // A mail without header lines: its first line ends it already.
+      if (s == ".") {
+        hd.absender = hd.wab.empty() ? "Unknown@Sender" : hd.wab;
+      } else {
+        headerendsatdot = true;
+        readrfcheader(true, s);
+        headerendsatdot = false;
+      }
+      done = s == ".";
+      decidecharset();
+      settlerecipients(mailuser);
 
-    // The body runs up to the line ".", dot-stuffing undone.
-    const bool headerended = s != ".";
-    writemessage({}, [&] {
-      if (!headerended || inputusedup()) return false;
-      readstring();
-      if (s == ".") return false;
-      if (!s.empty() && s[0] == '.') s.erase(0, 1);
-      return true;
-    });
+      // The body runs up to the line ".", dot-stuffing undone.
+      const bool headerended = s != ".";
+      writemessage({}, [&] {
+        if (!headerended || inputusedup()) return (done = true, false);
+        readstring();
+        if (s == ".") return (done = true, false);
+        if (!s.empty() && s[0] == '.') s.erase(0, 1);
+        return true;
+      });
+      ++mails;
+      ++count;
+      if (commandline && pace.due()) toolout() << "\b\b\b\b\b" << strsn(count, 5) << std::flush;
+    } catch (const TorvikWriteError&) {
+      throw;
+    } catch (const TORVIKException& e) {
+      headerendsatdot = false;
+      while (!done && !inputusedup()) {
+        readstring();
+        done = s == ".";
+      }
+      // A batch of this one mail, which can be fed again.
+      setasidemessage(fn, mailat, inputpos(), "HELO localhost\n", "QUIT\n", mark, e.what());
+    }
   }
   f1.close();
   if (commandline && pace.final()) toolout() << "\b\b\b\b\b" << strsn(count, 5);

@@ -85,6 +85,7 @@ void TTORVIK::convertmailfile(const std::string& fn, std::string mailuser, int32
            4);
   if (commandline) toolout() << "mail: " << dospath(fn) << std::flush;
   openfile(fn);
+  inputlinetoolong = false;
   while (!inputusedup()) {
     debuglog("zcrfc", "TTorvik.ConvertMailfile, Start New Mail", 4);
     clearheader();
@@ -118,7 +119,6 @@ void TTORVIK::convertmailfile(const std::string& fn, std::string mailuser, int32
       mailuser = setmailuser(v);
     }
     settlerecipients(mailuser);
-    ++mails;
 
     // Everything after the header is the body, to the end of the file.
     const bool body = hd.lines != 0;
@@ -127,6 +127,7 @@ void TTORVIK::convertmailfile(const std::string& fn, std::string mailuser, int32
       readstring();
       return true;
     });
+    ++mails;
   }
   if (commandline) toolout() << std::endl;
   f1.close();

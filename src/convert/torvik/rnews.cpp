@@ -75,7 +75,7 @@ void TTORVIK::convertnewsfile(const std::string& fn, int32_t& news, bool single)
   if (ec) throw TORVIKException(fn + ": " + ec.message());
   auto isbatchline = [&] { return s.rfind("#! rnews ", 0) == 0; };
   // Whether a batch line starts at pos.
-  const size_t maxline = static_cast<size_t>(std::max<int32_t>(maxlinelength, 1));
+  const size_t maxline = static_cast<size_t>(std::max<int32_t>(maxmsgline, 1));
   auto batchlineat = [&](int64_t pos) {
     // A short plain line outside the block is looked at where it stands in
     // the file, without moving the block there and back.
@@ -128,18 +128,30 @@ void TTORVIK::convertnewsfile(const std::string& fn, int32_t& news, bool single)
                             std::to_string(end), 3);
     }
     if (end > start) {
-      ++news;
-      ++count;
-      if (commandline && pace.due()) toolout() << "\b\b\b\b\b" << strsn(count, 5) << std::flush;
-      seekinput(start);
-      inputlimit = end;
-      clearheader();
-      hd.netztyp = 40;
-      // The header reader stops behind the empty line that ends the header
-      // (or at the article's end): the body follows.
-      readrfcheader(false, s);
-      decidecharset();
-      writemessagetoend();
+      // An article that cannot be converted is set aside on its own, as a
+      // batch of one article; the others go on.
+      const int64_t mark = outputmark();
+      try {
+        seekinput(start);
+        inputlimit = end;
+        inputlinetoolong = false;
+        clearheader();
+        hd.netztyp = 40;
+        // The header reader stops behind the empty line that ends the header
+        // (or at the article's end): the body follows.
+        readrfcheader(false, s);
+        decidecharset();
+        writemessagetoend();
+        ++news;
+        ++count;
+        if (commandline && pace.due()) toolout() << "\b\b\b\b\b" << strsn(count, 5) << std::flush;
+      } catch (const TorvikWriteError&) {
+        throw;
+      } catch (const TORVIKException& e) {
+        inputlimit = -1;
+        setasidemessage(fn, start, end, single ? "" : "#! rnews " + std::to_string(end - start) + "\n", "", mark,
+                        e.what());
+      }
       inputlimit = -1;
     }
     seekinput(end);

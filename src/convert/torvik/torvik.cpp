@@ -184,7 +184,7 @@ TorvikResult convert(const TorvikOptions& options)
       t.utoz();
     else
       t.ztou();
-    return {t.messagesleft()};
+    return {t.messagesleft(), t.messagessetaside()};
   } catch (const ConvertError&) {
     throw;
   } catch (const std::exception& e) {
@@ -212,6 +212,28 @@ void TTORVIK::flushoutbuf()
   const auto n = static_cast<size_t>(outbufpos);
   outbufpos = 0;
   if (n > 0 && f2.blockwrite(outbuf.data(), n) != n) {
+    const int code = ioresult();
+    throw TorvikWriteError(dospath(f2.name()) + ": " + ioerror(code ? code : 101, "Schreibfehler"));
+  }
+}
+
+int64_t TTORVIK::outputmark()
+{
+  const int64_t written = f2.filepos();
+  checkio();
+  return written + outbufpos;
+}
+
+void TTORVIK::rollbackoutput(int64_t mark)
+{
+  const int64_t written = f2.filepos();
+  checkio();
+  if (mark >= written) {
+    outbufpos = static_cast<int32_t>(std::min<int64_t>(mark - written, outbufpos));
+    return;
+  }
+  outbufpos = 0;
+  if (!f2.seek(mark) || !f2.truncate()) {
     const int code = ioresult();
     throw TorvikWriteError(dospath(f2.name()) + ": " + ioerror(code ? code : 101, "Schreibfehler"));
   }

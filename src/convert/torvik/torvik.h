@@ -144,6 +144,10 @@ struct TorvikRun {
   // When not negative, the input ends at this file offset: readstring stops
   // there and inputusedup is true (one article of a news batch).
   int64_t inputlimit = -1;
+  // A line longer than the setting maxmsgline was read since the readers
+  // last cleared this (at the start of each message): only its first
+  // maxmsgline bytes were kept, and its message is set aside.
+  bool inputlinetoolong = false;
   // Output block of wrfs.
   std::vector<char> outbuf = std::vector<char>(kTorvikBlockSize);
   int32_t outbufpos = 0;
@@ -171,6 +175,7 @@ struct TorvikRun {
   std::vector<bool> ztou_taken;
   int32_t ztou_numbersleft = 0x10000;
   int64_t ztou_left = 0;               // messages left in the buffer for a later run
+  int64_t ztou_setaside = 0;           // of them: mails no run can take (too many recipients)
 };
 
 // The message being converted: its header, the line last read and what the
@@ -234,6 +239,10 @@ class TTORVIK : public TorvikOptions, public TorvikMessage, protected TorvikRun 
   // Writes what waits in the output buffer to f2 and empties it; a failed
   // write raises TorvikWriteError.
   void flushoutbuf();
+  // The number of bytes written to f2 so far (the output buffer's
+  // included), and the output cut back to such a count.
+  int64_t outputmark();
+  void rollbackoutput(int64_t mark);
 
   // --- input (f1), torvik_input.cpp
   // Opens fn for reading and loads the first block; a missing or unreadable
@@ -300,6 +309,10 @@ class TTORVIK : public TorvikOptions, public TorvikMessage, protected TorvikRun 
   // the whole buffer, the run converts the messages from the start of the
   // buffer that fit, and the buffer is rewritten to hold the others.
   int64_t messagesleft() const { return ztou_left; }
+  // Of those, the mails that need more job numbers than a run on an empty
+  // spool has (more recipients than numbers): they stay in the buffer on
+  // their own, each reported, and the messages behind them go.
+  int64_t messagessetaside() const { return ztou_setaside; }
   // uucp_spool.cpp
   // Marks the job numbers the files in the spool directory hold as taken.
   void findjobnumbers();
@@ -358,6 +371,12 @@ class TTORVIK : public TorvikOptions, public TorvikMessage, protected TorvikRun 
  protected:
   // Moves the input to offset pos and loads the block there.
   void seekinput(int64_t pos);
+  // One message of the batch fn that could not be converted (why says
+  // why): the bytes from..to of the input, between head and tail, become
+  // a file of their own in "BAD" (fn's name with a free number), which can
+  // be fed again; the output is cut back to mark, and it is reported.
+  void setasidemessage(const std::string& fn, int64_t from, int64_t to, const std::string& head,
+                       const std::string& tail, int64_t mark, const std::string& why);
   // Decides whether the body of the message in hd is recoded to IBM437 and
   // sets hd.charset.
   void decidecharset();
@@ -387,6 +406,8 @@ class TTORVIK : public TorvikOptions, public TorvikMessage, protected TorvikRun 
 struct TorvikResult {
   // Messages ztou() left in the buffer for a later run (see messagesleft).
   int64_t messagesleft = 0;
+  // Of them, the mails no run can take (see messagessetaside).
+  int64_t messagessetaside = 0;
 };
 
 // The options of the tool's command line (args behind the tool's name):

@@ -95,7 +95,7 @@ void TTORVIK::readstring()
 {
   eol = 1;
   s.clear();
-  const size_t limit = static_cast<size_t>(std::max<int32_t>(maxlinelength, 1));
+  const size_t limit = static_cast<size_t>(std::max<int32_t>(maxmsgline, 1));
   auto atlimit = [&] { return inputlimit >= 0 && inputpos() >= inputlimit; };
   // The line is taken a block at a time: up to its LF, the end of the block
   // or the input limit, whichever comes first.
@@ -119,10 +119,12 @@ void TTORVIK::readstring()
       }
       s.resize(static_cast<size_t>(w - s.data()));
     }
-    // A line beyond the limit is damage of this input, never a reason to
-    // take all memory.
-    if (s.size() > limit)
-      throw TORVIKException(dospath(f1.name()) + ": Zeile l\x84nger als " + std::to_string(limit) + " Bytes");
+    // A line beyond the limit is damage of its message, never a reason to
+    // take all memory: it is read to its end, its start is kept.
+    if (s.size() > limit) {
+      s.resize(limit);
+      inputlinetoolong = true;
+    }
     bufpos += static_cast<int32_t>(take);
     if (lf) break;
     if (bufpos == bufanz) {
@@ -146,7 +148,7 @@ std::string_view TTORVIK::readline()
     // block is loaded behind it.
     if (lf && lf - buffer.data() + 1 < bufanz) {
       const char* end = lineend(p, lf, clean);
-      if (end && end - p <= static_cast<ptrdiff_t>(std::max<int32_t>(maxlinelength, 1))) {
+      if (end && end - p <= static_cast<ptrdiff_t>(std::max<int32_t>(maxmsgline, 1))) {
         eol = end == lf ? 1 : 2;
         bufpos = static_cast<int32_t>(lf + 1 - buffer.data());
         return {p, static_cast<size_t>(end - p)};
@@ -160,7 +162,7 @@ std::string_view TTORVIK::readline()
 template <class F>
 void TTORVIK::eachinputline(F&& fn)
 {
-  const auto limit = static_cast<ptrdiff_t>(std::max<int32_t>(maxlinelength, 1));
+  const auto limit = static_cast<ptrdiff_t>(std::max<int32_t>(maxmsgline, 1));
   while (!inputusedup()) {
     int32_t stop = bufanz;
     if (inputlimit >= 0) stop = static_cast<int32_t>(std::min<int64_t>(stop, inputlimit - fpos));
@@ -229,6 +231,9 @@ void TTORVIK::writebody(const std::function<void()>& begin, Lines&& lines)
     }
   });
   if (size > INT32_MAX) throw TORVIKException(dospath(f1.name()) + ": Nachricht zu gro\xe1");
+  // Nothing of a message with a line beyond the limit is written.
+  if (inputlinetoolong)
+    throw TORVIKException(dospath(f1.name()) + ": Zeile l\x84nger als " + std::to_string(maxmsgline) + " Bytes");
   hd.groesse = static_cast<int32_t>(size);
   if (holding) {
     writeheader();

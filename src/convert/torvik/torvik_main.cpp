@@ -74,11 +74,11 @@ int starttorvik(const std::vector<std::string>& args)
   try {
     // Converted is only what fitted into the spool; the rest waits in the
     // buffer (code 2, not success: the buffer is not done with).
-    if (const int64_t left = convert(options).messagesleft; left > 0) {
+    const TorvikResult r = convert(options);
+    if (const int64_t left = r.messagesleft - r.messagessetaside; left > 0)
       toolout() << left << " Nachrichten bleiben im Puffer: keine freien Jobnummern mehr im Spoolverzeichnis; "
                            "nach dem Versand erneut aufrufen\n";
-      return 2;
-    }
+    if (r.messagesleft > 0) return 2;
   } catch (const ConvertError& e) {
     // A failed run is reported as such, never as success.
     toolout() << e.what() << std::endl;

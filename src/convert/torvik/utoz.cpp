@@ -7,7 +7,13 @@
 // of an execute file), never deleted; the run goes on with the next file.
 // Names that come from the peer (the data file named inside an execute
 // file) are used only when they are plain names inside the spool.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <filesystem>
 #include <iostream>
@@ -188,6 +194,58 @@ void TTORVIK::seekinput(int64_t pos)
   if (!f1.seek(pos)) ioexcept<TORVIKException>();
   fnext = pos;
   readbuf();
+}
+
+void TTORVIK::setasidemessage(const std::string& fn, int64_t from, int64_t to, const std::string& head,
+                              const std::string& tail, int64_t mark, const std::string& why)
+{
+  rollbackoutput(mark);
+  to = std::min(to, fsize);  // a last line without LF ends one beyond
+  std::error_code ec;
+  std::filesystem::create_directories(kBadDir, ec);
+  const std::string base = std::filesystem::path(dospath(fn)).filename().string();
+  std::string name;
+  int fd = -1;
+  for (int n = 1; fd < 0 && n < 100000; ++n) {
+    char ext[16];
+    std::snprintf(ext, sizeof ext, ".%03d", n);
+    name = std::string(kBadDir) + "/" + base + ext;
+    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  // The message's bytes are read where they stand, the input block stays.
+  bool good = fd >= 0;
+  auto put = [&](const char* p, size_t n) {
+    while (good && n > 0) {
+      const ssize_t w = ::write(fd, p, n);
+      if (w <= 0) good = false;
+      p += w > 0 ? w : 0;
+      n -= w > 0 ? static_cast<size_t>(w) : 0;
+    }
+  };
+  put(head.data(), head.size());
+  std::vector<char> block(static_cast<size_t>(std::clamp<int64_t>(to - from, 1, 1 << 20)));
+  for (int64_t at = from; good && at < to;) {
+    const ssize_t r = ::pread(f1.fd(), block.data(), static_cast<size_t>(std::min<int64_t>(to - at, block.size())), at);
+    if (r <= 0) {
+      good = false;
+      break;
+    }
+    put(block.data(), static_cast<size_t>(r));
+    at += r;
+  }
+  put(tail.data(), tail.size());
+  if (fd >= 0 && ::close(fd) != 0) good = false;
+  if (!good && fd >= 0) ::unlink(name.c_str());
+  // Without its copy in "BAD" the message would be lost: the whole input
+  // stays then, as a failed file does.
+  if (!good) throw TorvikWriteError(why + "; Nachricht nicht gesichert: " + name + ": " + std::strerror(errno));
+  const std::string text = why + "; Nachricht in " + name + " gesichert";
+  debuglog("zcrfc", "TTorvik, " + text, 2);
+  if (commandline)
+    toolout() << "\n" << text << std::flush;
+  else
+    tfehler(text, 30);
 }
 
 void TTORVIK::decidecharset()

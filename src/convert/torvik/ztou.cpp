@@ -194,6 +194,10 @@ void TTORVIK::ztou()
   const bool batch = smtp && !client;  // one SMTP file for all mail
   int32_t budget = ztou_numbersleft - (ppp ? 0 : 1) - (client ? 0 : perjob) - (batch ? perjob : 0);
   if (budget < 0) throw TORVIKException(dest + ": keine freie Jobnummer im Spoolverzeichnis");
+  // What a run on an empty spool has: a message that needs more is never
+  // taken, and must not hold up those behind it.
+  const int32_t maxbudget = budget + (0x10000 - ztou_numbersleft);
+  ztou_setaside = 0;
   if (!ppp) createcommandfile();
   const int64_t fs = ztou_in->size();
   if (fs < 10) {
@@ -256,6 +260,10 @@ void TTORVIK::ztou()
   // Where the messages start that stay in the buffer (-1: none): from the
   // first one whose jobs find no free numbers on.
   int64_t restat = -1;
+  // Messages before restat that stay in the buffer all the same (start and
+  // length), each with its reason.
+  std::vector<std::pair<int64_t, int64_t>> keep;
+  std::vector<std::string> keepwhy;
   for (ztou_adr = 0; ztou_adr <= fs - 10; ztou_adr += ztou_hds + hd.groesse) {
     if (!readheader() || ztou_hds <= 0) throw TORVIKException("fehlerhafter Eingabepuffer!");
     if (restat >= 0) {
@@ -271,9 +279,20 @@ void TTORVIK::ztou()
     }
     if (smtp) copies = std::min(copies, 1);
     const int32_t need = (news && client ? 1 : 0) + (batch ? 0 : copies * (smtp ? 1 : perjob));
+    if (need > maxbudget) {
+      keep.emplace_back(ztou_adr, ztou_hds + hd.groesse);
+      keepwhy.push_back("Nachricht <" + hd.msgid + "> bleibt im Puffer: " + std::to_string(copies) +
+                        " Empf\x84nger brauchen " + std::to_string(need) + " Jobnummern, ein Lauf hat h\x94" +
+                        "chstens " + std::to_string(maxbudget) +
+                        "; mit -SMTP senden oder die Empf\x84nger auf mehrere Nachrichten verteilen");
+      debuglog("zcrfc", keepwhy.back(), 1);
+      ++ztou_left;
+      ++ztou_setaside;
+      continue;
+    }
     if (need > budget) {
       restat = ztou_adr;
-      ztou_left = 1;
+      ++ztou_left;
       continue;
     }
     budget -= need;
@@ -394,13 +413,18 @@ void TTORVIK::ztou()
   cmdfile.reset();  // closed: the closer at the end has nothing left to close
   // The messages that found no job numbers stay in the buffer, the others
   // leave it: no message goes out twice or is lost.
-  if (restat >= 0) {
-    std::string rest(static_cast<size_t>(fs - restat), '\0');
-    ztou_in->seek(restat, soFromBeginning);
-    for (size_t p = 0; p < rest.size();) {
-      const int32_t k = static_cast<int32_t>(std::min<size_t>(rest.size() - p, 1 << 20));
-      ztou_in->readbuffer(rest.data() + p, k);
-      p += static_cast<size_t>(k);
+  if (restat >= 0) keep.emplace_back(restat, fs - restat);
+  if (!keep.empty()) {
+    std::string rest;
+    for (const auto& [at, len] : keep) {
+      ztou_in->seek(at, soFromBeginning);
+      for (int64_t p = 0; p < len;) {
+        const int32_t k = static_cast<int32_t>(std::min<int64_t>(len - p, 1 << 20));
+        const size_t old = rest.size();
+        rest.resize(old + static_cast<size_t>(k));
+        ztou_in->readbuffer(rest.data() + old, k);
+        p += k;
+      }
     }
     ztou_in.reset();
     const std::string path = dospath(source);
@@ -409,6 +433,8 @@ void TTORVIK::ztou()
       throw TORVIKException(source + ": Puffer nicht neu geschrieben: " + std::strerror(errno));
   }
   remover.done = true;
+  if (commandline)
+    for (const std::string& why : keepwhy) toolout() << why << "\n";
   // The count only for a run whose files are all written.
   if (commandline && ztou_files > 0) toolout() << "Files: " << ztou_files << "\n";
 }
