@@ -60,7 +60,15 @@ class Terminal:
 
     def __init__(self):
         import pyte
-        self.screen = pyte.Screen(80, 25)
+
+        class Screen(pyte.Screen):
+            # vim sends private SGR sequences (CSI > ... m) that some
+            # versions of the emulator pass on with private=True.
+            def select_graphic_rendition(self, *attrs, private=False, **kw):
+                if not private:
+                    super().select_graphic_rendition(*attrs, **kw)
+
+        self.screen = Screen(80, 25)
         self.stream = pyte.ByteStream(self.screen)
 
     def feed(self, data):
