@@ -231,11 +231,7 @@ void EdLoop::textende()
   if (lastlineofftext(ed, n)) {
     seitenende();
   } else {
-    absatzp last = ed.firstpar;
-    while (last->next) last = last->next;
-    ed.firstpar = last;
-    ed.firstline = alines(*last, ed.rrand);
-    recountstartline(ed);
+    firstrowtotextend(ed);
     rows();
     for (int b = 1; b <= 2; ++b) {
       blockmark& m = ed.block[static_cast<std::size_t>(b)];

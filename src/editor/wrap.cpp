@@ -82,7 +82,8 @@ CharOffset advance(const absatzt& ap, CharOffset offset, Column rand)
 
 LineCount alines(const absatzt& ap, Column rand)
 {
-  if (!ap.umbruch) return 1;
+  // Most paragraphs fit on one line: no break point to look for.
+  if (!ap.umbruch || rand < 1 || ap.size <= rand) return 1;
   LineCount n = 1;
   for (CharOffset o = advance(ap, 0, rand); o < ap.size; o = advance(ap, o, rand)) ++n;
   return n;
@@ -179,14 +180,23 @@ LineCount scrollby(EdData& ed, LineCount delta)
   return moved;
 }
 
-void windowtotextend(EdData& ed)
+void firstrowtotextend(EdData& ed)
 {
-  absatzp last = ed.firstpar ? ed.firstpar : ed.root;
+  // One pass from root finds the last paragraph and counts the lines
+  // above it.
+  absatzp last = ed.root;
   if (!last) return;
-  while (last->next) last = last->next;
+  LineCount above = 0;
+  for (; last->next; last = last->next) above += alines(*last, ed.rrand);
   ed.firstpar = last;
   ed.firstline = alines(*last, ed.rrand);
-  recountstartline(ed);
+  ed.startline = above + ed.firstline - 1;
+}
+
+void windowtotextend(EdData& ed)
+{
+  if (!ed.root) return;
+  firstrowtotextend(ed);
   scrollby(ed, -(ed.gl - 1));
 }
 

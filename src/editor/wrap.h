@@ -46,6 +46,9 @@ CharCount endspaces(const EdData& ed);   // how far the cursor is behind its par
 // positive), as far as the text goes, keeping startline; returns the lines
 // moved.
 LineCount scrollby(EdData& ed, LineCount delta);
+// Makes the last display line of the text the window's first row, with
+// startline to match.
+void firstrowtotextend(EdData& ed);
 // Puts the window over the end of the text: its last display line on the
 // last text row (or the first row when the text is shorter).
 void windowtotextend(EdData& ed);
