@@ -250,6 +250,9 @@ bool TIMAP::retr(int32_t id, TLineSink& sink)
   const int32_t nr = mapnew(id);
   if (nr <= 0) return true;
   command("FETCH " + std::to_string(nr) + (fpeek ? " (BODY.PEEK[])" : " (RFC822)"));
+  // The mail comes as a literal, counted in bytes; the lines around it
+  // are a few.
+  allowanswer(replylines, 2 * sizelimit() + replybytes);
   const char* item = fpeek ? "BODY[] " : "RFC822 ";
   bool taken = false;
   taggedreply(nullptr, [&](const std::string& sofar, int64_t n) {
@@ -325,6 +328,9 @@ bool TIMAP::expunge()
 {
   if (!connected()) return false;
   command("EXPUNGE");
+  // An untagged line for each mail it removes.
+  const int64_t listed = std::min<int64_t>(fmailcount, maxlistedmails);
+  allowanswer(listed + replylines, listed * 32 + replybytes);
   return taggedreply(nullptr);
 }
 
