@@ -21,6 +21,7 @@
 #include "netcall/netcalldriver.h"
 #include "netcall/nntpnetcall.h"
 #include "netcall_fixture.h"
+#include "platform/fileenv.h"
 #include "platform/path.h"
 #include "transport/socketnetcall.h"
 
@@ -291,6 +292,32 @@ TEST_F(Hostile, ImapServerFloodingUntaggedLinesIsCutOffAndTheNextGoodCallBringsE
 TEST_F(Hostile, Pop3ServerWithAnEndlessIdListIsCutOffAndTheNextGoodCallBringsEverything)
 {
   floodthengood("pop3", nt_pop3, "uidl-flood", "UIDL");
+}
+
+TEST_F(Hostile, AFullDiskWhileConvertingWhatCameIsShownAndPostedAndNothingIsLost)
+{
+  serve("pop3", 3, "");
+  server(nt_pop3, peer->port(), [](BoxRec& b) { b.pop3_clear = true; });
+  {
+    FaultyFileEnv env;
+    env.onlyfiles("IMPORT");
+    env.failwrite(1, FaultyFileEnv::Fault::nospace);
+    ScopedFileEnv scoped(env);
+    EXPECT_FALSE(call()) << lastlog();
+    EXPECT_TRUE(env.fired());
+  }
+  // A box said so, and the report.
+  bool boxed = false, reported = false;
+  for (const std::string& e : errors) boxed = boxed || e.find("What came in could not be converted") != std::string::npos;
+  for (const std::string& r : reports) reported = reported || r.find("What came in could not be converted") != std::string::npos;
+  EXPECT_TRUE(boxed) << ::testing::PrintToString(errors);
+  EXPECT_TRUE(reported);
+  // Nothing went: the server keeps every mail for the next call.
+  EXPECT_EQ(subjects(), std::vector<std::string>{});
+  EXPECT_EQ(leftonserver().size(), 3u);
+  EXPECT_TRUE(call()) << lastlog();
+  EXPECT_EQ(subjects(), mails(3));
+  EXPECT_EQ(leftonserver(), std::vector<std::string>{});
 }
 
 // --- the news server leafnode ---
