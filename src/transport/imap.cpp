@@ -94,10 +94,8 @@ bool TIMAP::taggedreply(const Untagged& untagged, const Literal& literal)
     // A literal nobody takes is read and dropped.
     std::string whole = line;
     for (int64_t n = literalsize(line); n >= 0; n = literalsize(line)) {
-      if (static_cast<uint64_t>(n) > maxliteral) {
-        outofstep();
-        throw EIMAP("Literal too large: " + std::to_string(n));
-      }
+      // Told as the message too large it stands for, in the user's words.
+      if (static_cast<uint64_t>(n) > maxliteral) toolarge(std::min<int64_t>(maxliteral, sizelimit()));
       if (!literal || !literal(whole, n)) readbytes(static_cast<std::size_t>(n), [](std::string_view) {});
       line = sreadln();
       if (whole.size() + line.size() > maxlinelength) {

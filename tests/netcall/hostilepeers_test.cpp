@@ -224,6 +224,10 @@ TEST_F(Hostile, ImapFloodAfterAHugeLiteralEndsTheCallAtOnce)
   serve("imap", 3, "literal-flood");
   server(nt_imap, peer->port(), [](BoxRec& b) { b.imap_clear = true; });
   EXPECT_FALSE(call());
+  // Said in the user's words, and shown while the window lingered.
+  const std::string reason = "A message is larger than the limit of 67108864 bytes.";
+  toldeverywhere(reason);
+  EXPECT_TRUE(onscreen(reason));
   // No LOGOUT, nothing at all after the FETCH.
   const auto lines = transcript();
   ASSERT_FALSE(lines.empty());
@@ -240,6 +244,7 @@ TEST_F(Hostile, NntpArticleWithoutEndIsToldAndTheNextCallBringsEveryArticleOnce)
   spit(path("MAIL.RC"), "local.test\r\n");
   EXPECT_FALSE(call());
   toldeverywhere("The server broke the connection off.");
+  EXPECT_TRUE(onscreen("The server broke the connection off."));
   EXPECT_TRUE(call());
   EXPECT_EQ(subjects(), mails(3));
   EXPECT_EQ(slurp(path("MAIL.RC")), "local.test 3\r\n");
