@@ -248,15 +248,15 @@ void TSocketNetcall::consume(int64_t bytes, int64_t lines)
 
 namespace {
 
-// The name of a command line: its first word of letters only among its
-// first two (an IMAP tag goes before it); empty when there is none.
+// The name of a command line: its first word of capital letters only
+// among its first two (an IMAP tag goes before it); empty when there is
+// none.
 std::string commandname(std::string_view line)
 {
   for (int i = 0; i < 2 && !line.empty(); ++i) {
     const std::size_t end = std::min(line.find(' '), line.size());
     const std::string_view w = line.substr(0, end);
-    if (!w.empty() && std::all_of(w.begin(), w.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }))
-      return fnupper(std::string(w));
+    if (!w.empty() && std::all_of(w.begin(), w.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) return std::string(w);
     line.remove_prefix(std::min(end + 1, line.size()));
   }
   return {};
@@ -442,7 +442,7 @@ std::size_t TSocketNetcall::cutlength()
   return std::min(maxlinelength, program);
 }
 
-void TSocketNetcall::sendline(const std::string& line, const std::string& logged)
+void TSocketNetcall::sendline(const std::string& line, const std::string& logged, std::string_view shown)
 {
   // Whatever follows a broken answer would be read as its rest.
   if (!finsync_) throw EOutOfStep();
@@ -453,16 +453,16 @@ void TSocketNetcall::sendline(const std::string& line, const std::string& logged
   writebuffer(out.data(), static_cast<int32_t>(out.size()));
   startcommand();
   // A line without a name (a login's continuation, the end of a mail's
-  // text) is answered for the command before it.
-  if (std::string name = commandname(line); !name.empty()) fcommandname_ = std::move(name);
+  // text) is answered for the command before it. A secret never names one.
+  if (std::string name = commandname(shown); !name.empty()) fcommandname_ = std::move(name);
 }
 
-void TSocketNetcall::swriteln(const std::string& s) { sendline(s, "SWriteln " + s); }
+void TSocketNetcall::swriteln(const std::string& s) { sendline(s, "SWriteln " + s, s); }
 
 void TSocketNetcall::swritelnfmt(const std::string& fmt, const FmtArgs& args)
 {
   std::string s = formatline(fmt, args);
-  sendline(s, "SWritelnFmt " + s);
+  sendline(s, "SWritelnFmt " + s, s);
 }
 
 void TSocketNetcall::swritelines(const std::vector<std::string>& lines, std::size_t first,
@@ -486,7 +486,7 @@ void TSocketNetcall::swritelines(const std::vector<std::string>& lines, std::siz
 
 void TSocketNetcall::swritelnsecret(const std::string& shown, const std::string& secret)
 {
-  sendline(shown + secret, "SWriteln " + shown + mask);
+  sendline(shown + secret, "SWriteln " + shown + mask, shown);
 }
 
 std::string TSocketNetcall::sreadln()

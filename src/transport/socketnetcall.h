@@ -349,7 +349,9 @@ class TSocketNetcall : public TNetcall {
 
  private:
   void initvars();
-  void sendline(const std::string& line, const std::string& logged);
+  // Sends line; logged goes to the debug log, and shown (the line without
+  // any secret) may name the command.
+  void sendline(const std::string& line, const std::string& logged, std::string_view shown);
   void checkbreak(bool force);
   std::string readline(bool cutlong, bool& cut);
 

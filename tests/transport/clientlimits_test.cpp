@@ -310,5 +310,27 @@ TEST(ClientLimits, TheWindowIsRefreshedWhileTheServerIsSilent)
   EXPECT_GE(refreshed, static_cast<int>(toseconds(clock().now() - start) * 5)) << refreshed;
 }
 
+TEST(ClientLimits, ASecretNeverNamesTheCommandWhoseAnswerWentOn)
+{
+  // The password "ABC" goes out as "QUJD": a line of capitals like a
+  // command's name, which must not reach the error, the log or the report.
+  StubServer server("< 220 hi\n> EHLO\n< 250 AUTH LOGIN\n> AUTH LOGIN\n< 334 VXNlcm5hbWU6\n> am9l\n"
+                    "< 334 UGFzc3dvcmQ6\n> QUJD\nflood 1073741824 235-flood\n");
+  ASSERT_GT(server.port(), 0);
+  mailtest::GermanTexts texts;
+  TSMTP smtp("127.0.0.1", nullptr);
+  smtp.escapepressed = [] { return false; };
+  smtp.fuser = "joe";
+  smtp.fpassword = "ABC";
+  smtp.fsecureloginmandatory = false;
+  smtp.setport(server.port());
+  try {
+    smtp.connect("point.example");
+    ADD_FAILURE() << "no failure";
+  } catch (const EAnswerTooLong& e) {
+    EXPECT_EQ(e.command(), "AUTH");
+  }
+}
+
 }  // namespace
 }  // namespace dunrik
