@@ -353,7 +353,7 @@ bool getpop3mails(const std::string& box, const std::string& bfile, BoxRec* bp)
         },
         bp->pop3_forceonearea ? forcedboard(*bp) : std::string());
   } catch (const std::exception& e) {
-    pop.output(mcError, "%s", {std::string(res_strange) + e.what()});
+    reportconversion(e.what());
   }
   if (imported) {
     // With the mails to be deleted, the batch stays open until the server
@@ -452,7 +452,7 @@ bool getimapmails(const std::string& box, const std::string& bfile, BoxRec* bp)
         [&](const std::string& mask, const std::string& dest) { converter(*bp, false, mask, dest); },
         bp->imap_forceonearea ? forcedboard(*bp) : std::string());
   } catch (const std::exception& e) {
-    imap.output(mcError, "%s", {std::string(res_strange) + e.what()});
+    reportconversion(e.what());
   }
   if (!imported) ok = false;
   // Only now the server learns the mails are kept.

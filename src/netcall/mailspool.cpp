@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include "base/appservices.h"
 #include "base/debug.h"
@@ -259,10 +260,9 @@ bool MailSpool::commit(const std::string& box, const std::string& pendingtext,
                        const std::function<void(const std::string&, const std::string&)>& convert,
                        const std::string& forceboard)
 {
-  if (!writefileatomic(dir_ + "PENDING", pendingtext)) {
-    log("cannot write " + dir_ + "PENDING", 1);
-    return false;
-  }
+  // What keeps the batch (a full disk, above all) fails the call loudly:
+  // the front end tells it in a box and the report.
+  if (!writefileatomic(dir_ + "PENDING", pendingtext)) throw std::runtime_error("cannot write " + dir_ + "PENDING");
   pending_ = pendingtext;
   haspending_ = true;
   const std::vector<std::string> files = stored();
@@ -270,14 +270,11 @@ bool MailSpool::commit(const std::string& box, const std::string& pendingtext,
   const std::string tmp = dir_ + "IMPORT.tmp";
   drop(tmp);
   convert(dir_ + "*" + ext_, tmp);
-  if (!existf(tmp) && !makefile(tmp)) return false;
+  if (!existf(tmp) && !makefile(tmp)) throw std::runtime_error("cannot write " + tmp);
   callfilter(true, tmp);
   std::error_code ec;
   fs::rename(dospath(tmp), dospathnew(dir_ + "IMPORT.ZER"), ec);
-  if (ec) {
-    log("cannot commit the batch: " + ec.message(), 1);
-    return false;
-  }
+  if (ec) throw std::runtime_error("cannot commit the batch: " + ec.message());
   for (const std::string& fn : files) drop(fn);
   return importbatch(box, forceboard);
 }

@@ -29,6 +29,7 @@
 #include "msgformat/nettype.h"
 #include "netcall/ncservices.h"
 #include "netcall/upcalls.h"
+#include "transport/netcalllog.h"
 #include "nodelist/nodelistcfg.h"
 #include "platform/path.h"
 #include "transport/modem.h"
@@ -354,6 +355,13 @@ bool netcall(bool performdial, std::string boxname, bool dialonlyonce, bool relo
     // The log stays on disk; it is posted as the report when that did not
     // happen yet.
     if (!posted) try {
+        // With the reason: what ended the call (a full disk while
+        // converting what came, say) is read in the report too.
+        {
+          TNetcallLog report;
+          report.open(call.logfile);
+          report.log('%', reason);
+        }
         sendnetzanruf(call.logfile);
       } catch (const std::exception& e) {
         log(std::string("report not posted: ") + e.what(), 1);

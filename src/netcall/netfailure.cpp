@@ -4,6 +4,7 @@
 
 #include "app/boxes.h"
 #include "base/debug.h"
+#include "base/uihooks.h"
 #include "base/resource.h"
 #include "transport/netcalllog.h"
 #include "transport/socketnetcall.h"
@@ -23,6 +24,9 @@ enum : int {
   t_cutmail = 76,
   t_cutlines = 77,
   t_userbreak = 78,
+  t_endless = 81,
+  t_endlessgreeting = 82,
+  t_conversion = 83,
 };
 
 std::string text(int line, const FmtArgs& args = {}) { return formatline(getres2(10700, line), args); }
@@ -67,6 +71,8 @@ std::string netfailure(std::exception_ptr failure, const TSocketNetcall& client)
     return text(t_longline, {static_cast<int64_t>(TSocketNetcall::maxlinelength)});
   } catch (const ESizeLimit& e) {
     return text(t_toolarge, {e.limit()});
+  } catch (const EAnswerTooLong& e) {
+    return e.command().empty() ? text(t_endlessgreeting) : text(t_endless, {e.command()});
   } catch (const EUserBreakError&) {
     return text(t_userbreak);
   } catch (const std::exception& e) {
@@ -79,6 +85,14 @@ void reportfailure(TNetcall& client, const std::string& line)
   client.output(mcError, "%s", {line});
   logerror(line);
   NetReport::add('%', line);
+}
+
+void reportconversion(const std::string& why)
+{
+  const std::string line = text(t_conversion, {why});
+  debuglog("netcall", line, 1);
+  NetReport::add('%', line);
+  tfehler(line, 20);
 }
 
 void reportcutlines(TSocketNetcall& client, int32_t cutbefore, int32_t what)

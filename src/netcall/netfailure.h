@@ -44,6 +44,10 @@ std::string netfailure(std::exception_ptr failure, const TSocketNetcall& client)
 // Shows text as an error line of client and writes it to the error log
 // and the report.
 void reportfailure(TNetcall& client, const std::string& text);
+// A failure of the conversion of what a call brought (a full disk, above
+// all): a timed error box, which also goes to the error log, and a line of
+// the report. why is the failure's own text.
+void reportconversion(const std::string& why);
 // The lines cut in what client fetched since cutbefore (its count then):
 // a warning line naming what (a mail's number, or empty) in the window
 // and the report.

@@ -377,7 +377,7 @@ bool getnntpmails(const std::string& box, const std::string& bfile, BoxRec* bp)
         },
         {});
   } catch (const std::exception& e) {
-    log(std::string("conversion failed: ") + e.what(), 1);
+    reportconversion(e.what());
   }
   if (!imported) return false;
   if (finishfetch(spool.pendingtext(), rcfile, midfile)) spool.finished();

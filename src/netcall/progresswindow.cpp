@@ -5,6 +5,7 @@
 
 #include "app/colours.h"
 #include "platform/clock.h"
+#include "platform/screen.h"
 #include "ui/boxes.h"
 #include "ui/screenoutput.h"
 
@@ -47,6 +48,9 @@ TProgressOutputWindow::TProgressOutputWindow(int32_t width, int32_t height, cons
 TProgressOutputWindow::~TProgressOutputWindow()
 {
   writefmt(mcInfo, " ", {});
+  // What the window says at the end (the error above all) is seen for
+  // the whole wait.
+  screenflush();
   sleepfor(seconds(erroroccurred_ ? 4.0 : 1.0));
   svisible(false);
 }

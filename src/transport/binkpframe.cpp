@@ -31,6 +31,7 @@ void tBinkpFrame::readfromstream(bool blocking)
   dataread = 0;
   emptydata = false;
   fdatasize = 0;
+  headerread_ = 0;
   if (!blocking) return;
   // Whenever a step leaves the frame incomplete, one byte is waited for
   // (within the line's bounds) and stored where it belongs.
@@ -50,10 +51,19 @@ bool tBinkpFrame::sisready()
 {
   if (isoutgoing) return false;
   if (fdatasize == 0) {
-    if (fcommobj_->charcount() < 2) return false;
-    uint8_t h[2];
-    int32_t got = 0;
-    fcommobj_->readblock(h, 2, got);
+    // The header may come a byte at a time: what came is taken, so that
+    // the line is empty again and waiting for the rest is a wait on the
+    // line like any other (its time-out and carrier apply).
+    while (headerread_ < 2) {
+      const int32_t avail = fcommobj_->charcount();
+      if (avail <= 0) return false;
+      int32_t got = 0;
+      const int32_t n = std::min<int32_t>(avail, 2 - headerread_);
+      fcommobj_->readblock(header_ + headerread_, n, got);
+      headerread_ = static_cast<uint8_t>(headerread_ + std::clamp(got, 0, n));
+    }
+    headerread_ = 0;
+    const uint8_t* h = header_;
     fdatasize = static_cast<uint16_t>(h[0] << 8 | h[1]);
     if (fdatasize == 0) {
       debuglog(badge, "got binkp data frame, size 0", 4);

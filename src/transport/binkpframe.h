@@ -80,6 +80,9 @@ class tBinkpFrame {
  private:
   TCommStream* fcommobj_;
   std::vector<uint8_t> data_;
+  // The header bytes of the next frame that have come so far.
+  uint8_t header_[2] = {0, 0};
+  uint8_t headerread_ = 0;
 };
 
 // The debug-log name of a frame type (the number for an unknown command).

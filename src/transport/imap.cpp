@@ -94,10 +94,8 @@ bool TIMAP::taggedreply(const Untagged& untagged, const Literal& literal)
     // A literal nobody takes is read and dropped.
     std::string whole = line;
     for (int64_t n = literalsize(line); n >= 0; n = literalsize(line)) {
-      if (static_cast<uint64_t>(n) > maxliteral) {
-        outofstep();
-        throw EIMAP("Literal too large: " + std::to_string(n));
-      }
+      // Told as the message too large it stands for, in the user's words.
+      if (static_cast<uint64_t>(n) > maxliteral) toolarge(std::min<int64_t>(maxliteral, sizelimit()));
       if (!literal || !literal(whole, n)) readbytes(static_cast<std::size_t>(n), [](std::string_view) {});
       line = sreadln();
       if (whole.size() + line.size() > maxlinelength) {
@@ -250,6 +248,9 @@ bool TIMAP::retr(int32_t id, TLineSink& sink)
   const int32_t nr = mapnew(id);
   if (nr <= 0) return true;
   command("FETCH " + std::to_string(nr) + (fpeek ? " (BODY.PEEK[])" : " (RFC822)"));
+  // The mail comes as a literal, counted in bytes; the lines around it
+  // are a few.
+  allowanswer(replylines, 2 * sizelimit() + replybytes);
   const char* item = fpeek ? "BODY[] " : "RFC822 ";
   bool taken = false;
   taggedreply(nullptr, [&](const std::string& sofar, int64_t n) {
@@ -325,6 +326,9 @@ bool TIMAP::expunge()
 {
   if (!connected()) return false;
   command("EXPUNGE");
+  // An untagged line for each mail it removes.
+  const int64_t listed = std::min<int64_t>(fmailcount, maxlistedmails);
+  allowanswer(listed + replylines, listed * 32 + replybytes);
   return taggedreply(nullptr);
 }
 

@@ -178,6 +178,7 @@ bool TNNTP::list(std::vector<std::string>& names, bool withdescriptions, bool on
     swriteln("NEWGROUPS " + newgroupsdate(since));
   else
     swriteln("LIST");
+  allowanswer(maxlistlines, maxlistlines * 64);
   if (!ok2xx(parseresult(sreadln()))) {
     output(mcError, res_list3, {host.name()});
     return false;
@@ -271,6 +272,7 @@ void TNNTP::readarticle(TLineSink& sink, const std::string& progressfmt, const F
   // The count is known once the article is in: its line is filled then.
   const std::size_t head = sink.placeholder(batchlinewidth);
   const int64_t limit = sizelimit();
+  allowmessage(limit);
   int64_t size = 0;
   for (int32_t lines = 1;; ++lines) {
     bool cut = false;
@@ -306,6 +308,7 @@ int32_t TNNTP::getmessage(int32_t first, int32_t count, TLineSink& sink, bool he
   for (int32_t i = 0; i < count; ++i)
     commands.push_back((headeronly ? "HEAD " : "ARTICLE ") + std::to_string(int64_t{first} + i));
   swritelines(commands, 0, commands.size() - 1);
+  setcommandname(headeronly ? "HEAD" : "ARTICLE");
   MonoTime next = clock().now() + seconds(5);
   for (int32_t i = 0; i < count; ++i) {
     const int64_t nr = int64_t{first} + i;

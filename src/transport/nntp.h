@@ -67,6 +67,10 @@ std::size_t rnewsarticleend(const std::vector<std::string>& batch, std::size_t p
 
 class TNNTP : public TSocketNetcall {
  public:
+  // The most groups a list may name (a full list of a large server has
+  // some hundred thousand); the list ends with EAnswerTooLong beyond.
+  static constexpr int64_t maxlistlines = 1000000;
+
   explicit TNNTP(std::unique_ptr<TProgressOutput> sink = nullptr);
   TNNTP(const std::string& host, std::unique_ptr<TProgressOutput> sink);
   ~TNNTP() override;

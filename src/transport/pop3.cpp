@@ -135,6 +135,9 @@ bool TPOP3::stat()
   favailableuidls.clear();
   known_ = std::unordered_set<std::string>(uidls.begin(), uidls.end());
   swriteln("UIDL");
+  // A line per mail of the box, each a number and an id of at most 70.
+  const int64_t listed = std::min<int64_t>(count, maxlistedmails);
+  allowanswer(listed + replylines, listed * 96 + replybytes);
   if (!parseerror(sreadln())) {
     fsupportuidls = true;
     std::unordered_set<std::string> listed;
@@ -216,7 +219,9 @@ bool TPOP3::retr(int32_t id, TLineSink& sink)
   if (size > 0 && static_cast<int64_t>(size) > static_cast<int64_t>(fmaxmailsize) * 1024) {
     debuglog("ncsocket", "POP3: mail " + std::to_string(nr) + " skipped, " + std::to_string(size) + " bytes", 3);
   } else {
-    if (!command("RETR " + std::to_string(nr))) return false;
+    swriteln("RETR " + std::to_string(nr));
+    allowmessage(sizelimit());
+    if (parseerror(sreadln())) return false;
     // The server's size in LIST is only its word: the lines are counted
     // as they come.
     const int64_t limit = sizelimit();

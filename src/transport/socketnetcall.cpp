@@ -217,10 +217,52 @@ void TSocketNetcall::attachline(std::unique_ptr<TCommStream> line)
   line_->setidle([this] { checkbreak(true); });
   fconnected_ = true;
   finsync_ = true;
+  fcommandname_.clear();
   startcommand();  // the greeting
 }
 
-void TSocketNetcall::startcommand() { cmddeadline_ = clock().now() + seconds(std::max(netcmdtimeout, 1)); }
+void TSocketNetcall::startcommand()
+{
+  cmddeadline_ = clock().now() + seconds(std::max(netcmdtimeout, 1));
+  flinesleft_ = replylines;
+  fbytesleft_ = replybytes;
+}
+
+void TSocketNetcall::allowanswer(int64_t lines, int64_t bytes)
+{
+  flinesleft_ = std::max(lines, replylines);
+  fbytesleft_ = std::max(bytes, replybytes);
+}
+
+void TSocketNetcall::consume(int64_t bytes, int64_t lines)
+{
+  fbytesleft_ -= bytes;
+  flinesleft_ -= lines;
+  if (fbytesleft_ >= 0 && flinesleft_ >= 0) return;
+  // The server is still in the middle of it: nothing more is said.
+  finsync_ = false;
+  debuglog(badge, "answer to " + (fcommandname_.empty() ? std::string("the greeting") : fcommandname_) +
+                      " past its bound", 2);
+  throw EAnswerTooLong(fcommandname_);
+}
+
+namespace {
+
+// The name of a command line: its first word of capital letters only
+// among its first two (an IMAP tag goes before it); empty when there is
+// none.
+std::string commandname(std::string_view line)
+{
+  for (int i = 0; i < 2 && !line.empty(); ++i) {
+    const std::size_t end = std::min(line.find(' '), line.size());
+    const std::string_view w = line.substr(0, end);
+    if (!w.empty() && std::all_of(w.begin(), w.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) return std::string(w);
+    line.remove_prefix(std::min(end + 1, line.size()));
+  }
+  return {};
+}
+
+}  // namespace
 
 MonoTime TSocketNetcall::linedeadline()
 {
@@ -283,6 +325,8 @@ void TSocketNetcall::checkbreak(bool force)
   MonoTime now = clock().now();
   if (!force && now < nextkeypoll_) return;
   nextkeypoll_ = now + keypollinterval;
+  // The window's clock goes on while the server keeps us waiting.
+  output(mcVerbose, "");
   if (escapepressed && escapepressed()) throw EUserBreakError();
 }
 
@@ -398,7 +442,7 @@ std::size_t TSocketNetcall::cutlength()
   return std::min(maxlinelength, program);
 }
 
-void TSocketNetcall::sendline(const std::string& line, const std::string& logged)
+void TSocketNetcall::sendline(const std::string& line, const std::string& logged, std::string_view shown)
 {
   // Whatever follows a broken answer would be read as its rest.
   if (!finsync_) throw EOutOfStep();
@@ -408,14 +452,17 @@ void TSocketNetcall::sendline(const std::string& line, const std::string& logged
   out.append(line).append("\r\n");
   writebuffer(out.data(), static_cast<int32_t>(out.size()));
   startcommand();
+  // A line without a name (a login's continuation, the end of a mail's
+  // text) is answered for the command before it. A secret never names one.
+  if (std::string name = commandname(shown); !name.empty()) fcommandname_ = std::move(name);
 }
 
-void TSocketNetcall::swriteln(const std::string& s) { sendline(s, "SWriteln " + s); }
+void TSocketNetcall::swriteln(const std::string& s) { sendline(s, "SWriteln " + s, s); }
 
 void TSocketNetcall::swritelnfmt(const std::string& fmt, const FmtArgs& args)
 {
   std::string s = formatline(fmt, args);
-  sendline(s, "SWritelnFmt " + s);
+  sendline(s, "SWritelnFmt " + s, s);
 }
 
 void TSocketNetcall::swritelines(const std::vector<std::string>& lines, std::size_t first,
@@ -439,7 +486,7 @@ void TSocketNetcall::swritelines(const std::vector<std::string>& lines, std::siz
 
 void TSocketNetcall::swritelnsecret(const std::string& shown, const std::string& secret)
 {
-  sendline(shown + secret, "SWriteln " + shown + mask);
+  sendline(shown + secret, "SWriteln " + shown + mask, shown);
 }
 
 std::string TSocketNetcall::sreadln()
@@ -481,7 +528,9 @@ std::string TSocketNetcall::readline(bool cutlong, bool& cut)
         ++fcutlines;
       }
     }
-    finpos_ = static_cast<int32_t>((lf ? lf + 1 : end) - finbuf_.data());
+    const int32_t newpos = static_cast<int32_t>((lf ? lf + 1 : end) - finbuf_.data());
+    consume(newpos - finpos_, lf ? 1 : 0);
+    finpos_ = newpos;
     if (lf) break;
     if (s.size() > maxlinelength) {
       finsync_ = false;
@@ -513,6 +562,7 @@ void TSocketNetcall::readbytes(std::size_t n, const std::function<void(std::stri
       continue;
     }
     std::size_t count = std::min<std::size_t>(n - got, static_cast<std::size_t>(fincount_ - finpos_));
+    consume(static_cast<int64_t>(count), 0);
     take(std::string_view(finbuf_.data() + finpos_, count));
     finpos_ += static_cast<int32_t>(count);
     got += count;

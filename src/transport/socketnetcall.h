@@ -20,6 +20,8 @@
 //   EConnectionClosed the peer closed the connection before the line ended
 //   EUserBreakError   Esc was pressed while waiting
 //   ELineTooLong      the peer sent more than maxlinelength bytes without LF
+//   EAnswerTooLong    the answer to one command went on past its bound of
+//                     lines or bytes (see allowanswer)
 //   EOutOfStep        a command after an answer that was cut off
 //   ESizeLimit        a mail or article larger than the size limit
 //   ESpoolError       its spool file could not be written
@@ -100,6 +102,19 @@ class EConnectionClosed : public ESocketNetcall {
 class ELineTooLong : public ESocketNetcall {
  public:
   ELineTooLong() : ESocketNetcall("Line too long") {}
+};
+// The answer to one command went on past what it may hold; command() is
+// the command's name ("FETCH"), empty for the greeting.
+class EAnswerTooLong : public ESocketNetcall {
+ public:
+  explicit EAnswerTooLong(const std::string& command)
+      : ESocketNetcall("Answer too long" + (command.empty() ? std::string() : " (" + command + ")")), command_(command)
+  {
+  }
+  const std::string& command() const { return command_; }
+
+ private:
+  std::string command_;
 };
 // A command after an answer that was cut off (a failure while reading it):
 // the client does not talk on such a connection any more.
@@ -194,6 +209,13 @@ class TSocketNetcall : public TNetcall {
   static constexpr int32_t buffersize = 32768;
   // A longer line from the peer ends the session (ELineTooLong).
   static constexpr std::size_t maxlinelength = 4 * 1024 * 1024;
+  // What the answer to one command may hold unless the client allows more
+  // (allowanswer): a reply of a few lines, a greeting, a capability list.
+  static constexpr int64_t replylines = 1000;
+  static constexpr int64_t replybytes = 2 * static_cast<int64_t>(maxlinelength);
+  // The most mails a list of a mailbox is allowed for, whatever count the
+  // server claims.
+  static constexpr int64_t maxlistedmails = 2000000;
 
   explicit TSocketNetcall(std::unique_ptr<TProgressOutput> sink = nullptr);
   // host: a name or an address; it is not parsed here.
@@ -215,6 +237,16 @@ class TSocketNetcall : public TNetcall {
   // before it, however busily the server sends. Sending a command starts
   // it; a client reading several pipelined answers starts it per answer.
   void startcommand();
+  // The bound of the answer under way, in lines and bytes, for a command
+  // whose answer is larger by nature (a mail, a list); set after sending
+  // it. Past the bound the session ends with EAnswerTooLong: a server that
+  // keeps talking holds the call no longer than it takes to read that much.
+  // Sending a command (and startcommand) sets replylines and replybytes.
+  void allowanswer(int64_t lines, int64_t bytes);
+  // The bound of the answer that carries one mail or article of at most
+  // limit bytes: room for the limit twice over (the lines cut at
+  // cutlength() count less than they bring) and a reply.
+  void allowmessage(int64_t limit) { allowanswer(2 * limit + replylines, 2 * limit + replybytes); }
   // False once an answer was cut off (too large, a line too long, past a
   // deadline, the line lost, a protocol error): the server is still in the
   // middle of it, so nothing more is sent (EOutOfStep), not even a polite
@@ -293,6 +325,9 @@ class TSocketNetcall : public TNetcall {
   // Marks the connection out of step (an answer that cannot be read to its
   // end): no command goes out any more, the goodbye neither.
   void outofstep();
+  // Names the command whose answer is read next (for EAnswerTooLong) where
+  // its line does not: pipelined commands, a literal's continuation.
+  void setcommandname(const std::string& name) { fcommandname_ = name; }
 
   // The start of a mail or news session, the same for every client:
   // announces the call (res_connect1, mcVerbose), connects, lets greeting
@@ -314,7 +349,9 @@ class TSocketNetcall : public TNetcall {
 
  private:
   void initvars();
-  void sendline(const std::string& line, const std::string& logged);
+  // Sends line; logged goes to the debug log, and shown (the line without
+  // any secret) may name the command.
+  void sendline(const std::string& line, const std::string& logged, std::string_view shown);
   void checkbreak(bool force);
   std::string readline(bool cutlong, bool& cut);
 
@@ -333,6 +370,12 @@ class TSocketNetcall : public TNetcall {
   MonoTime cmddeadline_{};
   bool finsync_ = true;
   MonoTime nextkeypoll_{};
+  // What the answer under way may still bring, and whose answer it is.
+  int64_t flinesleft_ = replylines;
+  int64_t fbytesleft_ = replybytes;
+  std::string fcommandname_;
+  // Counts bytes (and a line) taken from the answer against its bound.
+  void consume(int64_t bytes, int64_t lines);
 };
 
 }  // namespace dunrik

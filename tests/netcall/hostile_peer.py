@@ -17,6 +17,11 @@
 #                 announced, then lines without end, also after LOGOUT
 #   noend         (NNTP) an article sent without its end: the connection
 #                 closes in the middle
+#   untagged-flood (IMAP) every FETCH is answered by untagged lines without
+#                 end
+#   uidl-flood    (POP3) the id list never ends
+#   reply-flood   (SMTP) the answer to EHLO goes on with "250-" lines
+#   silent-retr   (POP3) RETR gets no answer at all
 #   drop-354      (SMTP) closes after answering DATA with 354
 #   drop-dot      (SMTP) closes after the mail's "." without an answer
 # Every line received is appended to MAILDIR/transcript. Every wait is
@@ -107,6 +112,9 @@ def pop3(c, mode):
             c.send("+OK %d %d" % (len(boxmails), sum(mailsize(m, i + 1) for i, m in enumerate(boxmails))))
         elif cmd == "UIDL":
             c.send("+OK")
+            if mode == "uidl-flood":
+                c.flood("1 flood")
+                return
             for i, m in enumerate(boxmails):
                 c.send("%d %s" % (i + 1, m))
             c.send(".")
@@ -115,6 +123,9 @@ def pop3(c, mode):
             c.send("+OK %d %d" % (n, mailsize(boxmails[n - 1], n)))
         elif cmd == "RETR":
             n = int(arg)
+            if mode == "silent-retr":
+                c.readline()
+                return
             c.send("+OK")
             cut = mode == "drop-retr-%d" % n
             for piece in mailchunks(boxmails[n - 1], n):
@@ -153,6 +164,9 @@ def imap(c, mode):
             c.send(tag + " OK done")
         elif cmd == "FETCH":
             n = int(arg.split(" ")[0])
+            if mode == "untagged-flood":
+                c.flood("* OK flood")
+                return
             if mode == "literal-flood":
                 c.send("* %d FETCH (BODY[] {4294967296}" % n)
                 c.flood("* OK still sending")
@@ -210,6 +224,9 @@ def smtp(c, mode):
         line = c.readline()
         cmd = line[:4].upper()
         if cmd in ("HELO", "EHLO"):
+            if mode == "reply-flood":
+                c.flood("250-flood")
+                return
             c.send("250 hello")
         elif cmd in ("MAIL", "RCPT", "RSET", "NOOP"):
             c.send("250 ok")

@@ -21,6 +21,7 @@
 #include "netcall/netcalldriver.h"
 #include "netcall/nntpnetcall.h"
 #include "netcall_fixture.h"
+#include "platform/fileenv.h"
 #include "platform/path.h"
 #include "transport/socketnetcall.h"
 
@@ -28,6 +29,7 @@ namespace dunrik {
 namespace {
 
 namespace fs = std::filesystem;
+using mailtest::DovecotMailbox;
 using mailtest::PyPeer;
 using mailtest::TempDir;
 
@@ -143,6 +145,35 @@ class Hostile : public test::NetcallFixture {
     std::sort(r.begin(), r.end());
     return r;
   }
+  void floodthengood(const std::string& proto, int nt, const std::string& plan, const std::string& command)
+  {
+    serve(proto, 3, plan);
+    server(nt, peer->port(), [](BoxRec& b) { b.pop3_clear = b.imap_clear = true; });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(call());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    const std::string reason = "The server's answer to " + command + " went on without end.";
+    toldeverywhere(reason);
+    EXPECT_TRUE(onscreen(reason)) << reason;
+    EXPECT_EQ(leftonserver().size(), 3u);
+    EXPECT_EQ(subjects(), std::vector<std::string>{});
+    DovecotMailbox good(proto);
+    if (!good.installed()) GTEST_SKIP() << DovecotMailbox::missing();
+    for (int i = 1; i <= 3; ++i) good.addmail("m" + std::to_string(i), mail(i));
+    const int port = good.start("me", "secret");
+    ASSERT_GT(port, 0);
+    server(nt, port, [](BoxRec& b) { b.pop3_clear = b.imap_clear = true; }, "GOOD");
+    EXPECT_TRUE(call("GOOD")) << lastlog();
+    EXPECT_EQ(subjects(), mails(3));
+    EXPECT_EQ(good.mailcount(), 0u);
+  }
+  // Whether the terminal was last shown text anywhere.
+  bool onscreen(const std::string& text)
+  {
+    for (int y = 1; y <= 25; ++y)
+      if (screen.showntext(y).find(text) != std::string::npos) return true;
+    return false;
+  }
   TempDir box;
   std::unique_ptr<PyPeer> peer;
 };
@@ -193,6 +224,10 @@ TEST_F(Hostile, ImapFloodAfterAHugeLiteralEndsTheCallAtOnce)
   serve("imap", 3, "literal-flood");
   server(nt_imap, peer->port(), [](BoxRec& b) { b.imap_clear = true; });
   EXPECT_FALSE(call());
+  // Said in the user's words, and shown while the window lingered.
+  const std::string reason = "A message is larger than the limit of 67108864 bytes.";
+  toldeverywhere(reason);
+  EXPECT_TRUE(onscreen(reason));
   // No LOGOUT, nothing at all after the FETCH.
   const auto lines = transcript();
   ASSERT_FALSE(lines.empty());
@@ -209,28 +244,38 @@ TEST_F(Hostile, NntpArticleWithoutEndIsToldAndTheNextCallBringsEveryArticleOnce)
   spit(path("MAIL.RC"), "local.test\r\n");
   EXPECT_FALSE(call());
   toldeverywhere("The server broke the connection off.");
+  EXPECT_TRUE(onscreen("The server broke the connection off."));
   EXPECT_TRUE(call());
   EXPECT_EQ(subjects(), mails(3));
   EXPECT_EQ(slurp(path("MAIL.RC")), "local.test 3\r\n");
 }
 
-TEST_F(Hostile, SmtpServerDroppingAfter354OrTheDotKeepsTheMailUnsent)
+TEST_F(Hostile, SmtpServerDroppingAfter354OrTheDotOrReplyingWithoutEndKeepsTheMailUnsent)
 {
-  serve("smtp", 0, "drop-354,good,drop-dot,good");
+  serve("smtp", 0, "drop-354,good,drop-dot,good,reply-flood,good");
   server(nt_pop3, 0, [&](BoxRec& b) {
     b.pop3_ip.clear();
     b.smtp_ip = "127.0.0.1";
     b.smtp_port = peer->port();
   });
   int sent = 0;
-  for (const std::string id : {"o1@box.de", "o2@box.de"}) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"o1@box.de", "The server broke the connection off."},
+      {"o2@box.de", "The server broke the connection off."},
+      {"o3@box.de", "The server's answer to EHLO went on without end."},
+  };
+  for (const auto& [id, reason] : cases) {
     SCOPED_TRACE(id);
     const std::string pp = test::zmsg("ann@peer.example", "Out", id);
     storeoutgoing(pp);
     spit(path("MAIL.PP"), pp);
     reports.clear();
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(call());
-    toldeverywhere("The server broke the connection off.");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    toldeverywhere(reason);
+    // The window showed it while it lingered.
+    EXPECT_TRUE(onscreen(reason));
     EXPECT_EQ(unsent(), 1);
     // The next call delivers it once.
     EXPECT_TRUE(call());
@@ -239,6 +284,45 @@ TEST_F(Hostile, SmtpServerDroppingAfter354OrTheDotKeepsTheMailUnsent)
     EXPECT_TRUE(fs::exists(box.file("in." + std::to_string(sent))));
     EXPECT_FALSE(fs::exists(box.file("in." + std::to_string(sent + 1))));
   }
+}
+
+// A server of proto that keeps talking (plan) is cut off at the command,
+// the call says why everywhere, and the next call, to dovecot, brings
+// every mail once.
+TEST_F(Hostile, ImapServerFloodingUntaggedLinesIsCutOffAndTheNextGoodCallBringsEverything)
+{
+  floodthengood("imap", nt_imap, "untagged-flood", "FETCH");
+}
+
+TEST_F(Hostile, Pop3ServerWithAnEndlessIdListIsCutOffAndTheNextGoodCallBringsEverything)
+{
+  floodthengood("pop3", nt_pop3, "uidl-flood", "UIDL");
+}
+
+TEST_F(Hostile, AFullDiskWhileConvertingWhatCameIsShownAndPostedAndNothingIsLost)
+{
+  serve("pop3", 3, "");
+  server(nt_pop3, peer->port(), [](BoxRec& b) { b.pop3_clear = true; });
+  {
+    FaultyFileEnv env;
+    env.onlyfiles("IMPORT");
+    env.failwrite(1, FaultyFileEnv::Fault::nospace);
+    ScopedFileEnv scoped(env);
+    EXPECT_FALSE(call()) << lastlog();
+    EXPECT_TRUE(env.fired());
+  }
+  // A box said so, and the report.
+  bool boxed = false, reported = false;
+  for (const std::string& e : errors) boxed = boxed || e.find("What came in could not be converted") != std::string::npos;
+  for (const std::string& r : reports) reported = reported || r.find("What came in could not be converted") != std::string::npos;
+  EXPECT_TRUE(boxed) << ::testing::PrintToString(errors);
+  EXPECT_TRUE(reported);
+  // Nothing went: the server keeps every mail for the next call.
+  EXPECT_EQ(subjects(), std::vector<std::string>{});
+  EXPECT_EQ(leftonserver().size(), 3u);
+  EXPECT_TRUE(call()) << lastlog();
+  EXPECT_EQ(subjects(), mails(3));
+  EXPECT_EQ(leftonserver(), std::vector<std::string>{});
 }
 
 // --- the news server leafnode ---

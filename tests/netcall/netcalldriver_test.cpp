@@ -146,6 +146,8 @@ TEST_F(NetcallDriverTest, EveryStageCode)
     if (k.code < 0) {
       ASSERT_FALSE(errors.empty());
       EXPECT_NE(errors.back().find("line broke"), std::string::npos);
+      // The report says why too.
+      EXPECT_NE(reports[0].text.find("line broke"), std::string::npos) << reports[0].text;
       EXPECT_TRUE(existf(reports[0].file));  // the log stays
     } else {
       EXPECT_FALSE(existf(reports[0].file));

@@ -163,6 +163,26 @@ TEST_F(ProgressWindowTest, ClosingLingersLongerAfterAnError)
   }
 }
 
+TEST_F(ProgressWindowTest, TheEndIsOnTheScreenForTheWholeWait)
+{
+  auto w = std::make_unique<TProgressOutputWindow>(40, 3, "Netcall", true);
+  const int x = w->posx(), y = w->posy();
+  w->writefmt(mcInfo, "Sending mail 1", {});
+  fake.advance(75.0);
+  w->writefmt(mcError, "The server broke the connection off.", {});
+  w.reset();
+  // The terminal was handed the page before the wait (closing the box
+  // afterwards is shown by whatever draws next).
+  auto shown = [&](int from, int row, int n) {
+    std::string r;
+    for (int i = from; i < from + n; ++i) r += static_cast<char>(screen.showncell(i, row).ch);
+    return r;
+  };
+  EXPECT_EQ(shown(x + 2, y + 1, 40), pad("Sending mail 1", 40));
+  EXPECT_EQ(shown(x + 2, y + 2, 40), pad("The server broke the connection off.", 40));
+  EXPECT_EQ(shown(x + 2 + 40 - 9, y, 8), "00:01:15");
+}
+
 TEST_F(ProgressWindowTest, ManyImportantLinesDropTheOldest)
 {
   TProgressOutputWindow w(20, 10, "Netcall", true);

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "../objcom/logged.h"
@@ -626,6 +627,54 @@ TEST_F(Binkp, ClosedOrSilentPeerEndsTheTransfer)
     EXPECT_TRUE(r.rec.has("mcError: Timeout"));
     EXPECT_GE(clock().now() - t0, std::chrono::seconds(300));
     EXPECT_LT(clock().now() - t0, std::chrono::seconds(302));
+  }
+}
+
+// A peer that sends one byte of a frame header and then nothing, or
+// closes: the wait for the rest is a wait like any other, bounded by the
+// time-outs and ended by a closed line, and it does not spin.
+TEST_F(Binkp, StrayHeaderByteThenSilenceOrClose)
+{
+  for (const bool close : {false, true}) {
+    for (const bool setup : {true, false}) {
+      SCOPED_TRACE(std::string(setup ? "setup" : "transfer") + (close ? ", closed" : ", silent"));
+      TestLine l(TestLine::Kind::socketpair);
+      auto st = l.openstream();
+      SessionRig r(*st);
+      r.session.incomingdir = dir + "/in/";
+      // Silence runs on a fake clock; a close comes in real time.
+      FakeClock fc;
+      std::optional<ClockGuard> g;
+      if (!close) g.emplace(fc);
+      r.session.setuptimeout = close ? 5 : 60;
+      r.session.idletimeout = 300;
+      // A loop that never waits would never end: Esc stands in for the
+      // user who gives up.
+      int turns = 0;
+      r.session.escapepressed = [&] { return ++turns > 200000; };
+      l.peerwrite(setup ? greeting().substr(0, 1) : std::string(1, '\x80'));
+      // The peer closes once our first frames are in.
+      Peer p(l);
+      std::thread peerside([&] {
+        if (!close) return;
+        p.readuntil(setup ? M_ADR : M_EOB);
+        l.peerclose();
+      });
+      const MonoTime t0 = clock().now();
+      const uint8_t result = setup ? r.session.binkpsessionsetup() : r.session.binkpfiletransfer();
+      peerside.join();
+      EXPECT_NE(result, 0);
+      EXPECT_FALSE(r.rec.has("User break")) << r.rec.all();
+      if (close) {
+        EXPECT_TRUE(r.rec.has("mcError: Connection lost")) << r.rec.all();
+        EXPECT_LT(clock().now() - t0, std::chrono::seconds(2));
+      } else {
+        EXPECT_TRUE(r.rec.has("mcError: Timeout")) << r.rec.all();
+        EXPECT_LT(clock().now() - t0, std::chrono::seconds(setup ? 61 : 301));
+        // It waited on the line between looks.
+        EXPECT_LT(turns, 10000);
+      }
+    }
   }
 }
 

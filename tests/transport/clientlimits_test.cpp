@@ -133,6 +133,20 @@ std::string run(const std::string& kind, StubServer& server, int32_t linetimeout
   return "";
 }
 
+// Runs fetch against the scripted server (a line time-out of 10 s): it
+// ends with error, within a few seconds.
+void endsfast(const std::string& name, const std::string& kind, const std::string& script, const Fetch& fetch,
+              const std::string& error)
+{
+  StubServer server(script);
+  ASSERT_GT(server.port(), 0) << name;
+  std::vector<std::string> lines;
+  TListSink sink(lines);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(run(kind, server, 10, fetch, sink), error) << name;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6)) << name;
+}
+
 TEST(ClientLimits, AFloodingServerEndsAtTheSizeLimitWithLittleMemoryHeld)
 {
   constexpr int32_t limitkib = 8 * 1024;
@@ -218,17 +232,103 @@ TEST(ClientLimits, AnAnswerThatNeverEndsEndsAtTheCommandDeadline)
        [](TSocketNetcall& c, TLineSink& s) { static_cast<TIMAP&>(c).retr(1, s); }},
       {"SMTP greeting", "smtp", "trickle 15 220-still greeting\n", [](TSocketNetcall&, TLineSink&) {}},
   };
-  for (const Case& c : cases) {
-    StubServer server(c.script);
-    ASSERT_GT(server.port(), 0) << c.name;
-    std::vector<std::string> lines;
-    TListSink sink(lines);
-    const auto start = std::chrono::steady_clock::now();
-    // Each line comes well within the line's time-out of 10 seconds.
-    const std::string error = run(c.kind, server, 10, c.fetch, sink);
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(error, "Command Timeout (2 s)") << c.name;
-    EXPECT_LT(took, std::chrono::seconds(6)) << c.name;
+  // Each line comes well within the line's time-out of 10 seconds.
+  for (const Case& c : cases) endsfast(c.name, c.kind, c.script, c.fetch, "Command Timeout (2 s)");
+}
+
+TEST(ClientLimits, AnAnswerPastWhatWasAskedEndsAtItsBound)
+{
+  // Long before this deadline: each answer ends at the lines or bytes
+  // what was asked can bring.
+  Scoped<int32_t> deadline(netcmdtimeout, 8);
+  Scoped<int32_t> maxsize(netmaxmsgsize, 1024);
+  const std::string gib = std::to_string(int64_t{1} << 30);
+  struct Case {
+    const char* name;
+    const char* kind;
+    std::string script;
+    Fetch fetch;
+    const char* error;
+  } cases[] = {
+      {"IMAP untagged lines after FETCH", "imap",
+       imaplogin + std::string("> a1002 FETCH 1 (RFC822)\nflood ") + gib + " * OK flood\n",
+       [](TSocketNetcall& c, TLineSink& s) { static_cast<TIMAP&>(c).retr(1, s); }, "Answer too long (FETCH)"},
+      {"IMAP literal nobody takes, without end", "imap",
+       imaplogin + std::string("> a1002 FETCH 1 (RFC822)\n< * 1 FETCH (X-JUNK {200000000}\nflood ") + gib +
+           " " + std::string(200, 'x') + "\n",
+       [](TSocketNetcall& c, TLineSink& s) { static_cast<TIMAP&>(c).retr(1, s); }, "Answer too long (FETCH)"},
+      {"IMAP untagged lines after SELECT", "imap",
+       imaplogin + std::string("> a1002 SELECT\n< * 3 EXISTS\nflood ") + gib + " * OK flood\n",
+       [](TSocketNetcall& c, TLineSink&) { static_cast<TIMAP&>(c).stat(); }, "Answer too long (SELECT)"},
+      {"POP3 id list", "pop3",
+       pop3login + std::string("> STAT\n< +OK 2 100\n> UIDL\n< +OK\nflood ") + gib + " 1 abc\n",
+       [](TSocketNetcall& c, TLineSink&) { static_cast<TPOP3&>(c).stat(); }, "Answer too long (UIDL)"},
+      {"NNTP group list", "nntp",
+       nntpgreeting + std::string("> MODE READER\n< 200 ok\n> LIST\n< 215 list\nflood ") + gib + " " +
+           std::string(300, 'g') + " 1 2 y\n",
+       [](TSocketNetcall& c, TLineSink&) {
+         std::vector<std::string> names;
+         static_cast<TNNTP&>(c).list(names, false);
+       },
+       "Answer too long (LIST)"},
+      {"SMTP reply", "smtp", "< 220 hi\n> EHLO\nflood " + gib + " 250-flood\n", [](TSocketNetcall&, TLineSink&) {},
+       "Answer too long (EHLO)"},
+      {"SMTP greeting", "smtp", "flood " + gib + " 220-still greeting\n", [](TSocketNetcall&, TLineSink&) {},
+       "Answer too long"},
+  };
+  for (const Case& c : cases) endsfast(c.name, c.kind, c.script, c.fetch, c.error);
+}
+
+// Counts the refreshes (empty lines) a client gives its window.
+class RefreshCount : public TProgressOutput {
+ public:
+  explicit RefreshCount(int& n) : n_(n) {}
+  void writefmt(TMsgClass, const std::string& format, const FmtArgs&) override { n_ += format.empty() ? 1 : 0; }
+
+ private:
+  int& n_;
+};
+
+TEST(ClientLimits, TheWindowIsRefreshedWhileTheServerIsSilent)
+{
+  // Four times as fast: the line's time-out of 2 s is half a real second.
+  test::ScaledClock fast(4);
+  ClockGuard clockguard(fast);
+  StubServer server("< +OK hi\n");
+  ASSERT_GT(server.port(), 0);
+  int refreshed = 0;
+  TPOP3 pop("127.0.0.1", std::make_unique<RefreshCount>(refreshed));
+  pop.fuseapop = false;
+  pop.fuser = "joe";
+  pop.fpassword = "secret";
+  pop.setport(server.port());
+  pop.settimeout(2);
+  const MonoTime start = clock().now();
+  EXPECT_THROW(pop.connect(), ETimeOutError);
+  // The clock in the window went on while nothing came: some ten times a
+  // second.
+  EXPECT_GE(refreshed, static_cast<int>(toseconds(clock().now() - start) * 5)) << refreshed;
+}
+
+TEST(ClientLimits, ASecretNeverNamesTheCommandWhoseAnswerWentOn)
+{
+  // The password "ABC" goes out as "QUJD": a line of capitals like a
+  // command's name, which must not reach the error, the log or the report.
+  StubServer server("< 220 hi\n> EHLO\n< 250 AUTH LOGIN\n> AUTH LOGIN\n< 334 VXNlcm5hbWU6\n> am9l\n"
+                    "< 334 UGFzc3dvcmQ6\n> QUJD\nflood 1073741824 235-flood\n");
+  ASSERT_GT(server.port(), 0);
+  mailtest::GermanTexts texts;
+  TSMTP smtp("127.0.0.1", nullptr);
+  smtp.escapepressed = [] { return false; };
+  smtp.fuser = "joe";
+  smtp.fpassword = "ABC";
+  smtp.fsecureloginmandatory = false;
+  smtp.setport(server.port());
+  try {
+    smtp.connect("point.example");
+    ADD_FAILURE() << "no failure";
+  } catch (const EAnswerTooLong& e) {
+    EXPECT_EQ(e.command(), "AUTH");
   }
 }
 

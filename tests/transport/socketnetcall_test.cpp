@@ -118,6 +118,8 @@ TEST(SocketNetcall, LinesLongerThanTheBufferAndManyLines)
 {
   PairRig r;
   std::string big(100000, 'x');
+  // An answer of that many lines is what was asked for.
+  r.nc.allowanswer(2001, 200000);
   std::thread peer([&] {
     r.send(big + "\r\n");
     for (int i = 0; i < 2000; ++i) r.send("line " + std::to_string(i) + "\r\n");
