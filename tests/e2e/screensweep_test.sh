@@ -22,6 +22,10 @@ for run in "e 80x25" "d 80x25" "e 132x43" "d 132x43"; do
   pids+=($!)
   i=$((i + 1))
 done
+# The Fido point's file-request dialog with its lists, a language a day.
+python3 "$here/screensweep.py" --bin "$DUNRIK_BIN" --source "$src" --lang "$( [ $((day % 2)) = 0 ] && echo e || echo d)" \
+  --size 80x25 --fido --known "$here/screensweep.known" > "$out/fido.txt" 2>&1 &
+pids+=($!)
 rc=0
 for p in "${pids[@]}"; do wait "$p" || rc=1; done
 cat "$out"/*.txt
