@@ -33,8 +33,8 @@ void setwinselcursor(CurType cur) { wcursor = cur == curon; }
 std::string FsEntry::shown() const
 {
   switch (kind) {
-    case dir: return name + "\\";
-    case parent: return "..\\";
+    case dir: return name + "/";
+    case parent: return "../";
     case drive: return "[" + name + ":]";
     default: return name;
   }

@@ -4,7 +4,8 @@
 # - paths: the file name of "i" (send a binary file) and the overwrite
 #   question of Message, Extract show the path as it is on disk (slashes,
 #   its case); the holiday editor's status line shows its file whole;
-# - the function-key editor's form keeps "600 KB" beside its field;
+# - the function-key editor's form keeps "600 KB" beside its field; an
+#   empty password field shows no stars;
 # - the password question of Config, Options, Password fits its box;
 # - the delete question of a message that others answer is one sentence;
 #   deleting an unsent message says what happens to it;
@@ -83,6 +84,16 @@ for lang in e d; do
   tm send-keys -t demo Enter
   waitfor "AUTOEXEC"
   pane | grep -qF "600 KB" || fail "$lang: the memory field covers its unit"
+  back
+
+  # The server editor's mail topic: its empty passwords show no stars.
+  menu e s
+  sleep 0.5
+  tm send-keys -t demo e
+  sleep 0.5
+  tm send-keys -t demo Down Enter
+  sleep 1
+  pane | grep -qF "****" && fail "$lang: an empty password field shows stars"
   back
 
   # The holiday editor: its file whole in the status line.

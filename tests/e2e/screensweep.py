@@ -192,9 +192,9 @@ class Sweep:
         with open(os.path.join(self.home, "NEUES.DAT"), "wb") as f:
             f.write(b"2001010000\r\n")
         # An archive for the archive viewer.
-        with zipfile.ZipFile(self.zipfile, "w") as z:
-            z.writestr("first.txt", "first entry text\n")
-            z.writestr("second.txt", "second entry text\n")
+        with zipfile.ZipFile(self.zipfile, "w", zipfile.ZIP_DEFLATED) as z:
+            z.writestr("a1.txt", "1234\n" * 40)
+            z.writestr("b2.txt", "5678\n" * 40)
         if self.a.fido:
             fido = os.path.join(self.home, "FIDO")
             os.makedirs(fido)
@@ -204,13 +204,26 @@ class Sweep:
                                      ",999,Binkd_Test,Loopback,Tester,7-095-2,9600,CM,XA\r\n"),
                     ("NODELST.CFG", "Listfile=NODELIST.###\r\nNumber=45\r\nDoDiff=N\r\nFormat=1\r\n\r\n"),
                     ("FILELIST.CFG", "# lists\r\n\r\n2:5020/999=NODE999.FL\r\n"),
-                    ("NODE999.FL", "ALPHA.ZIP   the first file\r\nBETA.ZIP    the second file\r\n")):
+                    ("NODE999.FL", "ALPHA.ZIP      1024  12.03.26\r\nBETA.ZIP       2048  13.03.26\r\n")):
                 with open(os.path.join(fido, name), "w", newline="") as f:
                     f.write(text)
         self.tm("new-session", "-d", "-x", str(self.cols), "-y", str(self.rows), "-s", "demo", "sleep 600")
         self.tm("set", "-g", "remain-on-exit", "on")
         self.tm("set", "-g", "window-size", "manual")
         self.start(True)
+        if self.a.fido:
+            # The point's number and password, which the crash call needs.
+            self.stop()
+            for name in os.listdir(self.home):
+                if name.lower().endswith(".bfg"):
+                    path = os.path.join(self.home, name)
+                    with open(path, encoding="latin-1", newline="") as f:
+                        text = f.read()
+                    text = re.sub(r"(?m)^Pointname=.*$", "Pointname=1\r", text)
+                    text = re.sub(r"(?m)^Passwort=.*$", "Passwort=secret\r", text)
+                    with open(path, "w", encoding="latin-1", newline="") as f:
+                        f.write(text)
+            self.start(False)
 
     def close(self):
         self.tm("kill-server", check=False)
@@ -537,10 +550,12 @@ class Sweep:
                               ("topics", ["e"])],
                     "entries": [(f"server editor › topic {k + 1}", [], ["Down"] * k + ["Enter"])
                                 for k in range(12)]})
-        tools, _, _ = self.hot("002")
+        dunrik, _, _ = self.hot("001")
+        extras, _, _ = self.hot("012")
         viewer, _, _ = self.hot("022")
         out.append({"name": "archive viewer", "givesback": True,
-                    "enter": [("tools menu", ["F10", tools]), ("file name", [viewer]), ("clear", ["C-y"]),
+                    "enter": [("menu", ["F10", dunrik]), ("extras menu", [extras]), ("file name", [viewer]),
+                              ("clear", ["C-y"]),
                               ("archive", ["TEXT", self.zipfile]), ("archive viewer", ["Enter"])],
                     "entries": [("archive viewer › F1", [], "F1")]})
         return out

@@ -2,8 +2,9 @@
 # The screen sweep (screensweep.py) over a slice of the menu tree, in
 # English and German at 80x25 and 132x43, each in its own tmux server and
 # all four at once; each run takes another slice (the day of the year picks
-# it), so that the whole tree is covered over the days. scripts/screensweep
-# walks the whole tree. Faults known and not yet mended are listed in
+# it), so that the whole tree is covered over the days; beside them a Fido
+# point's run (--fido, whole, at 80x25, the language by the day).
+# scripts/screensweep walks the whole tree. Faults known and not yet mended are listed in
 # screensweep.known; they are shown but do not fail the run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
