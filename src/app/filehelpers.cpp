@@ -57,6 +57,7 @@ bool readfilename(const std::string& txt, std::string& s, bool subs, bool& usecl
   dialog(width, 3, txt, x, y);
   if (masks == opened) openmask(x, x + width - 3, y, y, false);  // a box without its own form
   if (!clipboard) useclip = false;
+  s = shownpath(s);
   maddstring(3, 2, label, s, 37, 255, "");
   if (useclip) mappsel(false, "Clipboard\xF9" "Clipboard (URL)\xF9" "Clipboard (MAIL)");
   bool brk = false;
@@ -93,7 +94,7 @@ bool readfilename(const std::string& txt, std::string& s, bool subs, bool& usecl
     }
     useclip = false;
   }
-  if (trim(s).empty() || (s.size() == 2 && s[1] == ':') || lastchar(s) == '\\')
+  if (trim(s).empty() || (s.size() == 2 && s[1] == ':') || isdirsepa(lastchar(s)))
     s += "*.*";
   else if (ispath(s))
     s = adddirsepa(s) + "*.*";
@@ -118,7 +119,7 @@ bool askoverwrite(const std::string& fname, int defaultbutton, bool& brk)
   }
   int x = 1, y = 1;
   msgbox(57, 5, "", x, y);
-  fwrt(x + 2, y + 1, fileuppercase(fitpath(fname, 28)) + getres(117));
+  fwrt(x + 2, y + 1, fitpath(shownpath(fname), 28) + getres(117));
   const int button = appdialogs->readbutton(x + 2, y + 3, getres(118), defaultbutton, 76);
   closebox();
   brk = button != 1 && button != 2;

@@ -1,5 +1,6 @@
 #include "app/startpassword.h"
 
+#include <algorithm>
 #include <ctime>
 #include <random>
 
@@ -230,7 +231,9 @@ void editpassword()
     closebox();
   }
   bool brk = false;
-  const int which = appdialogs->readit(42, getres2(510, 1), getres2(510, 2), 1, brk);
+  const std::string question = getres2(510, 1);
+  const int which =
+      appdialogs->readit(std::max(42, static_cast<int>(question.size()) + 5), question, getres2(510, 2), 1, brk);
   if (brk || which == 0) {
     menurestart = true;
     freeres();

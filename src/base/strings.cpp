@@ -573,7 +573,7 @@ std::string fitpath(std::string_view path, int n)
   std::string_view dir = sep == std::string_view::npos ? std::string_view() : path.substr(0, sep + 1);
   int keep = n - 4 - static_cast<int>(name.size());
   if (keep < 0) return "..." + rightstr(path, n - 3);
-  return std::string(dir.substr(0, keep)) + "...\\" + std::string(name);
+  return std::string(dir.substr(0, keep)) + "..." + path[sep] + std::string(name);
 }
 
 std::string excludetrailingpathdelimiter(std::string_view s)

@@ -178,7 +178,8 @@ bool findurl(std::string_view s, int& x, int& y);
 // Paths and string lists.
 
 // A path fitted into n columns for display: unchanged when it fits,
-// otherwise the start of its directory, "...\" and the file name (or "..."
+// otherwise the start of its directory, "..." and the path's separator and
+// the file name (or "..."
 // and the end of the path when even the name does not fit).
 std::string fitpath(std::string_view path, int n);
 std::string excludetrailingpathdelimiter(std::string_view s);

@@ -29,6 +29,7 @@
 #include "browser/browserhooks.h"
 #include "browser/mimeparts.h"
 #include "browser/reader.h"
+#include "msgbase/viewstate.h"
 #include "platform/path.h"
 #include "platform/system.h"
 #include "ui/buttons.h"
@@ -148,7 +149,7 @@ void showarch(const std::string& line)
       if (fnupper(exdir) == fnupper(ownpath)) {
         rfehler(429);
         go = false;
-      } else if (readjn(getreps(461, fitpath(target, 40)), false)) {
+      } else if (readjn(getreps(461, fitpath(shownpath(target), 40)), false)) {
         _era(target);
       } else {
         go = false;
@@ -287,6 +288,7 @@ int8_t viewarchive(const std::string& fn, int typ)
   showlastkeys();
   if (!copy.empty()) safedeletefile(copy);
   if (!abuf.empty()) headerrow(abuf.back().typ);
+  aufbau = true;
   return listexit;
 }
 

@@ -368,7 +368,7 @@ void auto_fileinfo(DB d)
   attrtxt(col.colmboxhigh);
   for (int i = 2; i <= 4; ++i) wrt(x + 3, y + i, getres2(2729, i));
   attrtxt(col.colmbox);
-  wrt(x + 11, y + 2, fitpath(fn, 56));
+  wrt(x + 11, y + 2, fitpath(shownpath(fn), 56));
   struct stat st {};
   if (existf(fn) && ::stat(dospath(fn).c_str(), &st) == 0) {
     wrt(x + 11, y + 3, trim(strsrnp(static_cast<double>(st.st_size), 15, 0)) + getres(13));

@@ -232,7 +232,7 @@ void readpuffer()
   }
   bool newdate = false, pathbox = true, ebest = false, gelesen = false;
   std::int32_t x = 0, y = 0;
-  dialog(46, 6, fitpath(fn, 38), x, y);
+  dialog(46, 6, fitpath(shownpath(fn), 38), x, y);
   maddbool(3, 2, getres2(330, 2), newdate);
   mhnr(101);
   maddbool(3, 3, getres2(330, 3), pathbox);
@@ -282,7 +282,7 @@ void readfremdpuffer()
   int x = 0, y = 0;
   dialog(45, 8, "", x, y);
   maddtext(3, 2, getres2(2421, 1), 0);
-  maddtext(3 + static_cast<int>(getres2(2421, 1).size()) + 1, 2, fitpath(fn, 28), col.coldiahigh);
+  maddtext(3 + static_cast<int>(getres2(2421, 1).size()) + 1, 2, fitpath(shownpath(fn), 28), col.coldiahigh);
   maddstring(3, 4, getres2(2421, 2), box, 15, 20, "");
   mhnr(760);
   mappcustomsel(boxselproc, false);

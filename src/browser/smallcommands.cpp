@@ -8,6 +8,7 @@
 #include "app/cmdline.h"
 #include "app/colours.h"
 #include "app/config.h"
+#include "platform/path.h"
 #include "app/extprog.h"
 #include "app/language.h"
 #include "app/listfile.h"
@@ -252,7 +253,7 @@ void auto_read(View& v)
   int arc = arctype(fn);
   if (arc != 0 && arcrestricted(arc)) arc = 0;
   if (arc == 0) {
-    listfile(fn, fitpath(fn, 40), true, false, false, 0);
+    listfile(fn, fitpath(shownpath(fn), 40), true, false, false, 0);
   } else {
     browserroutines->viewarchive(fn, arc);
     v.setall();

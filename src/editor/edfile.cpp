@@ -255,7 +255,7 @@ bool edloadfile(edp ed, const std::string& fn, bool sbreaks, std::uint8_t umbruc
   const std::filesystem::path full = std::filesystem::absolute(path.empty() ? fn : path, ec);
   ed->edfile = ec ? fn : full.lexically_normal().string();
   ed->filecharset = charset;
-  ed->showfile = ("  " + fitpath(ed->edfile, std::max(14, ed->w - 40))).substr(0, 40);
+  ed->showfile = "  " + fitpath(ed->edfile, std::clamp(ed->w - 42, 12, 38));
   freeblock(ed->root);
   ed->root = loadblock(fn, sbreaks, umbruch, ed->rrand, charset);
   if (!ed->root) ed->root = allocabsatz(std::string_view(), umbruch != 0);

@@ -366,6 +366,8 @@ void installprogramhooks()
   terminalanswers.set(&programterminalanswers);
   // A hang-up ends the program through its shutdown, at its next key wait.
   terminalhanguphook = [] { hangupshutdown(); };
+  // The board list's key line shows the read mode, redrawn with it.
+  lesemodehook = show_lesemode;
 }
 
 }  // namespace dunrik

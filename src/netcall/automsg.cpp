@@ -166,7 +166,7 @@ bool postfile(DB d, AutoRec& ar, bool sendbox)
   bool temp = false;
   if (!fn.empty()) {
     if (!existf(fn)) {
-      trfehler1(2201, fitpath(fn, 42), 30);
+      trfehler1(2201, fitpath(shownpath(fn), 42), 30);
       return false;
     }
     if (_filesize(fn) == 0) {

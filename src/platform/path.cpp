@@ -124,6 +124,8 @@ std::string dospath(std::string_view name)
   return mappath(name, false);
 }
 
+std::string shownpath(std::string_view name) { return dospath(name); }
+
 std::string dospathnew(std::string_view name)
 {
   return mappath(name, true);

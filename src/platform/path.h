@@ -28,6 +28,11 @@ std::string dospath(std::string_view name);
 // for, which spares reading the whole directory for every new file.
 std::string dospathnew(std::string_view name);
 
+// A file name as a box, a field or a title shows it to the user: the
+// Linux path dospath() finds for it, so with slashes and in the case its
+// parts have on disk, never in the program's own spelling.
+std::string shownpath(std::string_view name);
+
 // True for '\\' and '/': the program accepts both in names it splits.
 inline bool isdirsepa(char c) { return c == '\\' || c == '/'; }
 

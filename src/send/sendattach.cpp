@@ -533,7 +533,7 @@ std::string sendattach_line(const TSendAttach_Part& p, std::size_t i, std::uint8
   if (!p.contentdescription.empty())
     name = p.contentdescription;
   else if (!p.istemp)
-    name = fitpath(screenname(p.filename), 46);
+    name = fitpath(screenname(shownpath(p.filename)), 46);
   else if (!p.filenameo().empty())
     name = fitpath(p.filenameo(), 46);
   else

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <vector>
 
 #include "app/archive.h"
@@ -106,7 +107,7 @@ std::string normaddress(const std::string& s)
 }
 
 // Yes/no: the first 40 characters of fn and text 2113.
-bool overwritelist(const std::string& fn) { return readjn(fn.substr(0, 40) + getres(2113), true); }
+bool overwritelist(const std::string& fn) { return readjn(fitpath(shownpath(fn), 40) + getres(2113), true); }
 
 // The checks before a list lands in the Fido directory.
 bool filetest(bool testexist, std::int64_t size, const std::string& name)
@@ -202,6 +203,10 @@ std::string getfilelist(const FidoAdr& fa)
 
 void fileselproc(customrec& cr)
 {
+  // The list covers the request dialog and the screen beside it: both come
+  // back as they were when it closes.
+  std::unique_ptr<SavedScreen> under;
+  sichern(under);
   const int bottom = screenlines - fnkeylines - 1;
   TLister list(1, static_cast<std::uint8_t>(screenwidth), 4, static_cast<std::uint8_t>(bottom), 0,
                "/NS/SB/M/NA/S/APGD/");
@@ -220,6 +225,7 @@ void fileselproc(customrec& cr)
     if (!brk || list.fselcount == 0) break;
     if (readjn(getres(2123), true)) break;
   }
+  holen(under);
   if (brk) return;
   std::string names;
   for (std::string l = list.firstmarked(); l != TLister::endmarker; l = list.nextmarked()) {

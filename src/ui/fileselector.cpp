@@ -33,8 +33,8 @@ void setwinselcursor(CurType cur) { wcursor = cur == curon; }
 std::string FsEntry::shown() const
 {
   switch (kind) {
-    case dir: return name + "\\";
-    case parent: return "..\\";
+    case dir: return name + "/";
+    case parent: return "../";
     case drive: return "[" + name + ":]";
     default: return name;
   }
@@ -265,7 +265,7 @@ std::string fsbox(std::int32_t y, std::string path, std::string pathx, std::stri
       setrahmen(r == 0 ? 1 : r);
       opened = true;
     }
-    drawframe(v, fitpath(path, 71));
+    drawframe(v, fitpath(shownpath(path), 71));
     v.count = static_cast<std::int32_t>(list.size());
     taste t;
     if (list.empty()) {

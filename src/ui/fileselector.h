@@ -41,7 +41,7 @@ struct FsEntry {
   enum Kind : std::uint8_t { file = 0, dir = 1, drive = 2, parent = 3 };
   Kind kind = file;
   std::string name;  // as the directory holds it (a drive: its letter)
-  // What the grid shows: the name; a directory with "\" appended; "..\";
+  // What the grid shows: the name; a directory with "/" appended; "../";
   // "[C:]".
   std::string shown() const;
 };

@@ -21,6 +21,7 @@ bool keydisp = true;
 std::array<keyrec, 17> shortkey;
 std::int32_t lastkeys = 0;
 std::int32_t lesemodepos = 0;
+std::function<void()> lesemodehook;
 std::uint8_t kss = 2;
 std::uint8_t colkeys = 0x03;
 std::uint8_t colkeyshigh = 0x0e;
@@ -269,6 +270,7 @@ void showkeys(std::int32_t nr)
   mon();
   freeres();
   lastkeys = nr;
+  if (n == 1 && lesemodehook) lesemodehook();
 }
 
 void showlastkeys() { showkeys(lastkeys); }

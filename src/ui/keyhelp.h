@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "base/settings.h"
@@ -25,6 +26,10 @@ extern std::array<keyrec, 17> shortkey;  // regions 1..16
 // The regions in use are counted in shortkeys (base/settings.h).
 extern std::int32_t lastkeys;            // the context drawn last
 extern std::int32_t lesemodepos;         // column of the read-mode indicator
+// Draws the read-mode indicator at lesemodepos; the board list's key line
+// calls it, so that every redraw of that line (a resize under open
+// windows too) shows it. Installed by the browser; none: not drawn.
+extern std::function<void()> lesemodehook;
 extern std::uint8_t kss;                 // blanks after each item (2)
 // Colours of the items and of the hot letters; the application sets them.
 extern std::uint8_t colkeys;

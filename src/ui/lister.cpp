@@ -12,6 +12,7 @@
 #include "dwlib/charsets/charset_codec.h"
 #include "dwlib/stream.h"
 #include "dwlib/unicode/dwunicode_lbr.h"
+#include "platform/path.h"
 #include "ui/cursor.h"
 #include "ui/relayout.h"
 #include "ui/screenoutput.h"
@@ -403,7 +404,7 @@ void TLister::addline(const std::string& line)
 void TLister::readfromfile(const std::string& filename, std::int32_t ofs, bool line_break)
 {
   debuglog("lister", "TLister.ReadFromFile, Filename: <" + filename + ">", 5);
-  fheadertext = fitpath(fileuppercase(filename), static_cast<int>(kHeaderMax));
+  fheadertext = fitpath(shownpath(filename), static_cast<int>(kHeaderMax));
   TFileStream file(filename, fmOpenRead);
   file.seek(ofs, soFromBeginning);
   TextLoader loader(flines, futf8mode, line_break ? w : TUnicodeLineBreaker::no_wrap);
@@ -417,7 +418,7 @@ void TLister::readgrowingfile(const std::string& filename, std::int32_t ofs, boo
                               std::function<bool()> grow, TListerTailSource tail)
 {
   debuglog("lister", "TLister.ReadGrowingFile, Filename: <" + filename + ">", 5);
-  fheadertext = fitpath(fileuppercase(filename), static_cast<int>(kHeaderMax));
+  fheadertext = fitpath(shownpath(filename), static_cast<int>(kHeaderMax));
   growing_ = std::make_unique<Growing>(filename, flines, futf8mode, line_break ? w : TUnicodeLineBreaker::no_wrap,
                                        std::move(grow));
   growing_->file.seek(ofs, soFromBeginning);

@@ -40,8 +40,14 @@ void put(std::int32_t x, std::int32_t y, std::uint8_t attr, const std::string& s
   fwrt(x, y, s);
 }
 
-// A secret field shows a star for each of its characters.
-std::string shown(const feldrec& f, const std::string& s) { return f.secret ? std::string(s.size(), '*') : s; }
+// A secret field shows a star for each of its characters, nothing where
+// it has none (s may be padded with blanks to the field's width).
+std::string shown(const feldrec& f, const std::string& s)
+{
+  if (!f.secret) return s;
+  const std::size_t n = std::min(s.size(), f.cont.size());
+  return std::string(n, '*') + std::string(s.size() - n, ' ');
+}
 
 // The frame lines of type 4: double while nothing lies beyond them.
 void scrollmarks(const masktyp& m)

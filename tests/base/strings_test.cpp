@@ -242,6 +242,8 @@ TEST(Strings, PathsAndLists)
   std::string fitted = fitpath(longpath, 20);
   EXPECT_EQ(fitted, "C:\\DUNRI...\\FILE.TXT");
   EXPECT_EQ(fitpath("C:\\DIR\\AVERYLONGFILENAME.TXT", 12), "...ENAME.TXT");
+  // A Linux path keeps its own separator around the dots.
+  EXPECT_EQ(fitpath("/home/user/.dunrik/SEND/exists.MSG", 20), "/home/.../exists.MSG");
   EXPECT_EQ(excludetrailingpathdelimiter("C:\\X\\"), "C:\\X");
   EXPECT_EQ(excludetrailingpathdelimiter("C:\\X"), "C:\\X");
   EXPECT_TRUE(ispathdelimiter("a\\b", 2));

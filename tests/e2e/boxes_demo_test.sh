@@ -27,7 +27,7 @@ import sys
 rows = open(sys.argv[1], encoding="utf-8").read().split("\n")
 top = next(i for i, r in enumerate(rows) if "alpha.txt" in r)
 cells = lambda r: [rows[r][2 + k * 19:2 + k * 19 + 18].strip() for k in range(4)]
-want = [["alpha.txt", "beta.txt", "delta.txt", "epsilon.txt"], ["gamma.txt", "sub\\", "..\\", ""]]
+want = [["alpha.txt", "beta.txt", "delta.txt", "epsilon.txt"], ["gamma.txt", "sub/", "../", ""]]
 got = [cells(top), cells(top + 1)]
 if got != want:
     print("grid:", got); print("\n".join(rows)); sys.exit(1)

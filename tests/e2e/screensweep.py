@@ -20,7 +20,11 @@ server in a new program directory (first start with one client server and
 one message). Usage:
 
   screensweep.py --bin DUNRIK --source SRC --lang e|d --size 80x25
-                 [--sample I/K] [--known FILE] [--out DIR]
+                 [--sample I/K] [--known FILE] [--out DIR] [--fido]
+
+--fido starts with a Fido point instead (a nodelist with its node, and the
+node's file list stored) and walks Fido › Request: its entries, the
+file-request dialog and the lists its fields open with F2.
 
 --sample I/K walks only every K-th entry starting at the I-th (the CI run
 takes a different slice per language and size); --known lists faults that
@@ -37,6 +41,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zipfile
 
 FRAME_V = set("│║├┤╟╢┃")
 FRAME_H = set("─═┬┴╤╧━")
@@ -106,6 +111,7 @@ class Sweep:
                        self.cols, self.rows)
         self.faults = []
         self.screens = 0
+        self.zipfile = os.path.join(self.work, "pack.zip")
         self.lang = a.lang
         self.ctxbase = self.ctx = None
         # The answers "no" and "save" (send) of the questions in this language.
@@ -127,10 +133,17 @@ class Sweep:
             self.waitfor("<D>eutsch / <E>nglish ?")
             self.tm.keys(self.lang)
             self.waitfor("RFC/Client")
-            self.tm.keys("Enter")
-            self.tm.text("Box")
-            self.tm.keys("Enter")
-            self.tm.text("user@example.org")
+            if self.a.fido:
+                self.tm.text("Fido")
+                self.tm.keys("Enter")
+                self.tm.text("2:5020/999")
+                self.tm.keys("Enter")
+                self.tm.text("Max Muster")
+            else:
+                self.tm.keys("Enter")
+                self.tm.text("Box")
+                self.tm.keys("Enter")
+                self.tm.text("user@example.org")
             self.tm.keys("Enter")
         self.waitfor("Testversion" if self.lang == "d" else "test version")
         self.tm.keys("Enter")
@@ -178,10 +191,39 @@ class Sweep:
             f.write(("\r\n".join(h) + "\r\n\r\n" + body).encode())
         with open(os.path.join(self.home, "NEUES.DAT"), "wb") as f:
             f.write(b"2001010000\r\n")
+        # An archive for the archive viewer.
+        with zipfile.ZipFile(self.zipfile, "w", zipfile.ZIP_DEFLATED) as z:
+            z.writestr("a1.txt", "1234\n" * 40)
+            z.writestr("b2.txt", "5678\n" * 40)
+        if self.a.fido:
+            fido = os.path.join(self.home, "FIDO")
+            os.makedirs(fido)
+            for name, text in (
+                    ("NODELIST.045", "Zone,2,Europe,Somewhere,Coordinator,00-00,300,CM\r\n"
+                                     "Host,5020,Net_5020,Moscow,Host,7-095-1,9600,CM\r\n"
+                                     ",999,Binkd_Test,Loopback,Tester,7-095-2,9600,CM,XA\r\n"),
+                    ("NODELST.CFG", "Listfile=NODELIST.###\r\nNumber=45\r\nDoDiff=N\r\nFormat=1\r\n\r\n"),
+                    ("FILELIST.CFG", "# lists\r\n\r\n2:5020/999=NODE999.FL\r\n"),
+                    ("NODE999.FL", "ALPHA.ZIP      1024  12.03.26\r\nBETA.ZIP       2048  13.03.26\r\n")):
+                with open(os.path.join(fido, name), "w", newline="") as f:
+                    f.write(text)
         self.tm("new-session", "-d", "-x", str(self.cols), "-y", str(self.rows), "-s", "demo", "sleep 600")
         self.tm("set", "-g", "remain-on-exit", "on")
         self.tm("set", "-g", "window-size", "manual")
         self.start(True)
+        if self.a.fido:
+            # The point's number and password, which the crash call needs.
+            self.stop()
+            for name in os.listdir(self.home):
+                if name.lower().endswith(".bfg"):
+                    path = os.path.join(self.home, name)
+                    with open(path, encoding="latin-1", newline="") as f:
+                        text = f.read()
+                    text = re.sub(r"(?m)^Pointname=.*$", "Pointname=1\r", text)
+                    text = re.sub(r"(?m)^Passwort=.*$", "Passwort=secret\r", text)
+                    with open(path, "w", encoding="latin-1", newline="") as f:
+                        f.write(text)
+            self.start(False)
 
     def close(self):
         self.tm("kill-server", check=False)
@@ -385,8 +427,15 @@ class Sweep:
     def walk(self, sample):
         """Every entry of the menu tree from the board list, then the windows
         (contexts) and their boxes; SAMPLE (I, K) takes every K-th."""
-        work = [(None, e) for e in self.entries(0, ["F10"], [])]
-        for ctx in self.contexts():
+        if self.a.fido:
+            fido, _, fidoname = self.hot("006")
+            req, reqsub, reqname = self.hot("191")
+            work = [(None, e) for e in self.entries(reqsub, ["F10", fido, req], [fidoname, reqname])]
+            contexts = self.fidocontexts()
+        else:
+            work = [(None, e) for e in self.entries(0, ["F10"], [])]
+            contexts = self.contexts()
+        for ctx in contexts:
             work += [(ctx, e) for e in ctx["entries"]]
         if self.a.only:
             only = tuple(self.a.only.split("|"))
@@ -432,11 +481,16 @@ class Sweep:
 
     def leave(self):
         """Back to the board list: Esc, answering a question to keep
-        nothing; the program starts anew when that does not get there."""
+        nothing; the program starts anew when that does not get there. A
+        window that gives back what it covered must get there by Esc."""
+        ctx = self.ctx
         self.ctxbase = self.ctx = None
         for key in (self.no, "n", None):
             if self.back_to(self.base, tries=4):
                 return
+            if ctx and ctx.get("givesback"):
+                self.fault(ctx["name"], "the board list not restored after Esc", diff(self.base, self.tm.screen()))
+                ctx = None
             if key:
                 self.tm.keys(key)
                 time.sleep(0.3)
@@ -496,7 +550,29 @@ class Sweep:
                               ("topics", ["e"])],
                     "entries": [(f"server editor › topic {k + 1}", [], ["Down"] * k + ["Enter"])
                                 for k in range(12)]})
+        dunrik, _, _ = self.hot("001")
+        extras, _, _ = self.hot("012")
+        viewer, _, _ = self.hot("022")
+        out.append({"name": "archive viewer", "givesback": True,
+                    "enter": [("menu", ["F10", dunrik]), ("extras menu", [extras]), ("file name", [viewer]),
+                              ("clear", ["C-y"]),
+                              ("archive", ["TEXT", self.zipfile]), ("archive viewer", ["Enter"])],
+                    "entries": [("archive viewer › F1", [], "F1")]})
         return out
+
+    def fidocontexts(self):
+        """The file-request dialog (Fido › Request › Request) and the lists
+        its fields open with F2: the nodes with file lists, the node's file
+        list."""
+        fido, _, _ = self.hot("006")
+        req, _, _ = self.hot("191")
+        fr, _, _ = self.hot("1F1")
+        dialog = [("request menu", ["F10", fido, req]), ("file request", [fr])]
+        return [{"name": "file request", "each": True, "givesback": True, "enter": dialog,
+                 "entries": [("file request › node field › F2", [], "F2")]},
+                {"name": "file request", "each": True, "givesback": True,
+                 "enter": dialog + [("file request › node", ["Enter"])],
+                 "entries": [("file request › files field › F2", [], "F2")]}]
 
 def over(scr, beneath):
     """SCR is BENEATH with boxes opened over it: every cell that differs
@@ -667,6 +743,7 @@ def main():
     p.add_argument("--keep", action="store_true")
     p.add_argument("--list", action="store_true")
     p.add_argument("--verbose", action="store_true")
+    p.add_argument("--fido", action="store_true")
     p.add_argument("--only", default="", help="only the entries whose place starts so (several: a|b)")
     a = p.parse_args()
     sample = tuple(map(int, a.sample.split("/"))) if a.sample else None

@@ -2,8 +2,9 @@
 # The screen sweep (screensweep.py) over a slice of the menu tree, in
 # English and German at 80x25 and 132x43, each in its own tmux server and
 # all four at once; each run takes another slice (the day of the year picks
-# it), so that the whole tree is covered over the days. scripts/screensweep
-# walks the whole tree. Faults known and not yet mended are listed in
+# it), so that the whole tree is covered over the days; beside them a Fido
+# point's run (--fido, whole, at 80x25, the language by the day).
+# scripts/screensweep walks the whole tree. Faults known and not yet mended are listed in
 # screensweep.known; they are shown but do not fail the run.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -22,6 +23,10 @@ for run in "e 80x25" "d 80x25" "e 132x43" "d 132x43"; do
   pids+=($!)
   i=$((i + 1))
 done
+# The Fido point's file-request dialog with its lists, a language a day.
+python3 "$here/screensweep.py" --bin "$DUNRIK_BIN" --source "$src" --lang "$( [ $((day % 2)) = 0 ] && echo e || echo d)" \
+  --size 80x25 --fido --known "$here/screensweep.known" > "$out/fido.txt" 2>&1 &
+pids+=($!)
 rc=0
 for p in "${pids[@]}"; do wait "$p" || rc=1; done
 cat "$out"/*.txt

@@ -76,14 +76,18 @@ TEST_F(FidoFiles, MarkedNamesOfTheListBecomeTheNodesRequests)
   spit(fido("FILELIST.CFG"), "# lists\r\n\r\n2:240/1=N1.FL\r\n");
   spit(fido("N1.FL"), kList);
   spit(dir + "/REQUEST.DAT", "2:240/1\r\n\xAE" "crash\xAF\r\nOLD.TXT\r\n\r\n");
-  std::string list;
+  std::string list, last;
   // Node field, the question about requests, F2, mark two lines, Enter in
   // the list (the cursor stays on the files field), then through the form.
-  play({keycr, keycr, keyf2, keydown, keydown, " ", keydown, " ", keycr, keycr, keycr, keycr},
-       [&] { list = screentext(); });
+  // The list covers the dialog while it is open and is gone afterwards.
+  play({keycr, keycr, keyf2, keydown, keydown, " ", keydown, " ", keycr, keycr, keycr, keycr}, [&] {
+    last = screentext();
+    if (last.find("more about it") != std::string::npos) list = last;
+  });
   const std::string result = fidorequest("", "NEW.TXT");
   EXPECT_EQ(result, "");
   EXPECT_NE(list.find("SECOND.ARJ"), std::string::npos) << list;
+  EXPECT_EQ(last.find("more about it"), std::string::npos) << last;
   EXPECT_EQ(slurp(dir + "/REQUEST.DAT"),
             "2:240/1\r\n\xAE" "crash\xAF\r\nNEW.TXT OLD.TXT FIRST.ZIP SECOND.ARJ\r\n\r\n");
   EXPECT_EQ(freqlst, "FIDO\\N1.FL");

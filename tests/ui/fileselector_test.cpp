@@ -106,7 +106,7 @@ TEST_F(FileSelector, GridWithAndWithoutDirectories)
   onidle = [&] { rows = {row(0), row(1)}; };
   EXPECT_EQ(run({keyesc}, true), "");
   EXPECT_EQ(rows[0], (Row{"A", "B", "c", "d"}));
-  EXPECT_EQ(rows[1], (Row{"E", "..\\", "", ""}));
+  EXPECT_EQ(rows[1], (Row{"E", "../", "", ""}));
   EXPECT_EQ(run({keyesc}, false), "");
   EXPECT_EQ(rows[1], (Row{"E", "", "", ""}));
   EXPECT_EQ(wpp(), 0);
@@ -231,7 +231,7 @@ TEST_F(FileSelector, NamesStartingWithAnyByteAreShownAndReturnedAsTheyAre)
   onidle = [&] { rows = {row(0), row(1)}; };
   EXPECT_EQ(run({keyrght, keyrght, keyrght, keycr}, true), dir + "/" + names[3]);
   EXPECT_EQ(rows[0], (Row{"}brace", "~tilde", "\x7F" "del", "\xC3\xA9t\xC3\xA9"}));
-  EXPECT_EQ(rows[1], (Row{"zdir\\", "}dir\\", "..\\", ""}));
+  EXPECT_EQ(rows[1], (Row{"zdir/", "}dir/", "../", ""}));
   // A directory whose name begins with "}" is entered as itself.
   std::ofstream(dir + "/}dir/in") << "x";
   EXPECT_EQ(run({keydown, keyrght, keycr, keycr}, true), dir + "/}dir/in");
@@ -272,7 +272,7 @@ TEST_F(FileSelector, InformationLine)
   ASSERT_EQ(info.size(), 2u);
   EXPECT_EQ(info[0].substr(0, 7), " x.txt ");
   EXPECT_NE(info[0].find("  1 "), std::string::npos);
-  EXPECT_EQ(info[1].substr(0, 6), " sub\\ ");
+  EXPECT_EQ(info[1].substr(0, 6), " sub/ ");
   EXPECT_EQ(sep, "\xC3" + std::string(75, '\xC4') + "\xB4");
   // A file that went away since the listing.
   info.clear();

@@ -432,7 +432,7 @@ TEST_F(Lister, HeaderAndSignature)
   li.readfromfile(path, 0, false);
   EXPECT_EQ(li.signaturposition, 11);
   EXPECT_EQ(li.fheadertext.size() <= 40 || li.fheadertext.find("...") != std::string::npos, true);
-  EXPECT_NE(li.fheadertext.find("SIG.TXT"), std::string::npos);
+  EXPECT_NE(li.fheadertext.find("sig.txt"), std::string::npos);
 
   // Found as well when the text arrives in pieces.
   std::mt19937 rng(5);

@@ -63,7 +63,7 @@ bool editentry(std::uint8_t typ, int p)
   maddbool(3, 9, getres2(240, 13), e.vollbild);
   const std::string memlabel = getres2(240, 15);
   maddint(32, 9, memlabel, e.speicher, 5, 3, 50, 600);
-  maddtext(32 + static_cast<int>(memlabel.size()) + 5, 9, getres2(240, 16), col.coldiahigh);
+  maddtext(32 + static_cast<int>(memlabel.size()) + 6, 9, getres2(240, 16), col.coldiahigh);
   maddbool(3, 10, getres2(240, 14), e.listout);
   maddbool(3, 11, getres2(240, 17), e.autoexec);
   bool brk = false;
