@@ -4,8 +4,8 @@
 # - a program directory given relative ($DUNRIK_HOME=rel/LANG) lies below
 #   the directory the program was started in;
 # - row 2 names what the keys of the view do: the board list's line, and
-#   the message list's with its answer key b, which its help page (F1)
-#   explains too;
+#   the message list's with its answer key b, which the list's and the
+#   reader's help pages (F1) explain too;
 # - Search, Special lines its fields up, keeps "KB" behind a full size
 #   field and has a help page for every field;
 # - Netcall, Single on a client server without mail or news server, and
@@ -39,7 +39,7 @@ for lang in e d; do
   if [ $lang = e ]; then
     boardline="All  b-Write  Textfile  Binary  Special  List"
     msgline="Special  b-Answer  ^B-Quote  Private  Hold  Delete  Print  Info"
-    answerhelp="b answers the message"
+    answerhelp="b answers the message" readhelp="b answers it"
     search=s special=p sender=Sender subject=Subject sizefrom="Size from" nohelp="No help for this topic"
     single=s nosrv="no mail or news server is set" nofido="No default Fido server is set."
     plain="The client directory must be one plain directory name," edit=e servers=s
@@ -48,7 +48,7 @@ for lang in e d; do
   else
     boardline="Alle  Brief  Textfile  Binär  Spezial  Lesen"
     msgline="Spezial  b-Antwort  ^B-Zitat  Privat  Halten  Löschen  Drucken  Info"
-    answerhelp="b beantwortet die Nachricht"
+    answerhelp="b beantwortet die Nachricht" readhelp="b beantwortet sie"
     search=s special=s sender=Absender subject=Betreff sizefrom="Größe von" nohelp="Keine Hilfe zu diesem Thema"
     single=e nosrv="kein Mail- oder News-Server eingetragen" nofido="Es ist keine Fido-Standardbox eingestellt."
     plain="Das Client-Verzeichnis muß ein einfacher Verzeichnisname sein," edit=e servers=s
@@ -79,6 +79,15 @@ for lang in e d; do
   shown "$answerhelp"
   tm send-keys -t demo Escape
   sleep 0.5
+  # So does the reader's.
+  tm send-keys -t demo Enter
+  waitfor "A first message."
+  tm send-keys -t demo F1
+  shown "$readhelp"
+  tm send-keys -t demo Escape
+  sleep 0.5
+  tm send-keys -t demo Escape
+  gone "A first message."
   tm send-keys -t demo Escape
   gone "Greeting"
 
