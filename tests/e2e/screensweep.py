@@ -363,6 +363,8 @@ class Sweep:
                 # beneath it, which Esc must bring back.
                 beneath = under if over(helpscr, under) and not over(helpscr, after) else after
                 self.check(where + " › F1", beneath, helpscr)
+                if any(MISSING_HELP[self.lang] in line for line in helpscr):
+                    self.fault(where + " › F1", "no help page", helpscr)
                 if not self.back_to(beneath, tries=2) and not self.left_window(self.tm.screen()):
                     self.fault(where + " › F1", "not restored after Esc", diff(beneath, self.tm.screen()))
                     return after
