@@ -39,7 +39,7 @@ for lang in e d; do
   if [ $lang = e ]; then
     boardline="All  b-Write  Textfile  Binary  Special  List"
     msgline="Special  b-Answer  ^B-Quote  Private  Hold  Delete  Print  Info"
-    answerhelp="b answers the message" readhelp="b answers it"
+    answerhelp="b answers the message" readhelp="b answers it" helptitle="Help:"
     search=s special=p sender=Sender subject=Subject sizefrom="Size from" nohelp="No help for this topic"
     single=s nosrv="no mail or news server is set" nofido="No default Fido server is set."
     plain="The client directory must be one plain directory name," edit=e servers=s
@@ -48,7 +48,7 @@ for lang in e d; do
   else
     boardline="Alle  Brief  Textfile  Binär  Spezial  Lesen"
     msgline="Spezial  b-Antwort  ^B-Zitat  Privat  Halten  Löschen  Drucken  Info"
-    answerhelp="b beantwortet die Nachricht" readhelp="b beantwortet sie"
+    answerhelp="b beantwortet die Nachricht" readhelp="b beantwortet sie" helptitle="Hilfe:"
     search=s special=s sender=Absender subject=Betreff sizefrom="Größe von" nohelp="Keine Hilfe zu diesem Thema"
     single=e nosrv="kein Mail- oder News-Server eingetragen" nofido="Es ist keine Fido-Standardbox eingestellt."
     plain="Das Client-Verzeichnis muß ein einfacher Verzeichnisname sein," edit=e servers=s
@@ -99,9 +99,10 @@ for lang in e d; do
   tm send-keys -t demo Tab
   tm send-keys -t demo -l yysubject
   tm send-keys -t demo F1
-  sleep 1
+  waitfor "$helptitle"
   pane | grep -qF "$nohelp" && fail "$lang: no help page for the subject field"
   tm send-keys -t demo Escape
+  gone "$helptitle"
   tm send-keys -t demo Tab
   tm send-keys -t demo -l zztext
   for i in 1 2 3 4 5; do tm send-keys -t demo Tab; done
