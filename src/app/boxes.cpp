@@ -316,11 +316,18 @@ void tfehler(const std::string& text, std::int32_t seconds)
 {
   debuglog("_fehler", text, 1);
   std::int32_t x = 0, y = 0;
-  const std::string shown = cut(text, screenwidth - 16);
-  msgbox(static_cast<std::int32_t>(shown.size()) + 16, 5, _fehler_, x, y);
+  // A long text goes on in the rows below; the countdown follows its end.
+  std::vector<std::string> rows = boxrows(text, static_cast<std::size_t>(std::max(10, screenwidth - 16)));
+  const std::size_t maxrows = static_cast<std::size_t>(std::max(1, screenlines - 6));
+  if (rows.size() > maxrows) rows.resize(maxrows);
+  std::size_t wdt = 0;
+  for (const std::string& r : rows) wdt = std::max(wdt, r.size());
+  const auto last = static_cast<std::int32_t>(rows.size()) - 1;
+  msgbox(static_cast<std::int32_t>(wdt) + 16, last + 5, _fehler_, x, y);
   const std::uint16_t sec = secs(seconds);
   moff();
-  wrt(x + 3, y + 2, shown + "  \x04  " + formi(sec / 60, 2) + ":" + formi(sec % 60, 2));
+  for (std::int32_t i = 0; i < last; ++i) wrt(x + 3, y + 2 + i, rows[static_cast<std::size_t>(i)]);
+  wrt(x + 3, y + 2 + last, rows.back() + "  \x04  " + formi(sec / 60, 2) + ":" + formi(sec % 60, 2));
   mon();
   gotoxy(wherex - 5, wherey);
   errsound();

@@ -114,6 +114,17 @@ std::string programdirectory()
 {
   std::string home = dunrik::getenv("DUNRIK_HOME");
   if (home.empty()) home = withslash(dunrik::getenv("HOME")) + ".dunrik";
+  // A relative home is taken from the directory the program was started
+  // in; the program then works inside it, so the variable is made absolute
+  // for every later look (and for the programs it starts).
+  if (!home.empty() && home[0] != '/') {
+    std::error_code ec;
+    const std::filesystem::path abs = std::filesystem::absolute(home, ec);
+    if (!ec) {
+      home = abs.lexically_normal().string();
+      if (!dunrik::getenv("DUNRIK_HOME").empty()) ::setenv("DUNRIK_HOME", home.c_str(), 1);
+    }
+  }
   return withslash(home);
 }
 

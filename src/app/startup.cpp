@@ -245,9 +245,7 @@ void openrememberedresource()
   namespace fs = std::filesystem;
   std::error_code ec;
   std::string chosen;
-  std::string home = getenv("DUNRIK_HOME");
-  if (home.empty()) home = (fs::path(getenv("HOME")) / ".dunrik").string();
-  std::ifstream rsp(dospath((fs::path(home) / "tamrix.rsp").string()));
+  std::ifstream rsp(dospath((fs::path(programdirectory()) / "tamrix.rsp").string()));
   if (rsp && std::getline(rsp, chosen)) {
     while (!chosen.empty() && (chosen.back() == '\r' || chosen.back() == ' ')) chosen.pop_back();
     chosen = dospath(chosen);

@@ -672,12 +672,15 @@ bool suche(const std::string& anztxt, const std::string& suchfeld, const std::st
       mhnr(634);
       maddform(3, 7 + e, getres2(441, 11), srch.srec.bisdat, "  .  .  ", "0123456789");
       mhnr(634);
+      // The unit stands one column behind the size fields, whatever the
+      // labels' length.
+      const int32_t kbx = 30 + static_cast<int32_t>(getres2(441, 19).size()) + 8;
       maddint(30, 6 + e, getres2(441, 19), srch.srec.vonkb, 6, 5, 0, 99999);
       mhnr(635);
-      maddtext(45, 6 + e, getres(14), 0);
+      maddtext(kbx, 6 + e, getres(14), 0);
       maddint(30, 7 + e, getres2(441, 20), biskb, 6, 5, 0, 99999);
       mhnr(635);
-      maddtext(45, 7 + e, getres(14), 0);
+      maddtext(kbx, 7 + e, getres(14), 0);
       maddstring(3, 9 + e, getres2(441, 12), srch.srec.typ, 8, 9, "");
       for (const std::string& t : typa) mappsel(true, t);
       maddstring(3, 10 + e, getres2(441, 13), srch.srec.status, 8, 8, "");

@@ -1,5 +1,6 @@
 #include "browser/smallcommands.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "app/appscreen.h"
@@ -16,6 +17,7 @@
 #include "base/uihooks.h"
 #include "base/appservices.h"
 #include "base/fileio.h"
+#include "base/numfmt.h"
 #include "base/printer.h"
 #include "base/resource.h"
 #include "base/settings.h"
@@ -123,7 +125,11 @@ void show_lesemode()
   const uint8_t a = textattr;
   attrtxt(col.colkeys);
   moff();
-  wrt(lesemodepos, 2, lesemodetext());
+  // Up to the Tab/Quit block at the line's end, which the text never covers.
+  std::int32_t room = screenwidth - lesemodepos;
+  for (std::int32_t i = 1; i <= shortkeys; ++i)
+    if (shortkey[i].key == keytab) room = shortkey[i].keypos - lesemodepos - 1;
+  wrt(lesemodepos, 2, forms(lesemodetext(), std::max<std::int32_t>(room, 0)));
   mon();
   textattr = a;
 }

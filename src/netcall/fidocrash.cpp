@@ -22,6 +22,7 @@
 #include "netcall/upcalls.h"
 #include "nodelist/fidorequest.h"
 #include "nodelist/nodelistcfg.h"
+#include "nodelist/nodelistdlg.h"
 #include "nodelist/nodelookup.h"
 #include "services/fidofiles.h"
 #include "platform/path.h"
@@ -364,14 +365,9 @@ std::string askaddress()
   dialog(37, 3, getres2(705, 3), x, y);
   maddstring(3, 2, getres2(705, 4), adr, 20, 25, "");
   mhnr(740);
-  msetvfunc([](std::string& v) {
-    FidoAdr fa;
-    splitfido(trim(v), fa, defaultzone);
-    const bool ok = trim(v).find('/') != std::string::npos && (fa.net != 0 || fa.node != 0) &&
-                    (!nodelistopen() || isfidonode(makefidoadr(fa, true)));
-    if (!ok) errsound();
-    return ok;
-  });
+  // The node test of the nodelist dialogs: an unlisted address is named
+  // as such, a sysop's name offers the matching nodes.
+  msetvfunc(reqtestnode);
   bool brk = false;
   readmask(brk);
   enddialog();

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/appscreen.h"
+#include "app/boxpar.h"
 #include "app/files.h"
 #include "base/appservices.h"
 #include "base/debug.h"
@@ -98,6 +99,10 @@ std::string boxparok(uint8_t nt)
     if (bp.sysopout.empty()) return getres2(706, 2);
     return {};
   }
+  // The program's own client calls only the servers of the Transport topic.
+  if (nt == nt_client && trim(bp.clientexec) == ownclientcommand() && trim(bp.clientmailinserver).empty() &&
+      trim(bp.clientmailoutserver).empty() && trim(bp.clientnewsserver).empty())
+    return getres2(706, 5);
   if (ntdirect(nt)) return {};
   if (bp.pointname.empty() || (!ntisfido(nt) && !ntisuucp(nt) && bp.passwort.empty())) return getres2(706, 3);
   if ((!ntisfido(nt) && !ntisuucp(nt)) || !bp.uparcer.empty()) {
@@ -159,7 +164,7 @@ void deletefile(const std::string& fn)
 bool crashtest()
 {
   if (deffidobox.empty()) {
-    trfehler1(709, "Fido", 30);
+    trfehler(2118, 30);
     return false;
   }
   if (!nodelist || !nodelist->fopen) {
@@ -263,7 +268,9 @@ bool netcall(bool performdial, std::string boxname, bool dialonlyonce, bool relo
   if (performdial) {
     const std::string bad = boxparok(nt);
     if (!bad.empty()) {
-      tfehler(boxpar->boxname + ": " + bad + getres(702), 30);
+      // Named after the server whose settings lack it (a crash call's
+      // target is not chosen yet).
+      tfehler(boxname + ": " + bad + getres(702), 30);
       return result;
     }
   }

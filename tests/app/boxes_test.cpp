@@ -86,6 +86,21 @@ TEST_F(AppBoxes, ErrorAndNoteBoxes)
   EXPECT_EQ(readlog(), "");  // the error box itself writes no log line
 }
 
+// The words inside a full-width box's frame (columns 4 to 77) of the
+// screen rows, from the row that holds first on, blanks squeezed.
+std::string boxwords(const std::vector<std::string>& rows, const std::string& first)
+{
+  std::string shown;
+  for (const std::string& r : rows) {
+    const std::string inner = r.substr(3, 74);
+    if (inner.find(first) != std::string::npos || !shown.empty()) shown += inner + " ";
+  }
+  std::string words;
+  for (char ch : shown)
+    if (ch != ' ' || (!words.empty() && words.back() != ' ')) words += ch;
+  return words;
+}
+
 TEST_F(AppBoxes, ErrorBoxBreaksATextWiderThanTheScreen)
 {
   // 90 characters: more than the 74 a row of the box holds on 80 columns.
@@ -99,15 +114,24 @@ TEST_F(AppBoxes, ErrorBoxBreaksATextWiderThanTheScreen)
   _fehler(text, false);
   ASSERT_EQ(rows.size(), 25u);
   // Every word is on the screen, inside the box's frame (columns 4 to 77).
-  std::string shown;
-  for (const std::string& r : rows) {
-    const std::string inner = r.substr(3, 74);
-    if (inner.find("Reply tree") != std::string::npos || !shown.empty()) shown += inner + " ";
-  }
-  std::string words;
-  for (char ch : shown)
-    if (ch != ' ' || (!words.empty() && words.back() != ' ')) words += ch;
+  EXPECT_EQ(boxwords(rows, "Reply tree").substr(0, text.size()), text);
+  EXPECT_EQ(wpp(), 0);
+}
+
+TEST_F(AppBoxes, TimedErrorBreaksATextWiderThanTheScreen)
+{
+  // A refused netcall: 91 characters, more than a row of the box holds.
+  const std::string text = "FIDOBOX: point name or password missing - please correct the server settings "
+                           "of this server.";
+  std::vector<std::string> rows;
+  play({"x"}, [&] {
+    for (int y = 1; y <= 25; ++y) rows.push_back(cells(1, y, 80));
+  });
+  boxes::tfehler(text, 30);
+  ASSERT_EQ(rows.size(), 25u);
+  const std::string words = boxwords(rows, "FIDOBOX");
   EXPECT_EQ(words.substr(0, text.size()), text);
+  EXPECT_NE(words.find(text + " \x04 00:30"), std::string::npos) << words;
   EXPECT_EQ(wpp(), 0);
 }
 

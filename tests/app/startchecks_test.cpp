@@ -711,6 +711,18 @@ TEST(StartDirs, ProgramDirectoryMadeAndEntered)
     test::EnvGuard h("HOME", "/home/someone");
     EXPECT_EQ(programdirectory(), "/home/someone/.dunrik/");
   }
+  {
+    // A relative home lies below the directory the program started in,
+    // also once the program has entered it.
+    test::CwdGuard cwd(dir.path());
+    test::EnvGuard env("DUNRIK_HOME", "rel/home1");
+    const std::string abs = dir.path() + "rel/home1/";
+    EXPECT_EQ(programdirectory(), abs);
+    initdirs();
+    EXPECT_EQ(ownpath, abs);
+    EXPECT_TRUE(fs::is_directory(abs));
+    EXPECT_EQ(programdirectory(), abs);
+  }
   ownpath = saved;
   resetstartchecks();
 }

@@ -174,11 +174,12 @@ TEST_F(Browser, KeyHelpLineOfEachView)
     bool ext;
     std::string keys, shown;
   } cases[] = {
-      {false, "", "Search  Read  New  Info"},
-      {true, "", "Search  Edit  New  Delete"},
-      {false, "<Down><Enter>", "Search  Read  Answer  Forward  Hold  Kill  ^Print"},
-      {false, "<Tab><Down><Down><Down><Enter>", "Search  Read  Answer  Info"},
-      {true, "<Tab>", "Search  Edit"},
+      {false, "", "All  b-Write  Textfile  Binary  Special  List"},
+      {true, "", "Special  H-New  Edit  Delete  V-Link  +/-"},
+      {false, "<Down><Enter>", "Special  b-Answer  ^B-Quote  Private  Hold  Delete  Print  Info"},
+      {false, "<Tab><Down><Down><Down><Enter>", "Special  b-Answer  ^B-Quote  Private  Hold  Delete  Print  Info"},
+      {false, "<Tab>", "b-Write  Textfile  Binary  Special  Sort  Password"},
+      {true, "<Tab>", "Special  H-New  V-List  Edit  Delete  +/-"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -369,7 +370,7 @@ TEST_F(Browser, MenuKeysAndEndKeys)
   resetbrowserstate();
   // Tab to the user list and back; the user list opens where it was left.
   EXPECT_FALSE(play(kViewBoards, "<Tab><Down><Down><Tab><Down><Tab>"));
-  EXPECT_EQ(row(2).substr(0, 12), "  Search  Re");
+  EXPECT_EQ(row(2).substr(0, 12), "  b-Write  T");
   EXPECT_EQ(cursorline(0), 3);
   EXPECT_EQ(line(1), "     otto@example.net");
 }

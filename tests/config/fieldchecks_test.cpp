@@ -367,17 +367,18 @@ TEST_F(FieldChecks, ClientDirectories)
 {
   fs::create_directory(dir + "/client");
   // The plain-name box and the creation question wait for a key each.
-  play({keycr, keycr, keycr, keycr, keycr, keycr, taste("n")});
+  play({keycr, keycr, keycr, keycr, keycr, keycr, keycr, taste("n")});
   check(pppclientpathtest, {{"", false, "", {939}},
                             {"client", true, "client\\", {}},
                             {".\\client", true, ".\\client\\", {}},
-                            {"..", false, "..\\", {}},
-                            {"a/../..", false, "a/../../", {}},
-                            {"/etc", false, "/etc/", {}},
-                            {"c:\\x", false, "c:\\x\\", {}},
-                            {"x.y", false, "x.y\\", {}},
+                            {"..", false, "..", {}},
+                            {"a/../..", false, "a/../..", {}},
+                            {"/etc", false, "/etc", {}},
+                            {"/home/user/rc1/", false, "/home/user/rc1/", {}},
+                            {"c:\\x", false, "c:\\x", {}},
+                            {"x.y", false, "x.y", {}},
                             {"fresh", true, "fresh\\", {}},
-                            {"declined", false, "declined\\", {}}});
+                            {"declined", false, "declined", {}}});
   EXPECT_TRUE(fs::is_directory(dir + "/fresh"));
   EXPECT_FALSE(fs::exists(dir + "/declined"));
   EXPECT_FALSE(fs::exists(dir + "/../etc"));

@@ -67,11 +67,11 @@ tm send-keys -t demo M-a
 sleep 1
 pane | grep -qF "Expire" && fail "Alt-A opened the menu"
 for _ in 1 2 3 4; do
-  row 2 | grep -qF "Search  Read  New" && break
+  row 2 | grep -qF "b-Write  Textfile" && break
   tm send-keys -t demo Escape
   sleep 0.7
 done
-row 2 | grep -qF "Search  Read  New" || fail "not back in the board list"
+row 2 | grep -qF "b-Write  Textfile" || fail "not back in the board list"
 waitfor "/E2E/OTHER"
 
 quitprogram

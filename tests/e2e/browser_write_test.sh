@@ -48,7 +48,7 @@ grep -qaF "An answer from the browser." "$buf" || fail "the buffer lacks the tex
 # "." on the private mail: it goes to the spam board.
 tm send-keys -t demo Escape
 # The board list (the message list's title names the board too).
-waitfor "Info new messages"
+waitfor "List new messages"
 priv=$(pane | grep -oE "/user/[^ ]*" | head -1 || true)
 [ -n "$priv" ] || fail "no private-mail board"
 gotoboard "$priv"

@@ -70,7 +70,7 @@ gone "No board has messages"
 tm send-keys -t demo Tab
 waitfor "No board has messages"
 sleep 0.5
-pane | sed -n 2p | grep -qF "Info new messages" || fail "the key that ended the saver reached the program"
+pane | sed -n 2p | grep -qF "List new messages" || fail "the key that ended the saver reached the program"
 
 quitprogram
 echo "calendar, screenshot and screen saver: all checks passed"

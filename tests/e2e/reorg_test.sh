@@ -74,6 +74,6 @@ after=$(storesize)
 tm send-keys -t demo Escape
 # The board list (the message list's title names the board too); a q
 # right behind the Escape would be read as Alt-Q.
-waitfor "Info new messages"
+waitfor "List new messages"
 quitprogram
 echo "reorganisation: dropped messages gone, kept ones open: all checks passed"

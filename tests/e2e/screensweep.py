@@ -12,7 +12,9 @@ by cell:
 - no question ending in "??", no "fehlt:" (the marker of a missing text),
   no word of the other language (a word of the other language's resource
   that this language's resource never uses), no umlaut on English screens;
-- after Esc the screen beneath is back cell for cell.
+- after Esc the screen beneath is back cell for cell;
+- in a dialog, F1 on every field (Tab from field to field) finds the
+  field's own help page.
 
 The menu tree comes from the language's menu resource (res/LANG/menus.txt),
 walked by hot keys from the menu bar. The program runs in a private tmux
@@ -82,6 +84,13 @@ class Tmux:
     def text(self, s):
         self("send-keys", "-t", "demo", "-l", s)
 
+    def cursor(self):
+        """(column, row) of the cursor, None when it is hidden."""
+        out = self("display", "-p", "-t", "demo", "#{cursor_flag} #{cursor_x} #{cursor_y}").split()
+        if len(out) != 3 or out[0] != "1":
+            return None
+        return int(out[1]), int(out[2])
+
     def screen(self):
         out = self("capture-pane", "-p", "-t", "demo").split("\n")
         rows = [line.ljust(self.cols)[:self.cols] for line in out[:self.rows]]
@@ -89,6 +98,9 @@ class Tmux:
             rows.append(" " * self.cols)
         return rows
 
+
+# The title of the page the help shows for a number it does not have.
+MISSING_HELP = {"e": "No help for this topic", "d": "Keine Hilfe zu diesem Thema"}
 
 CLOCK = re.compile(r"\d\d[: ]\d\d")
 
@@ -393,10 +405,41 @@ class Sweep:
                 # beneath it, which Esc must bring back.
                 beneath = under if over(helpscr, under) and not over(helpscr, after) else after
                 self.check(where + " › F1", beneath, helpscr)
+                if any(MISSING_HELP[self.lang] in line for line in helpscr):
+                    self.fault(where + " › F1", "no help page", helpscr)
                 if not self.back_to(beneath, tries=2) and not self.left_window(self.tm.screen()):
                     self.fault(where + " › F1", "not restored after Esc", diff(beneath, self.tm.screen()))
                     return after
+                if beneath is after:
+                    self.fieldhelp(where, before, after)
         return after
+
+    def fieldhelp(self, where, before, form):
+        """F1 on every further field of the dialog FORM (a new box with the
+        cursor in it), reached with Tab: each field's help page exists."""
+        fresh = [b for b in findboxes(form) if b not in findboxes(before)]
+        cur = self.tm.cursor()
+        if not cur or not any(inside_any([b], cur[1], cur[0]) for b in fresh):
+            return
+        seen = {cur}
+        for n in range(2, 60):
+            here = self.tm.screen()
+            self.tm.keys("Tab")
+            scr = self.settle(here, appear=0.6)
+            pos = self.tm.cursor()
+            if [b for b in findboxes(scr) if b not in findboxes(here)] or not pos or pos in seen:
+                # Back at the first field, or the field's check opened a box
+                # (an error, a pick list): the walk ends there.
+                if masked(scr) != masked(here):
+                    self.back_to(here, tries=2)
+                return
+            seen.add(pos)
+            self.tm.keys("F1")
+            helpscr = self.settle(scr)
+            if any(MISSING_HELP[self.lang] in line for line in helpscr):
+                self.fault(f"{where} › field {n} › F1", "no help page for the field", helpscr)
+            if masked(helpscr) != masked(scr) and not self.back_to(scr, tries=2):
+                return
 
     def leaf(self, where, path, keys):
         """Opens an entry from the board list by PATH (keys to its menu), then

@@ -339,11 +339,13 @@ TEST_F(NetcallDriverTest, CrashCallsAreNotRecorded)
   EXPECT_FALSE(exists("TIMING.DAT"));
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].subject, "Netcall report of 2:240/5");
-  // Without a default Fido server nothing happens.
+  // Without a default Fido server nothing happens, and the box says so.
   deffidobox.clear();
   address.clear();
+  errors.clear();
   EXPECT_TRUE(netcall(true, "2:240/5", false, false, true));
   EXPECT_TRUE(address.empty());
+  EXPECT_EQ(errors, std::vector<std::string>{"E2118"});
 }
 
 // A front end that breaks off before each of its steps in turn: an outgoing

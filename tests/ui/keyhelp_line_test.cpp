@@ -62,17 +62,21 @@ TEST_F(KeyHelp, EscOnlyAndTabQuit)
   EXPECT_EQ(attrat(70, 2), colkeys);
   EXPECT_EQ(attrat(73, 2), colkeyshigh);
   EXPECT_EQ(attrat(74, 2), colkeys);
-  // "^Suchen ^Lesen ^Neu ^Info": four items, then Tab and Quit.
-  EXPECT_EQ(cells(3, 2, 8), "Suchen  ");
+  // "^Alle ^Brief T^extfile B^inär ^Spezial ^Lesen": six items, then Tab
+  // and Quit.
+  EXPECT_EQ(cells(3, 2, 13), "Alle  Brief  ");
   EXPECT_EQ(attrat(3, 2), colkeyshigh);
   EXPECT_EQ(attrat(4, 2), colkeys);
-  ASSERT_EQ(shortkeys, 6);
-  EXPECT_EQ(shortkey[1].key, "s");
-  EXPECT_EQ(shortkey[5].keypos, 67);
-  EXPECT_EQ(shortkey[5].key, keytab);
-  EXPECT_EQ(shortkey[6].keypos, 73);
-  EXPECT_EQ(shortkey[6].keylen, 6);
-  EXPECT_EQ(shortkey[6].key, "q");
+  ASSERT_EQ(shortkeys, 8);
+  EXPECT_EQ(shortkey[1].key, "a");
+  EXPECT_EQ(shortkey[2].key, "b");
+  EXPECT_EQ(shortkey[3].key, "e");
+  EXPECT_EQ(shortkey[3].keyspot, 2);
+  EXPECT_EQ(shortkey[7].keypos, 67);
+  EXPECT_EQ(shortkey[7].key, keytab);
+  EXPECT_EQ(shortkey[8].keypos, 73);
+  EXPECT_EQ(shortkey[8].keylen, 6);
+  EXPECT_EQ(shortkey[8].key, "q");
 
   closeresource();
   openresource(std::string(DUNRIK_BINARY_DIR) + "/TAMRIX-E.RES");
@@ -82,25 +86,32 @@ TEST_F(KeyHelp, EscOnlyAndTabQuit)
   EXPECT_EQ(attrat(72, 2), colkeys);
   EXPECT_EQ(attrat(75, 2), colkeyshigh);
   EXPECT_EQ(attrat(76, 2), colkeys);
-  EXPECT_EQ(shortkey[6].keypos, 75);
-  EXPECT_EQ(shortkey[6].keylen, 4);
+  EXPECT_EQ(shortkey[8].keypos, 75);
+  EXPECT_EQ(shortkey[8].keylen, 4);
 }
 
 TEST_F(KeyHelp, CtrlWordAndEnterSymbol)
 {
-  // Context 14: "^Suchen ~Print", the Enter symbol, Esc.
+  // Context 5: "^Spezial ^b-Antwort ~B-Zitat ...": the Ctrl item stands
+  // for Ctrl-B, its caret highlighted and part of its region.
+  showkeys(5);
+  EXPECT_EQ(cells(3, 2, 30), "Spezial  b-Antwort  ^B-Zitat  ");
+  EXPECT_EQ(attrat(12, 2), colkeyshigh);  // b
+  EXPECT_EQ(attrat(23, 2), colkeyshigh);  // the caret
+  EXPECT_EQ(attrat(24, 2), colkeyshigh);  // B
+  EXPECT_EQ(attrat(25, 2), colkeys);
+  ASSERT_GE(shortkeys, 3);
+  EXPECT_EQ(shortkey[2].key, "b");
+  EXPECT_EQ(shortkey[3].keypos, 23);
+  EXPECT_EQ(shortkey[3].keylen, 8);
+  EXPECT_EQ(shortkey[3].key, "\x02");  // Ctrl-B
+  EXPECT_EQ(shortkey[3].keyspot, -2);
+  // Context 14: its words, the Enter symbol, Esc.
   showkeys(14);
-  EXPECT_EQ(cells(3, 2, 16), "Suchen  ^Print  ");
-  EXPECT_EQ(attrat(11, 2), colkeyshigh);  // the caret
-  EXPECT_EQ(attrat(12, 2), colkeyshigh);  // P
-  EXPECT_EQ(attrat(13, 2), colkeys);
-  ASSERT_EQ(shortkeys, 4);
-  EXPECT_EQ(shortkey[2].keypos, 11);
-  EXPECT_EQ(shortkey[2].keylen, 6);
-  EXPECT_EQ(shortkey[2].key, "\x10");  // Ctrl-P
-  EXPECT_EQ(shortkey[2].keyspot, -2);
-  EXPECT_EQ(shortkey[3].key, keycr);
-  EXPECT_EQ(shortkey[3].keylen, 3);
+  EXPECT_EQ(cells(3, 2, 12), "Hinzuf\x81gen  ");
+  ASSERT_EQ(shortkeys, 8);
+  EXPECT_EQ(shortkey[7].key, keycr);
+  EXPECT_EQ(shortkey[7].keylen, 3);
 }
 
 TEST_F(KeyHelp, FunctionKeyBar)

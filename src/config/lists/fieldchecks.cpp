@@ -400,8 +400,9 @@ bool pppclientpathtest(std::string& s)
     rfehler(939);
     return false;
   }
-  s = withsepa(trim(s));
-  std::string name = s;
+  // A refused value stays in the field as it was typed.
+  const std::string dir = withsepa(trim(s));
+  std::string name = dir;
   if (name.starts_with(".\\") || name.starts_with("./")) name.erase(0, 2);
   name.pop_back();
   // One plain directory below the program directory: no drive, no
@@ -418,8 +419,9 @@ bool pppclientpathtest(std::string& s)
     closebox();
     return false;
   }
-  if (ispath(ownpath + name)) return true;
-  return offercreate(ownpath + name);
+  if (!ispath(ownpath + name) && !offercreate(ownpath + name)) return false;
+  s = dir;
+  return true;
 }
 
 bool pppclienttest(std::string& s)

@@ -310,7 +310,7 @@ void _editclient(bool& brk, ClientValues& v, const std::string& titel)
   msetvfunc(testreplyto);
   maddstring(3, 9, getres2(920, 88), v.fqdn, 46, 60, fqdnchars());
   msetvfunc(dw9_fqdntest);
-  maddstring(3, 12, getres2(920, 90), v.clientpath, 41, 255, ">" + charrange('A', 'Z') + charrange('0', '9') + "\\()[]{}\"!$%&_-.:,;#~=");
+  maddstring(3, 12, getres2(920, 90), v.clientpath, 41, 255, ">" + charrange('A', 'Z') + charrange('0', '9') + "\\/()[]{}\"!$%&_-.:,;#~=");
   mappsel(false, clientpaths());
   msetvfunc(pppclientpathtest);
   maddstring(3, 13, getres2(920, 91), v.clientexec, 41, 255, "");
