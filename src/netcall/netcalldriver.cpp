@@ -100,7 +100,7 @@ std::string boxparok(uint8_t nt)
     return {};
   }
   // The program's own client calls only the servers of the Transport topic.
-  if (nt == nt_client && trim(bp.clientexec) == ownclientcommand() && trim(bp.clientmailinserver).empty() &&
+  if (ntisclient(nt) && trim(bp.clientexec) == ownclientcommand() && trim(bp.clientmailinserver).empty() &&
       trim(bp.clientmailoutserver).empty() && trim(bp.clientnewsserver).empty())
     return getres2(706, 5);
   if (ntdirect(nt)) return {};
