@@ -8,7 +8,7 @@
 #include <utility>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "base/strings.h"
@@ -309,7 +309,13 @@ bool TermMatcher::Finder::find(const uint8_t* t, std::size_t n, const std::strin
       s1[k] = _mm_set1_epi8(static_cast<char>(firstset[static_cast<std::size_t>(k < nfirst ? k : 0)]));
       s2[k] = _mm_set1_epi8(static_cast<char>(secondset[static_cast<std::size_t>(k < nsecond ? k : 0)]));
     }
-    // Every byte at t + i1 + q for the q the loop passes goes through seen.
+    bool high32 = false;
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && scan32(t, starts, key, p, high32)) return true;
+#endif
+    // Every byte at t + i1 + q for the q the loop passes goes through seen
+    // (those the wider scan passed went through high32).
     __m128i seen = _mm_setzero_si128();
     auto look = [&](std::size_t q) {
       return width == 2 ? candidates<2>(t + q + i1, t + q + i2, s1, s2, seen)
@@ -331,7 +337,7 @@ bool TermMatcher::Finder::find(const uint8_t* t, std::size_t n, const std::strin
     }
     if (high) {
       // The bytes the vector loop did not pass: before i1, and after it.
-      bool h = _mm_movemask_epi8(seen) != 0;
+      bool h = high32 || _mm_movemask_epi8(seen) != 0;
       for (std::size_t i = 0; i < i1 && !h; ++i) h = t[i] >= 0x80;
       for (std::size_t i = p + i1; i < n && !h; ++i) h = t[i] >= 0x80;
       *high = h;
@@ -342,6 +348,41 @@ bool TermMatcher::Finder::find(const uint8_t* t, std::size_t n, const std::strin
     if (first[t[p + i1]] && second[t[p + i2]] && verify(t + p, key)) return true;
   return false;
 }
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) bool TermMatcher::Finder::scan32(const uint8_t* t, std::size_t starts,
+                                                                 const std::string& key, std::size_t& p,
+                                                                 bool& high) const
+{
+  const bool four = std::max(nfirst, nsecond) > 2;
+  auto set1 = [](const std::array<uint8_t, 4>& set, int n, int k) {
+    return static_cast<char>(set[static_cast<std::size_t>(k < n ? k : 0)]);
+  };
+  const __m256i a0 = _mm256_set1_epi8(set1(firstset, nfirst, 0)), a1 = _mm256_set1_epi8(set1(firstset, nfirst, 1));
+  const __m256i a2 = _mm256_set1_epi8(set1(firstset, nfirst, 2)), a3 = _mm256_set1_epi8(set1(firstset, nfirst, 3));
+  const __m256i b0 = _mm256_set1_epi8(set1(secondset, nsecond, 0)), b1 = _mm256_set1_epi8(set1(secondset, nsecond, 1));
+  const __m256i b2 = _mm256_set1_epi8(set1(secondset, nsecond, 2)), b3 = _mm256_set1_epi8(set1(secondset, nsecond, 3));
+  __m256i seen = _mm256_setzero_si256();
+  for (; p + 32 <= starts; p += 32) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + p + i1));
+    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + p + i2));
+    seen = _mm256_or_si256(seen, x);
+    __m256i m1 = _mm256_or_si256(_mm256_cmpeq_epi8(x, a0), _mm256_cmpeq_epi8(x, a1));
+    __m256i m2 = _mm256_or_si256(_mm256_cmpeq_epi8(y, b0), _mm256_cmpeq_epi8(y, b1));
+    if (four) {
+      m1 = _mm256_or_si256(m1, _mm256_or_si256(_mm256_cmpeq_epi8(x, a2), _mm256_cmpeq_epi8(x, a3)));
+      m2 = _mm256_or_si256(m2, _mm256_or_si256(_mm256_cmpeq_epi8(y, b2), _mm256_cmpeq_epi8(y, b3)));
+    }
+    auto bits = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(m1, m2)));
+    while (bits) {
+      if (verify(t + p + static_cast<std::size_t>(__builtin_ctz(bits)), key)) return true;
+      bits &= bits - 1;
+    }
+  }
+  high = _mm256_movemask_epi8(seen) != 0;
+  return false;
+}
+#endif
 
 void TermMatcher::set(const std::string& key, bool igcase, bool umlaut)
 {

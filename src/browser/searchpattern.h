@@ -129,6 +129,10 @@ class TermMatcher {
     std::size_t i1 = 0, i2 = 0;
     void prepare(const std::string& key);
     bool find(const uint8_t* t, std::size_t n, const std::string& key, bool* high = nullptr) const;
+    // find's vector scan 32 bytes a step, where the processor has AVX2:
+    // from start p on while a whole step fits below starts; p ends where
+    // it stopped, and high learns whether a byte it passed is above 7Fh.
+    bool scan32(const uint8_t* t, std::size_t starts, const std::string& key, std::size_t& p, bool& high) const;
     bool verify(const uint8_t* t, const std::string& key) const;
   };
   std::string key_;
