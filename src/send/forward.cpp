@@ -33,6 +33,7 @@
 #include "msgbase/viewstate.h"
 #include "msgformat/addresstext.h"
 #include "msgformat/nettype.h"
+#include "platform/fileenv.h"
 #include "platform/path.h"
 #include "dwlib/charsets/charset.h"
 #include "dwlib/charsets/charset_stream.h"
@@ -81,12 +82,6 @@ std::string trim(const std::string& s)
   const std::size_t a = s.find_first_not_of(' ');
   if (a == std::string::npos) return {};
   return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
-std::string slurp(const std::string& fn)
-{
-  std::ifstream f(dospath(fn), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
 // data with its transfer encoding e taken off, recoded from charset from to
@@ -140,7 +135,9 @@ std::string forwardbody(const std::string& body, const std::string& prefix, cons
       std::string cs = p.contentcharset();
       if (cs.empty()) cs = "US-ASCII";
       if (!isknowncharset(cs)) cs = "ISO-8859-1";
-      text += recoded(slurp(p.filename), p.contentencoding, cs, "UTF-8", TMimeEncoding::MimeEncoding8Bit);
+      std::string data;
+      if (!readwholefile(dospath(p.filename), data)) return {};
+      text += recoded(data, p.contentencoding, cs, "UTF-8", TMimeEncoding::MimeEncoding8Bit);
       rest = at[1];
     }
   }
@@ -393,8 +390,10 @@ bool Forward::templatepart()
   extcliptearline = false;
   extchgtearline = true;
   extract_msg(xmText, "", fb, false, xdPrivate);
-  const std::string body = slurp(fb), all = slurp(fn_);
+  std::string body, all;
+  const bool read = readwholefile(dospath(fb), body) && readwholefile(dospath(fn_), all);
   safedeletefile(fb);
+  if (!read) return false;
   if (all.size() < body.size() || all.compare(all.size() - body.size(), body.size(), body) != 0) return false;
   const std::string prefix = all.substr(0, all.size() - body.size());
   std::string r;
