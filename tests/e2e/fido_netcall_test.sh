@@ -80,9 +80,15 @@ netcallsingle
 bundle() { ls "$node/in" | grep -Ei '^[0-9a-f]{8}\.(mo|tu|we|th|fr|sa|su)1$' | head -1; }
 for i in $(seq 300); do [ -n "$(bundle)" ] && break; sleep 0.1; done
 [ -n "$(bundle)" ] || { echo "binkd received no bundle"; ls "$node/in"; cat "$node/binkd.log"; exit 1; }
-# binkd may still be writing the bundle when its name shows.
-for i in $(seq 100); do unzip -l "$node/in/$(bundle)" 2>/dev/null | grep -qi '\.pkt$' && break; sleep 0.1; done
-unzip -l "$node/in/$(bundle)" | grep -qi '\.pkt$' || { echo "no packet in the bundle"; exit 1; }
+# binkd may still be writing the bundle when its name shows; the same
+# bundle is checked once it holds the packet.
+withpkt=""
+for i in $(seq 100); do
+  b=$(bundle)
+  if [ -n "$b" ] && unzip -l "$node/in/$b" 2>/dev/null | grep -qi '\.pkt$'; then withpkt=$b; break; fi
+  sleep 0.1
+done
+[ -n "$withpkt" ] || { echo "no packet in the bundle"; ls -l "$node/in"; exit 1; }
 waitfor "GER.TEST"
 ls "$home" | grep -qi "^$base\.pp$" && { echo "the outgoing buffer was left"; exit 1; }
 ls "$node/obox" | grep -qi '\.pkt$' && { echo "binkd did not send its packet"; exit 1; }
