@@ -7,6 +7,7 @@
 #include "msgbase/boxnettype.h"
 #include "msgformat/nettype.h"
 #include "msgbase/schema.h"
+#include "msgbase/spamfilter.h"
 #include "platform/path.h"
 
 namespace dunrik {
@@ -18,6 +19,9 @@ DB miscbase = nullptr;
 void tempclose()
 {
   if (!opendb || closed) return;
+  // The spam filter's parked table is closed for good (it opens again
+  // when next needed), so that everything it holds reaches the disk.
+  closespamfilter();
   for (DB* d : {&mbase, &ubase, &bbase, &bezbase, &mimebase, &miscbase})
     if (*d) dbtempclose(*d);
   closed = true;

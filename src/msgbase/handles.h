@@ -22,8 +22,9 @@ extern bool closed;
 // taken up again with the five. nullptr when none.
 extern DB miscbase;
 
-// Releases the file handles of the open tables and of miscbase; only when
-// they are open and not released already.
+// Releases the file handles of the open tables and of miscbase, and closes
+// the spam filter's parked table; only when they are open and not released
+// already.
 void tempclose();
 // Takes up again what tempclose released; nothing when nothing is.
 void tempopen();

@@ -1,6 +1,8 @@
 #include "msgbase/schema.h"
 
 #include <algorithm>
+#include <exception>
+#include <functional>
 #include <optional>
 
 #include "base/appservices.h"
@@ -14,6 +16,7 @@
 #include "msgbase/controlhooks.h"
 #include "msgbase/extract.h"
 #include "msgbase/handles.h"
+#include "msgbase/spamfilter.h"
 #include "msgbase/upcalls.h"
 #include "msgformat/nettype.h"
 #include "msgbase/templates.h"
@@ -220,10 +223,23 @@ void opendatabases()
 void closedatabases()
 {
   ioresult();
+  // Every table is closed, also when one of them fails to: the first
+  // failure is raised once all are closed. The spam filter's parked
+  // handle goes too: its header and index reach their files only then.
+  std::exception_ptr failed;
+  auto close = [&](const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const std::exception&) {
+      if (!failed) failed = std::current_exception();
+    }
+  };
+  close(closespamfilter);
   for (DB* d : {&mbase, &ubase, &bbase, &bezbase, &mimebase})
-    if (*d) dbclose(*d);
+    if (*d) close([d] { dbclose(*d); });
   opendb = false;
   closed = false;
+  if (failed) std::rethrow_exception(failed);
 }
 
 namespace {

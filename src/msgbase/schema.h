@@ -130,7 +130,9 @@ inline bool isdistlist(DB d) { return userflag(d, UserFlag::distlist); }
 // with their indexes into the handles above, unless they are open; sets
 // opendb (handles.h).
 void opendatabases();
-// Closes whichever of them are open; clears opendb and closed.
+// Closes whichever of them are open, and the spam filter's parked table;
+// clears opendb and closed. A table that fails to close does not keep the
+// others open: the first failure is raised after all are closed.
 void closedatabases();
 // Fills the field-number variables from the open handles.
 void getfieldnumbers();

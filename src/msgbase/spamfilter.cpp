@@ -443,7 +443,10 @@ void register_message_as_spam(TStream& content, TSpamStatus newstatus, TSpamStat
 
 void closespamfilter()
 {
-  if (cache_d) dbclose(cache_d);
+  // The slot is empty before the close, which may raise.
+  DB d = cache_d;
+  cache_d = nullptr;
+  if (d) dbclose(d);
 }
 
 namespace {

@@ -13,7 +13,8 @@
 //
 // One SPAMFLT handle is parked between uses (the import rates a whole
 // buffer with one calculator, the browser rates and registers single
-// messages); closespamfilter() closes it at program end (and resetall()).
+// messages); closespamfilter() closes it whenever the message base is
+// closed or its files are released (schema.h, handles.h), and resetall().
 #pragma once
 
 #include <array>

@@ -19,6 +19,8 @@
 #include "msgformat/zconnect_reader.h"
 #include "msgbase_testutil.h"
 #include "database/dbindex.h"
+#include "database/dbinternal.h"
+#include "msgbase/handles.h"
 #include "platform/path.h"
 #include "platform/system.h"
 #include "base/fileio.h"
@@ -390,6 +392,47 @@ TEST_F(ImportTest, SpamAndJunkBoards)
   ASSERT_TRUE(import(zc("/x/two,/x/one,/x/three", "xp3@x")));
   EXPECT_EQ(rows().size(), static_cast<size_t>(nix + 1));
   EXPECT_TRUE(controlcalls.empty());
+}
+
+// After a session that imported mail (the spam filter rated it and parked
+// its table), closing the message base leaves every table closed clean:
+// no table still marked as open for changes, every record in its index.
+// Releasing the files around an external program does the same.
+TEST_F(ImportTest, EveryTableIsClosedCleanAfterAnImport)
+{
+  auto marked = [this] {
+    std::vector<std::string> r;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      if (e.path().extension() == ".DB1" && slurp(e.path().string()).at(kDbChangeByte) != 0)
+        r.push_back(e.path().filename().string());
+    std::sort(r.begin(), r.end());
+    return r;
+  };
+  auto indexed = [](const std::string& table) {
+    int32_t count = 0, walked = 0;
+    withtable(table, [&](DB d) {
+      count = dbreccount(d);
+      dbsetindex(d, 1);
+      for (dbgotop(d); !dbeof(d); dbnext(d)) ++walked;
+    });
+    return std::pair{count, walked};
+  };
+  for (const bool release : {true, false}) {
+    SCOPED_TRACE(release ? "files released" : "base closed");
+    ASSERT_TRUE(import(zc("me@here.de", release ? "m1@x" : "m2@x", "a mail to be rated\r\n")));
+    if (release) {
+      tempclose();
+    } else {
+      closeablage();
+      closedatabases();
+    }
+    EXPECT_EQ(marked(), std::vector<std::string>{});
+    const auto [count, walked] = indexed("SPAMFLT");
+    EXPECT_GT(count, 0);
+    EXPECT_EQ(walked, count);
+    if (release) tempopen();
+  }
+  opendatabases();
 }
 
 // A mail to 2,000 addresses, every third of which has its private-mail
