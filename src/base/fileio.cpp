@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/error.h"
 #include "base/resource.h"
 #include "base/settings.h"
 #include "platform/fileenv.h"
@@ -204,6 +205,21 @@ std::string ioerror(int code, const std::string& otxt)
     if (!text.starts_with("fehlt")) return text;
   }
   return t->second;
+}
+
+std::string errorcause(const std::exception& e)
+{
+  if (const auto* err = dynamic_cast<const Error*>(&e); err && err->code() != 0) {
+    const std::string text = ioerror(err->code(), "");
+    if (!text.empty()) return text;
+  }
+  return e.what();
+}
+
+bool diskfull(const std::exception& e)
+{
+  const auto* err = dynamic_cast<const Error*>(&e);
+  return err && err->code() == 101;
 }
 
 // -------------------------------------------------------- paths and names

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,12 @@ inline bool existf(const TextFile& f) { return existf(f.name()); }
 // other code gives otxt.
 inline constexpr int kIoErrorTexts = 12800;
 std::string ioerror(int code, const std::string& otxt);
+// What ended an operation, for the user: the text of its DOS error code
+// (a full disk is "Disk full" in the user's language) when it carries one
+// (base/error.h), else its own text.
+std::string errorcause(const std::exception& e);
+// Whether e reports a full disk (DOS code 101).
+bool diskfull(const std::exception& e);
 // Reads and clears the pending I/O result and throws E with its text when
 // it is not 0.
 template <class E>

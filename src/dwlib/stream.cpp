@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/dosfile.h"
 #include "platform/fileenv.h"
 #include "platform/path.h"
 
@@ -80,7 +81,10 @@ void TStream::readbuffer(void* buffer, int32_t count) {
 }
 
 void TStream::writebuffer(const void* buffer, int32_t count) {
-  if (count > 0 && write(buffer, count) != count) throw EWriteError("Stream write error");
+  if (count <= 0) return;
+  // The system's reason travels as the DOS code: a full disk is 101.
+  errno = 0;
+  if (write(buffer, count) != count) throw EWriteError("Stream write error", doserror(errno ? errno : EIO));
 }
 
 // --- TMemoryStream ---------------------------------------------------------
@@ -155,7 +159,10 @@ int openfile(const std::string& filename, unsigned mode) {
   int fd;
   if (mode == fmCreate || mode == fmCreateNew) {
     fd = fileenv().open(path, O_RDWR | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0) throw EFCreateError(errnotext(("Cannot create file " + filename).c_str(), errno));
+    if (fd < 0) {
+      const int err = errno;
+      throw EFCreateError(errnotext(("Cannot create file " + filename).c_str(), err), doserror(err));
+    }
     return fd;
   }
   int flags = (mode & 3) == fmOpenWrite ? O_WRONLY : (mode & 3) == fmOpenReadWrite ? O_RDWR : O_RDONLY;
@@ -191,7 +198,10 @@ int32_t TPascalFileStream::read(void* buffer, int32_t count) {
 int32_t TPascalFileStream::write(const void* buffer, int32_t count) {
   if (count <= 0) return 0;
   int32_t n = fdwrite(FPFile, buffer, count);
-  if (n < 0) throw EWriteError(errnotext("Write error", errno));
+  if (n < 0) {
+    const int err = errno;
+    throw EWriteError(errnotext("Write error", err), doserror(err));
+  }
   return n;
 }
 

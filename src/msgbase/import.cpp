@@ -51,6 +51,7 @@
 namespace dunrik {
 
 int32_t inmsgs = 0;
+std::string importfailure;
 std::string forcerecipient;
 bool pargelesen = false;
 
@@ -183,6 +184,53 @@ void rollback(const Journal& j)
   cutstore(j.ablage, j.padr);
 }
 
+// Undoes what the journal names as an unfinished import (or finishes a
+// committed one); false when that failed, with the cause in why (the
+// journal stays for the next try).
+bool undoimport(std::string& why)
+{
+  const std::optional<Journal> j = readjournal();
+  if (!j) return true;
+  if (j->done) return finishimport(*j);
+  try {
+    rollback(*j);
+  } catch (const std::exception& e) {
+    debuglog("dw3o", std::string("rollback of an interrupted import failed: ") + e.what(), 1);
+    why = errorcause(e);
+    return false;
+  }
+  removejournal();
+  return true;
+}
+
+// The messages whose MSGS rows point into the stretch of an unfinished
+// import (they go with its rollback), -1 when they cannot be counted;
+// reads only, so it works on a full disk.
+int32_t rowsofjournal()
+{
+  const std::optional<Journal> j = readjournal();
+  if (!j || j->done || j->ablage < 0) return 0;
+  // The copies of one message share its place in the store.
+  std::set<int32_t> messages;
+  try {
+    KeepIndex keep(mbase);
+    dbsetindex(mbase, 0);
+    for (dbgotop(mbase); !dbeof(mbase); dbnext(mbase))
+      if (dbreadintn(mbase, mb_ablage) == j->ablage && dbreadintn(mbase, mb_adresse) >= j->padr)
+        messages.insert(dbreadintn(mbase, mb_adresse));
+  } catch (const std::exception& e) {
+    debuglog("dw3o", std::string("rows of the unfinished import not counted: ") + e.what(), 1);
+    return -1;
+  }
+  return static_cast<int32_t>(messages.size());
+}
+
+// A text cut to width bytes; a long file name keeps its end.
+std::string fitpath(const std::string& s, std::size_t width)
+{
+  return s.size() <= width ? s : "..." + s.substr(s.size() - (width - 3));
+}
+
 struct TRefItem {
   int32_t msgpos, msgid, msgref, datum;
 };
@@ -266,6 +314,12 @@ class Importer {
   void bezugsverkettung();
   void pmcryptdecode();
   void failure(bool diskok);
+  // The box of an import that failed while writing: the cause, what of
+  // the buffer is in the base (nothing once undone; else the rows the
+  // next start takes out) and that the buffer is kept. Also the error log
+  // and importfailure.
+  void writefailure(const std::string& cause, bool undone);
+  int failcode_ = 0;  // the DOS code of a failed append to the store
 
   std::string puffer_;
   bool replace_ed_, sendbuf_, ebest_, erase_;
@@ -353,7 +407,7 @@ bool Importer::cutheaders()
   } catch (const std::exception& e) {
     buf_.reset();
     debuglog("dw3o", std::string("headers not cut: ") + e.what(), 1);
-    basescreen->fehler(getres2(336, 8) + fnupper(puffer_) + ": " + e.what());
+    writefailure(errorcause(e), true);
     return false;
   }
 }
@@ -368,17 +422,21 @@ bool Importer::appendtostore()
   const std::string sp = ownpath + afile(static_cast<uint8_t>(ablage_));
   DosFile s(sp);
   const bool exists = existf(sp);
-  if (!(exists ? s.reset(1) : s.rewrite(1, 0600))) return ioresult(), false;
+  if (!(exists ? s.reset(1) : s.rewrite(1, 0600))) return failcode_ = ioresult(), false;
   padr_ = exists ? s.filesize() : 0;
   bool ok = padr_ >= 0 && s.seek(padr_);
   if (ok) ok = writejournal({ablage_, padr_, false, std::string()});
+  if (!ok && failcode_ == 0) failcode_ = errno == ENOSPC || errno == EDQUOT || errno == EFBIG ? 101 : 0;
   std::string block(kBufsize, '\0');
   buf_->setposition(0);
   while (ok) {
     const int32_t n = buf_->read(block.data(), static_cast<int32_t>(block.size()));
     if (n <= 0) break;
-    if (s.blockwrite(block.data(), static_cast<std::size_t>(n)) != static_cast<std::size_t>(n) || ioresult() != 0)
+    if (s.blockwrite(block.data(), static_cast<std::size_t>(n)) != static_cast<std::size_t>(n)) ok = false;
+    if (const int code = ioresult(); code != 0 || !ok) {
+      failcode_ = code ? code : 101;
       ok = false;
+    }
   }
   if (!ok && padr_ >= 0 && s.seek(padr_)) s.truncate();
   ioresult();
@@ -810,6 +868,33 @@ void Importer::bezugsverkettung()
   wrt(x_ + 3 + static_cast<int>(label.size()), y_ + 5, getres2(324, 7));
 }
 
+void Importer::writefailure(const std::string& cause, bool undone)
+{
+  // What stays is read from the base itself: a rollback that the full
+  // disk stopped leaves the rows that the next start takes out.
+  const int32_t left = undone ? 0 : rowsofjournal();
+  const std::string stored = left == 0   ? getres2(3800, 1)
+                             : left < 0 ? getres2(3800, 3)
+                                        : getreps2(3800, 2, std::to_string(left));
+  // The buffer's name as it is on disk.
+  const std::string name = dospath(puffer_);
+  const std::string kept = getreps2(3800, 4, name);
+  importfailure = cause + " " + stored + " " + kept;
+  debuglog("dw3o", "import failed: " + importfailure, 1);
+  int x = 0, y = 0;
+  basescreen->msgbox(78, 9, getres2(336, 1), x, y);
+  const std::string label = getres2(336, 8);
+  wrt(x + 2, y + 2, label + fitpath(name, 74 - label.size()));
+  wrt(x + 2, y + 3, cause.substr(0, 74));
+  wrt(x + 2, y + 4, stored.substr(0, 74));
+  wrt(x + 2, y + 5, getreps2(3800, 4, fitpath(name, 74 - (kept.size() - name.size()))));
+  mbdialogs->logerror(label + name + ": " + importfailure);
+  basescreen->errsound();
+  wrt(x + 2, y + 7, getres(12));
+  mbdialogs->wkey(180);
+  basescreen->closebox();
+}
+
 void Importer::failure(bool diskok)
 {
   basescreen->msgbox(78, 9, getres2(336, 1), x_, y_);
@@ -839,6 +924,7 @@ bool Importer::run()
 {
   debuglog("dw3o", "sorting in messages", 3);
   inmsgs = 0;
+  importfailure.clear();
   if (!recoverimport()) return false;
   if (refusestore(puffer_)) return false;
   zconnect_ = zc_puffer(puffer_);
@@ -900,7 +986,10 @@ bool Importer::run()
   if (!appendtostore()) {
     buf_.reset();
     debuglog("dw3o", "could not append the buffer to the store", 1);
-    basescreen->fehler(getres2(336, 8) + fnupper(puffer_));
+    // The store was cut back: nothing of the buffer is in the base.
+    box.open = false;
+    basescreen->closebox();
+    writefailure(ioerror(failcode_, getres(102)), true);
     return false;
   }
   try {
@@ -942,7 +1031,7 @@ bool Importer::run()
     for (DB d : {mbase, ubase, bbase, bezbase}) dbflushindex(d);
     // Everything is in the tables: the commit.
     if (!commitjournal({ablage_, padr_, true, erase_ ? puffer_ : std::string()}))
-      throw ImportError(std::string(kJournal) + " not written");
+      throw ImportError(std::string(kJournal) + " not written", errno == ENOSPC || errno == EDQUOT || errno == EFBIG ? 101 : 0);
   } catch (const std::exception& e) {
     buf_.reset();
     bretterlog_.close();
@@ -950,10 +1039,12 @@ bool Importer::run()
     ioresult();
     if (!ctl_.listfile.empty()) removefile(ctl_.listfile);
     debuglog("dw3o", std::string("import failed: ") + e.what(), 1);
-    basescreen->fehler(getres2(336, 8) + fnupper(puffer_) + ": " + e.what());
-    mbdialogs->logerror(getres2(336, 8) + puffer_);
     inmsgs = 0;
-    recoverimport();
+    std::string why;
+    const bool undone = undoimport(why);
+    box.open = false;
+    basescreen->closebox();
+    writefailure(errorcause(e), undone);
     return false;
   }
   bretterlog_.close();
@@ -971,18 +1062,10 @@ bool Importer::run()
 
 bool recoverimport()
 {
-  const std::optional<Journal> j = readjournal();
-  if (!j) return true;
-  if (j->done) return finishimport(*j);
-  try {
-    rollback(*j);
-  } catch (const std::exception& e) {
-    debuglog("dw3o", std::string("rollback of an interrupted import failed: ") + e.what(), 1);
-    basescreen->fehler(std::string("IMPORT.JNL: ") + e.what());
-    return false;
-  }
-  removejournal();
-  return true;
+  std::string why;
+  if (undoimport(why)) return true;
+  if (!why.empty()) basescreen->fehler(std::string(kJournal) + ": " + why);
+  return false;
 }
 
 bool puffereinlesen(const std::string& puffer, const std::string& pollbox, bool replace_ed, bool sendbuf,
@@ -995,6 +1078,7 @@ bool puffereinlesen(const std::string& puffer, const std::string& pollbox, bool 
 void resetimport()
 {
   inmsgs = 0;
+  importfailure.clear();
   forcerecipient.clear();
   pargelesen = false;
 }

@@ -33,6 +33,11 @@ class ImportError : public Error {
 
 // Messages imported by the last import (the netcall report reads it).
 extern int32_t inmsgs;
+// Why the last import failed while writing, in the user's language: its
+// cause (a full disk), what of the buffer stays in the base and that the
+// buffer is kept; empty after an import that did not fail so (the netcall
+// report takes it over).
+extern std::string importfailure;
 // When not empty, every non-spam message is filed once under this
 // internal recipient code.
 extern std::string forcerecipient;

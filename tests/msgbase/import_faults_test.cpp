@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 
 #include "base/appservices.h"
 #include "base/datetime.h"
@@ -15,8 +16,11 @@
 #include "database/dberror.h"
 #include "msgbase/import.h"
 #include "import_testutil.h"
+#include "upcallfakes.h"
+#include "../ui/english_texts.h"
 #include "msgbase_testutil.h"
 #include "platform/fileenv.h"
+#include "platform/path.h"
 #include "../base/basefakes.h"
 
 namespace dunrik {
@@ -305,6 +309,72 @@ TEST_F(ImportFaults, FullDiskAtRandomWrites)
     }
     ASSERT_TRUE(puffereinlesen(path("B.ZER"), "", false, false, false, 0));
     EXPECT_EQ(contents(), both);
+  }
+}
+
+// The disk runs full during the import of a 60-message buffer and stays
+// full: one box names the full disk in the user's language, says how many
+// of the buffer's messages are in the base at that moment (counted in the
+// base) and that the buffer is kept; the netcall report reads the same.
+TEST_F(ImportFaults, AFullDiskIsNamedAndWhatStaysIsSaidTruly)
+{
+  std::string b;
+  for (int i = 0; i < 60; ++i) b += zc(i % 2 ? "/f/b" : "me@here.de", "g" + std::to_string(i) + "@x");
+  struct Language {
+    bool german;
+    std::string full, none, some, kept;
+  };
+  const Language languages[] = {
+      {false, "Disk full", "None of its messages is in the message base.", " of its messages stay until",
+       "The buffer " + path("B.ZER") + " is kept"},
+      {true, "Platte voll", "Keine seiner Nachrichten ist in der Nachrichtenbasis.", " seiner Nachrichten bleiben",
+       "Der Puffer " + path("B.ZER") + " bleibt zum"},
+  };
+  for (const Language& l : languages) {
+    std::optional<test::EnglishTexts> en;
+    std::optional<test::GermanTexts> de;
+    if (l.german)
+      de.emplace();
+    else
+      en.emplace();
+    bool sawnone = false, sawsome = false;
+    for (int n = 1; n < 4000 && !HasFailure(); n += 23) {
+      SCOPED_TRACE(std::string(l.german ? "German" : "English") + ", failing write " + std::to_string(n));
+      fresh();
+      spit(path("B.ZER"), b);
+      std::string box;
+      fakeprogress().progresswrt = [&](int, int, const std::string& t) { box += t + "\n"; };
+      FaultyFileEnv env;
+      bool ok = false;
+      int inbase = 0;
+      {
+        ScopedFileEnv scope(env);
+        env.failwrite(n, FaultyFileEnv::Fault::nospace);
+        ok = puffereinlesen(path("B.ZER"), "", false, false, false, 0);
+        std::set<std::string> ids;
+        for (const auto& [id, text] : contents())
+          if (text.starts_with("b g")) ids.insert(id);
+        inbase = static_cast<int>(ids.size());
+        env.disarm();
+      }
+      fakeprogress().progresswrt = nullptr;
+      if (!env.fired()) break;
+      if (ok) continue;
+      EXPECT_NE(box.find(l.full), std::string::npos) << box;
+      EXPECT_EQ(box.find("<DB>"), std::string::npos) << box;
+      EXPECT_NE(box.find(l.kept), std::string::npos) << box;
+      if (inbase == 0) {
+        sawnone = true;
+        EXPECT_NE(box.find(l.none), std::string::npos) << box;
+      } else {
+        sawsome = true;
+        EXPECT_NE(box.find(std::to_string(inbase) + l.some), std::string::npos) << inbase << "\n" << box;
+      }
+      EXPECT_NE(importfailure.find(l.full), std::string::npos) << importfailure;
+      EXPECT_TRUE(std::filesystem::exists(path("B.ZER")));
+    }
+    EXPECT_TRUE(sawnone);
+    EXPECT_TRUE(sawsome);
   }
 }
 
