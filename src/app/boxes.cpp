@@ -396,20 +396,38 @@ int errorhelppage(std::uint16_t nr) { return 20000 + nr; }
 
 std::string errorlogname() { return logpath + "ERRORS.LOG"; }
 
+namespace {
+
+// Lines the error log could not take (a full disk), oldest first: written
+// before the next line that it takes. At most kUnlogged are kept.
+std::vector<std::string> unlogged;
+constexpr std::size_t kUnlogged = 200;
+
+}  // namespace
+
 void logerror(const std::string& text)
 {
   const std::tm tm = localnow();
-  const std::string line = formi(tm.tm_mday, 2) + "." + formi(tm.tm_mon + 1, 2) + "." +
-                           formi(tm.tm_year % 100, 2) + " " + formi(tm.tm_hour, 2) + ":" +
-                           formi(tm.tm_min, 2) + ":" + formi(tm.tm_sec, 2) + " " + text;
+  if (unlogged.size() >= kUnlogged) unlogged.erase(unlogged.begin());
+  unlogged.push_back(formi(tm.tm_mday, 2) + "." + formi(tm.tm_mon + 1, 2) + "." + formi(tm.tm_year % 100, 2) + " " +
+                     formi(tm.tm_hour, 2) + ":" + formi(tm.tm_min, 2) + ":" + formi(tm.tm_sec, 2) + " " + text);
+  flusherrorlog();
+}
+
+bool flusherrorlog()
+{
+  if (unlogged.empty()) return true;
   // Appended, never truncated: a log that cannot be opened stays as it is.
   TextFile f(errorlogname());
   f.setlineend("\r\n");
-  if (f.append(0600)) {
-    f.writeln(line);
-    f.close();
+  bool ok = f.append(0600);
+  if (ok) {
+    for (const std::string& l : unlogged) ok = f.writeln(l) && ok;
+    ok = f.close() && ok;
   }
-  ioresult();
+  ok = ioresult() == 0 && ok;
+  if (ok) unlogged.clear();
+  return ok;
 }
 
 // --- keys ----------------------------------------------------------------------

@@ -8,9 +8,10 @@
 namespace dunrik {
 
 // Registers exitdw1unit() as a fatal clean-up (base/fatal.h), run before
-// those registered earlier, so that a fatal end closes the tables as well;
-// once, later calls do nothing. Call it after the user interface registered
-// its own clean-up.
+// those registered earlier, so that a fatal end closes the tables as well,
+// and routes the database engine's console lines to the error log while
+// the full screen is up (never written over it); once, later calls do
+// nothing. Call it after the user interface registered its own clean-up.
 void initdw1unit();
 // The end of the run, for the orderly end and the fatal one: the pending
 // I/O error cleared, the tables closed unless their handles are released,

@@ -25,6 +25,7 @@
 #include "app/upcalls.h"
 #include "base/appservices.h"
 #include "base/debug.h"
+#include "database/dberror.h"
 #include "base/fatal.h"
 #include "base/fileio.h"
 #include "base/resource.h"
@@ -184,7 +185,15 @@ StartSteps::StartSteps()
       exitscreen([](std::int8_t kind) { closescreen(kind); }),
       test_defaultbox([] { dunrik::test_defaultbox(); }),
       readdomainlist([] { dunrik::readdomainlist(); }),
-      closedatabases([] { dunrik::closedatabases(); }),
+      closedatabases([] {
+        // A table that took a failed write (a full disk) keeps its repair
+        // mark, and the next start recovers it: no crash at the end.
+        try {
+          dunrik::closedatabases();
+        } catch (const DbError& e) {
+          debuglog("start", std::string("tables closed, a repair is due: ") + e.what(), 1);
+        }
+      }),
       betamessage([] { dunrik::betamessage(); }),
       askrta([] { appstartup->askrta(); }),
       test_defaultgruppen([] { dunrik::test_defaultgruppen(); }),

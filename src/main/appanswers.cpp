@@ -17,9 +17,11 @@
 #include "netcall/autoexec.h"
 #include "netcall/automode.h"
 #include "netcall/automsg.h"
+#include "netcall/ncservices.h"
 #include "netcall/netcalldriver.h"
 #include "netcall/speciallists.h"
 #include "nodelist/nodelistcfg.h"
+#include "transport/netcalllog.h"
 #include "nodelist/nodelistupd.h"
 #include "nodelist/nodelookup.h"
 #include "send/replyall.h"
@@ -93,10 +95,17 @@ class ProgramStartup final : public AppStartup {
   void autosend() override
   {
     removenetcallmarks();
+    // Netcall reports a full disk kept back go first.
+    postkeptreports();
     dunrik::autosend();
   }
   bool automode() override { return dunrik::automode(); }
-  void autostop() override { dunrik::autostop(); }
+  void autostop() override
+  {
+    dunrik::autostop();
+    // Netcall log lines a full disk held back, now that there may be room.
+    writeallheldlines();
+  }
   // The browser: the program opens on the board list.
   void mainwindow() override { dunrik::mainwindow(); }
 };

@@ -353,7 +353,7 @@ bool getpop3mails(const std::string& box, const std::string& bfile, BoxRec* bp)
         },
         bp->pop3_forceonearea ? forcedboard(*bp) : std::string());
   } catch (const std::exception& e) {
-    reportconversion(e.what());
+    reportconversion(failuretext(e));
   }
   if (imported) {
     // With the mails to be deleted, the batch stays open until the server
@@ -452,7 +452,7 @@ bool getimapmails(const std::string& box, const std::string& bfile, BoxRec* bp)
         [&](const std::string& mask, const std::string& dest) { converter(*bp, false, mask, dest); },
         bp->imap_forceonearea ? forcedboard(*bp) : std::string());
   } catch (const std::exception& e) {
-    reportconversion(e.what());
+    reportconversion(failuretext(e));
   }
   if (!imported) ok = false;
   // Only now the server learns the mails are kept.

@@ -21,7 +21,9 @@
 #include "convert/torvik/torvik.h"
 #include "msgbase/import.h"
 #include "netcall/ncservices.h"
+#include "netcall/netfailure.h"
 #include "platform/path.h"
+#include "transport/socketnetcall.h"
 
 namespace dunrik {
 
@@ -262,7 +264,7 @@ bool MailSpool::commit(const std::string& box, const std::string& pendingtext,
 {
   // What keeps the batch (a full disk, above all) fails the call loudly:
   // the front end tells it in a box and the report.
-  if (!writefileatomic(dir_ + "PENDING", pendingtext)) throw std::runtime_error("cannot write " + dir_ + "PENDING");
+  if (!writefileatomic(dir_ + "PENDING", pendingtext)) throw ESpoolError(dir_ + "PENDING", errno ? errno : EIO);
   pending_ = pendingtext;
   haspending_ = true;
   const std::vector<std::string> files = stored();
@@ -270,11 +272,11 @@ bool MailSpool::commit(const std::string& box, const std::string& pendingtext,
   const std::string tmp = dir_ + "IMPORT.tmp";
   drop(tmp);
   convert(dir_ + "*" + ext_, tmp);
-  if (!existf(tmp) && !makefile(tmp)) throw std::runtime_error("cannot write " + tmp);
+  if (!existf(tmp) && !makefile(tmp)) throw ESpoolError(tmp, errno ? errno : EIO);
   callfilter(true, tmp);
   std::error_code ec;
   fs::rename(dospath(tmp), dospathnew(dir_ + "IMPORT.ZER"), ec);
-  if (ec) throw std::runtime_error("cannot commit the batch: " + ec.message());
+  if (ec) throw ESpoolError(dir_ + "IMPORT.ZER", ec.value());
   for (const std::string& fn : files) drop(fn);
   return importbatch(box, forceboard);
 }
@@ -289,6 +291,8 @@ bool MailSpool::importbatch(const std::string& box, const std::string& forceboar
   forcerecipient = before;
   if (ok) inmsgs += had;
   log(std::string("import of ") + batch + (ok ? " done" : " failed"), ok ? 3 : 1);
+  // Why it failed (a full disk) is read in the report too.
+  if (!ok && !importfailure.empty()) NetReport::add('%', importfailure);
   return ok;
 }
 

@@ -66,8 +66,8 @@ class MailSpool {
   // the buffer is imported (after the input filter, with forceboard as
   // the forced board when not empty). True when everything is in the base.
   // Without stored files only PENDING is written and true returned. A
-  // file of the batch that cannot be written raises std::runtime_error
-  // (the stored files stay for the next call).
+  // file of the batch that cannot be written raises ESpoolError (the
+  // stored files stay for the next call).
   bool commit(const std::string& box, const std::string& pendingtext,
               const std::function<void(const std::string& mask, const std::string& dest)>& convert,
               const std::string& forceboard);

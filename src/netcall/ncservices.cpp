@@ -1,13 +1,17 @@
 #include "netcall/ncservices.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "app/appscreen.h"
+#include "app/boxes.h"
 #include "app/boxpar.h"
 #include "app/extprog.h"
 #include "app/listfile.h"
@@ -35,6 +39,7 @@
 #include "msgformat/zconnect_reader.h"
 #include "platform/path.h"
 #include "platform/shellsubst.h"
+#include "transport/netcalllog.h"
 #include "msgformat/nettype.h"
 
 namespace dunrik {
@@ -214,14 +219,20 @@ bool forbufferheaders(const std::string& puffer, bool zconnect, const std::funct
   return true;
 }
 
-void sendnetzanruf(const std::string& logfile)
+namespace {
+
+// Posts logfile as the report of the call to server box.
+bool postreport(const std::string& logfile, const std::string& box)
 {
   log("SendNetzanruf, logfile:<" + logfile + ">", 4);
+  // Lines a full disk kept from the log go in first; while it still
+  // cannot take them the report waits.
+  if (!writeheldlines(logfile)) return false;
   if (!existf(logfile)) {
     log("SendNetzanruf, logfile:<" + logfile + "> existiert nicht!", 3);
-    return;
+    return true;
   }
-  const std::string betreff = getres2(700, 4) + getres2(700, 8) + boxpar->boxname;
+  const std::string betreff = getres2(700, 4) + getres2(700, 8) + box;
   log("SendNetzanruf, betreff:<" + betreff + ">", 4);
   SendRequest a;
   a.pm = false;
@@ -229,9 +240,94 @@ void sendnetzanruf(const std::string& logfile)
   a.empfaenger = netbrett;
   a.betreff = betreff;
   a.sendflags = 3;
-  if (send(std::move(a))) {
-    log("SendNetzanruf, calling SetUngelesen", 4);
-    setungelesen();
+  if (!send(std::move(a))) return false;
+  // The stored report is the current row: it becomes unread.
+  if (!dbeof(mbase) && !dbbof(mbase)) {
+    const std::string stored = dbreadstrn(mbase, mb_betreff);
+    if (!stored.empty() && betreff.starts_with(stored)) {
+      log("SendNetzanruf, calling SetUngelesen", 4);
+      setungelesen();
+    }
+  }
+  return true;
+}
+
+// Reports that could not be posted wait in the program directory as
+// "NCR-<the server's name in hex>.<n>" (a name the program made, whatever
+// the server is called).
+constexpr const char* kKeptReport = "NCR-";
+
+std::string hexname(const std::string& s)
+{
+  static constexpr char digits[] = "0123456789ABCDEF";
+  std::string r;
+  for (unsigned char c : s) {
+    r += digits[c >> 4];
+    r += digits[c & 15];
+  }
+  return r;
+}
+
+std::string unhexname(const std::string& h)
+{
+  std::string r;
+  for (std::size_t i = 0; i + 1 < h.size(); i += 2) {
+    const int v = std::stoi(h.substr(i, 2), nullptr, 16);
+    r += static_cast<char>(v);
+  }
+  return r;
+}
+
+}  // namespace
+
+bool sendnetzanruf(const std::string& logfile) { return postreport(logfile, boxpar->boxname); }
+
+void keepreport(const std::string& logfile, const std::string& box)
+{
+  // A log with nothing but held lines gets its (empty) file to carry them.
+  if (!existf(logfile) && (writeheldlines(logfile) || !makefile(logfile))) return;
+  const std::string from = dospath(logfile);
+  for (int n = 1; n < 10000; ++n) {
+    const std::string toname = ownpath + kKeptReport + hexname(box) + "." + std::to_string(n);
+    const std::string to = dospathnew(toname);
+    struct stat st;
+    if (::lstat(to.c_str(), &st) == 0) continue;
+    // A rename takes no room on the disk; a copy is the way to another one.
+    bool kept = ::rename(from.c_str(), to.c_str()) == 0;
+    if (!kept && errno == EXDEV && copyfile(from, to)) {
+      _era(logfile);
+      kept = true;
+    }
+    if (!kept) {
+      log("netcall report " + logfile + " not kept: " + std::strerror(errno), 1);
+      return;
+    }
+    moveheldlines(logfile, toname);
+    log("netcall report of " + box + " kept as " + to + " until it can be posted", 1);
+    tfehler(getreps2(3801, 1, box), 30);
+    return;
+  }
+}
+
+void postkeptreports()
+{
+  std::vector<std::pair<long, std::string>> kept;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dospath(ownpath), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string n = it->path().filename().string();
+    const std::size_t dot = n.rfind('.');
+    if (!n.starts_with(kKeptReport) || dot == std::string::npos || dot + 1 >= n.size()) continue;
+    if (n.find_first_not_of("0123456789", dot + 1) != std::string::npos) continue;
+    kept.emplace_back(std::atol(n.c_str() + dot + 1), n);
+  }
+  std::sort(kept.begin(), kept.end());
+  for (const auto& [nr, name] : kept) {
+    const std::string box = unhexname(name.substr(std::strlen(kKeptReport), name.rfind('.') - std::strlen(kKeptReport)));
+    const std::string file = ownpath + name;
+    // Still no room: the rest waits too.
+    if (!postreport(file, box)) return;
+    log("kept netcall report of " + box + " posted", 2);
+    safedeletefile(file);
   }
 }
 

@@ -52,8 +52,16 @@ void clearunversandt(const std::string& puffer, const std::string& boxname,
 bool forbufferheaders(const std::string& puffer, bool zconnect, const std::function<void(const THeader&)>& each);
 
 // Posts the netcall log logfile as a message to the netcall board
-// (nothing when it is missing); the message is marked unread.
-void sendnetzanruf(const std::string& logfile);
+// (nothing when it is missing); the message is marked unread. False when
+// it could not be stored (a full disk; the error was shown).
+bool sendnetzanruf(const std::string& logfile);
+// A report that could not be posted moves from logfile into the program
+// directory, to be posted by postkeptreports() once there is room; a box
+// (and the error log) says so.
+void keepreport(const std::string& logfile, const std::string& box);
+// Posts the kept reports, oldest first, each removed once posted; stops
+// at the first that still cannot be.
+void postkeptreports();
 
 // Shows the newest message of the news board (resource text 29900 line 1;
 // nothing when that text is empty or the board has no message).

@@ -161,6 +161,14 @@ void deletefile(const std::string& fn)
 
 // A crash call needs a default Fido server and the nodelist (each missing
 // one shows its error).
+// Posts the report of this call, after any an earlier call could not
+// post; one that cannot be posted now (a full disk) is kept for later.
+void postreport(const std::string& logfile)
+{
+  postkeptreports();
+  if (!sendnetzanruf(logfile)) keepreport(logfile, boxpar->boxname);
+}
+
 bool crashtest()
 {
   if (deffidobox.empty()) {
@@ -307,7 +315,7 @@ bool netcall(bool performdial, std::string boxname, bool dialonlyonce, bool relo
       const auto fe = frontends().find(nt);
       const int code = fe == frontends().end() ? notbuilt(call, nt) : fe->second(call);
       posted = true;
-      sendnetzanruf(call.logfile);
+      postreport(call.logfile);
       switch (code) {
         case fe_complete: result = netcall_connect = true; break;
         case fe_sentonly:
@@ -369,9 +377,10 @@ bool netcall(bool performdial, std::string boxname, bool dialonlyonce, bool relo
           report.open(call.logfile);
           report.log('%', reason);
         }
-        sendnetzanruf(call.logfile);
+        postreport(call.logfile);
       } catch (const std::exception& e) {
         log(std::string("report not posted: ") + e.what(), 1);
+        keepreport(call.logfile, boxpar->boxname);
       }
     forcerecipient.clear();
     call = FrontEndCall();

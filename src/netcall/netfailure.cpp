@@ -4,8 +4,10 @@
 
 #include "app/boxes.h"
 #include "base/debug.h"
+#include "base/fileio.h"
 #include "base/uihooks.h"
 #include "base/resource.h"
+#include "platform/path.h"
 #include "transport/netcalllog.h"
 #include "transport/socketnetcall.h"
 
@@ -76,8 +78,15 @@ std::string netfailure(std::exception_ptr failure, const TSocketNetcall& client)
   } catch (const EUserBreakError&) {
     return text(t_userbreak);
   } catch (const std::exception& e) {
-    return e.what();
+    return failuretext(e);
   }
+}
+
+std::string failuretext(const std::exception& e)
+{
+  if (const auto* s = dynamic_cast<const ESpoolError*>(&e); s && s->code() == 101)
+    return getreps2(3801, 2, dospathnew(s->path()));
+  return errorcause(e);
 }
 
 void reportfailure(TNetcall& client, const std::string& line)

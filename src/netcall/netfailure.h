@@ -41,6 +41,10 @@ class NetReport {
 // too long, a message too large, the user's break, or the server's own
 // reply (the exception's text for protocol errors).
 std::string netfailure(std::exception_ptr failure, const TSocketNetcall& client);
+// What e says went wrong, in the user's language: a full disk names the
+// file that could not be written; another failure with an I/O code its
+// text, anything else its own text.
+std::string failuretext(const std::exception& e);
 // Shows text as an error line of client and writes it to the error log
 // and the report.
 void reportfailure(TNetcall& client, const std::string& text);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include <fcntl.h>
@@ -89,6 +91,7 @@ constexpr int kErrNoBinary = 609;
 constexpr int kErrEmpty = 602;
 constexpr int kErrNoPart = 2254;
 constexpr int kErrBuffer = 2253;
+constexpr int kErrNotStored = 1402;
 constexpr int kErrBoardGone = 639;
 constexpr int kProgressText = 610;
 constexpr int kTitleText = 611;
@@ -789,7 +792,9 @@ SendRun::Step SendRun::send()
   }
   s1_.reset();
   closeprogress();
-  if (!stored) return Step::end;
+  // A copy that could not be stored (a full disk) is no message sent: the
+  // caller learns that (the error was shown).
+  if (!stored) return Step::fail;
   if (!intern && !req.nocrash && req.flcrash && maycrash() && fidoadrok(false) &&
       readjn(getres(615), true))
     autocrash = crashadr(true);
@@ -1159,18 +1164,21 @@ bool SendRun::store()
   // The stored form goes to a temporary file first.
   const std::string fn2 = temps(static_cast<std::int32_t>(std::min<std::int64_t>(s1_->size() + 4000, INT32_MAX)));
   bool written = false;
+  std::string cause;  // why not, in the user's language (a full disk)
   try {
     TFileStream f(fn2, fmCreate);
     hdp_.WriteToStream(f);
     s1_->setposition(0);
     copystream(*s1_, f);
     written = fileenv().sync(f.handle()) == 0;
+    if (!written) cause = ioerror(doserror(errno), std::strerror(errno));
   } catch (const EStreamError& e) {
     debuglogexception(e);
+    cause = errorcause(e);
   }
   if (!written) {
     _era(fn2);
-    rfehler1(kErrBuffer, fn2);
+    rfehler1(kErrNotStored, cause);
     return false;
   }
 

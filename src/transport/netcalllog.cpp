@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <map>
+#include <vector>
 
 #include "base/debug.h"
 #include "platform/clock.h"
@@ -27,7 +29,63 @@ std::string two(int n)
   return std::string{static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
 }
 
+// Lines a full disk kept from their log files, by file (as on disk).
+std::map<std::string, std::vector<std::string>>& heldlines()
+{
+  static std::map<std::string, std::vector<std::string>> m;
+  return m;
+}
+
+constexpr std::size_t kMaxHeld = 1000;
+
+std::string heldkey(std::string_view name) { return dospathnew(std::string(name)); }
+
+// Writes the held lines of the open file f; what the disk still does not
+// take stays held.
+void writeheld(TextFile& f, std::vector<std::string>& held)
+{
+  std::size_t done = 0;
+  for (; done < held.size(); ++done) {
+    if (!f.writeln(held[done]) || !f.flush()) {
+      ioresult();
+      break;
+    }
+  }
+  held.erase(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(done));
+}
+
 }  // namespace
+
+bool writeheldlines(const std::string& name)
+{
+  auto it = heldlines().find(heldkey(name));
+  if (it == heldlines().end()) return true;
+  TextFile f(name);
+  if (f.append()) {
+    writeheld(f, it->second);
+    if (!f.close()) ioresult();
+  }
+  ioresult();
+  if (!it->second.empty()) return false;
+  heldlines().erase(it);
+  return true;
+}
+
+void moveheldlines(const std::string& from, const std::string& to)
+{
+  auto it = heldlines().find(heldkey(from));
+  if (it == heldlines().end()) return;
+  std::vector<std::string>& dest = heldlines()[heldkey(to)];
+  dest.insert(dest.end(), it->second.begin(), it->second.end());
+  heldlines().erase(heldkey(from));
+}
+
+void writeallheldlines()
+{
+  std::vector<std::string> names;
+  for (const auto& [name, lines] : heldlines()) names.push_back(name);
+  for (const std::string& n : names) writeheldlines(n);
+}
 
 std::string netcalllogtime()
 {
@@ -54,21 +112,28 @@ void TNetcallLog::open(std::string_view name)
   close();
   bool overwrite = !name.empty() && name.front() == '*';
   if (overwrite) name.remove_prefix(1);
-  file_.assign(std::string(name));
+  name_ = std::string(name);
+  file_.assign(name_);
   bool ok = overwrite ? file_.rewrite() : file_.append();
   if (!ok) {
     ioresult();  // not reported: the log then writes debug lines only
     file_.close();
     ioresult();
+    name_.clear();
   }
 }
 
 void TNetcallLog::log(char c, std::string_view s)
 {
-  if (file_.isopen()) {
+  if (!name_.empty() && file_.isopen()) {
     // Each line reaches the file at once: the log must survive a crash of
-    // the call, and the driver reads it right after.
-    if (!file_.writeln(netcalllogline(c, netcalllogtime(), s)) || !file_.flush()) ioresult();
+    // the call, and the driver reads it right after. A line the disk has
+    // no room for is held, and written before the next one or when the
+    // report is posted (writeheldlines).
+    std::vector<std::string>& held = heldlines()[heldkey(name_)];
+    if (held.size() < kMaxHeld) held.push_back(netcalllogline(c, netcalllogtime(), s));
+    writeheld(file_, held);
+    if (held.empty()) heldlines().erase(heldkey(name_));
   }
   std::string dbg = "Log: ";
   dbg += c;
@@ -91,6 +156,7 @@ void TNetcallLog::logtxrxfile(std::string_view fn, bool outgoing)
 
 void TNetcallLog::close()
 {
+  name_.clear();
   if (file_.isopen()) {
     file_.close();
     ioresult();

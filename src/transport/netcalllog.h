@@ -52,7 +52,17 @@ class TNetcallLog {
 
  private:
   TextFile file_;
+  std::string name_;  // the file, also when it could not be opened
 };
+
+// A line the disk had no room for (a full disk) is held in memory, by
+// file, until it can be written: before the next line of the same log, or
+// by these. writeheldlines appends the held lines of log file name; true
+// when none is left. moveheldlines gives the held lines of file from to
+// file to (the log was renamed). writeallheldlines tries every file.
+bool writeheldlines(const std::string& name);
+void moveheldlines(const std::string& from, const std::string& to);
+void writeallheldlines();
 
 // One log line without its line end: c, a blank, the time, two blanks, s.
 std::string netcalllogline(char c, std::string_view time, std::string_view s);

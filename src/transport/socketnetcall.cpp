@@ -11,6 +11,7 @@
 #include "base/settings.h"
 #include "base/strings.h"
 #include "objcom/tcpstream.h"
+#include "platform/dosfile.h"
 #include "platform/fileenv.h"
 #include "platform/path.h"
 
@@ -71,9 +72,14 @@ TSpoolFile::~TSpoolFile()
   fileenv().close(fd_);
 }
 
+ESpoolError::ESpoolError(const std::string& path, int err)
+    : ESocketNetcall(path + ": " + std::strerror(err), doserror(err)), path_(path)
+{
+}
+
 void TSpoolFile::fail(int code)
 {
-  throw ESpoolError(path_ + ": " + std::strerror(code));
+  throw ESpoolError(path_, code);
 }
 
 void TSpoolFile::flush()

@@ -136,7 +136,13 @@ class ESizeLimit : public ESocketNetcall {
 };
 class ESpoolError : public ESocketNetcall {
  public:
-  using ESocketNetcall::ESocketNetcall;
+  // The file path (a name in the program's spelling) could not be
+  // written: errno err; code() is its DOS code (101: the disk is full).
+  ESpoolError(const std::string& path, int err);
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
 };
 
 // Takes the lines of fetched mails or articles, as they arrive.

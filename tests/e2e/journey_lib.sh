@@ -12,6 +12,12 @@
 # pop3server: turns the first start's client server "Box" (in $home) into a
 #   POP3/SMTP server for these peers: the BOXEN row's net type becomes 51,
 #   the parameter file gets the addresses, ports and account.
+# firstrun LANG: a first start in $home (made here) in the language LANG
+#   (e or d): the first server "Box" answered, the notice ($w_notice) passed;
+#   the program ends again.
+# joined: the screen's text as one line without box borders, so that a
+#   text a box wraps is found whole; waitjoined TEXT [SECONDS] waits (60 s)
+#   until it holds TEXT, gonejoined TEXT (20 s) until it no longer does.
 # waitfile FILE [SECONDS]: polls until FILE exists (default 60 s).
 # panefile NAME: the pane's text into $jdir/screens/NAME (for the
 #   languages journey's "fehlt:" check).
@@ -25,6 +31,36 @@ stoppeers() {
   peerpids=()
 }
 trap 'stoppeers; tm kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+
+firstrun() {
+  mkdir -p "$home"
+  runprogram "$home" "$DUNRIK_BIN"
+  waitfor "<D>eutsch / <E>nglish ?"
+  tm send-keys -t demo "$1"
+  firstserver
+  waitfor "$w_notice"
+  tm send-keys -t demo Enter
+  gone "$w_notice"
+  quitprogram
+}
+
+joined() { pane | tr '\n' ' ' | sed 's/│//g; s/  */ /g'; }
+waitjoined() {
+  local i
+  for i in $(seq $((${2:-60} * 10))); do
+    joined | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  fail "timed out waiting for: $1"
+}
+gonejoined() {
+  local i
+  for i in $(seq 200); do
+    joined | grep -qF -- "$1" || return 0
+    sleep 0.1
+  done
+  fail "still shown: $1"
+}
 
 waitfile() {
   local i

@@ -158,7 +158,7 @@ class FidoTest : public test::NetcallFixture {
     installfidofrontend();
     fakecomposer().dosend = [this](const SendRequest& a) {
       reports.push_back(slurp(dospath(a.datei)));
-      return false;
+      return true;  // posted
     };
   }
   void TearDown() override

@@ -136,7 +136,7 @@ class NetcallFixture : public MsgbaseTest {
   {
     fakecomposer().dosend = [this](const SendRequest& a) {
       reports.push_back(slurp(dospath(a.datei)));
-      return false;
+      return true;  // posted
     };
   }
   std::vector<std::string> reports;

@@ -49,7 +49,7 @@ class NetcallDriverTest : public test::NetcallFixture {
     // The composer: records each report with the log it was given.
     fakecomposer().dosend = [this](const SendRequest& a) {
       reports.push_back({a.empfaenger, a.betreff, slurp(dospath(a.datei)), a.datei});
-      return false;
+      return true;  // posted
     };
   }
   struct Report {

@@ -85,7 +85,7 @@ class ZConnectTest : public test::NetcallFixture {
     installzconnectfrontend();
     fakecomposer().dosend = [this](const SendRequest& a) {
       reports.push_back(slurp(dospath(a.datei)));
-      return false;
+      return true;  // posted
     };
   }
   void TearDown() override

@@ -415,10 +415,12 @@ TEST_F(DoSend, AFullDiskAtEveryWriteLosesNothing)
     reopen();
     const std::string buf1 = buffer("ZBOX.PP");
     const int32_t rows1 = msgcount();
-    // Both rows of the group or neither; without them nothing queued.
+    // Both rows of the group or neither; without them nothing queued, and
+    // the send does not claim to have sent it.
     ASSERT_TRUE(rows1 == rows0 || rows1 == rows0 + 2) << rows1 - rows0;
     if (rows1 == rows0) {
       EXPECT_EQ(buf1, buf0);
+      EXPECT_FALSE(result);
     }
     for (int32_t r = rows0 + 1; r <= rows1; ++r) {
       const auto st = readbuffer(stored(r));
