@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +27,7 @@
 #include "netcall/mailspool.h"
 #include "netcall/netfailure.h"
 #include "netcall/nntpnetcall.h"
+#include "platform/dosfile.h"
 #include "platform/path.h"
 #include "transport/imap.h"
 #include "transport/nntp.h"
@@ -358,9 +361,10 @@ bool Client::journal(char kind, const std::string& tmp, const std::string& key)
 
 // A message that could not be stored (it stays on its server): in the
 // terminal, the client's log (the netcall report) and the error log.
-void storefailed(const std::string& spool)
+void storefailed(const std::string& spool, int err)
 {
-  const std::string line = formatline(res_nostore, {spool});
+  // Why, in the user's language: a full disk is "Disk full".
+  const std::string line = formatline(res_nostore, {spool, ioerror(doserror(err), std::strerror(err))});
   ToolOutput out;
   out.writefmt(mcError, "%s", {line});
   logerror(line);
@@ -370,17 +374,19 @@ bool Client::store(const std::string& text, char kind, const std::string& key)
 {
   const std::string n = std::to_string(counter_++);
   const std::string tmp = n + ".TMP", name = n + ".MSG";
+  errno = 0;
   if (!writesynced(file(tmp.c_str()), text) || !journal(kind, tmp, key)) {
+    const int err = errno ? errno : EIO;
     ::unlink(file(tmp.c_str()).c_str());
-    log("cannot store a message in " + spool_, 1);
-    storefailed(spool_);
+    log("cannot store a message in " + spool_ + ": " + std::strerror(err), 1);
+    storefailed(spool_, err);
     return false;
   }
   std::error_code ec;
   fs::rename(file(tmp.c_str()), file(name.c_str()), ec);
   if (ec || !syncdir(spool_)) {
     log("cannot store " + name + ": " + ec.message(), 1);
-    storefailed(spool_);
+    storefailed(spool_, ec ? ec.value() : errno ? errno : EIO);
     return false;
   }
   ++fetched_;

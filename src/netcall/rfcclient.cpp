@@ -1,5 +1,7 @@
 #include "netcall/rfcclient.h"
 
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -8,6 +10,7 @@
 #include "base/appservices.h"
 #include "base/debug.h"
 #include "base/fileio.h"
+#include "base/resource.h"
 #include "base/settings.h"
 #include "base/strings.h"
 #include "base/uihooks.h"
@@ -19,7 +22,11 @@
 #include "netcall/clientprogram.h"
 #include "netcall/ncservices.h"
 #include "netcall/netcalldriver.h"
+#include "platform/dosfile.h"
 #include "platform/path.h"
+#include "transport/netcall.h"
+#include "transport/netcalllog.h"
+#include "ui/helpstack.h"
 
 namespace dunrik {
 
@@ -84,11 +91,24 @@ class ClientCall {
   // sent.
   std::vector<bool> prepared_;
 
+  // How the client ended when that was abnormal (empty otherwise).
+  std::string abnormalend(long level) const;
+  std::string abnormal_;
+
   const std::string boxfilename_;
   BoxRec& bp_;
   std::string currentboxname_, ppfile_;
   int32_t imported_ = 0;
 };
+
+std::string ClientCall::abnormalend(long level) const
+{
+  const std::string program = trim(bp_.clientexec);
+  if (level < 0) return formatline(getres2(3801, 3), {program, ioerror(static_cast<int>(-level), std::to_string(-level))});
+  const int sig = static_cast<int>(level - 128);
+  std::string why = sig == SIGXFSZ ? getres2(3801, 5) : formatline(getres2(3801, 6), {sig});
+  return formatline(getres2(3801, 4), {program, why});
+}
 
 void ClientCall::ztorfc(const std::string& buffer)
 {
@@ -154,10 +174,16 @@ int ClientCall::run()
   {
     std::istringstream words(trim(boxfilename_ + " " + bp_.clientaddservers));
     for (std::string w; words >> w;) {
-      if (plainboxfile(w))
-        servers.push_back(w);
-      else
+      if (!plainboxfile(w)) {
         log("not a server file name: " + w, 1);
+      } else if (!servers.empty() && !existf(boxparfilename(w))) {
+        // An added server without its file is left out, by name.
+        HelpPage help(21401);
+        tfehler(formatline(getres2(11400, 1), {w, dospathnew(boxparfilename(w))}), 30);
+        result = fe_failed;
+      } else {
+        servers.push_back(w);
+      }
     }
   }
   std::string list;
@@ -172,7 +198,10 @@ int ClientCall::run()
       std::error_code ec;
       fs::create_directories(spool(), ec);
       if (!fs::is_directory(spool(), ec)) {
-        trfehler(728, 44);
+        // Which directory, and why (a full disk, no right to make it).
+        const int err = ec ? ec.value() : ENOTDIR;
+        HelpPage help(20728);
+        tfehler(formatline(getres2(10700, 28), {spool(), ioerror(doserror(err), std::strerror(err))}), 44);
         result = fe_failed;
         break;
       }
@@ -187,11 +216,15 @@ int ClientCall::run()
       prepared_[i] = true;
     }
     loadbox(boxfilename_);
+    long level = 0;
     {
       CommandValues values;
-      shell(clientcommandline(bp_, boxfilename_, values), 600, 3);
+      level = shell(clientcommandline(bp_, boxfilename_, values), 600, 3);
     }
     showscreen(false);
+    // A client killed on its way (a file grown past its limit, say) or
+    // never started: the call says so once its report is in place.
+    if (level < 0 || level > 128) abnormal_ = abnormalend(level);
     for (std::size_t i = 0; i < servers.size(); ++i) {
       loadbox(servers[i]);
       incoming(i);
@@ -208,6 +241,13 @@ int ClientCall::run()
     inmsgs = imported_;
   }
   loadbox(boxfilename_);
+  if (!abnormal_.empty()) {
+    TNetcallLog report;
+    report.open(bp_.clientpath + "DWCLIENT.LOG");
+    report.log('%', abnormal_);
+    tfehler(abnormal_, 30);
+    result = fe_failed;
+  }
   return result;
 }
 

@@ -177,10 +177,60 @@ TEST_F(RfcClientTest, ASpoolThatCannotBeMadeFailsTheCall)
   spit(path("SPOOL/MAIN"), "a file where the directory belongs");
   spit(path("MAIN.PP"), zmsg("ann@peer.example", "Sent", "s1@box.de"));
   EXPECT_FALSE(netcall(true, "MAIN", false, false, false));
-  EXPECT_EQ(errors, std::vector<std::string>{"E728"});
+  // The box names the directory and why it cannot be made.
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("The client's spool directory " + path("SPOOL/MAIN/") + " cannot be created: "),
+            std::string::npos)
+      << errors[0];
   // The client still ran; the buffer that was never converted stays.
   EXPECT_EQ(slurp(path("CLIENT/runs")), "run\n");
   EXPECT_EQ(slurp(path("MAIN.PP")), zmsg("ann@peer.example", "Sent", "s1@box.de"));
+}
+
+// An added server whose parameter file is missing is named in its box
+// and left out; the main server and the other added one are called.
+TEST_F(RfcClientTest, AnAddedServerWithoutItsFileIsNamedAndLeftOut)
+{
+  BoxRec b;
+  readbox(nt_client, "MAIN", &b);
+  b.clientaddservers = "ADD1 GONE ADD2";
+  ASSERT_TRUE(writebox("MAIN", &b));
+  const int before = rows();
+  EXPECT_FALSE(netcall(true, "MAIN", false, false, false));
+  ASSERT_EQ(errors.size(), 1u) << errors[0];
+  EXPECT_NE(errors[0].find("Added server GONE: its server file " + path("GONE.BFG") + " is missing"),
+            std::string::npos)
+      << errors[0];
+  EXPECT_EQ(slurp(path("CLIENT/runs")), "run\n");
+  EXPECT_EQ(rows() - before, 3);
+  EXPECT_FALSE(exists("SPOOL/GONE"));
+}
+
+// A client that a signal ended (a file grown past its limit) or that
+// could not be started: the call fails and says so in a box, the error
+// log and its report, whatever the client itself still wrote.
+TEST_F(RfcClientTest, AClientThatEndedAbnormallyIsReported)
+{
+  struct Case {
+    std::string script, want;
+  };
+  const Case cases[] = {
+      {"echo run >> runs\nkill -s XFSZ $$\n", "ended abnormally: a file grew past the size it may have"},
+      {"echo run >> runs\nkill -s TERM $$\n", "ended abnormally: it was killed by signal 15"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.want);
+    test::writefile(path("CLIENT/client.sh"), "cd \"$(dirname \"$0\")\" || exit 1\n" + c.script);
+    errors.clear();
+    reports.clear();
+    EXPECT_FALSE(netcall(true, "MAIN", false, false, false));
+    bool shown = false;
+    for (const std::string& e : errors) shown = shown || e.find(c.want) != std::string::npos;
+    EXPECT_TRUE(shown) << ::testing::PrintToString(errors);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find(c.want), std::string::npos) << reports[0];
+  }
+  EXPECT_EQ(slurp(path("CLIENT/runs")), "run\nrun\n");
 }
 
 }  // namespace
