@@ -209,11 +209,9 @@ std::string ioerror(int code, const std::string& otxt)
 
 std::string errorcause(const std::exception& e)
 {
-  if (const auto* err = dynamic_cast<const Error*>(&e); err && err->code() != 0) {
-    const std::string text = ioerror(err->code(), "");
-    if (!text.empty()) return text;
-  }
-  return e.what();
+  // Only the full disk: other kinds use their codes for other things (a
+  // tool's exit code, a socket's errno).
+  return diskfull(e) ? ioerror(101, e.what()) : e.what();
 }
 
 bool diskfull(const std::exception& e)

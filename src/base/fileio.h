@@ -55,9 +55,9 @@ inline bool existf(const TextFile& f) { return existf(f.name()); }
 // other code gives otxt.
 inline constexpr int kIoErrorTexts = 12800;
 std::string ioerror(int code, const std::string& otxt);
-// What ended an operation, for the user: the text of its DOS error code
-// (a full disk is "Disk full" in the user's language) when it carries one
-// (base/error.h), else its own text.
+// What ended an operation, for the user: a full disk (an Error of DOS code
+// 101, base/error.h) is "Disk full" in the user's language; anything else
+// keeps its own text.
 std::string errorcause(const std::exception& e);
 // Whether e reports a full disk (DOS code 101).
 bool diskfull(const std::exception& e);

@@ -184,6 +184,14 @@ void rollback(const Journal& j)
   cutstore(j.ablage, j.padr);
 }
 
+// Why an import failed, in the user's language: the text of the engine's
+// I/O error code (a full disk above all), else the failure's own text.
+std::string failurecause(const std::exception& e)
+{
+  if (const auto* io = dynamic_cast<const DbIoError*>(&e)) return ioerror(io->code(), e.what());
+  return errorcause(e);
+}
+
 // Undoes what the journal names as an unfinished import (or finishes a
 // committed one); false when that failed, with the cause in why (the
 // journal stays for the next try).
@@ -196,7 +204,7 @@ bool undoimport(std::string& why)
     rollback(*j);
   } catch (const std::exception& e) {
     debuglog("dw3o", std::string("rollback of an interrupted import failed: ") + e.what(), 1);
-    why = errorcause(e);
+    why = failurecause(e);
     return false;
   }
   removejournal();
@@ -407,7 +415,7 @@ bool Importer::cutheaders()
   } catch (const std::exception& e) {
     buf_.reset();
     debuglog("dw3o", std::string("headers not cut: ") + e.what(), 1);
-    writefailure(errorcause(e), true);
+    writefailure(failurecause(e), true);
     return false;
   }
 }
@@ -1044,7 +1052,7 @@ bool Importer::run()
     const bool undone = undoimport(why);
     box.open = false;
     basescreen->closebox();
-    writefailure(errorcause(e), undone);
+    writefailure(failurecause(e), undone);
     return false;
   }
   bretterlog_.close();

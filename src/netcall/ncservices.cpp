@@ -268,14 +268,18 @@ std::string hexname(const std::string& s)
   return r;
 }
 
-std::string unhexname(const std::string& h)
+// The name hexname made; false for anything else.
+bool unhexname(const std::string& h, std::string& name)
 {
-  std::string r;
-  for (std::size_t i = 0; i + 1 < h.size(); i += 2) {
-    const int v = std::stoi(h.substr(i, 2), nullptr, 16);
-    r += static_cast<char>(v);
+  auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1; };
+  name.clear();
+  if (h.empty() || h.size() % 2 != 0) return false;
+  for (std::size_t i = 0; i < h.size(); i += 2) {
+    const int hi = digit(h[i]), lo = digit(h[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    name += static_cast<char>(hi * 16 + lo);
   }
-  return r;
+  return true;
 }
 
 }  // namespace
@@ -322,7 +326,8 @@ void postkeptreports()
   }
   std::sort(kept.begin(), kept.end());
   for (const auto& [nr, name] : kept) {
-    const std::string box = unhexname(name.substr(std::strlen(kKeptReport), name.rfind('.') - std::strlen(kKeptReport)));
+    std::string box;
+    if (!unhexname(name.substr(std::strlen(kKeptReport), name.rfind('.') - std::strlen(kKeptReport)), box)) continue;
     const std::string file = ownpath + name;
     // Still no room: the rest waits too.
     if (!postreport(file, box)) return;

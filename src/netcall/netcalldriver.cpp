@@ -29,6 +29,7 @@
 #include "msgbase/viewstate.h"
 #include "msgformat/nettype.h"
 #include "netcall/ncservices.h"
+#include "netcall/netfailure.h"
 #include "netcall/upcalls.h"
 #include "transport/netcalllog.h"
 #include "nodelist/nodelistcfg.h"
@@ -159,8 +160,6 @@ void deletefile(const std::string& fn)
   if (existf(fn)) _era(fn);
 }
 
-// A crash call needs a default Fido server and the nodelist (each missing
-// one shows its error).
 // Posts the report of this call, after any an earlier call could not
 // post; one that cannot be posted now (a full disk) is kept for later.
 void postreport(const std::string& logfile)
@@ -169,6 +168,8 @@ void postreport(const std::string& logfile)
   if (!sendnetzanruf(logfile)) keepreport(logfile, boxpar->boxname);
 }
 
+// A crash call needs a default Fido server and the nodelist (each missing
+// one shows its error).
 bool crashtest()
 {
   if (deffidobox.empty()) {
@@ -360,7 +361,7 @@ bool netcall(bool performdial, std::string boxname, bool dialonlyonce, bool relo
     }
   } catch (const std::exception& e) {
     failed = true;
-    reason = e.what();
+    reason = failuretext(e);  // in the user's language where it can be
   } catch (...) {
     failed = true;
     reason = "?";
