@@ -39,7 +39,7 @@ std::string dunrik()
 
 TEST(TulvoCrashmail, OurPacketIsTossedIntoItsAreas)
 {
-  ASSERT_TRUE(havecrashmail()) << "crashmail is not installed (scripts/packages.d/fido.txt)";
+  ASSERT_TRUE(havecrashmail()) << "crashmail is not installed (scripts/packages.d/test/fido.txt)";
   test::Scratch d;
   fs::copy_file(std::string(DUNRIK_TEST_DATA) + "/tulvo/outgoing.zc", d / "outgoing.zc");
   std::string out;
@@ -110,7 +110,7 @@ TEST(TulvoCrashmail, OurPacketIsTossedIntoItsAreas)
 
 TEST(TulvoCrashmail, ItsPacketsConvertIntoABuffer)
 {
-  ASSERT_TRUE(havecrashmail()) << "crashmail is not installed (scripts/packages.d/fido.txt)";
+  ASSERT_TRUE(havecrashmail()) << "crashmail is not installed (scripts/packages.d/test/fido.txt)";
   test::Scratch d;
   setupcrashmail(d.path(), "2:999/1", "2:999/1.5", "2:999/2");
   std::ofstream(d / "text.txt") << "Hallo vom Knoten\n\nZweite Zeile\n";

@@ -326,7 +326,7 @@ struct Smtp {
 
 TEST_F(ClientProgram, SendsTheOutFilesWithItsLoginAndRemovesOnlyTheAcceptedOnes)
 {
-  if (!haveaiosmtpd()) GTEST_SKIP() << "python3-aiosmtpd not installed (scripts/packages.d/mailpeers.txt)";
+  if (!haveaiosmtpd()) GTEST_SKIP() << "python3-aiosmtpd not installed (scripts/packages.d/test/mailpeers.txt)";
   Smtp s({"--user", "me", "--password", password, "--refuse-rcpt", "bob@peer.example"});
   ASSERT_GT(s.peer->port(), 0);
   server([&](BoxRec& b) {
@@ -352,7 +352,7 @@ TEST_F(ClientProgram, SendsTheOutFilesWithItsLoginAndRemovesOnlyTheAcceptedOnes)
 
 TEST_F(ClientProgram, KilledDuringASendEveryMailGoesOnce)
 {
-  if (!haveaiosmtpd()) GTEST_SKIP() << "python3-aiosmtpd not installed (scripts/packages.d/mailpeers.txt)";
+  if (!haveaiosmtpd()) GTEST_SKIP() << "python3-aiosmtpd not installed (scripts/packages.d/test/mailpeers.txt)";
   const char* who[] = {"ann", "bob", "cid", "dan"};
   for (int i = 0; i < 4; ++i)
     spit(spool() + "M000" + std::to_string(i + 1) + ".OUT", outmail(std::string(who[i]) + "@peer.example", who[i]));
@@ -388,7 +388,7 @@ TEST_F(ClientProgram, KilledDuringASendEveryMailGoesOnce)
 
 TEST_F(ClientProgram, WhenItsServerCannotBeReachedTheFallbackServerTakesTheMails)
 {
-  if (!haveaiosmtpd()) GTEST_SKIP() << "python3-aiosmtpd not installed (scripts/packages.d/mailpeers.txt)";
+  if (!haveaiosmtpd()) GTEST_SKIP() << "python3-aiosmtpd not installed (scripts/packages.d/test/mailpeers.txt)";
   Smtp s({"--user", "fb", "--password", password});
   ASSERT_GT(s.peer->port(), 0);
   // The fallback is another client server, with its own login.
@@ -436,7 +436,7 @@ TEST_F(ClientProgram, FetchesTheSubscribedGroupsOnceAndPostsFromLeafnode)
                            "\nDate: Thu, 10 Dec 2026 11:00:00 +0000\nMessage-ID: <n" + std::to_string(i) +
                            "@peer.example>\nPath: peer\n\nbody\n" + (i == 4 ? std::string(3000, 'x') + "\n" : ""));
   PyPeer peer({std::string(DUNRIK_SOURCE_DIR) + "/tests/transport/leafnode_peer.py", news.path()}, 30);
-  if (peer.port() <= 0) GTEST_SKIP() << "leafnode and socat are needed as root (scripts/packages.d/newspeers.txt)";
+  if (peer.port() <= 0) GTEST_SKIP() << "leafnode and socat are needed as root (scripts/packages.d/test/newspeers.txt)";
   // The news server is out of reach: the fallback's takes the post.
   addbox("FALL", "FALL", nt_client, [&](BoxRec& b) {
     b.clientnewsserver = "127.0.0.1";
@@ -482,7 +482,7 @@ TEST_F(ClientProgram, FetchesTheSubscribedGroupsOnceAndPostsFromLeafnode)
 // for in the same run, with its own settings.
 TEST_F(ClientProgram, TheAddedServersAreSentAndFetchedForToo)
 {
-  if (!haveaiosmtpd()) GTEST_SKIP() << "python3-aiosmtpd not installed (scripts/packages.d/mailpeers.txt)";
+  if (!haveaiosmtpd()) GTEST_SKIP() << "python3-aiosmtpd not installed (scripts/packages.d/test/mailpeers.txt)";
   DovecotMailbox box("pop3");
   if (!box.installed()) GTEST_SKIP() << DovecotMailbox::missing();
   Smtp s({});

@@ -588,8 +588,8 @@ TEST_F(FidoTest, ABufferAKilledCallGotConfirmedIsSettledFirst)
 
 TEST_F(FidoTest, ACallToBinkd)
 {
-  if (!test::havebinkd()) GTEST_SKIP() << "binkd not installed (scripts/packages.d/binkp.txt)";
-  if (!test::havecrashmail()) GTEST_SKIP() << "crashmail not installed (scripts/packages.d/fido.txt)";
+  if (!test::havebinkd()) GTEST_SKIP() << "binkd not installed (scripts/packages.d/test/binkp.txt)";
+  if (!test::havecrashmail()) GTEST_SKIP() << "crashmail not installed (scripts/packages.d/test/fido.txt)";
   // binkd serves file requests through a script that answers the SRIF.
   const std::string peerfiles = path("PEERFILES");
   fs::create_directories(peerfiles);
@@ -687,7 +687,7 @@ TEST_F(FidoTest, ACallToBinkd)
 // next call does not send it again.
 TEST_F(FidoTest, WhatBinkdConfirmedBeforeABreakIsSent)
 {
-  if (!test::havebinkd()) GTEST_SKIP() << "binkd not installed (scripts/packages.d/binkp.txt)";
+  if (!test::havebinkd()) GTEST_SKIP() << "binkd not installed (scripts/packages.d/test/binkp.txt)";
   test::BinkdPeer peer("secret", false, "limit-rate 20000 *\n");
   ASSERT_TRUE(peer.up()) << slurp(peer.dir + "/binkd.out");
   rewritebox([&](BoxRec& b) { b.conn_port = peer.port; });
@@ -730,8 +730,8 @@ TEST_F(FidoTest, WhatBinkdConfirmedBeforeABreakIsSent)
 TEST_F(FidoTest, AnEmsiCallToIfcico)
 {
   const char* ifcico = "/usr/lib/ifmail/ifcico";
-  if (::access(ifcico, X_OK) != 0) GTEST_SKIP() << "ifcico not installed (scripts/packages.d/ifcico.txt)";
-  if (!test::havecrashmail()) GTEST_SKIP() << "crashmail not installed (scripts/packages.d/fido.txt)";
+  if (::access(ifcico, X_OK) != 0) GTEST_SKIP() << "ifcico not installed (scripts/packages.d/test/ifcico.txt)";
+  if (!test::havecrashmail()) GTEST_SKIP() << "crashmail not installed (scripts/packages.d/test/fido.txt)";
   const std::string n = path("NODE");
   for (const char* d : {"in", "outb/139c03e7.pnt", "files", "pub", "cw"}) fs::create_directories(n + "/" + d);
   spit(n + "/config", "logfile " + n + "/iflog\ndebugfile " + n + "/ifdebug\naddress 2:5020/999\n"

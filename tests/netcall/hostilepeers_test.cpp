@@ -339,7 +339,7 @@ class Leafnode : public Hostile {
     peer = std::make_unique<PyPeer>(
         std::vector<std::string>{std::string(DUNRIK_SOURCE_DIR) + "/tests/transport/leafnode_peer.py", news.path()},
         30);
-    if (peer->port() <= 0) GTEST_SKIP() << "leafnode and socat are needed as root (scripts/packages.d/newspeers.txt)";
+    if (peer->port() <= 0) GTEST_SKIP() << "leafnode and socat are needed as root (scripts/packages.d/test/newspeers.txt)";
     server(nt_nntp, peer->port());
   }
   TempDir news;

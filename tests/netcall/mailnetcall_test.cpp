@@ -128,7 +128,7 @@ struct SmtpServer {
 
 TEST_F(MailNetcall, SmtpSendsEachMailInItsOwnTransaction)
 {
-  if (!haveaiosmtpd()) GTEST_SKIP() << "python3-aiosmtpd not installed (scripts/packages.d/mailpeers.txt)";
+  if (!haveaiosmtpd()) GTEST_SKIP() << "python3-aiosmtpd not installed (scripts/packages.d/test/mailpeers.txt)";
   SmtpServer s({"--user", "me", "--password", password});
   ASSERT_GT(s.peer->port(), 0);
   mailbox(nt_pop3, [&](BoxRec& b) {
@@ -154,7 +154,7 @@ TEST_F(MailNetcall, SmtpSendsEachMailInItsOwnTransaction)
 
 TEST_F(MailNetcall, SmtpFailingMidwayKeepsOnlyTheMailsNotAccepted)
 {
-  if (!haveaiosmtpd()) GTEST_SKIP() << "python3-aiosmtpd not installed (scripts/packages.d/mailpeers.txt)";
+  if (!haveaiosmtpd()) GTEST_SKIP() << "python3-aiosmtpd not installed (scripts/packages.d/test/mailpeers.txt)";
   int port = 0;
   mailbox(nt_pop3, [&](BoxRec& b) { b.smtp_ip = "127.0.0.1"; });
   const std::string pp = zmsg("ann@peer.example", "To ann", "a1@box.de") +
@@ -196,7 +196,7 @@ TEST_F(MailNetcall, SmtpFailingMidwayKeepsOnlyTheMailsNotAccepted)
 // it accepted before are not sent again; the next call sends the rest.
 TEST_F(MailNetcall, SmtpKilledMidBatchSendsEachMailOnce)
 {
-  if (!haveaiosmtpd()) GTEST_SKIP() << "python3-aiosmtpd not installed (scripts/packages.d/mailpeers.txt)";
+  if (!haveaiosmtpd()) GTEST_SKIP() << "python3-aiosmtpd not installed (scripts/packages.d/test/mailpeers.txt)";
   mailbox(nt_pop3, [&](BoxRec& b) { b.smtp_ip = "127.0.0.1"; });
   std::string pp;
   for (const char* who : {"ann", "bob", "cid", "dan"})

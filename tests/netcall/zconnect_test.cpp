@@ -258,7 +258,7 @@ TEST_F(ZConnectTest, IdentificationAnswers)
 
 TEST_F(ZConnectTest, ANetcallToAScriptedBox)
 {
-  if (!havelrzsz()) GTEST_SKIP() << "lrzsz not installed (scripts/packages.d/zmodem.txt)";
+  if (!havelrzsz()) GTEST_SKIP() << "lrzsz not installed (scripts/packages.d/test/zmodem.txt)";
   sh("BOXSIDE", "printf '%s' '" + kIncoming + "' > PUFFER && tar cf ../INCOMING.TAR PUFFER && rm PUFFER");
   test::TestLine line;
   line.asport(1);
@@ -310,7 +310,7 @@ TEST_F(ZConnectTest, ANetcallToAScriptedBox)
 // there is to tell: the call ends at once, without waiting for a time-out.
 TEST_F(ZConnectTest, AnUploadCutInTheMiddleSaysWhy)
 {
-  if (!havelrzsz()) GTEST_SKIP() << "lrzsz not installed (scripts/packages.d/zmodem.txt)";
+  if (!havelrzsz()) GTEST_SKIP() << "lrzsz not installed (scripts/packages.d/test/zmodem.txt)";
   struct Case {
     const char* what;
     const char* cut;

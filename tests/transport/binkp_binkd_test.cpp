@@ -20,7 +20,7 @@ class BinkpBinkd : public ::testing::Test {
  protected:
   void SetUp() override
   {
-    if (!test::havebinkd()) GTEST_SKIP() << "binkd not installed (scripts/packages.d/binkp.txt)";
+    if (!test::havebinkd()) GTEST_SKIP() << "binkd not installed (scripts/packages.d/test/binkp.txt)";
   }
   // Starts binkd, connects, runs setup and (when it succeeds) the
   // transfer. Our own spool lives in the peer's directory.
