@@ -13,6 +13,8 @@ tool() {
   local h=$1; shift
   runprogram "$h" "$DUNRIK_BIN" "$@"
   waitfor "SANE="
+  # Every text the tool asked for exists in the language.
+  ! pane | grep -qF "fehlt: [" || fail "a text is missing"
 }
 # shows TEXT...: each text is on the screen.
 shows() { local t; for t in "$@"; do pane | grep -qF -- "$t" || fail "missing: $t"; done; }

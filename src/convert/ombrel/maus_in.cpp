@@ -244,7 +244,7 @@ void TOmbrel::mausz()
       // any other arrives as a message.
       if (mausit_files && id.size() == 3 && id.starts_with("IT") && alnum(id)) {
         TextFile save(boxname + "." + id);
-        if (!save.rewrite()) throw EFCreateError("Kann " + save.name() + " nicht anlegen");
+        if (!save.rewrite()) throw EFCreateError(getreps2(3704, 16, save.name()));
         for (const std::string& l : tbuf) logline(save, l);
         if (!save.close()) throw EWriteError("Schreibfehler in " + save.name());
         continue;
