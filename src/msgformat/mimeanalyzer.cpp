@@ -64,14 +64,32 @@ bool iswinpunct(uint8_t c)
          c == 0x9B;
 }
 
+// Whether a windows-1252 double quote stands where quotes stand: at the
+// edge of a word, a letter on one side only. In code page 437 these bytes
+// are o-circumflex and o-umlaut: the first never begins or ends a word, the
+// second hardly ever ends one (but begins many, so that side is left out).
+bool isedgequote(uint8_t c, bool letterleft, bool letterright, uint8_t left, uint8_t right)
+{
+  if (letterleft == letterright) return false;
+  const uint8_t other = letterleft ? right : left;
+  if (other >= 0x80) return false;
+  return c == 0x93 || (c == 0x94 && letterleft);
+}
+
 // What one 8-bit byte with its neighbours says. A code page 437 letter
 // next to ASCII letters counts once per side; a Latin letter there twice
 // (in code page 437 those bytes are frames, Greek and signs, which never
-// stick to words); windows-1252 punctuation between blanks once, and so
-// its apostrophe inside a word.
+// stick to words); a windows-1252 double quote at the edge of a word twice;
+// windows-1252 punctuation between blanks once, and so its apostrophe
+// inside a word.
 void weigh(uint8_t c, uint8_t left, uint8_t right, int64_t& cp437, int64_t& latin)
 {
-  const int w = (isasciiletter(left) ? 1 : 0) + (isasciiletter(right) ? 1 : 0);
+  const bool l = isasciiletter(left), r = isasciiletter(right);
+  const int w = (l ? 1 : 0) + (r ? 1 : 0);
+  if (isedgequote(c, l, r, left, right)) {
+    latin += 2;
+    return;
+  }
   if (iscp437letter(c)) cp437 += w;
   if (islatinletter(c)) latin += 2 * w;
   const bool alone = w == 0 && left < 0x80 && right < 0x80;

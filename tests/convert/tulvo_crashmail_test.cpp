@@ -176,7 +176,7 @@ TEST(TulvoTool, HelpErrorsAndTheBadDirectory)
   test::Scratch d;
   std::string out;
   EXPECT_EQ(run(d.path(), dunrik() + " Tulvo", &out), 1);
-  EXPECT_NE(out.find("TULVO -zf -hBrettebene [-p:PW] [-2d:Fake] <Infile> <OutPKT> <FromAdr> <ToAdr>\n"),
+  EXPECT_NE(out.find("dunrik Tulvo -zf -hBrettebene [-p:PW] [-2d:Fake] <Infile> <OutPKT> <FromAdr> <ToAdr>\n"),
             std::string::npos)
       << out;
   EXPECT_NE(out.find("      InPKT kann Wildcards enthalten.\n"), std::string::npos);

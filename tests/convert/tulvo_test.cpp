@@ -13,6 +13,7 @@
 #include "../platform/scratch.h"
 #include "tulvo_test.h"
 #include "../base/basefakes.h"
+#include "../ui/english_texts.h"
 
 namespace dunrik::tulvo {
 namespace {
@@ -53,6 +54,8 @@ std::vector<Packed> unpack(const std::string& pkt)
 
 class Tulvo : public ::testing::Test {
  protected:
+  // The tool speaks German, as without a chosen language.
+  test::GermanTexts texts_;
   void SetUp() override
   {
     run = TulvoRun();

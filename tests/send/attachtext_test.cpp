@@ -28,6 +28,9 @@ TEST_F(DoSendTest, AttachedTextsArriveAsWritten)
        "8bit\tGr\xC3\xBC\xC3\x9F" "e.txt\tGr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln\\n"},
       {"a\n" + y1500 + "\nb\n", "", "quoted-printable\t\ta\\n" + y1500 + "\\nb\\n"},
       {"-\r\n", "\xD0\x9F\xD1\x80\xD0\xB8.txt", "7bit\t\xD0\x9F\xD1\x80\xD0\xB8.txt\t-\\n"},  // UTF-8
+      // A short windows-1252 text without letters above 7Fh.
+      {"He said \x93hello\x94 \x96 it\x92s fine\x85\r\n", "",
+       "8bit\t\tHe said \xE2\x80\x9Chello\xE2\x80\x9D \xE2\x80\x93 it\xE2\x80\x99s fine\xE2\x80\xA6\\n"},
   };
   steps.onsenddialog = [&](SendRunView& r) -> std::int8_t {
     int n = 0;

@@ -219,7 +219,7 @@ bool FtnToZc::seeknextmsg()
   if (next < 0) return false;
   pos_ = next + 1;
   if (r_.commandline)
-    toolwrite("\r  Warnung: fehlerhafte Nachricht" + std::string(fn_.size() + r_.outfile.size() + 9, ' ') + "\n");
+    toolwrite("\r  " + getres2(3703, 1) + std::string(fn_.size() + r_.outfile.size() + 9, ' ') + "\n");
   debuglog("zftools", "damaged message in " + fn_ + " skipped", 2);
   return true;
 }
@@ -604,7 +604,7 @@ int32_t FtnToZc::run()
 {
   if (!in_.open(fn_)) {
     const int code = ioresult();
-    throw TulvoException(ioerror(code, "E/A-Fehler") + ": " + fn_);
+    throw TulvoException(ioerror(code, getres2(3703, 2)) + ": " + fn_);
   }
   out_.open(r_.outfile, append_);
   if (r_.commandline) toolwrite(fn_ + " \xAF " + r_.outfile + "      ");

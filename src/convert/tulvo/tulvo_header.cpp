@@ -6,6 +6,7 @@
 #include "base/debug.h"
 #include "base/numfmt.h"
 #include "base/strings.h"
+#include "base/textfill.h"
 #include "platform/path.h"
 
 namespace dunrik::tulvo {
@@ -45,7 +46,7 @@ void storeabs(zheader& hd, const std::string& value)
   // The name runs up to the value's last character, the ")".
   std::string name = value.substr(p + 2);
   if (!name.empty()) name.pop_back();
-  hd.realname = cut(trim(name), 40);
+  hd.realname = cut(trimtext(name), 40);
 }
 
 // A line that may stand once and stood before: the first one counts, as in

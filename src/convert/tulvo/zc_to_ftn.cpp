@@ -283,7 +283,7 @@ int32_t ZcToFtn::run()
 
     if (!in_.open(r_.infile)) {
       ioresult();
-      throw TulvoException("Eingabedatei fehlt: " + r_.infile);
+      throw TulvoException(getreps2(3703, 3, r_.infile));
     }
     const int64_t size = in_.size();
 
@@ -335,7 +335,7 @@ int32_t ZcToFtn::run()
   if (std::rename(dospath(tmpname).c_str(), dospath(r_.outfile).c_str()) != 0) {
     std::remove(dospath(tmpname).c_str());
     if (boxopen_) closebox();
-    throw TulvoException("Ung\x81ltige Ausgabedatei: " + r_.outfile);
+    throw TulvoException(getreps2(3703, 4, r_.outfile));
   }
   if (!valid) {
     // The buffer could not be read to its end: what came before is in the
@@ -347,7 +347,7 @@ int32_t ZcToFtn::run()
       trfehler(2303, 15);
   }
   freeres();
-  if (r_.commandline) toolwrite(std::to_string(count) + " Nachrichten konvertiert\n");
+  if (r_.commandline) toolwrite(getreps2(3703, 5, std::to_string(count)) + "\n");
   if (boxopen_) closebox();
   return count;
 }
