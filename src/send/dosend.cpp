@@ -90,6 +90,9 @@ constexpr int kErrEmpty = 602;
 constexpr int kErrNoPart = 2254;
 constexpr int kErrBuffer = 2253;
 constexpr int kErrBoardGone = 639;
+constexpr int kAskUnsigned = 3101;
+constexpr int kErrNoCodePassword = 3015;
+constexpr int kErrCodingOff = 3016;
 constexpr int kProgressText = 610;
 constexpr int kTitleText = 611;
 
@@ -220,6 +223,8 @@ class SendRun : public SendRunView {
   void closeprogress();
   bool appendbuffer();
   bool encodeforbuffer();
+  bool sendunsigned();
+  bool refuseplain();
   void setmarks(const PgpMarks& m);
   bool maycrash() const { return sendstate.pm && ntisfido(sendstate.netztyp); }
   std::string crashadr(bool shrink);
@@ -327,6 +332,7 @@ SendRun::Step SendRun::route()
   passwd_.clear();
   empfneu_ = false;
   docode = 0;
+  mustcode = false;
   fidoname_.clear();
   ch = " ";
   if (s.pm) {
@@ -366,6 +372,7 @@ SendRun::Step SendRun::route()
       }
       if (found) {
         cancode = static_cast<std::uint8_t>(dbreadintn(ubase, ub_codierer));
+        mustcode = cancode != 0 && hasflag(flags, UserFlag::encode);
         const std::string pw = dbreadxstr(ubase, "passwort");
         if (cancode != 8 && cancode != 9 && pw.empty()) {
           cancode = 0;
@@ -695,6 +702,8 @@ SendRun::Step SendRun::dialog()
     }
     if (sendflags & 1) intern = true;
     if (senden == 5) continue;
+    // Told in the dialog, which stays open: park it, or switch the coding on.
+    if (senden == 1 && !intern && refuseplain()) continue;
     if (ntispronet(s.netztyp) && !sizeok(datei)) continue;
     if (senden == 1 && !intern && grnr != locgruppe && !s.pm && !binary && fs + addsize >= 1024 &&
         fs + addsize <= 50000 && !quoteok(datei, qchar))
@@ -801,6 +810,10 @@ SendRun::Step SendRun::send()
 bool SendRun::encodeforbuffer()
 {
   const SendState& s = sendstate;
+  if (refuseplain()) {
+    setmarks(PgpMarks{});
+    return false;
+  }
   s1_->setposition(0);
   CipherContext c;
   c.passwd = passwd_;
@@ -822,7 +835,7 @@ bool SendRun::encodeforbuffer()
     if (docode == 8 || docode == 9)
       ok = pgp_encodestream(s1_, hdp_, passwd_, true, flpgpsig, fo_, marks);
     else if (flpgpsig)
-      pgp_encodestream(s1_, hdp_, "", false, true, fo_, marks);
+      ok = pgp_encodestream(s1_, hdp_, "", false, true, fo_, marks) || sendunsigned();
   } else if (flpgpsig || docode == 8 || docode == 9) {
     if (hdp_.typ != "M") {
       if (parts.size() != 1) {
@@ -841,20 +854,45 @@ bool SendRun::encodeforbuffer()
       s1_ = std::move(m);
       hdp_.typ = "M";
     }
-    if (flpgpsig) pgp_mimesignstream(s1_, hdp_, marks);
-    if (docode == 8 || docode == 9) ok = pgp_mimeencodestream(s1_, hdp_, passwd_, marks);
+    if (flpgpsig) ok = pgp_mimesignstream(s1_, hdp_, marks) || sendunsigned();
+    if (ok && (docode == 8 || docode == 9)) ok = pgp_mimeencodestream(s1_, hdp_, passwd_, marks);
   }
   setmarks(marks);
   s1_->setposition(0);
   return ok;
 }
 
-// The stored copy learns that its sent form went out coded or signed.
+// A recipient whose private mail is coded by default never gets it in
+// clear: with nothing to code with (no password for the method) or the
+// coding switched off, the box says so and true is returned.
+bool SendRun::refuseplain()
+{
+  const SendState& s = sendstate;
+  if (!s.pm || !mustcode || docode != 0) return false;
+  log("DoSend, recipient must get coded mail, refused in clear: " + s.empfaenger);
+  rfehler1(cancode == 0 ? kErrNoCodePassword : kErrCodingOff, s.empfaenger);
+  return true;
+}
+
+// Signing failed (its box was shown): the mail goes out unsigned only when
+// the user says so; otherwise, and always for a message sent without the
+// user's doing, it stays stored and unsent.
+bool SendRun::sendunsigned()
+{
+  const bool yes = !req.automessaging && readjn(getres(kAskUnsigned), false);
+  log(std::string("DoSend, signing failed, ") + (yes ? "sending unsigned" : "not queued"));
+  return yes;
+}
+
+// The stored copy learns that its sent form went out coded or signed; it
+// was stored as one to be signed, and says signed only when it was.
 void SendRun::setmarks(const PgpMarks& m)
 {
+  const std::int32_t nt = dbreadintn(mbase, mb_netztyp);
+  const std::int32_t signednt = m.signed_ ? nt | 0x4000 : flpgpsig ? nt & ~0x4000 : nt;
   if (m.encrypted) dbwritenint(mbase, mb_unversandt, dbreadintn(mbase, mb_unversandt) | 4);
-  if (m.signed_) dbwritenint(mbase, mb_netztyp, dbreadintn(mbase, mb_netztyp) | 0x4000);
-  if (m.encrypted || m.signed_) dbflush(mbase);
+  if (signednt != nt) dbwritenint(mbase, mb_netztyp, signednt);
+  if (m.encrypted || signednt != nt) dbflush(mbase);
 }
 
 void SendRun::closeprogress()

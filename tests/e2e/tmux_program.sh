@@ -349,3 +349,42 @@ intoboard() {
   tm send-keys -t demo Home
   sleep 0.2
 }
+# sigcheckmenu LANG BOARD SUBJECT BOX VERDICT: in the language LANG (e, d)
+# the signature check of the message menu on the only message of BOARD
+# (once SUBJECT shows); gpg's output waits for a key, then the program's
+# box (BOX); the reader opens and shows VERDICT on its PGP line.
+sigcheckmenu() {
+  local wait menu i
+  # The German prompt now and then takes a playful form.
+  if [ "$1" = d ]; then wait="weiter mit einer Taste|Pressen Sie einen"; menu="n"; else wait="press a key"; menu="m"; fi
+  intoboard "$2" "$3"
+  tm send-keys -t demo F10 "$menu"
+  sleep 0.3
+  tm send-keys -t demo p
+  sleep 0.3
+  tm send-keys -t demo "$([ "$1" = d ] && echo p || echo c)"
+  for i in $(seq 400); do
+    pane | grep -qE -- "$wait" && break
+    sleep 0.1
+  done
+  pane | grep -qE -- "$wait" || fail "timed out waiting for: $wait"
+  tm send-keys -t demo Enter
+  waitfor "$4"
+  tm send-keys -t demo Enter
+  gone "$4"
+  tm send-keys -t demo Enter
+  waitfor "$5"
+}
+# codingform: Ctrl-T on the message under the cursor of a message list
+# (English): the coding form of its sender, who is made a user first when
+# asked; waits until the form is open.
+codingform() {
+  tm send-keys -t demo C-t
+  for _ in $(seq 100); do
+    pane | grep -qF "Encode private mail by default" && break
+    if pane | grep -qF "does not exist"; then tm send-keys -t demo Enter; sleep 0.3; fi
+    sleep 0.1
+  done
+  waitfor "Encode private mail by default"
+  sleep 0.5
+}

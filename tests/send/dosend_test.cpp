@@ -208,7 +208,8 @@ TEST_F(DoSend, AFidoPointSendsFromItsFullAddress)
 }
 
 // A recipient whose entry asks for encryption never gets the text in clear:
-// when PGP produces nothing, the message is stored, reported, and not
+// when PGP produces nothing (here not even a list of the ring's keys, so
+// the recipient has none), the message is stored, reported, and not
 // queued.
 TEST_F(DoSend, MailThatShouldBeEncryptedIsNotQueuedInClear)
 {
@@ -216,7 +217,7 @@ TEST_F(DoSend, MailThatShouldBeEncryptedIsNotQueuedInClear)
   pgpversion = "GnuPG";
   text("dgpg", "exit 2\n");  // stands in for gpg: fails, leaves nothing
   ASSERT_TRUE(dosend(args(true, text("g.txt", "secret\r\n"), "geheim@example.org", "Secret")));
-  EXPECT_EQ(errors, std::vector<int>{3002});
+  EXPECT_EQ(errors, std::vector<int>{3014});
   EXPECT_FALSE(std::filesystem::exists(dir + "/ZBOX.PP"));
   EXPECT_EQ(msgcount(), 1);
   dbgo(mbase, 1);
@@ -291,6 +292,63 @@ TEST_F(DoSend, ACodedRecipientIsNeverGroupedWithOthers)
       EXPECT_EQ(plain.substr(0, body.size()), body);
     }
     EXPECT_EQ(coded, 1);
+  }
+}
+
+// A recipient whose private mail is coded by default never gets it in
+// clear: with no password for the method, or with the coding switched off
+// in the dialog, the send is refused with a box naming the recipient. The
+// dialog then stays open; without one the message is stored and not
+// queued; the other recipients get theirs.
+TEST_F(DoSend, ACodedByDefaultRecipientNeverGetsClearText)
+{
+  adduser("xenia@example.org", "ZBOX", 1 | 2, 2);  // DES, but no password
+  adduser("yuri@example.org", "ZBOX", 1 | 2, 1);   // QPC with its password
+  const std::string pw = "yuris Schluessel";
+  dbwritexstr(ubase, "passwort", static_cast<uint32_t>(pw.size() + 1), pw);
+  adduser("anton@example.org", "ZBOX");
+  const std::string body = "Vertraulich.\r\n";
+  const struct {
+    const char* name;
+    std::string empf;
+    std::vector<std::string> copies;
+    bool dialog, switchoff;
+    int error;
+    std::string named;
+    std::vector<std::string> queued;  // recipients of the buffer's messages
+    int dialogs;
+  } cases[] = {
+      {"no password", "xenia@example.org", {}, false, false, 3015, "xenia@example.org", {}, 0},
+      {"no password, as a copy", "anton@example.org", {"xenia@example.org"}, false, false, 3015,
+       "xenia@example.org", {"anton@example.org"}, 0},
+      {"no password, in the dialog", "xenia@example.org", {}, true, false, 3015, "xenia@example.org", {}, 2},
+      {"coding switched off", "yuri@example.org", {}, true, true, 3016, "yuri@example.org", {}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir + "/ZBOX.PP");
+    errors.clear();
+    errortexts.clear();
+    int dialogs = 0;
+    // The first time "send"; shown again, the dialog is left.
+    steps.onsenddialog = [&](SendRunView& r) -> std::int8_t {
+      if (c.switchoff) r.docode = 0;
+      return ++dialogs == 1 ? 1 : 0;
+    };
+    next.sendempflist = c.copies;
+    SendRequest a = args(true, text("v.txt", body), c.empf, "Vertraulich");
+    a.sendbox = c.dialog;
+    dosend(a);
+    EXPECT_EQ(errors, std::vector<int>{c.error});
+    EXPECT_EQ(errortexts, std::vector<std::string>{c.named});
+    EXPECT_EQ(dialogs, c.dialogs);
+    const auto msgs = readbuffer(buffer("ZBOX.PP"));
+    std::vector<std::string> queued;
+    for (const BufferMsg& m : msgs) {
+      for (const std::string& e : m.all("EMP")) queued.push_back(lower437(e));
+      EXPECT_EQ(m.body, body);
+    }
+    EXPECT_EQ(queued, c.queued);
   }
 }
 

@@ -219,6 +219,16 @@ void TTORVIK::ztou()
     makeheader(true, *ztou_in, 0, size, hd, ok, false, false);
     ztou_hds = size;
     ztou_eightbit = false;
+    // The armor of an inline PGP message is ASCII; its charset parameter
+    // names the charset of the text inside, which the receiver's program
+    // reads the decrypted text in.
+    if (ok && hd.typ == "T" && (hd.pgpflags & fPGP_encoded) && !startswithnocase(hd.mime.ctype, "MULTIPART/")) {
+      const std::string inner = zcutil::upcase(hd.crypt.charset);
+      if (!inner.empty() && inner != "US-ASCII" && inner != "IBM437") {
+        hd.x_charset = mimecharsetcanonicalname(zccharsettomime(hd.crypt.charset));
+        hd.mime.encoding = TMimeEncoding::MimeEncoding7Bit;
+      }
+    }
     if (ok && hd.typ != "B" && hd.typ != "M") {
       const BodyScan b = scanbody(*ztou_in, ztou_adr + size, hd.groesse);
       ztou_eightbit = b.eightbit;
