@@ -133,6 +133,45 @@ TEST_F(DoSend, RoutesAndRecipients)
   EXPECT_EQ(dbreadstr(bbase, "pollbox"), "ZBOX");
 }
 
+// Every recipient gets the message once, however often the answer or the
+// copy list names them (compared without regard to case): one message
+// with each address once, one row per recipient.
+TEST_F(DoSend, EveryRecipientGetsTheMessageOnce)
+{
+  for (const char* u : {"maja@example.org", "bob@example.net", "carl@example.net", "dora@example.net"})
+    adduser(u, "ZBOX");
+  for (const char* b : {"/T/ONE", "/T/TWO"}) addboardin(b, "ZBOX");
+  const struct {
+    const char* name;
+    bool pm;
+    std::string empf;
+    std::vector<std::string> copies;
+    std::vector<std::string> want;  // EMP lines, upper-cased, in order
+  } cases[] = {
+      {"a reply to all that names bob as recipient and copy", true, "maja@example.org",
+       {"bob@example.net", "carl@example.net", "dora@example.net", "Bob@Example.NET"},
+       {"MAJA@EXAMPLE.ORG", "BOB@EXAMPLE.NET", "CARL@EXAMPLE.NET", "DORA@EXAMPLE.NET"}},
+      {"to carl with a copy to carl", true, "carl@example.net", {"CARL@example.net"}, {"CARL@EXAMPLE.NET"}},
+      {"the main recipient among the copies, and a copy twice", true, "dora@example.net",
+       {"carl@example.net", "dora@example.net", "carl@EXAMPLE.net"}, {"DORA@EXAMPLE.NET", "CARL@EXAMPLE.NET"}},
+      {"a crossposting that names its boards twice", false, "A/T/ONE", {"/t/one", "/T/TWO", "/t/two"},
+       {"/T/ONE", "/T/TWO"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir + "/ZBOX.PP");
+    const int32_t before = msgcount();
+    next.sendempflist = c.copies;
+    ASSERT_TRUE(dosend(args(c.pm, text("once.txt", "Once.\r\n"), c.empf, "Once")));
+    const auto msgs = readbuffer(buffer("ZBOX.PP"));
+    ASSERT_EQ(msgs.size(), 1u);
+    std::vector<std::string> emp;
+    for (const std::string& e : msgs[0].all("EMP")) emp.push_back(upper437(e));
+    EXPECT_EQ(emp, c.want);
+    EXPECT_EQ(msgcount() - before, static_cast<int32_t>(c.want.size()));
+  }
+}
+
 TEST_F(DoSend, AReceiptOnAnRfcNetComesFromTheMailerDaemon)
 {
   // Real names ending in s, z or sharp s get an apostrophe only.
