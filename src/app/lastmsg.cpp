@@ -88,7 +88,14 @@ bool keeplastmsg(const std::string& fn, bool copy)
   return true;
 }
 
-std::string newmsgfile(std::int32_t size) { return tempexts(size, kNewPrefix, kNewExt); }
+std::string newmsgfile(std::int32_t size)
+{
+  // Only inside the program directory is a start text left behind known
+  // to be this program's own at the next start.
+  const std::string home = ownpath.empty() ? std::string(".") : ownpath;
+  if (!temppath.empty() && inside(dospath(temppath), dospath(home))) return tempexts(size, kNewPrefix, kNewExt);
+  return tempextfile(home, kNewPrefix, kNewExt);
+}
 
 bool isnewmsgname(const std::string& name)
 {
@@ -99,15 +106,16 @@ bool isnewmsgname(const std::string& name)
 int recoverstartfiles()
 {
   const fs::path home = dospath(ownpath.empty() ? std::string(".") : ownpath);
+  // A temporary directory elsewhere may be another program's as well: it
+  // is left alone.
   std::vector<fs::path> dirs{home};
   if (!temppath.empty()) {
     const fs::path t = dospath(temppath);
     std::error_code ec;
-    if (!fs::equivalent(t, home, ec)) dirs.push_back(t);
+    if (!fs::equivalent(t, home, ec) && inside(t, home)) dirs.push_back(t);
   }
   std::vector<fs::path> texts;
   for (const fs::path& dir : dirs) {
-    const bool ours = inside(dir, home);
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(dir, ec)) {
       std::error_code fe;
@@ -115,7 +123,7 @@ int recoverstartfiles()
       const std::string name = e.path().filename().string();
       if (isnewmsgname(name)) {
         texts.push_back(e.path());
-      } else if (ours && istempname(name)) {
+      } else if (istempname(name)) {
         fs::remove(e.path(), fe);
         log("removed the temporary file of an ended run " + e.path().string());
       }

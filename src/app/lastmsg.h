@@ -18,16 +18,18 @@ std::string lastmsgfile();
 bool keeplastmsg(const std::string& fn, bool copy);
 
 // A new, empty start-text file for a message about to be written (room
-// for size bytes, as temps gives it).
+// for size bytes, as temps gives it): in the temporary directory when that
+// lies inside the program directory, else in the program directory.
 std::string newmsgfile(std::int32_t size);
 // Whether name (without directory) is that of a start-text file.
 bool isnewmsgname(const std::string& name);
 
 // At start, after the program directory is locked: the start texts an
 // ended run left behind; the newest that holds text becomes the last
-// message unless the last message is newer, and all of them go. The
-// temporary files an ended run left in the program's own temporary
-// directory go too. Returns the number of start texts found.
+// message unless the last message is newer, and all of them go, as do the
+// temporary files an ended run left. Only the program directory and a
+// temporary directory inside it are looked at (the lock covers them).
+// Returns the number of start texts found.
 int recoverstartfiles();
 
 }  // namespace dunrik

@@ -168,6 +168,23 @@ TEST_F(LastMsg, TheStartTakesTheNewestStartText)
     EXPECT_EQ(last(), c.want);
     EXPECT_TRUE(leftovers().empty()) << leftovers().front();
   }
+  // A temporary directory outside the program directory may be another
+  // program's as well: what lies there stays, and start texts go to the
+  // program directory.
+  const std::filesystem::path other =
+      std::filesystem::temp_directory_path() / ("dunrik-lastmsg-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(other);
+  for (const char* n : {"NEW0007.TMP", "4321.tmp"}) std::ofstream(other / n) << "theirs\r\n";
+  const std::string keep = temppath;
+  temppath = other.string() + "/";
+  recoverstartfiles();
+  EXPECT_TRUE(std::filesystem::exists(other / "NEW0007.TMP"));
+  EXPECT_TRUE(std::filesystem::exists(other / "4321.tmp"));
+  const std::string fn = newmsgfile(100);
+  EXPECT_EQ(std::filesystem::path(fn).parent_path(), std::filesystem::path(dir));
+  std::filesystem::remove(fn);
+  temppath = keep;
+  std::filesystem::remove_all(other);
   EXPECT_TRUE(isnewmsgname("NEW0042.TMP"));
   EXPECT_FALSE(isnewmsgname("NEW042.TMP"));
   EXPECT_FALSE(isnewmsgname("NEWS.TMP"));
