@@ -388,3 +388,57 @@ codingform() {
   waitfor "Encode private mail by default"
   sleep 0.5
 }
+# ontomessage SUBJECT: in a message list (its first message on the fifth
+# row), the cursor onto the first line that shows SUBJECT.
+ontomessage() {
+  tm send-keys -t demo Home
+  sleep 0.3
+  local r
+  r=$(pane | grep -nF -- "$1" | head -1 | cut -d: -f1)
+  [ -n "$r" ] || fail "no message $1"
+  for _ in $(seq $((r - 5))); do tm send-keys -t demo Down; done
+  sleep 0.2
+}
+# forwardedit BOARD [LANG]: Message > Forward > Edit on the message under
+# the cursor, to BOARD typed in (LANG d: in German); returns once the
+# editor is open.
+forwardedit() {
+  local k=(m f e Forward Edit "Forward the message to" t Recipient)
+  [ "${2:-e}" = d ] && k=(n w e Weiterleiten Editieren "weiterleiten an" d "Empfänger")
+  tm send-keys -t demo F10
+  sleep 0.3
+  tm send-keys -t demo -l "${k[0]}"
+  waitfor "${k[3]}"
+  tm send-keys -t demo -l "${k[1]}"
+  waitfor "${k[4]}"
+  tm send-keys -t demo -l "${k[2]}"
+  waitfor "${k[5]}"
+  tm send-keys -t demo -l "${k[6]}"
+  waitfor "${k[7]}"
+  tm send-keys -t demo -l "$1"
+  tm send-keys -t demo Enter
+  sleep 0.3
+  tm send-keys -t demo Enter
+}
+# firsthead: the header lines of the first entry of the outgoing buffer.
+firsthead() {
+  python3 - "$(outbuffer)" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read().decode("latin-1")
+print(data.split("\r\n\r\n", 1)[0])
+PY
+}
+# replytoall SUBJECT TEXT: in the open list of recipients, "Reply to all"
+# with the unknown recipients created, the subject box (SUBJECT offered),
+# the editor with TEXT, and the send dialog's Send.
+replytoall() {
+  tm send-keys -t demo Enter
+  waitfor "unknown recipient"
+  tm send-keys -t demo y
+  waitfor "$1"
+  tm send-keys -t demo Enter
+  waitfor "Subject: $1"
+  tm send-keys -t demo -l "$2"
+  savesend
+  sleep 0.5
+}

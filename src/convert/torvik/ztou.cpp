@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -49,6 +50,15 @@ const char* onoff(bool b)
 bool hasat(const std::string& s)
 {
   return s.find('@') != std::string::npos;
+}
+
+// A recipient named twice (compared without regard to case) gets the
+// message once: the repeats leave the list, the first stays where it is.
+void onceeach(TStringList& l)
+{
+  std::set<std::string> seen;
+  l.erase(std::remove_if(l.begin(), l.end(), [&](const std::string& r) { return !seen.insert(upper437(r)).second; }),
+          l.end());
 }
 
 // What the count bytes of in from pos on hold: a byte above 127, a line
@@ -229,6 +239,7 @@ void TTORVIK::ztou()
         hd.mime.encoding = TMimeEncoding::MimeEncoding7Bit;
       }
     }
+    onceeach(hd.empfaenger);
     if (ok && hd.typ != "B" && hd.typ != "M") {
       const BodyScan b = scanbody(*ztou_in, ztou_adr + size, hd.groesse);
       ztou_eightbit = b.eightbit;
