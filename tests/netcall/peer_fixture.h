@@ -4,11 +4,18 @@
 // the end not a trace of the account's password may be in it.
 #pragma once
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "../transport/socketnetcall_peer.h"
 #include "base/debug.h"
+#include "msgbase/schema.h"
+#include "msgbase/store.h"
 #include "netcall_fixture.h"
 
 namespace dunrik::test {
@@ -39,6 +46,28 @@ class PeerNetcallFixture : public NetcallFixture {
  private:
   std::string password_;
 };
+
+// A netcall in a child process, killed (SIGKILL) where arm decides; true
+// when it died so. The parent's base is closed meanwhile.
+inline bool killedcall(const std::function<void()>& arm, const std::function<bool()>& call)
+{
+  closeablage();
+  closedatabases();
+  flushdebuglog();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    opendatabases();
+    getfieldnumbers();
+    arm();
+    call();
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  opendatabases();
+  getfieldnumbers();
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
 
 // Mail n from ann@peer.example to me@box.de: subject "Mail n", message id
 // <idprefix n@peer.example>, the body "Text n" and then extra.
