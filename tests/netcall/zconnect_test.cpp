@@ -349,7 +349,7 @@ TEST_F(ZConnectTest, ADiskPollLeavesAnUploadNotCollectedAlone)
   spit(path("BOXSIDE/UPLOAD.TAR"), "not collected yet");
   EXPECT_FALSE(netcall(true, "BOX", false, false, false));
   EXPECT_EQ(errors, std::vector<std::string>{"E1203 " + path("BOXSIDE/UPLOAD.TAR")});
-  EXPECT_EQ(slurp(path("BOXSIDE/UPLOAD.TAR")), "not collected yet");
+  EXPECT_TRUE(slurp(path("BOXSIDE/UPLOAD.TAR")) == "not collected yet") << "the upload not collected was written over";
   EXPECT_EQ(slurp(path("BOX.PP")), kOutgoing);
   EXPECT_EQ(unsent(), 2);
   fs::remove(path("BOXSIDE/UPLOAD.TAR"));
