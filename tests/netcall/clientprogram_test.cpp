@@ -419,15 +419,8 @@ TEST_F(ClientProgram, KilledWhileItsClientSendsNoMailGoesTwice)
   Smtp s({"--delay", "0.2"});
   ASSERT_GT(s.peer->port(), 0);
   clientforcall(s.peer->port(), bin);
-  const std::string third = s.out.file("0003.env");
-  EXPECT_TRUE(test::killedcall(
-      [third] {
-        std::thread([third] {
-          for (int i = 0; i < 300000 && !fs::exists(third); ++i) ::usleep(100);
-          ::raise(SIGKILL);
-        }).detach();
-      },
-      [&] { return netcall(true, "MAIN", false, false, false); }));
+  EXPECT_TRUE(test::killedcall(test::killwhenexists(s.out.file("0003.env")),
+                               [&] { return netcall(true, "MAIN", false, false, false); }));
   for (int i = 0; i < 600 && !fs::exists(path("CLIENTDONE")); ++i) ::usleep(50000);
   ASSERT_TRUE(fs::exists(path("CLIENTDONE"))) << "the client did not end";
   EXPECT_EQ(s.recipients().size(), 8u);

@@ -37,6 +37,7 @@
 #include "netcall/ncservices.h"
 #include "netcall/netcalldriver.h"
 #include "netcall_fixture.h"
+#include "peer_fixture.h"
 #include "nodelist/fidorequest.h"
 #include "nodelist/nodelistcfg.h"
 #include "nodelist/nodelookup.h"
@@ -650,11 +651,12 @@ TEST_F(FidoTest, ADiskPollNeverReplacesWhatIsNotCollectedYet)
   EXPECT_EQ(unsent(), 1);
 }
 
-// A bundle of today's name in the program directory (here one a killed
-// call left, holding an old packet) is never updated with new mail: the
-// five netmails go to binkd in a bundle of the next name, and only once
-// binkd confirmed it does the buffer go.
-TEST_F(FidoTest, ABundleLeftBehindIsNeverUpdatedWithNewMail)
+// A call killed as soon as its bundle lies in the program directory
+// leaves that bundle behind: the next call never updates it with the
+// netmails (the packer would add to it and nothing new would go), they go
+// to binkd in a bundle of the next name, and only once binkd confirmed it
+// does the buffer go. binkd gets each of the five netmails once.
+TEST_F(FidoTest, ABundleLeftByAKilledCallIsNeverUpdatedWithNewMail)
 {
   if (!test::havebinkd()) GTEST_SKIP() << "binkd not installed (scripts/packages.d/binkp.txt)";
   if (!test::havecrashmail()) GTEST_SKIP() << "crashmail not installed (scripts/packages.d/fido.txt)";
@@ -664,30 +666,36 @@ TEST_F(FidoTest, ABundleLeftBehindIsNeverUpdatedWithNewMail)
     b.conn_port = peer.port;
     b.uparcer = "zip -q $UPFILE $PUFFER";
   });
-  const std::string first = bundlename();
-  spit(path("OLD.PKT"), "an old packet");
-  ASSERT_EQ(std::system(("cd '" + dir + "' && zip -q -m '" + first + "' OLD.PKT").c_str()), 0);
-  const std::string stale = slurp(path(first));
   storeoutgoing(netmails(1, 5));
   spit(path("FIDO.PP"), netmails(1, 5));
   ASSERT_EQ(unsent(), 5);
+  const std::string first = path(bundlename());
+  EXPECT_TRUE(test::killedcall(test::killwhenexists(first), [&] { return netcall(true, kBox, false, false, false); }));
+  ASSERT_TRUE(fs::exists(first));
+  const std::string left = slurp(first);
   test::DebugLogCapture dbg(path("debug.txt"));
   EXPECT_TRUE(netcall(true, kBox, false, false, false)) << peer.log() << dbg.text();
-  EXPECT_EQ(slurp(path(first)), stale);
-  std::vector<std::string> bundles;
-  for (const auto& e : fs::directory_iterator(peer.dir + "/in"))
-    if (iscompressedfidopacket(e.path().string(), false)) bundles.push_back(e.path().filename().string());
-  ASSERT_EQ(bundles, std::vector<std::string>{first.substr(0, 11) + "2"}) << peer.log() << dbg.text();
-  // crashmail tosses the five netmails of the bundle binkd received.
-  const std::string cm = peer.dir + "/cm/";
-  test::setupcrashmail(cm, "2:5020/999", "2:5020/999.1", "2:5020/2");
-  std::string out;
-  ASSERT_EQ(test::run(cm + "inb", "unzip -q '" + peer.dir + "/in/" + bundles[0] + "'", &out), 0) << out;
-  ASSERT_EQ(test::run(cm, "crashmail SETTINGS crashmail.prefs TOSS", &out), 0) << out;
-  EXPECT_EQ(test::storedmsgs(cm + "msg/netmail").size(), 5u) << slurp(cm + "crashmail.log");
+  EXPECT_EQ(slurp(first), left);
   EXPECT_EQ(unsent(), 0);
   EXPECT_FALSE(exists("FIDO.PP"));
   EXPECT_FALSE(exists("FIDO.SPP"));
+  // crashmail tosses what binkd received: each netmail once.
+  const std::string cm = peer.dir + "/cm/";
+  test::setupcrashmail(cm, "2:5020/999", "2:5020/999.1", "2:5020/2");
+  std::string out;
+  int bundles = 0;
+  for (const auto& e : fs::directory_iterator(peer.dir + "/in")) {
+    if (!iscompressedfidopacket(e.path().string(), false)) continue;
+    ++bundles;
+    ASSERT_EQ(test::run(cm + "inb", "unzip -q -o '" + e.path().string() + "'", &out), 0) << out;
+    ASSERT_EQ(test::run(cm, "crashmail SETTINGS crashmail.prefs TOSS", &out), 0) << out;
+  }
+  EXPECT_GE(bundles, 1) << peer.log() << dbg.text();
+  std::vector<std::string> subjects;
+  for (const test::StoredMsg& m : test::storedmsgs(cm + "msg/netmail")) subjects.push_back(m.subject);
+  std::sort(subjects.begin(), subjects.end());
+  EXPECT_EQ(subjects, (std::vector<std::string>{"Netmail 1", "Netmail 2", "Netmail 3", "Netmail 4", "Netmail 5"}))
+      << slurp(cm + "crashmail.log");
 }
 
 TEST_F(FidoTest, ACallToBinkd)

@@ -316,15 +316,7 @@ TEST_F(Pop3Netcall, KilledDuringTheFetchAndTheImportEveryMailArrivesOnce)
                 mail(n, std::string(8000, 'x') + "\n"));
   start([](BoxRec& b) { b.pop3_clear = true; });
   // Killed while the mails come in.
-  const std::string watched = path("SPOOL/MAIL.INC/10.mail");
-  EXPECT_TRUE(test::killedcall(
-      [&] {
-        std::thread([watched] {
-          while (!fs::exists(watched)) ::usleep(100);
-          ::raise(SIGKILL);
-        }).detach();
-      },
-      [&] { return call(); }));
+  EXPECT_TRUE(test::killedcall(test::killwhenexists(path("SPOOL/MAIL.INC/10.mail")), [&] { return call(); }));
   // Killed in the middle of the import.
   EXPECT_TRUE(test::killedcall(
       [] {

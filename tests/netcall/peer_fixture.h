@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "../transport/socketnetcall_peer.h"
 #include "base/debug.h"
@@ -67,6 +68,18 @@ inline bool killedcall(const std::function<void()>& arm, const std::function<boo
   opendatabases();
   getfieldnumbers();
   return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// An arm for killedcall: the child is killed once file exists (polled;
+// after 30 s at the latest).
+inline std::function<void()> killwhenexists(std::string file)
+{
+  return [file] {
+    std::thread([file] {
+      for (int i = 0; i < 300000 && !std::filesystem::exists(file); ++i) ::usleep(100);
+      ::raise(SIGKILL);
+    }).detach();
+  };
 }
 
 // Mail n from ann@peer.example to me@box.de: subject "Mail n", message id
