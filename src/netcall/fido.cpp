@@ -251,7 +251,8 @@ struct FidoCall {
     // A bundle of that name (left by a killed call, or anyone's) is never
     // updated with new mail: the archiver would add to it, and what it
     // holds is not ours to send. The next free name is taken.
-    const std::string first = getarcfilename(getpointadr(box, false), bp->boxname, bp->fpointnet, (now.tm_wday + 6) % 7);
+    const std::string first =
+        getarcfilename(getpointadr(box, false), bp->boxname, bp->fpointnet, (now.tm_wday + 6) % 7);
     for (char c : std::string("1234567890")) {
       const std::string name = first.substr(0, first.size() - 1) + c;
       if (!taken(name)) {
@@ -399,8 +400,8 @@ struct FidoCall {
       for (const std::string& pp : akaboxes.ppfile) processfileattachments(pp);
       log("Outgoing files: " + joined(outgoing), 3);
       if (crash) nodecomment();
-      result = diskpoll ? fidodiskpoll(*bp, outgoing, *incoming, [this](const std::string& f) { confirmed(dospath(f)); })
-                        : mailersession();
+      const auto handed = [this](const std::string& f) { confirmed(dospath(f)); };
+      result = diskpoll ? fidodiskpoll(*bp, outgoing, *incoming, handed) : mailersession();
       tohome();
       if (result == fe_complete || result == fe_sentonly) outmsgs = 0;
       // A buffer is sent once the node confirmed every file that holds it

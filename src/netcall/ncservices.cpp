@@ -100,7 +100,7 @@ std::string recipientkey(const std::string& emp, const THeader& hd, const std::s
 }
 
 // Finds the stored copy of a sent message for recipient emp and clears its
-// unsent flag; false when there is none.
+// unsent flag (error 703 when there is none).
 void clearunsent(const std::string& emp, const THeader& hd, const std::string& boxname)
 {
   const std::string key = recipientkey(emp, hd, boxname);

@@ -136,7 +136,8 @@ TEST_F(NcServicesTest, WhatStaysIsKeptOnceWhateverItsRecipients)
   const std::string sent = test::zmsg("dora@peer.example", "Went", "w1@box.de");
   const std::string pp = twopeople + sent + twoboards;
   // The two boards, known from the messages read there.
-  spit(path("READ.ZER"), test::zmsg("/T/ONE", "Read", "h1@peer.example") + test::zmsg("/T/TWO", "Read", "h2@peer.example"));
+  spit(path("READ.ZER"),
+       test::zmsg("/T/ONE", "Read", "h1@peer.example") + test::zmsg("/T/TWO", "Read", "h2@peer.example"));
   ASSERT_TRUE(puffereinlesen(path("READ.ZER"), "BOX", false, false, false, 0, true));
   storeoutgoing(pp);
   const int queued = unsent();
