@@ -33,6 +33,7 @@
 #include "msgformat/zconnect_reader.h"
 #include "netcall/consolekeys.h"
 #include "netcall/fidocrash.h"
+#include "netcall/mailspool.h"
 #include "netcall/ncservices.h"
 #include "netcall/netcalldriver.h"
 #include "netcall/progresswindow.h"
@@ -128,27 +129,6 @@ struct TAKABoxes {
   std::vector<std::vector<std::string>> carriers;
 };
 
-// The name a buffer takes once the node confirmed its packet: it is no
-// longer offered, and its messages lose their unsent flags when the call
-// ends (or, after a killed call, when the next one starts).
-std::string sentbuffer(const std::string& ppfile)
-{
-  const std::size_t dot = ppfile.find_last_of('.');
-  const std::size_t sep = ppfile.find_last_of("\\/");
-  return (dot == std::string::npos || (sep != std::string::npos && dot < sep) ? ppfile : ppfile.substr(0, dot)) +
-         ".SPP";
-}
-
-// The messages of a sent buffer lose their unsent flags; the buffer goes.
-void settlesentbuffer(const std::string& ppfile, const std::string& boxname)
-{
-  const std::string sent = sentbuffer(ppfile);
-  if (!existf(sent)) return;
-  log(sent + ": the node took these messages", 3);
-  clearunversandt(sent, boxname);
-  _era(sent);
-}
-
 // The state of one call.
 struct FidoCall {
   std::string box;
@@ -188,11 +168,25 @@ struct FidoCall {
     return ok;
   }
 
+  // Whether name is taken where the outgoing files lie: the program
+  // directory, and the output directory of a disk poll (a file there is
+  // not collected yet).
+  bool taken(const std::string& name) const
+  {
+    return existf(ownpath + name) || (diskpoll && existf(bp->sysopout + name));
+  }
+  // The first packet name from name on that is free.
+  std::string freepacketname(std::string name) const
+  {
+    while (taken(name)) name = nextpacketname(name);
+    return ownpath + name;
+  }
+
   void processakaboxes(const std::string& crashoutbuffer)
   {
     std::string rest = trim(box + " " + bp->additionalservers);
     fidoakas.clear();
-    std::string pkt = ownpath + fidopacketname(localnow());
+    std::string pkt = freepacketname(fidopacketname(localnow()));
     std::string cfg = "# " + getres(721) + "\r\n\r\n";
     while (rest.size() > 3) {
       std::string name = trim(gettoken(rest, " "));
@@ -233,7 +227,7 @@ struct FidoCall {
           converted.push_back(pkt);
           if (!akaboxes.ppfile.back().empty()) akaboxes.carriers.back().push_back(pkt);
         }
-        pkt = ownpath + nextpacketname(barename(pkt));
+        pkt = freepacketname(nextpacketname(barename(pkt)));
       } else {
         akaboxes.boxname.push_back(sb.boxname);
         akaboxes.ppfile.emplace_back();
@@ -254,7 +248,23 @@ struct FidoCall {
   void archive()
   {
     const std::tm now = localnow();
-    arcfile = getarcfilename(getpointadr(box, false), bp->boxname, bp->fpointnet, (now.tm_wday + 6) % 7);
+    // A bundle of that name (left by a killed call, or anyone's) is never
+    // updated with new mail: the archiver would add to it, and what it
+    // holds is not ours to send. The next free name is taken.
+    const std::string first =
+        getarcfilename(getpointadr(box, false), bp->boxname, bp->fpointnet, (now.tm_wday + 6) % 7);
+    for (char c : std::string("1234567890")) {
+      const std::string name = first.substr(0, first.size() - 1) + c;
+      if (!taken(name)) {
+        arcfile = name;
+        break;
+      }
+      log(name + " exists, not used for this call's bundle", 2);
+    }
+    if (arcfile.empty()) {
+      trfehler1(1201, first.substr(0, first.size() - 1) + "?", 30);
+      throw FidoException();
+    }
     std::string cmd = bp->uparcer;
     std::vector<std::string> names;
     for (const std::string& p : converted) names.push_back(barename(p));
@@ -345,9 +355,7 @@ struct FidoCall {
       if (pp.empty() || c.empty() || !existf(pp) ||
           !std::all_of(c.begin(), c.end(), [&](const std::string& f) { return confirmedfiles.count(dospath(f)); }))
         continue;
-      std::error_code ec;
-      fs::rename(dospath(pp), dospathnew(sentbuffer(pp)), ec);
-      if (ec) log("cannot rename " + pp + ": " + ec.message(), 1);
+      marksentbuffer(pp);
     }
   }
 
@@ -392,26 +400,27 @@ struct FidoCall {
       for (const std::string& pp : akaboxes.ppfile) processfileattachments(pp);
       log("Outgoing files: " + joined(outgoing), 3);
       if (crash) nodecomment();
-      result = diskpoll ? fidodiskpoll(*bp, outgoing, *incoming) : mailersession();
+      const auto handed = [this](const std::string& f) { confirmed(dospath(f)); };
+      result = diskpoll ? fidodiskpoll(*bp, outgoing, *incoming, handed) : mailersession();
       tohome();
-      if (result == fe_complete || result == fe_sentonly) {
-        if (crash) {
-          FidoAdr fa;
-          splitfido(bp->boxname, fa, defaultzone);
-          setcrash(makefidoadr(fa, true), false);
-        }
-        outmsgs = 0;
-        for (std::size_t i = 0; i < akaboxes.ppfile.size(); ++i) {
-          if (akaboxes.ppfile[i].empty()) continue;
-          if (existf(akaboxes.ppfile[i])) {
-            clearunversandt(akaboxes.ppfile[i], akaboxes.boxname[i]);
-            _era(akaboxes.ppfile[i]);
-          }
+      if (result == fe_complete || result == fe_sentonly) outmsgs = 0;
+      // A buffer is sent once the node confirmed every file that holds it
+      // (a disk poll: once they lie in its output directory), whatever the
+      // call's result; any other stays queued.
+      bool queued = false;
+      for (std::size_t i = 0; i < akaboxes.ppfile.size(); ++i) {
+        if (akaboxes.ppfile[i].empty()) continue;
+        settlesentbuffer(akaboxes.ppfile[i], akaboxes.boxname[i]);
+        if (existf(akaboxes.ppfile[i])) {
+          log(akaboxes.ppfile[i] + " was not taken by the node, it stays", 2);
+          queued = true;
         }
       }
-      // What the node confirmed is sent, also when the call failed later.
-      for (std::size_t i = 0; i < akaboxes.ppfile.size(); ++i)
-        if (!akaboxes.ppfile[i].empty()) settlesentbuffer(akaboxes.ppfile[i], akaboxes.boxname[i]);
+      if (crash && !queued && (result == fe_complete || result == fe_sentonly)) {
+        FidoAdr fa;
+        splitfido(bp->boxname, fa, defaultzone);
+        setcrash(makefidoadr(fa, true), false);
+      }
       processfidoincoming(*incoming, requestedreceived, ownpath + "SPOOL\\", filepath, bp->downarcer, *bp,
                           &storedas);
       tohome();
@@ -526,13 +535,22 @@ std::string getpointadr(const std::string& box, bool includedomain)
   return r;
 }
 
-int fidodiskpoll(const BoxRec& bp, const std::vector<std::string>& outgoing, std::vector<std::string>& incoming)
+int fidodiskpoll(const BoxRec& bp, const std::vector<std::string>& outgoing, std::vector<std::string>& incoming,
+                 const std::function<void(const std::string&)>& handed)
 {
   log("Diskpoll: OutDir " + bp.sysopout + ", InDir " + bp.sysopinp + ", Start " + bp.sysopstart + ", End " +
           bp.sysopend,
       3);
   int result = fe_complete;
-  for (const std::string& f : outgoing) copyfile(dospath(f), dospathnew(bp.sysopout + barename(f)));
+  for (const std::string& f : outgoing) {
+    // What lies there is not collected yet: it is never replaced.
+    const std::string to = bp.sysopout + barename(f);
+    if (existf(to)) {
+      trfehler1(1202, to, 30);
+      continue;
+    }
+    if (copyfile(dospath(f), dospathnew(to)) && handed) handed(f);
+  }
   std::vector<std::string> made;
   if (!bp.sysopstart.empty()) {
     if (::chdir(dospath(bp.sysopinp).c_str()) != 0) log("cannot change to " + bp.sysopinp, 1);

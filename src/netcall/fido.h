@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -50,10 +51,13 @@ bool getboxdata(const std::string& box, bool& alias, std::string& domain, std::s
 // The own Fido address towards a server; "" when it is unknown.
 std::string getpointadr(const std::string& box, bool includedomain);
 
-// The disk poll: the outgoing files go to the sysop output directory, the
-// start and end programs run, and (result 0) the input directory's files
-// become the incoming files. Returns a stage code.
-int fidodiskpoll(const BoxRec& bp, const std::vector<std::string>& outgoing, std::vector<std::string>& incoming);
+// The disk poll: the outgoing files go to the sysop output directory (each
+// handed over is told to handed; a file of its name that lies there is not
+// collected yet and stays, error 1202), the start and end programs run,
+// and (result 0) the input directory's files become the incoming files.
+// Returns a stage code.
+int fidodiskpoll(const BoxRec& bp, const std::vector<std::string>& outgoing, std::vector<std::string>& incoming,
+                 const std::function<void(const std::string&)>& handed = {});
 
 // Sorts what came in: bundles are unpacked (decompressor, "$DOWNFILE"),
 // other non-packets are requested files and move into requesteddir (their

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "msgformat/nettype.h"
 #include "netcall/consolekeys.h"
 #include "netcall/loginscript.h"
+#include "netcall/mailspool.h"
 #include "netcall/ncservices.h"
 #include "netcall/netcalldriver.h"
 #include "netcall/progresswindow.h"
@@ -295,30 +297,52 @@ int zconnectnetcall(const std::string& box, BoxRec* bp, std::string ppfile, bool
     trfehler1(714, box, 30);
     return result;
   }
-  outfilter(ppfile);
-  const std::string puffer = ownpath + "PUFFER";
-  copyfile(dospath(ppfile), dospathnew(puffer));
+  // What the box took before a call was killed.
+  settlesentbuffer(handed, box);
+  const bool mail = existf(handed) && _filesize(dospath(handed)) > 0;
   const std::string upfile = diskpoll ? bp->sysopout : "CALLER." + bp->uparcext;
-  log("ZConnectNetcall, UpArcFile:<" + upfile, 4);
-  std::string cmd = bp->uparcer;
+  if (diskpoll && existf(upfile)) {
+    // The box has not collected the last upload: the packer would add to
+    // it (and replace its buffer). The messages wait for the next poll.
+    trfehler1(1203, upfile, 30);
+  } else if (!diskpoll && existf(ownpath + upfile)) {
+    // Left by a killed call; its messages are in the buffer or were taken.
+    log("removing the upload " + upfile + " of an earlier call", 2);
+    _era(ownpath + upfile);
+  }
+  const bool pack = !(diskpoll && existf(upfile));
+  const std::string puffer = ownpath + "PUFFER";
   std::vector<std::string> outgoing;
-  long el = 0;
-  {
-    CommandValues values;
-    values.put(cmd, "$PUFFER", "PUFFER", false);
-    values.put(cmd, "$UPFILE", diskpoll ? dospathnew(upfile) : upfile, false);
-    el = runtracked(cmd, outgoing);
-  }
-  if (el != 0) {
-    trfehler(713, 30);
-    log("ZConnectNetcall, Loesche:<PUFFER", 4);
+  if (pack) {
+    outfilter(ppfile);
+    copyfile(dospath(ppfile), dospathnew(puffer));
+    log("ZConnectNetcall, UpArcFile:<" + upfile, 4);
+    std::string cmd = bp->uparcer;
+    long el = 0;
+    {
+      CommandValues values;
+      values.put(cmd, "$PUFFER", "PUFFER", false);
+      values.put(cmd, "$UPFILE", diskpoll ? dospathnew(upfile) : upfile, false);
+      el = runtracked(cmd, outgoing);
+    }
+    if (el != 0) {
+      trfehler(713, 30);
+      log("ZConnectNetcall, Loesche:<PUFFER", 4);
+      _era(puffer);
+      return result;
+    }
+    log("ZConnectNetcall, Loesche:<PUFFER>", 4);
     _era(puffer);
-    return result;
+    // The upload goes by its own name; the copy of the buffer is gone.
+    std::erase_if(outgoing, [](const std::string& f) { return !fs::is_regular_file(f); });
+    // Messages count as sent only in a file that holds them.
+    if (mail && (diskpoll ? !existf(upfile) : outgoing.empty())) {
+      trfehler(713, 30);
+      return result;
+    }
+    // Written where the box's program collects it, the upload is handed on.
+    if (diskpoll && mail) marksentbuffer(handed);
   }
-  log("ZConnectNetcall, Loesche:<PUFFER>", 4);
-  _era(puffer);
-  // The upload goes by its own name; the copy of the buffer is gone.
-  std::erase_if(outgoing, [](const std::string& f) { return !fs::is_regular_file(f); });
 
   if (!diskpoll) {
     const std::size_t port = bp->bport >= 1 && bp->bport <= comn.size() ? bp->bport - 1u : 0;
@@ -337,6 +361,8 @@ int zconnectnetcall(const std::string& box, BoxRec* bp, std::string ppfile, bool
         result = fe_sendfailed;
         ZcMailer mailer(modem);
         proceed = mailer.sendfiles(outgoing);
+        // The box has it: sent, whatever happens to the rest of the call.
+        if (proceed && mail) marksentbuffer(handed);
         if (!proceed) transferfailed(modem, 79, mailer.lastmessage);
       }
     } catch (const ENetcall& e) {
@@ -376,21 +402,19 @@ int zconnectnetcall(const std::string& box, BoxRec* bp, std::string ppfile, bool
     }
     incomingfiles.clear();
     if (existf(bp->sysopinp)) incomingfiles.push_back(bp->sysopinp);
+    // Nothing was handed on this time.
+    if (!pack && mail) result = std::max(result, static_cast<int>(fe_sendfailed));
   }
 
   processincomingfiles(incomingfiles, ownpath + "SPOOL\\", ownpath + "FILES\\", *bp);
 
-  if (result < fe_sendfailed) {
-    log("sending upbuffer was successful, clearing", 3);
-    if (existf(handed)) {
-      clearunversandt(handed, box);
-      log("ZConnectNetcall, loesche:<" + handed + ">", 4);
-      _era(handed);
-    }
-    if (existf(ppfile)) {
-      log("ZConnectNetcall, loesche:<" + ppfile + ">", 4);
-      _era(ppfile);
-    }
+  if (result < fe_sendfailed) log("sending upbuffer was successful, clearing", 3);
+  // What went lost its buffer's name: its unsent flags are cleared now.
+  settlesentbuffer(handed, box);
+  if (result < fe_sendfailed && !mail && existf(handed)) _era(handed);
+  if (result < fe_sendfailed && ppfile != handed && existf(ppfile)) {
+    log("ZConnectNetcall, loesche:<" + ppfile + ">", 4);
+    _era(ppfile);
   }
   return result;
 }

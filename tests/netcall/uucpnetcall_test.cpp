@@ -374,6 +374,21 @@ TEST_P(UucpDiskPollTest, StartAndEndPrograms)
   EXPECT_TRUE(errors.empty()) << errors[0];
 }
 
+// A disk poll killed after it wrote its jobs to the output directory
+// leaves their list behind. The jobs are handed on there, taken or not by
+// the far end's program yet: the next poll clears their messages and does
+// not write them a second time.
+TEST_P(UucpDiskPollTest, WhatAKilledPollWroteIsNotWrittenAgain)
+{
+  spit(path("OUT/D-OLD1.OUT"), "a job of the killed poll");
+  spit(path("FAREND.JOB"), path("OUT/D-OLD1.OUT") + "\tm1@me.box.de\tm2@me.box.de\tn1@me.box.de\r\n");
+  netcall(true, "farend", false, false, false);
+  EXPECT_EQ(test::listdir(path("OUT")), std::vector<std::string>{"D-OLD1.OUT"});
+  EXPECT_EQ(unsent(), 0);
+  EXPECT_FALSE(exists("FAREND.PP"));
+  EXPECT_FALSE(exists("FAREND.JOB"));
+}
+
 // The spool has job numbers left for the first mail only: that one is
 // written and loses its unsent flag; the second mail and the article stay
 // unsent in the buffer, with a message saying so.

@@ -135,6 +135,9 @@ class ZConnectTest : public test::NetcallFixture {
     return out;
   }
 
+  bool callscriptedbox(std::string& seen);
+  std::string uploaded();
+
   std::string script;
   std::function<void(BoxRec&)> extra;
   std::vector<std::string> reports;
@@ -256,9 +259,10 @@ TEST_F(ZConnectTest, IdentificationAnswers)
   }
 }
 
-TEST_F(ZConnectTest, ANetcallToAScriptedBox)
+// A call to the scripted box on a test line (the box sends a packet of
+// two messages); true when the call succeeded, seen: what the box saw.
+bool ZConnectTest::callscriptedbox(std::string& seen)
 {
-  if (!havelrzsz()) GTEST_SKIP() << "lrzsz not installed (scripts/packages.d/test/zmodem.txt)";
   sh("BOXSIDE", "printf '%s' '" + kIncoming + "' > PUFFER && tar cf ../INCOMING.TAR PUFFER && rm PUFFER");
   test::TestLine line;
   line.asport(1);
@@ -270,22 +274,35 @@ TEST_F(ZConnectTest, ANetcallToAScriptedBox)
   test::PeerProcess box(line.peerfd(), path("BOXSIDE"), path("box.err"),
                         {"python3", std::string(DUNRIK_SOURCE_DIR) + "/tests/netcall/zc_box.py", "--record", record, "--packet",
                          path("INCOMING.TAR"), "--max-real", "60"});
-
-  EXPECT_TRUE(netcall(true, "BOX", false, false, false));
+  const bool ok = netcall(true, "BOX", false, false, false);
   EXPECT_EQ(box.wait(std::chrono::seconds(20)), 0);
-  const std::string seen = slurp(record);
-  for (const char* want : {"dialled=0123", "user=me", "passwordok=True", "serial=414243440a", "checksumok=True",
-                           "rz=0", "sz=0"})
-    EXPECT_NE(seen.find(want), std::string::npos) << want << " not in\n" << seen;
-  // The outgoing packet arrived whole.
+  seen = slurp(record);
+  return ok;
+}
+
+// The upload the box received, unpacked: the buffer it holds.
+std::string ZConnectTest::uploaded()
+{
   std::string upload;
   for (const auto& e : fs::directory_iterator(path("BOXSIDE")))
     if (e.path().filename().string().find("caller") != std::string::npos ||
         e.path().filename().string().find("CALLER") != std::string::npos)
       upload = e.path().filename().string();
-  ASSERT_FALSE(upload.empty());
+  if (upload.empty()) return "(no upload)";
   sh("BOXSIDE", "mkdir up && cd up && tar xf ../" + upload);
-  EXPECT_EQ(slurp(path("BOXSIDE/up/PUFFER")), kOutgoing);
+  return slurp(path("BOXSIDE/up/PUFFER"));
+}
+
+TEST_F(ZConnectTest, ANetcallToAScriptedBox)
+{
+  if (!havelrzsz()) GTEST_SKIP() << "lrzsz not installed (scripts/packages.d/test/zmodem.txt)";
+  std::string seen;
+  EXPECT_TRUE(callscriptedbox(seen));
+  for (const char* want : {"dialled=0123", "user=me", "passwordok=True", "serial=414243440a", "checksumok=True",
+                           "rz=0", "sz=0"})
+    EXPECT_NE(seen.find(want), std::string::npos) << want << " not in\n" << seen;
+  // The outgoing packet arrived whole.
+  EXPECT_EQ(uploaded(), kOutgoing);
   // The incoming one was unpacked and imported; the sent ones are done.
   EXPECT_EQ(rowsofboard("/T/IN"), 2);
   EXPECT_EQ(unsent(), 0);
@@ -301,6 +318,63 @@ TEST_F(ZConnectTest, ANetcallToAScriptedBox)
   EXPECT_EQ(runlog.find("secret"), std::string::npos) << runlog;
   EXPECT_EQ(reports[0].find("secret"), std::string::npos);
   for (const std::string& l : lastlogmessages()) EXPECT_EQ(l.find("secret"), std::string::npos) << l;
+  EXPECT_TRUE(errors.empty()) << errors[0];
+}
+
+// An upload a killed call left in the program directory is made anew,
+// not taken for this call's (the packer writing over it made no new file,
+// and the buffer went without a byte sent).
+TEST_F(ZConnectTest, AnUploadLeftByAKilledCallIsMadeAnew)
+{
+  if (!havelrzsz()) GTEST_SKIP() << "lrzsz not installed (scripts/packages.d/test/zmodem.txt)";
+  sh(".", "printf old > PUFFER && tar cf CALLER.TAR PUFFER && rm PUFFER");
+  std::string seen;
+  EXPECT_TRUE(callscriptedbox(seen));
+  EXPECT_EQ(uploaded(), kOutgoing) << seen;
+  EXPECT_EQ(unsent(), 0);
+  EXPECT_FALSE(exists("BOX.PP"));
+  EXPECT_TRUE(errors.empty()) << errors[0];
+}
+
+// A disk poll whose last upload the box has not collected makes no new one
+// (the packer would write over it): the messages stay queued, and error
+// 1203 says so. Once it is collected, they go.
+TEST_F(ZConnectTest, ADiskPollLeavesAnUploadNotCollectedAlone)
+{
+  rewritebox([this](BoxRec& b) {
+    b.sysopmode = true;
+    b.sysopinp = path("REPLY.TAR");
+    b.sysopout = path("BOXSIDE/UPLOAD.TAR");
+  });
+  spit(path("BOXSIDE/UPLOAD.TAR"), "not collected yet");
+  EXPECT_FALSE(netcall(true, "BOX", false, false, false));
+  EXPECT_EQ(errors, std::vector<std::string>{"E1203 " + path("BOXSIDE/UPLOAD.TAR")});
+  EXPECT_TRUE(slurp(path("BOXSIDE/UPLOAD.TAR")) == "not collected yet") << "the upload not collected was written over";
+  EXPECT_EQ(slurp(path("BOX.PP")), kOutgoing);
+  EXPECT_EQ(unsent(), 2);
+  fs::remove(path("BOXSIDE/UPLOAD.TAR"));
+  EXPECT_TRUE(netcall(true, "BOX", false, false, false));
+  sh("BOXSIDE", "mkdir up && cd up && tar xf ../UPLOAD.TAR");
+  EXPECT_EQ(slurp(path("BOXSIDE/up/PUFFER")), kOutgoing);
+  EXPECT_EQ(unsent(), 0);
+  EXPECT_FALSE(exists("BOX.PP"));
+}
+
+// A call killed once the box had the upload left the buffer under its
+// "sent" name: the next call clears its messages and sends nothing again.
+TEST_F(ZConnectTest, ABufferAKilledCallHandedOnIsSettledFirst)
+{
+  rewritebox([this](BoxRec& b) {
+    b.sysopmode = true;
+    b.sysopinp = path("REPLY.TAR");
+    b.sysopout = path("BOXSIDE/UPLOAD.TAR");
+  });
+  fs::rename(path("BOX.PP"), path("BOX.SPP"));
+  EXPECT_TRUE(netcall(true, "BOX", false, false, false));
+  EXPECT_EQ(unsent(), 0);
+  EXPECT_FALSE(exists("BOX.SPP"));
+  sh("BOXSIDE", "mkdir up && cd up && tar xf ../UPLOAD.TAR");
+  EXPECT_EQ(slurp(path("BOXSIDE/up/PUFFER")).find("EMP:"), std::string::npos);
   EXPECT_TRUE(errors.empty()) << errors[0];
 }
 
