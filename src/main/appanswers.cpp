@@ -17,6 +17,7 @@
 #include "netcall/autoexec.h"
 #include "netcall/automode.h"
 #include "netcall/automsg.h"
+#include "netcall/inbound.h"
 #include "netcall/netcalldriver.h"
 #include "netcall/speciallists.h"
 #include "nodelist/nodelistcfg.h"
@@ -93,6 +94,9 @@ class ProgramStartup final : public AppStartup {
   void autosend() override
   {
     removenetcallmarks();
+    // What a netcall the program did not live to finish received goes into
+    // the base first.
+    recoverinbound();
     dunrik::autosend();
   }
   bool automode() override { return dunrik::automode(); }
