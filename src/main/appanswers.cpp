@@ -2,6 +2,7 @@
 // editor, the netcall control, the browser, the configuration dialogs and
 // the start-up steps of the floors above, each implemented once where the
 // floors meet.
+#include "app/extprog.h"
 #include "app/upcalls.h"
 #include "browser/reader.h"
 #include "browser/calendar.h"
@@ -96,7 +97,10 @@ class ProgramStartup final : public AppStartup {
     removenetcallmarks();
     // What a netcall the program did not live to finish received goes into
     // the base first.
-    recoverinbound();
+    {
+      const UnattendedPrograms unattended;
+      recoverinbound();
+    }
     dunrik::autosend();
   }
   bool automode() override { return dunrik::automode(); }

@@ -8,6 +8,7 @@
 
 #include "app/appscreen.h"
 #include "app/boxpar.h"
+#include "app/extprog.h"
 #include "app/files.h"
 #include "base/appservices.h"
 #include "base/debug.h"
@@ -154,6 +155,8 @@ bool netcall(bool performdial, std::string boxname, bool dialonlyonce, bool relo
       3);
   bool result = true;
   netcall_connect = false;
+  // Nobody may be there to answer a packer, an unpacker or a filter.
+  const UnattendedPrograms unattended;
 
   // The server: for a crash call the default Fido server, else the one
   // named or picked.

@@ -13,15 +13,10 @@ set -euo pipefail
 command -v crashwrite >/dev/null || { echo "crashmail not installed: skipped"; exit 0; }
 command -v zip >/dev/null && command -v unzip >/dev/null || { echo "zip not installed: skipped"; exit 0; }
 . "$(dirname "$0")/tmux_program.sh"
-. "$(dirname "$0")/../transport/binkd_env.sh"
 tmuxprogram fidokill
 home="$work/home"
 mkdir -p "$home"
-node="$work/node"
-port=$(binkd_freeport)
-binkd_config "$node" "$port" secret 7
-binkd_start "$node"
-trap 'binkd_stop; tm kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+binkdnode
 
 # netmails FROM TO [BUNDLE]: packets with the netmails "Netmail FROM" to
 # "Netmail TO" for the point wait at binkd; with BUNDLE the first one

@@ -425,3 +425,14 @@ onceinstore() {
   echo "\"$1\" in the message stores (count, number):"; echo "$got"
   fail "not every \"$1\" of 1 to $2 once"
 }
+# binkdnode: binkd (tests/transport/binkd_env.sh) as the node 2:5020/999 of
+# the point 1 (password "secret"), in $node ($work/node) on a free loopback
+# port ($port); it stops when the test ends.
+binkdnode() {
+  . "$(dirname "${BASH_SOURCE[0]}")/../transport/binkd_env.sh"
+  node="$work/node"
+  port=$(binkd_freeport)
+  binkd_config "$node" "$port" secret 7
+  binkd_start "$node"
+  trap 'binkd_stop; tm kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+}
