@@ -395,8 +395,15 @@ bool UucpCall::processoutgoingfiles()
 bool UucpCall::processincomingfiles()
 {
   const std::string mask = withsepa(diskpoll_ ? bp_.sysopinp : spool_) + "X-*";
-  bool result = false;
-  if (!existf(received_)) {
+  // One left by a call that did not get to its import holds nothing that
+  // is not still in the spool: the spool files go only once the messages
+  // made from them are in the base (or in a batch that waits for its
+  // import, netcall/inbound.h).
+  if (existf(received_)) {
+    log(received_ + " is left from an earlier netcall; the spool is converted anew", 2);
+    _era(received_);
+  }
+  {
     FrontTorvik t;
     t.downarcers[compress_gzip] = bp_.ungzipper;
     t.downarcers[compress_bzip2] = bp_.unbzipper;
@@ -408,9 +415,6 @@ bool UucpCall::processincomingfiles()
     t.nocharsetrecode = !bp_.torvikcharsetrecode;
     t.utoz();
     for (const std::string& f : t.consumed()) deletespoolfiles_.push_back(f);
-    result = true;
-  } else {
-    log(received_ + " is left from an earlier netcall, not converted over", 2);
   }
   if (existf(received_)) {
     if (_filesize(dospath(received_)) > 0)
@@ -418,7 +422,7 @@ bool UucpCall::processincomingfiles()
     else
       _era(received_);
   }
-  return result;
+  return true;
 }
 
 }  // namespace

@@ -501,6 +501,28 @@ TEST_F(UucpNoConnectionTest, TheBufferStaysForTheNextCall)
   EXPECT_EQ(unsent(), 3);
 }
 
+// A call killed while the received jobs were converted (or before their
+// import) left a buffer behind: the next call converts the jobs anew and
+// imports each mail once; the buffer of the killed call is not taken for
+// whole, and the jobs get their backup names only once their mail is in.
+TEST_F(UucpNoConnectionTest, ABufferAKilledCallLeftIsMadeAnew)
+{
+  const std::string spl = path("SPOOL/FAREND.SPL/");
+  fs::create_directories(spl);
+  spit(spl + u2dosfile("D.farendA0001"), "From ann@farend.example\nTo: joe@dunrik.box.de\n"
+                                         "Subject: Kept\nMessage-ID: <k1@farend.example>\n\nkept\n");
+  spit(spl + u2dosfile("X.farendX0001"), "U ann farend\nF D.farendA0001\nI D.farendA0001\nC rmail joe\n");
+  spit(path("UUpuffer.zer"), "EMP: joe@dunrik.box.de\r\nABS: ann@farend.example\r\nBET: Kep");
+  const int before = rows();
+  EXPECT_FALSE(netcall(true, "farend", false, false, false));
+  EXPECT_EQ(rows() - before, 1);
+  EXPECT_FALSE(exists("UUpuffer.zer"));
+  EXPECT_TRUE(test::listdir(path("BAD")).empty());
+  EXPECT_FALSE(exists("SPOOL/FAREND.SPL/" + u2dosfile("X.farendX0001")));
+  EXPECT_FALSE(netcall(true, "farend", false, false, false));
+  EXPECT_EQ(rows() - before, 1);
+}
+
 // A call killed after the remote took some jobs leaves their list behind:
 // the next call first clears what went (its data files are gone), and
 // only the rest is converted again.

@@ -28,6 +28,7 @@
 #include "base/settings.h"
 #include "msgbase/upcalls.h"
 #include "msgformat/nettype.h"
+#include "netcall/inbound.h"
 #include "netcall/loginscript.h"
 #include "netcall/netcalldriver.h"
 #include "netcall/zconnect.h"
@@ -228,6 +229,32 @@ TEST_F(ZConnectTest, DiskPoll)
   EXPECT_FALSE(exists("BOX.PP"));
   EXPECT_FALSE(exists("REPLY.TAR"));
   EXPECT_TRUE(errors.empty()) << errors[0];
+}
+
+// A packet received whole before the program was killed (noted in the
+// journal, perhaps unpacked already): the next start unpacks it anew and
+// imports its messages once; a file received under a name that is taken in
+// the download directory gets a free one; the journal goes.
+TEST_F(ZConnectTest, WhatAKilledCallReceivedIsImportedOnce)
+{
+  rewritebox([](BoxRec& b) { b.janusplus = true; });
+  sh("BOXSIDE", "printf '%s' '" + kIncoming + "' > PUFFER && tar cf ../SPOOL/CALLED.TAR PUFFER");
+  spit(path("SPOOL/README.TXT"), "new");
+  spit(path("FILES/README.TXT"), "old");
+  // What the first unpacking left.
+  spit(path("SPOOL/PUFFER"), kIncoming.substr(0, 50));
+  InboundJournal j("BOX", "BOX");
+  j.received(ownpath + "SPOOL\\CALLED.TAR");
+  j.received(ownpath + "SPOOL\\README.TXT");
+  j.working(ownpath + "SPOOL\\PUFFER");
+  EXPECT_TRUE(recoverinbound());
+  EXPECT_EQ(rowsofboard("/T/IN"), 2);
+  EXPECT_TRUE(entries("SPOOL").empty());
+  EXPECT_EQ(slurp(path("FILES/README.TXT")), "old");
+  EXPECT_EQ(slurp(path("FILES/README.TXT.1")), "new");
+  EXPECT_FALSE(existf(j.name()));
+  EXPECT_TRUE(recoverinbound());
+  EXPECT_EQ(rowsofboard("/T/IN"), 2);
 }
 
 // The box answers the identification (ACK, NAK) or stays silent; the call
