@@ -69,14 +69,6 @@ bool TEmsiReqCollector::te()
   return req;
 }
 
-std::string peertext(std::string_view s)
-{
-  std::string r(s);
-  for (char& c : r)
-    if (static_cast<uint8_t>(c) < 32 || c == 127) c = '?';
-  return r;
-}
-
 bool emsiakamatches(std::string_view akas, std::string_view called) { return listsaddress(akas, called); }
 
 bool hellomatches(const hellor& h, std::string_view called)

@@ -83,9 +83,6 @@ class TEmsiReqCollector {
   std::string s_;
 };
 
-// A peer's text for a log line: control characters shown as "?".
-std::string peertext(std::string_view s);
-
 // Whether the blank-separated address list names the called address
 // (zone taken from the called address where the list leaves it out).
 bool emsiakamatches(std::string_view akas, std::string_view called);

@@ -219,6 +219,51 @@ TEST_F(Hostile, Pop3CallBrokenOffDeletesWhatTheBaseHoldsNextTime)
   EXPECT_EQ(leftonserver(), std::vector<std::string>{});
 }
 
+// A greeting that refuses with terminal control sequences in it: told as a
+// refusal (the server answered, it is not unreachable), the sequences made
+// visible in the error log, the report and the debug log, for every mail
+// and news client.
+TEST_F(Hostile, AGreetingWithControlSequencesIsARefusalShownWithThemVisible)
+{
+  const std::string visible = "go away^[]0;pwned^G^[[2J^[[5;10H^[[31mRED";
+  const struct {
+    const char* proto;
+    int nt;
+    std::string told;
+  } cases[] = {
+      {"pop3", nt_pop3, "The server refused: " + visible + "^G"},
+      {"imap", nt_imap, "The server refused: * BYE " + visible + "^G"},
+      {"nntp", nt_nntp, "502 " + visible},
+      {"smtp", nt_pop3, "The server refused: 554 " + visible},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.proto);
+    const std::string name = fnupper(std::string("ESC") + c.proto);
+    serve(c.proto, 0, "greet-escapes");
+    server(c.nt, peer->port(), [&](BoxRec& b) {
+      if (std::string(c.proto) != "smtp") return;
+      b.pop3_ip.clear();
+      b.smtp_ip = "127.0.0.1";
+      b.smtp_port = peer->port();
+    }, name);
+    if (std::string(c.proto) == "nntp") spit(path(name + ".RC"), "local.test\r\n");
+    if (std::string(c.proto) == "smtp") {
+      const std::string pp = test::zmsg("ann@peer.example", "Out", "e1@box.de");
+      storeoutgoing(pp);
+      spit(path(name + ".PP"), pp);
+    }
+    reports.clear();
+    EXPECT_FALSE(call(name));
+    toldeverywhere(c.told);
+    const std::string errorlog = slurp(dospath(errorlogname()));
+    EXPECT_EQ(errorlog.find_first_of("\x1b\x07"), std::string::npos) << errorlog;
+    EXPECT_EQ(errorlog.find("nreachable"), std::string::npos) << errorlog;
+    for (const std::string& r : reports) EXPECT_EQ(r.find_first_of("\x1b\x07"), std::string::npos) << r;
+    for (const std::string& l : lastlogmessages()) EXPECT_EQ(l.find_first_of("\x1b\x07"), std::string::npos) << l;
+    peer.reset();
+  }
+}
+
 TEST_F(Hostile, ImapFloodAfterAHugeLiteralEndsTheCallAtOnce)
 {
   serve("imap", 3, "literal-flood");
