@@ -24,6 +24,8 @@
 #   silent-retr   (POP3) RETR gets no answer at all
 #   drop-354      (SMTP) closes after answering DATA with 354
 #   drop-dot      (SMTP) closes after the mail's "." without an answer
+#   drop-fetch-K  (IMAP) the literal of FETCH K stops in the middle and the
+#                 connection closes
 #   greet-escapes the greeting refuses the client ("go away") with terminal
 #                 control sequences in it (window title, clear screen,
 #                 cursor, colour), then the connection closes
@@ -181,6 +183,9 @@ def imap(c, mode):
                 c.flood("* OK still sending")
                 return
             data = b"".join(mailchunks(boxmails[n - 1], n))
+            if mode == "drop-fetch-%d" % n:
+                c.sock.sendall(b"* %d FETCH (BODY[] {%d}\r\n" % (n, len(data)) + data[: len(data) // 2])
+                return
             c.sock.sendall(b"* %d FETCH (BODY[] {%d}\r\n" % (n, len(data)) + data + b")\r\n")
             c.send(tag + " OK done")
         elif cmd == "STORE":

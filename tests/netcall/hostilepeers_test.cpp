@@ -219,6 +219,27 @@ TEST_F(Hostile, Pop3CallBrokenOffDeletesWhatTheBaseHoldsNextTime)
   EXPECT_EQ(leftonserver(), std::vector<std::string>{});
 }
 
+// A cut in the middle of a mail: told as POP3 tells it, nothing is said
+// on the broken connection (no flag, no LOGOUT), and the next call flags
+// what the base holds and brings the rest.
+TEST_F(Hostile, ImapFetchBrokenOffIsToldAsPop3TellsItAndTheNextCallBringsTheRest)
+{
+  serve("imap", 3, "drop-fetch-2");
+  server(nt_imap, peer->port(), [](BoxRec& b) { b.imap_clear = true; });
+  EXPECT_FALSE(call());
+  toldeverywhere("The server broke the connection off.");
+  EXPECT_TRUE(onscreen("The server broke the connection off."));
+  const std::string errorlog = slurp(dospath(errorlogname()));
+  EXPECT_EQ(errorlog.find("out of step"), std::string::npos) << errorlog;
+  for (const std::string& r : reports) EXPECT_EQ(r.find("out of step"), std::string::npos) << r;
+  EXPECT_EQ(subjects(), mails(1));
+  EXPECT_EQ(leftonserver().size(), 3u);
+  EXPECT_NE(transcript().back().find("FETCH 2"), std::string::npos) << transcript().back();
+  EXPECT_TRUE(call()) << lastlog();
+  EXPECT_EQ(subjects(), mails(3));
+  EXPECT_EQ(leftonserver(), std::vector<std::string>{});
+}
+
 // A greeting that refuses with terminal control sequences in it: told as a
 // refusal (the server answered, it is not unreachable), the sequences made
 // visible in the error log, the report and the debug log, for every mail
