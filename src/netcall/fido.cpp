@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 
+#include "app/boxes.h"
 #include "app/extprog.h"
 #include "base/appservices.h"
 #include "base/debug.h"
@@ -330,6 +331,8 @@ struct FidoCall {
     // sent, also when the line breaks later.
     m.netlog.logtxfile = [this](const std::string& fn) { confirmed(fn); };
     const int r = m.performnetcall();
+    // A refused login belongs in the error log as well.
+    if (!m.refusal.empty()) logerror(m.refusal);
     for (const std::string& f : m.incomingfiles) incoming->push_back(f);
     return r;
   }

@@ -254,6 +254,7 @@ int32_t TFidomailer::performnetcall()
     s.outgoingfiles.assign(outgoingfiles.begin(), outgoingfiles.end());
     s.incomingdir = incomingdir;
     aresult = binkpsession(s);
+    refusal = s.refusal;
     password = s.password;
     outgoingfiles.assign(s.outgoingfiles.begin(), s.outgoingfiles.end());
     incomingfiles.insert(incomingfiles.end(), s.incomingfiles.begin(), s.incomingfiles.end());

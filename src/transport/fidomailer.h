@@ -105,6 +105,9 @@ class TFidomailer : public TModemNetcall {
   std::string password;   // session password; binkp leaves what it sent
   std::string sysname;    // the system's name
   std::string sernr, txt, addtxt;  // kept for the front end
+  // binkp: why the node refused the login, as the session told it; empty
+  // when it did not.
+  std::string refusal;
   bool extfnames = false, sendempty = false;
   int32_t mincps = 0;
   bool useemsi = true;    // offer EMSI and accept an EMSI request
