@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 
+#include "app/boxes.h"
 #include "app/extprog.h"
 #include "app/files.h"
 #include "base/appservices.h"
@@ -350,6 +351,8 @@ struct FidoCall {
       if (journal) journal->received(fn);
     };
     const int r = m.performnetcall();
+    // A refused login belongs in the error log as well.
+    if (!m.refusal.empty()) logerror(m.refusal);
     for (const std::string& f : m.incomingfiles) incoming->push_back(f);
     return r;
   }

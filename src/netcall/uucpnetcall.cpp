@@ -23,6 +23,7 @@
 #include "netcall/mailspool.h"
 #include "netcall/ncservices.h"
 #include "netcall/netcalldriver.h"
+#include "netcall/netfailure.h"
 #include "netcall/progresswindow.h"
 #include "platform/path.h"
 #include "platform/fileenv.h"
@@ -295,6 +296,8 @@ int32_t UucpCall::runuucico()
     modem.output(mcInfo, "Login");
     const int rs = runscript(&bp_, modem.commobj(), modem.progressoutput.get(), false, bp_.script, false, false);
     log("login script result " + std::to_string(rs), 3);
+    // A remote that hangs up while the script logs in refused the login.
+    if (rs == penderror && !modem.commobj()->carrier()) reportlinefailure(modem, loginrefused(boxname_));
     if (rs == pendok) {
       modem.output(mcInfo, "Starting UUCICO");
       TUUCPNetcall uucp(*modem.commobj(), std::make_unique<WindowSink>(modem.progressoutput.get()));
@@ -318,10 +321,11 @@ int32_t UucpCall::runuucico()
       uucp.ecommand = true;
       uucp.maxfsize = bp_.maxfsize;
       result = uucp.performnetcall();
+      if (!uucp.failure.empty()) reportlinefailure(modem, uucp.failure, true);
     }
   } catch (const ENetcall& e) {
     log(std::string("netcall aborted: ") + e.what(), 1);
-    modem.log('%', e.what());
+    reportlinefailure(modem, e.what());
     result = fe_loginfailed;
   }
   modem.disconnect();

@@ -28,6 +28,7 @@
 #include "netcall/mailspool.h"
 #include "netcall/ncservices.h"
 #include "netcall/netcalldriver.h"
+#include "netcall/netfailure.h"
 #include "netcall/progresswindow.h"
 #include "platform/path.h"
 #include "platform/shellsubst.h"
@@ -106,10 +107,7 @@ class ZcMailer : public TGenericMailer {
 // transfer's own words): progress window, netcall report, ERRORS.LOG.
 void transferfailed(TModemNetcall& modem, int line, const std::string& why)
 {
-  const std::string text = formatline(getres2(10700, line), {why.empty() ? std::string("?") : why});
-  modem.output(mcError, "%s", {text});
-  modem.log('%', text);
-  logerror(text);
+  reportlinefailure(modem, formatline(getres2(10700, line), {why.empty() ? std::string("?") : why}));
 }
 
 // Runs a command in the program directory; the files it made go to made.
@@ -369,6 +367,8 @@ int zconnectnetcall(const std::string& box, BoxRec* bp, std::string ppfile, bool
         result = fe_loginfailed;
         const int rs = runscript(bp, modem.commobj(), modem.progressoutput.get(), false, bp->script, false, false);
         log("login script result " + std::to_string(rs), 3);
+        // A box that hangs up while the script logs in refused the login.
+        if (rs == penderror && !modem.commobj()->carrier()) reportlinefailure(modem, loginrefused(box));
         proceed = rs == pendok;
       }
       if (proceed) {

@@ -68,17 +68,19 @@ firstserver() {
   tm send-keys -t demo Enter
   gone "RFC/Client"
 }
-# firstserverstart: a first start in a new home ($work/home) with the
+# firstserverstart [LANG [HOME]]: a first start in a new home (HOME,
+# default $work/home) in the language LANG (e, default, or d) with the
 # first server "Box" answered, up to the empty board list.
 firstserverstart() {
-  home="$work/home"
+  home="${2:-$work/home}"
+  mkdir -p "$home"
   runprogram "$home" "$DUNRIK_BIN"
   waitfor "<D>eutsch / <E>nglish ?"
-  tm send-keys -t demo e
+  tm send-keys -t demo "${1:-e}"
   firstserver
-  waitfor "test version"
+  waitfor "$(notice "${1:-e}")"
   tm send-keys -t demo Enter
-  waitfor "No board has messages"
+  if [ "${1:-e}" = d ]; then waitfor "Kein Brett hat Nachrichten"; else waitfor "No board has messages"; fi
 }
 # firststart BUFFER BOARD [LETTER NOTICE HOME]: a first start of the program
 # in a new home (HOME, default $work/home) that imports the ZConnect buffer,
