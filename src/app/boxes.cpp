@@ -16,6 +16,7 @@
 #include "base/numfmt.h"
 #include "base/resource.h"
 #include "base/settings.h"
+#include "base/strings.h"
 #include "base/uihooks.h"
 #include "database/dberror.h"
 #include "app/msgbaseanswers.h"
@@ -410,7 +411,7 @@ void logerror(const std::string& text)
   const std::tm tm = localnow();
   if (unlogged.size() >= kUnlogged) unlogged.erase(unlogged.begin());
   unlogged.push_back(formi(tm.tm_mday, 2) + "." + formi(tm.tm_mon + 1, 2) + "." + formi(tm.tm_year % 100, 2) + " " +
-                     formi(tm.tm_hour, 2) + ":" + formi(tm.tm_min, 2) + ":" + formi(tm.tm_sec, 2) + " " + text);
+                     formi(tm.tm_hour, 2) + ":" + formi(tm.tm_min, 2) + ":" + formi(tm.tm_sec, 2) + " " + visiblecontrols(text));
   flusherrorlog();
 }
 

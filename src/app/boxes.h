@@ -80,8 +80,10 @@ int errorline(std::uint16_t nr);
 int errorhelppage(std::uint16_t nr);
 
 // Appends "dd.mm.yy hh:mm:ss text" (CR LF) to logpath + "ERRORS.LOG",
-// creating it (mode 0600) when missing. A line the log cannot take (a full
-// disk) is kept and written before the next one, or by flusherrorlog().
+// creating it (mode 0600) when missing. The text's control characters are
+// made visible (visiblecontrols): a log line stays one line, and the log
+// can be shown in any terminal. A line the log cannot take (a full disk)
+// is kept and written before the next one, or by flusherrorlog().
 void logerror(const std::string& text);
 // Writes the lines kept back; whether none is left.
 bool flusherrorlog();

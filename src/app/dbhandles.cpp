@@ -42,6 +42,8 @@ class ScreenDbOutput final : public SystemDbOutput {
         debuglog("DWDB", line_, 1);
         logerror(line_);
         kept_ += line_ + "\n";
+        // A stop needs the last lines only.
+        if (kept_.size() > kKept) kept_.erase(0, kept_.size() - kKept);
       }
       line_.clear();
     }
@@ -58,6 +60,7 @@ class ScreenDbOutput final : public SystemDbOutput {
  private:
   std::string line_;  // the line under way
   std::string kept_;  // the lines logged, for a stop that follows
+  static constexpr std::size_t kKept = 8192;
 };
 
 ScreenDbOutput screendboutput;

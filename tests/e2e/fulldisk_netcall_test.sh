@@ -78,11 +78,7 @@ for lang in e d; do
     printf 'From: ann@peer.example\nTo: user@example.org\nSubject: Mail %s\nMessage-ID: <m%s@peer.example>\n\nText %s\n' \
       "$n" "$n" "$n" > "$jdir/box/m$(printf %04d "$n")"
   done
-  "$peerpython" "$DUNRIK_SOURCE_DIR/tests/netcall/hostile_peer.py" pop3 "$jdir/box" good \
-    > "$jdir/port" 2> "$jdir/peer.err" &
-  peerpids+=($!)
-  pop3port=$(peerport "$jdir/port") || { cat "$jdir/peer.err"; fail "the POP3 peer did not start"; }
-  smtpport=9  # nothing to send: the SMTP server is never called
+  hostilepop3 good  # nothing to send: the SMTP server is never called
   if [ "$lang" = d ]; then
     w_notice="Testversion"; w_single="Einzeln"; w_singlekey=e; w_board="Netzanrufe"
     w_full="Platte voll"; w_kept="bleibt zum erneuten Einlesen"; w_waits="wird nachgetragen, sobald Platz ist"
@@ -129,10 +125,7 @@ for lang in e d; do
 
   # The next start posts the report; the next call brings every mail.
   stoppeers
-  "$peerpython" "$DUNRIK_SOURCE_DIR/tests/netcall/hostile_peer.py" pop3 "$jdir/box" good \
-    > "$jdir/port" 2> "$jdir/peer.err" &
-  peerpids+=($!)
-  pop3port=$(peerport "$jdir/port") || { cat "$jdir/peer.err"; fail "the POP3 peer did not start"; }
+  hostilepop3 good
   pop3server
   startedin
   waitlong "$w_board"

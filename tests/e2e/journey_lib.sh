@@ -12,6 +12,9 @@
 # pop3server: turns the first start's client server "Box" (in $home) into a
 #   POP3/SMTP server for these peers: the BOXEN row's net type becomes 51,
 #   the parameter file gets the addresses, ports and account.
+# hostilepop3 MODE: hostile_peer.py as the POP3 server of the mails in
+#   $jdir/box, in MODE (good, silent-retr, ...), on a free port ($pop3port);
+#   $smtpport is 9, for calls that send nothing.
 # firstrun LANG: a first start in $home (made here) in the language LANG
 #   (e or d): the first server "Box" answered, the notice ($w_notice) passed;
 #   the program ends again.
@@ -31,6 +34,14 @@ stoppeers() {
   peerpids=()
 }
 trap 'stoppeers; tm kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+
+hostilepop3() {
+  "$peerpython" "$DUNRIK_SOURCE_DIR/tests/netcall/hostile_peer.py" pop3 "$jdir/box" "$1" \
+    > "$jdir/port" 2> "$jdir/peer.err" &
+  peerpids+=($!)
+  pop3port=$(peerport "$jdir/port") || { cat "$jdir/peer.err"; fail "the POP3 peer did not start"; }
+  smtpport=9
+}
 
 firstrun() {
   mkdir -p "$home"
