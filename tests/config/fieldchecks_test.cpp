@@ -144,6 +144,7 @@ TEST_F(FieldChecks, ScriptsAndFileNames)
                      {dir + "/login", true, dir + "/login.scr", {}},
                      {dir + "/login.scr", true, dir + "/login.scr", {}},
                      {dir + "/none", false, dir + "/none.scr", {22}}});
+  ASSERT_FALSE(errortexts.empty());
   EXPECT_EQ(errortexts.back(), fitpath(dir + "/none.scr", 40));  // the missing file is named
   check(validfile, {{"", true, "", {}}, {"name.txt", true, "name.txt", {}}, {"a*b", false, "a*b", {904}}});
   check(zidtest, {{"AB12", true, "AB12", {}}, {"ABC", false, "ABC", {903}}, {"ABCDE", false, "ABCDE", {903}}});
