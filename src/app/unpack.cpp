@@ -26,6 +26,12 @@ namespace dunrik {
 namespace {
 
 
+std::string firstwordof(const std::string& cmd)
+{
+  const std::string t = trim(cmd);
+  return t.substr(0, t.find(' '));
+}
+
 bool contains(const std::string& s, std::string_view what)
 {
   return fnupper(s).find(fnupper(what)) != std::string::npos;
@@ -83,13 +89,30 @@ bool runin(const std::string& decomp, const std::string& todir)
 
 }  // namespace
 
+bool unpackerinstalled(const std::string& decomp)
+{
+  std::string prog = trim(decomp);
+  prog = prog.substr(0, prog.find_first_of(" \t;&|"));
+  static constexpr std::string_view builtins[] = {"cd", "true", "false", "echo", "exec", "set", "export", ":", "test", "["};
+  if (std::find(std::begin(builtins), std::end(builtins), prog) != std::end(builtins)) return true;
+  if (!prog.empty() && executableexists(prog)) return true;
+  rfehler1(1451, prog);
+  return false;
+}
+
 bool getdecomp(int8_t typ, std::string& decomp)
 {
   switch (typ) {
     case arcARC: decomp = unpacker.unarc; break;
     case arcLZH: decomp = unpacker.unlzh; break;
     case arcZOO: decomp = unpacker.unzoo; break;
-    case arcZIP: decomp = unpacker.unzip; break;
+    case arcZIP:
+      decomp = unpacker.unzip;
+      // The default names pkunzip; where only unzip is installed, unzip
+      // unpacks.
+      if (fnupper(firstwordof(decomp)) == "PKUNZIP" && !executableexists("pkunzip") && executableexists("unzip"))
+        decomp = "unzip -o $ARCHIV $DATEI";
+      break;
     case arcARJ: decomp = unpacker.unarj; break;
     case arcPAK: decomp = unpacker.unpak; break;
     case arcDWC: decomp = unpacker.undwc; break;
@@ -127,6 +150,7 @@ bool uniextract(const std::string& name, const std::string& todir, const std::st
     tfehler(getres2(736, 13), 30);
     return false;
   }
+  if (!unpackerinstalled(decomp)) return false;
 
   // The names travel in the program's environment; a template may quote
   // the placeholders itself.
@@ -155,7 +179,7 @@ bool unpackentry(const std::string& archive, int8_t typ, const std::string& todi
     debuglog("dw1", "archive entry name refused: " + entry, 1);
     return false;
   }
-  if (!getdecomp(typ, decomp) || !membersinside(archive, typ)) return false;
+  if (!getdecomp(typ, decomp) || !membersinside(archive, typ) || !unpackerinstalled(decomp)) return false;
   // Both names travel in the program's environment, each as one word.
   CommandValues values;
   values.put(decomp, "$ARCHIV", absolutepath(archive), false);

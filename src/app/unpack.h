@@ -21,11 +21,16 @@ namespace dunrik {
 
 // The unpack command of archive kind typ; false (and no command) for an
 // unknown or self-extracting kind, false with error 8 when the configured
-// command lacks "$ARCHIV" or "$DATEI".
+// command lacks "$ARCHIV" or "$DATEI". A ZIP command naming pkunzip where
+// only unzip is installed gives "unzip -o $ARCHIV $DATEI".
 bool getdecomp(int8_t typ, std::string& decomp);
+// Whether the program an unpack command starts is installed (shell
+// built-ins count as such); else error 1451 names it.
+bool unpackerinstalled(const std::string& decomp);
 // Unpacks the file(s) datei (blank-separated, masks allowed) of archive
 // name into directory todir with the configured unpacker; true when the
-// file is there afterwards. The working directory is the program
+// file is there afterwards; an unpacker that is not installed is named
+// (error 1451) and nothing runs. The working directory is the program
 // directory afterwards.
 bool uniextract(const std::string& name, const std::string& todir, const std::string& datei);
 
@@ -34,8 +39,9 @@ bool uniextract(const std::string& name, const std::string& todir, const std::st
 bool safeentryname(const std::string& name);
 // Unpacks the single entry of archive (kind typ) into todir with the
 // configured unpacker, the names handed over each as one word. False, with
-// nothing run, for a refused name, a kind without unpack command, or an
-// archive whose members lead outside; else true when the command ran.
+// nothing run, for a refused name, a kind without unpack command, an
+// unpacker that is not installed (error 1451), or an archive whose members
+// lead outside; else true when the command ran.
 bool unpackentry(const std::string& archive, int8_t typ, const std::string& todir, const std::string& entry);
 
 }  // namespace dunrik

@@ -140,7 +140,7 @@ void showarch(const std::string& line)
   const Level level = abuf.back();
   const std::string name = arclinename(line);
   std::string decomp;
-  if (!getdecomp(level.typ, decomp)) {
+  if (!getdecomp(level.typ, decomp) || !unpackerinstalled(decomp)) {
     exdir.clear();
   } else if (!exdir.empty()) {
     const std::string target = exdir + name;
@@ -155,7 +155,12 @@ void showarch(const std::string& line)
         go = false;
       }
     }
-    if (go && !unpackentry(level.name, level.typ, exdir, name)) debuglog("dw4o", "not unpacked: " + name, 2);
+    // What did not arrive is said, and the run stops there.
+    if (go && (!unpackentry(level.name, level.typ, exdir, name) || !existf(target))) {
+      debuglog("dw4o", "not unpacked: " + name, 2);
+      rfehler(430);
+      exdir.clear();
+    }
   } else {
     const std::string dir = lookdir();
     if (!dir.empty()) {
@@ -190,7 +195,8 @@ std::string a_getfilename(TLister& l)
 void arcspecial(TLister& l, taste& t)
 {
   if (t == "x" || t == "X") {
-    std::string dir = extractpath;
+    // The directory as this system writes it.
+    std::string dir = shownpath(extractpath);
     int x = 1, y = 1;
     const std::string label = getres(463);
     const int width = static_cast<int>(label.size()) + 46;
@@ -256,13 +262,25 @@ int8_t viewarchive(const std::string& fn, int typ)
   lister->FOnEnter = [](const std::string& line) { showarch(line); };
   lister->FOnKeyPressed = arcspecial;
   ArchRec ar;
+  // Only the first 80 columns of a line are shown; the entry's name
+  // behind them is how a line is mapped back to its entry.
+  lister->FOnDisplayLine = [](std::int32_t x, std::int32_t y, std::int32_t, std::int32_t columns, std::string& line) {
+    fwrt(x, y, forms(line.substr(0, std::min<std::size_t>(line.size(), 80)), columns));
+  };
   openarchive(name, static_cast<int8_t>(typ), ar);
+  // What the viewer covers comes back when it closes: the key line, and
+  // the screen under it (a part list reopens over the message list).
+  const std::int32_t keysbefore = lastkeys;
+  std::unique_ptr<SavedScreen> under;
+  sichern(under);
   showkeys(11);
   abuf.push_back({static_cast<int8_t>(typ), name});
   headerrow(typ);
-  // The list area under the header row, at every size of the screen.
+  // The list area under the header row and the viewer's key line, at every
+  // size of the screen.
   lister->followscreen([] {},
                        [l = lister.get(), typ] {
+                         showkeys(11);
                          headerrow(typ);
                          l->setsize(1, static_cast<uint8_t>(std::min(screenwidth, 255)), 5,
                                     static_cast<uint8_t>(std::min(screenlines - fnkeylines - 1, 255)));
@@ -283,9 +301,10 @@ int8_t viewarchive(const std::string& fn, int typ)
   llh = savedllh;
   abuf.pop_back();
   lister.reset();
+  holen(under);
   attrtxt(col.colkeys);
   wrt(1, 2, sp(screenwidth));
-  showlastkeys();
+  showkeys(keysbefore);
   if (!copy.empty()) safedeletefile(copy);
   if (!abuf.empty()) headerrow(abuf.back().typ);
   aufbau = true;
@@ -300,7 +319,7 @@ void filearcviewer(std::string fn)
     if (!readfilename(getres(465), fn, true, useclip)) return;
   }
   if (!existf(fn)) {
-    rfehler(22);
+    rfehler1(22, fitpath(shownpath(fn), 40));
     return;
   }
   int kind = arctype(fn);

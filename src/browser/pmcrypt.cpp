@@ -55,18 +55,24 @@ int codenumber(const std::string& name)
 
 namespace {
 
+constexpr int32_t kPassWidth = 67;  // the password dialog
+constexpr int32_t kCodeColumn = 39;  // the method's name in it
+// The name stops a blank short of the dialog's right frame (the inner
+// columns are 0 to kPassWidth - 1).
+constexpr std::size_t kCodeWidth = kPassWidth - kCodeColumn - 1;
+
 // The name of a pmc method s names, beside the method field of the form
 // whose left column is x, the field on line y.
 void writecode(const std::string& s, int32_t x, int32_t y)
 {
-  std::string t(30, ' ');
+  std::string t(kCodeWidth, ' ');
   if (s.size() >= 3 && upper437(s.substr(0, 3)) == "PMC" && !s.empty() && s.back() >= '1' && s.back() <= '3') {
     const std::string& name = pmcrypt[static_cast<std::size_t>(s.back() - '1')].name;
     t = name.empty() ? getres(2700) : "(" + name + ")";
-    t.resize(30, ' ');
+    t.resize(kCodeWidth, ' ');
   }
   attrtxt(col.coldialog);
-  wrt(x + 39, y, t);
+  wrt(x + kCodeColumn, y, t);
 }
 
 }  // namespace
@@ -83,7 +89,7 @@ void editpass(bool msgbrett)
   std::string title = fuser(username);
   if (title.size() > 60) title.resize(60);
   int32_t x = 0, y = 0;
-  boxes::dialog(67, 7, title, x, y);
+  boxes::dialog(kPassWidth, 7, title, x, y);
   maddstring(3, 2, getres2(kPassForm, 1), pw, 52, 250, "");
   mhnr(480);
   mnotrim();

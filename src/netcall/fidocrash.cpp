@@ -444,8 +444,15 @@ std::string getcrashbox()
         if (list.fselcount > 0) marked.push_back(m);
     boxes::closebox();
     if (!edited.empty()) {
-      // The node's requests are edited in the file-request dialog.
-      fidorequest(edited, "");
+      // The node's requests are edited in the file-request dialog, past its
+      // node field; a call the user asks for there is made by the
+      // browser's next automation step.
+      if (nodelistopen() && isfidonode(edited)) {
+        keyboard("\r");
+        autocrash = fidorequest(edited, "");
+      } else {
+        askdelrequest(edited);
+      }
       break;
     }
     if (brk) break;

@@ -172,7 +172,7 @@ bool newnodeentry()
   bool useclip = false;
   if (!readfilename(getres2(1019, 10), fn, true, useclip)) return false;
   if (!existf(fn)) {
-    rfehler(22);
+    rfehler1(22, fitpath(shownpath(fn), 40));
     return false;
   }
   const std::string path = dospath(fn);

@@ -321,7 +321,7 @@ void manualdiff()
   bool useclip = false;
   if (!readfilename(getres(1020), s, true, useclip)) return;
   if (!existf(s)) {
-    rfehler(22);
+    rfehler1(22, fitpath(shownpath(s), 40));
     return;
   }
   switch (dodiffs(s, false)) {

@@ -191,16 +191,46 @@ std::int32_t readbutton(std::int32_t x, std::int32_t y, std::int32_t abs, std::s
   return t == keyesc ? 0 : p;
 }
 
+namespace {
+
+// Text in rows of at most width characters, broken at blanks; a word
+// longer than a row is cut.
+std::vector<std::string> wrapwords(const std::string& text, std::size_t width)
+{
+  std::vector<std::string> rows;
+  std::string rest = text;
+  while (rest.size() > width) {
+    std::size_t cut = rest.rfind(' ', width);
+    if (cut == std::string::npos || cut == 0) {
+      rows.push_back(rest.substr(0, width));
+      rest.erase(0, width);
+    } else {
+      rows.push_back(rest.substr(0, cut));
+      rest.erase(0, cut + 1);
+    }
+  }
+  rows.push_back(rest);
+  return rows;
+}
+
+}  // namespace
+
 bool readjnesc(const std::string& txt, bool def, bool& brk)
 {
   brk = false;
   // A question text that already ends in "?" gets no second one.
   const std::string q = !txt.empty() && txt.back() == '?' ? txt : txt + "?";
+  // A question too wide for the screen (a long path in it) goes on in the
+  // rows below, broken between words where it can.
+  const std::vector<std::string> rows = wrapwords(q, static_cast<std::size_t>(std::max<std::int32_t>(20, screenwidth - 8)));
+  std::size_t widest = 0;
+  for (const std::string& r : rows) widest = std::max(widest, r.size());
+  const std::int32_t n = static_cast<std::int32_t>(rows.size());
   std::int32_t x = 0, y = 0;
-  diabox(std::max<std::int32_t>(22, static_cast<std::int32_t>(q.size()) + 4), 5, "", x, y);
-  mwrt(x + 2, y + 1, q);
+  diabox(std::max<std::int32_t>(22, static_cast<std::int32_t>(widest) + 4), 4 + n, "", x, y);
+  for (std::int32_t i = 0; i < n; ++i) mwrt(x + 2, y + 1 + i, rows[static_cast<std::size_t>(i)]);
   taste k;
-  const std::int32_t r = readbutton(x + 2, y + 3, 2, getres(107), def ? 1 : 2, true, k);
+  const std::int32_t r = readbutton(x + 2, y + 2 + n, 2, getres(107), def ? 1 : 2, true, k);
   boxes::closebox();
   if (r == 0) brk = true;
   if (r < 0) return def;

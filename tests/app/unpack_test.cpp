@@ -249,6 +249,32 @@ TEST_F(Unpack, CommandsByKind)
   EXPECT_FALSE(ran());
 }
 
+// The default ZIP unpacker names pkunzip; where that is missing and unzip
+// is there, unzip unpacks. An unpacker that is not installed is named, and
+// nothing runs.
+TEST_F(Unpack, AMissingUnpackerGivesWayOrIsNamed)
+{
+  if (!have("zip") || !have("unzip") || have("pkunzip")) GTEST_SKIP() << "zip, unzip or pkunzip";
+  std::string cmd;
+  unpacker.unzip = "pkunzip $ARCHIV $DATEI";
+  EXPECT_TRUE(getdecomp(arcZIP, cmd));
+  EXPECT_EQ(cmd, "unzip -o $ARCHIV $DATEI");
+  ASSERT_EQ(sh("cd " + dir.path() + "src && zip -q ../a.zip NODE.TXT"), 0);
+  EXPECT_TRUE(uniextract(dir.path() + "a.zip", target, "NODE.TXT"));
+  EXPECT_EQ(slurp(target + "NODE.TXT"), "nodelist data\n");
+  EXPECT_TRUE(errors.empty());
+
+  fs::remove(target + "NODE.TXT");
+  unpacker.unzip = "no-such-unzip $ARCHIV $DATEI";
+  EXPECT_TRUE(getdecomp(arcZIP, cmd));  // configured as it is
+  EXPECT_EQ(cmd, unpacker.unzip);
+  EXPECT_TRUE(errors.empty());
+  EXPECT_FALSE(uniextract(dir.path() + "a.zip", target, "NODE.TXT"));
+  EXPECT_FALSE(unpackentry(dir.path() + "a.zip", arcZIP, target, "NODE.TXT"));
+  EXPECT_EQ(errors, (std::vector<std::string>{"1451 no-such-unzip", "1451 no-such-unzip"}));
+  EXPECT_FALSE(fs::exists(target + "NODE.TXT"));
+}
+
 TEST(UnpackNames, SafeMemberNames)
 {
   for (const char* ok : {"x", "a/b", "a\\b", "..x", "x..", "a/..b/c", "./x"}) EXPECT_TRUE(safemembername(ok)) << ok;

@@ -148,6 +148,36 @@ TEST_F(ArcViewer, XUnpacksTheEntryUnderTheBarOrTheMarkedOnes)
   EXPECT_EQ(errors, std::vector<int>{433});
 }
 
+// The default ZIP unpacker (pkunzip, not installed here) gives way to
+// unzip for Enter and X; an unpacker that is not there is named, one that
+// leaves nothing is said, and the X run stops at the first failure.
+TEST_F(ArcViewer, WhatIsNotUnpackedIsSaid)
+{
+  if (sh("command -v pkunzip") == 0) GTEST_SKIP() << "pkunzip installed";
+  std::vector<std::string> texts;
+  fakescreen().rfehler1_ = [&](int nr, const std::string& t) {
+    errors.push_back(nr);
+    texts.push_back(t);
+  };
+  unpacker.unzip = "pkunzip $ARCHIV $DATEI";
+  view(dir + "/t.zip", "<Enter><Esc><Up>X<Enter><Esc>");
+  EXPECT_EQ(displays, std::vector<std::vector<std::string>>{{"alpha"}});
+  EXPECT_EQ(slurp(target + "a.txt"), "alpha\n");
+  EXPECT_TRUE(errors.empty());
+
+  unpacker.unzip = "no-such-unzip $ARCHIV $DATEI";
+  view(dir + "/t.zip", "<Space><Space>X<Enter><Esc><Esc>");  // the first Esc drops the marks
+  EXPECT_EQ(errors, std::vector<int>{1451});  // once: the run stops
+  EXPECT_EQ(texts, std::vector<std::string>{"no-such-unzip"});
+  EXPECT_FALSE(fs::exists(target + "b.txt"));
+
+  errors.clear();
+  unpacker.unzip = "true $ARCHIV $DATEI";
+  view(dir + "/t.zip", "<Down>X<Enter><Enter><Esc>");
+  EXPECT_EQ(errors, (std::vector<int>{430, 430}));  // X, then Enter on the next entry
+  EXPECT_FALSE(fs::exists(target + "b.txt"));
+}
+
 TEST_F(ArcViewer, AFunctionKeyProgramGetsTheEntryUnderTheBar)
 {
   const std::string savedtemp = temppath, out = dir + "/got.txt";
@@ -173,8 +203,34 @@ TEST_F(ArcViewer, HostileMembersAreNeverUnpacked)
   view(dir + "/h.zip", "<Enter>X<Enter><Esc>");
   EXPECT_FALSE(fs::exists("/x"));
   EXPECT_FALSE(fs::exists(target + "x"));
-  EXPECT_EQ(errors, std::vector<int>{430});
+  EXPECT_EQ(errors, (std::vector<int>{430, 430}));  // looked into, then unpacked with X
   EXPECT_TRUE(displays.empty());
+}
+
+// While the viewer is open, row 2 names its keys and a line shows its first
+// 80 columns only, also on a wider screen; when it closes, what it covered
+// is back.
+TEST_F(ArcViewer, ItsRowsWhileOpenAndWhatComesBack)
+{
+  setsize(100, 25);
+  const std::string under = "the message list under the viewer";
+  wrt(1, 5, under);
+  std::string keys, line;
+  EXPECT_TRUE(playrun("<Esc>", [&] {
+    const auto next = multi3;
+    multi3 = [&, next] {
+      if (keys.empty()) {
+        keys = row(2);
+        line = row(5);
+      }
+      next();
+    };
+    viewarchive(dir + "/t.zip", arctype(dir + "/t.zip"));
+  }));
+  EXPECT_NE(keys.find("X-Unpack"), std::string::npos) << keys;
+  EXPECT_EQ(keys.find("Info"), std::string::npos) << keys;
+  EXPECT_EQ(line.find("a.txt"), line.rfind("a.txt")) << line;  // the name once
+  EXPECT_EQ(row(5), under);
 }
 
 TEST_F(ArcViewer, ADwcArchiveStaysAsItWas)
@@ -184,12 +240,21 @@ TEST_F(ArcViewer, ADwcArchiveStaysAsItWas)
   const std::string fn = dir + "/a.dwc";
   std::ofstream(fn, std::ios::binary) << dwc;
   ASSERT_EQ(arctype(fn), arcDWC);
-  view(fn, "<Esc>");
+  // The list row as the viewer shows it, taken when it waits for its key.
+  std::string shown;
+  EXPECT_TRUE(playrun("<Esc>", [&] {
+    const auto keys = multi3;
+    multi3 = [&shown, keys] {
+      if (shown.empty()) shown = row(5);
+      keys();
+    };
+    viewarchive(fn, arctype(fn));
+  }));
   EXPECT_EQ(slurp(fn), dwc);
   std::size_t files = 0;
   for (const auto& e : fs::directory_iterator(dir)) files += e.path().extension() == ".dwc";
   EXPECT_EQ(files, 1u);
-  EXPECT_EQ(row(5).substr(0, 6), " X.TXT");
+  EXPECT_EQ(shown.substr(0, 6), " X.TXT");
 }
 
 }  // namespace

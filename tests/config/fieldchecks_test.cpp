@@ -130,6 +130,11 @@ TEST_F(FieldChecks, LogFiles)
                       {"nntp.log", true, logpath + "nntp.log", {}},
                       {dir + "/own.log", true, dir + "/own.log", {}},  // a directory of its own stays
                       {"bad*name", false, logpath + "bad*name", {928}}});
+  // A log directory of the program's own spelling shows as this system
+  // writes it.
+  fs::create_directory(dir + "/LOG");
+  logpath = dir + "/LOG\\";
+  check(testlogfile, {{"umail.log", true, dir + "/LOG/umail.log", {}}});
 }
 
 TEST_F(FieldChecks, ScriptsAndFileNames)
@@ -139,6 +144,8 @@ TEST_F(FieldChecks, ScriptsAndFileNames)
                      {dir + "/login", true, dir + "/login.scr", {}},
                      {dir + "/login.scr", true, dir + "/login.scr", {}},
                      {dir + "/none", false, dir + "/none.scr", {22}}});
+  ASSERT_FALSE(errortexts.empty());
+  EXPECT_EQ(errortexts.back(), fitpath(dir + "/none.scr", 40));  // the missing file is named
   check(validfile, {{"", true, "", {}}, {"name.txt", true, "name.txt", {}}, {"a*b", false, "a*b", {904}}});
   check(zidtest, {{"AB12", true, "AB12", {}}, {"ABC", false, "ABC", {903}}, {"ABCDE", false, "ABCDE", {903}}});
 }
@@ -149,13 +156,18 @@ TEST_F(FieldChecks, FidoDirectories)
   play({keycr, taste("n")});  // yes to the first question, no to the second
   check(testfidodir, {{"", true, "", {}},
                       {dir + "/in", true, dir + "/in/", {}},
-                      {"in", true, dir + "/in\\", {}},
+                      {"in", true, dir + "/in/", {}},       // below the program directory, one kind of separator
+                      {"in\\..\\in\\", true, dir + "/in/", {}},
                       {dir, false, dir + "/", {905}},
                       {dir + "/new", true, dir + "/new/", {}},
                       {dir + "/declined", false, dir + "/declined/", {}}});
   EXPECT_TRUE(fs::is_directory(dir + "/new"));
   EXPECT_FALSE(fs::exists(dir + "/declined"));
   check(testqwkinfiles, {{"", false, "", {}}, {dir + "/in/*.qwk", true, dir + "/in/*.qwk", {}}});
+  // Yes makes a new directory with the ones above it.
+  play({keycr});
+  check(testfidodir, {{dir + "/deep/er/in", true, dir + "/deep/er/in/", {}}});
+  EXPECT_TRUE(fs::is_directory(dir + "/deep/er/in"));
 }
 
 TEST_F(FieldChecks, ReplyTo)

@@ -177,6 +177,34 @@ TEST_F(PhoneEdit, TheLastTablesAndZonesAreRefused)
   freephonezones();
 }
 
+// A tariff line the reader cannot take ("08:0 -18:00 60/12") is named by
+// its number in an error box and left out; the editor opens with the rest
+// of the file, and saving keeps the old file as tarife.BAK.
+TEST_F(PhoneEdit, AnUnreadableTariffLineIsNamedAndTheRestUsed)
+{
+  loadphonezones();
+  ASSERT_TRUE(savephonezones());
+  freephonezones();
+  std::string file = slurp(dir + "/tarife.dat");
+  const std::size_t head = file.find("[Mo,Di,Mi,Do,Fr]\r\n");
+  ASSERT_NE(head, std::string::npos);
+  const std::size_t at = file.find("\r\n", head) + 2;
+  file.insert(at, "08:0 -18:00 60/12\r\n");
+  std::ofstream(dir + "/tarife.dat", std::ios::binary) << file;
+  int bad = 1;
+  for (std::size_t i = 0; i < at; ++i) bad += file[i] == '\n';
+  std::string listed;
+  run(kEditTariffs, {taste("s"), taste("o")}, [&] {
+    if (listed.empty() && rowof("Mo-Fr") != 0) listed = row(rowof("Mo-Fr"));
+  });
+  EXPECT_EQ(errors, std::vector<int>{1450});
+  EXPECT_EQ(errortexts, std::vector<std::string>{std::to_string(bad)});
+  EXPECT_FALSE(listed.empty());  // the editor opened with the tables read
+  EXPECT_EQ(table("[Mo,Di,Mi,Do,Fr]").size(), 11u);  // the header and its ten windows
+  EXPECT_EQ(slurp(dir + "/tarife.dat").find("08:0 "), std::string::npos);
+  EXPECT_EQ(slurp(dir + "/tarife.BAK"), file);
+}
+
 TEST(PhoneEditTables, DayTextsFieldsAndPrefixes)
 {
   test::EnglishTexts texts;

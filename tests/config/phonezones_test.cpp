@@ -132,6 +132,26 @@ TEST_F(PhoneZones, TheTariffReader)
   EXPECT_EQ(t.tables[0].zeitbereich[0].tarif[0], (TarifRec{9999, 0, 9999}));
 }
 
+// Window lines that cannot be read are named by their line numbers and
+// left out; the windows around them and the next table are used.
+TEST_F(PhoneZones, UnreadableWindowLinesAreNamed)
+{
+  PhoneTables t;
+  t.zones.resize(1);
+  const std::string file = "[Mo]\n08:00-11:59 90/12\n08:0 -18:00 60/12\n12:00-17:59 30/12\n"
+                           "24:00-25:00 1/1\n12:00-17:5x 1/1\nsomething else\n\n[Di]\n00:00-23:59 5/12\n";
+  parsetarifffile(lines(file), t);
+  EXPECT_EQ(t.badlines, (std::vector<int>{3, 5, 6, 7}));
+  ASSERT_EQ(t.tables.size(), 2u);
+  ASSERT_EQ(t.tables[0].zeitbereich.size(), 2u);
+  EXPECT_EQ(t.tables[0].zeitbereich[1].von, "12:00");
+  EXPECT_EQ(t.tables[0].zeitbereich[1].tarif[0], (TarifRec{30, 12, 0}));
+  EXPECT_EQ(t.tables[1].zeitbereich.size(), 1u);
+  // A new reading starts with no line named.
+  parsetarifffile(lines("[Mo]\n00:00-23:59 1/1\n"), t);
+  EXPECT_TRUE(t.badlines.empty());
+}
+
 TEST_F(PhoneZones, TheWriterAndARoundTripOfTheDefaults)
 {
   const std::pair<TarifRec, std::string> words[] = {

@@ -10,29 +10,8 @@ tmuxprogram crashrefused
 firstservertypestart Fido 2:5020/999 "Max Muster"
 
 # The listener: one line per connection in $work/conns.
-python3 - "$work/conns" > "$work/port" <<'PY' &
-import socket, sys
-s = socket.socket()
-s.bind(("127.0.0.1", 0))
-s.listen(4)
-print(s.getsockname()[1], flush=True)
-s.settimeout(120)
-try:
-    while True:
-        c, _ = s.accept()
-        open(sys.argv[1], "a").write("call\n")
-        c.close()
-except socket.timeout:
-    pass
-PY
-lpid=$!
-trap 'kill $lpid 2>/dev/null || true; tm kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
-for i in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
-bfg=$(find "$home" -maxdepth 1 -iname '*.bfg' | head -1)
-for kv in "Pointname=1" "Netcall-Mode=2" "IP-Host=127.0.0.1" "IP-Port=$(cat "$work/port")" "ConnWait=5"; do
-  k=${kv%%=*}
-  if grep -q "^$k=" "$bfg"; then sed -i "s|^$k=.*|$kv|" "$bfg"; else printf '%s\r\n' "$kv" >> "$bfg"; fi
-done
+connlistener 120
+binkpto "$(find "$home" -maxdepth 1 -iname '*.bfg' | head -1)"
 
 runprogram "$home" "$DUNRIK_BIN"
 waitfor "test version"

@@ -29,16 +29,10 @@ for lang in e d; do
   home="$work/home-$lang"
   mkdir -p "$home/FIDO"
   firstservertypestart Fido 2:5020/999 "Max Muster" "$lang"
-  printf 'Zone,2,Europe,Somewhere,Coordinator,00-00,300,CM\r\nHost,5020,Net_5020,Moscow,Host,7-095-1,9600,CM\r\n,999,Binkd_Test,Loopback,Tester,7-095-2,9600,CM,XA\r\n' > "$home/FIDO/NODELIST.045"
-  printf 'Listfile=NODELIST.###\r\nNumber=45\r\nDoDiff=N\r\nFormat=1\r\n\r\n' > "$home/FIDO/NODELST.CFG"
+  fidonodelist "$home"
   printf '# lists\r\n\r\n2:5020/999=NODE999.FL\r\n' > "$home/FIDO/FILELIST.CFG"
   printf 'ALPHA.ZIP   the first file\r\nBETA.ZIP    the second file\r\nGAMMA.ZIP   the third file\r\n' > "$home/FIDO/NODE999.FL"
-  runprogram "$home" "$DUNRIK_BIN"
-  waitfor "$(notice "$lang")"
-  tm send-keys -t demo Enter
-  gone "$(notice "$lang")"
-  for i in $(seq 300); do [ -f "$home/FIDO/NODELIST.IDX" ] && break; sleep 0.1; done
-  sleep 0.5
+  nodeliststart "$home" "$DUNRIK_BIN" "$lang"
   base=$(pane | sed -n '4,22p')
 
   if [ "$lang" = d ]; then title=Filerequest; files=Dateien; else title="File request"; files=Files; fi

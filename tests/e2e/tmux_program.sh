@@ -253,9 +253,9 @@ cleanup_ring() { gpgconf --kill all >/dev/null 2>&1 || true; rm -rf "$GNUPGHOME"
 # until the start-up has built the nodelist index.
 nodeliststart() {
   runprogram "$1" "$2"
-  waitfor "test version"
+  waitfor "$(notice "${3:-e}")"
   tm send-keys -t demo Enter
-  gone "test version"
+  gone "$(notice "${3:-e}")"
   for i in $(seq 300); do [ -f "$1/FIDO/NODELIST.IDX" ] && break; sleep 0.1; done
   [ -f "$1/FIDO/NODELIST.IDX" ] || fail "no nodelist index"
   sleep 0.5
@@ -530,4 +530,54 @@ binkdnode() {
   binkd_config "$node" "$port" secret 7
   binkd_start "$node"
   trap 'binkd_stop; tm kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+}
+
+# fidonodelist HOME: the one-node test nodelist (2:5020/999, "Binkd_Test")
+# and its configuration in HOME/FIDO.
+fidonodelist() {
+  mkdir -p "$1/FIDO"
+  printf 'Zone,2,Europe,Somewhere,Coordinator,00-00,300,CM\r\nHost,5020,Net_5020,Moscow,Host,7-095-1,9600,CM\r\n,999,Binkd_Test,Loopback,Tester,7-095-2,9600,CM,XA\r\n' > "$1/FIDO/NODELIST.045"
+  printf 'Listfile=NODELIST.###\r\nNumber=45\r\nDoDiff=N\r\nFormat=1\r\n\r\n' > "$1/FIDO/NODELST.CFG"
+}
+# connlistener SECONDS: a loopback listener on a free port ($work/port)
+# that notes every connection as a line in $work/conns and closes it; it
+# ends after SECONDS without one, or with the test ($lpid).
+connlistener() {
+  python3 - "$work/conns" "$1" > "$work/port" <<'PY' &
+import socket, sys
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+s.listen(4)
+print(s.getsockname()[1], flush=True)
+s.settimeout(int(sys.argv[2]))
+try:
+    while True:
+        c, _ = s.accept()
+        open(sys.argv[1], "a").write("call\n")
+        c.close()
+except socket.timeout:
+    pass
+PY
+  lpid=$!
+  trap 'kill $lpid 2>/dev/null || true; tm kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+  for i in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
+}
+# binkpto BFG: the server file BFG calls point 1 over binkp to the
+# listener's port.
+binkpto() {
+  local kv k
+  for kv in "Pointname=1" "Netcall-Mode=2" "IP-Host=127.0.0.1" "IP-Port=$(cat "$work/port")" "ConnWait=5"; do
+    k=${kv%%=*}
+    if grep -q "^$k=" "$1"; then sed -i "s|^$k=.*|$kv|" "$1"; else printf '%s\r\n' "$kv" >> "$1"; fi
+  done
+}
+# servertopics: from the board list, Edit, Servers, Edit on the server
+# under the bar (in either language): its topic menu.
+servertopics() {
+  tm send-keys -t demo F10 e
+  sleep 0.5
+  tm send-keys -t demo s
+  sleep 1
+  tm send-keys -t demo e
+  sleep 1
 }

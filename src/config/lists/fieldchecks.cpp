@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include "app/boxes.h"
 #include "app/boxpar.h"
@@ -65,10 +66,29 @@ std::string dirkey(const std::string& dir)
 
 // Offers to create a missing directory (question 900); false when the user
 // declines or the creation fails (error 906).
+// A directory as this system writes it: "/" between its parts, no "." or
+// ".." left, a "/" at the end.
+std::string systemdir(const std::string& dir)
+{
+  std::string p = std::filesystem::path(shownpath(dir)).lexically_normal().string();
+  if (p.empty() || p.back() != '/') p += '/';
+  return p;
+}
+
 bool offercreate(const std::string& dir)
 {
   if (!readjn(getreps(900, dir), true)) return false;
-  if (!createmultipledirectories(dir).empty()) {
+  // The directory is made with the ones above it that are missing.
+  std::error_code ec;
+  const std::filesystem::path target(dospath(dir));
+  std::filesystem::path made;
+  for (const auto& part : target) {
+    made /= part;
+    if (part.empty() || std::filesystem::is_directory(made, ec)) continue;
+    if (!std::filesystem::create_directory(made, ec)) break;
+    std::filesystem::permissions(made, std::filesystem::perms::owner_all, ec);
+  }
+  if (!std::filesystem::is_directory(target, ec)) {
     rfehler(906);
     return false;
   }
@@ -190,6 +210,7 @@ bool testfidodir(std::string& s)
   if (trim(s).empty()) return true;
   std::string p = withsepa(trim(s));
   if (!isabsolute(p)) p = ownpath + p;
+  p = systemdir(p);
   s = p;
   if (dirkey(p) == dirkey(ownpath)) {
     rfehler(905);
@@ -249,7 +270,7 @@ bool testscript(std::string& s)
   fsplit(s, dir, name, ext);
   if (ext.empty()) s += ".scr";
   if (existf(s)) return true;
-  rfehler(22);
+  rfehler1(22, fitpath(shownpath(s), 40));
   return false;
 }
 
@@ -279,7 +300,7 @@ bool testlogfile(std::string& s)
   if (stricmp(s, "logfile")) s += s[0] == 'l' ? ".log" : ".LOG";
   // Without a directory of its own the file lies in the log directory; on
   // this system "/" names a directory as well as "\".
-  if (s.find_first_of(":\\/") == std::string::npos) s = logpath + s;
+  if (s.find_first_of(":\\/") == std::string::npos) s = shownpath(logpath + s);
   if (validfilename(s)) return true;
   rfehler(928);
   return false;
@@ -411,9 +432,11 @@ bool pppclientpathtest(std::string& s)
                      name.find('.', 1) == std::string::npos && name.back() != '.';
   if (!plain) {
     int x = 0, y = 0;
-    msgbox(62, 4, "", x, y);
-    mwrt(x + 2, y + 1, getres2(10900, 37));
-    mwrt(x + 2, y + 2, getres2(10900, 38));
+    // The box as wide as its two lines need, in either language.
+    const std::string l1 = getres2(10900, 37), l2 = getres2(10900, 38);
+    msgbox(static_cast<int>(std::max(l1.size(), l2.size())) + 4, 4, "", x, y);
+    mwrt(x + 2, y + 1, l1);
+    mwrt(x + 2, y + 2, l2);
     errsound();
     dunrik::wait(curoff);
     closebox();

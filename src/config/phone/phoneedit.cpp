@@ -340,6 +340,11 @@ void editphonelists(std::uint8_t kind)
 {
   const bool zoneskind = kind == kEditZones;
   loadphonezones();
+  if (!phonetables.badlines.empty()) {
+    std::string nrs;
+    for (const int n : phonetables.badlines) nrs += (nrs.empty() ? "" : ", ") + strs(n);
+    rfehler1(1450, nrs);
+  }
   ListKindOps ops;
   ops.buttons = getres(1013);
   ops.ok = 5;

@@ -60,6 +60,20 @@ double clampreal(const std::string& s)
   return std::isfinite(v) ? std::clamp(v, 0.0, 9999.0) : 0.0;
 }
 
+// "hh:mm" with hours 00..23 and minutes 00..59.
+bool clocktime(std::string_view s)
+{
+  const auto digit = [&s](std::size_t i) { return s[i] >= '0' && s[i] <= '9'; };
+  if (s.size() != 5 || s[2] != ':' || !digit(0) || !digit(1) || !digit(3) || !digit(4)) return false;
+  return (s[0] - '0') * 10 + (s[1] - '0') < 24 && s[3] < '6';
+}
+
+// A time window as the tariff file writes it: "hh:mm-hh:mm".
+bool windowword(std::string_view w)
+{
+  return w.size() == 11 && w[5] == '-' && clocktime(w.substr(0, 5)) && clocktime(w.substr(6));
+}
+
 // The lines of a file without their CR; false when it does not exist.
 bool readlines(const std::string& fn, std::vector<std::string>& lines)
 {
@@ -85,6 +99,8 @@ class LineReader {
     return s_;
   }
   const std::string& s() const { return s_; }
+  // The number of the line read last, counted from 1.
+  int lineno() const { return static_cast<int>(i_); }
 
  private:
   const std::vector<std::string>& l_;
@@ -142,6 +158,7 @@ void parsezonefile(const std::vector<std::string>& lines, PhoneTables& t)
 void parsetarifffile(const std::vector<std::string>& lines, PhoneTables& t)
 {
   t.tables.clear();
+  t.badlines.clear();
   LineReader r(lines);
   const std::size_t nzones = std::min<std::size_t>(t.zones.size(), kMaxZones);
   while (!r.eof()) {
@@ -158,13 +175,16 @@ void parsetarifffile(const std::vector<std::string>& lines, PhoneTables& t)
     for (;;) {
       const std::string s = trim(r.eof() ? std::string() : r.readln());
       if (s.empty()) break;
-      if (s.size() < 9 || s[2] != ':' || s[5] != '-' || s[8] != ':') continue;
+      const std::vector<std::string> w = words(s);
+      if (!windowword(w[0])) {
+        t.badlines.push_back(r.lineno());
+        continue;
+      }
       // Further windows are dropped.
       if (static_cast<int>(tt.zeitbereich.size()) >= kMaxWindows) continue;
-      const std::vector<std::string> w = words(s);
       TarifWindow win;
       win.von = w[0].substr(0, 5);
-      win.bis = w[0].substr(w[0].size() - 5);
+      win.bis = w[0].substr(6, 5);
       for (std::size_t k = 1; k < w.size() && k <= nzones; ++k) {
         const std::vector<std::string> p = split(w[k], '/');
         TarifRec& rec = win.tarif[k - 1];
@@ -360,7 +380,21 @@ void loadphonezones()
   phonesloaded = true;
 }
 
-bool savephonezones() { return writephonezones(phonetables); }
+bool savephonezones()
+{
+  // A tariff file with lines that could not be read is kept as it was
+  // before the tables read from it replace it.
+  if (!phonetables.badlines.empty()) {
+    const std::string bak = ownpath + "tarife.BAK";
+    if (!copyfile(tarifffilename(), bak)) {
+      debuglog("config", "cannot keep " + tarifffilename() + " as " + bak, 1);
+      return false;
+    }
+  }
+  if (!writephonezones(phonetables)) return false;
+  phonetables.badlines.clear();
+  return true;
+}
 
 void freephonezones()
 {

@@ -53,6 +53,7 @@ struct PhoneTables {
   std::vector<PhoneZone> zones;    // zone k is zones[k - 1]
   std::vector<TarifTable> tables;  // table k is tables[k - 1]
   bool defaulted = false;          // a part came from the built-in defaults
+  std::vector<int> badlines;       // tariff file lines that could not be read (left out)
 };
 
 // The model the list editor works on; `phonesloaded` between a load and
@@ -90,6 +91,8 @@ void defaulttariffs(PhoneTables& t);
 void loadphonezones(PhoneTables& t);
 // Loads phonetables as above, saves them, releases them.
 void loadphonezones();
+// Saves phonetables; a tariff file with lines that could not be read is
+// first copied to "tarife.BAK".
 bool savephonezones();
 void freephonezones();
 

@@ -108,7 +108,10 @@ std::array<std::string, 2> exclusionperiod(const std::array<std::string, 2>& p)
 
 std::string sysoppathchars(bool wildcards)
 {
-  return ">" + charrange('A', 'Z') + charrange('0', '9') + "\\()[]{}\"!$%&_-.:,;#~=" + (wildcards ? "*?" : "");
+  // The path as this system writes it: "/" and small letters too, no case
+  // changed.
+  return charrange('a', 'z') + charrange('A', 'Z') + charrange('0', '9') + "/\\()[]{}\"!$%&_-.:,;#~=+@" +
+         (wildcards ? "*?" : "");
 }
 
 void editdiverses(UniselPage& pg, std::uint8_t nt, const std::string&, bool& brk)

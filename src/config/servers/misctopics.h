@@ -24,7 +24,7 @@ void editsysopdaten(UniselPage& pg, std::uint8_t nt, const std::string& fn, bool
 std::array<std::string, 2> exclusionperiod(const std::array<std::string, 2>& p);
 
 // The path characters of the sysop directories (with "*" and "?" for QWK
-// input files), forced to capitals.
+// input files), taken as typed: small letters and "/" too.
 std::string sysoppathchars(bool wildcards);
 
 }  // namespace dunrik
