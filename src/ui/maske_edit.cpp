@@ -422,9 +422,9 @@ void readhmask(std::int32_t mhelpnr, bool& brk)
   }
 
   // What the form showed when the user could first type (after the first
-  // field's entry steps): Esc asks before it throws away an edit that
-  // changed it (a field only tidied on leaving, its blanks trimmed, is no
-  // edit).
+  // field's entry steps): Esc asks before it throws away an edit or a
+  // choice that changed it (a field only tidied on leaving, its blanks
+  // trimmed, is no edit).
   std::optional<std::vector<std::string>> atstart;
   do {
     if (r.redisplay) {
@@ -467,7 +467,8 @@ void readhmask(std::int32_t mhelpnr, bool& brk)
       mauskey(r);
     handlekey(m, r);
 
-    if (r.t == keyesc && !st.keeponesc && m.modified && contents(m) != *atstart && !discardconfirmed())
+    if (r.t == keyesc && !st.keeponesc && (m.modified || r.chosen) && contents(m) != *atstart &&
+        !discardconfirmed())
       r.t.clear();
     if (r.t == kCtrlEnter && st.quitfn && !st.quitfn(false, m.modified)) r.t.clear();
     if (r.t == keyesc && st.quitfn && !st.quitfn(true, m.modified)) r.t.clear();

@@ -161,6 +161,8 @@ TEST_F(MaskeEdit, EscOnAChangedFormAsksBeforeItDiscards)
        "x"},
       {"a form that keeps its values on Esc", true, chars("x") + K{keyesc}, false, true, "x"},
       {"a change in another field counts", false, K{keydown} + chars("z") + K{keyesc, kProbe, "y"}, true, true, "one"},
+      {"a choice in a field that takes no typing counts", false, K{keydown, keydown, ext(60), keyesc, kProbe, "y"},
+       true, true, "one"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -170,6 +172,8 @@ TEST_F(MaskeEdit, EscOnAChangedFormAsksBeforeItDiscards)
     if (c.keeponesc) masksetstat(true, false, ext(60));
     maddstring(1, 1, "A", a, 10, 10, "");
     maddstring(1, 2, "B", b, 10, 10, "");
+    std::string picked = "old";
+    maddcustomsel(1, 3, "C", picked, 10, [](customrec& cr) { cr.s = "chosen"; });
     bool asked = false;
     probe = [&] {
       for (int y = 1; y <= 25; ++y) asked = asked || cells(1, y, 80).find("Throw away your changes?") != std::string::npos;
@@ -179,6 +183,7 @@ TEST_F(MaskeEdit, EscOnAChangedFormAsksBeforeItDiscards)
     closemask();
     EXPECT_EQ(asked, c.asked);
     EXPECT_EQ(a, c.a);
+    EXPECT_EQ(picked, "old") << "nothing chosen is kept";
     EXPECT_EQ(wpp(), 0);
   }
 }
