@@ -9,6 +9,7 @@
 # tree in build/bench unless DUNRIK_BENCH_BIN names a benchmark binary.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup" bench
 build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
 count=${COUNT:-200000}
 bench="${DUNRIK_BENCH_BIN:-$build/bench/dunrik_bench}"

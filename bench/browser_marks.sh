@@ -11,7 +11,7 @@
 # (polled every 2 ms; the tmux round trip is part of every time). Prints
 # the median of RUNS (3) runs per key, in milliseconds.
 # Builds a release tree in build/bench; needs neomutt
-# (scripts/packages.d/browser_bench.txt) and tmux.
+# (scripts/packages.d/bench/browser_bench.txt) and tmux.
 count=${COUNT:-20000}
 . "$(dirname "$0")/browser_bench_base.sh"
 printf 'ScreenLines=25\r\nScreenCols=80\r\n' > "$work/home/DUNRIK.CFG"

@@ -11,7 +11,7 @@
 # the times per key, the slowest and the median key of each program, and
 # the ratios ours/theirs. The median of RUNS (3) runs.
 # Builds a release tree in build/bench; needs neomutt
-# (scripts/packages.d/browser_bench.txt) and tmux.
+# (scripts/packages.d/bench/browser_bench.txt) and tmux.
 count=${COUNT:-50000}
 . "$(dirname "$0")/browser_bench_base.sh"
 

@@ -24,8 +24,9 @@
 # one after the other in each round, so that both meet the same load).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup" bench
 build="${DUNRIK_BENCH_BUILD:-$root/build/release}"
-[ -f /usr/include/sqlite3.h ] || { echo "libsqlite3-dev is missing (scripts/setup installs it)" >&2; exit 1; }
+[ -f /usr/include/sqlite3.h ] || { echo "libsqlite3-dev is missing (scripts/setup bench installs it)" >&2; exit 1; }
 bench="${DUNRIK_BENCH_BIN:-$build/bench/dunrik_bench}"
 if [ -z "${DUNRIK_BENCH_BIN:-}" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${DUNRIK_BENCH_TYPE:-Release} -DDUNRIK_BENCH=ON >/dev/null

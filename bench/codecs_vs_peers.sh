@@ -11,6 +11,7 @@
 # overrides); the files live in a temp dir.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup" bench
 build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${DUNRIK_BENCH_TYPE:-Release} -DDUNRIK_BENCH=ON >/dev/null
 cmake --build "$build" --target dunrik_bench -j3 >/dev/null

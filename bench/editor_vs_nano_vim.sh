@@ -12,7 +12,7 @@
 # RUNS runs that take the three programs in turn. Ours is the read-only demo of
 # tests/e2e/editor_demo.cpp (typing goes into the text at the cursor) from a
 # release tree in build/bench. Needs nano and vim
-# (scripts/packages.d/editor_bench.txt).
+# (scripts/packages.d/bench/editor_bench.txt).
 #
 # Then (3) the editing loop itself (tests/e2e/editing_demo.cpp): TYPEKEYS
 # letters (1,000) typed one by one into the middle of the 10 MB text
@@ -31,10 +31,11 @@
 # PARTS=editing runs part (3) only, PARTS=ops part (4) only.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup" bench
 build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
 runs=${RUNS:-3}
 keys=${KEYS:-20}
-for p in nano vim python3; do command -v $p >/dev/null || { echo "$p is not installed (scripts/setup)"; exit 1; }; done
+for p in nano vim python3; do command -v $p >/dev/null || { echo "$p is not installed (scripts/setup bench)"; exit 1; }; done
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
 cmake --build "$build" --target editor_demo editing_demo -j3 >/dev/null
 demo="$build/tests/editor_demo"

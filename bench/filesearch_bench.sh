@@ -12,6 +12,7 @@
 #   bench/filesearch_bench.sh [LISTS ENTRIES TERM NLISTS NODES SYSOP]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup" bench
 build="$root/build/bench"
 lists=${1:-20} entries=${2:-5000} term=${3:-zip}
 nlists=${4:-4} nodes=${5:-30000} sysop=${6:-muster}

@@ -7,6 +7,7 @@
 # Usage: bench/fulldisk_run.sh [cases]   (build tree: build/test)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup" bench
 build="${DUNRIK_TEST_BUILD:-$root/build/test}"
 [ -x "$build/tests/dunrik_tests" ] || { echo "build the tests first (scripts/test)" >&2; exit 1; }
 start=$(date +%s)

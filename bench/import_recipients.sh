@@ -7,6 +7,7 @@
 # build/bench; the buffer lives in a temp dir. COUNT changes the number.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup" bench
 build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
 count=${COUNT:-100000}
 limit=${LIMIT:-1.0}

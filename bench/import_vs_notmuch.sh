@@ -9,6 +9,7 @@
 # else lives in a temp dir. COUNT and BASECOUNT change the sizes.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup" bench
 build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
 count=${COUNT:-20000}
 basecount=${BASECOUNT:-200000}

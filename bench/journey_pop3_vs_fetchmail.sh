@@ -29,12 +29,13 @@
 # else lives in a temp dir.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup" bench
 build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
 count=${COUNT:-10000}
 runs=${RUNS:-3}
 needed="dovecot"; [ -n "${OURS_ONLY:-}" ] || needed="$needed fetchmail formail mutt"
 for p in $needed; do
-  command -v "$p" >/dev/null || [ -x "/usr/sbin/$p" ] || { echo "$p is not installed (scripts/setup)"; exit 1; }
+  command -v "$p" >/dev/null || [ -x "/usr/sbin/$p" ] || { echo "$p is not installed (scripts/setup bench)"; exit 1; }
 done
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
 taskset -c 2-7 cmake --build "$build" --target dunrik dunrik_bench dunrik_res -j2 >/dev/null

@@ -12,6 +12,7 @@
 # part of CI.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup" bench
 ref=${1:-b41d392}
 rounds=${2:-300000}
 size=${3:-$((2 << 20))}

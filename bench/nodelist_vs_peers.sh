@@ -11,6 +11,7 @@
 # with the benchmarks in build/bench.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup" bench
 build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
 nodes=${1:-40000} nets=${2:-1500} points=${3:-60000}
 command -v crashlist >/dev/null || { echo "crashlist is missing (apt-get install crashmail)" >&2; exit 1; }

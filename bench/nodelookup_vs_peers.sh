@@ -11,6 +11,7 @@
 #   bench/nodelookup_vs_peers.sh [NODES LOOKUPS CRASH]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup" bench
 build="$root/build/bench"
 nodes=${1:-57000} lookups=${2:-100000}
 crashn=${3:-$lookups}

@@ -16,6 +16,7 @@
 # python3; installs python3-pyte when it is missing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup" bench
 build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
 runs=${RUNS:-5}
 for p in less python3; do command -v $p >/dev/null || { echo "$p is not installed"; exit 1; }; done

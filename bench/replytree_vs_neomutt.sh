@@ -13,15 +13,16 @@
 #     indexes every word, we only the ids).
 # Ours: google-benchmark's time; neomutt best of RUNS (3); notmuch once.
 # Builds a release tree in build/bench; needs neomutt, notmuch and tmux
-# (scripts/packages.d/bench.txt).
+# (scripts/packages.d/bench/bench.txt).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup" bench
 build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
 runs=${RUNS:-3}
 fanout=${FANOUT:-500}
 depth=${DEPTH:-40}
 extra=${EXTRA:-179999}
-for p in neomutt notmuch tmux; do command -v $p >/dev/null || { echo "$p is not installed (scripts/setup)"; exit 1; }; done
+for p in neomutt notmuch tmux; do command -v $p >/dev/null || { echo "$p is not installed (scripts/setup bench)"; exit 1; }; done
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
 cmake --build "$build" --target dunrik_bench -j3 >/dev/null
 

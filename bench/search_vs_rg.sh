@@ -17,6 +17,7 @@
 # ripgrep when it is missing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup" bench
 build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
 count=${COUNT:-200000}
 size=${SIZE:-5000}

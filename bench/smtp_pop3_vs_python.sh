@@ -9,6 +9,7 @@
 # build/bench; leaves nothing in the source tree.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup" bench
 build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
 cmake --build "$build" --target smtp_demo pop3_demo -j3 >/dev/null

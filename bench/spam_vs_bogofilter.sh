@@ -10,6 +10,7 @@
 # a release tree with the benchmarks in build/bench.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup" bench
 build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
 command -v bogofilter >/dev/null || { echo "bogofilter is missing (apt-get install bogofilter)" >&2; exit 1; }
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null

@@ -12,10 +12,11 @@
 # base.mbox) and to take them from on the next run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup" bench
 build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
 count=${COUNT:-200000}
 runs=${RUNS:-5}
-command -v mutt >/dev/null || { echo "mutt is not installed (scripts/setup)"; exit 1; }
+command -v mutt >/dev/null || { echo "mutt is not installed (scripts/setup bench)"; exit 1; }
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
 cmake --build "$build" --target dunrik dunrik_bench -j3 >/dev/null
 

@@ -7,6 +7,7 @@
 # (at most 3 compile jobs) and leaves nothing in the source tree.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup" bench
 build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
 ninja -C "$build" -j3 dunrik_bench >/dev/null

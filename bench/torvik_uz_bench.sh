@@ -7,6 +7,7 @@
 # Builds a release tree in build/bench; the batch lives in a temp dir.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup" bench
 build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
 articles=${1:-100000}
 bodylines=${2:-55}

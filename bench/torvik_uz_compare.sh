@@ -14,6 +14,7 @@
 # (cut and bytes flipped at random places). Everything lives in a temp dir.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup" bench
 ref=$(realpath "${1:?usage: $0 REFERENCE_BINARY [NEW_BINARY [DAMAGED [ARTICLES...]]]}")
 if [ $# -ge 2 ]; then
   new=$(realpath "$2")

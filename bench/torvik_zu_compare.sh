@@ -12,6 +12,7 @@
 # it started from.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup" bench
 ref=$(realpath "${1:?usage: $0 REFERENCE-BINARY [BINARY] [DAMAGED-COUNT]}")
 new=${2:-}
 damaged=${3:-300}

@@ -24,6 +24,7 @@
 # (interleaved pairs): on a loaded machine these are the steadier figures.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup" bench
 build="${DUNRIK_BENCH_BUILD:-$root/build/rel}"
 counts=("$@")
 [ ${#counts[@]} -gt 0 ] || counts=(10000 20000)

@@ -8,6 +8,7 @@
 # build/bench (unless DUNRIK_BENCH_BIN names a benchmark binary).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup" bench
 build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
 count=${COUNT:-50000}
 size=${SIZE:-3900}

@@ -3,11 +3,12 @@
 # 1024-byte packets) on a pty pair: our call (tests' uucp_g_demo, release
 # build) sending to and receiving from a uucico slave, beside a uucico
 # master doing the same with the same uucico slave. Every run is checked
-# byte for byte. Needs Taylor UUCP (scripts/packages.d/uucp.txt).
+# byte for byte. Needs Taylor UUCP (scripts/packages.d/test/uucp.txt).
 #   UUCP_BENCH_MB=n        another file size (MiB)
 #   UUCP_BENCH_PROTO="G 7 4096"   another letter, window and packet size
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup" bench
 build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
 cmake --build "$build" --target uucp_g_demo --parallel 3 >/dev/null

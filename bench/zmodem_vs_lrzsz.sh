@@ -3,9 +3,10 @@
 # release build) as sender to lrzsz's rz and as receiver from sz, beside
 # sz to rz. Two loads: one random 10 MiB file, and 200 files of 4 KiB.
 # Every run is checked byte for byte. Needs lrzsz
-# (scripts/packages.d/zmodem.txt).
+# (scripts/packages.d/test/zmodem.txt).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup" bench
 build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
 cmake --build "$build" --target zmodem_demo --parallel 3 >/dev/null

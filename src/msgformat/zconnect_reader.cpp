@@ -10,6 +10,7 @@
 #include "base/datetime.h"
 #include "base/debug.h"
 #include "base/strings.h"
+#include "base/textfill.h"
 #include "dwlib/stream.h"
 #include "msgformat/mimeheadervalue.h"
 #include "msgformat/rfcdate.h"
@@ -94,7 +95,7 @@ void splitname(const std::string& value, std::string& name, std::string& real)
     name = trim(std::string_view(value).substr(0, p));
     size_t rs = p + 2;
     size_t re = value.size() - 1;  // the closing parenthesis is dropped unchecked
-    real = re > rs ? trim(std::string_view(value).substr(rs, re - rs)) : std::string();
+    real = re > rs ? trimtext(std::string_view(value).substr(rs, re - rs)) : std::string();
   } else {
     name = value;
     real.clear();

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/startup.h"
+#include "base/resource.h"
 #include "base/strings.h"
 #include "dwlib/console.h"
 #include "platform/path.h"
@@ -160,13 +161,13 @@ std::string processlist(const std::string& nl, const std::string& nd, const std:
   // The versions first: nothing is written for a difference file of
   // another issue.
   const std::string dfirst = firstline(nd);
-  if (lower437(dfirst).find("day number") == std::string::npos) throw SaprelError("unbekanntes NodeDiff-Format");
-  if (firstline(nl) != dfirst) throw SaprelError("Falsche NodeDiff- oder NodeList-Version");
+  if (lower437(dfirst).find("day number") == std::string::npos) throw SaprelError(getres2(3705, 1));
+  if (firstline(nl) != dfirst) throw SaprelError(getres2(3705, 2));
   const std::string newname = saprelnewname(nl, nd);
   say(nl + " + " + nd + " -> " + newname + "\r\n");
   Lines in(nl), diff(nd);
   Out out(dirof(nl) + "saprel.$$$");
-  if (!in.ok() || !diff.ok() || !out.ok()) throw SaprelError("Fehler bei NodeDiff-Bearbeitung");
+  if (!in.ok() || !diff.ok() || !out.ok()) throw SaprelError(getres2(3705, 3));
   std::error_code ec;
   const int64_t size = std::max<int64_t>(1, static_cast<int64_t>(fs::file_size(nl, ec)));
   std::string cmd, l;
@@ -181,22 +182,22 @@ std::string processlist(const std::string& nl, const std::string& nd, const std:
     long n = 0;
     const char c = cmd.empty() ? ' ' : cmd[0];
     if ((c != 'A' && c != 'C' && c != 'D') || !count(cmd, n)) {
-      say("\rfehlerhafte Zeile wird entfernt:   " + cmd + "\r\n");
+      say("\r" + getreps2(3705, 4, cmd) + "\r\n");
       continue;
     }
     // A count beyond the end of either file is a broken difference file,
     // not a shorter list.
     for (long k = 0; k < n; ++k) {
-      if (!(c == 'A' ? diff.next(l) : in.next(l))) throw SaprelError("Fehler bei NodeDiff-Bearbeitung");
+      if (!(c == 'A' ? diff.next(l) : in.next(l))) throw SaprelError(getres2(3705, 3));
       if (c != 'D') out.line(l);
     }
-    if (in.failed() || diff.failed() || !out.ok()) throw SaprelError("Fehler bei NodeDiff-Bearbeitung");
+    if (in.failed() || diff.failed() || !out.ok()) throw SaprelError(getres2(3705, 3));
   }
-  if (in.next(l)) throw SaprelError("fehlerhafte Nodediff oder Nodelist");
-  if (in.failed() || diff.failed() || !out.close()) throw SaprelError("Fehler bei NodeDiff-Bearbeitung");
+  if (in.next(l)) throw SaprelError(getres2(3705, 5));
+  if (in.failed() || diff.failed() || !out.close()) throw SaprelError(getres2(3705, 3));
   // The new list takes its name first; only then does the old one go, so
   // a failed rename leaves the old list in place.
-  if (!out.renameto(newname)) throw SaprelError("Fehler bei NodeDiff-Bearbeitung");
+  if (!out.renameto(newname)) throw SaprelError(getres2(3705, 3));
   if (!fs::equivalent(nl, newname, ec)) ::unlink(nl.c_str());
   if (progress) progress(100);
   say("\rok.  ");
@@ -215,10 +216,10 @@ ShrinkArea parseshrinkarea(const std::string& arg)
   };
   bool ok = false;
   a.zone = static_cast<uint16_t>(number(colon == std::string::npos ? arg : arg.substr(0, colon), ok));
-  if (!ok || a.zone == 0) throw SaprelError("Ung\x81ltige Zone-Angabe: " + arg);
+  if (!ok || a.zone == 0) throw SaprelError(getreps2(3705, 6, arg));
   if (colon != std::string::npos) {
     a.region = static_cast<int32_t>(number(arg.substr(colon + 1), ok));
-    if (!ok) throw SaprelError("Ung\x81ltige Zone-Angabe: " + arg);
+    if (!ok) throw SaprelError(getreps2(3705, 6, arg));
   }
   return a;
 }
@@ -226,9 +227,9 @@ ShrinkArea parseshrinkarea(const std::string& arg)
 void shrinklist(const std::string& nl, const std::vector<ShrinkArea>& areas)
 {
   Lines in(nl);
-  if (!in.ok()) throw SaprelError(nl + " ist nicht vorhanden.");
+  if (!in.ok()) throw SaprelError(getreps2(3705, 7, nl));
   Out out(dirof(nl) + "nodelist.$$$");
-  if (!out.ok()) throw SaprelError("Fehler bei NodeDiff-Bearbeitung");
+  if (!out.ok()) throw SaprelError(getres2(3705, 3));
   uint32_t zone = 0, region = 0;
   std::string l;
   while (in.next(l)) {
@@ -249,29 +250,25 @@ void shrinklist(const std::string& nl, const std::vector<ShrinkArea>& areas)
       }
       if (kw == "zone") zone = static_cast<uint32_t>(v), region = 0;
       else region = static_cast<uint32_t>(v);
-      say("\rbearbeite Region  " + std::to_string(zone) + ":" + std::to_string(region) + " \b");
+      say("\r" + getreps2(3705, 8, std::to_string(zone) + ":" + std::to_string(region)) + " \b");
     }
     bool keep = netline || zone == 0;
     for (const ShrinkArea& a : areas)
       if (a.zone == zone && (a.region < 0 || static_cast<uint32_t>(a.region) == region)) keep = true;
     out.line(keep ? l : ";");
-    if (!out.ok()) throw SaprelError("Fehler bei NodeDiff-Bearbeitung");
+    if (!out.ok()) throw SaprelError(getres2(3705, 3));
   }
-  if (in.failed() || !out.close() || !out.renameto(nl)) throw SaprelError("Fehler bei NodeDiff-Bearbeitung");
+  if (in.failed() || !out.close() || !out.renameto(nl)) throw SaprelError(getres2(3705, 3));
 }
 
 namespace {
 
 void helppage()
 {
-  toolwrite(
-      "Diff einbinden:   Saprel <Nodeliste> <Diff-File>\r\n"
-      "\r\n"
-      "Nodeliste k\x81rzen: Saprel -s <Nodeliste> <Zone>[:<Region>] ...\r\n"
-      "\r\n"
-      "Beim K\x81rzen bleiben nur die Nodes der angegebenen Zonen und Regionen\r\n"
-      "in der Liste; alle anderen Node-Zeilen werden durch \";\" ersetzt, so\r\n"
-      "dass sp\x84tere Diffs weiterhin passen (h\x94" "chstens 49 Angaben).\r\n");
+  // Lines 50 to 56 of the tool's page, the empty ones included.
+  std::string text;
+  for (int line = 50; line <= 56; ++line) text += getres2(3705, line) + "\r\n";
+  toolwrite(text);
 }
 
 int run(const std::vector<std::string>& args)
@@ -281,7 +278,7 @@ int run(const std::vector<std::string>& args)
     return 1;
   }
   auto mustexist = [](const std::string& fn) {
-    if (!fs::is_regular_file(fn)) throw SaprelError(fileuppercase(fn) + " ist nicht vorhanden.");
+    if (!fs::is_regular_file(fn)) throw SaprelError(getreps2(3705, 7, fn));
   };
   if (fnupper(args[0]) == "-S") {
     if (args.size() < 3) {
@@ -289,7 +286,7 @@ int run(const std::vector<std::string>& args)
       return 1;
     }
     if (args.size() - 2 > static_cast<size_t>(kMaxShrinkAreas))
-      throw SaprelError("Zu viele Zone-Angaben (h\x94" "chstens 49)");
+      throw SaprelError(getres2(3705, 9));
     std::vector<ShrinkArea> areas;
     for (size_t i = 2; i < args.size(); ++i) areas.push_back(parseshrinkarea(args[i]));
     const std::string nl = dospath(args[1]);

@@ -351,7 +351,7 @@ TEST_F(Archive, ListingsEqualTheRealTools)
 // sizes and times, the one behind the other.
 TEST_F(Archive, LzhArchivesOfEachHeaderLevel)
 {
-  if (!have("jlha")) GTEST_SKIP() << "jlha missing (scripts/packages.d/archivers.txt)";
+  if (!have("jlha")) GTEST_SKIP() << "jlha missing (scripts/packages.d/test/archivers.txt)";
   const std::string src = dir / "lzsrc";
   ASSERT_EQ(sh("mkdir -p " + src + "/d && cd " + src + " && printf 'hello hello hello hello\\n' > a.txt && "
                "head -c 3000 /dev/zero > d/zero.bin && printf x > d/x && touch -d '2024-02-29 13:57:42 UTC' a.txt d/zero.bin d/x"),

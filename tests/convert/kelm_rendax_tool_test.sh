@@ -8,6 +8,8 @@ set -euo pipefail
 data="$DUNRIK_SOURCE_DIR/tests/data/torvik_uz"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# A home without a chosen language: the tools speak German.
+export DUNRIK_HOME="$work/home"
 cd "$work"
 
 fail() { echo "FAIL: $*"; exit 1; }
@@ -77,9 +79,9 @@ run Kelm OUT.ZC
 
 # The help pages and their exit codes.
 run Kelm
-[ "$rc" = 2 ] && grep -q '^Syntax:    KELM' out.log || fail "Kelm help"
+[ "$rc" = 2 ] && grep -q '^Syntax:    dunrik Kelm' out.log || fail "Kelm help"
 run Rendax
-[ "$rc" = 1 ] && grep -q 'RENDAX <Puffer> \[Username\]' out.log || fail "Rendax help"
+[ "$rc" = 1 ] && grep -q 'dunrik Rendax <Puffer> \[Username\]' out.log || fail "Rendax help"
 run Rendax fehlt.pp
 [ "$rc" = 1 ] && grep -q '^Puffer nicht vorhanden!' out.log || fail "Rendax without buffer"
 echo OK

@@ -20,6 +20,7 @@
 #include "msgformat/header.h"
 #include "msgformat/zconnect_reader.h"
 #include "../base/basefakes.h"
+#include "../ui/english_texts.h"
 
 namespace dunrik {
 namespace {
@@ -96,6 +97,8 @@ std::string stats(int msgs, int bad)
 
 class KelmTest : public ::testing::Test {
  protected:
+  // The tool speaks German, as without a chosen language.
+  test::GermanTexts texts_;
   Scratch dir;
   CwdGuard cwd{dir.path()};
 };
@@ -105,11 +108,11 @@ TEST_F(KelmTest, SoundBufferChecksCleanAndRepairCopiesItUnchanged)
   dir.put("good.zer", kGood);
   KelmRun r = kelm({"good.zer"});
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out, "Eingabedatei: GOOD.ZER\nAusgabedatei: -keine-\n\n" + stats(3, 0));
+  EXPECT_EQ(r.out, "Eingabedatei: good.zer\nAusgabedatei: -keine-\n\n" + stats(3, 0));
 
   r = kelm({"-r", "good.zer"});
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out, "Eingabedatei: GOOD.ZER\nAusgabedatei: GOOD.ZER\n\n" + stats(3, 0));
+  EXPECT_EQ(r.out, "Eingabedatei: good.zer\nAusgabedatei: good.zer\n\n" + stats(3, 0));
   EXPECT_EQ(slurp(dir / "good.zer"), kGood);
   EXPECT_EQ(slurp(dir / "good.BAK"), kGood);
   EXPECT_EQ(dir.entries(), 2);  // no temporary file left
@@ -322,7 +325,7 @@ TEST_F(KelmTest, ControlCharactersAreAWarningWhenCheckingAndRemovedWhenRepairing
                                       rep("", "(BET: Ant?[2Jwort)")}));
   EXPECT_NE(check.out.find("\n\n" + stats(3, 0)), std::string::npos);
   // With -w warnings neither show nor count; the -z line still shows.
-  EXPECT_EQ(kelm({"-w", "c.zer"}).out, "Eingabedatei: C.ZER\nAusgabedatei: -keine-\n\n" + stats(3, 0));
+  EXPECT_EQ(kelm({"-w", "c.zer"}).out, "Eingabedatei: c.zer\nAusgabedatei: -keine-\n\n" + stats(3, 0));
   EXPECT_EQ(reports(kelm({"-wz", "c.zer"}).out), std::vector<std::string>{rep("m3@example.org", "(BET: Ant?[2Jwort)")});
 
   KelmRun fix = kelm({"-r", "c.zer"});
@@ -450,7 +453,7 @@ TEST_F(KelmTest, DefectiveMessagesDroppedWithLOrMovedToTheErrorFile)
 
   r = kelm({"-r", "-dfehler.zer", "a.zer", "out.zer"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.out.find("Fehlerdatei:  FEHLER.ZER\n"), std::string::npos);
+  EXPECT_NE(r.out.find("Fehlerdatei:  fehler.zer\n"), std::string::npos);
   EXPECT_EQ(slurp(dir / "out.zer"), without);
   EXPECT_EQ(slurp(dir / "out.BAK"), without);  // the older destination
   EXPECT_EQ(slurp(dir / "fehler.zer"), kGood.substr(m2, m3 - m2));
@@ -470,7 +473,7 @@ TEST_F(KelmTest, LogFileWithF)
   EXPECT_EQ(kelm({"-f", "a.zer"}).code, 1);
   EXPECT_EQ(kelm({"/f", "a.zer"}).code, 1);  // the DOS form of a switch
   resetwallclock();
-  const std::string entry = stamp + ":  \x81" "berpr\x81" "fe A.ZER\r\n\r\n" +
+  const std::string entry = stamp + ":  \x81" "berpr\x81" "fe a.zer\r\n\r\n" +
                             rep("m3@example.org", "1 mehrfache BET w\x81rde(n) entfernt") +
                             "\r\n\r\nNachrichten gesamt: 3, davon fehlerhaft: 1\r\n\r\n\r\n";
   EXPECT_EQ(slurp(dir / "KELM.LOG"), entry + entry);
@@ -480,7 +483,7 @@ TEST_F(KelmTest, ProgressDisplay)
 {
   dir.put("a.zer", replace(kGood, "BET: Antwort\r\n", "BET: Antwort\r\nBET: Nochmal\r\n"));
   KelmRun r = kelm({"a.zer"}, true);
-  const std::string head = "Eingabedatei: A.ZER\nAusgabedatei: -keine-\n\n";
+  const std::string head = "Eingabedatei: a.zer\nAusgabedatei: -keine-\n\n";
   ASSERT_EQ(r.out.substr(0, head.size()), head);
   std::string rest = r.out.substr(head.size());
   EXPECT_TRUE(rest.starts_with("\r   0%")) << rest;
@@ -499,20 +502,20 @@ TEST_F(KelmTest, SwitchesAndNames)
   dir.put("a.zer", kGood);
   dir.put("MPUFFER.3", kGood);
   const std::vector<Param> cases = {
-      {{}, "Syntax:    KELM [Schalter] <Quelldatei> [Zieldatei]\n\nSchalter:  -f   Fehler in KELM.LOG", 2},
+      {{}, "Syntax:    dunrik Kelm [Schalter] <Quelldatei> [Zieldatei]\n\nSchalter:  -f   Fehler in KELM.LOG", 2},
       {{"-r?", "a.zer"}, "Syntax:", 2},
       {{"-d", "BAD.ZER"}, "\aDateiname bei \"-d\"-Option fehlt!\n", 2},
       {{"-rqx", "a.zer"}, "\aunbekannter Schalter:  q\n\aunbekannter Schalter:  x\n", 2},
-      {{"a.zer", "b.zer", "c.zer"}, "\rFehler: \x81" "berfl\x81ssiger Parameter: \"C.ZER\"\n", 2},
+      {{"a.zer", "b.zer", "c.zer"}, "\rFehler: \x81" "berfl\x81ssiger Parameter: \"c.zer\"\n", 2},
       {{"-r"}, "\rFehler: keine Quelldatei angegeben\n", 2},
-      {{"fehlt.zer"}, "\rFehler: Datei \"FEHLT.ZER\" nicht vorhanden oder nicht lesbar.\n", 2},
-      {{"a.zer", "b*.zer"}, "\rFehler: ung\x81ltige Zieldatei: \"B*.ZER\"\n", 2},
-      {{"a.zer", "kein/verzeichnis/b.zer"}, "\rFehler: ung\x81ltige Zieldatei: \"KEIN/VERZEICHNIS/B.ZER\"\n", 2},
+      {{"fehlt.zer"}, "\rFehler: Datei \"fehlt.zer\" nicht vorhanden oder nicht lesbar.\n", 2},
+      {{"a.zer", "b*.zer"}, "\rFehler: ung\x81ltige Zieldatei: \"b*.zer\"\n", 2},
+      {{"a.zer", "kein/verzeichnis/b.zer"}, "\rFehler: ung\x81ltige Zieldatei: \"kein/verzeichnis/b.zer\"\n", 2},
       {{"-dA.ZER", "a.zer"}, "\rFehler: ung\x81ltige Fehlerausgabedatei: \"A.ZER\"\n", 2},
       {{"-r", "mpuffer.3"}, "\rFehler: Dunwarrick-MPUFFER-Dateien d\x81rfen nicht direkt modifiziert werden!\n", 2},
       {{"mpuffer.3", "MPUFFER.3"}, "\rFehler: Dunwarrick-MPUFFER-Dateien", 2},
-      {{"mpuffer.3"}, "Eingabedatei: MPUFFER.3\nAusgabedatei: -keine-\n", 0},
-      {{"-wzh", "mpuffer.3", "sub/out.zer"}, "Eingabedatei: MPUFFER.3\nAusgabedatei: SUB/OUT.ZER\n", 0},
+      {{"mpuffer.3"}, "Eingabedatei: mpuffer.3\nAusgabedatei: -keine-\n", 0},
+      {{"-wzh", "mpuffer.3", "sub/out.zer"}, "Eingabedatei: mpuffer.3\nAusgabedatei: sub/out.zer\n", 0},
   };
   dir.put("sub/.keep");
   for (const Param& c : cases) {
@@ -533,14 +536,14 @@ TEST_F(KelmTest, NamedDestinationKeepsItsOlderContentAsBackup)
   dir.put("b.zer", "alt");
   KelmRun r = kelm({"a.zer", "b.zer"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.out.find("Ausgabedatei: B.ZER\n"), std::string::npos);
+  EXPECT_NE(r.out.find("Ausgabedatei: b.zer\n"), std::string::npos);
   EXPECT_EQ(slurp(dir / "a.zer"), bad);
   EXPECT_EQ(slurp(dir / "b.BAK"), "alt");
   EXPECT_EQ(kelm({"b.zer"}).code, 0);
 
   // The same file under another spelling repairs in place.
   r = kelm({"a.zer", "./A.ZER"});
-  EXPECT_NE(r.out.find("Ausgabedatei: A.ZER\n"), std::string::npos);
+  EXPECT_NE(r.out.find("Ausgabedatei: a.zer\n"), std::string::npos);
   EXPECT_EQ(slurp(dir / "a.BAK"), bad);
   EXPECT_EQ(kelm({"a.zer"}).code, 0);
 }
@@ -560,14 +563,14 @@ TEST_F(KelmTest, NoFileIsLostWhenNamesCollideOrWritingFails)
   dir.put("q.zer", "alt");
   KelmRun r = kelm({"q.BAK", "q.zer"});
   EXPECT_EQ(r.code, 2);
-  EXPECT_EQ(r.out, "\rFehler: Kann Tempor\x84rdatei \"Q.ZER\" nicht \x94" "ffnen.\n");
+  EXPECT_EQ(r.out, "\rFehler: Kann Tempor\x84rdatei \"q.zer\" nicht \x94" "ffnen.\n");
   EXPECT_EQ(slurp(dir / "q.BAK"), bad);
   EXPECT_EQ(slurp(dir / "q.zer"), "alt");
 
   // Repairing a backup file in place would delete it: it stays as it was.
   r = kelm({"-r", "q.BAK"});
   EXPECT_EQ(r.code, 2);
-  EXPECT_NE(r.out.find("\rFehler: \"Q.BAK\" konnte nicht \x81" "berschrieben werden\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\rFehler: \"q.BAK\" konnte nicht \x81" "berschrieben werden\n"), std::string::npos) << r.out;
   EXPECT_EQ(slurp(dir / "q.BAK"), bad);
   EXPECT_EQ(dir.entries(), 4);  // no temporary file left
 
@@ -575,10 +578,10 @@ TEST_F(KelmTest, NoFileIsLostWhenNamesCollideOrWritingFails)
   // the source is untouched.
   r = kelm({"-f", "-d/dev/full", "a.zer", "neu.zer"});
   EXPECT_EQ(r.code, 2);
-  EXPECT_NE(r.out.find("\rFehler: Disk full\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\rFehler: Platte voll\n"), std::string::npos) << r.out;
   EXPECT_FALSE(std::filesystem::exists(dir / "neu.zer"));
   EXPECT_EQ(slurp(dir / "a.zer"), bad);
-  EXPECT_NE(slurp(dir / "KELM.LOG").find("* \x9a" "berpr\x81" "fung abgebrochen: Disk full\r\n"),
+  EXPECT_NE(slurp(dir / "KELM.LOG").find("* \x9a" "berpr\x81" "fung abgebrochen: Platte voll\r\n"),
             std::string::npos);
 }
 

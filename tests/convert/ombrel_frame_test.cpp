@@ -54,7 +54,7 @@ TEST_F(OmbrelFrame, SwitchesAndModes)
     EXPECT_EQ(code, c.exitcode) << where;
     EXPECT_EQ(con.str().find("Ungültige(r) Parameter") != std::string::npos, c.parerr) << where;
     if (code == 1) {
-      EXPECT_NE(con.str().find("QuickMail:  OMBREL [-qz|zq] [-g] <Eingabe> <Ausgabe>"), std::string::npos)
+      EXPECT_NE(con.str().find("QuickMail:  dunrik Ombrel [-qz|zq] [-g] <Eingabe> <Ausgabe>"), std::string::npos)
           << where;
       continue;
     }
@@ -76,7 +76,7 @@ TEST_F(OmbrelFrame, FlagsFilesAndTheNamesLine)
   EXPECT_GE(o.maxmaus, 0);
   EXPECT_EQ(o.infile, "in.zc");
   EXPECT_EQ(o.outfile, "out.mts");
-  EXPECT_NE(con.str().find("IN.ZC  »»  OUT.MTS\n\n"), std::string::npos);
+  EXPECT_NE(con.str().find("in.zc  »»  out.mts\n\n"), std::string::npos);
 
   // Every run starts from the initial settings.
   o.getpar({"-qz", "a", "b"});
@@ -258,7 +258,7 @@ TEST_F(OmbrelFrame, ThroughTheProgram)
   };
   std::string out;
   EXPECT_EQ(exec("", out), 1);
-  EXPECT_NE(out.find("OMBREL - Magic/Quick/Maus/ZConnect - Konvertierer"), std::string::npos);
+  EXPECT_NE(out.find("Ombrel - Magic/Quick/Maus/ZConnect - Konvertierer"), std::string::npos);
   EXPECT_NE(out.find("    -g   =  GS-Mailbox"), std::string::npos);
 
   fs::copy_file(ombreldata("quickmail.msg"), "q.msg");

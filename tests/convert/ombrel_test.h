@@ -21,6 +21,7 @@
 #include "msgformat/zconnect_reader.h"
 #include "platform/clock.h"
 #include "../base/basefakes.h"
+#include "../ui/english_texts.h"
 
 namespace dunrik::test {
 
@@ -69,6 +70,8 @@ class FixedWallClock {
 // The test runs inside a fresh directory that is removed afterwards.
 class OmbrelTest : public ::testing::Test {
  protected:
+  // The tool speaks German, as without a chosen language.
+  test::GermanTexts texts_;
   void SetUp() override
   {
     old_ = fs::current_path();

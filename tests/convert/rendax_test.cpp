@@ -8,6 +8,7 @@
 
 #include "../platform/scratch.h"
 #include "convert/rendax/rendax.h"
+#include "../ui/english_texts.h"
 
 namespace dunrik {
 namespace {
@@ -47,6 +48,8 @@ const std::string kToId("/\0\0\b\bTO:", 8);
 
 class RendaxTest : public ::testing::Test {
  protected:
+  // The tool speaks German, as without a chosen language.
+  test::GermanTexts texts_;
   Scratch dir;
   CwdGuard cwd{dir.path()};
 };
@@ -114,7 +117,7 @@ TEST_F(RendaxTest, FailuresStopWithCodeOneAndLeaveTheBufferAlone)
   const std::string m = zc("otto@example.org", "1@box", "Hallo Otto\r\n");
   const std::vector<Failure> cases = {
       {"no argument", {}, "",
-       "PMs in Pufferdatei konvertieren:  RENDAX <Puffer> [Username]\n\nDokumentation: s. TAMRIX.TXT, Anhang C\n"},
+       "PMs in Pufferdatei konvertieren:  dunrik Rendax <Puffer> [Username]\n\nDie PMs werden als Archivkopien markiert, au\xE1" "er denen an den Username; der alte Puffer bleibt als .BAK.\n"},
       {"no such buffer", {"fehlt.pp"}, "", "Puffer-Format: Z-Netcall\nPuffer wird konvertiert...     \nPuffer nicht vorhanden!\a\n"},
       {"eight bytes", {"p.pp"}, "12345678", "konvertiert...     \nPuffer ist leer.\n"},
       {"a header that cannot be read", {"p.pp"}, m + "EMP: x\r\nkein Header\r\n\r\n",
@@ -122,7 +125,7 @@ TEST_F(RendaxTest, FailuresStopWithCodeOneAndLeaveTheBufferAlone)
       {"a first header without date is read as Z-Netz", {"p.pp"},
        "EMP: otto@example.org\r\nABS: karl@box.zer\r\nLEN: 0\r\n\r\n", "Z-Netcall\nPuffer wird konvertiert...     \nFehlerhafter Puffer!\a\n"},
       {"the last message runs past the end", {"p.pp"}, m.substr(0, m.size() - 3),
-       "\b\b\b\b\b    1\nLetzte Nachricht am Pufferende ist unvollst\x84ndig!\nBitte mit DWCHECK reparieren.\n"},
+       "\b\b\b\b\b    1\nLetzte Nachricht am Pufferende ist unvollst\x84ndig!\nBitte mit \"dunrik Kelm -r\" reparieren.\n"},
   };
   for (const Failure& c : cases) {
     SCOPED_TRACE(c.what);
@@ -174,7 +177,7 @@ TEST_F(RendaxTest, AFullDiskLeavesTheBufferAsItWas)
   std::filesystem::create_symlink("/dev/full", dir / "rendax.$$$");
   RendaxRun r = rendax({"p.pp"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_TRUE(r.out.ends_with("\nDisk full\n")) << r.out;
+  EXPECT_TRUE(r.out.ends_with("\nPlatte voll\n")) << r.out;
   EXPECT_EQ(slurp(dir / "p.pp"), m);
   EXPECT_FALSE(std::filesystem::exists(dir / "p.BAK"));
 }

@@ -124,6 +124,25 @@ TEST(RfcHeaderReader, RawLinesTable)
   }
 }
 
+// A section sign (code page 437 15h) at either end of a display name is a
+// character of the name, however the name is written.
+TEST(RfcHeaderReader, SectionSignAtTheEdgesOfANameStays)
+{
+  struct Case {
+    const char* from;
+    const char* abs;
+  } cases[] = {
+      {"=?ISO-8859-1?Q?Paragraph_=A7?= <p@x.org>", "ABS: p@x.org (Paragraph \x15)"},
+      {"p@x.org (=?UTF-8?Q?=C2=A7_5_BGB?=)", "ABS: p@x.org (\x15 5 BGB)"},
+      {"\"\xA7 5\" <p@x.org>", "ABS: p@x.org (\x15 5)"},
+      {"Mitte \xA7 drin <p@x.org>", "ABS: p@x.org (Mitte \x15 drin)"},
+  };
+  for (const Case& c : cases) {
+    auto r = convertrfc(std::string("From: ") + c.from + "\nSubject: s\n\n");
+    EXPECT_TRUE(has(r.zc, c.abs)) << c.from << "\n" << r.zc;
+  }
+}
+
 TEST(RfcHeaderReader, SenderDefaults)
 {
   EXPECT_EQ(convertrfc("Subject: x\n\n", sized(0, "env@x.org")).hd.absender, "env@x.org");

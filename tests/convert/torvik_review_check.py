@@ -4,7 +4,9 @@ back with Python's email package or with `-uz`.
 
 usage: torvik_review_check.py DUNRIK_BIN WORKDIR
 """
+import base64
 import email
+import email.header
 import email.policy
 import glob
 import os
@@ -164,28 +166,145 @@ def mids(buf):
     return [l[5:].strip() for h, _ in zcmessages(buf) for l in h if l.upper().startswith(b"MID:")]
 
 
-# 16: a header without its empty line, wrong counts and CR LF line ends
-# never lose an article; a batch whose counts do not fit is kept in BAD.
+# 16: a header without its empty line, wrong counts, a batch line without
+# a count and CR LF line ends never lose an article. A batch whose counts
+# do not fit is converted and said to be damaged; "BAD" keeps only what
+# was not converted (lines where a batch line belongs), so feeding "BAD"
+# again converts no article twice.
 def case_rnews_counts():
     three = [b"n1@x", b"n2@x", b"n3@x"]
+    a1, a2, a3 = article("n1@x"), article("n2@x"), article("n3@x")
+    junk = b"#! rnewsless\nnot an article\n"
     cases = [
         ("nohdrend", batch([article("n1@x", header_end=False), article("n2@x", body=b"\nstarts empty\n"),
-                            article("n3@x")]), False),
-        ("toolarge", batch([article("n1@x"), article("n2@x"), article("n3@x")], [len(article("n1@x")) + 20, None, None]), True),
-        ("huge", batch([article("n1@x"), article("n2@x"), article("n3@x")], [None, 999999999, None]), True),
-        ("toosmall", batch([article("n1@x"), article("n2@x"), article("n3@x")], [10, None, None]), True),
-        ("crlf", batch([article(m.decode(), eol=b"\r\n") for m in three], eol=b"\r\n"), False),
+                            article("n3@x")]), False, b""),
+        ("toolarge", batch([a1, a2, a3], [len(a1) + 20, None, None]), True, b""),
+        ("huge", batch([a1, a2, a3], [None, 999999999, None]), True, b""),
+        ("toosmall", batch([a1, a2, a3], [10, None, None]), True, b""),
+        ("lastbig", batch([a1, a2, a3], [None, None, len(a3) + 500]), True, b""),
+        ("junkline", batch([a1]) + b"a junk line\n" + batch([a2, a3]), True, b""),
+        ("nocount", b"#! rnews\n" + a1 + batch([a2, a3]), True, b""),
+        ("junkhead", junk + batch([a1, a2, a3]), True, junk),
+        ("crlf", batch([article(m.decode(), eol=b"\r\n") for m in three], eol=b"\r\n"), False, b""),
         ("lfcount", batch([article(m.decode(), eol=b"\r\n") for m in three],
-                          [len(article(m.decode())) for m in three], eol=b"\r\n"), True),
+                          [len(article(m.decode())) for m in three], eol=b"\r\n"), True, b""),
     ]
-    for name, data, bad in cases:
+    for name, data, bad, kept in cases:
         code, out, buf, run = uz("rn_" + name, [data])
         check(code == 0, "16 %s: exit %d %r" % (name, code, out))
         check(mids(buf) == three, "16 %s: articles %r" % (name, mids(buf)))
-        check(os.path.exists(os.path.join(run, "BAD", "in0")) == bad, "16 %s: BAD copy %r" % (name, bad))
+        check((b"fehlerhafte Bytezahlen" in out) == bad, "16 %s: damage told %r" % (name, out))
+        baddir = os.path.join(run, "BAD")
+        left = sorted(os.listdir(baddir)) if os.path.isdir(baddir) else []
+        held = b"".join(open(os.path.join(baddir, f), "rb").read() for f in left)
+        check(held == kept, "16 %s: BAD holds %r" % (name, held))
+        if left:
+            code, out, buf, _ = uz("rn_%s_again" % name, {f: open(os.path.join(baddir, f), "rb").read() for f in left})
+            check(mids(buf) == [], "16 %s: BAD fed again converts %r" % (name, mids(buf)))
         if name == "nohdrend":
             bodies = [b for _, b in zcmessages(buf)]
             check(len(bodies) == 3 and b"starts empty" in bodies[1], "16 nohdrend: bodies %r" % bodies)
+
+
+# 16b: compressed input is told by its magic number first: a bzip2 batch
+# without unbatch line whose packed first line looks like a header field,
+# and a gzip'ed mail file, are unpacked by the real programs and read.
+def case_compressed_by_magic():
+    import bz2
+    import gzip
+    arts = [article("z1@x"), article("z2@x")]
+    field = re.compile(rb"^[!-9;-~]+:")
+    packed = None
+    for n in range(20000):
+        data = batch([arts[0], article("z2@x", body=b"body %d\n" % n)])
+        p = bz2.compress(data, 9)
+        if field.match(p.split(b"\n", 1)[0]):
+            packed = p
+            break
+    check(packed is not None, "16b: no bzip2 batch with a field-like first line")
+    mail = (b"From: a@example.org\nTo: b@example.org\nSubject: g\nMessage-ID: <g1@x>\n"
+            b"Date: Mon, 1 Jan 2024 12:00:00 +0000\n\nzipped mail\n")
+    for name, data, want in (("bz2batch", packed, [b"z1@x", b"z2@x"]), ("gzmail", gzip.compress(mail), [b"g1@x"])):
+        if data is None:
+            continue
+        code, out, buf, run = uz("magic_" + name, [data])
+        check(code == 0, "16b %s: exit %d %r" % (name, code, out))
+        check(mids(buf) == want, "16b %s: messages %r %r" % (name, mids(buf), out))
+
+
+# 17: -noMIME leaves out the MIME fields only where a reader needs none:
+# mails read with -uz (a quoted-printable Latin-1 body, a base64 EUC-KR
+# body, a line over 998 octets, plain ASCII) go out with -zu -smtp -noMIME
+# and Python's email package reads every body as it was written.
+def case_nomime_required():
+    head = b"From: a@example.org\nTo: b@example.org\nDate: Mon, 1 Jan 2024 12:00:00 +0000\n"
+    long = "x" * 1500
+    korean = "안녕하세요, 반갑습니다.\n"
+    mails = [
+        ("latin1", b"Subject: l\nMessage-ID: <nm1@x>\nMIME-Version: 1.0\nContent-Type: text/plain; charset=iso-8859-1\n"
+                   b"Content-Transfer-Encoding: quoted-printable\n\nJ=F8rn St=F8ylen\n", "Jørn Støylen\n", True),
+        ("euckr", b"Subject: k\nMessage-ID: <nm2@x>\nMIME-Version: 1.0\nContent-Type: text/plain; charset=euc-kr\n"
+                  b"Content-Transfer-Encoding: base64\n\n" + base64.encodebytes(korean.encode("euc-kr")),
+         korean, True),
+        ("longline", b"Subject: o\nMessage-ID: <nm3@x>\n\na\n" + long.encode() + b"\nb\n", "a\n" + long + "\nb\n", True),
+        ("ascii", b"Subject: p\nMessage-ID: <nm4@x>\n\nplain text\n", "plain text\n", False),
+    ]
+    code, out, buf, _ = uz("nomime_in", {"m%d.mail" % i: head + m for i, (_, m, _, _) in enumerate(mails)})
+    check(code == 0 and len(zcmessages(buf)) == len(mails), "17: -uz exit %d %r" % (code, out))
+    zc = os.path.join(WORK, "nomime_in.zc")
+    with open(zc, "wb") as f:
+        f.write(buf)
+    d = os.path.join(WORK, "nomime_out")
+    os.makedirs(d)
+    r = subprocess.run([BIN, "Torvik", "-zu", "-smtp", "-noMIME", zc, d, "mypoint", "uucpserver"],
+                       capture_output=True, cwd=WORK)
+    check(r.returncode == 0, "17: -zu exit %d %r" % (r.returncode, r.stdout))
+    smtp = files(d, b"HELO")
+    check(len(smtp) == 1, "17: one SMTP batch")
+    if not smtp:
+        return
+    raws = [(m.split(b"\nDATA\n", 1)[1] + b"\n").replace(b"\n..", b"\n.") for m in smtp[0].split(b"\n.\n")[:-1]]
+    got = {parse(raw)["Message-ID"]: parse(raw) for raw in raws}
+    for i, (name, _, text, mime) in enumerate(mails):
+        msg = got.get("<nm%d@x>" % (i + 1))
+        check(msg is not None, "17 %s: not sent" % name)
+        if msg is None:
+            continue
+        check((msg["MIME-Version"] is not None) == mime, "17 %s: MIME fields %r" % (name, msg.items()))
+        # Text line ends are CR LF in canonical form: both count as a line end.
+        body = msg.get_content().replace("\r\n", "\n")
+        check(body == text, "17 %s: body %r" % (name, body[:40] + "..." + body[-40:]))
+
+
+# 18: a section sign at the start or end of a display name stays, in both
+# directions: -zu writes it (Python reads the name), -uz keeps it.
+def case_section_sign_names():
+    names = ["Paragraph §", "§ 5 BGB", "Mitte § drin"]
+    # In code page 437 the section sign is 15h (Python's table has a control
+    # character there).
+    d = zu("para", [zcmsg(["EMP: erna@example.org", "BET: p", "MID: pa%d@box.zer" % i,
+                           "ABS: karl%d@box.zer (%s)" % (i, n.replace("§", "\x15")), "EDA: 20031224163000S+2",
+                           "ROT: box"], b"x\r\n")
+                    for i, n in enumerate(names)], "-smtp", "-1522")
+    smtp = files(d, b"HELO")
+    check(len(smtp) == 1, "18: one SMTP batch")
+    if smtp:
+        raws = [m.split(b"\nDATA\n", 1)[1] for m in smtp[0].split(b"\n.\n")[:-1]]
+        # The name stands in the comment, which Python's address parser
+        # drops: it is taken from there and its encoded words decoded.
+        froms = [email.message_from_bytes(raw)["From"] for raw in raws]
+        got = [str(email.header.make_header(email.header.decode_header(f[f.index("(") + 1:f.rindex(")")])))
+               for f in froms]
+        check(got == names, "18 -zu: names %r" % got)
+    mails = {"m%d.mail" % i: b"From: " + f + b"\nTo: b@example.org\nSubject: s\nMessage-ID: <pm%d@x>\n"
+             b"Date: Mon, 1 Jan 2024 12:00:00 +0000\n\nbody\n" % i
+             for i, f in enumerate([b"=?ISO-8859-1?Q?Paragraph_=A7?= <p0@example.org>",
+                                    b"p1@example.org (=?UTF-8?Q?=C2=A7_5_BGB?=)",
+                                    b"\"Mitte \xa7 drin\" <p2@example.org>"])}
+    code, out, buf, _ = uz("para_back", mails)
+    abs_ = sorted(l for h, _ in zcmessages(buf) for l in h if l.startswith(b"ABS:"))
+    want = sorted(("ABS: p%d@example.org (%s)" % (i, n.replace("§", "\x15"))).encode() for i, n in enumerate(names))
+    check(abs_ == want, "18 -uz: %r" % abs_)
 
 
 # 8: PPP mode without client mode never lets a later file replace an
@@ -237,7 +356,7 @@ def case_refused_argument():
         r = subprocess.run([BIN, "Torvik", "-zu", "a", "b", "c", "d", "123456"], capture_output=True, cwd=WORK,
                            env=env)
         check(r.returncode == 1, "12 %s: exit %d" % (loc, r.returncode))
-        check(text + b" Jobnummer: 123456" in r.stdout and b"trv -zu" in r.stdout, "12 %s: %r" % (loc, r.stdout))
+        check(text + b" Jobnummer: 123456" in r.stdout and b"dunrik Torvik -zu" in r.stdout, "12 %s: %r" % (loc, r.stdout))
         if loc == "C.UTF-8":
             try:
                 r.stdout.decode("utf-8")
@@ -442,7 +561,7 @@ def case_rfc2231_filename():
             check(fil == [want.encode("cp437")], "7 %s: %r" % (name, fil))
 
 
-CASES = [case_rfc2231_filename, case_8bit_without_charset, case_raw_utf8_header, case_nomime_binary, case_one_disposition, case_no_id_no_date, case_cc_quoted, case_long_references, case_multipart_not_decoded, case_esmtp_parameters, case_binary_exact, case_refused_argument, case_lone_lf, case_rnews_last_line, case_rnews_counts, case_ppp_one_file, case_client_dir]
+CASES = [case_rfc2231_filename, case_8bit_without_charset, case_raw_utf8_header, case_nomime_binary, case_one_disposition, case_no_id_no_date, case_cc_quoted, case_long_references, case_multipart_not_decoded, case_esmtp_parameters, case_binary_exact, case_refused_argument, case_lone_lf, case_rnews_last_line, case_rnews_counts, case_compressed_by_magic, case_nomime_required, case_section_sign_names, case_ppp_one_file, case_client_dir]
 for c in CASES:
     try:
         c()

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../platform/scratch.h"
+#include "../ui/english_texts.h"
 #include "torvik_test.h"
 
 namespace dunrik {
@@ -79,6 +80,7 @@ TEST(Torvik, CustomHeaderFiles)
 
 TEST(Torvik, WrongArgumentsTable)
 {
+  test::GermanTexts texts;  // the texts without a chosen language
   Scratch dir;
   CwdGuard cwd(dir.path());
   struct Case {
@@ -175,6 +177,7 @@ std::string testfileserror(TTORVIK& t)
 
 TEST(Torvik, TestFiles)
 {
+  test::GermanTexts texts;  // the texts without a chosen language
   Scratch dir;
   CwdGuard cwd(dir.path());
   dir.put("in/mail.1", "x");

@@ -147,8 +147,9 @@ TEST(TorvikUz, MailFileRecipientsAndBody)
   ASSERT_EQ(m.size(), 2u);
   EXPECT_EQ(m[0].body, "");
   EXPECT_EQ(m[1].hd.betreff, "2");
-  // Envelope lines without a header: no message, no error.
-  EXPECT_TRUE(convert(kMail, "From a@b Mon\n\n").empty());
+  // Envelope lines without a header: no message; the file is no mail and
+  // is set aside by the caller, not deleted as done with.
+  EXPECT_THROW(convert(kMail, "From a@b Mon\n\n"), TORVIKException);
   // Quoted-printable is decoded.
   m = convert(kMail, "From: a@b\nContent-Transfer-Encoding: quoted-printable\n\nG=FCte=\n und=3D\n");
   EXPECT_EQ(m[0].body, "G\xfcte und=\r\n");

@@ -8,6 +8,8 @@ buffer="$DUNRIK_SOURCE_DIR/tests/data/torvik_zu/buffer.zc"
 check="$here/torvik_zu_check.py"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# A home without a chosen language: the tools speak German.
+export DUNRIK_HOME="$work/home"
 cd "$work"
 
 fail() { echo "FAIL: $*"; exit 1; }
@@ -17,7 +19,7 @@ set +e
 out=$("$DUNRIK_BIN" Torvik); rc=$?
 set -e
 [ $rc -eq 1 ] || fail "usage exit code $rc"
-grep -q '^trv -zu \[Switches\] <Source file> <Dest.Dir.> <fromSite> <toSite> \[Number\]$' <<<"$out" || fail "usage text"
+grep -q '^dunrik Torvik -zu \[Schalter\] <Quelldatei> <Spoolverz.> <fromSite> <toSite> \[Nummer\]$' <<<"$out" || fail "usage text"
 if "$DUNRIK_BIN" torvik -zu a b c >/dev/null; then fail "too few arguments accepted"; fi
 # A missing buffer is a failure, not a success.
 mkdir spool0

@@ -39,7 +39,7 @@ std::string dunrik()
 
 TEST(TulvoCrashmail, OurPacketIsTossedIntoItsAreas)
 {
-  ASSERT_TRUE(havecrashmail()) << "crashmail is not installed (scripts/packages.d/fido.txt)";
+  ASSERT_TRUE(havecrashmail()) << "crashmail is not installed (scripts/packages.d/test/fido.txt)";
   test::Scratch d;
   fs::copy_file(std::string(DUNRIK_TEST_DATA) + "/tulvo/outgoing.zc", d / "outgoing.zc");
   std::string out;
@@ -110,7 +110,7 @@ TEST(TulvoCrashmail, OurPacketIsTossedIntoItsAreas)
 
 TEST(TulvoCrashmail, ItsPacketsConvertIntoABuffer)
 {
-  ASSERT_TRUE(havecrashmail()) << "crashmail is not installed (scripts/packages.d/fido.txt)";
+  ASSERT_TRUE(havecrashmail()) << "crashmail is not installed (scripts/packages.d/test/fido.txt)";
   test::Scratch d;
   setupcrashmail(d.path(), "2:999/1", "2:999/1.5", "2:999/2");
   std::ofstream(d / "text.txt") << "Hallo vom Knoten\n\nZweite Zeile\n";
@@ -176,7 +176,7 @@ TEST(TulvoTool, HelpErrorsAndTheBadDirectory)
   test::Scratch d;
   std::string out;
   EXPECT_EQ(run(d.path(), dunrik() + " Tulvo", &out), 1);
-  EXPECT_NE(out.find("TULVO -zf -hBrettebene [-p:PW] [-2d:Fake] <Infile> <OutPKT> <FromAdr> <ToAdr>\n"),
+  EXPECT_NE(out.find("dunrik Tulvo -zf -hBrettebene [-p:PW] [-2d:Fake] <Infile> <OutPKT> <FromAdr> <ToAdr>\n"),
             std::string::npos)
       << out;
   EXPECT_NE(out.find("      InPKT kann Wildcards enthalten.\n"), std::string::npos);

@@ -68,6 +68,14 @@ TEST(TulvoHeader, ReadsTheKnownLines)
   EXPECT_EQ(hd.datei, "name.zip");
 }
 
+// The name keeps a section sign (15h) at its ends.
+TEST(TulvoHeader, SectionSignAtTheEdgesOfANameStays)
+{
+  bool ok = false;
+  EXPECT_EQ(readblock("ABS: a@2:2/2 (Paragraph \x15)\r\nLEN: 0\r\n\r\n", ok).realname, "Paragraph \x15");
+  EXPECT_EQ(readblock("ABS: a@2:2/2 ( \x15 5 BGB )\r\nLEN: 0\r\n\r\n", ok).realname, "\x15 5 BGB");
+}
+
 TEST(TulvoHeader, SenderWithoutNameAndMalformedBlocks)
 {
   bool ok = false;

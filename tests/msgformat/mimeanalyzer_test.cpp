@@ -129,6 +129,15 @@ TEST(MimeAnalyzer, Charsets) {
       {"\x84rger \x81" "ber K\x94ln, \x8Eh", "IBM437", "ISO-8859-1", E::MimeEncoding8Bit},
       {"Ma\xE1, \xC9\xCD\xBB", "IBM437", "UTF-8", E::MimeEncoding8Bit},  // sharp s and a frame
       {"\x81" "ber \x90", "IBM437", "ISO-8859-1", E::MimeEncoding8Bit},      // 81h: no windows-1252
+      // Short windows-1252 texts whose only 8-bit bytes are punctuation:
+      // quotes at the edges of words, the dash, apostrophe and ellipsis.
+      {"He said \x93hello\x94 \x96 it\x92s fine\x85", "windows-1252", "windows-1252", E::MimeEncoding8Bit},
+      {"Er sagte \x84hallo\x93.", "windows-1252", "windows-1252", E::MimeEncoding8Bit},
+      // o-umlaut that begins or stands in a word stays code page 437.
+      {"Bitte \x94" "ffnen", "IBM437", "ISO-8859-1", E::MimeEncoding8Bit},
+      {"sch\x94n und \x94" "ffentlich", "IBM437", "ISO-8859-1", E::MimeEncoding8Bit},
+      {"Das ist sch\x94n.", "IBM437", "ISO-8859-1", E::MimeEncoding8Bit},
+      {"Malm\x94 ist sch\x94n!", "IBM437", "ISO-8859-1", E::MimeEncoding8Bit},
       {"\xA9 \xAE \xD8 \xF0 \xFE \xBE", "ISO-8859-1", "ISO-8859-1", E::MimeEncoding8Bit},
   };
   for (const auto& c : cases) {

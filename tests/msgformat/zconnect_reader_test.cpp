@@ -118,6 +118,21 @@ TEST_F(ZReader, Recipients)
   EXPECT_EQ(readhd(boards, 0, true, false).hd.empfaenger[0], "/BOARD@SERVER");
 }
 
+// The name in parentheses keeps a section sign (15h) at its ends; blanks
+// around it go.
+TEST_F(ZReader, SectionSignAtTheEdgesOfANameStays)
+{
+  const std::pair<const char*, const char*> cases[] = {
+      {"ABS: p@x (Paragraph \x15)", "Paragraph \x15"},
+      {"ABS: p@x (\x15 5 BGB)", "\x15 5 BGB"},
+      {"ABS: p@x (  \x14 Absatz \x15  )", "\x14 Absatz \x15"},
+  };
+  for (const auto& [line, name] : cases) {
+    Read r = readhd(msg({"EMP: a@b", line, "LEN: 0"}));
+    EXPECT_EQ(r.hd.realname, name) << line;
+  }
+}
+
 TEST_F(ZReader, NamesAndLists)
 {
   Read r = readhd(msg({"ABS: x (Real @ inside)", "OAB: o@x (Orig Name)", "WAB: w@x", "BEZ: id@x", "BEZ: ID@X",

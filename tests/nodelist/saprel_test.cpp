@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "nodeindex_fixture.h"
+#include "../ui/english_texts.h"
 
 namespace dunrik {
 namespace {
@@ -19,6 +20,8 @@ using test::spit;
 
 class Saprel : public ::testing::Test {
  protected:
+  // The tool speaks German, as without a chosen language.
+  test::GermanTexts texts_;
   void SetUp() override
   {
     char tmpl[] = "/tmp/dunrik-saprel-XXXXXX";

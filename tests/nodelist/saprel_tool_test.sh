@@ -9,6 +9,8 @@ nlpatch=/usr/lib/ifmail/nlpatch
 [ -x "$nlpatch" ] || { echo "nlpatch is missing (apt-get install ifcico)"; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# A home without a chosen language: the tools speak German.
+export DUNRIK_HOME="$work/home"
 export DUNRIK_HOME="$work/home"
 fail() { echo "FAIL: $*"; exit 1; }
 
@@ -18,7 +20,7 @@ for args in "Saprel" "Saprel NODELIST.045" "saprel -s NODELIST.045"; do
   out=$(cd "$work" && "$DUNRIK_BIN" $args 2>&1 </dev/null); rc=$?
   set -e
   [ "$rc" = 1 ] || fail "$args: exit $rc"
-  echo "$out" | grep -q "Diff einbinden:   Saprel <Nodeliste> <Diff-File>" || fail "$args: no help: $out"
+  echo "$out" | grep -q "Diff einbinden:   dunrik Saprel <Nodeliste> <Diff-File>" || fail "$args: no help: $out"
   echo "$out" | grep -q -- "----------------  Nodelist Processor .* beta" || fail "$args: no banner"
 done
 

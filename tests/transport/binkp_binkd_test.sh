@@ -7,7 +7,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 demo="${DUNRIK_BINARY_DIR:-$here/../../build/test}/tests/binkp_demo"
 if [ ! -x /usr/sbin/binkd ]; then
-  echo "binkd not installed (scripts/packages.d/binkp.txt): skipped"
+  echo "binkd not installed (scripts/packages.d/test/binkp.txt): skipped"
   exit 0
 fi
 source "$here/binkd_env.sh"

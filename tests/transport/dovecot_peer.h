@@ -31,7 +31,7 @@ class DovecotMailbox {
   {
     return ::access("/usr/sbin/dovecot", X_OK) == 0 && std::filesystem::exists("/usr/lib/dovecot/" + protocol_);
   }
-  static std::string missing() { return "dovecot not installed (scripts/packages.d/mailpeers.txt, newspeers.txt)"; }
+  static std::string missing() { return "dovecot not installed (scripts/packages.d/test/mailpeers.txt, newspeers.txt)"; }
 
   // A mail in new/ (unseen); seen: in cur/ with the seen flag.
   void addmail(const std::string& name, const std::string& text, bool seen = false)

@@ -39,7 +39,7 @@ class FidoIfcico : public ::testing::Test {
   void SetUp() override
   {
     if (::access(ifcico, X_OK) != 0)
-      GTEST_SKIP() << "ifcico not installed (scripts/packages.d/ifcico.txt)";
+      GTEST_SKIP() << "ifcico not installed (scripts/packages.d/test/ifcico.txt)";
     root = fs::temp_directory_path() /
            ("fidoifcico" + std::to_string(::getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());

@@ -28,7 +28,7 @@ class FidoPeer : public ::testing::Test {
   void SetUp() override
   {
     if (::access("/usr/bin/python3", X_OK) != 0 || ::access("/usr/bin/rz", X_OK) != 0)
-      GTEST_SKIP() << "python3 or lrzsz missing (scripts/packages.d/zmodem.txt)";
+      GTEST_SKIP() << "python3 or lrzsz missing (scripts/packages.d/test/zmodem.txt)";
     root = fs::temp_directory_path() /
            ("fidopeer" + std::to_string(::getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());

@@ -83,7 +83,7 @@ std::string send(Server& s, const std::function<void(TSMTP&)>& setup)
 
 TEST(SmtpAiosmtpd, EveryMechanismDeliversTheBatch)
 {
-  if (!haveaiosmtpd()) GTEST_SKIP() << "python3-aiosmtpd not installed (scripts/packages.d/mailpeers.txt)";
+  if (!haveaiosmtpd()) GTEST_SKIP() << "python3-aiosmtpd not installed (scripts/packages.d/test/mailpeers.txt)";
   struct Case {
     const char* mechanism;
     std::vector<std::string> exclude;
@@ -114,7 +114,7 @@ TEST(SmtpAiosmtpd, EveryMechanismDeliversTheBatch)
 
 TEST(SmtpAiosmtpd, Refusals)
 {
-  if (!haveaiosmtpd()) GTEST_SKIP() << "python3-aiosmtpd not installed (scripts/packages.d/mailpeers.txt)";
+  if (!haveaiosmtpd()) GTEST_SKIP() << "python3-aiosmtpd not installed (scripts/packages.d/test/mailpeers.txt)";
   const mailtest::GermanTexts texts;
   {
     Server s({"--user", "joe", "--password", "other", "--exclude", "CRAM-MD5"});

@@ -8,7 +8,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 demo="${DUNRIK_BINARY_DIR:-$here/../../build/test}/tests/smtp_demo"
 if ! /usr/bin/python3 -c 'import aiosmtpd' 2>/dev/null; then
-  echo "python3-aiosmtpd not installed (scripts/packages.d/mailpeers.txt): skipped"
+  echo "python3-aiosmtpd not installed (scripts/packages.d/test/mailpeers.txt): skipped"
   exit 0
 fi
 work=$(mktemp -d)

@@ -131,7 +131,7 @@ class ZModemLrzsz : public ::testing::Test {
  protected:
   void SetUp() override
   {
-    if (!havelrzsz()) GTEST_SKIP() << "lrzsz not installed (scripts/packages.d/zmodem.txt)";
+    if (!havelrzsz()) GTEST_SKIP() << "lrzsz not installed (scripts/packages.d/test/zmodem.txt)";
     root = fs::temp_directory_path() / ("zmlrzsz" + std::to_string(::getpid()) + "_" +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root);

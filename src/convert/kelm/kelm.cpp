@@ -15,8 +15,10 @@
 #include <filesystem>
 
 #include "base/fileio.h"
+#include "base/resource.h"
 #include "base/numfmt.h"
 #include "base/strings.h"
+#include "base/textfill.h"
 #include "convert/kelm/kelm_internal.h"
 #include "dwlib/console.h"
 #include "platform/path.h"
@@ -33,7 +35,7 @@ constexpr int kIdWidth = 39;  // the message-id column of the report
 // The checker's texts for run-time I/O codes; others give otxt.
 std::string ioerrortext(int code, const std::string& otxt)
 {
-  if (code == 18) return "zu wenig FILES (CONFIG.SYS)";
+  if (code == 18) return getres2(3701, 1);
   if ((code >= 102 && code <= 105) || code == 209) return otxt;
   return ioerror(code, otxt);
 }
@@ -105,9 +107,9 @@ Checker::Checker(const KelmOptions& options, const KelmOutput& out)
       parexact_(options.strict),
       parnowarn_(options.nowarn),
       parshowhd_(options.showhd),
-      fi_(fnupper(options.source)),
-      fo_(fnupper(options.dest)),
-      ferr_(fnupper(options.errorfile)),
+      fi_(options.source),
+      fo_(options.dest),
+      ferr_(options.errorfile),
       finame_(options.source),
       foname_(options.dest),
       ferrname_(options.errorfile),
@@ -142,14 +144,14 @@ void Checker::closeall()
 
 void Checker::error(const std::string& txt)
 {
-  say("\rFehler: " + txt + "\n");
+  say("\r" + getreps2(3701, 2, txt) + "\n");
   closeall();
   // Only a destination this run made goes; an older file of that name is
   // the backup by now. The source is renamed only after the whole scan, so
   // a partly repaired buffer never takes its place.
   if (createdfo_) ::unlink(dospath(foname_).c_str());
   if (logopen_) {
-    logfile_.writeln("* \x9a" "berpr\x81" "fung abgebrochen: " + txt);
+    logfile_.writeln(getreps2(3701, 3, txt));
     logfile_.writeln();
     logfile_.close();
     logopen_ = false;
@@ -160,12 +162,12 @@ void Checker::error(const std::string& txt)
 
 void Checker::ior()
 {
-  if (int code = ioresult()) error(ioerrortext(code, "Lesefehler in Eingabedatei"));
+  if (int code = ioresult()) error(ioerrortext(code, getres2(3701, 4)));
 }
 
 void Checker::iow()
 {
-  if (int code = ioresult()) error(ioerrortext(code, "Schreibfehler in Ausgabedatei"));
+  if (int code = ioresult()) error(ioerrortext(code, getres2(3701, 5)));
 }
 
 KelmOptions kelmoptions(const std::vector<std::string>& args, const KelmOutput& out, bool progress)
@@ -174,17 +176,10 @@ KelmOptions kelmoptions(const std::vector<std::string>& args, const KelmOutput& 
   o.output = out;
   o.progress = progress;
   auto helppage = [&out]() {
-    out("Syntax:    KELM [Schalter] <Quelldatei> [Zieldatei]\n"
-        "\n"
-        "Schalter:  -f   Fehler in KELM.LOG aufzeichnen\n"
-        "           -h   strenge Headerzeilen-\x9a" "berpr\x81" "fung\n"
-        "           -l   defekte Nachrichten l\x94schen\n"
-        "           -r   Puffer reparieren\n"
-        "           -w   Warnungen unterdr\x81" "cken\n"
-        "           -z   fehlerhafte Zeilen anzeigen\n"
-        "\n"
-        "           -d   Dateiname  fehlerhafte Nachrichten in Datei schreiben\n");
-    throw ConvertError("Aufruf unvollst\x84ndig", 2);
+    std::string text;
+    for (int line = 80; line <= 89; ++line) text += getres2(3701, line) + "\n";
+    out(text);
+    throw ConvertError(getres2(3701, 6), 2);
   };
   if (args.empty()) helppage();
   bool parerr = false;
@@ -209,7 +204,7 @@ KelmOptions kelmoptions(const std::vector<std::string>& args, const KelmOutput& 
         else if (c == 'd') {
           o.errorfile = p.substr(i + 1);
           if (o.errorfile.empty()) {
-            out("\aDateiname bei \"-d\"-Option fehlt!\n");
+            out("\a" + getres2(3701, 7) + "\n");
             parerr = true;
           }
           break;
@@ -220,14 +215,14 @@ KelmOptions kelmoptions(const std::vector<std::string>& args, const KelmOutput& 
         else if (c == '?')
           helppage();
         else {
-          out(std::string("\aunbekannter Schalter:  ") + p[i] + "\n");
+          out("\a" + getreps2(3701, 8, std::string(1, p[i])) + "\n");
           parerr = true;
         }
       }
       continue;
     }
-    // Names are shown in capitals; the files are reached by the name as
-    // given, so that a new file gets the spelling the user typed.
+    // Names are shown and reached as given, so that a new file gets the
+    // spelling the user typed.
     ++names;
     if (names == 1) {
       o.source = p;
@@ -235,40 +230,40 @@ KelmOptions kelmoptions(const std::vector<std::string>& args, const KelmOutput& 
       o.dest = p;
       o.repair = true;
     } else {
-      const std::string txt = "\x81" "berfl\x81ssiger Parameter: \"" + fnupper(p) + "\"";
-      out("\rFehler: " + txt + "\n");
+      const std::string txt = getreps2(3701, 9, p);
+      out("\r" + getreps2(3701, 2, txt) + "\n");
       throw ConvertError(txt, 2);
     }
   }
-  if (parerr) throw ConvertError("ung\x81ltige Parameter", 2);
+  if (parerr) throw ConvertError(getres2(3701, 10), 2);
   return o;
 }
 
 void Checker::checkpar()
 {
-  if (fi_.empty()) error("keine Quelldatei angegeben");
+  if (fi_.empty()) error(getres2(3701, 11));
   {
     DosFile f(finame_);
     const bool readable = f.reset(1, fmRead);
     ioresult();
-    if (!readable) error("Datei \"" + fi_ + "\" nicht vorhanden oder nicht lesbar.");
+    if (!readable) error(getreps2(3701, 12, fi_));
   }
-  if (!fo_.empty() && !validfilename(foname_)) error("ung\x81ltige Zieldatei: \"" + fo_ + "\"");
+  if (!fo_.empty() && !validfilename(foname_)) error(getreps2(3701, 13, fo_));
   if (!ferr_.empty()) {
     errfile_ = true;
     // The error file is created empty: it must be neither the source nor
     // the destination.
     if (!validfilename(ferrname_) || samefile(ferrname_, finame_) ||
         (!foname_.empty() && samefile(ferrname_, foname_)))
-      error("ung\x81ltige Fehlerausgabedatei: \"" + ferr_ + "\"");
+      error(getreps2(3701, 14, ferr_));
   }
   if (!fo_.empty() && samefile(foname_, finame_)) {
     fo_.clear();
     foname_.clear();
   }
-  if (parrep_ && fi_.find("MPUFFER.") != std::string::npos &&
-      (fo_.empty() || fo_.find("MPUFFER.") != std::string::npos))
-    error("Dunwarrick-MPUFFER-Dateien d\x81rfen nicht direkt modifiziert werden!");
+  if (parrep_ && fnupper(fi_).find("MPUFFER.") != std::string::npos &&
+      (fo_.empty() || fnupper(fo_).find("MPUFFER.") != std::string::npos))
+    error(getres2(3701, 15));
 }
 
 void Checker::initvar()
@@ -279,9 +274,9 @@ void Checker::initvar()
     wwn_.clear();
     wwnn_.clear();
   } else {
-    ww_ = "w\x81rde ";
-    wwn_ = "w\x81rden ";
-    wwnn_ = "w\x81rde(n) ";
+    ww_ = getres2(3701, 16);
+    wwn_ = getres2(3701, 17);
+    wwnn_ = getres2(3701, 18);
   }
   lastproz_ = 101;
 }
@@ -298,7 +293,7 @@ void Checker::openfiles()
       std::string d, n, e;
       fsplit(finame_, d, n, e);
       foname_ = d + n + "$$$";
-      fo_ = fnupper(foname_);
+      fo_ = foname_;
       tempout_ = true;
       struct stat st;
       if (::stat(dospath(finame_).c_str(), &st) == 0) perms = st.st_mode & 0777;
@@ -314,32 +309,32 @@ void Checker::openfiles()
       createdfo_ = ok;
     }
     ioresult();
-    if (!ok) error("Kann Tempor\x84rdatei \"" + fo_ + "\" nicht \x94" "ffnen.");
+    if (!ok) error(getreps2(3701, 19, fo_));
   }
   f1_.assign(finame_);
   f1_.reset(1, fmRead);
   ior();
   fsize_ = f1_.filesize();
   ior();
-  say("Eingabedatei: " + fi_ + "\n");
-  say("Ausgabedatei: " + (!parrep_ ? std::string("-keine-") : tempout_ ? fi_ : fo_) + "\n");
-  if (errfile_) say("Fehlerdatei:  " + ferr_ + "\n");
+  say(getreps2(3701, 20, fi_) + "\n");
+  say(getreps2(3701, 21, !parrep_ ? getres2(3701, 22) : tempout_ ? fi_ : fo_) + "\n");
+  if (errfile_) say(getreps2(3701, 23, ferr_) + "\n");
   say("\n");
   if (parlogfile_) {
     logfile_.assign("KELM.LOG");
     if (!logfile_.append()) {
       ioresult();
-      error("Kann KELM.LOG nicht \x94" "ffnen.");
+      error(getres2(3701, 24));
     }
     logopen_ = true;
-    logfile_.writeln(date() + "/" + time() + ":  \x81" "berpr\x81" "fe " + fi_);
+    logfile_.writeln(reps(getres2(3701, 25), {date(), time(), fi_}));
     logfile_.writeln();
   }
   if (errfile_) {
     f3_.assign(ferrname_);
     if (!f3_.rewrite(1)) {
       ioresult();
-      error("Kann Fehlerausgabedatei \"" + ferr_ + "\" nicht \x94" "ffnen.");
+      error(getreps2(3701, 26, ferr_));
     }
   }
 }
@@ -359,14 +354,13 @@ void Checker::closefiles()
         ::rename(dospath(bakname(finame_)).c_str(), target.c_str());
         ok = false;
       }
-      if (!ok) error("\"" + fi_ + "\" konnte nicht \x81" "berschrieben werden");
+      if (!ok) error(getreps2(3701, 27, fi_));
       createdfo_ = false;
     }
   }
   if (logopen_) {
     if (errmsgs_ > 0) logfile_.writeln();
-    logfile_.writeln("Nachrichten gesamt: " + std::to_string(msgs_) + ", davon fehlerhaft: " +
-                     std::to_string(errmsgs_));
+    logfile_.writeln(reps(getres2(3701, 28), {std::to_string(msgs_), std::to_string(errmsgs_)}));
     logfile_.writeln();
     logfile_.writeln();
     logfile_.close();
@@ -382,8 +376,8 @@ void Checker::closefiles()
 void Checker::statistik()
 {
   if (errmsgs_ + warnungen_ > 0) say("\n");
-  say("Nachrichten gesamt: " + strsn(msgs_, 6) + "\n");
-  say("davon fehlerhaft:   " + strsn(errmsgs_, 6) + "\n");
+  say(getreps2(3701, 29, strsn(msgs_, 6)) + "\n");
+  say(getreps2(3701, 30, strsn(errmsgs_, 6)) + "\n");
 }
 
 void Checker::wrproz(int64_t adr)
@@ -427,7 +421,7 @@ void Checker::wr(const std::string& txt, bool modi)
 void Checker::warnung(const std::string& txt)
 {
   if (parnowarn_) return;
-  wr("Warnung: " + txt, false);
+  wr(getreps2(3701, 31, txt), false);
   ++warnungen_;
 }
 
@@ -442,7 +436,7 @@ KelmResult convert(const KelmOptions& options)
   } catch (const ConvertError&) {
     throw;
   } catch (const std::exception& e) {
-    out("\rFehler: " + std::string(e.what()) + "\n");
+    out("\r" + getreps2(3701, 2, e.what()) + "\n");
     throw ConvertError(e.what(), 2);
   }
 }

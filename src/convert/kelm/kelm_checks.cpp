@@ -10,7 +10,9 @@
 // done.
 #include <algorithm>
 
+#include "base/resource.h"
 #include "base/strings.h"
+#include "base/textfill.h"
 #include "convert/kelm/kelm_internal.h"
 #include "msgformat/zconnect_util.h"
 
@@ -181,12 +183,12 @@ void Checker::checkcontents()
   Header& h = hd0_;
   const int count = static_cast<int>(h.lines.size());
 
-  if (h.lferror) wr("Zeilentrennungen " + wwn_ + "korrigiert", true);
+  if (h.lferror) wr(getreps2(3701, 40, wwn_), true);
 
   // Headers that may occur once: the first line stays.
   for (int t = 1; t <= kHeaders; ++t) {
     if (kHeaderIndex[t].multi || h.hdfound[t] <= 1) continue;
-    wr(std::to_string(h.hdfound[t] - 1) + " mehrfache " + kHeaderIndex[t].name + " " + wwnn_ + "entfernt", true);
+    wr(reps(getres2(3701, 41), {std::to_string(h.hdfound[t] - 1), kHeaderIndex[t].name, wwnn_}), true);
     bool first = true;
     for (int n = 0; n < count; ++n) {
       if (h.lines[n].type != t) continue;
@@ -203,9 +205,9 @@ void Checker::checkcontents()
   for (int n = 0; n < count; ++n) {
     Line& l = h.lines[n];
     if (l.text.empty() || !testcontrolchar(l.text)) continue;
-    const std::string where = l.type ? std::string(kHeaderIndex[l.type].name) : std::string("Headerzeile");
+    const std::string where = l.type ? std::string(kHeaderIndex[l.type].name) : getres2(3701, 42);
     if (parrep_) {
-      wr("Steuerzeichen in " + where + " " + ww_ + "entfernt", true);
+      wr(reps(getres2(3701, 43), {where, ww_}), true);
       wrehd(n);
       std::erase_if(l.text, [](char c) { return static_cast<unsigned char>(c) < 32 && c != '\t'; });
       const std::size_t colon = l.text.find(':');
@@ -215,7 +217,7 @@ void Checker::checkcontents()
         l.contpos = static_cast<int>(p) + 1;
       }
     } else {
-      warnung("Steuerzeichen in " + where);
+      warnung(getreps2(3701, 44, where));
       wrehd(n);
     }
   }
@@ -234,14 +236,14 @@ void Checker::checkcontents()
     const int t = l.type;
     const std::string cont = content(n);
     if (t == hCRYPT && ampm_ == 2) {
-      warnung("CRYPT-Zeile in AM");
+      warnung(getres2(3701, 45));
       wrehd(n);
     } else if (t == hPRIO && ampm_ == 2 && cont != "0") {
-      wr("PRIO " + ww_ + "aus AM entfernt", true);
+      wr(reps(getres2(3701, 46), {"PRIO", ww_, getres2(3701, 48)}), true);
       wrehd(n);
       removeline(n);
     } else if (t && (kHeaderIndex[t].ampm & ampm_) == 0) {
-      wr(hname(n) + " " + ww_ + "aus " + (ampm_ == 1 ? "PM" : "AM") + " entfernt", true);
+      wr(reps(getres2(3701, 46), {hname(n), ww_, ampm_ == 1 ? getres2(3701, 47) : getres2(3701, 48)}), true);
       removeline(n);
     } else if (t == hLEN) {
       lencheck(n);
@@ -312,7 +314,7 @@ void Checker::addline(int type, const std::string& txt)
   Header& h = hd0_;
   if (static_cast<int>(h.lines.size()) >= kMaxLines) return;
   const std::string name = kHeaderIndex[type].name;
-  wr(name + " " + ww_ + "erg\x84nzt", true);
+  wr(reps(getres2(3701, 49), {name, ww_}), true);
   Line l;
   l.text = name + ": " + txt;
   l.contpos = static_cast<int>(name.size()) + 3;
@@ -328,7 +330,7 @@ void Checker::fldbezcheck(int n)
   const std::size_t lead = l.text.find_first_not_of(" \t");
   const bool blanks = lead > 0 && lead != std::string::npos;
   if (blanks) {
-    wr("Leerzeichen vor Header " + ww_ + "entfernt", true);
+    wr(getreps2(3701, 50, ww_), true);
     wrehd(n);
     l.text.erase(0, lead);
     l.contpos -= static_cast<int>(lead);
@@ -337,7 +339,7 @@ void Checker::fldbezcheck(int n)
   const std::size_t bad = std::find_if(l.text.begin(), l.text.end(), [](char c) { return !iskchar(c); }) - l.text.begin();
   // A name emptied by the removal of control characters is no name.
   if ((bad < l.text.size() && bad != colon) || colon == 0) {
-    wr("ung\x81ltiger Header " + ww_ + "entfernt", true);
+    wr(getreps2(3701, 51, ww_), true);
     wrehd(n);
     removeline(n);
     return;
@@ -351,7 +353,7 @@ void Checker::fldbezcheck(int n)
   const int t = headertype(name);
   if (!t) return;
   if (!kHeaderIndex[t].multi && hd0_.hdfound[t] > 0) {
-    wr("1 mehrfache " + name + " " + wwnn_ + "entfernt", true);
+    wr(reps(getres2(3701, 41), {"1", name, wwnn_}), true);
     wrehd(n);
     removeline(n);
     return;
@@ -364,7 +366,7 @@ void Checker::lencheck(int n)
 {
   int32_t v = 0;
   if (isinteger(content(n), v) && v >= 0) return;
-  wr("LEN " + ww_ + "korrigiert", true);
+  wr(reps(getres2(3701, 52), {"LEN", ww_}), true);
   wrehd(n);
   setzero(n);
   // The length that the scan steps by is the corrected one.
@@ -375,7 +377,7 @@ void Checker::komcheck(int n)
 {
   int32_t v = 0;
   if (isinteger(content(n), v) && v >= 0 && v <= hd0_.groesse) return;
-  wr("KOM " + ww_ + "korrigiert", true);
+  wr(reps(getres2(3701, 52), {"KOM", ww_}), true);
   wrehd(n);
   setzero(n);
 }
@@ -384,7 +386,7 @@ void Checker::priocheck(int n)
 {
   int32_t v = 0;
   if (isinteger(content(n), v)) return;
-  wr("PRIO " + ww_ + "korrigiert", true);
+  wr(reps(getres2(3701, 52), {"PRIO", ww_}), true);
   wrehd(n);
   setzero(n);
 }
@@ -411,7 +413,7 @@ void Checker::telecheck(int n)
     ok = num.find_first_not_of("0123456789-") == std::string::npos;
   }
   if (!ok) {
-    warnung("TELEFON: falsches Format");
+    warnung(getres2(3701, 53));
     wrehd(n);
   }
 }
@@ -422,11 +424,11 @@ void Checker::filecheck(int n)
   const std::size_t p = cont.find_last_of("\\/:");
   if (p == std::string::npos) return;
   if (p + 1 == cont.size()) {
-    wr("fehlerhafter Dateiname " + ww_ + "entfernt", true);
+    wr(getreps2(3701, 54, ww_), true);
     wrehd(n);
     removeline(n);
   } else {
-    wr("Dateipfad " + ww_ + "entfernt", true);
+    wr(getreps2(3701, 55, ww_), true);
     wrehd(n);
     setcontent(n, cont.substr(p + 1));
   }
@@ -439,7 +441,7 @@ void Checker::midcheck(int n)
   const bool ok = at != std::string::npos && at >= 1 && at + 1 < cont.size() && cont[at + 1] != '.' &&
                   cont.find('.', at + 2) != std::string::npos && cont.back() != '.';
   if (!ok) {
-    warnung("Fehler in Message-ID");
+    warnung(getreps2(3701, 56, "Message-ID"));
     wrehd(n);
   }
 }
@@ -455,7 +457,7 @@ void Checker::brettcheck(int n, bool relaxed)
   const bool slash = cont[0] == '/';
   const bool chars = relaxed || std::all_of(cont.begin() + 1, cont.end(), isbrchar);
   if (slash && chars) return;
-  wr("Fehlerhafter Brettname " + ww_ + "korrigiert", true);
+  wr(getreps2(3701, 57, ww_), true);
   wrehd(n);
   if (!slash) cont.insert(0, "/");
   if (!relaxed) std::erase_if(cont, [](char c) { return !isbrchar(c); });
@@ -465,7 +467,7 @@ void Checker::brettcheck(int n, bool relaxed)
 void Checker::checkempfempty(int n)
 {
   if (!content(n).empty()) return;
-  wr("Leerer Empf\x84nger " + ww_ + "entfernt", true);
+  wr(getreps2(3701, 58, ww_), true);
   wrehd(n);
   removeline(n);
 }
@@ -476,12 +478,12 @@ void Checker::adrcheck(int n, bool relaxed)
   const std::string name = hname(n);
   const std::size_t p = cont.find(" (");
   if (p != std::string::npos && p > 0 && cont[p - 1] == ' ') {
-    wr("Leerzeichen " + ww_ + "aus " + name + " entfernt", true);
+    wr(reps(getres2(3701, 59), {ww_, name}), true);
     wrehd(n);
     setcontent(n, trim(cont.substr(0, p)) + cont.substr(p));
   }
   if (!relaxed && !ismailaddress(p == std::string::npos ? cont : cont.substr(0, p))) {
-    warnung("Fehler in " + name);
+    warnung(getreps2(3701, 56, name));
     wrehd(n);
   }
 }
@@ -537,7 +539,7 @@ void Checker::datecheck(int n)
   }
 
   if (newdate + zone == cont) return;
-  wr("Datum " + ww_ + "korrigiert", true);
+  wr(getreps2(3701, 60, ww_), true);
   wrehd(n);
   setcontent(n, newdate + zone);
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/resource.h"
 #include "base/settings.h"
 #include "base/strings.h"
 #include "convert/kelm/kelm_internal.h"
@@ -152,7 +153,7 @@ void Checker::writeheader(DosFile& f, const Header& hdp)
 void Checker::setlen(int64_t newlen)
 {
   if (hd0_.groesse == newlen) return;
-  wr("Nachricht " + ww_ + (newlen < hd0_.groesse ? "gek\x81rzt" : "vergr\x94\xe1" "ert"), true);
+  wr(newlen < hd0_.groesse ? getreps2(3701, 61, ww_) : getreps2(3701, 62, ww_), true);
   hd0_.groesse = newlen;
   setcontent(hd0_.lenpos, std::to_string(newlen));
   // A comment length must still fit into the new body.
@@ -272,7 +273,7 @@ void Checker::checkrepair()
         setlen(adr1_ - adr0_ - hd0_.hds);
       } else {
         hd0_.msgid.clear();
-        if (adr1_ > 0) wr("headerloser Text " + ww_ + "entfernt", false);
+        if (adr1_ > 0) wr(getreps2(3701, 63, ww_), false);
       }
     }
     write0msg();

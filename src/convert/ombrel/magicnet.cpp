@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/resource.h"
 #include "base/strings.h"
+#include "base/textfill.h"
 #include "convert/ombrel/ombrel.h"
 #include "msgformat/zconnect_reader.h"
 #include "msgformat/zconnect_util.h"
@@ -189,7 +191,7 @@ void TOmbrel::mz(bool pronet)
     std::replace(user.begin(), user.end(), '@', '#');
     const std::string username = trim(user);
     hd.absender = username + "@" + box;
-    hd.realname = trim(mid(line, 16));
+    hd.realname = trimtext(mid(line, 16));
     if (pronet) {
       // A short real name, or one ending in a digit, is the end of a user
       // name that filled all 15 columns.
@@ -237,7 +239,7 @@ void TOmbrel::mz(bool pronet)
           dated = true;
         }
       } else if (key == "$ REALNAME:") {
-        hd.realname = trim(value);
+        hd.realname = trimtext(value);
       } else if (key == "$ MSG-ID  :" || key == "$ MSGID   :") {
         hd.msgid = ff(copystr(line, 12, 120));
       } else if (key == "$ REPLY-ID:" || key == "$ X-REF   :") {
@@ -366,7 +368,7 @@ void TOmbrel::zm(bool pronet)
                                   [&](const brett& e) { return stricmp(e.name, emp); });
       if (b == bretter.end()) {
         conln();
-        conln("unbekanntes Brett:  " + emp);
+        conln(getreps2(3704, 13, emp));
         halferror = true;
         continue;
       }

@@ -4,6 +4,7 @@
 // switch "it", a saved info index file.
 #include <algorithm>
 
+#include "base/resource.h"
 #include "base/numfmt.h"
 #include "base/strings.h"
 #include "msgformat/mausinfolist.h"
@@ -101,13 +102,13 @@ void TOmbrel::mausz()
 {
   const std::vector<MausInfRec> infos = mausreaditi(boxname);
   TextFile in(infile);
-  if (!in.reset()) error("Eingabedatei nicht vorhanden");
+  if (!in.reset()) error(getres2(3704, 10));
   f2 = std::make_unique<TFileStream>(outfile, fmCreate);
   nachrichten = 0;
   TextFile mauslog("MAUS.LOG"), pmlog("MAUSPM.LOG"), statlog("MAUSSTAT.LOG");
   if (!mauslog.rewrite() || !pmlog.rewrite() || !statlog.rewrite()) {
     ioresult();
-    error("Logdatei kann nicht angelegt werden");
+    error(getres2(3704, 14));
   }
   auto logline = [](TextFile& t, std::string_view s) {
     if (!t.writeln(s)) throw EWriteError("Schreibfehler in " + t.name());
@@ -243,7 +244,7 @@ void TOmbrel::mausz()
       // any other arrives as a message.
       if (mausit_files && id.size() == 3 && id.starts_with("IT") && alnum(id)) {
         TextFile save(boxname + "." + id);
-        if (!save.rewrite()) throw EFCreateError("Kann " + save.name() + " nicht anlegen");
+        if (!save.rewrite()) throw EFCreateError(getreps2(3704, 16, save.name()));
         for (const std::string& l : tbuf) logline(save, l);
         if (!save.close()) throw EWriteError("Schreibfehler in " + save.name());
         continue;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/resource.h"
 #include "base/calendar.h"
 #include "base/fileio.h"
 #include "base/numfmt.h"
@@ -180,7 +181,7 @@ void TOmbrel::zmaus()
     const bool mail = emp.find('@') != std::string::npos;
     if (!mail && zcutil::upcase(copystr(emp, 1, static_cast<int>(bretth.size()))) != ubretth) {
       conln();
-      conln("unbekannte Mausgruppe: " + emp);
+      conln(getreps2(3704, 15, emp));
       continue;
     }
     countmessage();

@@ -8,6 +8,7 @@
 #include <exception>
 #include <iostream>
 
+#include "base/resource.h"
 #include "base/fileio.h"
 #include "base/numfmt.h"
 #include "base/strings.h"
@@ -137,50 +138,39 @@ void TOmbrel::getpar(const std::vector<std::string>& args)
   if (direction == 0 || outfile.empty() || (magicpro && trim(netzname).empty()) ||
       (maus && (bretth.empty() || boxname.empty())))
     helppage();
-  conln(upper437(infile) + "  \xaf\xaf  " + upper437(outfile));
+  conln(infile + "  \xaf\xaf  " + outfile);
   conln();
 }
 
 void TOmbrel::helppage()
 {
-  conln("MagicNET:   OMBREL [-mz|zm|mn] -nNetz [-m] <Eingabe> <Ausgabe> <Bretter>");
-  conln("ProNET:     OMBREL [-pz|zp] -nNetz <Eingabe> <Ausgabe> <Bretter>");
-  conln("QuickMail:  OMBREL [-qz|zq] [-g] <Eingabe> <Ausgabe>");
-  conln("MausTausch: OMBREL [-sz|zs] -bBox -hBretthierarchie [-i] <Eingabe> <Ausgabe>");
-  conln();
-  conln("    -mz  =  MagicNET -> ZConnect       -sz  =  MausTausch -> ZConnect");
-  conln("    -zm  =  ZConnect -> MagicNET       -zs  =  ZConnect -> MausTausch");
-  conln("    -mn  =  MagicNET -> Netcall        -i   =  Infofiles bestellen");
-  conln("    -m   =  Message-IDs erzeugen       -o   =  Outfile erzeugen");
-  conln();
-  conln("    -qz  =  QuickNET -> ZConnect       -pz  =  ProNET -> ZConnect");
-  conln("    -zq  =  ZConnect -> QuickNet       -zp  =  ZConnect -> ProNet");
-  conln("    -g   =  GS-Mailbox");
-  throw ConvertError("Aufruf unvollst\x84ndig", 1);
+  // Lines 50 to 62 of the tool's page, the empty ones included.
+  for (int line = 50; line <= 62; ++line) conln(getres2(3704, line));
+  throw ConvertError(getres2(3704, 1), 1);
 }
 
 void TOmbrel::parerr()
 {
-  conln("Ung\x81ltige(r) Parameter");
+  conln(getres2(3704, 2));
   conln();
   try {
     helppage();
   } catch (const ConvertError&) {
-    throw ConvertError("Ung\x81ltige(r) Parameter", 1);
+    throw ConvertError(getres2(3704, 2), 1);
   }
 }
 
 void TOmbrel::error(std::string_view txt)
 {
-  conln("Fehler: " + std::string(txt));
+  conln(getreps2(3704, 3, txt));
   throw ConvertError(std::string(txt), 1);
 }
 
 void TOmbrel::cerror(const std::string& reason)
 {
   conln();
-  conln("Fehler - Konvertierung abgebrochen");
-  throw ConvertError(reason, 2);
+  conln(getres2(3704, 4));
+  throw ConvertError(reason.empty() ? getres2(3704, 5) : reason, 2);
 }
 
 // ---------------------------------------------------------------------------
@@ -188,12 +178,12 @@ void TOmbrel::cerror(const std::string& reason)
 
 void TOmbrel::loadbretter(bool pronet)
 {
-  con("lade Brettliste ...");
+  con(getres2(3704, 6));
   TextFile t(brettfile);
   if (brettfile.empty() || !t.reset()) {
     ioresult();
     conln();
-    error("Bretterdatei fehlt");
+    error(getres2(3704, 7));
   }
   bretter.clear();
   std::string line;
@@ -201,12 +191,12 @@ void TOmbrel::loadbretter(bool pronet)
     const std::string s = trim(line);
     if (s.empty() || s.starts_with("#")) continue;
     if (pronet && (s.starts_with(";") || s.starts_with("-") || s.starts_with("CODE"))) continue;
-    const char* fault = nullptr;
+    std::string fault;
     if (s.find(' ') == std::string::npos)
-      fault = "Fehler in Brettdatei";
+      fault = getres2(3704, 8);
     else if (static_cast<int32_t>(bretter.size()) >= kMaxBretter)
-      fault = "zu viele Eintr\x84ge in Brettdatei!";
-    if (fault) {
+      fault = getres2(3704, 9);
+    if (!fault.empty()) {
       conln();
       conln();
       t.close();
@@ -241,9 +231,9 @@ void TOmbrel::loadbretter(bool pronet)
 
 void TOmbrel::testfiles()
 {
-  if (!existf(infile)) error("Eingabedatei nicht vorhanden");
+  if (!existf(infile)) error(getres2(3704, 10));
   // Creating the output anew must never empty the input.
-  if (!validfilename(outfile) || samefile(infile, outfile)) error("ung\x81ltige Ausgabedatei");
+  if (!validfilename(outfile) || samefile(infile, outfile)) error(getres2(3704, 11));
 }
 
 void TOmbrel::tool(const std::vector<std::string>& args)
@@ -270,7 +260,7 @@ void TOmbrel::run()
   } catch (const std::exception& e) {
     // What was written before stays.
     conln();
-    conln("Fehler: " + std::string(e.what()));
+    conln(getreps2(3704, 3, e.what()));
     cerror(e.what());
   }
 }
@@ -283,7 +273,7 @@ OmbrelResult convert(const OmbrelOptions& options)
   } catch (const ConvertError&) {
     throw;
   } catch (const std::exception& e) {
-    o.conln("Fehler: " + std::string(e.what()));
+    o.conln(getreps2(3704, 3, e.what()));
     throw ConvertError(e.what(), 1);
   }
   return {o.halferror};
@@ -397,7 +387,7 @@ bool TOmbrel::nextheader(bool zconnect, int64_t& offset, THeader& hd, int64_t& b
 void TOmbrel::countmessage()
 {
   ++nachrichten;
-  con("\rNachrichten: " + std::to_string(nachrichten));
+  con("\r" + getreps2(3704, 12, std::to_string(nachrichten)));
 }
 
 std::string ombreloneline(std::string_view s)

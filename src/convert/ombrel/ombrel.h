@@ -118,11 +118,11 @@ class TOmbrel : public OmbrelOptions {
   // The help page, then ConvertError with exit code 1.
   [[noreturn]] void helppage();
   [[noreturn]] void parerr();
-  // "Fehler: " and the text, then ConvertError(txt) with exit code 1.
+  // "Error: " and the text (in the chosen language), then ConvertError(txt) with exit code 1.
   [[noreturn]] void error(std::string_view txt);
-  // An empty line, "Fehler - Konvertierung abgebrochen", then
-  // ConvertError(reason) with exit code 2.
-  [[noreturn]] void cerror(const std::string& reason = "Konvertierung abgebrochen");
+  // An empty line, "conversion stopped" in the chosen language, then
+  // ConvertError(reason, or that text) with exit code 2.
+  [[noreturn]] void cerror(const std::string& reason = std::string());
 
   // The conversions.
   void mz(bool pronet);

@@ -3,6 +3,7 @@
 #include <exception>
 #include <iostream>
 
+#include "base/resource.h"
 #include "convert/ombrel/ombrel.h"
 
 namespace dunrik {
@@ -12,7 +13,7 @@ int startombrel(const std::vector<std::string>& args, std::ostream& con)
   TOmbrel o(con);
   try {
     o.conln("Dunrik");
-    o.conln("OMBREL - Magic/Quick/Maus/ZConnect - Konvertierer");
+    o.conln(getres2(3704, 0));
     o.conln();
     o.getpar(args);
     OmbrelOptions options = o;
@@ -21,7 +22,7 @@ int startombrel(const std::vector<std::string>& args, std::ostream& con)
   } catch (const ConvertError& e) {
     return e.code();
   } catch (const std::exception& e) {
-    o.conln("Fehler: " + std::string(e.what()));
+    o.conln(getreps2(3704, 3, e.what()));
     return 1;
   }
 }

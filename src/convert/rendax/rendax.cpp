@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "base/fileio.h"
+#include "base/resource.h"
 #include "base/numfmt.h"
 #include "base/strings.h"
 #include "convert/kelm/kelm.h"
@@ -55,11 +56,11 @@ class Rendax {
     upstring(uname_);
     buffer_ = o.buffer;
     zconn_ = zcpuffer(buffer_);
-    out_(std::string("Puffer-Format: ") + (zconn_ ? "ZCONNECT" : "Z-Netcall") + "\n");
-    out_("Puffer wird konvertiert...     ");
+    out_(getreps2(3702, 1, zconn_ ? "ZCONNECT" : "Z-Netcall") + "\n");
+    out_(getres2(3702, 2) + "     ");
     checkit();
     replace();
-    out_(" ok.\n\n" + std::to_string(nn_) + " Nachrichten wurden konvertiert.\n");
+    out_(" ok.\n\n" + getreps2(3702, 3, std::to_string(nn_)) + "\n");
     return nn_;
   }
 
@@ -73,7 +74,7 @@ class Rendax {
   // A failed read or write of the files stops with the error's text.
   void checkio()
   {
-    if (int code = ioresult()) error(ioerror(code, "E/A-Fehler #" + std::to_string(code)));
+    if (int code = ioresult()) error(ioerror(code, getreps2(3702, 4, std::to_string(code))));
   }
 
   // ZConnect when the first header holds a sender, a recipient and a date.
@@ -103,11 +104,11 @@ class Rendax {
     DosFile f(buffer_);
     if (!f.reset(1, fmRead)) {
       ioresult();
-      error("Puffer nicht vorhanden!\a");
+      error(getres2(3702, 5) + "\a");
     }
     const int64_t fsize = f.filesize();
     checkio();
-    if (fsize <= 8) error("Puffer ist leer.");
+    if (fsize <= 8) error(getres2(3702, 6));
     // The new buffer takes the old one's access rights.
     mode_t perms = 0666;
     struct stat st;
@@ -132,7 +133,7 @@ class Rendax {
         ok = false;
       }
       // A negative length would lead the walk backwards.
-      if (!ok || hd.groesse < 0) error("Fehlerhafter Puffer!\a");
+      if (!ok || hd.groesse < 0) error(getres2(3702, 7) + "\a");
       ++nr;
       out_("\b\b\b\b\b" + strsn(nr, 5));
 
@@ -159,14 +160,14 @@ class Rendax {
         left -= static_cast<int64_t>(got);
       }
       pos += hsize + hd.groesse;
-      if (zconn_ && pos < fsize && cutsheader(f, pos, pos - hd.groesse)) error("Fehlerhafter Puffer!\a");
+      if (zconn_ && pos < fsize && cutsheader(f, pos, pos - hd.groesse)) error(getres2(3702, 7) + "\a");
     }
     f.close();
     f2.close();
     checkio();
     if (pos > fsize + 2) {
-      out_("\nLetzte Nachricht am Pufferende ist unvollst\x84ndig!\nBitte mit DWCHECK reparieren.\n");
-      throw ConvertError("Letzte Nachricht am Pufferende ist unvollst\x84ndig!", 1);
+      out_("\n" + getres2(3702, 8) + "\n" + getres2(3702, 9) + "\n");
+      throw ConvertError(getres2(3702, 8), 1);
     }
   }
 
@@ -191,7 +192,7 @@ class Rendax {
     const std::string target = dospath(buffer_);
     std::string d, n, e;
     fsplit(target, d, n, e);
-    if (!makebak(target, ".BAK")) error("Puffer konnte nicht ersetzt werden.");
+    if (!makebak(target, ".BAK")) error(getres2(3702, 10));
     const std::string bak = dospath(d + n + ".BAK");
     const std::string tmp = dospath(kOutName);
     if (::rename(tmp.c_str(), target.c_str()) == 0) return;
@@ -202,7 +203,7 @@ class Rendax {
       return;
     }
     ::rename(bak.c_str(), target.c_str());
-    error("Puffer konnte nicht ersetzt werden.");
+    error(getres2(3702, 10));
   }
 
   const RendaxOutput& out_;
@@ -229,11 +230,9 @@ RendaxResult convert(const RendaxOptions& options)
 
 int runrendax(const std::vector<std::string>& args, const RendaxOutput& out)
 {
-  out("Dunrik\nRendax - private Nachrichten in Puffern markieren\n\n");
+  out("Dunrik\n" + getres2(3702, 0) + "\n\n");
   if (args.empty()) {
-    out("PMs in Pufferdatei konvertieren:  RENDAX <Puffer> [Username]\n"
-        "\n"
-        "Dokumentation: s. TAMRIX.TXT, Anhang C\n");
+    out(getres2(3702, 20) + "\n\n" + getres2(3702, 21) + "\n");
     return 1;
   }
   RendaxOptions options;

@@ -9,6 +9,7 @@
 #include "base/fileio.h"
 #include "base/resource.h"
 #include "base/strings.h"
+#include "base/textfill.h"
 #include "dwlib/console.h"
 #include "msgformat/zconnect_util.h"
 #include "platform/path.h"
@@ -94,6 +95,18 @@ TCompression compressionofcommand(std::string_view command)
   return compress_none;
 }
 
+TCompression compressionofmagic(const unsigned char* head, size_t n)
+{
+  if (n < 2) return compress_none;
+  const unsigned m = head[0] << 8 | head[1];
+  if (m == 0x1F8B) return compress_gzip;
+  if (m == 0x1F9D) return compress_compress;
+  if (m == 0x1F9F) return compress_freeze;
+  // "BZ" alone starts text too; bzip2 goes on with "h" and the block size.
+  if (m == 0x425A && n >= 4 && head[2] == 'h' && head[3] >= '1' && head[3] <= '9') return compress_bzip2;
+  return compress_none;
+}
+
 std::string rnewsshebang(TCompression c)
 {
   switch (c) {
@@ -123,8 +136,7 @@ void TTORVIK::compress(const std::string& fn, bool news, TCompression& ctype)
 
   if (exists(file)) {
     // The program failed (or does not exist): the batch goes out as it is.
-    report(commandline, "Kompression von " + file + " fehlgeschlagen (Exitcode " + std::to_string(rc) +
-                            "), wird unkomprimiert verschickt");
+    report(commandline, reps(getres2(3700, 18), {file, std::to_string(rc)}));
     ctype = compress_none;
     return;
   }
@@ -149,7 +161,7 @@ void TTORVIK::compress(const std::string& fn, bool news, TCompression& ctype)
     ctype = compress_none;
     trfehler(713, 30);
     // The program took the batch away and left nothing we can send.
-    throw TORVIKException("komprimierte Datei zu " + file + " nicht gefunden");
+    throw TORVIKException(getreps2(3700, 19, file));
   }
 
   if (news) {
@@ -163,7 +175,7 @@ void TTORVIK::compress(const std::string& fn, bool news, TCompression& ctype)
     if (!out.close()) ioexcept<TORVIKException>();
     torvikdelete(packed);
   } else if (!renamefile(packed, file)) {
-    throw TORVIKException("Datei " + packed + " kann nicht umbenannt werden");
+    throw TORVIKException(getreps2(3700, 20, packed));
   }
 }
 
@@ -193,14 +205,8 @@ void TTORVIK::decompress(const std::string& fn, bool batch)
         }
       }
     }
-    unsigned char magic[2];
-    if (f.blockread(magic, 2) != 2) return;
-    const unsigned m = magic[0] << 8 | magic[1];
-    TCompression method = m == 0x1F8B   ? compress_gzip
-                          : m == 0x425A ? compress_bzip2
-                          : m == 0x1F9D ? compress_compress
-                          : m == 0x1F9F ? compress_freeze
-                                        : compress_none;
+    unsigned char magic[4];
+    const TCompression method = compressionofmagic(magic, f.blockread(magic, sizeof magic));
     if (method == compress_none) return;
     // The programs of this system know their suffixes in lower case only.
     static const char* const kExt[] = {"", ".gz", ".bz2", ".Z", ".F"};
@@ -216,7 +222,7 @@ void TTORVIK::decompress(const std::string& fn, bool batch)
       torvikdelete(name);
     } else {
       f.close();
-      if (!renamefile(name, packed)) throw TORVIKException("Datei " + name + " kann nicht umbenannt werden");
+      if (!renamefile(name, packed)) throw TORVIKException(getreps2(3700, 20, name));
     }
     if (commandline) toolout() << kProgress[method] << std::flush;
     {

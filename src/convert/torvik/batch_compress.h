@@ -31,6 +31,11 @@ std::string torvikcommand(std::string_view templ, std::string_view placeholder, 
 // it names none.
 TCompression compressionofcommand(std::string_view command);
 
+// The method whose magic number the first n bytes of head (up to four are
+// looked at) begin with: gzip 1F 8B, compress 1F 9D, freeze 1F 9F, bzip2
+// "BZh" and a block size digit; compress_none for anything else.
+TCompression compressionofmagic(const unsigned char* head, size_t n);
+
 // The unbatch line put in front of a compressed news batch ("#! gunbatch"
 // and LF, and so on); empty for compress_none.
 std::string rnewsshebang(TCompression c);

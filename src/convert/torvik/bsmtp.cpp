@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "base/resource.h"
 #include "base/debug.h"
 #include "base/fileio.h"
 #include "base/numfmt.h"
@@ -52,7 +53,7 @@ void TTORVIK::convertsmtpfile(const std::string& fn, int32_t& mails)
            4);
   if (commandline) toolout() << "mail: " << dospath(fn) << std::flush;
   decompress(fn, false);
-  if (!existf(fn)) throw TORVIKException("Puffer fehlt: " + fn);
+  if (!existf(fn)) throw TORVIKException(getreps2(10700, 15, fn));
   if (commandline) toolout() << "       " << std::flush;
   ProgressPace pace;
   openfile(fn);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/debug.h"
+#include "base/resource.h"
 #include "base/strings.h"
 #include "dwlib/console.h"
 #include "convert/torvik/rfc_field_parsers.h"
@@ -76,7 +77,7 @@ void TTORVIK::settlerecipients(const std::string& mailuser)
   // A mail goes to mail addresses: a recipient without "@" would file it
   // as a board message.
   for (const std::string& e : hd.xempf)
-    if (e.find('@') == npos) throw TORVIKException("Empf\x84nger ohne Domain: " + e);
+    if (e.find('@') == npos) throw TORVIKException(getreps2(3700, 21, e));
 }
 
 void TTORVIK::convertmailfile(const std::string& fn, std::string mailuser, int32_t& mails)
@@ -84,8 +85,11 @@ void TTORVIK::convertmailfile(const std::string& fn, std::string mailuser, int32
   debuglog("zcrfc", "TTorvik.ConvertMailfile, Datei:<" + fn + ">, CommandLine:" + (commandline ? "True" : "False"),
            4);
   if (commandline) toolout() << "mail: " << dospath(fn) << std::flush;
+  decompress(fn, false);
   openfile(fn);
   inputlinetoolong = false;
+  int32_t found = 0;    // messages of this file
+  bool written = false;  // a line that is more than blanks
   while (!inputusedup()) {
     debuglog("zcrfc", "TTorvik.ConvertMailfile, Start New Mail", 4);
     clearheader();
@@ -94,6 +98,7 @@ void TTORVIK::convertmailfile(const std::string& fn, std::string mailuser, int32
     bool header = false;
     while (!inputusedup()) {
       readstring();
+      written = written || !trim(s).empty();
       std::string word = zcutil::locase(firstword(s));
       if (!word.empty() && word.back() == ':') {
         header = true;
@@ -128,9 +133,13 @@ void TTORVIK::convertmailfile(const std::string& fn, std::string mailuser, int32
       return true;
     });
     ++mails;
+    ++found;
   }
   if (commandline) toolout() << std::endl;
   f1.close();
+  // A file with text but no header is no mail: it is set aside, not
+  // deleted as done with.
+  if (found == 0 && written) throw TORVIKException(getreps2(3700, 3, fn));
   debuglog("zcrfc", "TTorvik.ConvertMailfile, Exit", 4);
 }
 

@@ -7,6 +7,7 @@
 
 #include "base/debug.h"
 #include "base/strings.h"
+#include "base/textfill.h"
 #include "convert/rfccomment.h"
 #include "msgformat/zconnect_util.h"
 
@@ -58,7 +59,8 @@ bool splitbang(std::string_view path, std::string& host, std::string& user)
 void getadr(std::string value, std::string& address, std::string& name)
 {
   name.clear();
-  value = trim(value);
+  // The name is text: a section sign at its end is a character.
+  value = trimtext(value);
 
   // "Quoted name" <address>
   size_t lt = value.find('<');
@@ -103,7 +105,7 @@ void getadr(std::string value, std::string& address, std::string& name)
       address = value.substr(lt + 1);
     } else {
       address = value.substr(lt + 1, gt - lt - 1);
-      if (name.empty()) name = lt == 0 ? trim(std::string_view(value).substr(gt + 1)) : trim(value.substr(0, lt));
+      if (name.empty()) name = lt == 0 ? trimtext(std::string_view(value).substr(gt + 1)) : trimtext(value.substr(0, lt));
     }
   } else {
     address = value;

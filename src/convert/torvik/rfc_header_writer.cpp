@@ -349,6 +349,23 @@ void TTORVIK::writemime(TStream& f, bool ismain)
   if (!hd.mime.description.empty()) wrlongline(f, "Content-Description: ", hd.mime.description);
 }
 
+bool TTORVIK::mimerequired() const
+{
+  if (hd.typ == "M" || hd.typ == "B") return true;
+  const TMimeEncoding e = hd.mime.encoding;
+  if (e == TMimeEncoding::MimeEncodingQuotedPrintable || e == TMimeEncoding::MimeEncodingBase64) return true;
+  if (!mimecontenttypeneedcharset(hd.mime.ctype) || hd.x_charset.empty()) return false;
+  // Plain ASCII reads the same in every charset that holds ASCII as it is;
+  // 8-bit text, and text in a charset that does not (UTF-7, UTF-16, one the
+  // program does not know), needs its label.
+  const std::string cs = zcutil::locase(mimecharsetcanonicalname(hd.x_charset));
+  if (cs == "us-ascii") return false;
+  // The armor of encrypted text is ASCII, but the label names the charset
+  // of the text inside, which the receiver reads after decrypting.
+  if (hd.pgpflags & fPGP_encoded) return true;
+  return ztou_eightbit || !isknowncharset(hd.x_charset) || cs == "utf-7" || cs.rfind("utf-16", 0) == 0;
+}
+
 void TTORVIK::writerfctrailer(TStream& f)
 {
   if (!(hd.attrib & attrMPBin)) return;
@@ -474,9 +491,10 @@ void TTORVIK::writerfcheader(TStream& f, bool mail, bool mpart)
   if (hd.priority != 0) wrs(f, "X-Priority: " + std::to_string(hd.priority));
   if (copyxlines)
     for (const std::string& l : hd.xline) wrs(f, l);
-  // Without MIME only where it is not required: a binary message is
-  // encoded with parts and keeps the fields that make it readable.
-  if (hd.typ == "M" || hd.typ == "B" || (!nomime && (mail || ztou_xcharset))) writemime(f, true);
+  // Without MIME only where it is not required: a binary or multipart
+  // message, a body in a transfer encoding and text in any charset but
+  // US-ASCII keep the fields that make them readable.
+  if (mimerequired() || (!nomime && (mail || ztou_xcharset))) writemime(f, true);
   // 19. - 21.
   if (!hd.summary.empty()) wrlongline(f, "Summary: ", hd.summary);
   if (!mail && !hd.distribution.empty()) wrs(f, "Distribution: " + hd.distribution);

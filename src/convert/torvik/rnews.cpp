@@ -5,7 +5,9 @@
 // empty line never runs on into the next article. Where the count and the
 // next "#! rnews" line disagree (a count too large, too small, or none),
 // the article ends at the next batch line; every article that can be read
-// is converted, and the batch as it came is kept in "BAD" with a message.
+// is converted, and the run says that the counts were wrong. Only what was
+// not converted (lines where a batch line belongs) is kept in "BAD", so
+// that feeding "BAD" again converts no article twice.
 // The header of an article is parsed once for its fields; the body is read
 // from where the header ends.
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -34,6 +37,7 @@ namespace {
 // The byte count of a "#! rnews " line; 0 when it is no number.
 int64_t articlesize(const std::string& line)
 {
+  if (line.size() <= 9) return 0;
   std::string v = trim(std::string_view(line).substr(9));
   if (v.empty()) return 0;
   int64_t n = 0;
@@ -58,7 +62,7 @@ void TTORVIK::convertnewsfile(const std::string& fn, int32_t& news, bool single)
   int32_t count = 0;
   if (s.empty()) {
     debuglog("zcrfc", "TTorvik.ConvertNewsfile, empty file ignored", 3);
-    if (commandline) toolout() << " - empty file ignored" << std::endl;
+    if (commandline) toolout() << getres2(3700, 16) << std::endl;
     f1.close();
     return;
   }
@@ -66,14 +70,16 @@ void TTORVIK::convertnewsfile(const std::string& fn, int32_t& news, bool single)
     // Neither deleted nor passed over: the caller sets the file aside.
     debuglog("zcrfc", "TTorvik.ConvertNewsfile, unbekanntes Batchformat: <" + s + ">", 3);
     f1.close();
-    throw TORVIKException(fn + ": unbekanntes Dateiformat");
+    throw TORVIKException(getreps2(3700, 17, fn));
   }
   if (commandline) toolout() << "       " << std::flush;
   ProgressPace pace;
   std::error_code ec;
   const int64_t fsize = static_cast<int64_t>(std::filesystem::file_size(dospath(fn), ec));
   if (ec) throw TORVIKException(fn + ": " + ec.message());
-  auto isbatchline = [&] { return s.rfind("#! rnews ", 0) == 0; };
+  // A batch line without a count ("#! rnews" alone) starts an article
+  // too: the next batch line ends it.
+  auto isbatchline = [&] { return s.rfind("#! rnews", 0) == 0 && (s.size() == 8 || s[8] == ' '); };
   // Whether a batch line starts at pos.
   const size_t maxline = static_cast<size_t>(std::max<int32_t>(maxmsgline, 1));
   auto batchlineat = [&](int64_t pos) {
@@ -105,6 +111,14 @@ void TTORVIK::convertnewsfile(const std::string& fn, int32_t& news, bool single)
     return fsize;
   };
   bool damaged = false;
+  // Lines that stand where a batch line belongs: from, to, and whether
+  // any of them holds more than blanks.
+  struct Junk {
+    int64_t from, to;
+    bool text;
+  };
+  std::vector<Junk> junk;
+  int64_t linepos = 0;  // where the line in s starts
   if (single) {
     // One article, the whole file: a batch line of its own makes it.
     s = "#! rnews " + std::to_string(fsize);
@@ -113,8 +127,11 @@ void TTORVIK::convertnewsfile(const std::string& fn, int32_t& news, bool single)
   for (;;) {
     // What stands between articles is skipped (blank lines quietly).
     if (!isbatchline()) {
-      if (!trim(s).empty()) damaged = true;
+      if (junk.empty() || junk.back().to != linepos) junk.push_back({linepos, linepos, false});
+      junk.back().to = std::min(inputpos(), fsize);
+      if (!trim(s).empty()) junk.back().text = damaged = true;
       if (inputusedup()) break;
+      linepos = inputpos();
       readstring();
       continue;
     }
@@ -156,19 +173,19 @@ void TTORVIK::convertnewsfile(const std::string& fn, int32_t& news, bool single)
     }
     seekinput(end);
     if (end >= fsize || inputusedup()) break;
+    linepos = end;
     readstring();
   }
   inputlimit = -1;
   if (commandline && pace.final()) toolout() << "\b\b\b\b\b" << strsn(count, 5) << std::flush;
   if (damaged) {
-    // Nothing is lost: the batch as it came is kept for a look by hand.
-    std::filesystem::create_directories("BAD", ec);
-    const std::filesystem::path keep = std::filesystem::path("BAD") / std::filesystem::path(dospath(fn)).filename();
-    std::filesystem::copy_file(dospath(fn), keep, std::filesystem::copy_options::overwrite_existing, ec);
-    const std::string text = fn + ": fehlerhafte Bytezahlen im Newsbatch, Batch " +
-                             (ec ? "nicht gesichert (" + ec.message() + ")" : "in " + keep.string() + " gesichert");
+    // The articles are in the buffer; what was read as no article is kept
+    // in "BAD" by itself.
+    const std::string text = getreps2(3700, 1, fn);
     debuglog("zcrfc", "TTorvik.ConvertNewsfile, " + text, 2);
     if (commandline) toolout() << "\n" << text << std::flush;
+    for (const Junk& j : junk)
+      if (j.text) setasidemessage(fn, j.from, j.to, "", "", outputmark(), getreps2(3700, 2, fn));
   }
   debuglog("zcrfc", "TTorvik.ConvertNewsfile, Exit", 4);
   if (commandline) toolout() << (count > 0 ? " - ok" : "") << std::endl;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/resource.h"
 #include "base/fileio.h"
 #include "base/numfmt.h"
 #include "base/strings.h"
@@ -13,7 +14,6 @@ namespace dunrik {
 
 namespace {
 
-const char* const kWrongArgs = "Falsche Parameterzahl";
 
 // Calls onswitch(name, argument) for every argument from the third on that
 // starts with "-" (name: the rest in lower case), onplain(n, argument) for
@@ -79,10 +79,10 @@ void TTORVIK::clearheader()
 
 void TTORVIK::getpar(const std::vector<std::string>& args)
 {
-  if (args.size() < 2) throw TorvikUsageError(kWrongArgs);
+  if (args.size() < 2) throw TorvikUsageError(getres2(3700, 4));
   std::string dir = fnlower(args[1]);
   if (dir == "-uz") {
-    if (args.size() < 4) throw TorvikUsageError(kWrongArgs);
+    if (args.size() < 4) throw TorvikUsageError(getres2(3700, 4));
     u2z = true;
     source.clear();
     dest.clear();
@@ -104,7 +104,7 @@ void TTORVIK::getpar(const std::vector<std::string>& args)
           else if (n == 2) ownsite = a;
         });
   } else if (dir == "-zu") {
-    if (args.size() < 6) throw TorvikUsageError(kWrongArgs);
+    if (args.size() < 6) throw TorvikUsageError(getres2(3700, 4));
     u2z = false;
     source.clear();
     dest.clear();
@@ -139,12 +139,12 @@ void TTORVIK::getpar(const std::vector<std::string>& args)
           else {
             // The job number, hexadecimal; the last one counts.
             int32_t v = hexval(a);
-            if (v < 0 || v > 0xFFFF) throw TorvikUsageError("ung\x81ltige Jobnummer: " + a);
+            if (v < 0 || v > 0xFFFF) throw TorvikUsageError(getreps2(3700, 5, a));
             uunumber = static_cast<uint16_t>(v);
           }
         });
   } else {
-    throw TorvikUsageError(kWrongArgs);
+    throw TorvikUsageError(getres2(3700, 4));
   }
   if (existf("nomime.trv")) nomime = true;
   if (existf("igate.exe")) nomailer = true;
@@ -153,15 +153,15 @@ void TTORVIK::getpar(const std::vector<std::string>& args)
 void TTORVIK::testfiles()
 {
   if (dosfind(source, faReadOnly | faHidden | faSysFile | faArchive).empty())
-    throw TORVIKException("Quelldatei fehlt");
+    throw TORVIKException(getres2(3700, 6));
   if (u2z) {
-    if (!validfilename(dest)) throw TORVIKException("ung\x81ltige Zieldatei: " + dospath(dest));
+    if (!validfilename(dest)) throw TORVIKException(getreps2(3700, 7, dospath(dest)));
   } else if (!ppp || client) {
     // A spool directory (also the client's) gets its separator. An empty
     // name would make the root directory the spool directory.
     bool empty = dest.empty();
     if (empty || !isdirsepa(dest.back())) dest += '\\';
-    if (empty || !ispath(dest)) throw TORVIKException("ung\x81ltiges Zielverzeichnis: " + dospath(dest));
+    if (empty || !ispath(dest)) throw TORVIKException(getreps2(3700, 8, dospath(dest)));
   }
 }
 
@@ -213,7 +213,7 @@ void TTORVIK::flushoutbuf()
   outbufpos = 0;
   if (n > 0 && f2.blockwrite(outbuf.data(), n) != n) {
     const int code = ioresult();
-    throw TorvikWriteError(dospath(f2.name()) + ": " + ioerror(code ? code : 101, "Schreibfehler"));
+    throw TorvikWriteError(dospath(f2.name()) + ": " + ioerror(code ? code : 101, getres2(3700, 9)));
   }
 }
 
@@ -235,7 +235,7 @@ void TTORVIK::rollbackoutput(int64_t mark)
   outbufpos = 0;
   if (!f2.seek(mark) || !f2.truncate()) {
     const int code = ioresult();
-    throw TorvikWriteError(dospath(f2.name()) + ": " + ioerror(code ? code : 101, "Schreibfehler"));
+    throw TorvikWriteError(dospath(f2.name()) + ": " + ioerror(code ? code : 101, getres2(3700, 9)));
   }
 }
 

@@ -201,6 +201,7 @@ struct TorvikMessage {
   int64_t ztou_adr = 0;              // position and header size of the message
   int64_t ztou_hds = 0;
   bool ztou_xcharset = false;        // the message named its charset itself
+  bool ztou_eightbit = false;        // its text body holds bytes above 7Fh
 };
 
 class TTORVIK : public TorvikOptions, public TorvikMessage, protected TorvikRun {
@@ -327,6 +328,11 @@ class TTORVIK : public TorvikOptions, public TorvikMessage, protected TorvikRun 
   void writecmdline(const std::string& line);
   void copyencodemail(TStream& out, int64_t count);
   void writemime(TStream& f, bool ismain);
+  // Whether the message in hd cannot be read without its MIME fields (a
+  // binary or multipart body, a transfer encoding, 8-bit text in a charset
+  // other than US-ASCII, text in a charset that is no ASCII superset): they
+  // are written even where MIME is switched off.
+  bool mimerequired() const;
   void wrlongline(TStream& f, const std::string& label, const std::string& value);
   std::string enc1522(const std::string& iso) const;
 

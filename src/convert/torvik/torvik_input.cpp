@@ -7,8 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "base/resource.h"
 #include "base/fileio.h"
 #include "base/settings.h"
+#include "base/textfill.h"
 #include "convert/torvik/mime_incoming.h"
 #include "convert/torvik/torvik.h"
 #include "platform/path.h"
@@ -230,10 +232,10 @@ void TTORVIK::writebody(const std::function<void()>& begin, Lines&& lines)
       size += static_cast<int64_t>(bodyline.size());
     }
   });
-  if (size > INT32_MAX) throw TORVIKException(dospath(f1.name()) + ": Nachricht zu gro\xe1");
+  if (size > INT32_MAX) throw TORVIKException(getreps2(3700, 10, dospath(f1.name())));
   // Nothing of a message with a line beyond the limit is written.
   if (inputlinetoolong)
-    throw TORVIKException(dospath(f1.name()) + ": Zeile l\x84nger als " + std::to_string(maxmsgline) + " Bytes");
+    throw TORVIKException(reps(getres2(3700, 11), {dospath(f1.name()), std::to_string(maxmsgline)}));
   hd.groesse = static_cast<int32_t>(size);
   if (holding) {
     writeheader();

@@ -6,7 +6,9 @@
 
 #include <unistd.h>
 
+#include "base/resource.h"
 #include "base/datetime.h"
+#include "base/resource.h"
 #include "base/upcalls.h"
 #include "dwlib/console.h"
 #include "convert/torvik/torvik.h"
@@ -26,22 +28,10 @@ int helppage()
 
 std::string torvikusage()
 {
-  return "trv -uz [Switches] <Source file(s)> <Destination file> [ownsite.domain]\n"
-         "trv -zu [Switches] <Source file> <Dest.Dir.> <fromSite> <toSite> [Number]\n"
-         "\n"
-         "uz switches:  -graberec  =  grab envelope recipient from Received-header\n"
-         "              -client    =  Mode for net type RFC/Client\n"
-         "              -norecode  =  Do not recode charsets\n"
-         "\n"
-         "zu switches:  -s      =  Taylor UUCP size negotiation\n"
-         "              -SMTP   =  Batched SMTP (-c/f/g/z/bSMTP = compressed)\n"
-         "              -noMIME =  Do not create any MIME headers\n"
-         "              -qp     =  MIME: quoted-printable (default: 8bit)\n"
-         "              -1522   =  MIME: create RFC-1522 headers\n"
-         "              -uUser  =  User to return error messages to\n"
-         "              -x      =  Export all unkown X-Lines\n"
-         "              -client =  Mode for net type RFC/Client:\n"
-         "                         Create one SMTP file per outgoing message\n";
+  // Lines 50 to 65 of the tool's page, the empty ones included.
+  std::string text;
+  for (int line = 50; line <= 65; ++line) text += getres2(3700, line) + "\n";
+  return text;
 }
 
 std::string torviktimezone(int month)
@@ -51,9 +41,7 @@ std::string torviktimezone(int month)
 
 int starttorvik(const std::vector<std::string>& args)
 {
-  toolout() << "Dunrik\n"
-            << "Torvik - Konverter ZConnect <-> RFC/UUCP/SMTP mit MIME\n"
-            << "\n";
+  toolout() << "Dunrik\n" << getres2(3700, 0) << "\n\n";
   const std::time_t now = wallclock();
   torvikrandomize(static_cast<uint32_t>(now) ^ static_cast<uint32_t>(getpid()) << 16);
   std::tm tm{};
@@ -76,8 +64,7 @@ int starttorvik(const std::vector<std::string>& args)
     // buffer (code 2, not success: the buffer is not done with).
     const TorvikResult r = convert(options);
     if (const int64_t left = r.messagesleft - r.messagessetaside; left > 0)
-      toolout() << left << " Nachrichten bleiben im Puffer: keine freien Jobnummern mehr im Spoolverzeichnis; "
-                           "nach dem Versand erneut aufrufen\n";
+      toolout() << getreps2(3700, 12, std::to_string(left)) << "\n";
     if (r.messagesleft > 0) return 2;
   } catch (const ConvertError& e) {
     // A failed run is reported as such, never as success.

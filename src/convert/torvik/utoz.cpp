@@ -25,6 +25,7 @@
 #include "base/resource.h"
 #include "base/strings.h"
 #include "base/uihooks.h"
+#include "base/textfill.h"
 #include "dwlib/console.h"
 #include "convert/torvik/mime_incoming.h"
 #include "convert/torvik/batch_compress.h"
@@ -239,8 +240,8 @@ void TTORVIK::setasidemessage(const std::string& fn, int64_t from, int64_t to, c
   if (!good && fd >= 0) ::unlink(name.c_str());
   // Without its copy in "BAD" the message would be lost: the whole input
   // stays then, as a failed file does.
-  if (!good) throw TorvikWriteError(why + "; Nachricht nicht gesichert: " + name + ": " + std::strerror(errno));
-  const std::string text = why + "; Nachricht in " + name + " gesichert";
+  if (!good) throw TorvikWriteError(reps(getres2(3700, 13), {why, name + ": " + std::strerror(errno)}));
+  const std::string text = reps(getres2(3700, 14), {why, name});
   debuglog("zcrfc", "TTorvik, " + text, 2);
   if (commandline)
     toolout() << "\n" << text << std::flush;
@@ -250,6 +251,11 @@ void TTORVIK::setasidemessage(const std::string& fn, int64_t from, int64_t to, c
 
 void TTORVIK::decidecharset()
 {
+  // An inline PGP message names the charset of its encrypted text: it goes
+  // with the message, for the text once it is decrypted.
+  if ((hd.pgpflags & fPGP_encoded) && hd.typ == "T" && !hd.x_charset.empty() &&
+      zcutil::upcase(hd.x_charset) != "US-ASCII")
+    hd.crypt.charset = mimecharsettozc(hd.x_charset);
   recodebody = !nocharsetrecode && hd.typ != "B" && hd.typ != "M" && isknowncharset(hd.x_charset);
   hd.charset = recodebody ? "IBM437" : mimecharsettozc(hd.x_charset);
   bodycharset = recodebody ? mimegetcharsetfromname(hd.x_charset) : csUnknown;
@@ -329,9 +335,9 @@ void TTORVIK::utoz()
         // name inside the spool.
         const std::string local = u2dosfile(x.datafile);
         if (!safespoolname(x.datafile) || !safespoolname(local))
-          throw TORVIKException("unzul\x84ssiger Dateiname in " + file + ": " + x.datafile);
+          throw TORVIKException(reps(getres2(3700, 15), {file, x.datafile}));
         datafile = dir + local;
-        if (!existf(datafile)) throw TORVIKException("Puffer fehlt: " + datafile);
+        if (!existf(datafile)) throw TORVIKException(getreps2(10700, 15, datafile));
         ++files;
         const std::string& c = x.command;
         if (oneof(c, {"rnews", "crnews", "frnews", "grnews"}))
@@ -342,10 +348,13 @@ void TTORVIK::utoz()
                            "rbsmtp", "brsmtp"}))
           convertsmtpfile(datafile, mails);
         else
-          throw TORVIKException(reps(reps(getres2(10700, 10), c), file));
+          throw TORVIKException(reps(getres2(10700, 10), {c, file}));
         fdeletefiles.push_back(file);
         fdeletefiles.push_back(datafile);
       } else {
+        // Compressed input is told by its magic number before anything
+        // else: packed bytes can look like any kind of file.
+        decompress(file, false);
         switch (filetype(file)) {
           case ftSmtp: convertsmtpfile(file, mails); break;
           case ftMail: convertmailfile(file, "", mails); break;

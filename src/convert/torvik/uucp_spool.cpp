@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "base/resource.h"
 #include "base/debug.h"
 #include "base/fileio.h"
 #include "base/numfmt.h"
@@ -85,7 +86,7 @@ class TSpoolFileStream : public THandleStream {
 int createspoolfile(const std::string& destdir, const std::string& name, int flags, mode_t perms)
 {
   const int fd = fileenv().open(destdir + name, flags | O_CREAT | O_EXCL, perms);
-  if (fd < 0 && errno == EEXIST) throw TORVIKException(destdir + name + ": Spooldatei existiert schon");
+  if (fd < 0 && errno == EEXIST) throw TORVIKException(getreps2(3700, 22, destdir + name));
   return fd;
 }
 
@@ -134,7 +135,7 @@ uint16_t TTORVIK::nextuunumber()
   // A number names the files of one job: numbers the spool's files hold
   // are skipped, and one run never comes round to a number it has taken
   // (65535 is followed by 0).
-  if (ztou_numbersleft <= 0) throw TORVIKException("keine freie Jobnummer mehr");
+  if (ztou_numbersleft <= 0) throw TORVIKException(getres2(3700, 23));
   if (ztou_taken.empty()) ztou_taken.assign(0x10000, false);
   while (ztou_taken[uunumber]) ++uunumber;
   ztou_taken[uunumber] = true;
@@ -167,8 +168,7 @@ void TTORVIK::createnewfile(bool mail)
   // are removed, the buffer stays as it is) rather than losing output.
   if (ppp && !client && std::find(ztou_created.begin(), ztou_created.end(), path) != ztou_created.end() &&
       existf(path) && _filesize(path) > 0)
-    throw TORVIKException(path + ": PPP-Modus ohne Client-Modus schreibt nur eine Datei; News und Mail "
-                                 "oder mehrere Mails ohne SMTP gehen nur im Client-Modus");
+    throw TORVIKException(getreps2(3700, 24, path));
   ztou_created.push_back(path);
   ztou_size = -1;
   // A job number names a new file: no need to look for it in another case.
@@ -249,13 +249,13 @@ void TTORVIK::wrfileserver()
   const bool transfer = !request && (hd.attrib & attrFile);
   if (!request && !transfer) {
     // Neither a request nor a file: nothing the file server could do.
-    if (commandline) toolout() << " warning: file-server mail without request or file skipped\n";
+    if (commandline) toolout() << getres2(3700, 25) << "\n";
     debuglog("zcrfc", "File-server mail without request or file skipped: <" + hd.msgid + ">", 2);
     return;
   }
   const std::string localfile = hd.betreff;
   if (transfer && !existf(localfile)) {
-    if (commandline) toolout() << " warning: " << dospath(localfile) << " not found!\n";
+    if (commandline) toolout() << getreps2(3700, 26, dospath(localfile)) << "\n";
     return;
   }
   // The body lines, straight from the buffer.

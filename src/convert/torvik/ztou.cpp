@@ -14,12 +14,15 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
+#include "base/resource.h"
 #include "base/debug.h"
 #include "base/strings.h"
 #include "base/fileio.h"
+#include "base/textfill.h"
 #include "dwlib/console.h"
 #include "convert/torvik/batch_compress.h"
 #include "convert/torvik/bytemap_stream.h"
@@ -47,6 +50,15 @@ const char* onoff(bool b)
 bool hasat(const std::string& s)
 {
   return s.find('@') != std::string::npos;
+}
+
+// A recipient named twice (compared without regard to case) gets the
+// message once: the repeats leave the list, the first stays where it is.
+void onceeach(TStringList& l)
+{
+  std::set<std::string> seen;
+  l.erase(std::remove_if(l.begin(), l.end(), [&](const std::string& r) { return !seen.insert(upper437(r)).second; }),
+          l.end());
 }
 
 // What the count bytes of in from pos on hold: a byte above 127, a line
@@ -193,7 +205,7 @@ void TTORVIK::ztou()
   const int32_t perjob = !ppp && !parecmd ? 2 : 1;
   const bool batch = smtp && !client;  // one SMTP file for all mail
   int32_t budget = ztou_numbersleft - (ppp ? 0 : 1) - (client ? 0 : perjob) - (batch ? perjob : 0);
-  if (budget < 0) throw TORVIKException(dest + ": keine freie Jobnummer im Spoolverzeichnis");
+  if (budget < 0) throw TORVIKException(getreps2(3700, 27, dest));
   // What a run on an empty spool has: a message that needs more is never
   // taken, and must not hold up those behind it.
   const int32_t maxbudget = budget + (0x10000 - ztou_numbersleft);
@@ -216,8 +228,21 @@ void TTORVIK::ztou()
     bool ok = false;
     makeheader(true, *ztou_in, 0, size, hd, ok, false, false);
     ztou_hds = size;
+    ztou_eightbit = false;
+    // The armor of an inline PGP message is ASCII; its charset parameter
+    // names the charset of the text inside, which the receiver's program
+    // reads the decrypted text in.
+    if (ok && hd.typ == "T" && (hd.pgpflags & fPGP_encoded) && !startswithnocase(hd.mime.ctype, "MULTIPART/")) {
+      const std::string inner = zcutil::upcase(hd.crypt.charset);
+      if (!inner.empty() && inner != "US-ASCII" && inner != "IBM437") {
+        hd.x_charset = mimecharsetcanonicalname(zccharsettomime(hd.crypt.charset));
+        hd.mime.encoding = TMimeEncoding::MimeEncoding7Bit;
+      }
+    }
+    onceeach(hd.empfaenger);
     if (ok && hd.typ != "B" && hd.typ != "M") {
       const BodyScan b = scanbody(*ztou_in, ztou_adr + size, hd.groesse);
+      ztou_eightbit = b.eightbit;
       // Text that names no charset but holds 8-bit characters goes out in a
       // charset that holds them all, never as US-ASCII with "?" for them.
       if (b.eightbit && hd.x_charset.empty()) hd.x_charset = "UTF-8";
@@ -265,7 +290,7 @@ void TTORVIK::ztou()
   std::vector<std::pair<int64_t, int64_t>> keep;
   std::vector<std::string> keepwhy;
   for (ztou_adr = 0; ztou_adr <= fs - 10; ztou_adr += ztou_hds + hd.groesse) {
-    if (!readheader() || ztou_hds <= 0) throw TORVIKException("fehlerhafter Eingabepuffer!");
+    if (!readheader() || ztou_hds <= 0) throw TORVIKException(getres2(3700, 28));
     if (restat >= 0) {
       ++ztou_left;
       continue;
@@ -281,10 +306,8 @@ void TTORVIK::ztou()
     const int32_t need = (news && client ? 1 : 0) + (batch ? 0 : copies * (smtp ? 1 : perjob));
     if (need > maxbudget) {
       keep.emplace_back(ztou_adr, ztou_hds + hd.groesse);
-      keepwhy.push_back("Nachricht <" + hd.msgid + "> bleibt im Puffer: " + std::to_string(copies) +
-                        " Empf\x84nger brauchen " + std::to_string(need) + " Jobnummern, ein Lauf hat h\x94" +
-                        "chstens " + std::to_string(maxbudget) +
-                        "; mit -SMTP senden oder die Empf\x84nger auf mehrere Nachrichten verteilen");
+      keepwhy.push_back(reps(getres2(3700, 30), {hd.msgid, std::to_string(copies), std::to_string(need),
+                                                   std::to_string(maxbudget)}));
       debuglog("zcrfc", keepwhy.back(), 1);
       ++ztou_left;
       ++ztou_setaside;
@@ -351,7 +374,7 @@ void TTORVIK::ztou()
   TMemoryStream msg;  // one mail at a time
   for (const int64_t at : mailat) {
     ztou_adr = at;
-    if (!readheader() || ztou_hds <= 0) throw TORVIKException("fehlerhafter Eingabepuffer!");
+    if (!readheader() || ztou_hds <= 0) throw TORVIKException(getres2(3700, 28));
     std::vector<std::string> rcpts;
     for (const std::string& r : hd.empfaenger) {
       if (!hasat(r)) continue;
@@ -430,7 +453,7 @@ void TTORVIK::ztou()
     const std::string path = dospath(source);
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !replacefile(path, rest, st.st_mode & 07777))
-      throw TORVIKException(source + ": Puffer nicht neu geschrieben: " + std::strerror(errno));
+      throw TORVIKException(reps(getres2(3700, 29), {source, std::strerror(errno)}));
   }
   remover.done = true;
   if (commandline)

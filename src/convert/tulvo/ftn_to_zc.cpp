@@ -219,7 +219,7 @@ bool FtnToZc::seeknextmsg()
   if (next < 0) return false;
   pos_ = next + 1;
   if (r_.commandline)
-    toolwrite("\r  Warnung: fehlerhafte Nachricht" + std::string(fn_.size() + r_.outfile.size() + 9, ' ') + "\n");
+    toolwrite("\r  " + getres2(3703, 1) + std::string(fn_.size() + r_.outfile.size() + 9, ' ') + "\n");
   debuglog("zftools", "damaged message in " + fn_ + " skipped", 2);
   return true;
 }
@@ -550,6 +550,10 @@ void FtnToZc::writetext(int64_t start, int64_t len, const std::string& fromline)
   const int64_t rest = len - static_cast<int64_t>(first);
   hd_.groesse = static_cast<int32_t>(static_cast<int64_t>(text.size()) + rest +
                                      (fromline.empty() ? 0 : static_cast<int64_t>(fromline.size()) + 4));
+  // The charset of an encrypted text goes with it, for the text once it is
+  // decrypted.
+  if (hd_.pgpencode && !hd_.x_charset.empty() && fnupper(hd_.x_charset) != "US-ASCII")
+    hd_.crypt_charset = mimecharsettozc(hd_.x_charset);
   out_.put(headerblock(hd_, avia_));
   if (!fromline.empty()) out_.put(fromline + "\r\n\r\n");
   out_.put(text);
@@ -604,7 +608,7 @@ int32_t FtnToZc::run()
 {
   if (!in_.open(fn_)) {
     const int code = ioresult();
-    throw TulvoException(ioerror(code, "E/A-Fehler") + ": " + fn_);
+    throw TulvoException(ioerror(code, getres2(3703, 2)) + ": " + fn_);
   }
   out_.open(r_.outfile, append_);
   if (r_.commandline) toolwrite(fn_ + " \xAF " + r_.outfile + "      ");

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "convert/converterror.h"
+#include "base/resource.h"
 #include "msgformat/addresstext.h"
 
 namespace dunrik {
@@ -35,7 +36,7 @@ class TulvoException : public ConvertError {
 // tool shows its help page.
 class TulvoHelp : public TulvoException {
  public:
-  TulvoHelp() : TulvoException("Aufruf unvollst\x84ndig: Dateien oder Adressen fehlen") {}
+  TulvoHelp() : TulvoException(getres2(3703, 12)) {}
 };
 
 namespace tulvo {

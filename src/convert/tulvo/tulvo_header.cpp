@@ -6,6 +6,7 @@
 #include "base/debug.h"
 #include "base/numfmt.h"
 #include "base/strings.h"
+#include "base/textfill.h"
 #include "platform/path.h"
 
 namespace dunrik::tulvo {
@@ -45,7 +46,7 @@ void storeabs(zheader& hd, const std::string& value)
   // The name runs up to the value's last character, the ")".
   std::string name = value.substr(p + 2);
   if (!name.empty()) name.pop_back();
-  hd.realname = cut(trim(name), 40);
+  hd.realname = cut(trimtext(name), 40);
 }
 
 // A line that may stand once and stood before: the first one counts, as in
@@ -142,6 +143,8 @@ void makeheader(std::string_view buf, int32_t& size, zheader& hd, bool& ok, bool
       hd.charset = cut(value, 25);
     } else if (key == "CRYPT") {
       hd.pgpencode = true;
+    } else if (key == "CRYPT-CONTENT-CHARSET") {
+      hd.crypt_charset = cut(value, 25);
     } else if (key == "SIGNED") {
       hd.pgpsigned = fnupper(value).find("PGP") != std::string::npos;
     }
@@ -172,6 +175,7 @@ std::string headerblock(const zheader& hd, const std::vector<std::string>& via)
   if (!hd.programm.empty()) wr("MAILER: ", hd.programm);
   if (hd.prio != 0) wr("PRIO: ", std::to_string(hd.prio));
   if (hd.pgpencode) wr("CRYPT: PGP", "");
+  if (hd.pgpencode && !hd.crypt_charset.empty()) wr("Crypt-Content-Charset: ", hd.crypt_charset);
   if (hd.pgpsigned) wr("SIGNED: PGPCLEAR", "");
   for (const std::string& v : via) wr("F-Via: ", v);
   wr("X_C:", "");

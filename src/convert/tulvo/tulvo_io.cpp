@@ -1,5 +1,6 @@
 #include "convert/tulvo/tulvo_io.h"
 
+#include "base/resource.h"
 #include "base/fileio.h"
 #include "convert/tulvo/tulvo.h"
 
@@ -80,7 +81,7 @@ void OutFile::open(const std::string& fn, bool append)
   }
   if (!ok) {
     const int code = ioresult();
-    throw TulvoException(ioerror(code, "E/A-Fehler") + ": " + fn);
+    throw TulvoException(ioerror(code, getres2(3703, 2)) + ": " + fn);
   }
 }
 

@@ -44,18 +44,10 @@ bool isabsolutepath(const std::string& arg)
 
 std::string helptext()
 {
-  return "TULVO -zf -hBrettebene [-p:PW] [-2d:Fake] <Infile> <OutPKT> <FromAdr> <ToAdr>\n"
-         "TULVO -fz -hBrettebene [-d] [-via] <InPKT> <Outfile>\n"
-         "\n"
-         "      Brettebene  =  / oder /<Brettname>/\n"
-         "      PW          =  optionales Paketpa\xE1wort\n"
-         "      Fake        =  Fakenet (Pointnetz)\n"
-         "      FromAdr     =  zone:net/node.point\n"
-         "      ToAdr       =  zone:net/node[.point]\n"
-         "      -d          =  leere Nachrichten l\x94schen\n"
-         "      -via        =  Via-Zeilen *nicht* l\x94schen\n"
-         "\n"
-         "      InPKT kann Wildcards enthalten.\n";
+  // Lines 50 to 61 of the tool's page, the empty ones included.
+  std::string text;
+  for (int line = 50; line <= 61; ++line) text += getres2(3703, line) + "\n";
+  return text;
 }
 
 bool readtulvocfg(std::vector<BrettH>& bretths)
@@ -88,7 +80,7 @@ void getpar(const std::vector<std::string>& args, TulvoOptions& o)
 {
   bool warned = false;
   auto warnung = [&warned](const std::string& s) {
-    toolwrite("Warnung - " + s + "\x07\n");
+    toolwrite(getreps2(3703, 6, s) + "\x07\n");
     warned = true;
   };
   bool hgiven = false;
@@ -124,7 +116,7 @@ void getpar(const std::vector<std::string>& args, TulvoOptions& o)
       } else if (sw == "?") {
         helppage();
       } else {
-        warnung("ung\x81ltiger Schalter: " + arg);
+        warnung(getreps2(3703, 7, arg));
       }
     } else if (o.infile.empty()) {
       o.infile = arg;
@@ -135,7 +127,7 @@ void getpar(const std::vector<std::string>& args, TulvoOptions& o)
     } else if (o.toadr.empty()) {
       o.toadr = up;
     } else {
-      warnung("ung\x81ltiger Parameter: " + arg);
+      warnung(getreps2(3703, 8, arg));
     }
   }
   if (warned) toolwrite("\n");
@@ -150,8 +142,8 @@ void testfiles(TulvoRun& r)
 {
   if (r.infile.empty() || r.outfile.empty() || (r.direction == 1 && (r.fromadr.empty() || r.toadr.empty())))
     helppage();
-  if (r.direction == 1 && !existf(r.infile)) error("Eingabedatei fehlt: " + r.infile);
-  if (!validfilename(r.outfile)) error("Ung\x81ltige Ausgabedatei: " + r.outfile);
+  if (r.direction == 1 && !existf(r.infile)) error(getreps2(3703, 3, r.infile));
+  if (!validfilename(r.outfile)) error(getreps2(3703, 4, r.outfile));
   r.baddir = ispath("BAD");
 }
 
@@ -160,8 +152,8 @@ void testadr(TulvoRun& r)
   splitfido(r.fromadr, r._from);
   splitfido(r.toadr, r._to);
   auto bad = [](const FidoAdr& a) { return a.zone == 0 || (a.net == 0 && a.node == 0); };
-  if (bad(r._from)) error("ung\x81ltige From-Adresse: " + r.fromadr);
-  if (bad(r._to)) error("ung\x81ltige To-Adresse: " + r.toadr);
+  if (bad(r._from)) error(getreps2(3703, 9, r.fromadr));
+  if (bad(r._to)) error(getreps2(3703, 10, r.toadr));
 }
 
 void movetobad(const TulvoRun& r, const std::string& fn)
@@ -218,7 +210,7 @@ int32_t fidoz(TulvoRun& r)
     total += fidozfile(r, fn, !wild || !first);
     first = false;
   }
-  if (r.commandline) toolwrite(std::to_string(total) + " Nachrichten konvertiert\n");
+  if (r.commandline) toolwrite(getreps2(3703, 5, std::to_string(total)) + "\n");
   return total;
 }
 
@@ -259,7 +251,7 @@ TulvoResult convert(const TulvoOptions& options)
 
 int startcommandlinetulvo(const std::vector<std::string>& args)
 {
-  toolwrite("Dunrik\nZConnect <-> Fido - Konvertierer\n\n");
+  toolwrite("Dunrik\n" + getres2(3703, 0) + "\n\n");
   TulvoOptions options;
   options.commandline = true;
   try {
@@ -271,7 +263,7 @@ int startcommandlinetulvo(const std::vector<std::string>& args)
     toolwrite(tulvo::helptext());
     return 1;
   } catch (const ConvertError& e) {
-    toolwrite(std::string("Fehler: ") + e.what() + "\n");
+    toolwrite(getreps2(3703, 11, e.what()) + "\n");
     return e.code();
   }
 }

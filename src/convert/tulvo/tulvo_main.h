@@ -10,7 +10,7 @@ namespace dunrik {
 
 // Runs the tool; args are the arguments after the tool's name. Returns the
 // exit code: 0 after a conversion, 1 after the help page, a fatal error
-// (written as "Fehler: " and its text), a damaged packet or a buffer that
+// (written as "Error: " and its text in the chosen language), a damaged packet or a buffer that
 // could not be converted to its end.
 int startcommandlinetulvo(const std::vector<std::string>& args);
 

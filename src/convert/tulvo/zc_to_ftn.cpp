@@ -187,7 +187,11 @@ bool ZcToFtn::writemessageheader(const zheader& hd)
   if (hd.pgpsigned) flags += " PGPS";
   if (!flags.empty()) wrs("\x01" "FLAGS" + flags);
   if (hd.dunrikctl != 0) wrs("\x01" "DWCTL: " + std::to_string(hd.dunrikctl));
-  if (!hd.x_charset.empty()) wrs("\x01" "CHRS: " + mimecharsettofido(hd.x_charset));
+  // An encrypted text names the charset of the text inside: the armor
+  // itself is ASCII.
+  std::string chrs = hd.x_charset;
+  if (chrs.empty() && hd.pgpencode && !hd.crypt_charset.empty()) chrs = zccharsettomime(hd.crypt_charset);
+  if (!chrs.empty()) wrs("\x01" "CHRS: " + mimecharsettofido(chrs));
   if (!gateway.empty()) {
     wrs("To: " + gateway);
     wrs("");
@@ -283,7 +287,7 @@ int32_t ZcToFtn::run()
 
     if (!in_.open(r_.infile)) {
       ioresult();
-      throw TulvoException("Eingabedatei fehlt: " + r_.infile);
+      throw TulvoException(getreps2(3703, 3, r_.infile));
     }
     const int64_t size = in_.size();
 
@@ -335,7 +339,7 @@ int32_t ZcToFtn::run()
   if (std::rename(dospath(tmpname).c_str(), dospath(r_.outfile).c_str()) != 0) {
     std::remove(dospath(tmpname).c_str());
     if (boxopen_) closebox();
-    throw TulvoException("Ung\x81ltige Ausgabedatei: " + r_.outfile);
+    throw TulvoException(getreps2(3703, 4, r_.outfile));
   }
   if (!valid) {
     // The buffer could not be read to its end: what came before is in the
@@ -347,7 +351,7 @@ int32_t ZcToFtn::run()
       trfehler(2303, 15);
   }
   freeres();
-  if (r_.commandline) toolwrite(std::to_string(count) + " Nachrichten konvertiert\n");
+  if (r_.commandline) toolwrite(getreps2(3703, 5, std::to_string(count)) + "\n");
   if (boxopen_) closebox();
   return count;
 }
