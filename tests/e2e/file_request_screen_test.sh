@@ -43,12 +43,6 @@ for lang in e d; do
   base=$(pane | sed -n '4,22p')
 
   if [ "$lang" = d ]; then title=Filerequest; files=Dateien; else title="File request"; files=Files; fi
-  # leavechanged: Esc out of the changed dialog, its question answered yes.
-  leavechanged() {
-    tm send-keys -t demo Escape
-    if [ "$lang" = d ]; then waitfor "Ihre Änderungen verwerfen?"; else waitfor "Throw away your changes?"; fi
-    if [ "$lang" = d ]; then tm send-keys -t demo j; else tm send-keys -t demo y; fi
-  }
   tm send-keys -t demo F10 f
   sleep 0.3
   tm send-keys -t demo r
@@ -69,7 +63,7 @@ for lang in e d; do
   waitfor "ALPHA.ZIP"
   whole "$lang"
   # Esc out of the dialog (changed: it asks first): the board list as it was.
-  leavechanged
+  discardform "$lang"
   gone "$files"
   sleep 0.5
   [ "$(pane | sed -n '4,22p')" = "$base" ] || fail "$lang: the board list is not back after the dialog"
