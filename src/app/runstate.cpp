@@ -1,6 +1,7 @@
 #include "app/runstate.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "msgbase/marks.h"
 #include "msgbase/upcalls.h"
 #include "msgbase/viewstate.h"
+#include "base/numfmt.h"
+#include "platform/keys_console.h"
 #include "platform/path.h"
 #include "ui/helpkeys.h"
 #include "ui/helpstack.h"
@@ -44,7 +47,35 @@ std::vector<std::string> restokens()
 
 bool disablealtn = false;
 
-void resetrunhooks() { disablealtn = false; }
+namespace {
+
+// The characters refused since the user last paused (a paste refuses each
+// of its own).
+std::vector<std::string> refusedcodes;
+std::uint32_t refusedpauses = 0;  // keypauses() at the last refusal
+
+}  // namespace
+
+std::string refusedcharnote(std::size_t width)
+{
+  if (keypauses() != refusedpauses) refusedcodes.clear();
+  refusedpauses = keypauses();
+  refusedcodes.push_back("U+" + hex(static_cast<std::int32_t>(consrefusedchar()), 4));
+  // The latest that fit, "..." for those left out before them.
+  for (std::size_t first = 0;; ++first) {
+    std::string codes = first > 0 ? "..." : "";
+    for (std::size_t i = first; i < refusedcodes.size(); ++i) codes += (codes.empty() ? "" : " ") + refusedcodes[i];
+    const std::string note = reps(getres(3500), codes);
+    if (note.size() <= width || first + 1 >= refusedcodes.size()) return note;
+  }
+}
+
+void resetrunhooks()
+{
+  disablealtn = false;
+  refusedcodes.clear();
+  refusedpauses = 0;
+}
 
 void initvar()
 {
@@ -66,8 +97,12 @@ void initvar()
   // F1 and Alt+F1 reach the help keys of the user interface.
   fnproc[0][1] = hilfe;
   fnproc[3][1] = hilfealt;
-  // A typed character the texts cannot hold is refused aloud.
-  nocharproc = [] { rfehler(25); };
+  // A typed character the texts cannot hold is refused aloud: a tone and
+  // a note on the last row, which takes no key (what is typed next counts).
+  nocharproc = [] {
+    errsound();
+    lastrownote(refusedcharnote(static_cast<std::size_t>(std::max(screenwidth - 2, 1))));
+  };
   fnproc[0][9] = dosshell;
   const struct {
     char scan;

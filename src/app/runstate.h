@@ -9,6 +9,7 @@
 // (app/upcalls.h), so one put in force later still counts.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,10 @@ extern bool disablealtn;
 void resetrunhooks();
 
 void initvar();
+// The note that a typed character was refused: that code page 437 lacks
+// it, and which (U+ and its code), with those refused before it since the
+// user last paused (a paste) as far as width characters allow.
+std::string refusedcharnote(std::size_t width);
 void setdefaultheader();
 void setheader(std::string_view s);
 void setaltfkeys();

@@ -54,6 +54,7 @@ struct SharedBrowserState {
   bool showrealos = false;    // full names in place of addresses
   int32_t abhdatum = 0;       // view 10: date limit of the hold mark (0 none)
   bool mdisplay = false;      // redraw the lines in place at the next turn
+  bool resized = false;       // the screen changed size: the next turn lays the view out anew
   std::string bezbetr;        // subject of the reply tree
   bool xaufbau = false;       // rebuild the reply tree first
   std::vector<int32_t> replytree;  // MSGS records of the reply tree, in tree order

@@ -35,6 +35,7 @@
 #include "ui/keyhelp.h"
 #include "ui/keyloop.h"
 #include "ui/keys.h"
+#include "ui/relayout.h"
 #include "ui/screenoutput.h"
 #include "ui/windows.h"
 
@@ -313,8 +314,16 @@ void View::readkey()
     else
       colx = bs.dispext ? usrfeldpos1 : usrfeldpos2;
     gotoxy(colx + static_cast<int>(l.suchst.size()), row);
-    get(l.t, curon);
+    {
+      RelayoutWatch sized;
+      get(l.t, curon);
+    }
     tempopen();
+    if (l.t == keyrelayout) {
+      // The search goes on in the list laid out anew.
+      l.t = keynocmd;
+      return;
+    }
     if (l.t == keybs || (l.t.size() == 1 && static_cast<unsigned char>(l.t[0]) > ' ')) {
       browserroutines->suchchar(*this, l.t[0]);
       l.t = keynocmd;
@@ -333,11 +342,20 @@ void View::readkey()
   // Alt-N) see the message under the cursor as the current one.
   if (msgview() && !bs.empty && l.p > 0 && bs.disprec[l.p] > 0) dbgo(bs.dispdat, bs.disprec[l.p]);
   for (;;) {
-    if (auswahlcursor && !bs.empty) {
-      gotoxy(1, l.p + l.ya + 3);
-      get(l.t, curon);
-    } else
-      get(l.t, curoff);
+    {
+      // Only this wait ends when the screen changes size: the view's next
+      // turn lays it out anew.
+      RelayoutWatch sized;
+      if (auswahlcursor && !bs.empty) {
+        gotoxy(1, l.p + l.ya + 3);
+        get(l.t, curon);
+      } else
+        get(l.t, curoff);
+    }
+    if (l.t == keyrelayout) {
+      l.t = keynocmd;
+      return;
+    }
     if (l.t == l.lastt && l.nosuccess) {
       if (msgbeep) boxes::errsound();  // a key that did nothing does not repeat
       continue;
@@ -428,6 +446,11 @@ void View::dispatch()
 void View::turn()
 {
   BrowserLevel& l = l_;
+  if (bs.resized) {
+    bs.resized = false;
+    setall();
+    aufbau = true;
+  }
   if (l.dispmode == kViewReplyTree && bs.mdisplay) {
     aufbau = true;
     bs.mdisplay = false;
@@ -586,16 +609,14 @@ void mainwindow()
   bs.disprec.fill(0);
   quit = false;
   // A terminal that changes its size gets the main screen anew (the
-  // application frame); the view in front then draws its list at the new
-  // height at once: a key that does nothing ends the wait.
+  // application frame); the view in front lays itself out at its next
+  // turn, which comes at once while it waits for a key (its watch ends the
+  // wait). Nothing is typed for it: whatever else reads keys now (the
+  // editor, a password box) gets no key from a change of size.
   const auto before = screenresizehook;
   screenresizehook = [before](int cols, int lines) {
     if (before) before(cols, lines);
-    if (wpp() == 0 && frontview()) {
-      aufbau = true;
-      frontview()->setall();
-      pushkey(keynocmd);
-    }
+    if (wpp() == 0 && frontview()) bs.resized = true;
   };
   struct Restore {
     std::function<void(int, int)> hook;

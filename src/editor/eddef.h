@@ -20,6 +20,10 @@
 #include "dwlib/charsets/charset.h"
 #include "ui/keys.h"
 
+namespace dunrik {
+class RelayoutWatch;
+}
+
 namespace dunrik::editor {
 
 // Characters of a paragraph: counts and 0-based offsets.
@@ -167,6 +171,11 @@ struct EdData {
   // whether a change asked for a redisplay.
   displist dl{};
   bool redisplay = false;
+  // After the screen changed size: lays the window out anew (x, y, w, h)
+  // with what its owner draws around it, the watch of the editing loop at
+  // hand for a window the owner opens again. None: the window keeps its
+  // place and is drawn again.
+  std::function<void(RelayoutWatch&)> relayout;
 };
 
 }  // namespace dunrik::editor

@@ -20,6 +20,7 @@
 #include "ui/keyloop.h"
 #include "ui/keys.h"
 #include "ui/mouse.h"
+#include "ui/relayout.h"
 #include "ui/screenoutput.h"
 #include "ui/windows.h"
 
@@ -526,6 +527,21 @@ void EdLoop::interpretetoken(std::uint8_t token)
   ed.redisplay = true;
 }
 
+void EdLoop::relayout(RelayoutWatch& sized)
+{
+  position p;
+  getposition(ed, p);
+  if (ed.relayout) ed.relayout(sized);
+  sized.mark();
+  ed.gl = std::clamp<Row>(ed.h - 1, 1, kMaxTextRows);
+  // The first line stays; the cursor keeps its place in the text, the
+  // window scrolled as little as it takes.
+  korrblockscrolled(false);
+  if (ed.scy > ed.gl) ed.scy = ed.gl;
+  placecursor(p);
+  ed.redisplay = true;
+}
+
 std::uint8_t EdLoop::run()
 {
   if (!ed.root) ed.root = allocabsatz(std::string_view(), true);
@@ -534,12 +550,19 @@ std::uint8_t EdLoop::run()
     ed.firstline = 1;
     ed.startline = 0;
   }
+  // A change of the screen's size is no key: the window is laid out anew
+  // and drawn whole, the text stays as it is.
+  RelayoutWatch sized;
   do {
     correctworkpos();
     display(ed);
     showstat(ed);
     gotoxy(ed.x + ed.scx - 1, ed.y + ed.scy);
     get(t, ed.insertmode ? curnorm : cureinf);
+    if (t == keyrelayout) {
+      relayout(sized);
+      continue;
+    }
     if (ed.tproc && ed.tproc(t)) edaddtoken(&ed, 124);
     interpretekey(t);
     std::uint8_t token;

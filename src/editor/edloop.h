@@ -29,6 +29,9 @@ class EdLoop {
   EdLoop& operator=(const EdLoop&) = delete;
 
   std::uint8_t run();
+  // The screen changed size: the window laid out anew (ed.relayout) and
+  // drawn whole, the cursor on the same character.
+  void relayout(RelayoutWatch& sized);
   void interpretekey(const taste& t);
   void interpretetoken(std::uint8_t tk);
 

@@ -11,6 +11,7 @@
 #include "app/filehelpers.h"
 #include "app/fkeyprog.h"
 #include "app/language.h"
+#include "app/runstate.h"
 #include "base/numfmt.h"
 #include "base/resets.h"
 #include "base/resource.h"
@@ -19,6 +20,7 @@
 #include "base/uihooks.h"
 #include "editor/edconfig.h"
 #include "editor/ededit.h"
+#include "editor/eddisplay.h"
 #include "editor/edfile.h"
 #include "editor/parstore.h"
 #include "msgbase/handles.h"
@@ -28,6 +30,8 @@
 #include "ui/maske.h"
 #include "ui/maske_edit.h"
 #include "ui/mouse.h"
+#include "ui/nochar.h"
+#include "ui/relayout.h"
 #include "ui/screenoutput.h"
 
 namespace dunrik::editor {
@@ -247,12 +251,34 @@ bool editkeyfunc(taste& key)
   return false;
 }
 
+// The innermost caller's frame around an edit (EditFrame).
+EditFrame* frame = nullptr;
+
+// The note of a refused character on the status line: it stays while the
+// keys typed ahead with it (a paste) come in.
+std::string refusednote;
+
+void keepnote()
+{
+  if (refusednote.empty()) return;
+  if (lastkeywaited())
+    refusednote.clear();
+  else
+    message = refusednote;
+}
+
 // Puts back on every way out of ted() what it changed around the edit.
 class TedScope {
  public:
-  TedScope() : clock_(m2t), dph_(dphback), nachricht_(tedstate.editnachricht) {}
+  TedScope() : clock_(m2t), dph_(dphback), nachricht_(tedstate.editnachricht), frame_(frame), nochar_(nocharproc)
+  {
+    frame = nullptr;  // an edit nested in this one has no frame
+  }
   ~TedScope()
   {
+    nocharproc = nochar_;
+    refusednote.clear();
+    frame = frame_;
     tedstate.editnachricht = nachricht_;
     if (inside_) maus_popinside();
     m2t = clock_;
@@ -266,19 +292,49 @@ class TedScope {
   void savescreen() { sichern(screen_); }
   void pushinside()
   {
-    maus_pushinside(1, static_cast<std::uint8_t>(dunrik::screenwidth), 1,
-                    static_cast<std::uint8_t>(dunrik::screenlines));
+    if (inside_) maus_popinside();
+    maus_pushinside(1, static_cast<std::uint8_t>(std::min(dunrik::screenwidth, 255)), 1,
+                    static_cast<std::uint8_t>(std::min(dunrik::screenlines, 255)));
     inside_ = true;
   }
+  // The caller's frame this edit runs in (none: the screen's own rows).
+  EditFrame* callerframe() const { return frame_; }
   edp ed = nullptr;
 
  private:
   bool clock_;
   std::uint8_t dph_;
   bool nachricht_;  // an edit started from inside a message edit
+  EditFrame* frame_;
+  std::function<void()> nochar_;
   std::unique_ptr<SavedScreen> screen_;
   bool inside_ = false;
 };
+
+// The clock on the rows kept above the editor (in the header's colour for
+// a message), none without them.
+void clockline(std::uint8_t keeplines, bool nachricht)
+{
+  if (keeplines > 0) {
+    m2t = true;
+    if (nachricht) dphback = col.coledithead;
+    disp_dt();
+  } else {
+    m2t = false;
+  }
+}
+
+// The editor's window below the kept rows, the screen's width and height
+// (as far as a window reaches).
+void placewindow(EdData& ed, std::uint8_t keeplines)
+{
+  ed.x = 1;
+  ed.w = std::min(dunrik::screenwidth, 255);
+  ed.y = keeplines + 1;
+  ed.h = std::clamp(dunrik::screenlines - keeplines, 2, static_cast<int>(kMaxTextRows) + 1);
+  ed.gl = ed.h - 1;
+  edsetscreenwidth(static_cast<std::uint8_t>(ed.w));
+}
 
 }  // namespace
 
@@ -294,6 +350,14 @@ std::string editgetbetreff()
   s.swap(tedstate.edbetreff);
   return s;
 }
+
+EditFrame::EditFrame(std::function<void()> c, std::function<void()> o)
+    : close(std::move(c)), open(std::move(o)), outer_(frame)
+{
+  frame = this;
+}
+
+EditFrame::~EditFrame() { frame = outer_; }
 
 void editbetreff()
 {
@@ -329,22 +393,35 @@ void ted(const std::string& fn, bool reedit, std::uint8_t keeplines, bool ukonv,
     edsetconfig(tedstate.tedconfig);
   }
   editsetlangdata();
-  edsetscreenwidth(static_cast<std::uint8_t>(dunrik::screenwidth));
   TedScope scope;
   tedstate.editnachricht = nachricht;
-  if (keeplines > 0) {
-    m2t = true;
-    if (nachricht) dphback = col.coledithead;
-    disp_dt();
-  } else {
-    m2t = false;
-  }
-  scope.ed = edinit(1, static_cast<std::uint8_t>(dunrik::screenwidth), static_cast<std::uint8_t>(keeplines + 1),
-                    static_cast<std::uint8_t>(dunrik::screenlines), 0, true, 2, dunrik::otherquotechars);
+  clockline(keeplines, nachricht);
+  scope.ed = edinit(1, 80, static_cast<std::uint8_t>(keeplines + 1), 25, 0, true, 2, dunrik::otherquotechars);
   edp ed = scope.ed;
+  placewindow(*ed, keeplines);
+  // A change of the screen's size: the caller's frame drawn again at the
+  // new size, the clock on it, the editor's window below it.
+  ed->relayout = [&scope, ed, keeplines, nachricht](RelayoutWatch& sized) {
+    if (EditFrame* f = scope.callerframe()) sized.reopen(f->close, f->open);
+    clockline(keeplines, nachricht);
+    scope.pushinside();
+    placewindow(*ed, keeplines);
+  };
+  // A typed character the text cannot hold: a tone and a note on the
+  // editor's status line.
+  nocharproc = [ed] {
+    errsound();
+    // After the line and column (30 columns) on the status line.
+    refusednote = message = refusedcharnote(static_cast<std::size_t>(std::max(ed->w - 30, 1)));
+    showstat(*ed);
+    gotoxy(ed->x + ed->scx - 1, ed->y + ed->scy);
+  };
   edloadfile(ed, fn, reedit, 1);
   scope.savescreen();
-  edsettproc(ed, editkeyfunc);
+  edsettproc(ed, [](taste& key) {
+    keepnote();
+    return editkeyfunc(key);
+  });
   edsetukonv(ukonv);
   if (tedstate.doautosave) edautosave();
   tedstate.doautosave = false;

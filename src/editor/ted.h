@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "base/seam.h"
@@ -22,6 +23,24 @@ namespace dunrik::editor {
 // text (its own quit question); senden has no effect. ted() may run
 // nested (an edit started from inside an edit).
 void ted(const std::string& fn, bool reedit, std::uint8_t keeplines, bool ukonv, bool nachricht, bool senden);
+
+// What a caller draws around an edit (a window with the message header in
+// its top rows): while one lives, the edit ted() runs inside it follows a
+// change of the screen's size by taking the frame away (close) and drawing
+// it again at the size in use (open), then lays itself out below it. An
+// edit nested inside that edit has no frame of its own.
+class EditFrame {
+ public:
+  EditFrame(std::function<void()> close, std::function<void()> open);
+  ~EditFrame();
+  EditFrame(const EditFrame&) = delete;
+  EditFrame& operator=(const EditFrame&) = delete;
+
+  std::function<void()> close, open;
+
+ private:
+  EditFrame* outer_;
+};
 
 // What carries from one edit to the next.
 struct TedState {

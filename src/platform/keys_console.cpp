@@ -12,6 +12,7 @@ namespace {
 std::deque<DecodedKey> waiting;  // decoded, not yet read
 std::string current;             // the rest of the key being read
 std::uint16_t shiftstate = 0;
+char32_t refused = 0;
 
 KeyDecoder decoder([](int timeout_ms) { return screenbackend().readinput(timeout_ms); });
 
@@ -54,6 +55,7 @@ char consreadkey()
     }
     current = std::move(waiting.front().key);
     shiftstate = waiting.front().shift;
+    if (waiting.front().refused != 0) refused = waiting.front().refused;
     waiting.pop_front();
   }
   char c = current.front();
@@ -63,6 +65,8 @@ char consreadkey()
 
 std::uint16_t conskbstat() { return shiftstate | (decoder.scrolllock() ? kShiftScrollLock : 0); }
 
+char32_t consrefusedchar() { return refused; }
+
 KeyDecoder& conskeydecoder() { return decoder; }
 
 void resetconsolekeys()
@@ -70,6 +74,7 @@ void resetconsolekeys()
   waiting.clear();
   current.clear();
   shiftstate = 0;
+  refused = 0;
   decoder.reset();
 }
 

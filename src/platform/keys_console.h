@@ -28,6 +28,9 @@ bool conswaitkey(int timeout_ms);
 // and kShiftScrollLock while Scroll-Lock is on.
 std::uint16_t conskbstat();
 
+// The character a key of kNoGlyphScan read last stood for (0: none yet).
+char32_t consrefusedchar();
+
 // The decoder; the terminal back end sets it up for its terminal.
 KeyDecoder& conskeydecoder();
 

@@ -102,7 +102,11 @@ std::optional<DecodedKey> typedkey(char32_t c, int mods, std::deque<DecodedKey>&
 {
   if (const int b = cp437fromglyph(c); b >= 0) return chr(b, mods);
   const std::string near = cp437nearest(c);
-  if (near.empty()) return ext(kNoGlyphScan, 0);
+  if (near.empty()) {
+    DecodedKey k = ext(kNoGlyphScan, 0);
+    k.refused = c;
+    return k;
+  }
   for (std::size_t i = 1; i < near.size(); ++i) rest.push_back(chr(static_cast<unsigned char>(near[i]), 0));
   return chr(static_cast<unsigned char>(near[0]), mods);
 }

@@ -43,6 +43,7 @@ inline constexpr std::uint8_t kNoGlyphScan = 0xFE;
 struct DecodedKey {
   std::string key;          // one character, or NUL and the scan code
   std::uint16_t shift = 0;  // the modifiers seen with it
+  char32_t refused = 0;     // for kNoGlyphScan: the character typed
   bool operator==(const DecodedKey&) const = default;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <optional>
 
 #include "app/boxes.h"
 #include "app/boxpar.h"
@@ -225,7 +226,10 @@ void editnachricht(SendRunView& r, bool pushpgdn)
   // The header rows stay above the text while the internal editor runs.
   const bool internal = exteditor < 3 || vareditor.empty() || vareditor[0] == '*';
   const bool edpush = !editvollbild && (exteditor == 1 || vareditor.empty() || vareditor[0] == '*');
-  if (edpush) {
+  // The editor's frame: a window over the whole screen with the recipient
+  // and the subject (the one the edit changed to, once it has) in its top
+  // rows; drawn again at the new size when the screen changes size.
+  const auto head = [&] {
     const std::int32_t w = screenwidth;
     wpush(1, w, 1, screenlines, "-");
     attrtxt(106);
@@ -240,8 +244,15 @@ void editnachricht(SendRunView& r, bool pushpgdn)
       if (ntbrettempf(s.netztyp) && !fidoto.empty()) b += getres2(kDia, 43) + fidoto;
       l1 = " " + padcut(b, static_cast<std::size_t>(w - 10)) + std::string(9, ' ');
     }
+    const std::string& subject =
+        internal && !editor::tedstate.edbetreff.empty() ? editor::tedstate.edbetreff : r.betreff;
     wrt(1, 1, l1.substr(0, static_cast<std::size_t>(w)));
-    wrt(1, 2, (" " + padcut(getres2(kDia, 42) + r.betreff, static_cast<std::size_t>(w - 1))).substr(0, static_cast<std::size_t>(w)));
+    wrt(1, 2, (" " + padcut(getres2(kDia, 42) + subject, static_cast<std::size_t>(w - 1))).substr(0, static_cast<std::size_t>(w)));
+  };
+  std::optional<editor::EditFrame> frame;
+  if (edpush) {
+    head();
+    frame.emplace([] { wpop(); }, head);
   }
   if (pushpgdn) pushkey(keycpgd);
   if (internal) editor::editsetbetreff(r.betreff, r.betrlen);
@@ -274,6 +285,7 @@ void editnachricht(SendRunView& r, bool pushpgdn)
     const std::string b = editor::editgetbetreff();
     if (!b.empty()) r.betreff = b;
   }
+  frame.reset();
   if (edpush) wpop();
   if (pushpgdn && keypressed()) {
     taste t;

@@ -6,11 +6,14 @@
 #include <cstdio>
 #include <ctime>
 #include <stdexcept>
+#include <vector>
 
 #include "base/settings.h"
 #include "base/debug.h"
 #include "platform/keys_console.h"
 #include "platform/keys_decoder.h"
+#include "platform/screen.h"
+#include "ui/keyhelp.h"
 #include "ui/mouse.h"
 #include "ui/nochar.h"
 #include "ui/screenoutput.h"
@@ -72,6 +75,43 @@ constexpr MonoDuration kClockTick{54925401};
 
 const taste kConsumed = "!!";
 
+// Whether get() waited for the key it read last (false: it was typed
+// ahead, or pasted with the keys before it), and how many keys it has
+// read after waiting.
+bool keywaited = false;
+std::uint32_t pauses = 0;
+
+// The note over the last row (lastrownote): the cells it covers and its
+// own.
+struct RowNote {
+  bool up = false;
+  std::int32_t row = 0, cols = 0, lines = 0;
+  std::vector<std::uint8_t> under, shown;
+};
+RowNote rownote;
+
+// Puts back what the note covered where the note still shows (what was
+// drawn over it since stays), unless the screen has changed size since
+// (then it was built anew without it).
+void takebacknote()
+{
+  if (!rownote.up) return;
+  rownote.up = false;
+  if (rownote.cols != pagecols() || rownote.lines != pagelines()) return;
+  const ScreenCoordinates onscreen;
+  const std::uint8_t ta = textattr;
+  moff();
+  std::vector<std::uint8_t> now;
+  readscreenrect(1, rownote.cols, rownote.row, rownote.row, now);
+  for (std::size_t i = 0; i + 1 < now.size() && i + 1 < rownote.under.size(); i += 2) {
+    if (now[i] != rownote.shown[i] || now[i + 1] != rownote.shown[i + 1]) continue;
+    const std::int32_t x = static_cast<std::int32_t>(i / 2) + 1;
+    writescreenrect(x, x, rownote.row, rownote.row, {rownote.under[i], rownote.under[i + 1]});
+  }
+  mon();
+  textattr = ta;
+}
+
 std::int64_t daysfromcivil(int y, int m, int d)
 {
   y -= m <= 2;
@@ -90,7 +130,8 @@ std::tm localtm(std::time_t t)
 }
 
 // Unwinds the running flags and the cursor of a dispatched procedure also
-// when it throws; the exception goes on to get()'s caller.
+// when it throws; the exception goes on to get()'s caller. The procedure
+// reads its keys without the waiting loop's keyrelayout.
 class DispatchFrame {
  public:
   DispatchFrame(bool& active) : active_(active), saved_(retonfn)
@@ -111,6 +152,7 @@ class DispatchFrame {
  private:
   bool& active_;
   taste saved_;
+  RelayoutShield shield_;
 };
 
 void dofunc(int row, int col, taste& z)
@@ -266,24 +308,35 @@ void get(taste& z, CurType cur)
   while (true) {
     cursor(cur);
     initscs();
+    bool waited = false;
     while (!keypressed()) {
+      waited = true;
       {
         ActiveIdle active;
         multi2();
       }
       if (keypressed()) break;
       if (relayoutdue()) {
+        relayoutgiven();
+        rownote.up = false;  // the screen is laid out anew
         z = keyrelayout;
         return;
       }
       waitforkey(tonextsecond());
       if (relayoutdue()) {
+        relayoutgiven();
+        rownote.up = false;
         z = keyrelayout;
         return;
       }
     }
     z = taste(1, readkey());
     if (z[0] == '\0') z += readkey();
+    keywaited = waited;
+    if (waited) ++pauses;
+    // A note stays while keys typed ahead (a paste) come in, and goes with
+    // the first key typed after it could be read.
+    if (waited) takebacknote();
     cursor(curoff);
     lastkey = z;
     if (z.size() == 2 && z[0] == '\0' && static_cast<std::uint8_t>(z[1]) == kNoGlyphScan) {
@@ -328,6 +381,31 @@ void multi2()
 }
 
 void initscs() { scsavecnt = scsavetime; }
+
+bool lastkeywaited() { return keywaited; }
+
+std::uint32_t keypauses() { return pauses; }
+
+void lastrownote(const std::string& text)
+{
+  takebacknote();
+  const ScreenCoordinates onscreen;
+  const std::uint8_t ta = textattr;
+  rownote.row = std::min<std::int32_t>(screenlines, pagelines());
+  rownote.cols = pagecols();
+  rownote.lines = pagelines();
+  moff();
+  readscreenrect(1, rownote.cols, rownote.row, rownote.row, rownote.under);
+  textattr = colkeyshigh;
+  std::string line = " " + text;
+  line.resize(static_cast<std::size_t>(std::max<std::int32_t>(std::min<std::int32_t>(screenwidth, rownote.cols), 0)),
+              ' ');
+  fwrt(1, rownote.row, line);
+  readscreenrect(1, rownote.cols, rownote.row, rownote.row, rownote.shown);
+  mon();
+  textattr = ta;
+  rownote.up = true;
+}
 
 void setseconds(bool sec, bool flash)
 {
@@ -428,6 +506,9 @@ void resetkeyloop()
   altdepth = 0;
   lastautotick = 0;
   tickclock = nullptr;
+  rownote = RowNote{};
+  keywaited = false;
+  pauses = 0;
 }
 
 namespace {

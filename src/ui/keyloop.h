@@ -94,6 +94,12 @@ inline std::int32_t tickdiff(std::int32_t now, std::int32_t then)
 // things): cursor shape cur while waiting, the idle step meanwhile,
 // function and Alt keys dispatched.
 void get(taste& z, CurType cur);
+// Whether get() waited for the key it returned last (false when the key
+// was typed ahead or came in a paste with the ones before it).
+bool lastkeywaited();
+// How many keys get() has read after waiting for them (a count that
+// changes once the user has paused and typed again).
+std::uint32_t keypauses();
 // The idle step; anyone may call it.
 void multi2();
 // Sleeps until a key waits or max has passed; true when a key waits.

@@ -305,6 +305,7 @@ void selectfield(maskrun& r)
     // chose it.
     if (!brk) {
       xtest1(f, f.cont);
+      r.chosen = true;
       movefield(r, 0);
     }
   } else if (f.custom) {
@@ -320,6 +321,7 @@ void selectfield(maskrun& r)
     if (!cr.brk) {
       f.cont = cr.s.substr(0, static_cast<std::size_t>(std::max(f.maxlen, 0)));
       xtest1(f, f.cont);
+      r.chosen = true;
       movefield(r, 0);
     }
   }

@@ -4,11 +4,15 @@
 #include <cstdlib>
 #include <optional>
 #include <variant>
+#include <vector>
 
 #include "base/numfmt.h"
+#include "base/resource.h"
 #include "base/settings.h"
 #include "base/strings.h"
+#include "ui/buttons.h"
 #include "ui/cursor.h"
+#include "ui/helpstack.h"
 #include "ui/keyloop.h"
 #include "ui/maske_check.h"
 #include "ui/maske_keys.h"
@@ -23,6 +27,28 @@ maskrun* arun = nullptr;
 namespace {
 
 const taste kCtrlEnter{"\n", 1};
+
+// The contents of every field.
+std::vector<std::string> contents(const masktyp& m)
+{
+  std::vector<std::string> c;
+  for (std::int32_t i = 1; i <= m.felder; ++i) c.push_back(m.fld[i]->cont);
+  return c;
+}
+
+// Esc on a form whose contents differ from those it showed at its start:
+// the user confirms that the changes are to go (the default is to keep
+// them and stay in the form).
+bool discardconfirmed()
+{
+  const std::int32_t helpsave = help_page;
+  help_page = 3501;  // the question's help page
+  pushhp(3501);
+  const bool yes = readjn(getres(3501), false);
+  pophp();
+  help_page = helpsave;
+  return yes;
+}
 
 std::int32_t sgn32(std::int32_t x) { return x > 0 ? 1 : x < 0 ? -1 : 0; }
 
@@ -395,6 +421,11 @@ void readhmask(std::int32_t mhelpnr, bool& brk)
     clwin(st.rl + 1, st.rr - 1, st.ro + 1, st.ru - 1);
   }
 
+  // What the form showed when the user could first type (after the first
+  // field's entry steps): Esc asks before it throws away an edit or a
+  // choice that changed it (a field only tidied on leaving, its blanks
+  // trimmed, is no edit).
+  std::optional<std::vector<std::string>> atstart;
   do {
     if (r.redisplay) {
       attrtxt(st.col.colback);
@@ -423,6 +454,7 @@ void readhmask(std::int32_t mhelpnr, bool& brk)
     mauszuo = m.yp > 1;
     mauszuu = m.yp < m.felder;
 
+    if (!atstart) atstart = contents(m);
     if (r.maussel) {
       r.t = st.selboxkey;
     } else {
@@ -435,6 +467,9 @@ void readhmask(std::int32_t mhelpnr, bool& brk)
       mauskey(r);
     handlekey(m, r);
 
+    if (r.t == keyesc && !st.keeponesc && (m.modified || r.chosen) && contents(m) != *atstart &&
+        !discardconfirmed())
+      r.t.clear();
     if (r.t == kCtrlEnter && st.quitfn && !st.quitfn(false, m.modified)) r.t.clear();
     if (r.t == keyesc && st.quitfn && !st.quitfn(true, m.modified)) r.t.clear();
 

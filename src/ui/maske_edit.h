@@ -34,6 +34,7 @@ struct maskrun {
   bool moretext = false;     // a free text lies below the visible part
   std::int32_t lasttexty = 0;
   std::int32_t mhelpnr = 0;  // added to each field's help number
+  bool chosen = false;       // a selection filled a field (also one that takes no typing)
 };
 
 extern maskrun* arun;  // the innermost running form's state, or null

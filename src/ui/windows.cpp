@@ -154,7 +154,16 @@ void RelayoutWatch::reopen(const std::function<void()>& close, const std::functi
   mark();
 }
 
-bool relayoutdue() { return watches != nullptr && watches->due(); }
+bool relayoutdue() { return watches != nullptr && watches->due() && watches->given_ != relayouts; }
+
+void relayoutgiven()
+{
+  if (watches) watches->given_ = relayouts;
+}
+
+RelayoutShield::RelayoutShield() : outer_(watches) { watches = nullptr; }
+
+RelayoutShield::~RelayoutShield() { watches = outer_; }
 
 WindowReopen::WindowReopen() { ++reopening; }
 

@@ -11,6 +11,7 @@
 #include "commands_fixture.h"
 #include "msgbase/viewstate.h"
 #include "ui/keyloop.h"
+#include "ui/windows.h"
 #include "../base/basefakes.h"
 #include "routinesfake.h"
 
@@ -224,6 +225,43 @@ TEST_F(MsgWindow, TheMainWindowsStart)
     EXPECT_EQ(bs.ubpos, 0);
     EXPECT_EQ(bs.userdispmode, 1);
   }
+}
+
+// A change of the terminal's size while the board list waits types
+// nothing (a key queued for the list would reach whatever reads keys
+// next: the editor, a password box), and the list is laid out at once for
+// the new size.
+TEST_F(MsgWindow, AChangeOfSizeTypesNothingAndTheListFollows)
+{
+  again();
+  // The frame's part of a change, in short: the screen's size and the
+  // list area.
+  screenresizehook = [](int cols, int rows) {
+    wrelayout([&](const std::vector<std::uint8_t>&, int, int) {
+      screenwidth = cols;
+      screenlines = rows;
+      syssetscreensize(rows, cols);
+      dunrik::lines(1);
+    });
+  };
+  int step = 0;
+  bool typed = true;
+  int height = 0;
+  multi3 = [&] {
+    if (keypressed()) return;
+    if (step == 0) {
+      screen.setdisplaysize(100, 30);
+      typed = keypressed();
+    } else if (step == 1) {
+      height = bs.actgl;
+      pushkey(taste("q"));
+    }
+    ++step;
+  };
+  mainwindow();
+  multi3 = nullptr;
+  EXPECT_FALSE(typed) << "a change of size queued a key";
+  EXPECT_EQ(height, 25) << "the list is not as high as the new size allows";
 }
 
 TEST_F(MsgWindow, IdleCycleClosesAndChecksTheDropDirectory)

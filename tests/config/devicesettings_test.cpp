@@ -156,14 +156,15 @@ TEST_F(DeviceSettings, UnpackerCommandsAndTheirMarks)
     const int col = arcmarkcolumn(width);
     std::string arcmark, arjmark, arjafter;
     int arcrow = 0;
-    run(arcoptions, Keys{keycr} + chars("cat $ARCHIV $DATEI") + Keys{keycr, keyesc}, [&] {
+    // Esc on the changed form: its question, answered yes.
+    run(arcoptions, Keys{keycr} + chars("cat $ARCHIV $DATEI") + Keys{keycr, keyesc, "y"}, [&] {
       if (next == 0) {
         for (int y = 1; y <= 25; ++y)
           if (cells(1, y, width).find("sh $ARCHIV") != std::string::npos) arcrow = y;
         arcmark = cells(col, arcrow, 1);
         arjmark = cells(col, arcrow + 2, 1);
       }
-      if (next == script.size() - 1) arjafter = cells(col, arcrow + 2, 1);
+      if (next == script.size() - 2) arjafter = cells(col, arcrow + 2, 1);
     });
     ASSERT_GT(arcrow, 0);
     EXPECT_EQ(arcmark, "\xFB");
@@ -302,8 +303,8 @@ TEST_F(DeviceSettings, GnuPGOptionsFieldFollowsTheVersion)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
     bool enabled = !c.on, shown = !c.on;
-    run(pgp_options, chars(c.version) + Keys{keyesc}, [&] {
-      if (next != script.size() - 1) return;
+    run(pgp_options, chars(c.version) + Keys{keyesc, "y"}, [&] {
+      if (next != script.size() - 2) return;
       enabled = amaskp->fld[amaskp->felder]->enabled;
       shown = !amaskp->fld[amaskp->felder]->disnodisp;
     });

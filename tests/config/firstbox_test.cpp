@@ -189,7 +189,8 @@ TEST_F(FirstBox, UserNames)
       // With the server alone a form asks; typing replaces the old names.
       {"zcbox", chars("x") + std::vector<taste>{keycr} + chars("Real") + std::vector<taste>{keycr}, "ZCBOX", "x",
        "Real", {}},
-      {"zcbox", chars("y") + std::vector<taste>{keyesc}, "ZCBOX", "x", "Real", {}},
+      // Esc throws the typed name away once its question says yes.
+      {"zcbox", chars("y") + std::vector<taste>{keyesc, "y"}, "ZCBOX", "x", "Real", {}},
       {"", {}, "ZCBOX", "x", "Real", {916}},
       {"nobox karl", {}, "ZCBOX", "x", "Real", {918}},
   };

@@ -161,7 +161,7 @@ TEST_F(NewServer, RefusesATakenNameAndCreatesNothingOnEsc)
       {"a name another server has (any case)", chars("n") + keys({keycr}) + field("tpl") + chars("KARL") + keys({ctrlenter}),
        {921}},
       {"Esc in the chooser", chars("n") + keys({keyesc}), {}},
-      {"Esc in the name form", chars("n") + keys({keycr}) + chars("zbox") + keys({keyesc}), {}},
+      {"Esc in the name form (its question says yes)", chars("n") + keys({keycr}) + chars("zbox") + keys({keyesc}) + chars("y"), {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -106,7 +106,8 @@ TEST_F(PointTopics, UucpProtocolSwitches)
   BoxRec after = run(40, b, 0, enters(17) + yes() + keys({keycr}) + no() + keys({test::TopicsUi::ctrlenter}));
   EXPECT_EQ(after.uuprotos, "G");
   EXPECT_TRUE(errors.empty());
-  after = run(40, b, 0, enters(17) + keys({keycr}) + no() + keys({test::TopicsUi::ctrlenter, keyesc}));
+  // Esc on the changed form asks first: yes.
+  after = run(40, b, 0, enters(17) + keys({keycr}) + no() + keys({test::TopicsUi::ctrlenter, keyesc}) + chars("y"));
   EXPECT_EQ(after.uuprotos, "teg");
   ASSERT_FALSE(errors.empty());
   EXPECT_EQ(errors.back(), 909);

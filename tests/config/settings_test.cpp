@@ -191,7 +191,8 @@ TEST_F(SettingsUi, ADialogStoresOnlyAnAcceptedChange)
     c.before();
     const std::vector<std::string> before = configlines();
     for (const taste& end : {keyesc, ctrlenter}) {
-      run(c.dialog, c.change + Keys{end});
+      // Esc on the changed form asks first: yes, throw the change away.
+      run(c.dialog, c.change + (end == keyesc ? Keys{end, "y"} : Keys{end}));
       EXPECT_EQ(menurestart, end == keyesc);
       if (end == keyesc) {
         EXPECT_FALSE(cfgexists());
@@ -217,7 +218,7 @@ TEST_F(SettingsUi, AProgramFieldLeftAsItWasIsNotCheckedAgain)
   EXPECT_EQ(errors, std::vector<int>{});
   EXPECT_FALSE(menurestart);
   EXPECT_EQ(vareditor, "Q.EXE");
-  run(editoptions, Keys{taste("\x19")} + chars("R.EXE") + Keys{ctrlenter, keyesc});
+  run(editoptions, Keys{taste("\x19")} + chars("R.EXE") + Keys{ctrlenter, keyesc, "y"});
   EXPECT_EQ(errors, std::vector<int>{206});
   EXPECT_EQ(vareditor, "Q.EXE");
 }
@@ -261,7 +262,7 @@ TEST_F(SettingsUi, NoonTimesDisableTheTimeZone)
   replaceetime = false;
   const std::string zone = dwtimezone();
   std::int32_t at = 0;
-  run(msgoptions, down(7) + chars("W+14") + Keys{keycr, keyesc}, [&] { at = fieldpos(); });
+  run(msgoptions, down(7) + chars("W+14") + Keys{keycr, keyesc, "y"}, [&] { at = fieldpos(); });
   EXPECT_EQ(at, 8);
   EXPECT_EQ(dwtimezone(), zone);
   run(msgoptions, down(7) + chars("w-12") + Keys{ctrlenter});

@@ -3,8 +3,9 @@
 # in English and German: Fido, Request, Request; F2 on the files field
 # opens the node's file list over the dialog and the screen; Esc and Enter
 # there bring the dialog back whole (frame, System/Phone/Flags/Status),
-# and Esc out of the dialog the board list. The same after the node pick
-# (F2 on the node field), whose choice opens the file list at once.
+# and Esc out of the dialog the board list (after a file was taken, once
+# its question on the changes is answered yes). The same after the node
+# pick (F2 on the node field), whose choice opens the file list at once.
 set -euo pipefail
 
 . "$(dirname "$0")/tmux_program.sh"
@@ -55,8 +56,8 @@ for lang in e d; do
   tm send-keys -t demo Enter
   waitfor "ALPHA.ZIP"
   whole "$lang"
-  # Esc out of the dialog: the board list as it was.
-  tm send-keys -t demo Escape
+  # Esc out of the dialog (changed: it asks first): the board list as it was.
+  discardform "$lang"
   gone "$files"
   sleep 0.5
   [ "$(pane | sed -n '4,22p')" = "$base" ] || fail "$lang: the board list is not back after the dialog"
@@ -74,6 +75,7 @@ for lang in e d; do
   waitfor "GAMMA.ZIP"
   tm send-keys -t demo Escape
   whole "$lang"
+  # Nothing taken from the list: the form is as it came, Esc leaves at once.
   tm send-keys -t demo Escape
   gone "$files"
   sleep 0.5

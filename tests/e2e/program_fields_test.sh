@@ -38,7 +38,7 @@ waitfor "Error"
 tm send-keys -t demo Enter
 gone "Error"
 pane | grep -q "External lister" || fail "the dialog closed on a missing program"
-tm send-keys -t demo Escape
+discardform
 gone "External lister"
 grep -q "^Lister=Q.EXE" "$home/DUNRIK.CFG" || fail "the stored lister changed"
 tm send-keys -t demo Escape Escape

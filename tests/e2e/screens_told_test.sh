@@ -110,7 +110,7 @@ for lang in e d; do
   waitfor "12345 KB"
   [ "$(colof xxsender)" = "$(colof yysubject)" ] && [ "$(colof yysubject)" = "$(colof zztext)" ] ||
     fail "$lang: the fields of Special do not line up"
-  tm send-keys -t demo Escape
+  discardform "$lang"
   gone "$sizefrom"
 
   # Netcall, Single: the client server has no server to call.
@@ -135,8 +135,10 @@ for lang in e d; do
   refusal "$plain"
   pane | grep -qF "/HOME/USER/RC1/" || fail "$lang: the refused directory is not kept as typed"
   pane | grep -qF "HOMEUSERRC1" && fail "$lang: the directory lost its separators"
-  # Esc leaves the form without keeping it, and then the list.
-  for i in 1 2 3 4; do
+  # Esc leaves the changed form without keeping it (its question answered
+  # Yes), and then the list.
+  discardform "$lang"
+  for i in 1 2 3; do
     pane | grep -qF "user@example.org" || break
     tm send-keys -t demo Escape
     sleep 0.5
@@ -179,7 +181,7 @@ for lang in e d; do
       waitfor "Binkd Test, Loopback"
       tm send-keys -t demo Escape
       gone "Other Node, Elsewhere"
-      tm send-keys -t demo Escape
+      discardform "$lang"
       sleep 0.5
     fi
     quitprogram

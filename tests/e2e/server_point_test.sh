@@ -56,7 +56,7 @@ waitfor "Switch on at least one transfer protocol."
 tm send-keys -t demo Enter
 gone "Switch on at least one"
 pane | grep -q "Protocol G" || { echo "the form closed"; pane; exit 1; }
-tm send-keys -t demo Escape
+discardform
 gone "Protocol G"
 grep -q "^UU-protocols=Gz" "$bfg" || { echo "protocols changed after Esc"; cat "$bfg"; exit 1; }
 tm send-keys -t demo Escape

@@ -2,7 +2,7 @@
 # The general settings on a real terminal (tmux, UTF-8, 80x25, English):
 # Config, Options, General; a new quote string accepted with Ctrl-Enter is
 # in DUNRIK.CFG at once, and the dialog shows it after a restart. Esc in
-# the dialog stores nothing.
+# the changed dialog asks first, and then stores nothing.
 set -euo pipefail
 
 . "$(dirname "$0")/tmux_program.sh"
@@ -24,10 +24,12 @@ firstserverstart
 cfg="$home/DUNRIK.CFG"
 grep -q '^Quote="> "' "$cfg" || fail "no default quote string in DUNRIK.CFG"
 
-# Esc: nothing stored, the menu opens again.
+# Esc: it asks first; yes, nothing stored, the menu opens again.
 opengeneral
 tm send-keys -t demo -l "#"
 tm send-keys -t demo Escape
+waitfor "Throw away your changes?"
+tm send-keys -t demo y
 gone "General settings"
 grep -q '^Quote="> "' "$cfg" || fail "Esc stored the quote string"
 closemenus

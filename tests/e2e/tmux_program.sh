@@ -99,6 +99,19 @@ firststart() {
   tm send-keys -t demo Enter
   waitfor "$2"
 }
+# discardform [LANG]: Esc on a form whose fields were changed; its
+# question in the language LANG (e, default, or d) is answered Yes: the
+# form closes and keeps nothing.
+discardform() {
+  tm send-keys -t demo Escape
+  if [ "${1:-e}" = d ]; then
+    waitfor "Ihre Änderungen verwerfen?"
+    tm send-keys -t demo j
+  else
+    waitfor "Throw away your changes?"
+    tm send-keys -t demo y
+  fi
+}
 # quitprogram: Q ends the program (answering a quit question); the exit
 # code must be 0 and the terminal restored.
 quitprogram() {

@@ -5,6 +5,7 @@
 #include "editor/ted.h"
 
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -19,8 +20,12 @@
 #include "editor/glossary.h"
 #include "editor/parstore.h"
 #include "main/install.h"
+#include "base/numfmt.h"
+#include "platform/screen.h"
 #include "ui/keyloop.h"
 #include "ui/maske.h"
+#include "ui/screenoutput.h"
+#include "ui/windows.h"
 
 namespace dunrik::editor {
 namespace {
@@ -339,6 +344,126 @@ TEST_F(Ted, EditorOptionsWriteFiveLines)
   play({keyesc});
   EXPECT_TRUE(editor_options());
   EXPECT_TRUE(menurestart);
+}
+
+// ---------------------------------------------------------------- screen size
+
+// Steps run one at a time while the editor waits for a key (a step that
+// queues no key lets the wait see a change of size first).
+void steps(std::vector<std::function<void()>> list)
+{
+  // The idle hook is copied before each call: the place in the list is shared.
+  auto next = std::make_shared<std::size_t>(0);
+  multi3 = [list = std::move(list), next] {
+    if (keypressed()) return;
+    if (*next >= list.size()) throw std::logic_error("out of steps");
+    list[(*next)++]();
+  };
+}
+
+// Empty when the editor is drawn whole on a cols x lines screen from row
+// from: its status line there reaching the right edge, the rows below it
+// free of the dots the application's frame left (else what is wrong).
+std::string drawnwhole(int from, int cols, int lines)
+{
+  for (int y = from + 1; y <= lines; ++y)
+    if (pagetext(y).find('.') != std::string::npos) return "dots in row " + std::to_string(y);
+  if (pagetext(from).substr(0, 4) != " Ln ") return "no status line in row " + std::to_string(from);
+  char c;
+  std::uint16_t a;
+  getscreenchar(cols, from, c, a);
+  if (a != col.coleditstatus) return "the status line ends before column " + std::to_string(cols);
+  return "";
+}
+
+// A change of the terminal's size while the editor waits is no key: the
+// text stays as typed, and the editor is laid out at the new size and
+// drawn whole over what the application built there (here: dots).
+TEST_F(Ted, AChangeOfSizeLaysTheEditorOutAnewAndTypesNothing)
+{
+  dotsunderwindows();
+  write("a.txt", "");
+  std::vector<std::string> seen;
+  steps({[] { pushkey("A"); },
+         [this] { screen.setdisplaysize(100, 30); },
+         [&] {
+           seen.push_back(drawnwhole(1, 100, 30));
+           pushkey("B");
+         },
+         [this] { screen.setdisplaysize(132, 43); },
+         [&] {
+           seen.push_back(drawnwhole(1, 132, 43));
+           pushkey("C");
+         },
+         [this] { screen.setdisplaysize(80, 25); },
+         [&] {
+           seen.push_back(drawnwhole(1, 80, 25));
+           seen.push_back(cells(1, 2, 4));
+           pushkey(keyesc);
+         },
+         [] { pushkey("s"); }});
+  ted("a.txt", false, 0, false, false, false);
+  EXPECT_EQ(seen, (std::vector<std::string>{"", "", "", "ABC\xfa"}));
+  EXPECT_EQ(slurp("a.txt"), "ABC\r\n");
+}
+
+// The same inside a caller's frame (the composer's window with the header
+// rows): the frame is drawn again at the new size, the editor below it.
+TEST_F(Ted, AChangeOfSizeDrawsTheCallersFrameAnew)
+{
+  dotsunderwindows();
+  write("m.txt", "");
+  const auto head = [] {
+    const int w = dunrik::screenwidth;
+    wpush(1, w, 1, dunrik::screenlines, "-");
+    wrt(1, 1, forms(" To: /DUNRIK/TALK", w));
+    wrt(1, 2, forms(" Subject: Hello", w));
+  };
+  head();
+  std::vector<std::string> seen;
+  {
+    EditFrame frame([] { wpop(); }, head);
+    steps({[] { pushkey("A"); },
+           [this] { screen.setdisplaysize(100, 30); },
+           [&] {
+             seen.push_back(drawnwhole(3, 100, 30));
+             seen.push_back(cells(1, 2, 100));
+             pushkey(keyesc);
+           },
+           [] { pushkey("s"); }});
+    ted("m.txt", false, 2, false, true, false);
+  }
+  EXPECT_EQ(wpp(), 1) << "the frame stays the caller's to close";
+  wpop();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], "");
+  EXPECT_EQ(seen[1], forms(" Subject: Hello", 100));
+  EXPECT_EQ(slurp("m.txt"), "A\r\n");
+}
+
+// A typed character code page 437 cannot hold is refused with a note on
+// the status line: in a paste the note names each one refused and stays
+// while the paste comes in; what is typed after it counts as typed, and
+// the next key typed after a pause takes the note away.
+TEST_F(Ted, ARefusedCharacterIsNotedOnTheStatusLineAndTakesNoKey)
+{
+  write("a.txt", "");
+  std::string during, after;
+  steps({[this] { screen.pushinput("Reise \xce\x91\xce\xb8\xce\xae\xce\xbd\xce\xb1, Preis"); },
+         [&] {
+           during = row(1);
+           pushkey(keyend);
+         },
+         [&] {
+           after = row(1);
+           pushkey(keyesc);
+         },
+         [] { pushkey("s"); }});
+  ted("a.txt", false, 0, false, false, false);
+  EXPECT_NE(during.find("Not in code page 437: U+0391 U+03B8 U+03AE U+03BD"), std::string::npos)
+      << during;
+  EXPECT_EQ(after.find("code page 437"), std::string::npos) << after;
+  EXPECT_EQ(slurp("a.txt"), "Reise \xe0, Preis\r\n");  // alpha is in code page 437
 }
 
 // ---------------------------------------------------------------- hooks

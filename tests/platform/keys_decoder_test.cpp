@@ -42,6 +42,8 @@ void PrintTo(const DecodedKey& k, std::ostream* os)
 namespace {
 
 DecodedKey ext(int scan, std::uint16_t shift = 0) { return {std::string{'\0', static_cast<char>(scan)}, shift}; }
+// The refusal of a typed character code page 437 cannot hold.
+DecodedKey noglyph(char32_t c) { return {std::string{'\0', static_cast<char>(kNoGlyphScan)}, 0, c}; }
 DecodedKey chr(int c, std::uint16_t shift = 0) { return {std::string(1, static_cast<char>(c)), shift}; }
 
 constexpr std::uint16_t S = kShiftLeft, C = kShiftCtrl, A = kShiftAlt;
@@ -185,7 +187,7 @@ TEST(KeyDecoder, StreamsOfKeysAndWhatMakesNoKey)
       {"a character code page 437 lacks gives its near form", "\xe2\x82\xac" "e\xe2\x80\x93",
        {chr('E'), chr('U'), chr('R'), chr('e'), chr('-')}},
       {"an accent code page 437 lacks is left off", "\xc3\xa3\xc5\x91", {chr('a'), chr('o')}},
-      {"a character without a near form is refused", "\xe2\x9c\x93" "x", {ext(kNoGlyphScan), chr('x')}},
+      {"a character without a near form is refused", "\xe2\x9c\x93" "x", {noglyph(0x2713), chr('x')}},
       {"a stray continuation byte is dropped", "\x80q", {chr('q')}},
       {"a torn UTF-8 character keeps what follows", "\xc3" "b", {chr('b')}},
       {"control glyphs typed do not become Ctrl keys", "\xe2\x98\xba", {chr(':'), chr(')')}},

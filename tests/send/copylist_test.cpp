@@ -346,7 +346,8 @@ TEST_F(CopyList, TheCopyEditor)
            std::vector<taste>{keycr, keycr},
        false,
        {"/Z/T", "b@u.de", "karl@example.org", "x@y.de"}},  // list expanded, short name replaced, sorted
-      {std::vector<taste>{keydown} + chars("kw") + std::vector<taste>{keyesc}, true, {"b@u.de"}},
+      // Esc on the changed list asks first: yes.
+      {std::vector<taste>{keydown} + chars("kw") + std::vector<taste>{keyesc} + chars("y"), true, {"b@u.de"}},
       {std::vector<taste>{keyhome} + std::vector<taste>(7, keydel) + std::vector<taste>{keycr}, false, {}},
       {std::vector<taste>{keydown, taste("\0\x3c", 2), keycr, keycr}, false, {"b@u.de", "karl@example.org"}},  // F2
   };
@@ -402,7 +403,7 @@ TEST_F(CopyList, EditingADistributionList)
   } const cases[] = {
       {std::vector<taste>{keydown} + chars("b@u.de") + std::vector<taste>{keycr, keycr}, false, 2,
        "[other]\r\no@o.de\r\n\r\n[friends]\r\nb@u.de\r\nx@y.de\r\n\r\n"},
-      {std::vector<taste>{keydown} + chars("b@u.de") + std::vector<taste>{keyesc}, true, 1, file},
+      {std::vector<taste>{keydown} + chars("b@u.de") + std::vector<taste>{keyesc} + chars("y"), true, 1, file},
   };
   for (const Case& c : cases) {
     writefile(verteil(), file);

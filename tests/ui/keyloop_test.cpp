@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "inout_fixture.h"
+#include "ui/keyhelp.h"
+#include "ui/nochar.h"
+#include "ui/relayout.h"
 
 namespace dunrik {
 namespace {
@@ -435,6 +438,68 @@ TEST_F(KeyLoop, WaitKeyShowsThePrompt)
   const std::string prompt = "Drücken Sie eine Taste ...";
   EXPECT_EQ(pagetext(24).substr(2, prompt.size()), prompt);
   EXPECT_EQ(lastkey, "\r");
+}
+
+// A change of the screen's size ends the wait of the loop that watches for
+// it, once per change, and nothing else: a function key's procedure
+// waiting inside that loop's get() reads the key typed next, and a second
+// wait of the loop without laying itself out waits for a key.
+TEST_F(KeyLoop, AChangeOfSizeEndsOnlyItsOwnersWaitAndOnlyOnce)
+{
+  dotsunderwindows();
+  const RelayoutWatch sized;
+  std::vector<taste> inproc;
+  fnproc[0][2] = [&] { inproc.push_back(getkey()); };
+  int step = 0;
+  taste later;  // a key typed once the test asks for it
+  multi3 = [&] {
+    if (step == 0) {
+      ++step;
+      screen.setdisplaysize(100, 30);  // while the procedure waits
+    } else if (step == 1) {
+      ++step;
+      pushkey("a");
+    } else if (!later.empty() && !keypressed()) {
+      pushkey(later);
+      later.clear();
+    }
+  };
+  pushkey(ext(60));  // F2
+  EXPECT_EQ(getkey(), keyrelayout);
+  EXPECT_EQ(inproc, std::vector<taste>{"a"});
+  later = "b";
+  EXPECT_EQ(getkey(), "b") << "keyrelayout comes once for a change";
+  screen.setdisplaysize(80, 25);
+  EXPECT_EQ(getkey(), keyrelayout) << "and again for the next one";
+  EXPECT_TRUE(forwardkeys.empty()) << "a change of size types nothing";
+}
+
+// A note over the last row stays while keys typed ahead (a paste) come in;
+// the first key typed after it could be read puts back what it covered,
+// but not over what was drawn on that row since.
+TEST_F(KeyLoop, ANoteOverTheLastRowStaysThroughAPasteAndGoesWithTheNextKey)
+{
+  colkeyshigh = 0x4E;
+  textattr = 0x30;
+  fwrt(1, 25, "F1-Help  F6-Macros");
+  lastrownote("Not typed");
+  EXPECT_EQ(pagetext(25).substr(0, 12), " Not typed  ");
+  EXPECT_EQ(pagecell(2, 25).attr, 0x4E);
+  screen.pushinput("xy");
+  EXPECT_EQ(getkey(), "x");
+  EXPECT_EQ(getkey(), "y");
+  EXPECT_FALSE(lastkeywaited());
+  EXPECT_EQ(pagetext(25).substr(0, 12), " Not typed  ") << "typed ahead: the note stays";
+  textattr = 0x07;
+  fwrt(40, 25, "Z");
+  multi3 = [&] {
+    if (!keypressed()) screen.pushinput("z");
+  };
+  EXPECT_EQ(getkey(), "z");
+  EXPECT_TRUE(lastkeywaited());
+  EXPECT_EQ(pagetext(25).substr(0, 18), "F1-Help  F6-Macros");
+  EXPECT_EQ(pagecell(1, 25).attr, 0x30);
+  EXPECT_EQ(pagetext(25).substr(39, 1), "Z") << "drawn over the note: it stays";
 }
 
 // Waiting for a key on the real clock sleeps: the process uses (almost) no

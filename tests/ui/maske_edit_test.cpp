@@ -19,6 +19,7 @@
 #include "base/clip.h"
 #include "base/debug.h"
 #include "base/upcalls.h"
+#include "english_texts.h"
 #include "inout_fixture.h"
 #include "keyscript.h"
 #include "ui/cursor.h"
@@ -100,6 +101,7 @@ class MaskeEdit : public test::InoutUi {
 
 TEST_F(MaskeEdit, EnterWalksAndAcceptsOnTheLastFieldEscKeepsTheVariables)
 {
+  const test::EnglishTexts texts;
   for (const bool esc : {false, true}) {
     std::string a = "one", b = "two";
     std::int32_t n = 5;
@@ -111,8 +113,9 @@ TEST_F(MaskeEdit, EnterWalksAndAcceptsOnTheLastFieldEscKeepsTheVariables)
     std::vector<std::string> log;
     mset3proc([&log](std::string& s) { log.push_back("t3 " + s); });
     // On entry a field is marked: the first character replaces it.
+    // Esc asks before it throws the changes away: yes.
     const std::vector<taste> script =
-        esc ? chars("x") + std::vector<taste>{keycr, keycr} + chars("7") + std::vector<taste>{keyesc}
+        esc ? chars("x") + std::vector<taste>{keycr, keycr} + chars("7") + std::vector<taste>{keyesc, "y"}
             : chars("x") + std::vector<taste>{keycr} + chars("y") + std::vector<taste>{keycr} + chars("42") +
                   std::vector<taste>{keycr};
     const bool brk = run(script);
@@ -131,6 +134,57 @@ TEST_F(MaskeEdit, EnterWalksAndAcceptsOnTheLastFieldEscKeepsTheVariables)
       EXPECT_EQ(n, 42);
       EXPECT_EQ(log, std::vector<std::string>{"t3   42"});
     }
+  }
+}
+
+// Esc on a form whose contents changed asks before it throws them away:
+// No (also Enter or Esc on the question) goes back into the form with what
+// was typed, Yes cancels it; a form unchanged, changed back, or keeping
+// its values on Esc ends at once.
+TEST_F(MaskeEdit, EscOnAChangedFormAsksBeforeItDiscards)
+{
+  const test::EnglishTexts texts;
+  using K = std::vector<taste>;
+  struct Case {
+    const char* what;
+    bool keeponesc;
+    K keys;
+    bool asked, brk;
+    const char* a;  // the variable afterwards
+  } const cases[] = {
+      {"unchanged", false, {keydown, keyesc}, false, true, "one"},
+      {"changed back", false, chars("one") + K{keyesc}, false, true, "one"},
+      {"yes throws the changes away", false, chars("x") + K{keyesc, kProbe, "y"}, true, true, "one"},
+      {"no goes back to the form", false, chars("x") + K{keyesc, kProbe, "n"} + chars("y") + K{kCtrlEnter}, true,
+       false, "xy"},
+      {"Esc on the question goes back too", false, chars("x") + K{keyesc, kProbe, keyesc, kCtrlEnter}, true, false,
+       "x"},
+      {"a form that keeps its values on Esc", true, chars("x") + K{keyesc}, false, true, "x"},
+      {"a change in another field counts", false, K{keydown} + chars("z") + K{keyesc, kProbe, "y"}, true, true, "one"},
+      {"a choice in a field that takes no typing counts", false, K{keydown, keydown, ext(60), keyesc, kProbe, "y"},
+       true, true, "one"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string a = "one", b = "two";
+    openmask(2, 40, 2, 6, false);
+    masksetwrapmode(endonlast);
+    if (c.keeponesc) masksetstat(true, false, ext(60));
+    maddstring(1, 1, "A", a, 10, 10, "");
+    maddstring(1, 2, "B", b, 10, 10, "");
+    std::string picked = "old";
+    maddcustomsel(1, 3, "C", picked, 10, [](customrec& cr) { cr.s = "chosen"; });
+    bool asked = false;
+    probe = [&] {
+      for (int y = 1; y <= 25; ++y) asked = asked || cells(1, y, 80).find("Throw away your changes?") != std::string::npos;
+      EXPECT_EQ(help_page, 3501) << "F1 on the question explains it";
+    };
+    EXPECT_EQ(run(c.keys), c.brk);
+    closemask();
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(a, c.a);
+    EXPECT_EQ(picked, "old") << "nothing chosen is kept";
+    EXPECT_EQ(wpp(), 0);
   }
 }
 
@@ -216,8 +270,10 @@ TEST_F(MaskeEdit, QuitFunctionVetoAndCallbackOrder)
     return true;
   });
   maddstring(1, 2, "T", s, 5, 5, "");
-  // Ctrl-Enter and Esc are vetoed, the third ask lets Ctrl-Enter through.
-  run({keyend, "z", "y", kCtrlEnter, keyesc, keydown, kCtrlEnter});
+  // Ctrl-Enter and Esc are vetoed, the third ask lets Ctrl-Enter through
+  // (Esc is let past its own question first).
+  const test::EnglishTexts texts;
+  run({keyend, "z", "y", kCtrlEnter, keyesc, "y", keydown, kCtrlEnter});
   closemask();
   const std::vector<std::string> want = {"t0 ab",    "t1 abz",  "t1 aby",   "quit ok", "quit esc",
                                          "t2 aby",   "t3 aby",  "quit ok",  "t2 aby"};
