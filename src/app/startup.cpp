@@ -18,6 +18,7 @@
 #include "app/files.h"
 #include "app/infoboxes.h"
 #include "app/language.h"
+#include "app/lastmsg.h"
 #include "app/toolkit.h"
 #include "app/runstate.h"
 #include "app/startchecks.h"
@@ -77,6 +78,10 @@ void deletestartfiles()
   safedeletefile("NETCALL.ALL");
   safedeletefile("NETCALL.END");
   deltmpfiles("*.$$$");
+  // A run killed while a message was written left its text: it becomes
+  // the last message.
+  if (const int n = recoverstartfiles(); n > 0)
+    debuglog("startup", std::to_string(n) + " start texts of messages not sent found", 2);
   // A run killed while a PGP or cipher program worked left plain text in
   // its private directory.
   if (const int n = removestaleprivatetempdirs(); n > 0)

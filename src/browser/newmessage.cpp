@@ -2,6 +2,7 @@
 // start text from the private or the board group's template, then the
 // composer.
 #include "app/files.h"
+#include "app/lastmsg.h"
 #include "base/appservices.h"
 #include "base/resource.h"
 #include "base/settings.h"
@@ -28,7 +29,7 @@ void msgdirect()
   bool brk = false;
   readdirect(getres(2719), empf, betr, box, false, brk);
   if (brk) return;
-  const std::string fn = temps(2000);
+  const std::string fn = newmsgfile(2000);
   dbgoend(mbase);  // no message: the new one answers none
   const bool pm = empf.find('@') != std::string::npos;
   std::string head = "PRIVHEAD.DWS", sig = "PRIVSIG.DWS";

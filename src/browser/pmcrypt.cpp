@@ -8,6 +8,7 @@
 #include "base/resource.h"
 #include "base/settings.h"
 #include "base/strings.h"
+#include "base/uihooks.h"
 #include "browser/forms.h"
 #include "browser/listtools.h"
 #include "database/database.h"
@@ -15,6 +16,7 @@
 #include "msgbase/schema.h"
 #include "msgbase/viewstate.h"
 #include "msgformat/nettype.h"
+#include "send/pgp.h"
 #include "ui/maske.h"
 #include "ui/maske_edit.h"
 #include "ui/screenoutput.h"
@@ -24,6 +26,8 @@ namespace dunrik {
 namespace {
 
 constexpr int kPassForm = 2706;
+constexpr int kErrNeedPassword = 3017;
+constexpr int kErrNeedKey = 3018;
 
 }  // namespace
 
@@ -75,7 +79,8 @@ void editpass(bool msgbrett)
   std::string pw = dbreadxstr(ubase, "passwort");
   std::string method = codename(dbreadintn(ubase, ub_codierer), nt);
   bool encode = userflag(ubase, UserFlag::encode);
-  std::string title = fuser(dbreadnstr(ubase, ub_username));
+  const std::string username = dbreadnstr(ubase, ub_username);
+  std::string title = fuser(username);
   if (title.size() > 60) title.resize(60);
   int32_t x = 0, y = 0;
   boxes::dialog(67, 7, title, x, y);
@@ -98,6 +103,23 @@ void editpass(bool msgbrett)
   writecode(method, x, y + 3);
   maddbool(3, 6, getres2(kPassForm, 3), encode);
   maskdontclear();
+  // Coding by default needs something to code with: the form stays open
+  // until it has it, or is left with Esc.
+  masksetqfunc([&username](bool brk, bool) {
+    const std::string on = getfield(3), pass = getfield(1);
+    if (brk || on.empty() || upcase437(on[0]) != upcase437(yesno[0])) return true;
+    const int code = codenumber(getfield(2));
+    if (code >= 1 && code <= 5 && pass.empty()) {
+      rfehler(kErrNeedPassword);
+      return false;
+    }
+    const std::string keyname = pass.empty() ? username : pass;
+    if ((code == 8 || code == 9) && usepgp && !send::pgpcanencryptto(keyname)) {
+      rfehler1(kErrNeedKey, keyname);
+      return false;
+    }
+    return true;
+  });
   bool brk = false;
   readmask(brk);
   enddialog();

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "app/files.h"
+#include "app/lastmsg.h"
 #include "base/appservices.h"
 #include "base/fileio.h"
 #include "base/debug.h"
@@ -139,10 +140,7 @@ struct Writing {
 
   void sikmsg()
   {
-    if (!existf(fn)) return;
-    const std::string last = temppath + fileuppercase("lastmsg");
-    safedeletefile(last);
-    if (!movefile(fn, last)) debuglog("dw4", "lastmsg: " + fn + " not kept", 2);
+    if (existf(fn) && !keeplastmsg(fn, false)) debuglog("dw4", "lastmsg: " + fn + " not kept", 2);
   }
 
   void getren()
@@ -440,7 +438,7 @@ struct Writing {
   void run()
   {
     send::ccstate._userautocreate = userautocreate;
-    fn = temps(2000);
+    fn = newmsgfile(2000);
     v.gop();
     netztyp = reply ? mbnetztyp() : 0;
     if (reply) {

@@ -279,6 +279,9 @@ class View {
     if (d_.msgflags & 0x800) s += getres2(363, 10);
     if (d_.msgflags & 0x1000) s += getres2(363, 11);
     if (d_.msgflags & 0x2000) s += getres2(363, 12);
+    if (d_.msgflags & 0x8000) s += getres2(3100, 2);   // the sender's key revoked
+    if (d_.msgflags & 0x10000) s += getres2(3100, 3);  // expired
+    if (d_.msgflags & 0x4000) s += getres2(3100, 1);   // could not be checked
     if (d_.msgflags & 2) s += getres2(363, 8);
     return mid(s, 3);
   }

@@ -66,14 +66,15 @@ bool iswinpunct(uint8_t c)
 
 // Whether a windows-1252 double quote stands where quotes stand: at the
 // edge of a word, a letter on one side only. In code page 437 these bytes
-// are o-circumflex and o-umlaut: the first never begins or ends a word, the
-// second hardly ever ends one (but begins many, so that side is left out).
-bool isedgequote(uint8_t c, bool letterleft, bool letterright, uint8_t left, uint8_t right)
+// are o-circumflex and o-umlaut. The first never begins or ends a word; the
+// second begins many and ends some ("sch\x94n"), so it counts as a closing
+// quote only after an opening one (93h at the start of a word) was seen.
+bool isedgequote(uint8_t c, bool letterleft, bool letterright, uint8_t left, uint8_t right, bool quoteopened)
 {
   if (letterleft == letterright) return false;
   const uint8_t other = letterleft ? right : left;
   if (other >= 0x80) return false;
-  return c == 0x93 || (c == 0x94 && letterleft);
+  return c == 0x93 || (c == 0x94 && letterleft && quoteopened);
 }
 
 // What one 8-bit byte with its neighbours says. A code page 437 letter
@@ -82,11 +83,12 @@ bool isedgequote(uint8_t c, bool letterleft, bool letterright, uint8_t left, uin
 // stick to words); a windows-1252 double quote at the edge of a word twice;
 // windows-1252 punctuation between blanks once, and so its apostrophe
 // inside a word.
-void weigh(uint8_t c, uint8_t left, uint8_t right, int64_t& cp437, int64_t& latin)
+void weigh(uint8_t c, uint8_t left, uint8_t right, int64_t& cp437, int64_t& latin, bool& quoteopened)
 {
   const bool l = isasciiletter(left), r = isasciiletter(right);
   const int w = (l ? 1 : 0) + (r ? 1 : 0);
-  if (isedgequote(c, l, r, left, right)) {
+  if (isedgequote(c, l, r, left, right, quoteopened)) {
+    if (c == 0x93 && r) quoteopened = true;
     latin += 2;
     return;
   }
@@ -106,7 +108,7 @@ void TMimeAnalyzer::scan(uint8_t c) {
   ++FPOSITION;
   LFPENDING = false;
   if (PENDING8 != 0) {
-    weigh(PENDING8, PENDINGLEFT, c, CP437SCORE, LATINSCORE);
+    weigh(PENDING8, PENDINGLEFT, c, CP437SCORE, LATINSCORE, QUOTEOPENED);
     PENDING8 = 0;
   }
   if (c >= 0x80) {
@@ -251,7 +253,8 @@ std::string TMimeAnalyzer::guesscharset() const {
   if (_8BITCHARS == 0) return "US-ASCII";
   if (!HASNONUTF8 && UTFPENDING == 0) return "UTF-8";
   int64_t cp437 = CP437SCORE, latin = LATINSCORE;
-  if (PENDING8 != 0) weigh(PENDING8, PENDINGLEFT, ' ', cp437, latin);
+  bool quoteopened = QUOTEOPENED;
+  if (PENDING8 != 0) weigh(PENDING8, PENDINGLEFT, ' ', cp437, latin, quoteopened);
   // Without bytes 80h-9Fh Latin-1 is the rule, with them code page 437;
   // only the letters tip it the other way.
   if (!HASNONISO) return cp437 > latin ? "IBM437" : "ISO-8859-1";

@@ -65,6 +65,7 @@ struct TMimeAnalyzerStats {
   uint8_t PREVBYTE = 0;
   uint8_t PENDING8 = 0;       // an 8-bit byte whose right neighbour is still to come
   uint8_t PENDINGLEFT = 0;    // its left neighbour (a blank at the start)
+  bool QUOTEOPENED = false;   // a windows-1252 opening quote began a word
 };
 
 class TMimeAnalyzer : public TStream, public TMimeAnalyzerStats {

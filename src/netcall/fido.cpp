@@ -12,7 +12,9 @@
 #include <memory>
 #include <set>
 
+#include "app/boxes.h"
 #include "app/extprog.h"
+#include "app/files.h"
 #include "base/appservices.h"
 #include "base/debug.h"
 #include "base/fileio.h"
@@ -33,6 +35,8 @@
 #include "msgformat/zconnect_reader.h"
 #include "netcall/consolekeys.h"
 #include "netcall/fidocrash.h"
+#include "netcall/inbound.h"
+#include "netcall/mailspool.h"
 #include "netcall/ncservices.h"
 #include "netcall/netcalldriver.h"
 #include "netcall/progresswindow.h"
@@ -128,27 +132,6 @@ struct TAKABoxes {
   std::vector<std::vector<std::string>> carriers;
 };
 
-// The name a buffer takes once the node confirmed its packet: it is no
-// longer offered, and its messages lose their unsent flags when the call
-// ends (or, after a killed call, when the next one starts).
-std::string sentbuffer(const std::string& ppfile)
-{
-  const std::size_t dot = ppfile.find_last_of('.');
-  const std::size_t sep = ppfile.find_last_of("\\/");
-  return (dot == std::string::npos || (sep != std::string::npos && dot < sep) ? ppfile : ppfile.substr(0, dot)) +
-         ".SPP";
-}
-
-// The messages of a sent buffer lose their unsent flags; the buffer goes.
-void settlesentbuffer(const std::string& ppfile, const std::string& boxname)
-{
-  const std::string sent = sentbuffer(ppfile);
-  if (!existf(sent)) return;
-  log(sent + ": the node took these messages", 3);
-  clearunversandt(sent, boxname);
-  _era(sent);
-}
-
 // The state of one call.
 struct FidoCall {
   std::string box;
@@ -157,6 +140,10 @@ struct FidoCall {
   bool diskpoll = false;
   std::string logfile;
   std::vector<std::string>* incoming = nullptr;
+  // The server's inbound journal and where the received files whose
+  // messages are in the buffers go (both may be missing).
+  InboundJournal* journal = nullptr;
+  std::vector<std::string>* consumed = nullptr;
   TAKABoxes akaboxes;
   std::vector<std::string> outgoing, converted, requestedreceived;
   std::map<std::string, std::string> storedas;  // received files stored under another name
@@ -188,11 +175,25 @@ struct FidoCall {
     return ok;
   }
 
+  // Whether name is taken where the outgoing files lie: the program
+  // directory, and the output directory of a disk poll (a file there is
+  // not collected yet).
+  bool taken(const std::string& name) const
+  {
+    return existf(ownpath + name) || (diskpoll && existf(bp->sysopout + name));
+  }
+  // The first packet name from name on that is free.
+  std::string freepacketname(std::string name) const
+  {
+    while (taken(name)) name = nextpacketname(name);
+    return ownpath + name;
+  }
+
   void processakaboxes(const std::string& crashoutbuffer)
   {
     std::string rest = trim(box + " " + bp->additionalservers);
     fidoakas.clear();
-    std::string pkt = ownpath + fidopacketname(localnow());
+    std::string pkt = freepacketname(fidopacketname(localnow()));
     std::string cfg = "# " + getres(721) + "\r\n\r\n";
     while (rest.size() > 3) {
       std::string name = trim(gettoken(rest, " "));
@@ -233,7 +234,7 @@ struct FidoCall {
           converted.push_back(pkt);
           if (!akaboxes.ppfile.back().empty()) akaboxes.carriers.back().push_back(pkt);
         }
-        pkt = ownpath + nextpacketname(barename(pkt));
+        pkt = freepacketname(nextpacketname(barename(pkt)));
       } else {
         akaboxes.boxname.push_back(sb.boxname);
         akaboxes.ppfile.emplace_back();
@@ -254,7 +255,23 @@ struct FidoCall {
   void archive()
   {
     const std::tm now = localnow();
-    arcfile = getarcfilename(getpointadr(box, false), bp->boxname, bp->fpointnet, (now.tm_wday + 6) % 7);
+    // A bundle of that name (left by a killed call, or anyone's) is never
+    // updated with new mail: the archiver would add to it, and what it
+    // holds is not ours to send. The next free name is taken.
+    const std::string first =
+        getarcfilename(getpointadr(box, false), bp->boxname, bp->fpointnet, (now.tm_wday + 6) % 7);
+    for (char c : std::string("1234567890")) {
+      const std::string name = first.substr(0, first.size() - 1) + c;
+      if (!taken(name)) {
+        arcfile = name;
+        break;
+      }
+      log(name + " exists, not used for this call's bundle", 2);
+    }
+    if (arcfile.empty()) {
+      trfehler1(1201, first.substr(0, first.size() - 1) + "?", 30);
+      throw FidoException();
+    }
     std::string cmd = bp->uparcer;
     std::vector<std::string> names;
     for (const std::string& p : converted) names.push_back(barename(p));
@@ -329,7 +346,13 @@ struct FidoCall {
     // Each file the node confirms: a buffer whose packet it has now is
     // sent, also when the line breaks later.
     m.netlog.logtxfile = [this](const std::string& fn) { confirmed(fn); };
+    // Each file that arrived whole, before the node hears so.
+    m.netlog.logrxfile = [this](const std::string& fn) {
+      if (journal) journal->received(fn);
+    };
     const int r = m.performnetcall();
+    // A refused login belongs in the error log as well.
+    if (!m.refusal.empty()) logerror(m.refusal);
     for (const std::string& f : m.incomingfiles) incoming->push_back(f);
     return r;
   }
@@ -345,9 +368,7 @@ struct FidoCall {
       if (pp.empty() || c.empty() || !existf(pp) ||
           !std::all_of(c.begin(), c.end(), [&](const std::string& f) { return confirmedfiles.count(dospath(f)); }))
         continue;
-      std::error_code ec;
-      fs::rename(dospath(pp), dospathnew(sentbuffer(pp)), ec);
-      if (ec) log("cannot rename " + pp + ": " + ec.message(), 1);
+      marksentbuffer(pp);
     }
   }
 
@@ -392,28 +413,31 @@ struct FidoCall {
       for (const std::string& pp : akaboxes.ppfile) processfileattachments(pp);
       log("Outgoing files: " + joined(outgoing), 3);
       if (crash) nodecomment();
-      result = diskpoll ? fidodiskpoll(*bp, outgoing, *incoming) : mailersession();
+      const auto handed = [this](const std::string& f) { confirmed(dospath(f)); };
+      result = diskpoll ? fidodiskpoll(*bp, outgoing, *incoming, handed) : mailersession();
       tohome();
-      if (result == fe_complete || result == fe_sentonly) {
-        if (crash) {
-          FidoAdr fa;
-          splitfido(bp->boxname, fa, defaultzone);
-          setcrash(makefidoadr(fa, true), false);
-        }
-        outmsgs = 0;
-        for (std::size_t i = 0; i < akaboxes.ppfile.size(); ++i) {
-          if (akaboxes.ppfile[i].empty()) continue;
-          if (existf(akaboxes.ppfile[i])) {
-            clearunversandt(akaboxes.ppfile[i], akaboxes.boxname[i]);
-            _era(akaboxes.ppfile[i]);
-          }
+      if (diskpoll && journal)
+        for (const std::string& f : *incoming) journal->received(f);
+      if (result == fe_complete || result == fe_sentonly) outmsgs = 0;
+      // A buffer is sent once the node confirmed every file that holds it
+      // (a disk poll: once they lie in its output directory), whatever the
+      // call's result; any other stays queued.
+      bool queued = false;
+      for (std::size_t i = 0; i < akaboxes.ppfile.size(); ++i) {
+        if (akaboxes.ppfile[i].empty()) continue;
+        settlesentbuffer(akaboxes.ppfile[i], akaboxes.boxname[i]);
+        if (existf(akaboxes.ppfile[i])) {
+          log(akaboxes.ppfile[i] + " was not taken by the node, it stays", 2);
+          queued = true;
         }
       }
-      // What the node confirmed is sent, also when the call failed later.
-      for (std::size_t i = 0; i < akaboxes.ppfile.size(); ++i)
-        if (!akaboxes.ppfile[i].empty()) settlesentbuffer(akaboxes.ppfile[i], akaboxes.boxname[i]);
+      if (crash && !queued && (result == fe_complete || result == fe_sentonly)) {
+        FidoAdr fa;
+        splitfido(bp->boxname, fa, defaultzone);
+        setcrash(makefidoadr(fa, true), false);
+      }
       processfidoincoming(*incoming, requestedreceived, ownpath + "SPOOL\\", filepath, bp->downarcer, *bp,
-                          &storedas);
+                          &storedas, consumed, journal);
       tohome();
       if (result == fe_complete || result == fe_sentonly) {
         if (autodiff) ncroutines->dodiffs(filepath + "*.*");
@@ -526,13 +550,22 @@ std::string getpointadr(const std::string& box, bool includedomain)
   return r;
 }
 
-int fidodiskpoll(const BoxRec& bp, const std::vector<std::string>& outgoing, std::vector<std::string>& incoming)
+int fidodiskpoll(const BoxRec& bp, const std::vector<std::string>& outgoing, std::vector<std::string>& incoming,
+                 const std::function<void(const std::string&)>& handed)
 {
   log("Diskpoll: OutDir " + bp.sysopout + ", InDir " + bp.sysopinp + ", Start " + bp.sysopstart + ", End " +
           bp.sysopend,
       3);
   int result = fe_complete;
-  for (const std::string& f : outgoing) copyfile(dospath(f), dospathnew(bp.sysopout + barename(f)));
+  for (const std::string& f : outgoing) {
+    // What lies there is not collected yet: it is never replaced.
+    const std::string to = bp.sysopout + barename(f);
+    if (existf(to)) {
+      trfehler1(1202, to, 30);
+      continue;
+    }
+    if (copyfile(dospath(f), dospathnew(to)) && handed) handed(f);
+  }
   std::vector<std::string> made;
   if (!bp.sysopstart.empty()) {
     if (::chdir(dospath(bp.sysopinp).c_str()) != 0) log("cannot change to " + bp.sysopinp, 1);
@@ -562,8 +595,20 @@ int fidodiskpoll(const BoxRec& bp, const std::vector<std::string>& outgoing, std
 
 void processfidoincoming(std::vector<std::string>& files, std::vector<std::string>& requested,
                          const std::string& dir, const std::string& requesteddir, const std::string& decompressor,
-                         const BoxRec& bp, std::map<std::string, std::string>* storedas)
+                         const BoxRec& bp, std::map<std::string, std::string>* storedas,
+                         std::vector<std::string>* consumed, InboundJournal* journal)
 {
+  // A received file whose messages are in the buffer now.
+  auto taken = [&](const std::string& f) {
+    if (consumed)
+      consumed->push_back(f);
+    else
+      _era(f);
+  };
+  const std::string fpuffer = ownpath + "FPUFFER";
+  // One left by a run that did not get to its end holds nothing that is
+  // not still in its packets.
+  if (existf(fpuffer)) _era(fpuffer);
   int x = 0, y = 0;
   msgbox(40, 5, "", x, y);
   wrt(x + 2, y + 1, getreps2(30003, 1, bp.boxname));
@@ -574,28 +619,20 @@ void processfidoincoming(std::vector<std::string>& files, std::vector<std::strin
       log(name + " is compressed packet", 4);
       wrt(x + 2, y + 2, forms(getreps2(30003, 2, barename(name)), 36));
       log("chdir to " + dir, 4);
-      unpackreceived(name, dir, decompressor, "", unpacked);
+      unpackreceived(name, dir, decompressor, "", unpacked, consumed, journal);
     } else if (!holdspkt(name)) {
       log(name + " is a requested file", 4);
       const std::string bare = barename(dospath(name));
-      const std::string dest = adddirsepa(dospath(requesteddir)) + bare;
-      std::string target = dest;
-      std::error_code ec;
       // The files found there stay as they are (earlier announcements name
       // them): what came takes the first free "name.N".
-      for (int n = 1; fs::exists(fs::symlink_status(target, ec)); ++n) target = dest + "." + std::to_string(n);
-      if (target != dest) log("Renamed existing file to " + target, 4);
-      // Never over a file that appeared meanwhile.
-      if (::link(dospath(name).c_str(), target.c_str()) == 0) {
-        fs::remove(dospath(name), ec);
-      } else {
-        // Another file system: copied, then removed.
-        fs::copy_file(dospath(name), target, ec);
-        if (!ec) fs::remove(dospath(name), ec);
+      const std::string target = storeunderfreename(dospath(name), dospath(requesteddir));
+      if (target.empty()) {
+        log("could not move " + name + " to " + requesteddir, 1);
+        continue;
       }
-      if (ec) log("could not move " + name + " to " + target + ": " + ec.message(), 1);
+      if (barename(target) != bare) log("Renamed existing file to " + target, 4);
       requested.push_back(bare);
-      if (storedas && target != dest) (*storedas)[fnupper(bare)] = barename(target);
+      if (storedas && barename(target) != bare) (*storedas)[fnupper(bare)] = barename(target);
     } else {
       log(name + " is uncompressed packet", 4);
       stay.push_back(name);
@@ -607,8 +644,8 @@ void processfidoincoming(std::vector<std::string>& files, std::vector<std::strin
   files = stay;
   files.insert(files.end(), unpacked.begin(), unpacked.end());
   log("Converting to fido: " + joined(files), 4);
-  const std::string fpuffer = ownpath + "FPUFFER";
   if (!files.empty()) {
+    if (journal) journal->working(fpuffer);
     msgbox(70, 10, "", x, y);
     wrt(x + 2, y + 1, getres2(30003, 10));
     bool any = false;
@@ -636,7 +673,12 @@ void processfidoincoming(std::vector<std::string>& files, std::vector<std::strin
         trfehler(719, 30);
       } else {
         log("packet converted OK, deleting it", 4);
-        _era(f);
+        // An unpacked one is a working file; a received one goes once the
+        // buffer is kept.
+        if (std::find(unpacked.begin(), unpacked.end(), f) != unpacked.end())
+          _era(f);
+        else
+          taken(f);
         any = true;
       }
     }
@@ -652,9 +694,12 @@ void processfidoincoming(std::vector<std::string>& files, std::vector<std::strin
 }
 
 int fidonetcall(const std::string& box, BoxRec* bp, bool crash, bool diskpoll, const std::string& logfile,
-                std::vector<std::string>& incomingfiles)
+                std::vector<std::string>& incomingfiles, InboundJournal* journal,
+                std::vector<std::string>* consumed)
 {
   FidoCall c;
+  c.journal = journal;
+  c.consumed = consumed;
   c.box = box;
   c.bp = bp;
   c.crash = crash;
@@ -667,7 +712,18 @@ int fidonetcall(const std::string& box, BoxRec* bp, bool crash, bool diskpoll, c
 void installfidofrontend()
 {
   registerfrontend(nt_fido, [](FrontEndCall& c) {
-    return fidonetcall(c.box, c.boxpar, c.fidocrash, c.diskpoll, c.logfile, c.incomingfiles);
+    return fidonetcall(c.box, c.boxpar, c.fidocrash, c.diskpoll, c.logfile, c.incomingfiles, c.journal,
+                       &c.consumedfiles);
+  });
+  // What a call received and did not get to import.
+  registerinboundprocessor(nt_fido, [](const BoxRec& bp, std::vector<std::string> received, InboundJournal& journal,
+                                        InboundBatch& batch) {
+    std::vector<std::string> requested;
+    std::map<std::string, std::string> storedas;
+    processfidoincoming(received, requested, ownpath + "SPOOL\\", filepath, bp.downarcer, bp, &storedas,
+                        &batch.consumed, &journal);
+    batch.buffers = received;
+    if (autotic) testticfiles(bp, requested, storedas);
   });
 }
 

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@
 #include "app/boxpar.h"
 
 namespace dunrik {
+
+class InboundJournal;
 
 // The own addresses of the servers of the last call, with their domains,
 // blank-separated.
@@ -50,27 +53,39 @@ bool getboxdata(const std::string& box, bool& alias, std::string& domain, std::s
 // The own Fido address towards a server; "" when it is unknown.
 std::string getpointadr(const std::string& box, bool includedomain);
 
-// The disk poll: the outgoing files go to the sysop output directory, the
-// start and end programs run, and (result 0) the input directory's files
-// become the incoming files. Returns a stage code.
-int fidodiskpoll(const BoxRec& bp, const std::vector<std::string>& outgoing, std::vector<std::string>& incoming);
+// The disk poll: the outgoing files go to the sysop output directory (each
+// handed over is told to handed; a file of its name that lies there is not
+// collected yet and stays, error 1202), the start and end programs run,
+// and (result 0) the input directory's files become the incoming files.
+// Returns a stage code.
+int fidodiskpoll(const BoxRec& bp, const std::vector<std::string>& outgoing, std::vector<std::string>& incoming,
+                 const std::function<void(const std::string&)>& handed = {});
 
 // Sorts what came in: bundles are unpacked (decompressor, "$DOWNFILE"),
 // other non-packets are requested files and move into requesteddir (their
 // arrival names go to requested; where that name is taken, the file takes
 // the name followed by "." and the first free number, and storedas maps
 // the upper-cased arrival name to it), packets are converted into
-// "FPUFFER" in the program directory. Afterwards files holds "FPUFFER"
-// (when a packet converted) and whatever could not be sorted.
+// "FPUFFER" in the program directory (made anew). Afterwards files holds
+// "FPUFFER" (when a packet converted) and whatever could not be sorted.
+// Received bundles and packets whose messages are in "FPUFFER" are
+// removed, or, with consumed, listed there for the caller to remove once
+// the buffer is kept; working files (the unpacked ones, "FPUFFER") are
+// noted in the journal when there is one.
 void processfidoincoming(std::vector<std::string>& files, std::vector<std::string>& requested,
                          const std::string& dir, const std::string& requesteddir, const std::string& decompressor,
-                         const BoxRec& bp, std::map<std::string, std::string>* storedas = nullptr);
+                         const BoxRec& bp, std::map<std::string, std::string>* storedas = nullptr,
+                         std::vector<std::string>* consumed = nullptr, InboundJournal* journal = nullptr);
 
-// One call; returns the stage code of the front-end contract.
+// One call; returns the stage code of the front-end contract. Every file
+// that arrives whole is noted in the journal (when there is one) before
+// the node hears so; consumed as for processfidoincoming.
 int fidonetcall(const std::string& box, BoxRec* bp, bool crash, bool diskpoll, const std::string& logfile,
-                std::vector<std::string>& incomingfiles);
+                std::vector<std::string>& incomingfiles, InboundJournal* journal = nullptr,
+                std::vector<std::string>* consumed = nullptr);
 
-// Registers the front end for net type Fido with the netcall driver.
+// Registers the front end for net type Fido with the netcall driver, and
+// its way of taking received files that a call left.
 void installfidofrontend();
 
 void resetfido();

@@ -132,13 +132,7 @@ std::string splitpending(const std::string& pending, std::vector<std::string>& b
 // ppfile ("<buffer name>.SNT", one message id a line): written as each is
 // accepted, so that a run that is cut off (the program killed) leaves
 // behind which mails went out.
-std::string sentrecord(const std::string& ppfile)
-{
-  const std::size_t dot = ppfile.find_last_of('.');
-  const std::size_t sep = ppfile.find_last_of("\\/");
-  return (dot == std::string::npos || (sep != std::string::npos && dot < sep) ? ppfile : ppfile.substr(0, dot)) +
-         ".SNT";
-}
+std::string sentrecord(const std::string& ppfile) { return bufferrecord(ppfile, ".SNT"); }
 
 void recordsent(const std::string& record, const std::string& id)
 {
@@ -173,7 +167,7 @@ void settlesent(const std::string& record, const std::string& ppfile, const std:
     });
     if (done > 0) {
       log(std::to_string(done) + " mails were accepted by the server in a run that was cut off", 2);
-      clearsent(ppfile, box, notsent);
+      if (!clearsent(ppfile, box, notsent)) return;
     }
   }
   safedeletefile(record);
@@ -251,8 +245,9 @@ bool sendsmtpmails(const std::string& box, BoxRec* bp, const std::string& email,
       if (!accepted.count(id)) notsent.push_back(id);
     }
     log(std::to_string(accepted.size()) + " mails accepted before the failure", 2);
-    clearsent(ppfile, box, notsent);
     safedeletefile(temp);
+    // Else the record tells the next call what went.
+    if (!clearsent(ppfile, box, notsent)) return false;
   }
   safedeletefile(record);
   if (unexpected) log("SMTP ended by an unexpected error", 1);
@@ -455,8 +450,10 @@ bool getimapmails(const std::string& box, const std::string& bfile, BoxRec* bp)
     reportconversion(e.what());
   }
   if (!imported) ok = false;
-  // Only now the server learns the mails are kept.
-  if (imported && imap.connected()) {
+  // Only now the server learns the mails are kept; a connection the fetch
+  // broke off is left alone (what broke it was told), and a later call
+  // flags them.
+  if (imported && imap.connected() && imap.insync()) {
     try {
       bool flagged = true;
       fetched.insert(fetched.end(), flagonly.begin(), flagonly.end());

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <sstream>
+#include <set>
 
 #include "base/appservices.h"
 #include "base/debug.h"
@@ -22,6 +24,8 @@
 #include "msgbase/import.h"
 #include "netcall/ncservices.h"
 #include "platform/path.h"
+#include "platform/fileenv.h"
+#include "msgformat/header.h"
 
 namespace dunrik {
 
@@ -85,15 +89,91 @@ std::string headervalue(const std::string& fn, const std::string& name)
   return {};
 }
 
-void clearsent(const std::string& ppfile, const std::string& box, const std::vector<std::string>& notsent)
+bool clearsent(const std::string& ppfile, const std::string& box, const std::vector<std::string>& notsent)
 {
-  clearunversandt(ppfile, box, notsent);
-  safedeletefile(ppfile);
+  if (!clearunversandt(ppfile, box, notsent)) return false;
+  // The messages that stay take the buffer's place in one step.
   const std::string unsent = ownpath + "UNSENT.PP";
-  if (notsent.empty() || !existf(unsent)) return;
   std::error_code ec;
-  fs::rename(dospath(unsent), dospathnew(ppfile), ec);
-  if (ec && copyfile(dospath(unsent), dospathnew(ppfile))) _era(unsent);
+  if (existf(unsent)) fs::rename(dospath(unsent), dospathnew(ppfile), ec);
+  else safedeletefile(ppfile);
+  if (ec && copyfile(dospath(unsent), dospathnew(ppfile))) {
+    _era(unsent);
+    ec.clear();
+  }
+  if (ec) log("cannot move " + unsent + " to " + ppfile + ": " + ec.message(), 1);
+  return !ec;
+}
+
+std::string bufferrecord(const std::string& ppfile, const std::string& ext)
+{
+  const std::size_t dot = ppfile.find_last_of('.');
+  const std::size_t sep = ppfile.find_last_of("\\/");
+  return (dot == std::string::npos || (sep != std::string::npos && dot < sep) ? ppfile : ppfile.substr(0, dot)) + ext;
+}
+
+bool marksentbuffer(const std::string& ppfile)
+{
+  std::error_code ec;
+  fs::rename(dospath(ppfile), dospathnew(bufferrecord(ppfile, ".SPP")), ec);
+  if (ec) log("cannot rename " + ppfile + ": " + ec.message(), 1);
+  return !ec;
+}
+
+void settlesentbuffer(const std::string& ppfile, const std::string& box)
+{
+  const std::string sent = bufferrecord(ppfile, ".SPP");
+  if (!existf(sent)) return;
+  log(sent + ": the peer took these messages", 3);
+  if (clearunversandt(sent, box)) _era(sent);
+}
+
+bool writejobs(const std::string& record, const std::vector<QueuedJob>& jobs)
+{
+  std::string list;
+  for (const QueuedJob& j : jobs) {
+    list += j.file;
+    for (const std::string& id : j.ids) list += "\t" + id;
+    list += "\r\n";
+  }
+  if (writefileatomic(record, list)) return true;
+  log("cannot write " + record, 1);
+  return false;
+}
+
+bool settlejobs(const std::string& record, const std::string& ppfile, const std::string& box, bool allwent)
+{
+  if (!existf(record)) return true;
+  std::string text;
+  std::set<std::string> went, stays;
+  if (readwholefile(dospath(record), text)) {
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      std::istringstream fields(line);
+      std::string file, id;
+      if (!std::getline(fields, file, '\t')) continue;
+      std::set<std::string>& into = !allwent && existf(file) ? stays : went;
+      while (std::getline(fields, id, '\t'))
+        if (!id.empty()) into.insert(formmsgid(id));
+    }
+  }
+  std::size_t done = 0;
+  std::vector<std::string> notsent;
+  if (existf(ppfile))
+    forbufferheaders(ppfile, true, [&](const THeader& hd) {
+      const std::string id = formmsgid(hd.msgid);
+      if (!hd.msgid.empty() && went.count(id) && !stays.count(id))
+        ++done;
+      else
+        notsent.push_back(hd.msgid);
+    });
+  if (done > 0) {
+    log(std::to_string(done) + " messages were taken before the call broke off", 2);
+    if (!clearsent(ppfile, box, notsent)) return false;
+  }
+  safedeletefile(record);
+  return true;
 }
 
 bool outgoingtorfc(const BoxRec& bp, const std::string& ppfile, const std::string& dest, bool smtp)

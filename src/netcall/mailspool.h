@@ -91,9 +91,39 @@ std::string headervalue(const std::string& fn, const std::string& name);
 
 // After an upload to server box that the peer took but for the messages
 // with the ids notsent (without angle brackets): their unsent flags stay
-// and they become the outgoing buffer ppfile; every other message's flag
-// is cleared. With notsent empty, ppfile goes.
-void clearsent(const std::string& ppfile, const std::string& box, const std::vector<std::string>& notsent);
+// and they become the outgoing buffer ppfile, each once; every other
+// message's flag is cleared. Without such messages, ppfile goes. The
+// buffer is replaced in one step: a killed run leaves it as it was or as
+// it is meant to be. False when the messages that stay could not be
+// written (the buffer is then left whole).
+bool clearsent(const std::string& ppfile, const std::string& box, const std::vector<std::string>& notsent);
+
+// The name of a record that belongs to the outgoing buffer ppfile: its
+// name with ext (".SNT", ".SPP", ".JOB") in place of its own extension.
+std::string bufferrecord(const std::string& ppfile, const std::string& ext);
+
+// A buffer whose upload the peer confirmed is renamed at once (to its
+// ".SPP" record): it is no longer offered, and settlesentbuffer clears the
+// unsent flags of its messages and removes it when the call ends, or,
+// after a killed call, when the next one starts. False when the rename
+// failed (logged).
+bool marksentbuffer(const std::string& ppfile);
+void settlesentbuffer(const std::string& ppfile, const std::string& box);
+
+// The jobs a conversion queued for a peer or a client, which removes a
+// job's file once it is taken: record holds a line per file, its name and
+// the ids of the messages in it, tab-separated. settlejobs, after a call
+// that did not hand everything on or was killed: the messages of the
+// buffer whose every job went (its file gone; with allwent, whatever is
+// left of it) lose their unsent flags and leave the buffer, the rest
+// stays for the next call; the record goes. False when the buffer could
+// not be rewritten: the record and the buffer stay as they were.
+struct QueuedJob {
+  std::string file;
+  std::vector<std::string> ids;
+};
+bool writejobs(const std::string& record, const std::vector<QueuedJob>& jobs);
+bool settlejobs(const std::string& record, const std::string& ppfile, const std::string& box, bool allwent = false);
 
 // Converts the outgoing buffer ppfile of server bp (through its output
 // filter) into dest: an SMTP batch file (smtp), else a spool directory of

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
 #include <memory>
 
 #include "app/appscreen.h"
@@ -33,6 +34,7 @@
 #include "msgbase/subjects.h"
 #include "msgformat/header.h"
 #include "msgformat/zconnect_reader.h"
+#include "platform/dosfile.h"
 #include "platform/path.h"
 #include "platform/shellsubst.h"
 #include "msgformat/nettype.h"
@@ -97,8 +99,9 @@ std::string recipientkey(const std::string& emp, const THeader& hd, const std::s
   return mbrettd('U', ubase);
 }
 
-void clearunsent(const std::string& emp, const THeader& hd, const std::string& boxname,
-                 const std::vector<std::string>& notsent)
+// Finds the stored copy of a sent message for recipient emp and clears its
+// unsent flag (error 703 when there is none).
+void clearunsent(const std::string& emp, const THeader& hd, const std::string& boxname)
 {
   const std::string key = recipientkey(emp, hd, boxname);
   if (key.empty()) return;
@@ -114,18 +117,22 @@ void clearunsent(const std::string& emp, const THeader& hd, const std::string& b
     trfehler(703, 30);
     return;
   }
-  const bool listed = std::binary_search(notsent.begin(), notsent.end(), dbreadstrn(mbase, mb_msgid));
-  if (listed) {
-    const bool bigbinary = hd.typ == "B" && maxbinsave > 0 &&
-                           static_cast<int64_t>(dbreadintn(mbase, mb_groesse)) > int64_t{maxbinsave} * 1024;
-    if (!bigbinary) {
-      extract_msg(xmRaw, "", ownpath + "UNSENT.PP", true, 0);
-      --outmsgs;
-      return;
-    }
-    tfehler(reps(getreps2(736, 18, hd.datei), emp), 30);
-  }
   dbwritenint(mbase, mb_unversandt, dbreadintn(mbase, mb_unversandt) & ~1);
+}
+
+// Copies length bytes from offset of the file in to out.
+bool copyrange(std::ifstream& in, int64_t offset, int64_t length, FileReplacement& out)
+{
+  in.clear();
+  in.seekg(offset);
+  char buf[65536];
+  while (length > 0 && in) {
+    in.read(buf, static_cast<std::streamsize>(std::min<int64_t>(length, sizeof buf)));
+    const std::streamsize n = in.gcount();
+    if (n <= 0 || !out.write(std::string_view(buf, static_cast<std::size_t>(n)))) return false;
+    length -= n;
+  }
+  return length == 0;
 }
 
 }  // namespace
@@ -174,10 +181,13 @@ bool outfilter(std::string& ppfile)
   return result;
 }
 
-void clearunversandt(const std::string& puffer, const std::string& boxname, std::vector<std::string> notsent)
+bool clearunversandt(const std::string& puffer, const std::string& boxname, std::vector<std::string> notsent)
 {
   log("Clearunversandt, puffer " + puffer + ", box " + boxname, 3);
-  if (!existf(puffer)) return;
+  if (!existf(puffer)) return true;
+  // What a run cut off before it was moved back is still in the buffer.
+  const std::string unsent = ownpath + "UNSENT.PP";
+  safedeletefile(unsent);
   const bool zconnect = !ntisznetz(ntboxnetztyp(boxname));
   for (std::string& id : notsent) id = formmsgid(id);
   std::sort(notsent.begin(), notsent.end());
@@ -187,15 +197,36 @@ void clearunversandt(const std::string& puffer, const std::string& boxname, std:
     uint16_t ix;
     ~Restore() { dbsetindex(mbase, ix); }
   } restore{oldindex};
-  if (!forbufferheaders(puffer, zconnect, [&](const THeader& hd) {
+  // A message that stays goes to "UNSENT.PP" once, as it was queued,
+  // whatever the number of its recipients.
+  std::ifstream in(dospath(puffer), std::ios::binary);
+  std::unique_ptr<FileReplacement> kept;
+  bool keptok = true;
+  if (!forbuffermessages(puffer, zconnect, [&](const THeader& hd, int64_t offset, int64_t length) {
         ++outmsgs;
-        for (const std::string& emp : hd.empfaenger) clearunsent(emp, hd, boxname, notsent);
+        if (std::binary_search(notsent.begin(), notsent.end(), formmsgid(hd.msgid))) {
+          const bool bigbinary = hd.typ == "B" && maxbinsave > 0 && hd.groesse > int64_t{maxbinsave} * 1024;
+          if (!bigbinary) {
+            if (!kept) kept = std::make_unique<FileReplacement>(dospathnew(unsent), 0600);
+            keptok = copyrange(in, offset, length, *kept) && keptok;
+            --outmsgs;
+            return;
+          }
+          for (const std::string& emp : hd.empfaenger) tfehler(reps(getreps2(736, 18, hd.datei), emp), 30);
+        }
+        for (const std::string& emp : hd.empfaenger) clearunsent(emp, hd, boxname);
       }))
     tfehler(puffer + " corrupted!", 30);
   dbflush(mbase);
+  if (kept && !(keptok && kept->commit())) {
+    tfehler(unsent + ": " + ioerror(doserror(kept->error() ? kept->error() : EIO), ""), 30);
+    return false;
+  }
+  return true;
 }
 
-bool forbufferheaders(const std::string& puffer, bool zconnect, const std::function<void(const THeader&)>& each)
+bool forbuffermessages(const std::string& puffer, bool zconnect,
+                       const std::function<void(const THeader&, int64_t, int64_t)>& each)
 {
   TFileStream f(puffer, fmOpenRead);
   const int64_t fs = f.size();
@@ -208,10 +239,15 @@ bool forbufferheaders(const std::string& puffer, bool zconnect, const std::funct
     hd = THeader();
     makeheader(zconnect, f, 0, hdsize, hd, ok, false, false);
     if (!ok || hdsize <= 0 || (hd.empfaenger.empty() && hd.absender.empty())) return false;
-    each(hd);
+    each(hd, adr, hdsize + hd.groesse);
     adr += hdsize + hd.groesse;
   }
   return true;
+}
+
+bool forbufferheaders(const std::string& puffer, bool zconnect, const std::function<void(const THeader&)>& each)
+{
+  return forbuffermessages(puffer, zconnect, [&](const THeader& hd, int64_t, int64_t) { each(hd); });
 }
 
 void sendnetzanruf(const std::string& logfile)

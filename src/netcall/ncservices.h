@@ -41,15 +41,21 @@ bool outfilter(std::string& ppfile);
 
 // Clears the unsent flags of the messages of the sent buffer puffer of
 // server boxname. Messages whose ids stand in notsent were not delivered:
-// they keep their flag and are appended to "UNSENT.PP" (a large binary
-// message is not kept there: the user is asked to send the file again and
-// its flag goes). Stops at the first unreadable header.
-void clearunversandt(const std::string& puffer, const std::string& boxname,
+// they keep their flag and go to a new "UNSENT.PP", each once and as it
+// stands in the buffer (a large binary message is not kept there: the user
+// is asked to send the file again and its flag goes). Stops at the first
+// unreadable header. False (after an error box) when "UNSENT.PP" could not
+// be written: the buffer is then all there is of those messages.
+bool clearunversandt(const std::string& puffer, const std::string& boxname,
                      std::vector<std::string> notsent = {});
 
 // Calls each with the header of every message of the buffer puffer, in
-// order; false at the first unreadable header.
+// order; false at the first unreadable header. forbuffermessages also
+// gives where the message starts in the file and its length (header and
+// body).
 bool forbufferheaders(const std::string& puffer, bool zconnect, const std::function<void(const THeader&)>& each);
+bool forbuffermessages(const std::string& puffer, bool zconnect,
+                       const std::function<void(const THeader&, int64_t offset, int64_t length)>& each);
 
 // Posts the netcall log logfile as a message to the netcall board
 // (nothing when it is missing); the message is marked unread.

@@ -17,6 +17,8 @@
 #include "msgbase/initdatabase.h"
 #include "msgformat/nettype.h"
 #include "netcall/clientprogram.h"
+#include "netcall/inbound.h"
+#include "netcall/mailspool.h"
 #include "netcall/ncservices.h"
 #include "netcall/netcalldriver.h"
 #include "platform/path.h"
@@ -53,6 +55,25 @@ void removewith(const std::string& dir, const std::string& ext)
   }
 }
 
+// The message id of an ".OUT" file (without angle brackets): its first
+// line holding "Message-ID:", read without control characters; empty when
+// it has none.
+std::string outfileid(const fs::path& p)
+{
+  std::ifstream in(p, std::ios::binary);
+  std::string raw, line;
+  bool found = false;
+  while (!found && std::getline(in, raw, '\n')) {
+    line.clear();
+    for (char c : raw)
+      if (static_cast<unsigned char>(c) >= 32) line += c;
+    found = line.find("Message-ID:") != std::string::npos;
+  }
+  const std::size_t lt = line.find('<');
+  if (!found || lt == std::string::npos || line.size() < lt + 2) return {};
+  return line.substr(lt + 1, line.size() - lt - 2);
+}
+
 // A box file name from the list of added servers: a plain name only.
 bool plainboxfile(const std::string& w)
 {
@@ -72,11 +93,16 @@ class ClientCall {
  private:
   void loadbox(const std::string& w)
   {
+    boxfile_ = w;
     readbox(nt_client, w, &bp_);
     currentboxname_ = bp_.boxname;
     ppfile_ = ownpath + w + ".PP";
   }
   std::string spool() const { return dospath(bp_.clientspool); }
+  // The ".OUT" files of the conversion and the message in each: once the
+  // program is gone, what the client took is known from it (settlejobs).
+  std::string jobrecord() const { return bufferrecord(ppfile_, ".JOB"); }
+  void recordjobs();
   void ztorfc(const std::string& source);
   void incoming(std::size_t i);
   // Whether the buffer of server i went through the conversion (or had
@@ -86,7 +112,7 @@ class ClientCall {
 
   const std::string boxfilename_;
   BoxRec& bp_;
-  std::string currentboxname_, ppfile_;
+  std::string boxfile_, currentboxname_, ppfile_;
   int32_t imported_ = 0;
 };
 
@@ -108,19 +134,28 @@ void ClientCall::ztorfc(const std::string& buffer)
   if (filtered) _era(source);
 }
 
+void ClientCall::recordjobs()
+{
+  std::vector<QueuedJob> jobs;
+  for (const fs::path& p : fileswith(spool(), ".OUT"))
+    if (std::string id = outfileid(p); !id.empty()) jobs.push_back({bp_.clientspool + p.filename().string(), {id}});
+  if (jobs.empty())
+    safedeletefile(jobrecord());
+  else
+    writejobs(jobrecord(), jobs);
+}
+
 void ClientCall::incoming(std::size_t i)
 {
   // What the client left unsent stays in the buffer; a buffer that was
   // never converted stays whole.
   const std::vector<std::string> ids = getunversandtmessages(spool());
-  if (prepared_[i] && existf(ppfile_)) {
-    clearunversandt(ppfile_, currentboxname_, ids);
-    _era(ppfile_);
-  }
-  const std::string unsent = ownpath + "UNSENT.PP";
-  if (existf(unsent) && copyfile(dospath(unsent), dospathnew(ppfile_))) _era(unsent);
+  if (prepared_[i] && (!existf(ppfile_) || clearsent(ppfile_, currentboxname_, ids))) safedeletefile(jobrecord());
 
   const std::string clientpp = ownpath + "client.pp";
+  // The client is done: these are the messages it left.
+  std::vector<std::string> msgs;
+  for (const fs::path& p : fileswith(spool(), ".MSG")) msgs.push_back(p.string());
   {
     TTORVIK t;
     t.source = bp_.clientspool + "*.MSG";
@@ -129,16 +164,19 @@ void ClientCall::incoming(std::size_t i)
     t.utoz();
   }
   if (existf(clientpp) && _filesize(dospath(clientpp)) > 0) {
-    callfilter(true, clientpp);
-    if (puffereinlesen(clientpp, currentboxname_, false, false, true, pf_movetobad)) {
-      _era(clientpp);
-      imported_ += inmsgs;
-      renameinboundmessages(spool());
-    }
+    // The messages become ".IN" files once they are in the base; a call
+    // cut off before that has them imported at the next start or call
+    // (netcall/inbound.h).
+    InboundJournal journal(boxfile_, currentboxname_);
+    InboundBatch batch;
+    batch.buffers = {clientpp};
+    batch.inbox = msgs;
+    if (importinbound(journal, bp_, batch)) imported_ += inmsgs;
   } else if (existf(clientpp)) {
     _era(clientpp);
   }
-  removewith(spool(), ".OUT");
+  // The files of a spool not prepared in this call still tell what went.
+  if (prepared_[i]) removewith(spool(), ".OUT");
   if (i == 0 && existf(logpath + "DW-PPP.LOG")) {
     if (copyfile(dospath(logpath + "DW-PPP.LOG"), dospathnew(bp_.clientpath + "DWCLIENT.LOG")))
       _era(logpath + "DW-PPP.LOG");
@@ -176,6 +214,9 @@ int ClientCall::run()
         result = fe_failed;
         break;
       }
+      // What the client took after an earlier call of ours was killed; a
+      // buffer that cannot be settled is not sent again now.
+      if (!settlejobs(jobrecord(), ppfile_, currentboxname_)) continue;
       removewith(spool(), ".IN");
       removewith(spool(), ".OUT");
       if (existf(ppfile_) && _filesize(dospath(ppfile_)) > 0) {
@@ -183,6 +224,7 @@ int ClientCall::run()
         int64_t fattaches = 0;
         testpuffer(ppfile_, false, fattaches);
         ztorfc(ppfile_);
+        recordjobs();
       }
       prepared_[i] = true;
     }
@@ -216,21 +258,8 @@ int ClientCall::run()
 std::vector<std::string> getunversandtmessages(const std::string& spool)
 {
   std::vector<std::string> ids;
-  for (const fs::path& p : fileswith(spool, ".OUT")) {
-    std::ifstream in(p, std::ios::binary);
-    std::string raw, line;
-    bool found = false;
-    while (!found && std::getline(in, raw, '\n')) {
-      line.clear();
-      for (char c : raw)
-        if (static_cast<unsigned char>(c) >= 32) line += c;
-      found = line.find("Message-ID:") != std::string::npos;
-    }
-    if (!found) continue;
-    const std::size_t lt = line.find('<');
-    if (lt == std::string::npos || line.size() < lt + 2) continue;
-    ids.push_back(line.substr(lt + 1, line.size() - lt - 2));
-  }
+  for (const fs::path& p : fileswith(spool, ".OUT"))
+    if (std::string id = outfileid(p); !id.empty()) ids.push_back(std::move(id));
   return ids;
 }
 

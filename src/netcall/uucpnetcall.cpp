@@ -6,7 +6,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <set>
 #include <sstream>
 
 #include "app/extprog.h"
@@ -24,6 +23,7 @@
 #include "netcall/mailspool.h"
 #include "netcall/ncservices.h"
 #include "netcall/netcalldriver.h"
+#include "netcall/netfailure.h"
 #include "netcall/progresswindow.h"
 #include "platform/path.h"
 #include "platform/fileenv.h"
@@ -147,7 +147,7 @@ class UucpCall {
   bool processoutgoingfiles();
   bool processincomingfiles();
   void recordjobs();
-  void settlejobs();
+  bool settlejobs();
   void readuu() { uunumber_ = readuunumber(numberfile_); }
   void writeuu()
   {
@@ -201,12 +201,13 @@ long UucpCall::runin(const std::string& dir, const std::string& prog)
 // Writes the job list of the conversion just made.
 void UucpCall::recordjobs()
 {
-  std::string text, list;
+  std::string text;
   if (commandfile_.empty() || !readwholefile(dospath(commandfile_), text)) return;
   const std::string dir = commandfile_.substr(0, commandfile_.find_last_of("\\/") + 1);
   // An execute file sent on its own belongs to the messages of the data
   // files it names: the job went when both went.
   std::map<std::string, std::vector<std::string>> idsof;
+  std::vector<QueuedJob> jobs;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
     std::istringstream words(line);
@@ -228,57 +229,23 @@ void UucpCall::recordjobs()
     } else {
       ids = idsof[src] = spoolids(body);
     }
-    list += file;
-    for (const std::string& id : ids) list += "\t" + id;
-    list += "\r\n";
+    jobs.push_back({file, std::move(ids)});
   }
-  if (!writefileatomic(jobfile_, list)) log("cannot write " + jobfile_, 1);
+  writejobs(jobfile_, jobs);
 }
 
-// After a call that did not hand everything on (or was killed): the
-// messages of the jobs the remote confirmed lose their unsent flags and
-// leave the buffer, the rest stays for the next call. A message counts as
-// handed on only when every job that holds it went.
-void UucpCall::settlejobs()
-{
-  if (!existf(jobfile_)) return;
-  std::string text;
-  std::set<std::string> went, stays;
-  if (readwholefile(dospath(jobfile_), text)) {
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      std::istringstream fields(line);
-      std::string data, id;
-      if (!std::getline(fields, data, '\t')) continue;
-      std::set<std::string>& into = existf(data) ? stays : went;
-      while (std::getline(fields, id, '\t'))
-        if (!id.empty()) into.insert(formmsgid(id));
-    }
-  }
-  std::size_t done = 0;
-  std::vector<std::string> notsent;
-  if (existf(ppfile_))
-    forbufferheaders(ppfile_, true, [&](const THeader& hd) {
-      const std::string id = formmsgid(hd.msgid);
-      if (!hd.msgid.empty() && went.count(id) && !stays.count(id))
-        ++done;
-      else
-        notsent.push_back(hd.msgid);
-    });
-  if (done > 0) {
-    log(std::to_string(done) + " messages were taken by the remote before the call broke off", 2);
-    clearsent(ppfile_, boxname_, notsent);
-  }
-  safedeletefile(jobfile_);
-}
+// After a call that did not hand everything on (or was killed): what the
+// remote confirmed is sent. A disk poll handed on whatever it wrote to
+// the outgoing directory, also when it was killed before its end.
+bool UucpCall::settlejobs() { return dunrik::settlejobs(jobfile_, ppfile_, boxname_, diskpoll_); }
 
 int UucpCall::run()
 {
   log("uucp netcall starting", 3);
   int result = fe_noconnect;
-  // What a call killed before its end handed on.
-  settlejobs();
+  // What a call killed before its end handed on; while that cannot be
+  // settled, nothing is sent again.
+  if (!settlejobs()) return result;
   readuu();
   bool handedon = false;
   if (diskpoll_) {
@@ -296,8 +263,7 @@ int UucpCall::run()
   }
   if (handedon) {
     log("sending upbuffer was successful, clearing unsent flags", 3);
-    if (existf(ppfile_)) clearsent(ppfile_, boxname_, notqueued_);
-    safedeletefile(jobfile_);
+    if (!existf(ppfile_) || clearsent(ppfile_, boxname_, notqueued_)) safedeletefile(jobfile_);
   } else {
     settlejobs();
   }
@@ -330,6 +296,8 @@ int32_t UucpCall::runuucico()
     modem.output(mcInfo, "Login");
     const int rs = runscript(&bp_, modem.commobj(), modem.progressoutput.get(), false, bp_.script, false, false);
     log("login script result " + std::to_string(rs), 3);
+    // A remote that hangs up while the script logs in refused the login.
+    if (rs == penderror && !modem.commobj()->carrier()) reportlinefailure(modem, loginrefused(boxname_));
     if (rs == pendok) {
       modem.output(mcInfo, "Starting UUCICO");
       TUUCPNetcall uucp(*modem.commobj(), std::make_unique<WindowSink>(modem.progressoutput.get()));
@@ -353,10 +321,11 @@ int32_t UucpCall::runuucico()
       uucp.ecommand = true;
       uucp.maxfsize = bp_.maxfsize;
       result = uucp.performnetcall();
+      if (!uucp.failure.empty()) reportlinefailure(modem, uucp.failure, true);
     }
   } catch (const ENetcall& e) {
     log(std::string("netcall aborted: ") + e.what(), 1);
-    modem.log('%', e.what());
+    reportlinefailure(modem, e.what());
     result = fe_loginfailed;
   }
   modem.disconnect();
@@ -430,8 +399,15 @@ bool UucpCall::processoutgoingfiles()
 bool UucpCall::processincomingfiles()
 {
   const std::string mask = withsepa(diskpoll_ ? bp_.sysopinp : spool_) + "X-*";
-  bool result = false;
-  if (!existf(received_)) {
+  // One left by a call that did not get to its import holds nothing that
+  // is not still in the spool: the spool files go only once the messages
+  // made from them are in the base (or in a batch that waits for its
+  // import, netcall/inbound.h).
+  if (existf(received_)) {
+    log(received_ + " is left from an earlier netcall; the spool is converted anew", 2);
+    _era(received_);
+  }
+  {
     FrontTorvik t;
     t.downarcers[compress_gzip] = bp_.ungzipper;
     t.downarcers[compress_bzip2] = bp_.unbzipper;
@@ -443,9 +419,6 @@ bool UucpCall::processincomingfiles()
     t.nocharsetrecode = !bp_.torvikcharsetrecode;
     t.utoz();
     for (const std::string& f : t.consumed()) deletespoolfiles_.push_back(f);
-    result = true;
-  } else {
-    log(received_ + " is left from an earlier netcall, not converted over", 2);
   }
   if (existf(received_)) {
     if (_filesize(dospath(received_)) > 0)
@@ -453,7 +426,7 @@ bool UucpCall::processincomingfiles()
     else
       _era(received_);
   }
-  return result;
+  return true;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "send/copygroups.h"
 
 #include <algorithm>
+#include <set>
 #include <utility>
 
 #include "base/debug.h"
@@ -138,6 +139,27 @@ void findxposts()
   }
 }
 
+// Every recipient once: an entry that repeats the main recipient or an
+// earlier entry (compared without regard to case) leaves the list, so
+// that no one gets the message twice. The name of a distribution list in
+// the main place stands for its members and takes no part.
+void mergeduplicates()
+{
+  SendState& s = st();
+  std::set<std::string> seen;
+  if (!s.verteiler && !s.empfaenger.empty()) seen.insert(upper437(s.pm ? s.empfaenger : s.empfaenger.substr(1)));
+  std::int32_t n = 0;
+  for (std::int32_t i = 1; i <= s.cc_anz; ++i) {
+    if (!seen.insert(upper437(s.cc[i])).second) {
+      log("MergeRecipients, dropping the repeated <" + s.cc[i] + ">");
+      continue;
+    }
+    if (++n != i) s.cc[n] = std::move(s.cc[i]);
+  }
+  for (std::int32_t k = n + 1; k <= s.cc_anz; ++k) s.cc[k].clear();
+  s.cc_anz = n;
+}
+
 }  // namespace
 
 void readempflist()
@@ -203,6 +225,7 @@ void testxpostings(bool all, bool forcedbox)
   SendState& s = st();
   const std::uint8_t nt_forcebox = getforceboxnt();
   if (all) {
+    mergeduplicates();
     const bool wait = s.cc_anz > 10;
     if (wait) rmessage(620);
     for (auto& m : s.ccm) m = ccmore{};

@@ -9,6 +9,8 @@
 #include "app/boxpar.h"
 #include "app/files.h"
 #include "app/language.h"
+#include "app/lastmsg.h"
+#include "app/boxes.h"
 #include "app/startchecks.h"
 #include "app/startup.h"
 #include "base/appservices.h"
@@ -88,8 +90,14 @@ constexpr int kErrUnknownBox = 607;
 constexpr int kErrNoBinary = 609;
 constexpr int kErrEmpty = 602;
 constexpr int kErrNoPart = 2254;
-constexpr int kErrBuffer = 2253;
+// The buffer, or the stored copy, could not be written; the text is kept
+// (1302 and 1303: it could not be kept).
+constexpr int kErrNotQueued = 1300;
+constexpr int kErrNotStored = 1301;
 constexpr int kErrBoardGone = 639;
+constexpr int kAskUnsigned = 3101;
+constexpr int kErrNoCodePassword = 3015;
+constexpr int kErrCodingOff = 3016;
 constexpr int kProgressText = 610;
 constexpr int kTitleText = 611;
 
@@ -134,9 +142,13 @@ class BufferAppend {
   {
     const std::string p = dospath(fn);
     fd_ = fileenv().open(p, O_RDWR | O_CREAT, 0600);
-    if (fd_ < 0) return;
+    if (fd_ < 0) {
+      error_ = errno;
+      return;
+    }
     start_ = fileenv().size(fd_);
     if (start_ < 0 || fileenv().seek(fd_, start_, SEEK_SET) < 0) {
+      error_ = errno;
       fileenv().close(fd_);
       fd_ = -1;
     }
@@ -154,17 +166,29 @@ class BufferAppend {
   // The data is on the disk; false when that failed.
   bool commit()
   {
-    if (fileenv().sync(fd_) != 0) return false;
+    if (fileenv().sync(fd_) != 0) {
+      error_ = errno;
+      return false;
+    }
     committed_ = true;
     return true;
   }
+  // The errno of the open or the sync that failed, 0 for none.
+  int error() const { return error_; }
 
  private:
   std::string fn_;
+  int error_ = 0;
   int fd_ = -1;
   std::int64_t start_ = 0;
   bool committed_ = false;
 };
+
+// A file and why it could not be written, for the box that says so.
+std::string failedat(const std::string& fn, int err)
+{
+  return fn + " (" + boxes::ioerror(err != 0 ? doserror(err) : 101, getres(102)) + ")";
+}
 
 class SendRun;
 SendRun* running = nullptr;
@@ -217,9 +241,13 @@ class SendRun : public SendRunView {
   bool makebody();
   void makeheader();
   bool store();
+  void dropgroup();
+  void notqueued(int error, const std::string& where);
   void closeprogress();
-  bool appendbuffer();
+  bool appendbuffer(std::string& where);
   bool encodeforbuffer();
+  bool sendunsigned();
+  bool refuseplain();
   void setmarks(const PgpMarks& m);
   bool maycrash() const { return sendstate.pm && ntisfido(sendstate.netztyp); }
   std::string crashadr(bool shrink);
@@ -246,7 +274,9 @@ class SendRun : public SendRunView {
   std::int32_t sendedat_ = 0;
   std::int32_t msgcpanz_ = 0;
   bool boxopen_ = false;
-  std::vector<std::int32_t> newrecs_;  // MSGS rows of this group not yet complete
+  std::vector<std::int32_t> newrecs_;  // MSGS rows of this group
+  bool groupsent_ = false;             // the group is stored, and queued unless stored only
+  bool textkept_ = false;              // the text is kept as the last message
 };
 
 bool SendRun::run()
@@ -304,9 +334,9 @@ bool SendRun::run()
       log("DoSend, verteiler == True");
     } else {
       log("DoSend, verteiler == False");
-      result = true;
       const Step sent = send();
       if (sent == Step::fail) return false;
+      result = result || groupsent_;
       if (sent == Step::end) return result;
     }
     if (!nextcopygroup()) break;
@@ -327,6 +357,7 @@ SendRun::Step SendRun::route()
   passwd_.clear();
   empfneu_ = false;
   docode = 0;
+  mustcode = false;
   fidoname_.clear();
   ch = " ";
   if (s.pm) {
@@ -366,6 +397,7 @@ SendRun::Step SendRun::route()
       }
       if (found) {
         cancode = static_cast<std::uint8_t>(dbreadintn(ubase, ub_codierer));
+        mustcode = cancode != 0 && hasflag(flags, UserFlag::encode);
         const std::string pw = dbreadxstr(ubase, "passwort");
         if (cancode != 8 && cancode != 9 && pw.empty()) {
           cancode = 0;
@@ -695,6 +727,8 @@ SendRun::Step SendRun::dialog()
     }
     if (sendflags & 1) intern = true;
     if (senden == 5) continue;
+    // Told in the dialog, which stays open: park it, or switch the coding on.
+    if (senden == 1 && !intern && refuseplain()) continue;
     if (ntispronet(s.netztyp) && !sizeok(datei)) continue;
     if (senden == 1 && !intern && grnr != locgruppe && !s.pm && !binary && fs + addsize >= 1024 &&
         fs + addsize <= 50000 && !quoteok(datei, qchar))
@@ -769,6 +803,7 @@ SendRun::Step SendRun::send()
     return Step::end;
   }
   makeheader();
+  groupsent_ = false;
 
   // The stored form: header and body, once for the whole copy group.
   log("DoSend, cc_anz: " + std::to_string(s.cc_anz));
@@ -783,13 +818,27 @@ SendRun::Step SendRun::send()
     hdp_.archive = false;
     // A copy whose encryption failed stays stored and unsent; it never
     // goes out in clear.
-    if (encodeforbuffer()) appendbuffer();
+    std::string where;
+    if (encodeforbuffer() && !appendbuffer(where)) {
+      // Not in the buffer, so in no list of unsent messages and in no
+      // netcall: the group's copy goes from the base, the text is kept,
+      // and the other groups go their way.
+      dropgroup();
+      s1_.reset();
+      closeprogress();
+      notqueued(kErrNotQueued, where);
+      return Step::next;
+    }
   } else {
     log("DoSend, Nachricht ggf. fuer Pollpaket kodieren, intern == True");
   }
   s1_.reset();
   closeprogress();
-  if (!stored) return Step::end;
+  if (!stored) {
+    notqueued(0, "");
+    return Step::end;
+  }
+  groupsent_ = true;
   if (!intern && !req.nocrash && req.flcrash && maycrash() && fidoadrok(false) &&
       readjn(getres(615), true))
     autocrash = crashadr(true);
@@ -801,6 +850,10 @@ SendRun::Step SendRun::send()
 bool SendRun::encodeforbuffer()
 {
   const SendState& s = sendstate;
+  if (refuseplain()) {
+    setmarks(PgpMarks{});
+    return false;
+  }
   s1_->setposition(0);
   CipherContext c;
   c.passwd = passwd_;
@@ -822,7 +875,7 @@ bool SendRun::encodeforbuffer()
     if (docode == 8 || docode == 9)
       ok = pgp_encodestream(s1_, hdp_, passwd_, true, flpgpsig, fo_, marks);
     else if (flpgpsig)
-      pgp_encodestream(s1_, hdp_, "", false, true, fo_, marks);
+      ok = pgp_encodestream(s1_, hdp_, "", false, true, fo_, marks) || sendunsigned();
   } else if (flpgpsig || docode == 8 || docode == 9) {
     if (hdp_.typ != "M") {
       if (parts.size() != 1) {
@@ -841,20 +894,45 @@ bool SendRun::encodeforbuffer()
       s1_ = std::move(m);
       hdp_.typ = "M";
     }
-    if (flpgpsig) pgp_mimesignstream(s1_, hdp_, marks);
-    if (docode == 8 || docode == 9) ok = pgp_mimeencodestream(s1_, hdp_, passwd_, marks);
+    if (flpgpsig) ok = pgp_mimesignstream(s1_, hdp_, marks) || sendunsigned();
+    if (ok && (docode == 8 || docode == 9)) ok = pgp_mimeencodestream(s1_, hdp_, passwd_, marks);
   }
   setmarks(marks);
   s1_->setposition(0);
   return ok;
 }
 
-// The stored copy learns that its sent form went out coded or signed.
+// A recipient whose private mail is coded by default never gets it in
+// clear: with nothing to code with (no password for the method) or the
+// coding switched off, the box says so and true is returned.
+bool SendRun::refuseplain()
+{
+  const SendState& s = sendstate;
+  if (!s.pm || !mustcode || docode != 0) return false;
+  log("DoSend, recipient must get coded mail, refused in clear: " + s.empfaenger);
+  rfehler1(cancode == 0 ? kErrNoCodePassword : kErrCodingOff, s.empfaenger);
+  return true;
+}
+
+// Signing failed (its box was shown): the mail goes out unsigned only when
+// the user says so; otherwise, and always for a message sent without the
+// user's doing, it stays stored and unsent.
+bool SendRun::sendunsigned()
+{
+  const bool yes = !req.automessaging && readjn(getres(kAskUnsigned), false);
+  log(std::string("DoSend, signing failed, ") + (yes ? "sending unsigned" : "not queued"));
+  return yes;
+}
+
+// The stored copy learns that its sent form went out coded or signed; it
+// was stored as one to be signed, and says signed only when it was.
 void SendRun::setmarks(const PgpMarks& m)
 {
+  const std::int32_t nt = dbreadintn(mbase, mb_netztyp);
+  const std::int32_t signednt = m.signed_ ? nt | 0x4000 : flpgpsig ? nt & ~0x4000 : nt;
   if (m.encrypted) dbwritenint(mbase, mb_unversandt, dbreadintn(mbase, mb_unversandt) | 4);
-  if (m.signed_) dbwritenint(mbase, mb_netztyp, dbreadintn(mbase, mb_netztyp) | 0x4000);
-  if (m.encrypted || m.signed_) dbflush(mbase);
+  if (signednt != nt) dbwritenint(mbase, mb_netztyp, signednt);
+  if (m.encrypted || signednt != nt) dbflush(mbase);
 }
 
 void SendRun::closeprogress()
@@ -1159,18 +1237,21 @@ bool SendRun::store()
   // The stored form goes to a temporary file first.
   const std::string fn2 = temps(static_cast<std::int32_t>(std::min<std::int64_t>(s1_->size() + 4000, INT32_MAX)));
   bool written = false;
+  int err = 0;
   try {
     TFileStream f(fn2, fmCreate);
     hdp_.WriteToStream(f);
     s1_->setposition(0);
     copystream(*s1_, f);
     written = fileenv().sync(f.handle()) == 0;
+    if (!written) err = errno;
   } catch (const EStreamError& e) {
+    err = errno;
     debuglogexception(e);
   }
   if (!written) {
     _era(fn2);
-    rfehler1(kErrBuffer, fn2);
+    notqueued(kErrNotStored, failedat(fn2, err));
     return false;
   }
 
@@ -1275,6 +1356,47 @@ bool SendRun::store()
   return true;
 }
 
+// The rows the group's store left go again, with their references and
+// marks; a row that cannot be deleted (a full disk) is voided in place and
+// gone at the next open.
+void SendRun::dropgroup()
+{
+  for (auto r = newrecs_.rbegin(); r != newrecs_.rend(); ++r) {
+    try {
+      dbgo(mbase, *r);
+      if (dbrecno(mbase) != *r || dbeof(mbase)) continue;
+      if (msgmarked()) msgunmark();
+      delbezug();
+      wrkilled();
+      dbdelete(mbase);
+    } catch (const std::exception& e) {
+      debuglogexception(e);
+      try {
+        if (dbrecno(mbase) == *r && !dbeof(mbase)) dbvoid(mbase);
+      } catch (const std::exception& e2) {
+        debuglogexception(e2);
+      }
+    }
+  }
+  newrecs_.clear();
+  dbflush(mbase);
+}
+
+// The group was not queued: its text is kept as the last message (once per
+// send), and with an error number the box names the file that could not
+// be written and says what became of the message.
+void SendRun::notqueued(int error, const std::string& where)
+{
+  if (!textkept_) {
+    std::string text = datei;
+    if (!parts.empty() && parts.front()->ismessage() && existf(parts.front()->filename)) text = parts.front()->filename;
+    textkept_ = keeplastmsg(text, true);
+    log("DoSend, not queued; the text " + std::string(textkept_ ? "is kept: " : "could not be kept: ") + text);
+  }
+  // The texts that say the text could not be kept follow two behind.
+  if (error != 0) rfehler1(static_cast<std::uint16_t>(textkept_ ? error : error + 2), where);
+}
+
 std::string SendRun::crashadr(bool shrink)
 {
   const std::string adr = hdp_.empfaenger.empty() ? sendstate.empfaenger : hdp_.empfaenger.front();
@@ -1288,8 +1410,8 @@ std::string SendRun::crashadr(bool shrink)
 }
 
 // Appends the message to its outgoing buffer; a failure leaves the buffer
-// as it was and is reported (the message stays unsent in the base).
-bool SendRun::appendbuffer()
+// as it was, and where tells the file and the cause.
+bool SendRun::appendbuffer(std::string& where)
 {
   // ROT13 of a board text goes into the sent form only.
   if (docode == 10) {
@@ -1312,6 +1434,7 @@ bool SendRun::appendbuffer()
     fn = ownpath + boxfile_ + ".PP";
   }
   bool ok = false;
+  int err = 0;
   {
     BufferAppend out(fn);
     if (out.ok()) {
@@ -1320,16 +1443,20 @@ bool SendRun::appendbuffer()
         hdp_.groesse = static_cast<std::int32_t>(s1_->size());
         hdp_.WriteToStream(f);
         s1_->setposition(0);
-    copystream(*s1_, f);
+        copystream(*s1_, f);
         ok = out.commit();
+        err = out.error();
       } catch (const EStreamError& e) {
+        err = errno;
         debuglogexception(e);
       }
+    } else {
+      err = out.error();
     }
   }
   hdp_.empfaenger.clear();
   if (!ok) {
-    rfehler1(kErrBuffer, fn);
+    where = failedat(fn, err);
     return false;
   }
   return true;

@@ -44,6 +44,7 @@ struct SendRunView {
   std::string datei;        // the text file
   std::uint8_t cancode = 0;  // strongest encoding possible
   std::uint8_t docode = 0;   // chosen: 10 ROT13 (boards)
+  bool mustcode = false;     // private mail to this recipient goes coded or not at all
   bool intern = false;       // stored only
   bool flohnesig = false, flloesch = false;
   std::int8_t senden = -1;   // 0 cancel, 1 send, 2 store only, 3 park, 4 later, 5 net type changed, 6 new recipient

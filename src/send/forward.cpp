@@ -102,14 +102,35 @@ std::string recoded(const std::string& data, TMimeEncoding e, const std::string&
   return static_cast<TMemoryStream&>(*o).data();
 }
 
+// The text of a forwarded mail's first part: the part itself when it is
+// the text, or, of a multipart/alternative part, its first plain text
+// alternative (the others say the same in another form). inner keeps the
+// alternatives read; nullptr when there is no plain text.
+const TSendAttach_Part* plaintext(const TSendAttach_Part& p, TSendPartList& inner)
+{
+  if (p.ismessage()) return &p;
+  const std::string b = p.contenttype.gboundary();
+  if (lower437(p.contenttype.gverb()) != "multipart/alternative" || b.empty()) return nullptr;
+  std::string data;
+  if (!readwholefile(dospath(p.filename), data)) return nullptr;
+  TMemoryStream alternatives(data);
+  readparts(alternatives, b, inner);
+  for (const auto& q : inner)
+    if (q->ismessage()) return q.get();
+  return nullptr;
+}
+
 // A multipart body forwarded under a template: the template's lines in
 // front of the body would fall into its preamble, which no reader shows.
 // They become a text part of their own in front, together with the mail's
-// first part when that is its text, so that both stand in the editor and
-// in the text part that goes out. body is the mail's body, prefix the
-// template's lines (code page 437); the result is empty when the body has
-// no such boundary.
-std::string forwardbody(const std::string& body, const std::string& prefix, const std::string& boundary)
+// first part when that is its text (or holds it as a plain text
+// alternative), so that both stand in the editor and in the text part that
+// goes out; that first part is then replaced. A mail that is itself
+// multipart/alternative keeps only its plain text, in that part. body is
+// the mail's body, prefix the template's lines (code page 437); the result
+// is empty when the body has no such boundary.
+std::string forwardbody(const std::string& body, const std::string& prefix, const std::string& boundary,
+                        bool alternative)
 {
   // The boundary lines: where the first and the second begin.
   std::vector<std::size_t> at;
@@ -126,19 +147,27 @@ std::string forwardbody(const std::string& body, const std::string& prefix, cons
       recoded(prefix, TMimeEncoding::MimeEncoding8Bit, "IBM437", "UTF-8", TMimeEncoding::MimeEncoding8Bit);
   std::size_t rest = at[0];
   if (at.size() == 2) {
-    // The first part alone, closed, taken apart as the editor would.
-    TMemoryStream first(body.substr(at[0], at[1] - at[0]) + "\r\n--" + boundary + "--\r\n");
-    TSendPartList parts;
+    // The first part alone, closed, taken apart as the editor would; of an
+    // alternative mail every part.
+    TMemoryStream first(alternative ? body : body.substr(at[0], at[1] - at[0]) + "\r\n--" + boundary + "--\r\n");
+    TSendPartList parts, inner;
     readparts(first, boundary, parts);
-    if (parts.size() == 1 && parts.front()->ismessage()) {
-      const TSendAttach_Part& p = *parts.front();
+    const TSendAttach_Part* t = nullptr;
+    if (alternative) {
+      for (const auto& q : parts)
+        if (t == nullptr && q->ismessage()) t = q.get();
+    } else if (parts.size() == 1) {
+      t = plaintext(*parts.front(), inner);
+    }
+    if (t != nullptr) {
+      const TSendAttach_Part& p = *t;
       std::string cs = p.contentcharset();
       if (cs.empty()) cs = "US-ASCII";
       if (!isknowncharset(cs)) cs = "ISO-8859-1";
       std::string data;
       if (!readwholefile(dospath(p.filename), data)) return {};
       text += recoded(data, p.contentencoding, cs, "UTF-8", TMimeEncoding::MimeEncoding8Bit);
-      rest = at[1];
+      rest = alternative ? std::string::npos : at[1];
     }
   }
   const std::string qp =
@@ -147,7 +176,7 @@ std::string forwardbody(const std::string& body, const std::string& prefix, cons
                   "Content-Transfer-Encoding: quoted-printable\r\n\r\n" + qp;
   if (r.size() < 2 || r.compare(r.size() - 2, 2, "\r\n") != 0) r += "\r\n";
   // The CR LF before a boundary line belongs to it.
-  return r + "\r\n" + body.substr(rest);
+  return r + "\r\n" + (rest == std::string::npos ? "--" + boundary + "--\r\n" : body.substr(rest));
 }
 
 // The MausTausch server of the message being forwarded as original.
@@ -398,7 +427,7 @@ bool Forward::templatepart()
   const std::string prefix = all.substr(0, all.size() - body.size());
   std::string r;
   try {
-    r = forwardbody(body, prefix, hdp_.boundary);
+    r = forwardbody(body, prefix, hdp_.boundary, lower437(hdp_.mime.ctype).rfind("multipart/alternative", 0) == 0);
   } catch (const std::exception& e) {
     log(std::string("Weiterleit, multipart body: ") + e.what());
     return false;

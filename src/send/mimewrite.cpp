@@ -116,7 +116,10 @@ void mimewritecontent(TStream& s1, TSendAttach_Part& pa, bool doencode, const st
     connectstream(out, recoder(pa.filecharset, cc));
     ++front;
   }
-  if ((pa.fileeol == TMimeEOL::MimeEolCR || pa.fileeol == TMimeEOL::MimeEolLF) && !pa.isfile) {
+  // A file keeps its line ends, but a text file's bare CRs (no line end
+  // in a mail) become CR LF.
+  if (((pa.fileeol == TMimeEOL::MimeEolCR || pa.fileeol == TMimeEOL::MimeEolLF) && !pa.isfile) ||
+      (pa.fileeol == TMimeEOL::MimeEolCR && pa.contenttype.gneedcharset())) {
     connectstream(out, mimecreateeolconverter(pa.fileeol));
     ++front;
   }

@@ -41,6 +41,7 @@ const char* const kBadge = "dw_pgp";
 constexpr int kErrNoPgp = 217;
 constexpr int kErrNoPgp5 = 3001;
 constexpr int kErrNoOutput = 3002;
+constexpr int kErrNoRecipientKey = 3014;
 
 bool idsafe(char c)
 {
@@ -161,6 +162,18 @@ std::optional<std::string> runop(PgpVersion v, PgpOp op, PgpArgs a, const std::s
   return wd.read(c->outfile);
 }
 
+// Whether GnuPG's ring holds a key that the recipient's name selects and
+// that can encrypt; when not, the box names the recipient (shown) and
+// nothing is run: no other person's key, and no lookup on the net for
+// one. The other versions cannot be asked; their program decides.
+bool recipientkeyusable(PgpVersion v, const std::string& rid, const std::string& shown)
+{
+  if (v != PgpVersion::gnupg || rid.empty() || pgpcanencryptto(rid)) return true;
+  debuglog(kBadge, "no usable key in the ring for " + keyselector(rid), 2);
+  rfehler1(kErrNoRecipientKey, shown.empty() ? rid : shown);
+  return false;
+}
+
 }  // namespace
 
 PgpVersion pgpversionof(std::string_view setting)
@@ -203,10 +216,27 @@ std::string pgptextoptions(PgpVersion v, bool text)
   }
 }
 
+std::string keyselector(std::string_view id)
+{
+  std::string s = trim(id);
+  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = trim(s.substr(1, s.size() - 2));
+  const std::size_t at = s.find('@');
+  if (at == std::string::npos) return s;
+  const std::size_t lt = s.rfind('<', at), gt = s.find('>', at);
+  std::string addr;
+  if (lt != std::string::npos && gt != std::string::npos)
+    addr = s.substr(lt + 1, gt - lt - 1);
+  else
+    addr = s.substr(0, s.find_first_of(" \t("));
+  addr = trim(addr);
+  if (addr.find_first_of(" \t<>") != std::string::npos || addr.find('@') == std::string::npos) return s;
+  return "<" + addr + ">";
+}
+
 std::optional<PgpCommand> pgpcommand(PgpVersion v, PgpOp op, const PgpArgs& a)
 {
-  const std::optional<std::string> ridq = idform(a.rid);
-  const std::optional<std::string> uidq = idform(pgp_userid);
+  const std::optional<std::string> ridq = idform(keyselector(a.rid));
+  const std::optional<std::string> uidq = idform(keyselector(pgp_userid));
   const bool needrid = op == PgpOp::encrypt || op == PgpOp::encryptsign || op == PgpOp::mimeencrypt;
   const bool needuid = op == PgpOp::exportkey || op == PgpOp::editkey || op == PgpOp::removeuid;
   const bool useown = op == PgpOp::sign || op == PgpOp::encryptsign || op == PgpOp::mimesign;
@@ -467,6 +497,7 @@ bool pgp_encodestream(std::unique_ptr<TStream>& data, THeader& hd, const std::st
   const PgpVersion v = pgpversionof(pgpversion);
   std::string rid = remoteuserid.empty() ? hd.GetFirstEmpfaenger() : remoteuserid;
   if (rid.find('/') != std::string::npos) rid.clear();
+  if (encode && !recipientkeyusable(v, rid, hd.GetFirstEmpfaenger())) return false;
   const bool text = hd.typ == "T";
   PgpArgs a;
   a.rid = rid;
@@ -479,6 +510,9 @@ bool pgp_encodestream(std::unique_ptr<TStream>& data, THeader& hd, const std::st
     debuglog(kBadge, "Removing Fido Origin", 5);
   }
 
+  // A run that leaves no output leaves the header describing the body it
+  // was given, which goes on unchanged.
+  const std::string charset0 = hd.charset, xcharset0 = hd.x_charset, ctype0 = hd.mime.ctype;
   if (text && mimecontenttypeneedcharset(hd.mime.ctype) && !hd.x_charset.empty() &&
       upper437(hd.x_charset) != "US-ASCII") {
     const std::string x = upper437(hd.x_charset);
@@ -519,6 +553,9 @@ bool pgp_encodestream(std::unique_ptr<TStream>& data, THeader& hd, const std::st
   debuglog(kBadge, operationname(op), 4);
   const std::optional<std::string> out = runop(v, op, a, body);
   if (!out) {
+    hd.charset = charset0;
+    hd.x_charset = xcharset0;
+    hd.mime.ctype = ctype0;
     rfehler(kErrNoOutput);
     return false;
   }
@@ -607,6 +644,7 @@ bool pgp_mimeencodestream(std::unique_ptr<TStream>& data, THeader& hd, const std
   PgpArgs a;
   a.rid = remoteuserid.empty() ? hd.GetFirstEmpfaenger() : remoteuserid;
   if (a.rid.find('/') != std::string::npos) a.rid.clear();
+  if (!recipientkeyusable(v, a.rid, hd.GetFirstEmpfaenger())) return false;
   const std::optional<std::string> out = runop(v, PgpOp::mimeencrypt, a, innerpart(*data, hd));
   if (!out) {
     rfehler(kErrNoOutput);
@@ -673,6 +711,8 @@ std::vector<GpgKey> gpgkeysof(std::string_view colons)
     const std::vector<std::string_view> f = fieldsof(line, ':');
     if (f[0] == "pub") {
       keys.emplace_back();
+      if (f.size() > 1 && !f[1].empty()) keys.back().validity = f[1][0];
+      if (f.size() > 11) keys.back().caps = std::string(f[11]);
       wantfpr = true;
     } else if (f[0] == "sub") {
       wantfpr = false;
@@ -729,6 +769,14 @@ std::vector<GpgKey> gpgfilekeys(const std::string& keyfile)
   PgpArgs a;
   a.in = keyfile;
   return listgpg(PgpOp::showkeys, a);
+}
+
+bool pgpcanencryptto(const std::string& name)
+{
+  if (pgpversionof(pgpversion) != PgpVersion::gnupg) return true;
+  for (const GpgKey& k : gpgringkeys(keyselector(name)))
+    if (k.caps.find('E') != std::string::npos) return true;
+  return false;
 }
 
 std::string mailaddressof(std::string_view s)

@@ -85,9 +85,16 @@ struct PgpCommand {
 // quote anywhere else: it must not be placed.
 std::optional<std::string> idform(std::string_view s);
 
+// The name that picks a key by its exact mail address: "<addr>" for an
+// address, also for "Name <addr>" and "addr (Name)"; a key id, a
+// fingerprint or a name without address as it is. The programs match a
+// bare address anywhere in a user id ("ina@..." picks the key of
+// "nina@..."); in angle brackets only the whole address matches.
+std::string keyselector(std::string_view id);
+
 // The command of op for version v; empty when a user id cannot be placed
-// (an id holding a double quote). Reads pgp_userid and
-// pgp_gpgencodingoptions.
+// (an id holding a double quote). The recipient and the own user id
+// (pgp_userid) go through keyselector. Reads pgp_gpgencodingoptions.
 std::optional<PgpCommand> pgpcommand(PgpVersion v, PgpOp op, const PgpArgs& a);
 
 // The option text of a body for the inline operations: for a text body
@@ -133,14 +140,17 @@ struct PgpMarks {
 // recipient; a board gets none) and puts the armored result in its place.
 // fido_origin (beginning with a line break, or empty) stays outside the
 // signed text and is appended again. The header is changed to describe
-// the new body. False (error 3002 shown) when no output came: data and
-// header stay, but for the charset of a text body.
+// the new body. False when no output came (error 3002 shown), or, with
+// GnuPG, when its ring holds no key that can encrypt for the recipient's
+// exact address (error 3014 naming the recipient, nothing run): data and
+// header stay as they were.
 bool pgp_encodestream(std::unique_ptr<TStream>& data, THeader& hd, const std::string& remoteuserid, bool encode,
                       bool sign, const std::string& fido_origin, PgpMarks& marks);
 
 // PGP/MIME: data becomes a multipart/encrypted or multipart/signed body
 // around the inner part the header describes, positioned at its end.
-// False (error 3002) when no output came; data and header stay.
+// False (error 3002, or 3014 as above) when no output came; data and
+// header stay.
 bool pgp_mimeencodestream(std::unique_ptr<TStream>& data, THeader& hd, const std::string& remoteuserid,
                           PgpMarks& marks);
 bool pgp_mimesignstream(std::unique_ptr<TStream>& data, THeader& hd, PgpMarks& marks);
@@ -156,6 +166,8 @@ void mimenewtype(THeader& hd, const std::string& subtype, const std::string& pro
 // 'e', 'r', ...).
 struct GpgKey {
   std::string fpr;
+  char validity = '-';  // of the key as a whole
+  std::string caps;     // its capabilities; capitals: usable ("E": can encrypt)
   struct Uid {
     char validity = '-';
     std::string text;
@@ -170,6 +182,10 @@ std::vector<std::string_view> fieldsof(std::string_view line, char sep);
 // nothing could be listed.
 std::vector<GpgKey> gpgringkeys(const std::string& name);
 std::vector<GpgKey> gpgfilekeys(const std::string& keyfile);
+// Whether the program can encrypt for name (keyselector applies): with
+// GnuPG a key of its ring that name selects can encrypt; the other
+// versions cannot be asked and count as able.
+bool pgpcanencryptto(const std::string& name);
 // The mail address of "Name <addr>", "addr (Name)" or "addr", lower case.
 std::string mailaddressof(std::string_view s);
 

@@ -38,15 +38,21 @@ constexpr int kErrBadSig = 3007;
 constexpr int kErrPartlySigned = 3008;
 constexpr int kErrNotSendersKey = 3009;
 constexpr int kErrNotCertified = 3010;
+constexpr int kErrKeyRevoked = 3011;
+constexpr int kErrKeyExpired = 3012;
+constexpr int kErrNoSignerKey = 3013;
 constexpr int kErrSeconds = 30;
 
 // The flag bits of the MSGS field "Flags" for the signature result: good,
 // bad, and good but covering only part of the text.
 constexpr int32_t kFlagSigOk = 1, kFlagSigBad = 2, kFlagSigPartly = 0x800;
 // Good, but made by a key that is not the sender's, or by one whose
-// owner GnuPG does not vouch for.
+// owner GnuPG does not vouch for, or by the sender's key that is revoked
+// or has expired; and a signature that could not be checked.
 constexpr int32_t kFlagSigOther = 0x1000, kFlagSigUncertified = 0x2000;
-constexpr int32_t kFlagsVerdict = kFlagSigOk | kFlagSigBad | kFlagSigPartly | kFlagSigOther | kFlagSigUncertified;
+constexpr int32_t kFlagSigUnchecked = 0x4000, kFlagSigRevoked = 0x8000, kFlagSigExpired = 0x10000;
+constexpr int32_t kFlagsVerdict = kFlagSigOk | kFlagSigBad | kFlagSigPartly | kFlagSigOther | kFlagSigUncertified |
+                                  kFlagSigUnchecked | kFlagSigRevoked | kFlagSigExpired;
 
 void orflag(int field, int32_t bits) { dbwritenint(mbase, field, dbreadintn(mbase, field) | bits); }
 
@@ -157,7 +163,8 @@ void storesinglepart(THeader& hd, std::string& body)
 }
 
 // Decryption with output: the header describes the plain body, and the
-// message is rewritten with it. False when the store refused the text.
+// message is rewritten with it (badsig: its header marks the signature
+// bad). False when the store refused the text.
 bool storedecrypted(THeader& hd, const PgpWorkDir& wd, const std::string& out, bool badsig)
 {
   const SavedKey key;
@@ -176,11 +183,7 @@ bool storedecrypted(THeader& hd, const PgpWorkDir& wd, const std::string& out, b
     hd.charset = upper437(hd.crypt.charset);
     hd.crypt.charset.clear();
   }
-  if (badsig) {
-    trfehler(kErrBadSig, kErrSeconds);
-    hd.pgpflags |= fPGP_sigerr;
-    orflag(mb_flags, kFlagSigBad);
-  }
+  if (badsig) hd.pgpflags |= fPGP_sigerr;
   std::optional<std::string> plain = PgpWorkDir::read(out);
   if (plain && lower437(hd.mime.ctype).starts_with("multipart/encrypted") && takeinnerentity(hd, *plain)) {
     if (lower437(hd.mime.ctype).starts_with("multipart/")) {
@@ -304,26 +307,49 @@ bool signedparts(std::string_view body, const std::string& boundary, std::string
   return true;
 }
 
-// Who made a good signature, from GnuPG's status lines: the user id it
-// names and the primary key's fingerprint.
-struct Signer {
+// What GnuPG's status lines say of the signatures it met: none, a good
+// one (also one whose key is revoked or expired, which GnuPG counts good),
+// a bad one, or one it could not check (nokey: the key is not in the
+// ring). The user id the good signature names and the primary key's
+// fingerprint.
+struct SigStatus {
+  enum class Kind { none, good, bad, error } kind = Kind::none;
+  bool revoked = false, expired = false, nokey = false;
   std::string uid, fpr;
 };
-Signer signerof(const std::string& statusfile)
+SigStatus sigstatusof(const std::string& statusfile)
 {
-  Signer r;
+  SigStatus r;
   const std::optional<std::string> st = PgpWorkDir::read(statusfile);
   if (!st) return r;
+  using K = SigStatus::Kind;
+  // A bad signature outweighs everything; one that could not be checked
+  // outweighs a good one beside it.
+  auto worse = [&r](K k) {
+    if (k == K::bad || (k == K::error && r.kind != K::bad) || r.kind == K::none) r.kind = k;
+  };
   for (const Line& l : linesof(*st)) {
-    const std::string_view t = l.text;
-    if (t.starts_with("[GNUPG:] GOODSIG ")) {
-      const std::string_view rest = t.substr(17);
-      const std::size_t sp = rest.find(' ');
-      if (sp != std::string_view::npos) r.uid = std::string(rest.substr(sp + 1));
-    } else if (t.starts_with("[GNUPG:] VALIDSIG ")) {
+    std::string_view t = l.text;
+    if (!t.starts_with("[GNUPG:] ")) continue;
+    t.remove_prefix(9);
+    const std::size_t sp = t.find(' ');
+    const std::string_view word = t.substr(0, sp), rest = sp == std::string_view::npos ? "" : t.substr(sp + 1);
+    if (word == "GOODSIG" || word == "EXPSIG" || word == "EXPKEYSIG" || word == "REVKEYSIG") {
+      worse(K::good);
+      r.revoked = r.revoked || word == "REVKEYSIG";
+      r.expired = r.expired || word == "EXPSIG" || word == "EXPKEYSIG";
+      const std::size_t idend = rest.find(' ');
+      if (idend != std::string_view::npos) r.uid = std::string(rest.substr(idend + 1));
+    } else if (word == "VALIDSIG") {
       // The primary key's fingerprint stands last (the signing key's first).
-      const std::vector<std::string_view> f = fieldsof(t.substr(18), ' ');
+      const std::vector<std::string_view> f = fieldsof(rest, ' ');
       r.fpr = std::string(f.size() >= 10 ? f[9] : f[0]);
+    } else if (word == "BADSIG") {
+      worse(K::bad);
+    } else if (word == "ERRSIG") {
+      worse(K::error);
+    } else if (word == "NO_PUBKEY") {
+      r.nokey = true;
     }
   }
   return r;
@@ -331,58 +357,80 @@ Signer signerof(const std::string& statusfile)
 
 // "signature OK" only for a key of the sender whose user id with the
 // sender's address GnuPG rates marginal or better; what else is true
-// otherwise.
-enum class SignerVerdict { ok, notsender, uncertified };
-SignerVerdict judgesigner(const THeader& hd, const Signer& s)
+// otherwise: another person's key, the sender's key revoked or expired,
+// or not certified.
+enum class SignerVerdict { ok, notsender, uncertified, revoked, expired };
+SignerVerdict judgesigner(const THeader& hd, const SigStatus& s)
 {
   if (s.fpr.empty()) return SignerVerdict::uncertified;
   const std::string sender = mailaddressof(hd.absender);
-  bool carries = false;
+  bool carries = false, valid = false, revoked = s.revoked, expired = s.expired;
   for (const GpgKey& k : gpgringkeys(s.fpr)) {
     if (upper437(k.fpr) != upper437(s.fpr)) continue;
     for (const GpgKey::Uid& u : k.uids) {
       if (sender.empty() || mailaddressof(u.text) != sender) continue;
       carries = true;
-      if (u.validity == 'm' || u.validity == 'f' || u.validity == 'u') return SignerVerdict::ok;
+      revoked = revoked || k.validity == 'r' || u.validity == 'r';
+      expired = expired || k.validity == 'e' || u.validity == 'e';
+      valid = valid || u.validity == 'm' || u.validity == 'f' || u.validity == 'u';
     }
   }
-  return carries ? SignerVerdict::uncertified : SignerVerdict::notsender;
+  if (!carries) return SignerVerdict::notsender;
+  if (revoked) return SignerVerdict::revoked;
+  if (expired) return SignerVerdict::expired;
+  return valid ? SignerVerdict::ok : SignerVerdict::uncertified;
 }
 
 // The result of a signature check goes into the record, in place of an
 // earlier one: good (only when the signature covers the whole text and
-// was made by the sender's certified key), good for part of it, good but
-// by another key or an uncertified one, or bad; any other exit code is a
-// check that could not be made.
+// was made by the sender's valid key), good for part of it, good but by
+// another key, a revoked, an expired or an uncertified one, bad, or not
+// checked (the program could not tell, for one because the signer's key
+// is not in the ring): that is no bad signature. GnuPG's status lines
+// decide; for the other versions the exit code (18: bad).
 void recordverdict(THeader& hd, PgpVersion v, long rc, bool partly, const std::string& status)
 {
   dbwritenint(mbase, mb_flags, dbreadintn(mbase, mb_flags) & ~kFlagsVerdict);
   hd.pgpflags &= static_cast<uint16_t>(~(fPGP_sigok | fPGP_sigerr));
-  if (rc == 0 && partly) {
+  using K = SigStatus::Kind;
+  SigStatus st = v == PgpVersion::gnupg ? sigstatusof(status) : SigStatus{};
+  if (st.kind == K::none) st.kind = rc == 0 ? K::good : badsignature(v, rc) ? K::bad : K::error;
+  // A run that failed after a good signature checked nothing for certain.
+  if (st.kind == K::good && rc != 0) st.kind = K::error;
+  if (st.kind == K::good && partly) {
     trfehler(kErrPartlySigned, kErrSeconds);
     orflag(mb_flags, kFlagSigPartly);
-  } else if (rc == 0) {
-    const Signer s = v == PgpVersion::gnupg ? signerof(status) : Signer{};
-    switch (judgesigner(hd, s)) {
+  } else if (st.kind == K::good) {
+    switch (judgesigner(hd, st)) {
       case SignerVerdict::ok:
         hd.pgpflags |= fPGP_sigok;
         orflag(mb_flags, kFlagSigOk);
         orflag(mb_netztyp, 0x4000);
         break;
       case SignerVerdict::notsender:
-        trfehler1(kErrNotSendersKey, recodecharset(s.uid, csUTF8, csCP437), kErrSeconds);
+        trfehler1(kErrNotSendersKey, recodecharset(st.uid, csUTF8, csCP437), kErrSeconds);
         orflag(mb_flags, kFlagSigOther);
         break;
       case SignerVerdict::uncertified:
         trfehler(kErrNotCertified, kErrSeconds);
         orflag(mb_flags, kFlagSigUncertified);
         break;
+      case SignerVerdict::revoked:
+        trfehler(kErrKeyRevoked, kErrSeconds);
+        orflag(mb_flags, kFlagSigRevoked);
+        break;
+      case SignerVerdict::expired:
+        trfehler(kErrKeyExpired, kErrSeconds);
+        orflag(mb_flags, kFlagSigExpired);
+        break;
     }
-  } else {
-    const bool bad = badsignature(v, rc);
-    trfehler(bad ? kErrBadSig : kErrSigCheck, kErrSeconds);
+  } else if (st.kind == K::bad) {
+    trfehler(kErrBadSig, kErrSeconds);
     hd.pgpflags |= fPGP_sigerr;
     orflag(mb_flags, kFlagSigBad);
+  } else {
+    trfehler(st.nokey ? kErrNoSignerKey : kErrSigCheck, kErrSeconds);
+    orflag(mb_flags, kFlagSigUnchecked);
   }
   dbflush(mbase);
 }
@@ -414,7 +462,7 @@ bool nestedsigned(std::string_view body, std::string& boundary, std::string_view
 // signature of the second, as the receiving side of the format does it.
 // A signed entity inside another multipart body is checked the same way;
 // its signature covers only part of the message.
-void checkmimesignature(THeader& hd, PgpVersion v, const std::string& whole)
+void checkmimesignature(THeader& hd, PgpVersion v, const std::string& whole, bool wait)
 {
   std::string boundary = TMimeContentType(hd.mime.ctype).gboundary();
   if (boundary.empty()) boundary = hd.boundary;
@@ -438,11 +486,83 @@ void checkmimesignature(THeader& hd, PgpVersion v, const std::string& whole)
   }
   long rc = -1;
   {
-    const KeepBool wait(pgp_waitkey, true);
+    const KeepBool keep(pgp_waitkey, wait);
     rc = runpgpcommand(v, *c);
   }
   debuglog(kBadge, "PGP/MIME signature check, exit code " + std::to_string(rc), 4);
   recordverdict(hd, v, rc, partly, a.status);
+}
+
+// One run of the decrypt row over body in the working directory: the exit
+// code (-1 when nothing ran), the file the output is to be in, and the
+// file of GnuPG's status lines. The input is gone afterwards; wait: the
+// program's output on the screen waits for a key.
+struct DecryptRun {
+  long rc = -1;
+  std::string outfile, status;
+};
+DecryptRun rundecrypt(PgpVersion v, const PgpWorkDir& wd, const std::string& body, bool passphrase, bool wait)
+{
+  PgpArgs a;
+  a.in = wd.create(v == PgpVersion::other ? "PGP_IN.asc" : "PGP_IN.tmp", body);
+  a.out = wd.path("PGP_OUT");
+  a.status = wd.path("PGP_STATUS");
+  a.passphrase = passphrase;
+  DecryptRun r;
+  r.outfile = a.out;
+  r.status = a.status;
+  if (!a.in.empty()) {
+    const std::optional<PgpCommand> c = pgpcommand(v, PgpOp::decrypt, a);
+    if (c) {
+      r.outfile = c->outfile;
+      const KeepBool keep(pgp_waitkey, wait);
+      r.rc = runpgpcommand(v, *c);
+    }
+  }
+  std::error_code ec;
+  std::filesystem::remove(a.in, ec);
+  return r;
+}
+
+// Whether a message carries a signature to check: a PGP/MIME signed
+// entity, as a whole or inside, or a signed block in its text.
+bool carriessignature(const THeader& hd, const std::string& body)
+{
+  const std::string ctype = lower437(hd.mime.ctype);
+  if (ctype.starts_with("multipart/signed")) return true;
+  std::string boundary;
+  std::string_view inner;
+  if (ctype.starts_with("multipart/")) return nestedsigned(body, boundary, inner);
+  return hassignedblock(body);
+}
+
+// The signature check of the current message whose stored body is body;
+// wait: the program's verdict on the screen waits for a key.
+void checksignature(THeader& hd, PgpVersion v, const std::string& body, bool wait)
+{
+  if (lower437(hd.mime.ctype).starts_with("multipart/")) {
+    checkmimesignature(hd, v, body, wait);
+    return;
+  }
+  if (!hassignedblock(body)) {
+    // A bare detached signature would make the program look for its data
+    // elsewhere: there is nothing it could check here.
+    debuglog(kBadge, "no signed block in the text, nothing checked", 3);
+    trfehler(kErrSigCheck, kErrSeconds);
+    return;
+  }
+  PgpWorkDir wd;
+  if (!wd.ok()) {
+    trfehler(kErrSigCheck, kErrSeconds);
+    return;
+  }
+  const DecryptRun r = rundecrypt(v, wd, body, false, wait);
+  debuglog(kBadge, "signature check, exit code " + std::to_string(r.rc), 4);
+  // Without its output the program vouched for nothing.
+  if (!existf(r.outfile))
+    recordverdict(hd, v, r.rc == 0 ? -1 : r.rc, false, r.status);
+  else
+    recordverdict(hd, v, r.rc, textoutsidearmor(body), r.status);
 }
 
 }  // namespace
@@ -463,59 +583,36 @@ bool isbinaryfile(const std::string& fn)
 void pgp_decodemessage(THeader& hd, bool sigtest)
 {
   const PgpVersion v = pgpversionof(pgpversion);
+  if (sigtest) {
+    checksignature(hd, v, storedbody(), true);
+    return;
+  }
   PgpWorkDir wd;
   if (!wd.ok()) {
-    trfehler(sigtest ? kErrSigCheck : kErrNoDecrypt, kErrSeconds);
+    trfehler(kErrNoDecrypt, kErrSeconds);
     return;
   }
-  const std::string body = storedbody();
-  if (sigtest && lower437(hd.mime.ctype).starts_with("multipart/")) {
-    checkmimesignature(hd, v, body);
+  const DecryptRun r = rundecrypt(v, wd, storedbody(), !getenv("PASSPHRASE").empty(), pgp_waitkey);
+  const long rc = r.rc;
+  debuglog(kBadge, "decryption, exit code " + std::to_string(rc), 4);
+  if (!existf(r.outfile)) {
+    trfehler(kErrNoDecrypt, kErrSeconds);
     return;
   }
-  if (sigtest && !hassignedblock(body)) {
-    // A bare detached signature would make the program look for its data
-    // elsewhere: there is nothing it could check here.
-    debuglog(kBadge, "no signed block in the text, nothing checked", 3);
-    trfehler(kErrSigCheck, kErrSeconds);
-    return;
+  // A signature inside the encrypted text is checked as that of a signed
+  // message: GnuPG checks one of the encrypted data while it decrypts; a
+  // signed text or PGP/MIME signed entity is checked on the decrypted
+  // message.
+  const SigStatus st = v == PgpVersion::gnupg ? sigstatusof(r.status) : SigStatus{};
+  const bool signedinside = st.kind != SigStatus::Kind::none || badsignature(v, rc);
+  const bool bad = st.kind == SigStatus::Kind::bad || (st.kind == SigStatus::Kind::none && badsignature(v, rc));
+  if (!storedecrypted(hd, wd, r.outfile, bad)) return;
+  if (signedinside) {
+    recordverdict(hd, v, rc, false, r.status);
+  } else {
+    const std::string plain = storedbody();
+    if (carriessignature(hd, plain)) checksignature(hd, v, plain, pgp_waitkey);
   }
-  PgpArgs a;
-  a.in = wd.create(v == PgpVersion::other ? "PGP_IN.asc" : "PGP_IN.tmp", body);
-  a.out = wd.path("PGP_OUT");
-  if (sigtest) a.status = wd.path("PGP_STATUS");
-  a.passphrase = !sigtest && !getenv("PASSPHRASE").empty();
-  long rc = -1;
-  std::string outfile = a.out;
-  if (!a.in.empty()) {
-    const std::optional<PgpCommand> c = pgpcommand(v, PgpOp::decrypt, a);
-    if (c) {
-      outfile = c->outfile;
-      const KeepBool wait(pgp_waitkey, sigtest || pgp_waitkey);
-      rc = runpgpcommand(v, *c);
-    }
-  }
-  std::error_code ec;
-  if (sigtest) std::filesystem::remove(a.in, ec);
-  const bool bad = badsignature(v, rc);
-  debuglog(kBadge, std::string(sigtest ? "signature check" : "decryption") + ", exit code " + std::to_string(rc), 4);
-  if (!existf(outfile)) {
-    if (!sigtest) {
-      trfehler(kErrNoDecrypt, kErrSeconds);
-    } else {
-      trfehler(bad ? kErrBadSig : kErrSigCheck, kErrSeconds);
-      if (bad) {
-        orflag(mb_flags, kFlagSigBad);
-        dbflush(mbase);
-      }
-    }
-    return;
-  }
-  if (!sigtest) {
-    storedecrypted(hd, wd, outfile, bad);
-    return;
-  }
-  recordverdict(hd, v, rc, textoutsidearmor(body), a.status);
 }
 
 void pgp_decodemsg(bool sigtest)

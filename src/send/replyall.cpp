@@ -112,18 +112,21 @@ void checkvertreteradressen(Answer& a)
 }
 
 // Cleans the candidates against the sender fields, and those against each
-// other.
+// other: an address that stands in several fields (a recipient who is
+// also a copy) is offered and answered once, where it first appears.
 void checklist(Answer& a)
 {
   THeader& h = a.hd;
   auto senderfield = [&h](const std::string& s) {
     return sameci(s, h.absender) || sameci(s, h.replyto) || sameci(s, h.wab) || sameci(s, h.oab);
   };
+  std::set<std::string> seen;
   for (std::size_t i = 0; i < a.list.size();) {
     RtaEmpfaenger& e = a.list[i];
     const std::size_t b = e.empf.find(' ');
     if (b != std::string::npos) e.empf.resize(b);
-    if (senderfield(e.empf) || e.empf.find('@') == std::string::npos || !ismailaddress(e.empf)) {
+    if (senderfield(e.empf) || e.empf.find('@') == std::string::npos || !ismailaddress(e.empf) ||
+        !seen.insert(upper437(e.empf)).second) {
       a.list.erase(a.list.begin() + static_cast<std::ptrdiff_t>(i));
       continue;
     }

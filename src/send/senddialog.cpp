@@ -9,6 +9,7 @@
 #include "app/colours.h"
 #include "app/extprog.h"
 #include "app/files.h"
+#include "app/lastmsg.h"
 #include "base/debug.h"
 #include "base/fileio.h"
 #include "base/numfmt.h"
@@ -1007,7 +1008,7 @@ bool writemessage(bool pm, const std::string& empfaenger)
 {
   SendRequest a;
   a.pm = pm;
-  a.datei = temps(20000);
+  a.datei = newmsgfile(20000);
   if (!makefile(a.datei)) return false;
   a.is_temp = true;  // the text's part owns the file from here on
   a.empfaenger = empfaenger;

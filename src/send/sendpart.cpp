@@ -104,32 +104,40 @@ void sendattach_analyze(TSendAttach_Part& part, bool newfile, const std::string&
   if (!existf(part.filename)) return;
 
   TMimeAnalyzer& an = part.analyzed;
-  an.setsize(0);
-  {
+  // eol: the line ends the data goes out with (a converter in front).
+  auto analyse = [&](TMimeEOL eol) {
+    an.setsize(0);
     auto file = std::make_unique<TFileStream>(part.filename, fmOpenRead);
     part.filesize = file->size();
     std::unique_ptr<TStream> in = std::move(file);
     if (part.fileencoding == E::MimeEncodingQuotedPrintable || part.fileencoding == E::MimeEncodingBase64)
       connectstream(in, mimecreatedecoder(part.fileencoding));
-    copystream(*in, an);
-  }
-  if (!sigfile.empty() && existf(sigfile)) {
-    TFileStream sig(sigfile, fmOpenRead);
-    copystream(sig, an);
-  }
+    std::unique_ptr<TStream> out = std::make_unique<TNullCoDecStream>(&an);
+    if (eol == TMimeEOL::MimeEolCR) connectstream(out, mimecreateeolconverter(eol));
+    copystream(*in, *out);
+    while (!dynamic_cast<TNullCoDecStream*>(out.get())) unconnectstream(out);
+    if (!sigfile.empty() && existf(sigfile)) {
+      TFileStream sig(sigfile, fmOpenRead);
+      copystream(sig, an);
+    }
+  };
+  analyse(TMimeEOL::MimeEolCRLF);
 
   if (part.isfile) {
     if (!guess.empty())
       part.contenttype.sasstring(guess);
     else
       part.contenttype.sasstring(an.HASBINARY ? "application/octet-stream" : "text/plain");
+    part.fileeol = an.guesseol();
+    // A bare CR is no line end in a mail: a text file with CR line ends goes
+    // out with CR LF (mimewritecontent), and is judged in that form.
+    if (part.fileeol == TMimeEOL::MimeEolCR && part.contenttype.gneedcharset()) analyse(part.fileeol);
     if (part.fileencoding == E::MimeEncodingQuotedPrintable || part.fileencoding == E::MimeEncodingBase64)
       part.contentencoding = part.fileencoding;
     else
       part.contentencoding = an.gpreferredencoding();
     part.setcontentcharset(an.gpreferredcharset());
     part.filecharset = an.guesscharset();
-    part.fileeol = an.guesseol();
   } else {
     if (newfile || !an.gencodingallowed(part.contentencoding)) {
       if (an.gis8bit())

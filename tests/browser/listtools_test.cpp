@@ -20,6 +20,7 @@
 #include "msgformat/addresstext.h"
 #include "msgformat/nettype.h"
 #include "routinesfake.h"
+#include "../platform/scratch.h"
 
 namespace dunrik::test {
 namespace {
@@ -646,6 +647,44 @@ TEST_F(ListTools, PasswordFormStoresAndHides)
   EXPECT_EQ(dbreadintn(ubase, ub_codierer), 9);
   EXPECT_EQ(dbreadintn(ubase, ub_adrbuch), neuusergruppe);
   pmcrypt[1].name.clear();
+}
+
+// Coding by default needs something to code with: DES without a password
+// is not saved (the box says why and the form stays); with the password
+// typed in, it is. PGP by default needs a key of the user that GnuPG's
+// ring holds.
+TEST_F(ListTools, CodingByDefaultNeedsItsPasswordOrKey)
+{
+  const int32_t otto = userrec("otto@example.net");
+  dbwritenstr(ubase, ub_pollbox, "ZBOX");
+  dbflush(ubase);
+  const int32_t code = dbreadintn(ubase, ub_codierer);
+  EXPECT_FALSE(playrun("<x19><Down><x19>DES<Down>J<x0a>", [&] { editpass(false); }));
+  EXPECT_TRUE(onscreen(getres2(13000, 17)));
+  dbgo(ubase, otto);
+  EXPECT_EQ(dbreadintn(ubase, ub_codierer), code);
+  EXPECT_EQ(dbreadintn(ubase, ub_userflags) & 2, 0);
+  again();
+  dbgo(ubase, otto);
+  EXPECT_TRUE(playrun("<x19><Down><x19>DES<Down>J<x0a><Enter><Up><Up>geheim<x0a>", [&] { editpass(false); }));
+  dbgo(ubase, otto);
+  EXPECT_EQ(dbreadxstr(ubase, "passwort"), "geheim");
+  EXPECT_EQ(dbreadintn(ubase, ub_codierer), 2);
+  EXPECT_EQ(dbreadintn(ubase, ub_userflags) & 2, 2);
+
+  if (std::system("command -v gpg >/dev/null 2>&1") != 0) GTEST_SKIP() << "gpg missing";
+  const std::string home = dir + "/gnupg";
+  ASSERT_EQ(::mkdir(home.c_str(), 0700), 0);
+  const EnvGuard gnupghome("GNUPGHOME", home);
+  usepgp = true;
+  pgpversion = "GnuPG";
+  again();
+  dbgo(ubase, otto);
+  EXPECT_FALSE(playrun("<x19><Down><x19>PGP<x0a>", [&] { editpass(false); }));
+  // The box wraps its text: its start is on one row.
+  EXPECT_TRUE(onscreen(getreps2(13000, 18, "otto@example.net").substr(0, 40)));
+  dbgo(ubase, otto);
+  EXPECT_EQ(dbreadintn(ubase, ub_codierer), 2);
 }
 
 // --- automatic messages ---------------------------------------------------------------

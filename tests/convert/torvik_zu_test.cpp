@@ -14,6 +14,7 @@
 #include "convert/torvik/torvik_main.h"
 #include "convert/torvik/uucp_spool.h"
 #include "dwlib/stream.h"
+#include "platform/path.h"
 #include "platform/system.h"
 
 namespace dunrik {
@@ -367,6 +368,36 @@ TEST_F(TorvikZuRun, MailNoRunCanTakeStaysAsideAndTheOthersGo)
   EXPECT_EQ(slurp(t.source), big);
   for (const auto& e : std::filesystem::directory_iterator(dir / "spool"))
     EXPECT_FALSE(e.path().filename().string().starts_with("D-")) << e.path();
+}
+
+// A recipient the buffer names twice (in another case, too) gets one
+// rmail job, and one RCPT TO in an SMTP batch.
+TEST_F(TorvikZuRun, ARecipientNamedTwiceGetsOneJob)
+{
+  Lines twice = kMail;
+  twice[0] = "EMP: bob@example.net";
+  twice.insert(twice.begin() + 1, {"EMP: carl@example.net", "EMP: Bob@Example.NET"});
+  run(zcmsg(twice, "Twice\r\n"));
+  std::string c;  // the commands and execute files
+  for (const auto& e : std::filesystem::directory_iterator(dir / "spool"))
+    if (!e.path().filename().string().starts_with("D-")) c += slurp(e.path().string());
+  auto count = [](const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(c, " rmail "), 2) << c;
+  EXPECT_EQ(count(c, " rmail bob@example.net"), 1) << c;
+  EXPECT_EQ(count(c, " rmail carl@example.net"), 1) << c;
+
+  std::filesystem::remove_all(dir / "spool");
+  t.smtp = true;
+  run(zcmsg(twice, "Twice\r\n"));
+  std::string sent;
+  for (const auto& e : std::filesystem::directory_iterator(dir / "spool"))
+    if (!e.path().filename().string().starts_with("C-")) sent += slurp(e.path().string());
+  EXPECT_EQ(count(fnupper(sent), "RCPT TO:<BOB@EXAMPLE.NET>"), 1) << sent;
+  EXPECT_EQ(count(sent, "RCPT TO:"), 2) << sent;
 }
 
 // A header line of some MiB is read and goes out (in folded lines).

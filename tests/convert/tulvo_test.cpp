@@ -373,6 +373,25 @@ TEST_F(Tulvo, TextLineEndsAndCharsets)
   EXPECT_EQ(msgs[0].body, "Gr\x81\xE1" "e");
 }
 
+// An encrypted text names the charset of the text inside: out, the CHRS
+// kludge says it (the armor itself is ASCII); in, it goes back with the
+// message, for its text once decrypted.
+TEST_F(Tulvo, EncryptedTextCarriesItsCharset)
+{
+  const std::string armor = "-----BEGIN PGP MESSAGE-----\r\n\r\nhQEMA\r\n-----END PGP MESSAGE-----\r\n";
+  auto out = unpack(zf(netmail("Hans Meier@2:999/1", armor, {"CRYPT: PGP", "Crypt-Content-Charset: ISO1"}),
+                       "2:999/5000.7", "2:999/1"));
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_NE(out[0].text.find("\x01" "FLAGS PGPC\r\n"), std::string::npos) << out[0].text;
+  EXPECT_NE(out[0].text.find("\x01" "CHRS: LATIN-1 2\r\n"), std::string::npos) << out[0].text;
+
+  PktMsg m;
+  m.text = "\x01" "CHRS: LATIN-1 2\r\x01" "FLAGS PGPC\r" + armor;
+  auto msgs = fz(test::packet({m}));
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_NE(raw.find("CRYPT: PGP\r\nCrypt-Content-Charset: ISO1\r\n"), std::string::npos) << raw;
+}
+
 TEST_F(Tulvo, InternetSenders)
 {
   PktMsg m;

@@ -31,28 +31,10 @@ firststart "$work/FIX.ZER" "/DUNRIK/TALK"
 ontoboard "/DUNRIK/TALK"
 tm send-keys -t demo Enter
 waitfor "Minutes"
-tm send-keys -t demo Home
-sleep 0.3
-r=$(pane | grep -nF "Minutes" | head -1 | cut -d: -f1)
-g=$(pane | grep -nF "Greeting" | head -1 | cut -d: -f1)
-[ "$r" -gt "$g" ] && tm send-keys -t demo Down
-sleep 0.2
+ontomessage "Minutes"
 
 # Message > Forward > Edit, to the board typed in.
-tm send-keys -t demo F10
-sleep 0.3
-tm send-keys -t demo -l m
-waitfor "Forward"
-tm send-keys -t demo -l f
-waitfor "Edit"
-tm send-keys -t demo -l e
-waitfor "Forward the message to"
-tm send-keys -t demo -l t
-waitfor "Recipient"
-tm send-keys -t demo -l "/DUNRIK/TALK"
-tm send-keys -t demo Enter
-sleep 0.3
-tm send-keys -t demo Enter
+forwardedit "/DUNRIK/TALK"
 waitfor "Subject: Minutes"
 waitfor "## Original message"
 waitfor "Here are the minutes, Grüße."

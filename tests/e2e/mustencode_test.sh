@@ -22,15 +22,7 @@ firststart "$work/FIX.ZER" "/user/example.org"
 ontoboard "/user/example.org"
 tm send-keys -t demo Enter
 waitfor "Hello"
-tm send-keys -t demo C-t
-# A sender not yet in the user table is created first.
-for _ in $(seq 100); do
-  pane | grep -qF "Encode private mail by default" && break
-  if pane | grep -qF "does not exist"; then tm send-keys -t demo Enter; sleep 0.3; fi
-  sleep 0.1
-done
-waitfor "Encode private mail by default"
-sleep 0.5
+codingform
 tm send-keys -t demo -l "geheim1"
 tm send-keys -t demo Down
 tm send-keys -t demo -l "DES"

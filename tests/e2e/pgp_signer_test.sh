@@ -32,26 +32,13 @@ msg("/DUNRIK/CLAIM", "maja@example.org (Maja Test)", "Claim", "20261205121000", 
 write()
 PY
 
-# check LANG BOARD SUBJECT BOX VERDICT: a first start in the language LANG
-# (e, d) has imported the buffer; the signature check of the message menu
-# on the board's only message shows gpg's output until a key, then the
-# box (BOX), and the reader's PGP line names the VERDICT.
+# check LANG BOARD SUBJECT BOX VERDICT: the signature check of the
+# message menu on the board's only message shows the box (BOX), and the
+# reader's PGP line names the VERDICT, never a good signature of the sender.
 check() {
-  local lang=$1 board=$2 subject=$3 box=$4 verdict=$5 wait menu ok
-  if [ "$lang" = d ]; then wait="weiter mit einer Taste"; menu="n"; ok="Signatur korrekt"; else wait="press a key"; menu="m"; ok="signature OK"; fi
-  intoboard "$board" "$subject"
-  tm send-keys -t demo F10 "$menu"
-  sleep 0.3
-  tm send-keys -t demo p
-  sleep 0.3
-  tm send-keys -t demo "$([ "$lang" = d ] && echo p || echo c)"
-  waitfor "$wait"
-  tm send-keys -t demo Enter
-  waitfor "$box"
-  tm send-keys -t demo Enter
-  gone "$box"
-  tm send-keys -t demo Enter
-  waitfor "$verdict"
+  local ok
+  if [ "$1" = d ]; then ok="Signatur korrekt"; else ok="signature OK"; fi
+  sigcheckmenu "$@"
   pane | grep -qF "$ok" && fail "shown as a good signature of the sender"
   tm send-keys -t demo Escape
   sleep 0.3

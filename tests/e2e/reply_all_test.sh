@@ -35,29 +35,11 @@ done
 grep -qF "user@example.org" <<<"$list" && fail "the list offers the own address"
 
 # Reply to all; the unknown recipients become users.
-tm send-keys -t demo Enter
-waitfor "unknown recipient"
-tm send-keys -t demo y
-waitfor "Re: Outing"
-tm send-keys -t demo Enter
-waitfor "Subject: Re: Outing"
-tm send-keys -t demo -l "Count me in."
-tm send-keys -t demo Escape
-waitfor "Save it?"
-tm send-keys -t demo s
-waitfor "Recipient"
-tm send-keys -t demo S
-gone "Recipient"
-sleep 0.5
+replytoall "Re: Outing" "Count me in."
 
 buf=$(outbuffer)
 [ -n "$buf" ] || fail "no outgoing buffer: $(ls "$home")"
-head=$(python3 - "$buf" <<'PY'
-import sys
-data = open(sys.argv[1], "rb").read().decode("latin-1")
-print(data.split("\r\n\r\n", 1)[0])
-PY
-)
+head=$(firsthead)
 grep -qF "BET: Re: Outing" <<<"$head" || fail "the buffer lacks the answer: $head"
 for a in maja@example.org bob@example.net carl@example.net; do
   grep -qiE "^(EMP|KOP): $a" <<<"$head" || fail "the answer does not go to $a: $head"

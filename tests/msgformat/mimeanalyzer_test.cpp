@@ -136,6 +136,8 @@ TEST(MimeAnalyzer, Charsets) {
       // o-umlaut that begins or stands in a word stays code page 437.
       {"Bitte \x94" "ffnen", "IBM437", "ISO-8859-1", E::MimeEncoding8Bit},
       {"sch\x94n und \x94" "ffentlich", "IBM437", "ISO-8859-1", E::MimeEncoding8Bit},
+      {"Das ist sch\x94n.", "IBM437", "ISO-8859-1", E::MimeEncoding8Bit},
+      {"Malm\x94 ist sch\x94n!", "IBM437", "ISO-8859-1", E::MimeEncoding8Bit},
       {"\xA9 \xAE \xD8 \xF0 \xFE \xBE", "ISO-8859-1", "ISO-8859-1", E::MimeEncoding8Bit},
   };
   for (const auto& c : cases) {

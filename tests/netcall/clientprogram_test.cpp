@@ -106,6 +106,19 @@ class ClientProgram : public test::PeerNetcallFixture {
     ::waitpid(pid, &status, 0);
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
   }
+  // The program's own client runs for a netcall of the front end against
+  // the SMTP server on port, through a script that notes its end in
+  // CLIENTDONE.
+  void clientforcall(int port, const char* bin)
+  {
+    spit(path("client.sh"), "\"$1\" Client \"$2\"\nprintf done > '" + path("CLIENTDONE") + "'\n");
+    server([&](BoxRec& b) {
+      b.clientmailinserver.clear();
+      b.clientmailoutserver = "127.0.0.1";
+      b.clientmailoutport = std::to_string(port);
+      b.clientexec = "sh " + path("client.sh") + " " + bin + " " + dir + "/$CONFIG";
+    });
+  }
   std::size_t count(const char* ext) const
   {
     std::size_t n = 0;
@@ -384,6 +397,75 @@ TEST_F(ClientProgram, KilledDuringASendEveryMailGoesOnce)
   EXPECT_EQ(all, (std::vector<std::string>{"ann@peer.example", "bob@peer.example", "cid@peer.example",
                                            "dan@peer.example"}));
   EXPECT_EQ(count(".OUT"), 0u);
+}
+
+// --- netcalls that end badly ------------------------------------------------------
+
+// The program is killed (not its client) once the third of eight mails
+// reached the server: the client carries on and delivers all eight, and
+// the next call settles what the client did. No mail goes twice, none
+// stays marked unsent.
+TEST_F(ClientProgram, KilledWhileItsClientSendsNoMailGoesTwice)
+{
+  const char* bin = std::getenv("DUNRIK_BIN");
+  if (bin == nullptr || *bin == '\0') GTEST_SKIP() << "DUNRIK_BIN not set";
+  if (!haveaiosmtpd()) GTEST_SKIP() << "python3-aiosmtpd not installed (scripts/packages.d/test/mailpeers.txt)";
+  std::string pp;
+  for (int n = 1; n <= 8; ++n)
+    pp += test::zmsg("ann@peer.example", "Mail " + std::to_string(n), "o" + std::to_string(n) + "@box.de");
+  storeoutgoing(pp);
+  spit(path("MAIN.PP"), pp);
+  ASSERT_EQ(unsent(), 8);
+  Smtp s({"--delay", "0.2"});
+  ASSERT_GT(s.peer->port(), 0);
+  clientforcall(s.peer->port(), bin);
+  EXPECT_TRUE(test::killedcall(test::killwhenexists(s.out.file("0003.env")),
+                               [&] { return netcall(true, "MAIN", false, false, false); }));
+  for (int i = 0; i < 600 && !fs::exists(path("CLIENTDONE")); ++i) ::usleep(50000);
+  ASSERT_TRUE(fs::exists(path("CLIENTDONE"))) << "the client did not end";
+  EXPECT_EQ(s.recipients().size(), 8u);
+  EXPECT_TRUE(netcall(true, "MAIN", false, false, false));
+  s.peer->stop();
+  EXPECT_EQ(s.recipients().size(), 8u);
+  EXPECT_EQ(unsent(), 0);
+  EXPECT_FALSE(exists("MAIN.PP"));
+  EXPECT_TRUE(errors.empty()) << errors[0];
+}
+
+// A reply with a copy (two recipients) that the server refuses: after the
+// failed call the buffer holds it once, no stored copy is missed, and the
+// next good call delivers it once, to both.
+TEST_F(ClientProgram, AFailedCallLeavesTheQueuedMailOnce)
+{
+  const char* bin = std::getenv("DUNRIK_BIN");
+  if (bin == nullptr || *bin == '\0') GTEST_SKIP() << "DUNRIK_BIN not set";
+  if (!haveaiosmtpd()) GTEST_SKIP() << "python3-aiosmtpd not installed (scripts/packages.d/test/mailpeers.txt)";
+  const std::string reply =
+      test::zmsg("bob@peer.example", "Re: Plans", "r1@box.de", "Fine with me\r\n", "EMP: carl@peer.example\r\n");
+  storeoutgoing(reply);
+  spit(path("MAIN.PP"), reply);
+  const int queued = unsent();
+  {
+    Smtp s({"--refuse-rcpt", "carl@peer.example"});
+    ASSERT_GT(s.peer->port(), 0);
+    clientforcall(s.peer->port(), bin);
+    netcall(true, "MAIN", false, false, false);
+    s.peer->stop();
+    EXPECT_TRUE(s.recipients().empty());
+  }
+  EXPECT_EQ(slurp(path("MAIN.PP")), reply);
+  EXPECT_EQ(unsent(), queued);
+  EXPECT_TRUE(errors.empty()) << errors[0];
+  Smtp s({});
+  ASSERT_GT(s.peer->port(), 0);
+  clientforcall(s.peer->port(), bin);
+  EXPECT_TRUE(netcall(true, "MAIN", false, false, false));
+  s.peer->stop();
+  ASSERT_EQ(s.recipients(), std::vector<std::string>{"bob@peer.example"});
+  EXPECT_NE(slurp(s.out.file("0001.env")).find("carl@peer.example"), std::string::npos);
+  EXPECT_EQ(unsent(), 0);
+  EXPECT_FALSE(exists("MAIN.PP"));
+  EXPECT_TRUE(errors.empty()) << errors[0];
 }
 
 TEST_F(ClientProgram, WhenItsServerCannotBeReachedTheFallbackServerTakesTheMails)

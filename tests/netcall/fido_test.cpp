@@ -23,6 +23,8 @@
 #include "../objcom/testline.h"
 #include "../transport/fido_process.h"
 #include "base/debug.h"
+#include "base/fileio.h"
+#include "base/numfmt.h"
 #include "base/settings.h"
 #include "convert/tulvo/tulvo.h"
 #include "msgbase/upcalls.h"
@@ -33,9 +35,11 @@
 #include "msgformat/nettype.h"
 #include "netcall/fido.h"
 #include "netcall/fidocrash.h"
+#include "netcall/inbound.h"
 #include "netcall/ncservices.h"
 #include "netcall/netcalldriver.h"
 #include "netcall_fixture.h"
+#include "peer_fixture.h"
 #include "nodelist/fidorequest.h"
 #include "nodelist/nodelistcfg.h"
 #include "nodelist/nodelookup.h"
@@ -299,6 +303,7 @@ TEST_F(FidoTest, DiskPollResults)
   };
   for (const Case& c : cases) {
     fs::remove(path("ENDRAN"));
+    fs::remove(path("OUT/UP.PKT"));
     spit(path("IN/NODE.PKT"), "p");
     spit(path("IN/NODELIST.Z01"), "n");
     spit(path("UP.PKT"), "up");
@@ -394,6 +399,42 @@ TEST_F(FidoTest, EveryTicAnnouncementStaysAndNamesTheFileStored)
   EXPECT_EQ(ids.size(), 2u);
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{"FOO.ZIP", "FOO.ZIP.1"}));
+}
+
+// What a Fido call received and did not get to import (the program was
+// killed): packets and a bundle noted in the journal, a half-made
+// "FPUFFER", a half-received file the journal does not name. The next
+// start unpacks and converts the noted files anew and imports every
+// message once; the half-received file stays for the node to resume.
+TEST_F(FidoTest, WhatAKilledCallReceivedIsImportedOnce)
+{
+  auto echo = [](const std::string& subject, int n) {
+    test::PktMsg m;
+    m.text = "AREA:GER.TEST\r\x01MSGID: 2:5020/999 " + std::to_string(n) + "\rText\r";
+    m.to = "All";
+    m.subject = subject;
+    return m;
+  };
+  spit(path("SPOOL/inner.pkt"), nodepacket({echo("In the bundle", 1)}));
+  ASSERT_EQ(std::system(("cd '" + path("SPOOL") + "' && zip -q 0000FFFF.TU0 inner.pkt && rm inner.pkt").c_str()), 0);
+  spit(path("SPOOL/00000001.PKT"), nodepacket({echo("First", 2), echo("Second", 3)}));
+  spit(path("SPOOL/00000002.PKT"), nodepacket({echo("Third", 4)}));
+  spit(path("SPOOL/00000003.PKT"), nodepacket({echo("Resumed later", 5)}).substr(0, 100));
+  InboundJournal j("FIDO", kBox);
+  for (const char* f : {"0000FFFF.TU0", "00000001.PKT", "00000002.PKT"}) j.received(ownpath + "SPOOL\\" + f);
+  // The conversion had begun.
+  spit(path("FPUFFER"), "EMP: /FIDO/GER.TEST\r\nBET: half");
+  j.working(ownpath + "FPUFFER");
+  EXPECT_TRUE(recoverinbound());
+  EXPECT_EQ(rowsofboard("/FIDO/GER.TEST"), 4);
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(path("SPOOL")))
+    if (e.is_regular_file()) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"00000003.PKT"});
+  EXPECT_FALSE(exists("FPUFFER"));
+  EXPECT_FALSE(existf(j.name()));
+  EXPECT_TRUE(recoverinbound());
+  EXPECT_EQ(rowsofboard("/FIDO/GER.TEST"), 4);
 }
 
 TEST_F(FidoTest, CrashTargets)
@@ -584,6 +625,115 @@ TEST_F(FidoTest, ABufferAKilledCallGotConfirmedIsSettledFirst)
   EXPECT_EQ(unsent(), 0);
   EXPECT_FALSE(exists("FIDO.SPP"));
   for (const auto& e : fs::directory_iterator(path("OUT"))) ADD_FAILURE() << "sent: " << e.path();
+}
+
+// The first name of today's bundle towards the node, and the buffer of
+// netmails to its sysop numbered first to last.
+std::string bundlename()
+{
+  const std::tm now = localnow();
+  return getarcfilename(getpointadr("2:5020/999", false), "2:5020/999", 5020, (now.tm_wday + 6) % 7);
+}
+std::string netmails(int first, int last)
+{
+  std::string pp;
+  for (int n = first; n <= last; ++n)
+    pp += test::zcmsg({"EMP: Sysop Test@2:5020/999", "ABS: Max Muster@2:5020/999.1 (Max Muster)",
+                       "BET: Netmail " + std::to_string(n), "EDA: 20261210120000W+0",
+                       "MID: 2:5020/999.1 b000000" + std::to_string(n)},
+                      "Text " + std::to_string(n) + "\r\n");
+  return pp;
+}
+
+// What lies in a disk poll's output directory is not collected yet: a
+// bundle of today's name makes the new one take the next name, a file of
+// an attachment's name stays as it is (the new one is not handed over,
+// which says so). A packer that makes no file sends nothing, and the
+// buffer stays.
+TEST_F(FidoTest, ADiskPollNeverReplacesWhatIsNotCollectedYet)
+{
+  rewritebox([&](BoxRec& b) {
+    b.sysopinp = ownpath + "IN/";
+    b.sysopout = ownpath + "OUT/";
+    b.sysoppack = true;
+    b.uparcer = "zip -q $UPFILE $PUFFER";
+  });
+  const std::string first = bundlename();
+  const std::string second = first.substr(0, 11) + "2";
+  spit(path("OUT/" + first), "an earlier poll's bundle");
+  spit(path("OUT/ATTACH.TXT"), "an earlier attachment");
+  spit(path("ATTACH.TXT"), "attached now");
+  const std::string pp = netmails(1, 2) + test::zcmsg({"EMP: Sysop Test@2:5020/999",
+                                                       "ABS: Max Muster@2:5020/999.1 (Max Muster)",
+                                                       "BET: " + path("ATTACH.TXT"), "EDA: 20261210120000W+0",
+                                                       "MID: 2:5020/999.1 f1", "X-DW-ATT: 0010"},
+                                                      "");
+  storeoutgoing(pp);
+  spit(path("FIDO.PP"), pp);
+  std::vector<std::string> in;
+  EXPECT_EQ(fidonetcall(kBox, boxpar, false, true, "", in), fe_complete);
+  EXPECT_EQ(slurp(path("OUT/" + first)), "an earlier poll's bundle");
+  EXPECT_EQ(slurp(path("OUT/ATTACH.TXT")), "an earlier attachment");
+  EXPECT_EQ(errors, std::vector<std::string>{"E1202 " + ownpath + "OUT/ATTACH.TXT"});
+  ASSERT_TRUE(exists("OUT/" + second));
+  EXPECT_EQ(std::system(("unzip -l '" + path("OUT/" + second) + "' | grep -q '.PKT'").c_str()), 0);
+  EXPECT_EQ(unsent(), 0);
+  EXPECT_FALSE(exists("FIDO.PP"));
+
+  spit(path("FIDO.PP"), netmails(3, 3));
+  storeoutgoing(netmails(3, 3));
+  rewritebox([&](BoxRec& b) { b.uparcer = "true $UPFILE $PUFFER"; });
+  errors.clear();
+  EXPECT_EQ(fidonetcall(kBox, boxpar, false, true, "", in), fe_complete);
+  EXPECT_EQ(slurp(path("FIDO.PP")), netmails(3, 3));
+  EXPECT_EQ(unsent(), 1);
+}
+
+// A call killed as soon as its bundle lies in the program directory
+// leaves that bundle behind: the next call never updates it with the
+// netmails (the packer would add to it and nothing new would go), they go
+// to binkd in a bundle of the next name, and only once binkd confirmed it
+// does the buffer go. binkd gets each of the five netmails once.
+TEST_F(FidoTest, ABundleLeftByAKilledCallIsNeverUpdatedWithNewMail)
+{
+  if (!test::havebinkd()) GTEST_SKIP() << "binkd not installed (scripts/packages.d/test/binkp.txt)";
+  if (!test::havecrashmail()) GTEST_SKIP() << "crashmail not installed (scripts/packages.d/test/fido.txt)";
+  test::BinkdPeer peer("secret", false, "");
+  ASSERT_TRUE(peer.up()) << slurp(peer.dir + "/binkd.out");
+  rewritebox([&](BoxRec& b) {
+    b.conn_port = peer.port;
+    b.uparcer = "zip -q $UPFILE $PUFFER";
+  });
+  storeoutgoing(netmails(1, 5));
+  spit(path("FIDO.PP"), netmails(1, 5));
+  ASSERT_EQ(unsent(), 5);
+  const std::string first = path(bundlename());
+  EXPECT_TRUE(test::killedcall(test::killwhenexists(first), [&] { return netcall(true, kBox, false, false, false); }));
+  ASSERT_TRUE(fs::exists(first));
+  const std::string left = slurp(first);
+  test::DebugLogCapture dbg(path("debug.txt"));
+  EXPECT_TRUE(netcall(true, kBox, false, false, false)) << peer.log() << dbg.text();
+  EXPECT_EQ(slurp(first), left);
+  EXPECT_EQ(unsent(), 0);
+  EXPECT_FALSE(exists("FIDO.PP"));
+  EXPECT_FALSE(exists("FIDO.SPP"));
+  // crashmail tosses what binkd received: each netmail once.
+  const std::string cm = peer.dir + "/cm/";
+  test::setupcrashmail(cm, "2:5020/999", "2:5020/999.1", "2:5020/2");
+  std::string out;
+  int bundles = 0;
+  for (const auto& e : fs::directory_iterator(peer.dir + "/in")) {
+    if (!iscompressedfidopacket(e.path().string(), false)) continue;
+    ++bundles;
+    ASSERT_EQ(test::run(cm + "inb", "unzip -q -o '" + e.path().string() + "'", &out), 0) << out;
+    ASSERT_EQ(test::run(cm, "crashmail SETTINGS crashmail.prefs TOSS", &out), 0) << out;
+  }
+  EXPECT_GE(bundles, 1) << peer.log() << dbg.text();
+  std::vector<std::string> subjects;
+  for (const test::StoredMsg& m : test::storedmsgs(cm + "msg/netmail")) subjects.push_back(m.subject);
+  std::sort(subjects.begin(), subjects.end());
+  EXPECT_EQ(subjects, (std::vector<std::string>{"Netmail 1", "Netmail 2", "Netmail 3", "Netmail 4", "Netmail 5"}))
+      << slurp(cm + "crashmail.log");
 }
 
 TEST_F(FidoTest, ACallToBinkd)

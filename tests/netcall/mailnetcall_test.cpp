@@ -75,29 +75,6 @@ class MailNetcall : public test::PeerNetcallFixture {
   }
 };
 
-// A netcall in a child process, killed (SIGKILL) where arm decides; true
-// when it died so. The parent's base is closed meanwhile.
-bool killedcall(MailNetcall& t, const std::function<void()>& arm, const std::function<bool()>& call)
-{
-  closeablage();
-  closedatabases();
-  flushdebuglog();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    opendatabases();
-    getfieldnumbers();
-    arm();
-    call();
-    ::_exit(0);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  opendatabases();
-  getfieldnumbers();
-  (void)t;
-  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-}
-
 // --- SMTP ---
 
 struct SmtpServer {
@@ -214,8 +191,7 @@ TEST_F(MailNetcall, SmtpKilledMidBatchSendsEachMailOnce)
     ASSERT_GT(s.peer->port(), 0);
     setport(s.peer->port());
     const std::string record = path("MAIL.SNT");
-    EXPECT_TRUE(killedcall(
-        *this,
+    EXPECT_TRUE(test::killedcall(
         [record] {
           std::thread([record] {
             for (int i = 0; i < 300000; ++i) {
@@ -340,19 +316,9 @@ TEST_F(Pop3Netcall, KilledDuringTheFetchAndTheImportEveryMailArrivesOnce)
                 mail(n, std::string(8000, 'x') + "\n"));
   start([](BoxRec& b) { b.pop3_clear = true; });
   // Killed while the mails come in.
-  const std::string watched = path("SPOOL/MAIL.INC/10.mail");
-  EXPECT_TRUE(killedcall(
-      *this,
-      [&] {
-        std::thread([watched] {
-          while (!fs::exists(watched)) ::usleep(100);
-          ::raise(SIGKILL);
-        }).detach();
-      },
-      [&] { return call(); }));
+  EXPECT_TRUE(test::killedcall(test::killwhenexists(path("SPOOL/MAIL.INC/10.mail")), [&] { return call(); }));
   // Killed in the middle of the import.
-  EXPECT_TRUE(killedcall(
-      *this,
+  EXPECT_TRUE(test::killedcall(
       [] {
         static int messages = 0;
         fakeprogress().progressidle = [] {

@@ -9,6 +9,7 @@
 
 #include "app/extprog.h"
 #include "base/settings.h"
+#include "netcall/mailspool.h"
 #include "netcall/ncservices.h"
 #include "netcall_fixture.h"
 #include "platform/path.h"
@@ -120,6 +121,39 @@ TEST_F(NcServicesTest, ClearUnsentKeepsWhatWasNotDelivered)
   errors.clear();
   clearunversandt(path("MISSING.PP"), "BOX", {});
   EXPECT_TRUE(errors.empty());
+}
+
+// A message not delivered stays in the buffer once, as it was queued,
+// however many recipients it has: a mail to two people (client, POP3 and
+// UUCP mail), an article in two boards (news). What an earlier run left
+// in "UNSENT.PP" is not added to it. The next good call then finds each
+// stored copy once.
+TEST_F(NcServicesTest, WhatStaysIsKeptOnceWhateverItsRecipients)
+{
+  const std::string twopeople = test::zmsg("bob@peer.example", "Reply", "r1@box.de", "Hello\r\n",
+                                           "EMP: carl@peer.example\r\n");
+  const std::string twoboards = test::zmsg("/T/ONE", "Crossposted", "x1@box.de", "News\r\n", "EMP: /T/TWO\r\n");
+  const std::string sent = test::zmsg("dora@peer.example", "Went", "w1@box.de");
+  const std::string pp = twopeople + sent + twoboards;
+  // The two boards, known from the messages read there.
+  spit(path("READ.ZER"),
+       test::zmsg("/T/ONE", "Read", "h1@peer.example") + test::zmsg("/T/TWO", "Read", "h2@peer.example"));
+  ASSERT_TRUE(puffereinlesen(path("READ.ZER"), "BOX", false, false, false, 0, true));
+  storeoutgoing(pp);
+  const int queued = unsent();
+  spit(path("BOX.PP"), pp);
+  spit(path("UNSENT.PP"), sent);
+  outmsgs = 0;
+  clearsent(path("BOX.PP"), "BOX", {"r1@box.de", "x1@box.de"});
+  EXPECT_EQ(slurp(path("BOX.PP")), twopeople + twoboards);
+  EXPECT_FALSE(exists("UNSENT.PP"));
+  EXPECT_EQ(unsent(), queued - 1);
+  EXPECT_EQ(outmsgs, 1);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  clearsent(path("BOX.PP"), "BOX", {});
+  EXPECT_EQ(unsent(), 0);
+  EXPECT_FALSE(exists("BOX.PP"));
+  EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
 TEST_F(NcServicesTest, ALargeBinaryNotDeliveredIsNotKept)

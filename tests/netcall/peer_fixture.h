@@ -4,11 +4,19 @@
 // the end not a trace of the account's password may be in it.
 #pragma once
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "../transport/socketnetcall_peer.h"
 #include "base/debug.h"
+#include "msgbase/schema.h"
+#include "msgbase/store.h"
 #include "netcall_fixture.h"
 
 namespace dunrik::test {
@@ -39,6 +47,40 @@ class PeerNetcallFixture : public NetcallFixture {
  private:
   std::string password_;
 };
+
+// A netcall in a child process, killed (SIGKILL) where arm decides; true
+// when it died so. The parent's base is closed meanwhile.
+inline bool killedcall(const std::function<void()>& arm, const std::function<bool()>& call)
+{
+  closeablage();
+  closedatabases();
+  flushdebuglog();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    opendatabases();
+    getfieldnumbers();
+    arm();
+    call();
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  opendatabases();
+  getfieldnumbers();
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// An arm for killedcall: the child is killed once file exists (polled;
+// after 30 s at the latest).
+inline std::function<void()> killwhenexists(std::string file)
+{
+  return [file] {
+    std::thread([file] {
+      for (int i = 0; i < 300000 && !std::filesystem::exists(file); ++i) ::usleep(100);
+      ::raise(SIGKILL);
+    }).detach();
+  };
+}
 
 // Mail n from ann@peer.example to me@box.de: subject "Mail n", message id
 // <idprefix n@peer.example>, the body "Text n" and then extra.

@@ -28,6 +28,7 @@
 #include "base/settings.h"
 #include "msgbase/upcalls.h"
 #include "msgformat/nettype.h"
+#include "netcall/inbound.h"
 #include "netcall/loginscript.h"
 #include "netcall/netcalldriver.h"
 #include "netcall/zconnect.h"
@@ -111,6 +112,15 @@ class ZConnectTest : public test::NetcallFixture {
     b.loginwait = 20;
     if (extra) extra(b);
   }
+  // The test's line is serial port 1, a Hayes modem on it (the box).
+  static void modemline(test::TestLine& line, const char* comminit = "Serial Port:1 Speed:57600")
+  {
+    line.asport(1);
+    hayescomm = true;
+    comn[0].mcomminit = comminit;
+    comn[0].minit = "ATZ";
+    comn[0].mdial = "ATD";
+  }
   void rewritebox(const std::function<void(BoxRec&)>& set)
   {
     extra = set;
@@ -134,6 +144,9 @@ class ZConnectTest : public test::NetcallFixture {
     std::sort(out.begin(), out.end());
     return out;
   }
+
+  bool callscriptedbox(std::string& seen);
+  std::string uploaded();
 
   std::string script;
   std::function<void(BoxRec&)> extra;
@@ -227,6 +240,32 @@ TEST_F(ZConnectTest, DiskPoll)
   EXPECT_TRUE(errors.empty()) << errors[0];
 }
 
+// A packet received whole before the program was killed (noted in the
+// journal, perhaps unpacked already): the next start unpacks it anew and
+// imports its messages once; a file received under a name that is taken in
+// the download directory gets a free one; the journal goes.
+TEST_F(ZConnectTest, WhatAKilledCallReceivedIsImportedOnce)
+{
+  rewritebox([](BoxRec& b) { b.janusplus = true; });
+  sh("BOXSIDE", "printf '%s' '" + kIncoming + "' > PUFFER && tar cf ../SPOOL/CALLED.TAR PUFFER");
+  spit(path("SPOOL/README.TXT"), "new");
+  spit(path("FILES/README.TXT"), "old");
+  // What the first unpacking left.
+  spit(path("SPOOL/PUFFER"), kIncoming.substr(0, 50));
+  InboundJournal j("BOX", "BOX");
+  j.received(ownpath + "SPOOL\\CALLED.TAR");
+  j.received(ownpath + "SPOOL\\README.TXT");
+  j.working(ownpath + "SPOOL\\PUFFER");
+  EXPECT_TRUE(recoverinbound());
+  EXPECT_EQ(rowsofboard("/T/IN"), 2);
+  EXPECT_TRUE(entries("SPOOL").empty());
+  EXPECT_EQ(slurp(path("FILES/README.TXT")), "old");
+  EXPECT_EQ(slurp(path("FILES/README.TXT.1")), "new");
+  EXPECT_FALSE(existf(j.name()));
+  EXPECT_TRUE(recoverinbound());
+  EXPECT_EQ(rowsofboard("/T/IN"), 2);
+}
+
 // The box answers the identification (ACK, NAK) or stays silent; the call
 // goes on in every case, and silence is logged.
 TEST_F(ZConnectTest, IdentificationAnswers)
@@ -256,36 +295,46 @@ TEST_F(ZConnectTest, IdentificationAnswers)
   }
 }
 
-TEST_F(ZConnectTest, ANetcallToAScriptedBox)
+// A call to the scripted box on a test line (the box sends a packet of
+// two messages); true when the call succeeded, seen: what the box saw.
+bool ZConnectTest::callscriptedbox(std::string& seen)
 {
-  if (!havelrzsz()) GTEST_SKIP() << "lrzsz not installed (scripts/packages.d/test/zmodem.txt)";
   sh("BOXSIDE", "printf '%s' '" + kIncoming + "' > PUFFER && tar cf ../INCOMING.TAR PUFFER && rm PUFFER");
   test::TestLine line;
-  line.asport(1);
-  hayescomm = true;
-  comn[0].mcomminit = "Serial Port:1 Speed:57600";
-  comn[0].minit = "ATZ";
-  comn[0].mdial = "ATD";
+  modemline(line);
   const std::string record = path("box.rec");
   test::PeerProcess box(line.peerfd(), path("BOXSIDE"), path("box.err"),
                         {"python3", std::string(DUNRIK_SOURCE_DIR) + "/tests/netcall/zc_box.py", "--record", record, "--packet",
                          path("INCOMING.TAR"), "--max-real", "60"});
-
-  EXPECT_TRUE(netcall(true, "BOX", false, false, false));
+  const bool ok = netcall(true, "BOX", false, false, false);
   EXPECT_EQ(box.wait(std::chrono::seconds(20)), 0);
-  const std::string seen = slurp(record);
-  for (const char* want : {"dialled=0123", "user=me", "passwordok=True", "serial=414243440a", "checksumok=True",
-                           "rz=0", "sz=0"})
-    EXPECT_NE(seen.find(want), std::string::npos) << want << " not in\n" << seen;
-  // The outgoing packet arrived whole.
+  seen = slurp(record);
+  return ok;
+}
+
+// The upload the box received, unpacked: the buffer it holds.
+std::string ZConnectTest::uploaded()
+{
   std::string upload;
   for (const auto& e : fs::directory_iterator(path("BOXSIDE")))
     if (e.path().filename().string().find("caller") != std::string::npos ||
         e.path().filename().string().find("CALLER") != std::string::npos)
       upload = e.path().filename().string();
-  ASSERT_FALSE(upload.empty());
+  if (upload.empty()) return "(no upload)";
   sh("BOXSIDE", "mkdir up && cd up && tar xf ../" + upload);
-  EXPECT_EQ(slurp(path("BOXSIDE/up/PUFFER")), kOutgoing);
+  return slurp(path("BOXSIDE/up/PUFFER"));
+}
+
+TEST_F(ZConnectTest, ANetcallToAScriptedBox)
+{
+  if (!havelrzsz()) GTEST_SKIP() << "lrzsz not installed (scripts/packages.d/test/zmodem.txt)";
+  std::string seen;
+  EXPECT_TRUE(callscriptedbox(seen));
+  for (const char* want : {"dialled=0123", "user=me", "passwordok=True", "serial=414243440a", "checksumok=True",
+                           "rz=0", "sz=0"})
+    EXPECT_NE(seen.find(want), std::string::npos) << want << " not in\n" << seen;
+  // The outgoing packet arrived whole.
+  EXPECT_EQ(uploaded(), kOutgoing);
   // The incoming one was unpacked and imported; the sent ones are done.
   EXPECT_EQ(rowsofboard("/T/IN"), 2);
   EXPECT_EQ(unsent(), 0);
@@ -302,6 +351,91 @@ TEST_F(ZConnectTest, ANetcallToAScriptedBox)
   EXPECT_EQ(reports[0].find("secret"), std::string::npos);
   for (const std::string& l : lastlogmessages()) EXPECT_EQ(l.find("secret"), std::string::npos) << l;
   EXPECT_TRUE(errors.empty()) << errors[0];
+}
+
+// An upload a killed call left in the program directory is made anew,
+// not taken for this call's (the packer writing over it made no new file,
+// and the buffer went without a byte sent).
+TEST_F(ZConnectTest, AnUploadLeftByAKilledCallIsMadeAnew)
+{
+  if (!havelrzsz()) GTEST_SKIP() << "lrzsz not installed (scripts/packages.d/test/zmodem.txt)";
+  sh(".", "printf old > PUFFER && tar cf CALLER.TAR PUFFER && rm PUFFER");
+  std::string seen;
+  EXPECT_TRUE(callscriptedbox(seen));
+  EXPECT_EQ(uploaded(), kOutgoing) << seen;
+  EXPECT_EQ(unsent(), 0);
+  EXPECT_FALSE(exists("BOX.PP"));
+  EXPECT_TRUE(errors.empty()) << errors[0];
+}
+
+// A disk poll whose last upload the box has not collected makes no new one
+// (the packer would write over it): the messages stay queued, and error
+// 1203 says so. Once it is collected, they go.
+TEST_F(ZConnectTest, ADiskPollLeavesAnUploadNotCollectedAlone)
+{
+  rewritebox([this](BoxRec& b) {
+    b.sysopmode = true;
+    b.sysopinp = path("REPLY.TAR");
+    b.sysopout = path("BOXSIDE/UPLOAD.TAR");
+  });
+  spit(path("BOXSIDE/UPLOAD.TAR"), "not collected yet");
+  EXPECT_FALSE(netcall(true, "BOX", false, false, false));
+  EXPECT_EQ(errors, std::vector<std::string>{"E1203 " + path("BOXSIDE/UPLOAD.TAR")});
+  EXPECT_TRUE(slurp(path("BOXSIDE/UPLOAD.TAR")) == "not collected yet") << "the upload not collected was written over";
+  EXPECT_EQ(slurp(path("BOX.PP")), kOutgoing);
+  EXPECT_EQ(unsent(), 2);
+  fs::remove(path("BOXSIDE/UPLOAD.TAR"));
+  EXPECT_TRUE(netcall(true, "BOX", false, false, false));
+  sh("BOXSIDE", "mkdir up && cd up && tar xf ../UPLOAD.TAR");
+  EXPECT_EQ(slurp(path("BOXSIDE/up/PUFFER")), kOutgoing);
+  EXPECT_EQ(unsent(), 0);
+  EXPECT_FALSE(exists("BOX.PP"));
+}
+
+// A call killed once the box had the upload left the buffer under its
+// "sent" name: the next call clears its messages and sends nothing again.
+TEST_F(ZConnectTest, ABufferAKilledCallHandedOnIsSettledFirst)
+{
+  rewritebox([this](BoxRec& b) {
+    b.sysopmode = true;
+    b.sysopinp = path("REPLY.TAR");
+    b.sysopout = path("BOXSIDE/UPLOAD.TAR");
+  });
+  fs::rename(path("BOX.PP"), path("BOX.SPP"));
+  EXPECT_TRUE(netcall(true, "BOX", false, false, false));
+  EXPECT_EQ(unsent(), 0);
+  EXPECT_FALSE(exists("BOX.SPP"));
+  sh("BOXSIDE", "mkdir up && cd up && tar xf ../UPLOAD.TAR");
+  EXPECT_EQ(slurp(path("BOXSIDE/up/PUFFER")).find("EMP:"), std::string::npos);
+  EXPECT_TRUE(errors.empty()) << errors[0];
+}
+
+// A box that hangs up on a wrong password while the login script waits:
+// told as the login refused (window, report, ERRORS.LOG), nothing sent.
+TEST_F(ZConnectTest, ABoxHangingUpOnTheLoginRefusedIt)
+{
+  test::TestLine line;
+  modemline(line);
+  const std::string record = path("box.rec");
+  {
+    test::PeerProcess box(line.peerfd(), path("BOXSIDE"), path("box.err"),
+                          {"python3", std::string(DUNRIK_SOURCE_DIR) + "/tests/netcall/zc_box.py", "--record", record,
+                           "--packet", path("NONE"), "--password", "other", "--max-real", "60"});
+    // The box alone holds the line's far end: its end is the line's.
+    line.peerclose();
+    EXPECT_FALSE(netcall(true, "BOX", false, false, false));
+    EXPECT_EQ(box.wait(std::chrono::seconds(20)), 1);
+  }
+  EXPECT_NE(slurp(record).find("passwordok=False"), std::string::npos) << slurp(record);
+  const std::string why = "BOX refused the login (hung up before the exchange).";
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find(why), std::string::npos) << reports[0];
+  EXPECT_NE(slurp(dospath(errorlogname())).find(why), std::string::npos);
+  bool shown = false;
+  for (const std::string& l : lastlogmessages()) shown = shown || l.find("Output mcError: " + why) != std::string::npos;
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(unsent(), 2);
+  EXPECT_TRUE(exists("BOX.PP"));
 }
 
 // The box hangs up during the upload: as it begins (the line stays open on
@@ -329,11 +463,7 @@ TEST_F(ZConnectTest, AnUploadCutInTheMiddleSaysWhy)
     reports.clear();
     _era(errorlogname());
     test::TestLine line;
-    line.asport(1);
-    hayescomm = true;
-    comn[0].mcomminit = c.comminit;
-    comn[0].minit = "ATZ";
-    comn[0].mdial = "ATD";
+    modemline(line, c.comminit);
     const std::string record = path("box.rec");
     _era(record);
     std::vector<std::string> args = {"python3", std::string(DUNRIK_SOURCE_DIR) + "/tests/netcall/zc_box.py",

@@ -31,6 +31,7 @@ TEST_F(DoSendTest, AttachedTextsArriveAsWritten)
       // A short windows-1252 text without letters above 7Fh.
       {"He said \x93hello\x94 \x96 it\x92s fine\x85\r\n", "",
        "8bit\t\tHe said \xE2\x80\x9Chello\xE2\x80\x9D \xE2\x80\x93 it\xE2\x80\x99s fine\xE2\x80\xA6\\n"},
+      {"Mac one\rMac two\r", "mac.txt", "7bit\tmac.txt\tMac one\\nMac two\\n"},  // CR line ends
   };
   steps.onsenddialog = [&](SendRunView& r) -> std::int8_t {
     int n = 0;
@@ -59,6 +60,41 @@ TEST_F(DoSendTest, AttachedTextsArriveAsWritten)
   std::string want = "quoted-printable\t\tAnfang\\n" + std::string(1200, 'x') + "\\nEnde\\n\n";
   for (const Case& c : cases) want += c.expect + "\n";
   EXPECT_EQ(buffer("parts.txt"), want);
+}
+
+// A text file sent on its own, with CR line ends as old Macs wrote them,
+// arrives as lines (CR LF in the buffer, a line end for Python), and so
+// does an LF file; a file that is no text keeps its bytes.
+TEST_F(DoSendTest, TextFilesWithCrOrLfLineEndsArriveAsLines)
+{
+  const struct {
+    const char* name;
+    std::string data, buffered, expect;
+  } cases[] = {
+      {"cr.txt", "Mac one\rMac two\r", "Mac one\r\nMac two\r\n", "7bit\tcr.txt\tMac one\\nMac two\\n"},
+      {"lf.txt", "Unix one\nUnix two\n", "Unix one\nUnix two\n", "7bit\tlf.txt\tUnix one\\nUnix two\\n"},
+  };
+  std::filesystem::create_directories(dir + "/spool");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir + "/UBOX.PP");
+    for (const auto& e : std::filesystem::directory_iterator(dir + "/spool")) std::filesystem::remove(e.path());
+    next.forcebox = "UBOX";
+    SendRequest a = args(true, text(c.name, c.data), "otto@example.com", c.name);
+    a.is_file = true;
+    a.sendfilename = c.name;
+    ASSERT_TRUE(dosend(a));
+    const auto msgs = readbuffer(buffer("UBOX.PP"));
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_EQ(msgs[0].body, c.buffered);
+    const std::string torvik = "cd '" + dir + "' && timeout 60 '" + dunrikbin() +
+                               "' Torvik -zu UBOX.PP spool mypoint uucpserver >torvik.log 2>&1";
+    ASSERT_EQ(std::system(torvik.c_str()), 0) << buffer("torvik.log");
+    const std::string check = "cd '" + dir + "' && timeout 60 python3 '" + DUNRIK_SOURCE_DIR +
+                              "/tests/send/sent_parts_check.py' spool " + c.name + " parts.txt >check.log 2>&1";
+    EXPECT_EQ(std::system(check.c_str()), 0) << buffer("check.log");
+    EXPECT_EQ(buffer("parts.txt"), c.expect + "\n");
+  }
 }
 
 }  // namespace

@@ -186,11 +186,10 @@ class DoSendTest : public CopyTest {
     opendatabases();
     getfieldnumbers();
   }
-  // Imports one message (header lines without LEN, a one-line body) through
-  // the buffer import of ZBOX.
-  void importzconnect(const std::vector<std::string>& header)
+  // Imports one message (header lines without LEN, a one-line body unless
+  // given) through the buffer import of ZBOX.
+  void importzconnect(const std::vector<std::string>& header, const std::string& body = "Text.\r\n")
   {
-    const std::string body = "Text.\r\n";
     std::string data;
     for (const std::string& l : header) data += l + "\r\n";
     data += "LEN: " + std::to_string(body.size()) + "\r\n\r\n" + body;

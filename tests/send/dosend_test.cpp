@@ -133,6 +133,45 @@ TEST_F(DoSend, RoutesAndRecipients)
   EXPECT_EQ(dbreadstr(bbase, "pollbox"), "ZBOX");
 }
 
+// Every recipient gets the message once, however often the answer or the
+// copy list names them (compared without regard to case): one message
+// with each address once, one row per recipient.
+TEST_F(DoSend, EveryRecipientGetsTheMessageOnce)
+{
+  for (const char* u : {"maja@example.org", "bob@example.net", "carl@example.net", "dora@example.net"})
+    adduser(u, "ZBOX");
+  for (const char* b : {"/T/ONE", "/T/TWO"}) addboardin(b, "ZBOX");
+  const struct {
+    const char* name;
+    bool pm;
+    std::string empf;
+    std::vector<std::string> copies;
+    std::vector<std::string> want;  // EMP lines, upper-cased, in order
+  } cases[] = {
+      {"a reply to all that names bob as recipient and copy", true, "maja@example.org",
+       {"bob@example.net", "carl@example.net", "dora@example.net", "Bob@Example.NET"},
+       {"MAJA@EXAMPLE.ORG", "BOB@EXAMPLE.NET", "CARL@EXAMPLE.NET", "DORA@EXAMPLE.NET"}},
+      {"to carl with a copy to carl", true, "carl@example.net", {"CARL@example.net"}, {"CARL@EXAMPLE.NET"}},
+      {"the main recipient among the copies, and a copy twice", true, "dora@example.net",
+       {"carl@example.net", "dora@example.net", "carl@EXAMPLE.net"}, {"DORA@EXAMPLE.NET", "CARL@EXAMPLE.NET"}},
+      {"a crossposting that names its boards twice", false, "A/T/ONE", {"/t/one", "/T/TWO", "/t/two"},
+       {"/T/ONE", "/T/TWO"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir + "/ZBOX.PP");
+    const int32_t before = msgcount();
+    next.sendempflist = c.copies;
+    ASSERT_TRUE(dosend(args(c.pm, text("once.txt", "Once.\r\n"), c.empf, "Once")));
+    const auto msgs = readbuffer(buffer("ZBOX.PP"));
+    ASSERT_EQ(msgs.size(), 1u);
+    std::vector<std::string> emp;
+    for (const std::string& e : msgs[0].all("EMP")) emp.push_back(upper437(e));
+    EXPECT_EQ(emp, c.want);
+    EXPECT_EQ(msgcount() - before, static_cast<int32_t>(c.want.size()));
+  }
+}
+
 TEST_F(DoSend, AReceiptOnAnRfcNetComesFromTheMailerDaemon)
 {
   // Real names ending in s, z or sharp s get an apostrophe only.
@@ -208,7 +247,8 @@ TEST_F(DoSend, AFidoPointSendsFromItsFullAddress)
 }
 
 // A recipient whose entry asks for encryption never gets the text in clear:
-// when PGP produces nothing, the message is stored, reported, and not
+// when PGP produces nothing (here not even a list of the ring's keys, so
+// the recipient has none), the message is stored, reported, and not
 // queued.
 TEST_F(DoSend, MailThatShouldBeEncryptedIsNotQueuedInClear)
 {
@@ -216,7 +256,7 @@ TEST_F(DoSend, MailThatShouldBeEncryptedIsNotQueuedInClear)
   pgpversion = "GnuPG";
   text("dgpg", "exit 2\n");  // stands in for gpg: fails, leaves nothing
   ASSERT_TRUE(dosend(args(true, text("g.txt", "secret\r\n"), "geheim@example.org", "Secret")));
-  EXPECT_EQ(errors, std::vector<int>{3002});
+  EXPECT_EQ(errors, std::vector<int>{3014});
   EXPECT_FALSE(std::filesystem::exists(dir + "/ZBOX.PP"));
   EXPECT_EQ(msgcount(), 1);
   dbgo(mbase, 1);
@@ -294,6 +334,63 @@ TEST_F(DoSend, ACodedRecipientIsNeverGroupedWithOthers)
   }
 }
 
+// A recipient whose private mail is coded by default never gets it in
+// clear: with no password for the method, or with the coding switched off
+// in the dialog, the send is refused with a box naming the recipient. The
+// dialog then stays open; without one the message is stored and not
+// queued; the other recipients get theirs.
+TEST_F(DoSend, ACodedByDefaultRecipientNeverGetsClearText)
+{
+  adduser("xenia@example.org", "ZBOX", 1 | 2, 2);  // DES, but no password
+  adduser("yuri@example.org", "ZBOX", 1 | 2, 1);   // QPC with its password
+  const std::string pw = "yuris Schluessel";
+  dbwritexstr(ubase, "passwort", static_cast<uint32_t>(pw.size() + 1), pw);
+  adduser("anton@example.org", "ZBOX");
+  const std::string body = "Vertraulich.\r\n";
+  const struct {
+    const char* name;
+    std::string empf;
+    std::vector<std::string> copies;
+    bool dialog, switchoff;
+    int error;
+    std::string named;
+    std::vector<std::string> queued;  // recipients of the buffer's messages
+    int dialogs;
+  } cases[] = {
+      {"no password", "xenia@example.org", {}, false, false, 3015, "xenia@example.org", {}, 0},
+      {"no password, as a copy", "anton@example.org", {"xenia@example.org"}, false, false, 3015,
+       "xenia@example.org", {"anton@example.org"}, 0},
+      {"no password, in the dialog", "xenia@example.org", {}, true, false, 3015, "xenia@example.org", {}, 2},
+      {"coding switched off", "yuri@example.org", {}, true, true, 3016, "yuri@example.org", {}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir + "/ZBOX.PP");
+    errors.clear();
+    errortexts.clear();
+    int dialogs = 0;
+    // The first time "send"; shown again, the dialog is left.
+    steps.onsenddialog = [&](SendRunView& r) -> std::int8_t {
+      if (c.switchoff) r.docode = 0;
+      return ++dialogs == 1 ? 1 : 0;
+    };
+    next.sendempflist = c.copies;
+    SendRequest a = args(true, text("v.txt", body), c.empf, "Vertraulich");
+    a.sendbox = c.dialog;
+    dosend(a);
+    EXPECT_EQ(errors, std::vector<int>{c.error});
+    EXPECT_EQ(errortexts, std::vector<std::string>{c.named});
+    EXPECT_EQ(dialogs, c.dialogs);
+    const auto msgs = readbuffer(buffer("ZBOX.PP"));
+    std::vector<std::string> queued;
+    for (const BufferMsg& m : msgs) {
+      for (const std::string& e : m.all("EMP")) queued.push_back(lower437(e));
+      EXPECT_EQ(m.body, body);
+    }
+    EXPECT_EQ(queued, c.queued);
+  }
+}
+
 // A send that ends by an exception (here the dialog's) leaves no state for
 // the next one: the copy list's forced server and further recipients are
 // back at their start values.
@@ -350,25 +447,30 @@ TEST_F(DoSend, Rot13ChosenForABoardIsAppliedToTheSentText)
 }
 
 // A full disk while the message is appended: the buffer is cut back to
-// what it held, the failure is reported, and the message stays stored and
-// unsent; the next send appends behind the intact buffer.
+// what it held, and the failure is reported. A message in no buffer would
+// go with no netcall and stand in no list of unsent messages, so its
+// stored copy goes again and its text is kept as the last message; the
+// next send appends behind the intact buffer.
 TEST_F(DoSend, AFailedAppendCutsTheBufferBack)
 {
   ASSERT_TRUE(dosend(args(true, text("a.txt", "first\r\n"), "otto@example.net", "One")));
   const std::string before = buffer("ZBOX.PP");
+  const int32_t rows = msgcount();
   for (const auto fault : {FaultyFileEnv::Fault::nospace, FaultyFileEnv::Fault::shortwrite}) {
+    std::filesystem::remove(dir + "/tmp/LASTMSG");
     FaultyFileEnv env;
     ScopedFileEnv scoped(env);
     env.onlyfiles("ZBOX.PP");
     env.failwrite(2, fault);  // the header went, the body fails
     errors.clear();
-    EXPECT_TRUE(dosend(args(true, text("b.txt", std::string(5000, 'b') + "\r\n"), "otto@example.net", "Two")));
+    const std::string body = std::string(5000, 'b') + "\r\n";
+    EXPECT_FALSE(dosend(args(true, text("b.txt", body), "otto@example.net", "Two")));
     EXPECT_TRUE(env.fired());
-    EXPECT_EQ(errors, std::vector<int>{2253});
+    EXPECT_EQ(errors, std::vector<int>{1300});
     EXPECT_EQ(buffer("ZBOX.PP"), before);
-    dbgo(mbase, dbreccount(mbase));
-    EXPECT_EQ(dbreadintn(mbase, mb_unversandt), 1);
-    EXPECT_EQ(readbuffer(stored(dbreccount(mbase)))[0].body.size(), 5002u);
+    EXPECT_EQ(msgcount(), rows);
+    EXPECT_EQ(buffer("tmp/LASTMSG"), body);
+    EXPECT_EQ(buffer("b.txt"), body);
   }
   ASSERT_TRUE(dosend(args(true, text("c.txt", "third\r\n"), "otto@example.net", "Three")));
   bool ok = false;
@@ -396,7 +498,8 @@ TEST_F(DoSend, AFullDiskAtEveryWriteLosesNothing)
     const std::string body = "text " + std::to_string(k) + "\r\n" + std::string(3000, 'q') + "\r\n";
     next.sendempflist = {"/T/B"};
     FaultyFileEnv env;
-    bool result = false;
+    bool result = false, threw = false;
+    std::filesystem::remove(dir + "/tmp/LASTMSG");
     {
       ScopedFileEnv scoped(env);
       if (k > 0) env.failwrite(k, FaultyFileEnv::Fault::nospace);
@@ -404,6 +507,7 @@ TEST_F(DoSend, AFullDiskAtEveryWriteLosesNothing)
         result = dosend(args(false, text("k.txt", body), "A/T/A", "Full " + std::to_string(k)));
       } catch (const std::exception& e) {
         result = false;
+        threw = true;
       }
       if (k == 0) total = env.writes();
     }
@@ -419,6 +523,9 @@ TEST_F(DoSend, AFullDiskAtEveryWriteLosesNothing)
     ASSERT_TRUE(rows1 == rows0 || rows1 == rows0 + 2) << rows1 - rows0;
     if (rows1 == rows0) {
       EXPECT_EQ(buf1, buf0);
+      EXPECT_FALSE(result);
+      // Not sent: the text is kept (an exception leaves that to the caller).
+      if (!threw) EXPECT_EQ(buffer("tmp/LASTMSG"), body);
     }
     for (int32_t r = rows0 + 1; r <= rows1; ++r) {
       const auto st = readbuffer(stored(r));

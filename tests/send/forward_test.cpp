@@ -275,6 +275,53 @@ TEST_F(Forward, TextsGetTheTemplateBinariesGoAsTheyAre)
   }
 }
 
+// A mail whose text is one of several alternatives (inside a mixed mail,
+// or the mail itself) is forwarded with its plain text under the template,
+// in place of the alternatives; attachments go along. Without a plain
+// text the alternatives stay.
+TEST_F(Forward, APlainTextAlternativeIsTheForwardedText)
+{
+  text("WEITER.DWS", "Passed on to you:\r\n");
+  const std::string alt = "--alt\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nHello plain\r\n"
+                          "--alt\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<p>Hello html</p>\r\n--alt--\r\n";
+  const std::string htmlonly = "--alt\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<p>Hello html</p>\r\n--alt--\r\n";
+  const std::string png = "--mix\r\nContent-Type: image/png\r\nContent-Transfer-Encoding: base64\r\n"
+                          "Content-Disposition: attachment; filename=\"dot.png\"\r\n\r\niVBORw0KGgo=\r\n--mix--\r\n";
+  auto mixed = [&](const std::string& inner) {
+    return "--mix\r\nContent-Type: multipart/alternative; boundary=\"alt\"\r\n\r\n" + inner + "\r\n" + png;
+  };
+  const struct {
+    const char* name;
+    std::string ctype, body;
+    bool text, html, image;  // what the forwarded body holds
+  } cases[] = {
+      {"mixed with an alternative", "multipart/mixed; boundary=\"mix\"", mixed(alt), true, false, true},
+      {"an alternative mail", "multipart/alternative; boundary=\"alt\"", alt, true, false, false},
+      {"an alternative without plain text", "multipart/mixed; boundary=\"mix\"", mixed(htmlonly), false, true, true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string mid = "alt" + std::to_string(++n) + "@example.org";
+    importzconnect({"EMP: otto@example.net", "ABS: maja@example.org", "BET: Alternatives", "EDA: 20261205120000W+0",
+                    "MID: " + mid, "TYP: MIME", "MIME-Version: 1.0", "U-Content-Type: " + c.ctype},
+                   c.body);
+    dbgo(mbase, dbphysrecs(mbase));
+    const std::size_t before = readbuffer(buffer("ZBOX.PP")).size();
+    ASSERT_TRUE(weiterleit(wlForward, false));
+    const auto got = newentries(before);
+    ASSERT_EQ(got.size(), 1u);
+    const std::string& b = got[0].body;
+    const std::size_t tmpl = b.find("Passed on to you:");
+    ASSERT_NE(tmpl, std::string::npos) << b;
+    const std::size_t plain = b.find("Hello plain");
+    EXPECT_EQ(plain != std::string::npos && plain > tmpl, c.text) << b;
+    EXPECT_EQ(b.find("text/html") != std::string::npos, c.html) << b;
+    EXPECT_EQ(b.find("image/png") != std::string::npos, c.image) << b;
+    consistent();
+  }
+}
+
 TEST_F(Forward, TheMausTauschRecipientTest)
 {
   addpseudo("OTTO", "Otto Meier@MAUSBOX");

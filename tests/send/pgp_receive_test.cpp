@@ -127,6 +127,21 @@ class PgpReceive : public DoSendTest {
     run("for f in $(gpg --batch --with-colons --list-keys '<" + addr +
         ">' 2>/dev/null | awk -F: '/^fpr/{print $10}'); do gpg --batch --yes --delete-keys \"$f\" >/dev/null 2>&1; done");
   }
+  // The header of a one-part MIME mail "Mime" from sender to Anna.
+  static THeader mimeheader(const std::string& sender, const std::string& ctype, TMimeEncoding encoding)
+  {
+    THeader hd;
+    hd.typ = "T";
+    hd.netztyp = nt_zconnect;
+    hd.SetFistEmpfaenger("anna@example.org");
+    hd.absender = sender;
+    hd.betreff = "Mime";
+    hd.zdatum = "20261210120000W+0";
+    hd.datum = "2612101200";
+    hd.mime.ctype = ctype;
+    hd.mime.encoding = encoding;
+    return hd;
+  }
   // A key of Bert's made in a ring of its own in the program directory.
   std::string bertkey()
   {
@@ -233,16 +248,8 @@ TEST_F(PgpReceive, EncryptedPrivateMailArrivesDecryptedWithTheSendersKey)
 TEST_F(PgpReceive, MimeEncryptedMailArrivesAsItsInnerPart)
 {
   if (!gnupg()) GTEST_SKIP() << "gpg missing or failing";
-  THeader hd;
+  THeader hd = mimeheader("bert@example.org", "text/plain; charset=iso-8859-1", TMimeEncoding::MimeEncodingQuotedPrintable);
   hd.typ = "M";
-  hd.netztyp = nt_zconnect;
-  hd.SetFistEmpfaenger("anna@example.org");
-  hd.absender = "bert@example.org";
-  hd.betreff = "Mime";
-  hd.zdatum = "20261210120000W+0";
-  hd.datum = "2612101200";
-  hd.mime.ctype = "text/plain; charset=iso-8859-1";
-  hd.mime.encoding = TMimeEncoding::MimeEncodingQuotedPrintable;
   const std::string inner = "Gr=FC=DFe\r\n";
   std::unique_ptr<TStream> data = stream(inner);
   PgpMarks marks;
@@ -336,17 +343,17 @@ TEST_F(PgpReceive, SignaturesAreFlaggedGoodOrBad)
   };
   // Text outside the signed block is covered by nothing: the message is
   // only partly signed, never "signature OK". Two signed texts in one body
-  // GnuPG refuses to check.
+  // GnuPG refuses to check: not checked, which is no bad signature.
   for (const Case& c : {Case{good, 1, 0x4000, {}, fPGP_sigok}, Case{bad, 2, 0, {3007}, fPGP_sigerr},
                         Case{"unsigned text\r\n", 0, 0, {3006}, 0},
                         Case{good + "\r\n \r\n", 1, 0x4000, {}, fPGP_sigok},
                         Case{good + "PS: pay to account 4711\r\n", 0x800, 0, {3008}, 0},
                         Case{"Read this first.\r\n" + good, 0x800, 0, {3008}, 0},
-                        Case{good + good, 2, 0, {3006}, fPGP_sigerr}}) {
+                        Case{good + good, 0x4000, 0, {3006}, 0}}) {
     THeader hd;
     const std::string before = checksignature({"SIGNED: PGPCLEAR"}, c.body, hd);
     EXPECT_EQ(errnums(), c.errors);
-    EXPECT_EQ(dbreadintn(mbase, mb_flags) & (3 | 0x800), c.flags);
+    EXPECT_EQ(dbreadintn(mbase, mb_flags) & (3 | 0x800 | 0x4000), c.flags);
     EXPECT_EQ(dbreadintn(mbase, mb_netztyp) & 0x4000, c.netztyp);
     EXPECT_EQ(hd.pgpflags & (fPGP_sigok | fPGP_sigerr), c.pgpflags);
     EXPECT_EQ(stored(dbreccount(mbase)), before);  // the message itself stays
@@ -462,6 +469,105 @@ TEST_F(PgpReceive, SignatureOkOnlyForTheSendersCertifiedKey)
   EXPECT_FALSE(workdirsleft());
 }
 
+// A good signature by the sender's certified key that is revoked or has
+// expired says so, never "not certified"; a signature whose key is not in
+// the ring could not be checked, which is no bad signature. A ring of its
+// own: Rita's key revoked, Xaver's made ten days ago for one day, and
+// Bert's key only in a ring of his.
+TEST_F(PgpReceive, VerdictsNameTheirReason)
+{
+  if (!gnupg()) GTEST_SKIP() << "gpg missing or failing";
+  ASSERT_EQ(run("mkdir -m 700 ring"), 0);
+  const EnvVar ring("GNUPGHOME", dir + "/ring");
+  const std::string g = "gpg --batch --quiet --yes --pinentry-mode loopback --passphrase '' ";
+  const std::string past = "--faked-system-time $(($(date +%s) - 864000)) ";
+  text("plain", "Zahlung an Konto 4711\r\n");
+  ASSERT_EQ(run(g + "--quick-gen-key 'Rita Test <rita@example.org>' ed25519 sign,cert never 2>/dev/null && " + g +
+                "-u '<rita@example.org>' --clearsign -o rita.asc plain && "
+                "fpr=$(gpg --batch --with-colons --list-keys '<rita@example.org>' | awk -F: '/^fpr/{print $10; exit}') "
+                "&& sed 's/^:-----/-----/' \"$GNUPGHOME/openpgp-revocs.d/$fpr.rev\" > rev.asc && " + g +
+                "--import rev.asc 2>/dev/null"),
+            0);
+  ASSERT_EQ(run(g + past + "--quick-gen-key 'Xaver Test <xaver@example.org>' ed25519 sign,cert 1d 2>/dev/null && " +
+                g + past + "-u '<xaver@example.org>' --clearsign -o xaver.asc plain 2>/dev/null"),
+            0);
+  ASSERT_FALSE(bertkey().empty());
+  ASSERT_EQ(run("GNUPGHOME=\"$PWD/bert\" gpg --batch --quiet --clearsign -o bert.asc plain 2>/dev/null; "
+                "GNUPGHOME=\"$PWD/bert\" gpgconf --kill all"),
+            0);
+  struct Case {
+    const char* name;
+    std::string sender, file;
+    int error;
+    int32_t flags;
+  };
+  for (const Case& c : {Case{"a revoked key", "rita@example.org (Rita Test)", "rita.asc", 3011, 0x8000},
+                        Case{"an expired key", "xaver@example.org (Xaver Test)", "xaver.asc", 3012, 0x10000},
+                        Case{"a key not in the ring", "bert@example.org (Bert Test)", "bert.asc", 3013, 0x4000}}) {
+    SCOPED_TRACE(c.name);
+    THeader hd;
+    checksignature({"SIGNED: PGPCLEAR"}, crlf(buffer(c.file)), hd, c.sender);
+    EXPECT_EQ(errnums(), std::vector<int>{c.error});
+    EXPECT_EQ(dbreadintn(mbase, mb_flags) & (1 | 2 | 0x800 | 0x1000 | 0x2000 | 0x4000 | 0x8000 | 0x10000), c.flags);
+    EXPECT_EQ(dbreadintn(mbase, mb_netztyp) & 0x4000, 0);
+    EXPECT_EQ(hd.pgpflags & (fPGP_sigok | fPGP_sigerr), 0);
+  }
+  run("gpgconf --kill all");
+  EXPECT_FALSE(workdirsleft());
+}
+
+// A signed and encrypted mail decrypted at import gets the verdict of its
+// signature as a signed one does: inline (GnuPG checks while it
+// decrypts) and PGP/MIME (the signed entity inside), good by Anna's key,
+// and not checked for Bert's key, which the ring does not hold.
+TEST_F(PgpReceive, SignedAndEncryptedMailIsCheckedAtImport)
+{
+  if (!gnupg()) GTEST_SKIP() << "gpg missing or failing";
+  ASSERT_FALSE(bertkey().empty());
+  const std::string plain = "Treffen um zwoelf.\r\n";
+  text("plain", plain);
+  ASSERT_EQ(run(gpg("-u anna@example.org -r anna@example.org -a -o anna.asc -se plain")), 0);
+  ASSERT_EQ(run("gpg --batch --export -a -o anna.pub anna@example.org && GNUPGHOME=\"$PWD/bert\" gpg --batch --quiet "
+                "--import anna.pub 2>/dev/null && GNUPGHOME=\"$PWD/bert\" gpg --batch --quiet --trust-model always "
+                "-u bert@example.org -r anna@example.org -a -o bert.asc -se plain 2>/dev/null; "
+                "GNUPGHOME=\"$PWD/bert\" gpgconf --kill all"),
+            0);
+  // Anna's PGP/MIME mail to herself, signed and then encrypted as the send
+  // procedure does it.
+  THeader mh = mimeheader("anna@example.org", "text/plain; charset=us-ascii", TMimeEncoding::MimeEncoding7Bit);
+  std::unique_ptr<TStream> data = stream(plain);
+  PgpMarks marks;
+  ASSERT_TRUE(pgp_mimesignstream(data, mh, marks));
+  ASSERT_TRUE(pgp_mimeencodestream(data, mh, "", marks));
+  const std::string mimebody = content(*data);
+  mh.groesse = static_cast<int32_t>(mimebody.size());
+  TMemoryStream mimemsg;
+  mh.WriteToStream(mimemsg);
+  struct Case {
+    const char* name;
+    std::string message;
+    std::vector<int> errors;
+    int32_t flags;
+  };
+  auto inlinemsg = [&](const std::string& sender, const std::string& file) {
+    return zcmsg({"EMP: anna@example.org", "ABS: " + sender, "BET: Geheim", "EDA: 20261210120000W+0", "CRYPT: PGP"},
+                 crlf(buffer(file)));
+  };
+  for (const Case& c : {Case{"inline, Anna's key", inlinemsg("anna@example.org (Anna Test)", "anna.asc"), {}, 1},
+                        Case{"inline, Bert's key", inlinemsg("bert@example.org (Bert Test)", "bert.asc"), {3013}, 0x4000},
+                        Case{"PGP/MIME, Anna's key", mimemsg.data() + mimebody, {}, 1}}) {
+    SCOPED_TRACE(c.name);
+    errors.clear();
+    import(c.message);
+    EXPECT_EQ(errnums(), c.errors);
+    EXPECT_EQ(dbreadintn(mbase, mb_unversandt) & 4, 4);  // decrypted
+    EXPECT_EQ(dbreadintn(mbase, mb_flags) & (1 | 2 | 0x800 | 0x1000 | 0x2000 | 0x4000), c.flags);
+    EXPECT_EQ(dbreadintn(mbase, mb_netztyp) & 0x4000, c.flags == 1 ? 0x4000 : 0);
+    EXPECT_NE(stored(dbreccount(mbase)).find("Treffen um zwoelf."), std::string::npos);
+  }
+  EXPECT_FALSE(workdirsleft());
+}
+
 // A key in a received header joins the ring unasked only when it names
 // the sender alone and the ring holds no other key for that address; a
 // stranger's key claiming a known address and a third person's key stay
@@ -501,9 +607,8 @@ TEST_F(PgpReceive, AReceivedKeyJoinsTheRingOnlyForItsSender)
 
 TEST_F(PgpReceive, DecryptionResultsOfTheProgram)
 {
-  // A stand-in for gpg: "--batch --no-tty -o OUT IN"; writes what the
-  // case says and exits with its code. Type and charset follow the
-  // decrypted data.
+  // A stand-in for gpg: "... -o OUT IN"; writes what the case says and
+  // exits with its code. Type and charset follow the decrypted data.
   struct Case {
     std::string out;  // empty: no output file
     int rc;
@@ -517,8 +622,9 @@ TEST_F(PgpReceive, DecryptionResultsOfTheProgram)
                         Case{bin, 0, {}, true, 0, 'B'}, Case{"", 2, {3004}, false, 0, 'T'}}) {
     errors.clear();
     text("result", c.out);
-    text("dgpg", (c.out.empty() ? std::string() : "cp \"" + dir + "/result\" \"$4\"\n") + "exit " +
-                     std::to_string(c.rc) + "\n");
+    text("dgpg", (c.out.empty() ? std::string()
+                                 : "while [ \"$1\" != -o ]; do shift; done; cp \"" + dir + "/result\" \"$2\"\n") +
+                     "exit " + std::to_string(c.rc) + "\n");
     import(zcmsg({"EMP: anna@example.org", "ABS: bert@example.org", "BET: Geheim", "EDA: 20261210120000W+0",
                   "CRYPT: PGP", "Crypt-Content-Charset: iso-8859-15", "SIGNED: PGP"},
                  "-----BEGIN PGP MESSAGE-----\r\n\r\nxx\r\n-----END PGP MESSAGE-----\r\n"));
@@ -622,8 +728,8 @@ TEST_F(PgpReceive, KeyRingCommandsAskTheirQuestions)
   pgp_removeid();
   EXPECT_TRUE(pgpbatchmode);
   ASSERT_EQ(runs.size(), 2u);
-  EXPECT_EQ(runs[0], std::make_pair(std::string("'" + dir + "/dgpg' --edit-key anna@example.org"), false));
-  EXPECT_EQ(runs[1], std::make_pair(std::string("'" + dir + "/dgpg' --delete-key anna@example.org"), false));
+  EXPECT_EQ(runs[0], std::make_pair(std::string("'" + dir + "/dgpg' --edit-key '<anna@example.org>'"), false));
+  EXPECT_EQ(runs[1], std::make_pair(std::string("'" + dir + "/dgpg' --delete-key '<anna@example.org>'"), false));
 }
 
 }  // namespace

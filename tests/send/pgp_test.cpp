@@ -74,42 +74,42 @@ TEST_F(PgpTest, CommandTableOfEveryVersion)
       {V::v5, O::encrypt, "pgpe: -a -t '/w/in' -r " + rid + " -o '/w/out'"},
       {V::gnupg, O::encrypt, "gpg: -ea  -o '/w/out' -r " + rid + " --compress-algo 1 --cipher-algo cast5 '/w/in'"},
       {V::other, O::encrypt, "pgp: -e -a -t '/w/in' " + rid},
-      {V::v26, O::sign, "pgp: -sat '/w/in' -u anna@example.org -o '/w/out'"},
-      {V::v5, O::sign, "pgps: -a -t '/w/in' -u anna@example.org -o '/w/out'"},
-      {V::gnupg, O::sign, "gpg: --clearsign --force-v3-sigs -o '/w/out'  -u anna@example.org '/w/in'"},
-      {V::other, O::sign, "pgp: -s -a -t '/w/in' " + rid + " -u anna@example.org"},
-      {V::v26, O::encryptsign, "pgp: -esat '/w/in' " + rid + " -u anna@example.org -o '/w/out'"},
-      {V::v5, O::encryptsign, "pgpe: -sa -t '/w/in' -r " + rid + " -u anna@example.org -o '/w/out'"},
+      {V::v26, O::sign, "pgp: -sat '/w/in' -u '<anna@example.org>' -o '/w/out'"},
+      {V::v5, O::sign, "pgps: -a -t '/w/in' -u '<anna@example.org>' -o '/w/out'"},
+      {V::gnupg, O::sign, "gpg: --clearsign --force-v3-sigs -o '/w/out'  -u '<anna@example.org>' '/w/in'"},
+      {V::other, O::sign, "pgp: -s -a -t '/w/in' " + rid + " -u '<anna@example.org>'"},
+      {V::v26, O::encryptsign, "pgp: -esat '/w/in' " + rid + " -u '<anna@example.org>' -o '/w/out'"},
+      {V::v5, O::encryptsign, "pgpe: -sa -t '/w/in' -r " + rid + " -u '<anna@example.org>' -o '/w/out'"},
       {V::gnupg, O::encryptsign,
-       "gpg: -esa  --force-v3-sigs -o '/w/out'  -u anna@example.org -r " + rid +
+       "gpg: -esa  --force-v3-sigs -o '/w/out'  -u '<anna@example.org>' -r " + rid +
            " --compress-algo 1 --cipher-algo cast5 '/w/in'"},
-      {V::other, O::encryptsign, "pgp: -e -s -a -t '/w/in' " + rid + " -u anna@example.org"},
+      {V::other, O::encryptsign, "pgp: -e -s -a -t '/w/in' " + rid + " -u '<anna@example.org>'"},
       {V::v26, O::mimeencrypt, "pgp: -ea +textmode=off '/w/in' " + rid + " -o '/w/out'"},
       {V::v5, O::mimeencrypt, "pgpe: -a  '/w/in' -r " + rid + " -o '/w/out'"},
       {V::gnupg, O::mimeencrypt, "gpg: -e -a -o '/w/out' -r " + rid + " --compress-algo 1 --cipher-algo cast5 '/w/in'"},
       {V::other, O::mimeencrypt, "pgp: -e -a '/w/in' " + rid},
-      {V::v26, O::mimesign, "pgp: -sab +textmode=off '/w/in' -u anna@example.org -o '/w/out'"},
-      {V::v5, O::mimesign, "pgps: -a -b '/w/in' -u anna@example.org -o '/w/out'"},
-      {V::gnupg, O::mimesign, "gpg: -s -a --detach-sign --force-v3-sigs -o '/w/out'  -u anna@example.org '/w/in'"},
-      {V::other, O::mimesign, "pgp: -s -a -b  -u anna@example.org '/w/in'"},
+      {V::v26, O::mimesign, "pgp: -sab +textmode=off '/w/in' -u '<anna@example.org>' -o '/w/out'"},
+      {V::v5, O::mimesign, "pgps: -a -b '/w/in' -u '<anna@example.org>' -o '/w/out'"},
+      {V::gnupg, O::mimesign, "gpg: -s -a --detach-sign --force-v3-sigs -o '/w/out'  -u '<anna@example.org>' '/w/in'"},
+      {V::other, O::mimesign, "pgp: -s -a -b  -u '<anna@example.org>' '/w/in'"},
       {V::v26, O::decrypt, "pgp: '/w/in'  -o '/w/out'"},
       {V::v5, O::decrypt, "pgpv: '/w/in' -o '/w/out'"},
       {V::gnupg, O::decrypt, "gpg: -o '/w/out' '/w/in'"},
       {V::other, O::decrypt, "pgp: '/w/in' '/w/out'"},
-      {V::v26, O::exportkey, "pgp: -kx +armor=off anna@example.org '/w/out'"},
-      {V::v5, O::exportkey, "pgpk: -x +armor=off anna@example.org -o '/w/out'"},
-      {V::other, O::exportkey, "pgpk: -x +armor=off anna@example.org -o '/w/out'"},
-      {V::gnupg, O::exportkey, "gpg: --export -o '/w/out' anna@example.org"},
+      {V::v26, O::exportkey, "pgp: -kx +armor=off '<anna@example.org>' '/w/out'"},
+      {V::v5, O::exportkey, "pgpk: -x +armor=off '<anna@example.org>' -o '/w/out'"},
+      {V::other, O::exportkey, "pgpk: -x +armor=off '<anna@example.org>' -o '/w/out'"},
+      {V::gnupg, O::exportkey, "gpg: --export -o '/w/out' '<anna@example.org>'"},
       {V::v26, O::importkey, "pgp: -ka '/w/in'"},
       {V::v5, O::importkey, "pgpk: -a '/w/in'"},
       {V::gnupg, O::importkey, "gpg: --import '/w/in'"},
       {V::other, O::importkey, "pgp: -ka '/w/in'"},
-      {V::v26, O::editkey, "pgp: -ke anna@example.org"},
-      {V::v5, O::editkey, "pgpk: -e anna@example.org"},
-      {V::gnupg, O::editkey, "gpg: --edit-key anna@example.org"},
-      {V::v26, O::removeuid, "pgp: -kr anna@example.org"},
-      {V::v5, O::removeuid, "pgpk: -ru anna@example.org"},
-      {V::gnupg, O::removeuid, "gpg: --delete-key anna@example.org"},
+      {V::v26, O::editkey, "pgp: -ke '<anna@example.org>'"},
+      {V::v5, O::editkey, "pgpk: -e '<anna@example.org>'"},
+      {V::gnupg, O::editkey, "gpg: --edit-key '<anna@example.org>'"},
+      {V::v26, O::removeuid, "pgp: -kr '<anna@example.org>'"},
+      {V::v5, O::removeuid, "pgpk: -ru '<anna@example.org>'"},
+      {V::gnupg, O::removeuid, "gpg: --delete-key '<anna@example.org>'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.want);
@@ -117,12 +117,12 @@ TEST_F(PgpTest, CommandTableOfEveryVersion)
   }
   // Binary bodies: the versions' binary switches; GnuPG signs them armored.
   EXPECT_EQ(par(V::v26, O::encrypt, "b@x.org", pgptextoptions(V::v26, false)),
-            "pgp: -ea +textmode=off '/w/in' b@x.org -o '/w/out'");
+            "pgp: -ea +textmode=off '/w/in' '<b@x.org>' -o '/w/out'");
   EXPECT_EQ(par(V::gnupg, O::sign, "", pgptextoptions(V::gnupg, false), false),
-            "gpg: -s --armor --force-v3-sigs -o '/w/out'  -u anna@example.org '/w/in'");
+            "gpg: -s --armor --force-v3-sigs -o '/w/out'  -u '<anna@example.org>' '/w/in'");
   // The old PGP 2 preset is no GnuPG 2 option.
   pgp_gpgencodingoptions = "--rfc1991 --cipher-algo idea";
-  EXPECT_EQ(par(V::gnupg, O::mimeencrypt, "b@x.org"), "gpg: -e -a -o '/w/out' -r b@x.org  '/w/in'");
+  EXPECT_EQ(par(V::gnupg, O::mimeencrypt, "b@x.org"), "gpg: -e -a -o '/w/out' -r '<b@x.org>'  '/w/in'");
   // Without an own id no -u; the "other" versions write next to the input.
   pgp_userid.clear();
   EXPECT_EQ(par(V::v26, O::sign, ""), "pgp: -sa '/w/in' -o '/w/out'");
@@ -154,6 +154,20 @@ TEST_F(PgpTest, IdsOnCommandLines)
       {"\"", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(idform(c.id), c.want) << c.id;
+  // A key is picked by the whole address, never by a part of another one.
+  const struct {
+    std::string id, want;
+  } selectors[] = {
+      {"ina@example.org", "<ina@example.org>"},
+      {"Ina Test <ina@example.org>", "<ina@example.org>"},
+      {"ina@example.org (Ina Test)", "<ina@example.org>"},
+      {"\"Ina Test <ina@example.org>\"", "<ina@example.org>"},
+      {"<ina@example.org>", "<ina@example.org>"},
+      {"0x1A2B3C4D", "0x1A2B3C4D"},
+      {"Bert Beispiel", "Bert Beispiel"},
+      {"", ""},
+  };
+  for (const auto& c : selectors) EXPECT_EQ(keyselector(c.id), c.want) << c.id;
   // An id holding a double quote is never run.
   PgpArgs a;
   a.in = "/w/in";
@@ -253,7 +267,10 @@ TEST_F(PgpTest, LogLinesAndBinaryTest)
 TEST_F(PgpTest, NoOutputLeavesBodyAndHeaderAndCleansUp)
 {
   EnvVar path("PATH", "/bin:/usr/bin");
-  scratch.put("dgpg", "exit 2\n");
+  // The ring lists a key of Bert's that can encrypt; every other run fails.
+  scratch.put("dgpg", "case \"$*\" in *--list-keys*) echo 'pub:f:255:22:0123456789ABCDEF:1:::-:::scESC:'; "
+                      "echo 'fpr:::::::::0123456789ABCDEF0123456789ABCDEF01234567:'; "
+                      "echo 'uid:f::::1::X::Bert <bert@example.org>:'; exit 0;; esac; exit 2\n");
   pgpversion = "GnuPG";
   std::string seen;
   routines.onrunpgp = [&](const std::string& c) { seen = c; return sysshell(c); };
@@ -269,7 +286,7 @@ TEST_F(PgpTest, NoOutputLeavesBodyAndHeaderAndCleansUp)
   EXPECT_EQ(hd.pgpflags, 0);
   EXPECT_FALSE(marks.encrypted || marks.signed_);
   EXPECT_EQ(data->size(), 7);
-  EXPECT_NE(seen.find("-r bert@example.org"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("-r '<bert@example.org>'"), std::string::npos) << seen;
   // The working files are gone.
   EXPECT_FALSE(workdirsleft());
   // A board as recipient: nothing to encrypt for, nothing run.

@@ -195,6 +195,21 @@ TEST_F(ReplyAll, ThePickList)
   }
 }
 
+// A mail to bob and carl with copies to the user, dora and bob (spelt
+// otherwise): bob is offered once and answered once.
+TEST_F(ReplyAll, AnAddressInSeveralFieldsIsOfferedAndAnsweredOnce)
+{
+  importmsg({"EMP: bob@example.net", "EMP: carl@example.net", "KOP: hans@zbox.dunrik.test",
+             "KOP: dora@example.net", "KOP: Bob@Example.NET", "ABS: maja@example.org", "BET: Twice",
+             "EDA: 20261205120000W+0", "MID: t1@example.org"});
+  const Result r = answer(std::vector<taste>{keycr} + chars("y"));
+  EXPECT_EQ(r.empf, "maja@example.org");
+  EXPECT_EQ(r.more, (std::vector<std::string>{"bob@example.net", "carl@example.net", "dora@example.net"}));
+  int lines = 0;
+  for (const std::string& l : r.screen) lines += upper437(l).find("BOB@EXAMPLE.NET") != std::string::npos;
+  EXPECT_EQ(lines, 1);
+}
+
 TEST_F(ReplyAll, WhenTheListOpens)
 {
   struct Case {

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Reads the mail or article with the given subject that `dunrik Torvik -zu`
 wrote into SPOOLDIR with Python's email package (policy=default), and checks that it
-may travel as it stands: no parser defects, no line longer than 998
+may travel as it stands: no parser defects, no bare CR, no line longer than 998
 characters, no 8-bit byte outside a part declared 8bit or binary, no 8-bit
 byte in a header.
 
@@ -41,7 +41,10 @@ if len(mails) != 1:
     sys.exit("%d mails with the subject %r" % (len(mails), subject))
 raw, msg = mails[0]
 failures = []
-for n, line in enumerate(raw.splitlines()):
+# A CR stands only before an LF: a bare one is no line end in a mail.
+if re.search(rb"\r(?!\n)", raw):
+    failures.append("a bare CR")
+for n, line in enumerate(raw.split(b"\n")):
     if len(line) > 998:
         failures.append("line %d holds %d characters" % (n + 1, len(line)))
 # Header lines (the message's, and the parts' Content- lines with their

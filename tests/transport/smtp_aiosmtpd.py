@@ -6,10 +6,12 @@
 #
 #   smtp_aiosmtpd.py OUTDIR [--user U --password P] [--exclude MECH ...]
 #                    [--refuse-sender ADDR] [--refuse-rcpt ADDR] [--hang-after N]
+#                    [--delay SECONDS]
 #
 # With a user, AUTH is required (LOGIN and PLAIN built in, CRAM-MD5 added
 # here); --exclude removes mechanisms from the EHLO offer. With --hang-after
-# N the server stores N mails and then never answers the next MAIL FROM. It ends on
+# N the server stores N mails and then never answers the next MAIL FROM; with
+# --delay it answers each mail that long after storing it. It ends on
 # SIGTERM, or by itself after --lifetime seconds (default 120).
 import argparse
 import asyncio
@@ -35,6 +37,7 @@ ap.add_argument("--exclude", action="append", default=[])
 ap.add_argument("--refuse-sender")
 ap.add_argument("--refuse-rcpt")
 ap.add_argument("--hang-after", type=int)
+ap.add_argument("--delay", type=float, default=0)
 ap.add_argument("--lifetime", type=float, default=120)
 args = ap.parse_args()
 
@@ -64,6 +67,8 @@ class Handler:
             f.write(envelope.original_content)
         with open(base + ".env", "w") as f:
             f.write("\n".join([envelope.mail_from] + list(envelope.rcpt_tos)) + "\n")
+        if args.delay:
+            await asyncio.sleep(args.delay)
         return "250 OK queued"
 
     async def auth_CRAM__MD5(self, server, _args):

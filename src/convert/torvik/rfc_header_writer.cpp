@@ -360,6 +360,9 @@ bool TTORVIK::mimerequired() const
   // program does not know), needs its label.
   const std::string cs = zcutil::locase(mimecharsetcanonicalname(hd.x_charset));
   if (cs == "us-ascii") return false;
+  // The armor of encrypted text is ASCII, but the label names the charset
+  // of the text inside, which the receiver reads after decrypting.
+  if (hd.pgpflags & fPGP_encoded) return true;
   return ztou_eightbit || !isknowncharset(hd.x_charset) || cs == "utf-7" || cs.rfind("utf-16", 0) == 0;
 }
 

@@ -251,6 +251,11 @@ void TTORVIK::setasidemessage(const std::string& fn, int64_t from, int64_t to, c
 
 void TTORVIK::decidecharset()
 {
+  // An inline PGP message names the charset of its encrypted text: it goes
+  // with the message, for the text once it is decrypted.
+  if ((hd.pgpflags & fPGP_encoded) && hd.typ == "T" && !hd.x_charset.empty() &&
+      zcutil::upcase(hd.x_charset) != "US-ASCII")
+    hd.crypt.charset = mimecharsettozc(hd.x_charset);
   recodebody = !nocharsetrecode && hd.typ != "B" && hd.typ != "M" && isknowncharset(hd.x_charset);
   hd.charset = recodebody ? "IBM437" : mimecharsettozc(hd.x_charset);
   bodycharset = recodebody ? mimegetcharsetfromname(hd.x_charset) : csUnknown;

@@ -142,6 +142,7 @@ void TTORVIK::writeheader()
   if (!hd.empfbestto.empty()) wrs("EB: ", hd.empfbestto == hd.absender ? std::string_view() : std::string_view(hd.empfbestto));
   if (hd.attrib & attrIsEB) wrs("STAT: EB");
   if (hd.pgpflags & fPGP_encoded) wrs("CRYPT: PGP");
+  if ((hd.pgpflags & fPGP_encoded) && !hd.crypt.charset.empty()) wrs("Crypt-Content-Charset: ", hd.crypt.charset);
   writestichworte(hd.keywords);
   wrsset("ZUSAMMENFASSUNG: ", hd.summary);
   wrsset("U-Distribution: ", hd.distribution);

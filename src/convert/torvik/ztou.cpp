@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -49,6 +50,15 @@ const char* onoff(bool b)
 bool hasat(const std::string& s)
 {
   return s.find('@') != std::string::npos;
+}
+
+// A recipient named twice (compared without regard to case) gets the
+// message once: the repeats leave the list, the first stays where it is.
+void onceeach(TStringList& l)
+{
+  std::set<std::string> seen;
+  l.erase(std::remove_if(l.begin(), l.end(), [&](const std::string& r) { return !seen.insert(upper437(r)).second; }),
+          l.end());
 }
 
 // What the count bytes of in from pos on hold: a byte above 127, a line
@@ -219,6 +229,17 @@ void TTORVIK::ztou()
     makeheader(true, *ztou_in, 0, size, hd, ok, false, false);
     ztou_hds = size;
     ztou_eightbit = false;
+    // The armor of an inline PGP message is ASCII; its charset parameter
+    // names the charset of the text inside, which the receiver's program
+    // reads the decrypted text in.
+    if (ok && hd.typ == "T" && (hd.pgpflags & fPGP_encoded) && !startswithnocase(hd.mime.ctype, "MULTIPART/")) {
+      const std::string inner = zcutil::upcase(hd.crypt.charset);
+      if (!inner.empty() && inner != "US-ASCII" && inner != "IBM437") {
+        hd.x_charset = mimecharsetcanonicalname(zccharsettomime(hd.crypt.charset));
+        hd.mime.encoding = TMimeEncoding::MimeEncoding7Bit;
+      }
+    }
+    onceeach(hd.empfaenger);
     if (ok && hd.typ != "B" && hd.typ != "M") {
       const BodyScan b = scanbody(*ztou_in, ztou_adr + size, hd.groesse);
       ztou_eightbit = b.eightbit;

@@ -550,6 +550,10 @@ void FtnToZc::writetext(int64_t start, int64_t len, const std::string& fromline)
   const int64_t rest = len - static_cast<int64_t>(first);
   hd_.groesse = static_cast<int32_t>(static_cast<int64_t>(text.size()) + rest +
                                      (fromline.empty() ? 0 : static_cast<int64_t>(fromline.size()) + 4));
+  // The charset of an encrypted text goes with it, for the text once it is
+  // decrypted.
+  if (hd_.pgpencode && !hd_.x_charset.empty() && fnupper(hd_.x_charset) != "US-ASCII")
+    hd_.crypt_charset = mimecharsettozc(hd_.x_charset);
   out_.put(headerblock(hd_, avia_));
   if (!fromline.empty()) out_.put(fromline + "\r\n\r\n");
   out_.put(text);

@@ -143,6 +143,8 @@ void makeheader(std::string_view buf, int32_t& size, zheader& hd, bool& ok, bool
       hd.charset = cut(value, 25);
     } else if (key == "CRYPT") {
       hd.pgpencode = true;
+    } else if (key == "CRYPT-CONTENT-CHARSET") {
+      hd.crypt_charset = cut(value, 25);
     } else if (key == "SIGNED") {
       hd.pgpsigned = fnupper(value).find("PGP") != std::string::npos;
     }
@@ -173,6 +175,7 @@ std::string headerblock(const zheader& hd, const std::vector<std::string>& via)
   if (!hd.programm.empty()) wr("MAILER: ", hd.programm);
   if (hd.prio != 0) wr("PRIO: ", std::to_string(hd.prio));
   if (hd.pgpencode) wr("CRYPT: PGP", "");
+  if (hd.pgpencode && !hd.crypt_charset.empty()) wr("Crypt-Content-Charset: ", hd.crypt_charset);
   if (hd.pgpsigned) wr("SIGNED: PGPCLEAR", "");
   for (const std::string& v : via) wr("F-Via: ", v);
   wr("X_C:", "");

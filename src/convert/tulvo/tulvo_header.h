@@ -43,6 +43,7 @@ struct zheader {
   std::string summary;         // not filled
   std::string distribution;    // not filled
   bool pgpencode = false;      // "CRYPT" present
+  std::string crypt_charset;   // "CRYPT-CONTENT-CHARSET": charset of the encrypted text
   bool pgpsigned = false;      // "SIGNED" naming PGP
   int32_t dunrikctl = 0;       // "X-DW-CTL"
 };

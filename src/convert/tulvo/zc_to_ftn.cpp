@@ -187,7 +187,11 @@ bool ZcToFtn::writemessageheader(const zheader& hd)
   if (hd.pgpsigned) flags += " PGPS";
   if (!flags.empty()) wrs("\x01" "FLAGS" + flags);
   if (hd.dunrikctl != 0) wrs("\x01" "DWCTL: " + std::to_string(hd.dunrikctl));
-  if (!hd.x_charset.empty()) wrs("\x01" "CHRS: " + mimecharsettofido(hd.x_charset));
+  // An encrypted text names the charset of the text inside: the armor
+  // itself is ASCII.
+  std::string chrs = hd.x_charset;
+  if (chrs.empty() && hd.pgpencode && !hd.crypt_charset.empty()) chrs = zccharsettomime(hd.crypt_charset);
+  if (!chrs.empty()) wrs("\x01" "CHRS: " + mimecharsettofido(chrs));
   if (!gateway.empty()) {
     wrs("To: " + gateway);
     wrs("");
