@@ -296,7 +296,7 @@ void readpar(const std::vector<std::string>& args)
     const std::string fn = "AUTOEXEC\\" + r.name;
     readparfile(fn);
     if (std::remove(dospath(fn).c_str()) != 0)
-      std::cout << "Fehler: kann AUTOEXEC\\" << r.name << " nicht l\x94schen!\n";
+      std::cout << "Fehler: kann AUTOEXEC/" << r.name << " nicht l\x94schen!\n";
   }
   if (parddebug) dl = true;
   if (parautost.size() >= 4 && parautost.substr(0, 4) <= "0001" &&

@@ -10,8 +10,8 @@ int32_t printlines = 0;
 
 namespace {
 
-// Printer errors are the device's business: a job on a missing device
-// prints nothing and says nothing.
+// A write that fails leaves the rest of the job to fail as well; the end
+// of the job (closelst) says what went wrong.
 void send(const std::string& s)
 {
   if (!s.empty()) lst().write(s);

@@ -9,6 +9,8 @@
 #include "base/debug.h"
 #include "base/fileio.h"
 #include "base/settings.h"
+#include "base/uihooks.h"
+#include "platform/path.h"
 #include "platform/system.h"
 
 namespace dunrik {
@@ -21,6 +23,12 @@ int devnull()
   static const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   return fd;
 }
+
+// What went wrong with the output since openlst(): the print command's
+// exit status (-1: it could not be started), the first I/O error of a
+// printer file.
+long commandexit = 0;
+int fileerror = 0;
 
 }  // namespace
 
@@ -37,6 +45,8 @@ void openlst(long port)
   std::string device = prefix + std::to_string(port);
   TextFile& f = lst();
   if (f.isopen()) f.close();
+  commandexit = 0;
+  fileerror = 0;
   if (isdosdevice(device)) {
     // What the print command says (also the shell's "not found") goes to
     // the debug log, never over the screen.
@@ -63,23 +73,38 @@ void openlst(long port)
       f.attachwriter(fd, device, [pid, logoutput] {
         const long rc = syswait(pid);
         logoutput();
+        commandexit = rc;
+        if (rc != 0) debuglog("printer", printcommand() + ": exit code " + std::to_string(rc), 1);
         return rc == 0 ? 0 : 159;
       });
     } else {
       logoutput();
+      commandexit = -1;
       f.assign(device);
     }
   } else {
     f.assign(device);
-    f.rewrite(0600);
+    if (!f.rewrite(0600)) fileerror = ioresult();
   }
   ioresult();
 }
 
 void closelst()
 {
-  if (lst().isopen()) lst().close();
+  TextFile& f = lst();
+  const bool opened = f.isopen() || commandexit != 0 || fileerror != 0;
+  if (f.isopen() && !f.close() && commandexit == 0 && fileerror == 0) fileerror = ioresult();
   ioresult();
+  if (!opened) return;
+  // Nothing printed says so; the shell's "not found" is exit status 127.
+  if (commandexit == 127 || commandexit == -1)
+    rfehler1(kErrPrintCommandMissing, printcommand());
+  else if (commandexit != 0)
+    rfehler1(kErrPrintCommandFailed, printcommand());
+  else if (fileerror != 0)
+    rfehler1(kErrPrintFile, shownpath(f.name()) + ": " + ioerror(fileerror, "I/O error #" + std::to_string(fileerror)));
+  commandexit = 0;
+  fileerror = 0;
 }
 
 std::string printstring(std::string_view s)

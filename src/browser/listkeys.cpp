@@ -29,6 +29,7 @@
 #include "msgbase/viewstate.h"
 #include "msgformat/nettype.h"
 #include "platform/dosfile.h"
+#include "platform/path.h"
 #include "ui/helpstack.h"
 #include "ui/keyhelp.h"
 #include "ui/keys.h"
@@ -39,6 +40,8 @@ namespace dunrik {
 namespace {
 
 constexpr int kHelpWrite = 74;
+// "The text is in %s" after W.
+constexpr int kTextWrittenTo = 4000;
 
 const taste keyaltm{"\0\x32", 2};
 const taste keyaltv{"\0\x2f", 2};
@@ -112,7 +115,14 @@ void write(TLister& lister)
     rfehler(316);
     return;
   }
-  if (useclip) writeclipfile(fname);
+  if (useclip) {
+    writeclipfile(fname);
+    return;
+  }
+  // Where the text went: a bare name lands in the extract directory.
+  message(getreps(kTextWrittenTo, shownpath(fname)));
+  wkey(2, false);
+  closebox();
 }
 
 // The message searches from the lister.

@@ -12,6 +12,8 @@
 #endif
 
 #include "base/strings.h"
+#include "dwlib/charsets/charset.h"
+#include "dwlib/charsets/charset_codec.h"
 #include "msgbase/subjects.h"
 
 namespace dunrik {
@@ -146,6 +148,82 @@ void SearchRegex::release()
   expr_.clear();
 }
 
+namespace {
+
+// Whether s holds a byte above 7Fh.
+bool hashigh(const char* s, std::size_t n)
+{
+  for (std::size_t i = 0; i < n; ++i)
+    if (static_cast<unsigned char>(s[i]) >= 0x80) return true;
+  return false;
+}
+
+// The UTF-8 form of every byte of a one-byte charset.
+struct Utf8Table {
+  std::array<std::array<char, 4>, 256> bytes{};
+  std::array<uint8_t, 256> len{};
+  explicit Utf8Table(TMIMECharsets cs)
+  {
+    for (int b = 0; b < 256; ++b) {
+      const std::string u = b < 0x80 ? std::string(1, static_cast<char>(b))
+                                     : recodecharset(std::string(1, static_cast<char>(b)), cs, csUTF8);
+      const std::size_t n = std::min<std::size_t>(u.size(), 4);
+      std::copy_n(u.begin(), n, bytes[static_cast<std::size_t>(b)].begin());
+      len[static_cast<std::size_t>(b)] = static_cast<uint8_t>(n);
+    }
+  }
+  void recode(const char* s, std::size_t n, std::string& out) const
+  {
+    out.resize(4 * n);
+    std::size_t o = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto b = static_cast<unsigned char>(s[i]);
+      std::memcpy(out.data() + o, bytes[b].data(), 4);  // the tail is overwritten by the next
+      o += len[b];
+    }
+    out.resize(o);
+  }
+};
+
+}  // namespace
+
+std::size_t utf8text(const char* s, std::size_t n)
+{
+  const auto* t = reinterpret_cast<const unsigned char*>(s);
+  bool multi = false;
+  std::size_t i = 0;
+  while (i < n) {
+    const unsigned char b = t[i];
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    // The shortest form of a code point up to 10FFFFh, no surrogates.
+    std::size_t len = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) len = 2;
+    else if (b >= 0xE0 && b <= 0xEF) {
+      len = 3;
+      if (b == 0xE0) lo = 0xA0;
+      if (b == 0xED) hi = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      len = 4;
+      if (b == 0xF0) lo = 0x90;
+      if (b == 0xF4) hi = 0x8F;
+    } else {
+      return std::string::npos;
+    }
+    for (std::size_t k = 1; k < len; ++k) {
+      if (i + k == n) return multi ? i : std::string::npos;  // cut off by the window's end
+      const unsigned char c = t[i + k];
+      if (c < (k == 1 ? lo : 0x80) || c > (k == 1 ? hi : 0xBF)) return std::string::npos;
+    }
+    multi = true;
+    i += len;
+  }
+  return multi ? n : std::string::npos;
+}
+
 bool SearchRegex::set(const std::string& expr, bool caseless)
 {
   if (code_ && expr == expr_ && caseless == caseless_) return true;
@@ -153,13 +231,15 @@ bool SearchRegex::set(const std::string& expr, bool caseless)
   error_.clear();
   int err = 0;
   PCRE2_SIZE off = 0;
+  const bool wide = hashigh(expr.data(), expr.size());
+  const std::string pattern = wide ? recodecharset(expr, csCP437, csUTF8) : expr;
   // Lines of the message are lines to "^" and "$", as in grep; they end
   // in CR LF, LF or CR.
-  const uint32_t options = PCRE2_MULTILINE | (caseless ? PCRE2_CASELESS : 0u);
+  const uint32_t options = PCRE2_MULTILINE | (caseless ? PCRE2_CASELESS : 0u) | (wide ? PCRE2_UTF | PCRE2_UCP : 0u);
   pcre2_compile_context* ctx = pcre2_compile_context_create(nullptr);
   pcre2_set_newline(ctx, PCRE2_NEWLINE_ANYCRLF);
   pcre2_code* code =
-      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(expr.data()), expr.size(), options, &err, &off, ctx);
+      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &err, &off, ctx);
   pcre2_compile_context_free(ctx);
   if (!code) {
     PCRE2_UCHAR buf[256];
@@ -173,16 +253,31 @@ bool SearchRegex::set(const std::string& expr, bool caseless)
   data_ = pcre2_match_data_create_from_pattern(code, nullptr);
   expr_ = expr;
   caseless_ = caseless;
+  wide_ = wide;
   return true;
+}
+
+bool SearchRegex::run(const char* data, std::size_t size)
+{
+  static const char empty = 0;
+  const int rc = pcre2_match(static_cast<pcre2_code*>(code_), reinterpret_cast<PCRE2_SPTR>(size ? data : &empty),
+                             size, 0, wide_ ? PCRE2_NO_UTF_CHECK : 0u,
+                             static_cast<pcre2_match_data*>(data_), nullptr);
+  return rc >= 0;
 }
 
 bool SearchRegex::match(const char* data, std::size_t size)
 {
   if (!code_) return false;
-  static const char empty = 0;
-  const int rc = pcre2_match(static_cast<pcre2_code*>(code_), reinterpret_cast<PCRE2_SPTR>(size ? data : &empty),
-                             size, 0, 0, static_cast<pcre2_match_data*>(data_), nullptr);
-  return rc >= 0;
+  // ASCII text reads the same in every charset, and an ASCII expression
+  // takes the bytes as they are.
+  if (!wide_ || !hashigh(data, size)) return run(data, size);
+  if (const std::size_t whole = utf8text(data, size); whole != std::string::npos) return run(data, whole);
+  static const Utf8Table cp437(csCP437), latin1(csISO8859_1);
+  cp437.recode(data, size, recoded_);
+  if (run(recoded_.data(), recoded_.size())) return true;
+  latin1.recode(data, size, recoded_);
+  return run(recoded_.data(), recoded_.size());
 }
 
 // --- plain text ---------------------------------------------------------------
@@ -422,25 +517,38 @@ bool TermMatcher::match(const char* data, std::size_t size, std::vector<char>& s
     for (std::size_t i = 0; i < size && !high; ++i) high = static_cast<uint8_t>(scratch[i]) >= 0x80;
     if (!high) return false;
     iso1toibm(scratch.data(), size);
-    return txtseek(scratch.data(), size, igcase_, umlaut_);
+    if (txtseek(scratch.data(), size, igcase_, umlaut_)) return true;
+    return utf8look(data, size, scratch);
   }
   bool anyhigh = true;
   if (plain_.find(t, size, key_, &anyhigh)) return true;
   if (!anyhigh) return false;
   // Without a folded byte above 7Fh the converted block is the same.
   std::size_t i = 0;
+  bool foldedhigh = false;
 #if defined(__SSE2__)
-  for (; i + 16 <= size; i += 16) {
+  for (; i + 16 <= size && !foldedhigh; i += 16) {
     unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i))));
-    while (bits) {
-      if (high_[t[i + static_cast<std::size_t>(__builtin_ctz(bits))]]) return iso_.find(t, size, key_);
+    while (bits && !foldedhigh) {
+      foldedhigh = high_[t[i + static_cast<std::size_t>(__builtin_ctz(bits))]];
       bits &= bits - 1;
     }
   }
 #endif
-  for (; i < size; ++i)
-    if (high_[t[i]]) return iso_.find(t, size, key_);
-  return false;
+  for (; i < size && !foldedhigh; ++i) foldedhigh = high_[t[i]];
+  if (foldedhigh && iso_.find(t, size, key_)) return true;
+  return utf8look(data, size, scratch);
+}
+
+bool TermMatcher::utf8look(const char* data, std::size_t size, std::vector<char>& scratch) const
+{
+  const std::size_t whole = utf8text(data, size);
+  if (whole == std::string::npos) return false;
+  const std::string text = recodecharset(std::string_view(data, whole), csUTF8, csCP437);
+  scratch.assign(text.begin(), text.end());
+  if (!slow_) return plain_.find(reinterpret_cast<const uint8_t*>(scratch.data()), scratch.size(), key_);
+  txtseekkey = key_;
+  return txtseek(scratch.data(), scratch.size(), igcase_, umlaut_);
 }
 
 bool windowmatch(char* buf, std::size_t size, const std::string& key, bool igcase, bool umlaut)

@@ -80,8 +80,18 @@ void scantilde(std::string& s, bool& neg);
 // The blanks before and after the first "@" removed.
 std::string userform(const std::string& s);
 
-// One compiled regular expression of the full-text test. The expression
-// reaches the library unchanged; caseless with "i" or "u".
+// The length of the text at s (n bytes) when it is UTF-8 with at least
+// one letter above 7Fh, without a sequence the end cuts off; npos when it
+// is not UTF-8 or plain ASCII.
+std::size_t utf8text(const char* s, std::size_t n);
+
+// One compiled regular expression of the full-text test; caseless with
+// "i" or "u". An expression of ASCII characters only reaches the library
+// unchanged and runs on the stored bytes as they are. One that holds a
+// letter above 7Fh (typed in code page 437) must meet the text in one
+// charset: it is taken as Unicode (UTF-8, caseless for every letter), and
+// a text with bytes above 7Fh is read as UTF-8 when it is UTF-8, else as
+// code page 437 and then as ISO-8859-1, as the plain search reads it.
 class SearchRegex {
  public:
   SearchRegex() = default;
@@ -98,8 +108,13 @@ class SearchRegex {
 
  private:
   void release();
+  // One run of the expression over size bytes (in the wide form UTF-8
+  // the caller made sure of).
+  bool run(const char* data, std::size_t size);
   std::string expr_, error_;
   bool caseless_ = false;
+  bool wide_ = false;  // compiled as UTF-8: the expression holds bytes above 7Fh
+  std::string recoded_;
   void* code_ = nullptr;
   void* data_ = nullptr;
 };
@@ -108,18 +123,22 @@ class SearchRegex {
 // a whole search: the key occurs in the block folded as igcase and umlaut
 // say (with "?" and "*" as txtseek takes them); when it does not and the
 // folded block holds bytes above 7Fh, the block taken as ISO-8859-1 is
-// converted to code page 437, folded again and searched once more. The
+// converted to code page 437, folded again and searched once more; when
+// that fails too and the block is UTF-8, its code page 437 form is
+// searched last (a copy in scratch). The
 // folding and the conversion are byte tables applied while comparing, so
 // the block itself is never changed; the scan looks for the two rarest
 // bytes of the key at once and compares the rest only where both fit.
 class TermMatcher {
  public:
   void set(const std::string& key, bool igcase, bool umlaut);
-  // Whether the term occurs in the size bytes at data. scratch is only
-  // used by the wildcard and spelt-umlaut form, which folds a copy.
+  // Whether the term occurs in the size bytes at data. scratch holds the
+  // copy the wildcard and spelt-umlaut form folds, and the recoded block.
   bool match(const char* data, std::size_t size, std::vector<char>& scratch) const;
 
  private:
+  // The last look: a UTF-8 block in code page 437.
+  bool utf8look(const char* data, std::size_t size, std::vector<char>& scratch) const;
   // One look at the block through a byte table.
   struct Finder {
     std::array<uint8_t, 256> map{};

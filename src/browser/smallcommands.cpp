@@ -119,6 +119,12 @@ std::string lesemodetext()
   return s + std::string(9, ' ');
 }
 
+std::int32_t lesemodetextwidth()
+{
+  const std::string s = lesemodetext();
+  return static_cast<std::int32_t>(s.find_last_not_of(' ') + 1);
+}
+
 void show_lesemode()
 {
   if (bs.dispext) return;
@@ -155,6 +161,8 @@ void set_lesemode(View& v)
   const int rm = get_lesemode(bs.showtime);
   if (rm < 0) return;
   readmode = rm;
+  // The board list's key line makes room for a longer text.
+  if (lastkeys == 1) showkeys(1);
   show_lesemode();
   testbrettalle(v);
   aufbau = true;

@@ -29,6 +29,8 @@ void set_lesemode(View& v);
 void reset_lesemode(View& v);
 // The indicator in screen row 2 beside the key help of the board list.
 void show_lesemode();
+// The columns the read-mode text takes (without its trailing blanks).
+std::int32_t lesemodetextwidth();
 // Its text (without the trailing blanks' screen position).
 std::string lesemodetext();
 void changebrettall(View& v);

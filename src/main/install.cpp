@@ -368,6 +368,7 @@ void installprogramhooks()
   terminalhanguphook = [] { hangupshutdown(); };
   // The board list's key line shows the read mode, redrawn with it.
   lesemodehook = show_lesemode;
+  lesemodewidth = lesemodetextwidth;
 }
 
 }  // namespace dunrik

@@ -254,9 +254,12 @@ void handlenntp(const ListRun& r, const TLister& list)
   if (r.art == 0) {
     std::int32_t x = 0, y = 0;
     bool brk = false;
-    dialog(30, 5, getres2(810, 83), x, y);
+    // The number field with its pick arrow stays inside the frame behind
+    // a longer label (German).
+    const std::string label = getres2(810, 85);
+    dialog(std::max(30, static_cast<std::int32_t>(label.size()) + 12), 5, getres2(810, 83), x, y);
     maddbool(3, 2, getres2(810, 84), hdronly);
-    maddint(3, 4, getres2(810, 85), count, 6, 6, 0, 30000);
+    maddint(3, 4, label, count, 6, 6, 0, 30000);
     mappsel(false, getres2(810, 86));
     readmask(brk);
     enddialog();

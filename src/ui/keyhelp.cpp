@@ -1,6 +1,7 @@
 // Key help line, function-key bar and timed key wait.
 #include "ui/keyhelp.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +23,7 @@ std::array<keyrec, 17> shortkey;
 std::int32_t lastkeys = 0;
 std::int32_t lesemodepos = 0;
 std::function<void()> lesemodehook;
+std::function<std::int32_t()> lesemodewidth;
 std::uint8_t kss = 2;
 std::uint8_t colkeys = 0x03;
 std::uint8_t colkeyshigh = 0x0e;
@@ -65,7 +67,9 @@ void single(std::string s)
   attrtxt(colkeys);
 }
 
-void words(const std::string& entry)
+// Calls f with each blank-separated item of a key-help entry.
+template <typename F>
+void foritems(const std::string& entry, F f)
 {
   const std::string s = entry + " ";
   std::size_t start = 0;
@@ -73,7 +77,13 @@ void words(const std::string& entry)
     if (s[i] != ' ') continue;
     const std::string w = s.substr(start, i - start);
     start = i + 1;
-    if (w.empty()) continue;
+    if (!w.empty()) f(w);
+  }
+}
+
+void words(const std::string& entry)
+{
+  foritems(entry, [](const std::string& w) {
     if (w[0] == '~' && w.size() > 1) {
       hi("^");
       const std::int32_t before = shortkeys;
@@ -90,7 +100,7 @@ void words(const std::string& entry)
     } else {
       single(w);
     }
-  }
+  });
 }
 
 void enteritem(const std::string& s)
@@ -139,15 +149,41 @@ void rightpair(const std::string& s1, const std::string& s2)
 
 std::string res20(int n) { return getres2(20, n); }
 
+// The word for Q in "Tab / Quit", without the '^' before its hot letter.
+std::string quitword()
+{
+  std::string q = res20(23);
+  if (const auto hat = q.find('^'); hat != std::string::npos) q.erase(hat, 1);
+  return q;
+}
+
+// The column where "Tab / Quit" begins.
+std::int32_t tabquitcol() { return screenwidth - 7 - static_cast<std::int32_t>(quitword().size()); }
+
+// The columns words(entry) takes with gap blanks after each item: "~X..."
+// shows as "^X...", elsewhere the '^' before the hot letter takes no
+// column, and an item without one is not shown.
+std::int32_t wordswidth(const std::string& entry, std::int32_t gap)
+{
+  std::int32_t w = 0;
+  foritems(entry, [&](const std::string& item) {
+    const auto len = static_cast<std::int32_t>(item.size());
+    if (item[0] == '~' && len > 1)
+      w += len + gap;
+    else if (const auto hat = item.find('^'); hat != std::string::npos && hat + 1 < item.size())
+      w += len - 1 + gap;
+  });
+  return w;
+}
+
 // "Tab / Quit" at the right end: the word for Q from the texts, its hot
 // letter behind the '^'; the key stays Q in every language.
 void tabquit()
 {
-  std::string q = res20(23);
-  if (const auto hat = q.find('^'); hat != std::string::npos) q.erase(hat, 1);
+  const std::string q = quitword();
   const std::string hot = q.substr(0, 1);
   const std::string rest = q.size() > 1 ? q.substr(1) : std::string();
-  blanksto(screenwidth - 7 - static_cast<std::int32_t>(q.size()));
+  blanksto(tabquitcol());
   addkey(wherex, 3, -3, keytab);
   hi("Tab");
   wrt2(" / ");
@@ -175,12 +211,24 @@ void showkeys(std::int32_t nr)
   wrt2("  ");
   const std::int32_t n = nr < 0 ? -nr : nr;
   switch (n) {
-    case 1:
-      words(res20(1));
-      lesemodepos = wherex - 1;
+    case 1: {
+      // The read-mode indicator needs its room before "Tab / Quit" (a date
+      // with its time): on a narrow screen the items move closer.
+      // It stands one blank behind the last item.
+      const std::string e = res20(1);
+      const std::int32_t need = lesemodewidth ? lesemodewidth() : 0;
+      const std::int32_t x0 = wherex;
+      auto room = [&](std::int32_t gap) { return tabquitcol() - (x0 + wordswidth(e, gap) - gap + 1) - 1; };
+      const std::uint8_t kept = kss;
+      if (room(kss) < need) kss = 1;
+      const std::int32_t gap = kss;
+      words(e);
+      kss = kept;
+      lesemodepos = wherex - gap + 1;
       gotoxy(wherex + 10, 2);
       tabquit();
       break;
+    }
     case 2:
       words(res20(2));
       tabquit();

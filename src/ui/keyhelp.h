@@ -30,6 +30,9 @@ extern std::int32_t lesemodepos;         // column of the read-mode indicator
 // calls it, so that every redraw of that line (a resize under open
 // windows too) shows it. Installed by the browser; none: not drawn.
 extern std::function<void()> lesemodehook;
+// The columns the read-mode indicator needs (installed beside
+// lesemodehook); the key line leaves it that room where it can.
+extern std::function<std::int32_t()> lesemodewidth;
 extern std::uint8_t kss;                 // blanks after each item (2)
 // Colours of the items and of the hot letters; the application sets them.
 extern std::uint8_t colkeys;

@@ -7,8 +7,11 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
+#include "../base/basefakes.h"
 #include "../platform/scratch.h"
+#include "base/printer.h"
 #include "base/settings.h"
 
 namespace dunrik {
@@ -68,13 +71,17 @@ TEST_F(PrintJob, MarginNoPageEndsEmptyStrings)
   EXPECT_EQ(printed(), want);
 }
 
-TEST_F(PrintJob, MissingDeviceIsQuiet)
+TEST_F(PrintJob, MissingDeviceWritesNothingAndSaysSo)
 {
   druckprog = dir.path() + "no/such/dir/out";
+  std::vector<int> said;
+  fakescreen().rfehler1_ = [&said](int nr, const std::string&) { said.push_back(nr); };
   initprinter();
   printline("lost");
   exitprinter();
+  fakescreen().rfehler1_ = nullptr;
   EXPECT_EQ(dir.entries(), 0);
+  EXPECT_EQ(said, std::vector<int>{kErrPrintFile});
 }
 
 }  // namespace

@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "../platform/scratch.h"
+#include "basefakes.h"
 #include "base/debug.h"
 #include "platform/system.h"
 
@@ -92,6 +95,45 @@ TEST_F(PrinterOutput, MissingPrintCommandWritesToTheLogOnly)
     logged = logged || (l.find("printer: dunrik-no-such-lpr-command: ") != std::string::npos &&
                         l.find("not found") != std::string::npos);
   EXPECT_TRUE(logged);
+}
+
+// A print job that prints nothing says so at its end, naming the cause;
+// one that printed says nothing.
+TEST_F(PrinterOutput, FailedOutputIsReportedWithItsCause)
+{
+  struct Case {
+    const char* what;
+    std::string command, prog;
+    int error;
+    std::string says;
+  } cases[] = {
+      {"command missing", "dunrik-no-such-lpr-command", "lpt", kErrPrintCommandMissing,
+       "dunrik-no-such-lpr-command"},
+      {"command fails", "cat >/dev/null; exit 1", "lpt", kErrPrintCommandFailed, "cat >/dev/null; exit 1"},
+      {"command prints", "cat >/dev/null", "lpt", 0, ""},
+      {"file not writable", "lpr", s / "nodir/druck", kErrPrintFile, s / "nodir/druck1: "},
+      {"file written", "lpr", s / "druck", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::pair<int, std::string>> said;
+    fakescreen().rfehler1_ = [&said](int nr, const std::string& t) { said.emplace_back(nr, t); };
+    setprintcommand(c.command);
+    druckprog = c.prog;
+    openlst(1);
+    lst().writeln("x");
+    closelst();
+    ioresult();
+    fakescreen().rfehler1_ = nullptr;
+    if (c.error == 0) {
+      EXPECT_TRUE(said.empty());
+      continue;
+    }
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].first, c.error);
+    EXPECT_EQ(said[0].second.rfind(c.says, 0), 0u) << said[0].second;
+    EXPECT_GT(said[0].second.size(), c.error == kErrPrintFile ? c.says.size() : 0u) << "no cause";
+  }
 }
 
 TEST_F(PrinterOutput, OtherNamesAreFiles)

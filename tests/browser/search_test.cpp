@@ -292,6 +292,43 @@ TEST_F(SearchTest, LongStoreUmlautsCharsetsAndDeletedRecords)
   EXPECT_EQ(fulltextsearch("boundaryword", "i"), 59);
 }
 
+TEST_F(SearchTest, UmlautsMeetTheTextInItsCharset)
+{
+  // The same sentence stored in code page 437, ISO-8859-1 and UTF-8 (as
+  // a body of each arrives), spelt out, and without umlauts; the text or
+  // expression is typed in code page 437.
+  const char* bodies[] = {"Wir f\x81rchten die Fr\x94sche.\r\n", "Wir f\xfcrchten die Fr\xf6sche.\r\n",
+                          "Wir f\xc3\xbcrchten die Fr\xc3\xb6sche.\r\n", "Wir fuerchten die Froesche.\r\n",
+                          "Wir furchten die Frosche.\r\n"};
+  std::string b;
+  for (const char* body : bodies) b += zconnect({"/UMLAUTRX", "u@example.org", "Frogs", "20261201120000", "", "", body});
+  const std::string fn = dir + "/UMLAUTRX.ZER";
+  std::ofstream(fn, std::ios::binary) << b;
+  ASSERT_TRUE(puffereinlesen(fn, "", true, false, false, 0));
+  const struct {
+    std::string text, opts;
+    int found;
+  } cases[] = {
+      {"f\x81rchten", "r", 3},
+      {"Fr\x94sche", "r", 3},
+      {"f[u\x81]e?rchten", "r", 5},
+      {"f.rchten", "r", 3},         // one character: the UTF-8 letter is two bytes
+      {"^Wir f\x81rchten die Fr\x94sche\\.$", "r", 3},
+      {"FR\x99SCHE", "ri", 3},      // Ö and ö alike
+      {"FR\x99SCHE", "r", 0},
+      {"fr\x94sche", "r", 0},       // the text has a capital F
+      {"f\x81rchten|Froesche", "r", 4},
+      {"\\bFr\\w+sche\\b|\x8e", "r", 5},  // ö is a word character
+      {"\\bFr\\w+sche\\b", "r", 2},        // an ASCII expression takes the bytes as they are
+      // The plain search: as it is, as ISO-8859-1, as UTF-8.
+      {"f\x81rchten", "", 3},
+      {"FR\x99SCHE", "i", 3},
+      {"fr\x94sche", "u", 4},
+      {"f?rchten", "i", 4},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fulltextsearch(c.text, c.opts), c.found) << c.text << " / " << c.opts;
+}
+
 TEST_F(SearchTest, FoundListFilterKeepsMatchesOrRestores)
 {
   ASSERT_TRUE(run("Betreff", "talk", "au"));

@@ -10,6 +10,7 @@
 #include "app/printjob.h"
 #include "base/appservices.h"
 #include "base/printer.h"
+#include "base/resource.h"
 #include "base/uihooks.h"
 #include "browser/searchpattern.h"
 #include "browser/smallcommands.h"
@@ -18,6 +19,7 @@
 #include "msgbase/marks.h"
 #include "msgbase/store.h"
 #include "platform/path.h"
+#include "ui/keyhelp.h"
 #include "../base/basefakes.h"
 
 namespace dunrik::test {
@@ -177,6 +179,35 @@ TEST_F(Small, ReadModeSinceADateFiltersTheBoardList)
   EXPECT_TRUE(onscreen("/DUNRIK/TALK"));
   EXPECT_TRUE(onscreen("/NET/READ"));
   EXPECT_FALSE(onscreen("/DUNRIK/SIZES"));
+}
+
+TEST_F(Small, ReadModeSinceADateShowsItsTimeWhole)
+{
+  // At 80 columns the key line makes room for the date with its time
+  // before "Tab / Quit", in both languages; "new messages" keeps the
+  // line as it was.
+  installbuiltcommands();
+  lesemodehook = show_lesemode;
+  lesemodewidth = lesemodetextwidth;
+  for (const char* file : {"TAMRIX-E.RES", "TAMRIX-D.RES"}) {
+    SCOPED_TRACE(file);
+    closeresource();
+    openresource(std::string(DUNRIK_BINARY_DIR) + "/" + file);
+    readmode = 2;
+    play(kViewBoards, "");
+    const std::string before = row(2);
+    play(kViewBoards, "<Alt-L>d<x19>07.12.26<Enter><x19>15:30<x0a>");
+    ASSERT_EQ(readmode, 5);
+    const std::string line = row(2);
+    const std::size_t at = line.find(getres(403) + "07.12.26, 15:30");
+    EXPECT_NE(at, std::string::npos) << line;
+    EXPECT_LT(at, line.find("Tab /")) << line;
+    play(kViewBoards, "<Alt-L>n");
+    EXPECT_EQ(readmode, 2);
+    EXPECT_EQ(row(2), before);
+  }
+  lesemodehook = nullptr;
+  lesemodewidth = nullptr;
 }
 
 TEST_F(Small, BoardUnreadMarkFollowsTheReadState)

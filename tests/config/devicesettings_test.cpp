@@ -122,6 +122,31 @@ TEST_F(DeviceSettings, DirectoriesAreStoredExpandedAndAsTyped)
   EXPECT_NE(tamrix.find("TempDir=" + dir + "/Old/"), std::string::npos) << tamrix;
 }
 
+TEST_F(DeviceSettings, PathsShowTheDirectoriesAsOnDisk)
+{
+  // The directories as the program spells them at start (its own
+  // separator at the end): the form shows them with slashes only, as the
+  // disk has them; Esc leaves them as they were.
+  for (const char* d : {"TEMP", "FILES", "SEND", "LOG"}) fs::create_directories(dir + "/" + d);
+  temppath = dir + "/TEMP\\";
+  extractpath = filepath = dir + "/FILES\\";
+  sendpath = dir + "/SEND\\";
+  logpath = dir + "/LOG\\";
+  const std::string want[] = {dir + "/TEMP/", dir + "/FILES/", dir + "/SEND/", dir + "/LOG/", dir + "/FILES/"};
+  std::vector<std::string> shown;
+  std::string screentext;
+  run(path_config, Keys{keyesc}, [&] {
+    if (next != 0) return;
+    for (int i = 1; i <= amaskp->felder; ++i) shown.push_back(amaskp->fld[i]->cont);
+    for (int y = 1; y <= 25; ++y) screentext += row(y) + "\n";
+  });
+  ASSERT_EQ(shown.size(), 5u);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(shown[i], want[i]);
+  EXPECT_EQ(screentext.find('\\'), std::string::npos) << screentext;
+  EXPECT_NE(screentext.find("/TEMP/"), std::string::npos) << screentext;
+  EXPECT_EQ(logpath, dir + "/LOG\\");
+}
+
 TEST_F(DeviceSettings, UnpackerCommandsAndTheirMarks)
 {
   struct Case {

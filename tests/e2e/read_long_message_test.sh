@@ -61,6 +61,8 @@ done
 grep -qF "THE-LAST-LINE" "$out" || fail "the file lacks the last line"
 got=$(grep -c "eine Zeile mit etwas Text" "$out" || true)
 [ "$got" -eq "$lines" ] || fail "the file holds $got of the $lines lines"
+# The box naming the file closes by itself.
+gone "The text is in"
 
 tm send-keys -t demo Escape
 waitfor "Long one"

@@ -50,6 +50,8 @@ out=$(find "$home" -iname OUT.TXT | head -1)
 [ -n "$out" ] || fail "W wrote no file"
 grep -qF "Good morning from the reading test." "$out" || fail "the file lacks the text: $(cat "$out")"
 grep -qF "Second line of the text." "$out" || fail "the file lacks the second line"
+# The box naming the file closes by itself.
+gone "The text is in"
 
 # Esc goes back to the list; the greeting is read now.
 tm send-keys -t demo Escape

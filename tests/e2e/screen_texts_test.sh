@@ -10,6 +10,8 @@
 # - the delete question of a message that others answer is one sentence;
 #   deleting an unsent message says what happens to it;
 # - the board list's read mode on row 2 survives a resize under a menu;
+# - Config, Paths shows the directories and "dunrik /h" its option files
+#   with one separator, as on disk;
 # - "dunrik /h" lines up all its options in one column.
 set -euo pipefail
 
@@ -41,11 +43,11 @@ for lang in e d; do
   home="$work/home-$lang"
   if [ $lang = d ]; then
     L_opt=o L_kbd=t L_chg=g L_hol=f L_msg=n L_ext=e L_extmsg=n
-    T_pwd="Welches Passwort"; T_del="Diese Nachricht"; T_unsent="versandte Nachricht"; T_exists="existiert bereits"
+    T_paths="Temporäre Dateien"; T_log=Logdateien; T_pwd="Welches Passwort"; T_del="Diese Nachricht"; T_unsent="versandte Nachricht"; T_exists="existiert bereits"
     w_subject=Betreff w_save=Speichern w_senddialog="Empfänger" t_board=Brettnachricht
   else
     L_opt=o L_kbd=k L_chg=c L_hol=h L_msg=m L_ext=e L_extmsg=m
-    T_pwd="Which password"; T_del="Delete this message"; T_unsent="sent yet"; T_exists="already exists"
+    T_paths="Temporary files"; T_log="Log files"; T_pwd="Which password"; T_del="Delete this message"; T_unsent="sent yet"; T_exists="already exists"
     w_subject=Subject w_save="Save it?" w_senddialog=Recipient t_board="Board message"
   fi
   firststart "$work/FIX.ZER" "/DUNRIK/TALK" "$lang" "$(notice "$lang")" "$home"
@@ -68,6 +70,15 @@ for lang in e d; do
   waitfor "*.*"
   pane | grep -F "*.*" | grep -qF '\' && fail "$lang: a backslash in the file name"
   pane | grep -qF "SEND/*.*" || fail "$lang: the send directory not shown as a path"
+  back
+
+  # Config, Paths: the directories as on disk, with one separator.
+  menu c p
+  waitfor "$T_paths"
+  pane | sed -n '3,24p' | grep -qF '\' && fail "$lang: a backslash in Config, Paths"
+  # The log directory ends in "LOG/" unless the field is too narrow (►).
+  logrow=$(pane | grep -F "$T_log")
+  [[ "$logrow" == *"LOG/ "* || "$logrow" == *"►"* ]] || fail "$lang: Config, Paths: $logrow"
   back
 
   # Config, Options, Password: the question fits its box.
@@ -158,6 +169,11 @@ for lang in e d; do
   h=$(pane | grep -F "/h /?" | sed 's|/h /?.*||' | wc -c)
   nr=$(pane | grep -F "/nr:box" | sed 's|/nr:box.*||' | wc -c)
   [ "$h" = "$nr" ] || fail "$lang: /nr:box stands in column $nr, /h in $h"
+  # The option files as on disk, with one separator.
+  for i in 1 2 3; do pane | grep -qF "AUTOEXEC/*.OPT" && break; tm send-keys -t demo Enter; sleep 0.5; done
+  pane | grep -qF "AUTOEXEC/*.OPT" || fail "$lang: /h does not name AUTOEXEC/*.OPT"
+  pane | grep -qF "AUTOEXEC/*.par" || fail "$lang: /h does not name AUTOEXEC/*.par"
+  pane | grep -qF 'AUTOEXEC\' && fail "$lang: /h names AUTOEXEC with a backslash"
   tm send-keys -t demo Enter
   sleep 0.3
   tm send-keys -t demo Enter

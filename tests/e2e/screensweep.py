@@ -19,7 +19,7 @@ by cell:
 The menu tree comes from the language's menu resource (res/LANG/menus.txt),
 walked by hot keys from the menu bar. The program runs in a private tmux
 server in a new program directory (first start with one client server and
-one message). Usage:
+one message, and a user in the address book). Usage:
 
   screensweep.py --bin DUNRIK --source SRC --lang e|d --size 80x25
                  [--sample I/K] [--known FILE] [--out DIR] [--fido]
@@ -223,6 +223,8 @@ class Sweep:
         self.tm("set", "-g", "remain-on-exit", "on")
         self.tm("set", "-g", "window-size", "manual")
         self.start(True)
+        if not self.a.fido:
+            self.adduser()
         if self.a.fido:
             # The point's number and password, which the crash call needs.
             self.stop()
@@ -236,6 +238,31 @@ class Sweep:
                     with open(path, "w", encoding="latin-1", newline="") as f:
                         f.write(text)
             self.start(False)
+
+    def adduser(self):
+        """A user in the address book (the extended user list's new-user
+        form), for the windows over the user list."""
+        self.tm.keys("Tab")
+        scr = self.settle(self.base)
+        self.tm.keys("s")
+        scr = self.settle(scr)
+        self.tm.keys("h")
+        scr = self.settle(scr)
+        self.tm.keys("Down")
+        self.tm.text("ole@example.org")
+        for _ in range(3):
+            # Ctrl-Enter stores the form (the first one may complete a field).
+            self.tm.keys("C-j")
+            scr = self.settle(scr)
+            if not findboxes(scr):
+                break
+        if not any("ole@example.org" in line for line in scr) or findboxes(scr):
+            raise Fault("the user for the user lists was not created\n" + "\n".join(scr))
+        self.tm.keys("s")
+        scr = self.settle(scr)
+        self.tm.keys("Tab")  # the board list again
+        self.waitfor("TALK")
+        self.base = self.settle()
 
     def close(self):
         self.tm("kill-server", check=False)
@@ -526,8 +553,13 @@ class Sweep:
         """Back to the board list: Esc, answering a question to keep
         nothing; the program starts anew when that does not get there. A
         window that gives back what it covered must get there by Esc."""
-        ctx = self.ctx
+        ctx, ctxbase = self.ctx, self.ctxbase
         self.ctxbase = self.ctx = None
+        if ctx and ctx.get("leave") and self.back_to(ctxbase, tries=4):
+            # A window that is a mode of the list: its keys switch it off.
+            for key in ctx["leave"]:
+                self.tm.keys(key)
+            self.settle(ctxbase)
         for key in (self.no, "n", None):
             if self.back_to(self.base, tries=4):
                 return
@@ -568,7 +600,9 @@ class Sweep:
     def contexts(self):
         """The windows the sweep opens besides the menus: the message list
         (with the message and search menus over it), the editor (its local
-        menu and the boxes it opens), the send dialog, the server editor."""
+        menu and the boxes it opens), the send dialog, the server editor,
+        the extended board and user lists (their join dialogs), the archive
+        viewer."""
         msg, msgsub, msgname = self.hot("003")
         srch, srchsub, srchname = self.hot("004")
         out = [{"name": "message list", "enter": [("message list", ["Enter"])],
@@ -593,6 +627,11 @@ class Sweep:
                               ("topics", ["e"])],
                     "entries": [(f"server editor › topic {k + 1}", [], ["Down"] * k + ["Enter"])
                                 for k in range(12)]})
+        # The extended board and user lists and their join dialogs.
+        out.append({"name": "extended board list", "enter": [("extended board list", ["s"])], "leave": ["s"],
+                    "entries": [("extended board list › join boards", [], "v")]})
+        out.append({"name": "extended user list", "enter": [("user list", ["Tab"]), ("extended user list", ["s"])],
+                    "leave": ["s", "Tab"], "entries": [("extended user list › join users", [], "C-v")]})
         dunrik, _, _ = self.hot("001")
         extras, _, _ = self.hot("012")
         viewer, _, _ = self.hot("022")

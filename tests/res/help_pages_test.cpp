@@ -31,7 +31,8 @@ const char* const kLastArgCallers[] = {"readbutton"};
 
 bool ident(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
-// The named constants of a file ("constexpr int kName = 1550;").
+// The named constants of a file ("constexpr int kName = 1550;", also
+// several in one declaration: "constexpr int kA = 70, kB = 72;").
 std::map<std::string, int> constants(const std::string& code)
 {
   std::map<std::string, int> out;
@@ -40,20 +41,35 @@ std::map<std::string, int> constants(const std::string& code)
     const std::size_t end = code.find(';', at);
     if (end == std::string::npos) break;
     const std::string decl = code.substr(at, end - at);
-    const std::size_t eq = decl.find('=');
-    if (eq == std::string::npos || decl.find('(') != std::string::npos) continue;
-    std::size_t n = eq;
-    while (n > 0 && !ident(decl[n - 1])) --n;
-    std::size_t b = n;
-    while (b > 0 && ident(decl[b - 1])) --b;
-    std::size_t v = eq + 1;
-    while (v < decl.size() && std::isspace(static_cast<unsigned char>(decl[v]))) ++v;
-    std::size_t d = v;
-    while (d < decl.size() && std::isdigit(static_cast<unsigned char>(decl[d]))) ++d;
-    if (d > v && d - v <= 6 && decl.find_first_not_of(" \t\r\n", d) == std::string::npos)
-      out[decl.substr(b, n - b)] = std::stoi(decl.substr(v, d - v));
+    if (decl.find('(') != std::string::npos || decl.find('{') != std::string::npos) continue;
+    for (std::size_t from = 0; from < decl.size();) {
+      std::size_t comma = decl.find(',', from);
+      if (comma == std::string::npos) comma = decl.size();
+      const std::string one = decl.substr(from, comma - from);
+      from = comma + 1;
+      const std::size_t eq = one.find('=');
+      if (eq == std::string::npos) continue;
+      std::size_t n = eq;
+      while (n > 0 && !ident(one[n - 1])) --n;
+      std::size_t b = n;
+      while (b > 0 && ident(one[b - 1])) --b;
+      std::size_t v = eq + 1;
+      while (v < one.size() && std::isspace(static_cast<unsigned char>(one[v]))) ++v;
+      std::size_t d = v;
+      while (d < one.size() && std::isdigit(static_cast<unsigned char>(one[d]))) ++d;
+      if (d > v && d - v <= 6 && one.find_first_not_of(" \t\r\n", d) == std::string::npos)
+        out[one.substr(b, n - b)] = std::stoi(one.substr(v, d - v));
+    }
   }
   return out;
+}
+
+// A constant named "kHelp..." is a help page the code hands on (to a
+// dialog routine that takes it as a parameter); the help stack's size is
+// not one.
+bool namespage(const std::string& name)
+{
+  return name.rfind("kHelp", 0) == 0 && name != "kHelpStackSize";
 }
 
 // The arguments of the call whose "(" is at open, split at the top level.
@@ -134,6 +150,8 @@ std::vector<Cite> scan(const std::string& file, const std::string& code)
   for (const char* c : kErrorCallers)
     for (const auto& [at, n] : calls(code, c))
       found.push_back({at, {file + ": " + c + "(" + std::to_string(n) + ")", 20000 + n}});
+  for (const auto& [name, n] : constants(code))
+    if (namespage(name) && n > 0) found.push_back({code.find(name), {file + ": " + name + " = " + std::to_string(n), n}});
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<Cite> out;
   for (const auto& f : found) out.push_back(f.second);
@@ -154,10 +172,19 @@ TEST(HelpPages, ScannerFindsLiteralCitations)
   const auto n = scan("y.cpp", "constexpr int kHelpPage = 1550;\nconstexpr int kOther = f(2);\n"
                                "appdialogs->readbutton(x, f(y, 2), \"*^OK,\", 1, kHelpPage);\n"
                                "HelpPage page(89); HelpPage g(static_cast<int>(h)); pushhp(kHelpPage); hlp(kOther);");
-  ASSERT_EQ(n.size(), 3u);
-  EXPECT_EQ(n[0].page, 1550);
-  EXPECT_EQ(n[1].page, 89);
-  EXPECT_EQ(n[2].page, 1550);
+  ASSERT_EQ(n.size(), 4u);
+  EXPECT_EQ(n[0].page, 1550);  // the constant itself
+  EXPECT_EQ(n[1].page, 1550);
+  EXPECT_EQ(n[2].page, 89);
+  EXPECT_EQ(n[3].page, 1550);
+  // Pages a dialog routine takes as a parameter: every "kHelp" constant,
+  // also in a list of several.
+  const auto p = scan("z.cpp", "constexpr int kBoardJoin = 322, kUserJoin = 323;\n"
+                               "constexpr int kHelpBoardJoin = 70, kHelpUserJoin = 72;\n"
+                               "inline constexpr int kHelpStackSize = 20;\njoindialog(kBoardJoin, kHelpBoardJoin);");
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_EQ(p[0].page, 70);
+  EXPECT_EQ(p[1].page, 72);
 }
 
 TEST(HelpPages, EveryCitedPageExistsInBothLanguages)

@@ -159,12 +159,19 @@ void path_config()
   delete_tempfiles();
   opendialog(pagewidth(262), 11, "");
   std::string* const paths[5] = {&temppath, &extractpath, &sendpath, &logpath, &filepath};
+  // The fields show each directory as the disk has it (slashes only); a
+  // stored form takes them so.
+  std::string shown[5];
   for (int i = 0; i < 5; ++i) {
-    maddstring(3, 2 + 2 * i, getres2(262, 2 + i), *paths[i], 31, 255, "");
+    shown[i] = paths[i]->empty() ? std::string() : adddirsepa(shownpath(*paths[i]));
+    maddstring(3, 2 + 2 * i, getres2(262, 2 + i), shown[i], 31, 255, "");
     msetvfunc(formpath);
     if (i == 0) mhnr(260);
   }
-  closedialog(runform());
+  const FormEnd end = runform();
+  if (end == FormEnd::changed)
+    for (int i = 0; i < 5; ++i) *paths[i] = shown[i];
+  closedialog(end);
 }
 
 void arcoptions()
