@@ -51,7 +51,7 @@ for lang in e d; do
   tm send-keys -t demo Down Down Down Down Enter
   waitfor "pmc-1  "
   endsframed "pmc-1  "
-  tm send-keys -t demo Escape
+  discardform "$lang"
   gone "pmc-1  "
   tm send-keys -t demo Tab
   sleep 0.5
@@ -67,7 +67,8 @@ for lang in e d; do
   inframe "$plain"
   tm send-keys -t demo Enter
   gone "$plain"
-  for i in 1 2 3 4; do tm send-keys -t demo Escape; sleep 0.5; done
+  discardform "$lang"
+  for i in 1 2 3; do tm send-keys -t demo Escape; sleep 0.5; done
 
   # Fido, Nodelists, Configuration, New: a file that is not there.
   tm send-keys -t demo F10 f n "$nlmenu"
@@ -102,7 +103,7 @@ for lang in e d; do
   tm send-keys -t demo -l "ABC.ZIP"
   waitfor "ABC.ZIP"
   [ "$(col "ABC.ZIP")" = "$(col "Binkd Test")" ] || fail "$lang: the files stand in column $(col "ABC.ZIP"), the node's data in $(col "Binkd Test")"
-  tm send-keys -t demo Escape
+  discardform "$lang"
   gone "Binkd Test"
   quitprogram
 done
