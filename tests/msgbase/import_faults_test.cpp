@@ -161,7 +161,9 @@ TEST_P(ImportFaultKinds, AtEveryWrite)
       EXPECT_EQ(contents(), both);
       continue;
     }
-    EXPECT_FALSE(errors.empty());  // the failure was reported
+    // The failure was reported: in an error box, or in the import's own
+    // box that names the cause and what stays.
+    EXPECT_FALSE(errors.empty() && importfailure.empty());
     restart();
     EXPECT_FALSE(std::filesystem::exists(path("IMPORT.JNL")));
     EXPECT_EQ(contents(), before);
