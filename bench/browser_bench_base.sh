@@ -5,13 +5,11 @@
 # "Msg 00001" .. dated one minute apart (so that both programs keep the
 # buffer's order), which $work/base.mbox holds as an mbox as well.
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$root/scripts/setup" bench
-build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
+"$(dirname "${BASH_SOURCE[0]}")/../scripts/setup" bench
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 runs=${RUNS:-3}
 command -v neomutt >/dev/null || { echo "neomutt is not installed (scripts/setup bench)"; exit 1; }
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
-cmake --build "$build" --target dunrik dunrik_bench -j3 >/dev/null
+bench_build dunrik dunrik_bench dunrik_res
 
 work=$(mktemp -d)
 sock="dunrik-bench-$$"

@@ -8,11 +8,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup" bench
-build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
+. "$root/bench/lib.sh"
 count=${COUNT:-100000}
 limit=${LIMIT:-1.0}
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
-cmake --build "$build" --target dunrik_bench -j3 >/dev/null
+bench_build dunrik_bench
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
