@@ -16,6 +16,7 @@
 #include "base/numfmt.h"
 #include "base/resource.h"
 #include "base/settings.h"
+#include "base/strings.h"
 #include "base/uihooks.h"
 #include "database/dberror.h"
 #include "app/msgbaseanswers.h"
@@ -401,7 +402,7 @@ void logerror(const std::string& text)
   const std::tm tm = localnow();
   const std::string line = formi(tm.tm_mday, 2) + "." + formi(tm.tm_mon + 1, 2) + "." +
                            formi(tm.tm_year % 100, 2) + " " + formi(tm.tm_hour, 2) + ":" +
-                           formi(tm.tm_min, 2) + ":" + formi(tm.tm_sec, 2) + " " + text;
+                           formi(tm.tm_min, 2) + ":" + formi(tm.tm_sec, 2) + " " + visiblecontrols(text);
   // Appended, never truncated: a log that cannot be opened stays as it is.
   TextFile f(errorlogname());
   f.setlineend("\r\n");

@@ -80,7 +80,9 @@ int errorline(std::uint16_t nr);
 int errorhelppage(std::uint16_t nr);
 
 // Appends "dd.mm.yy hh:mm:ss text" (CR LF) to logpath + "ERRORS.LOG",
-// creating it (mode 0600) when missing; write errors are swallowed.
+// creating it (mode 0600) when missing; write errors are swallowed. The
+// text's control characters are made visible (visiblecontrols): a log
+// line stays one line, and the log can be shown in any terminal.
 void logerror(const std::string& text);
 // The name of the error log.
 std::string errorlogname();

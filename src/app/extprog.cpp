@@ -48,6 +48,8 @@ double chance() { return clock().wallnow().msec % 1000 / 1000.0; }
 
 namespace {
 
+int unattended = 0;  // UnattendedPrograms alive
+
 // Text in code page 437 for the terminal the program left behind.
 void toconsole(const std::string& s)
 {
@@ -89,7 +91,7 @@ long xec(const std::string& c)
     rc = sysshelltrackcwd(cmd, cwd);
     if (!cwd.empty()) shellpath = cwd;
   } else {
-    rc = sysshell(cmd);
+    rc = sysshell(cmd, unattended > 0);
   }
   tempcloselog(true);
   debuglog("dw1s", "called program \"" + prog + "\" with parameters \"" + par + "\": result " + std::to_string(rc),
@@ -242,6 +244,10 @@ void installextprog()
 {
   baseshell.set(&appshell);
 }
+
+UnattendedPrograms::UnattendedPrograms() { ++unattended; }
+UnattendedPrograms::~UnattendedPrograms() { --unattended; }
+bool unattendedprograms() { return unattended > 0; }
 
 long shellntracknewfiles(const std::string& c, int space, int m, std::vector<std::string>& newfiles)
 {

@@ -53,6 +53,20 @@ long runshell(const std::string& c, int space, int m);
 // the F9 procedure).
 void installextprog();
 
+// While one lives (a netcall, the import of what one left), nobody may be
+// at the keyboard to answer a program: the programs the runner starts get
+// /dev/null as their standard input, so one that would ask gets no answer
+// and goes on or ends instead of holding the call.
+class UnattendedPrograms {
+ public:
+  UnattendedPrograms();
+  ~UnattendedPrograms();
+  UnattendedPrograms(const UnattendedPrograms&) = delete;
+  UnattendedPrograms& operator=(const UnattendedPrograms&) = delete;
+};
+// Whether programs run unattended now.
+bool unattendedprograms();
+
 // runshell, then adds the full names of files that appeared in the
 // working directory to newfiles; returns errorlevel.
 long shellntracknewfiles(const std::string& c, int space, int m, std::vector<std::string>& newfiles);

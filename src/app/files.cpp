@@ -197,6 +197,55 @@ bool movefile(const std::string& src, const std::string& dest)
   return true;
 }
 
+std::string storeunderfreename(const std::string& from, const std::string& dir)
+{
+  const std::size_t slash = from.find_last_of('/');
+  const std::string dest = (dir.empty() || dir.back() == '/' ? dir : dir + "/") +
+                           (slash == std::string::npos ? from : from.substr(slash + 1));
+  for (int n = 0; n < 100000; ++n) {
+    const std::string target = n == 0 ? dest : dest + "." + std::to_string(n);
+    if (::link(from.c_str(), target.c_str()) == 0) {
+      ::unlink(from.c_str());
+      return target;
+    }
+    if (errno == EEXIST) continue;
+    if (errno != EXDEV && errno != EPERM) return {};
+    // Another file system (or one without links): a new file of that name,
+    // made exclusively, gets the data.
+    const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+      if (errno == EEXIST) continue;
+      return {};
+    }
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    bool ok = in >= 0;
+    std::vector<char> buf(kBuffer);
+    while (ok) {
+      const ssize_t r = ::read(in, buf.data(), buf.size());
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) {
+        ok = r == 0;
+        break;
+      }
+      for (ssize_t done = 0; ok && done < r;) {
+        const ssize_t w = ::write(out, buf.data() + done, static_cast<std::size_t>(r - done));
+        if (w < 0 && errno == EINTR) continue;
+        ok = w > 0;
+        if (ok) done += w;
+      }
+    }
+    if (in >= 0) ::close(in);
+    ok = ::close(out) == 0 && ok;
+    if (!ok) {
+      ::unlink(target.c_str());
+      return {};
+    }
+    ::unlink(from.c_str());
+    return target;
+  }
+  return {};
+}
+
 bool testmem(std::int32_t, bool) { return true; }
 
 }  // namespace dunrik

@@ -55,6 +55,14 @@ bool fmove(DosFile& source, DosFile& target);
 // removes the temporary file. A source that is the target itself stays.
 bool movefile(const std::string& src, const std::string& dest);
 
+// Moves the received file from (a Linux path) into the directory dir (a
+// Linux path) under its own name, or, when that is taken, under the name
+// followed by "." and the first free number from 1 on; never over an
+// existing file (a file that appears meanwhile keeps its name too). Across
+// file systems the file is copied and then removed. The full name it got,
+// empty when it could not be moved (it stays where it was).
+std::string storeunderfreename(const std::string& from, const std::string& dir);
+
 // Always true (there is no memory to test).
 bool testmem(std::int32_t size, bool wait);
 

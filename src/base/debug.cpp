@@ -23,6 +23,7 @@
 #include "platform/path.h"
 #include "platform/system.h"
 #include "base/resets.h"
+#include "base/strings.h"
 
 namespace dunrik {
 
@@ -258,6 +259,13 @@ void debuglog(std::string_view badge, std::string_view message, int level)
   int badgelvl = findbadge(badge);
   if (!message.empty() && message.back() == '\n') message.remove_suffix(1);
   if (!message.empty() && message.back() == '\r') message.remove_suffix(1);
+  // What a peer said may be part of a message: it is kept from driving the
+  // terminal the log is shown in, and from breaking its line.
+  std::string visible;
+  if (hascontrols(message)) {
+    visible = visiblecontrols(message);
+    message = visible;
+  }
   bool towrite = badgelvl >= level;
   const std::time_t t = std::time(nullptr);
   if (towrite) {

@@ -625,4 +625,27 @@ void stringlistsavetofile(const std::vector<std::string>& list, const std::strin
 
 std::string inquotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
+namespace {
+
+bool iscontrol(char c) { return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f; }
+
+}  // namespace
+
+bool hascontrols(std::string_view s) { return std::any_of(s.begin(), s.end(), iscontrol); }
+
+std::string visiblecontrols(std::string_view s)
+{
+  if (!hascontrols(s)) return std::string(s);
+  std::string r;
+  r.reserve(s.size() + 8);
+  for (char c : s) {
+    if (iscontrol(c)) {
+      r += '^';
+      c = static_cast<char>(c ^ 0x40);
+    }
+    r += c;
+  }
+  return r;
+}
+
 }  // namespace dunrik

@@ -30,6 +30,14 @@ std::string rightstr(std::string_view s, int n);
 // both ends, at the start, at the end.
 // s between double quotes, as messages show names and answers.
 std::string inquotes(std::string_view s);
+// s with its control characters made visible, for texts from outside (a
+// peer above all) on their way to a log, a file or the console: every
+// character below 20h but the tab, and DEL, becomes "^" and the character
+// 40h above it ("^[" for ESC, "^J" for LF, "^?" for DEL). Such a text then
+// neither drives a terminal nor breaks a line of the log in two.
+std::string visiblecontrols(std::string_view s);
+// Whether visiblecontrols would change s.
+bool hascontrols(std::string_view s);
 std::string trim(std::string_view s);
 std::string trimleft(std::string_view s);
 std::string trimright(std::string_view s);

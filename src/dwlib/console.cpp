@@ -1,10 +1,12 @@
 #include "dwlib/console.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <streambuf>
 
 #include "base/strings.h"
 #include "dwlib/charsets/charset_codec.h"
+#include "platform/screen_glyphs.h"
 #include "platform/system.h"
 
 namespace dunrik {
@@ -20,15 +22,46 @@ bool consoleisutf8()
   return loc.find("UTF-8") != std::string::npos || loc.find("UTF8") != std::string::npos;
 }
 
+namespace {
+
+// A control byte other than those the tools' own output uses (line ends,
+// tab, the bell, the backspace of counts written over each other).
+bool actsonterminal(char c)
+{
+  const auto b = static_cast<unsigned char>(c);
+  if (b == '\r' || b == '\n' || b == '\t' || b == '\a' || b == '\b') return false;
+  return b < 0x20 || b == 0x7f;
+}
+
+}  // namespace
+
 std::string consoletext(std::string_view cp437, bool utf8)
 {
-  if (!utf8) return std::string(cp437);
+  // Any other control byte came with a text from outside (a subject, a
+  // name, a file name of a packet): it must not act on the terminal. The
+  // screen shows such a byte as its glyph, and so does a UTF-8 console; any
+  // other gets it as ^ and a letter.
+  if (!utf8) {
+    if (std::none_of(cp437.begin(), cp437.end(), actsonterminal)) return std::string(cp437);
+    std::string out;
+    out.reserve(cp437.size() + 8);
+    for (char c : cp437) {
+      if (actsonterminal(c)) {
+        out += '^';
+        c = static_cast<char>(c ^ 0x40);
+      }
+      out += c;
+    }
+    return out;
+  }
   const T8BitTable& table = gett8bittable(csCP437);
   std::string out;
   out.reserve(cp437.size());
   for (char c : cp437) {
     const auto b = static_cast<unsigned char>(c);
-    if (b < 0x80)
+    if (actsonterminal(c))
+      out += glyphutf8(cp437glyph(b));
+    else if (b < 0x80)
       out += c;
     else
       out += unicodetoutf8(table[b] ? table[b] : kReplacementChar);

@@ -17,7 +17,10 @@ namespace dunrik {
 bool consoleisutf8();
 
 // The text as the console wants it: with utf8 the bytes from 80h on become
-// their UTF-8 form; control characters (CR, BEL, backspace) stay as they are.
+// their UTF-8 form. Line ends, tab, bell and backspace stay as they are;
+// every other control byte (ESC above all) is made harmless: its screen
+// glyph with utf8 (15h shows as the section sign, as on the screen), "^"
+// and a letter without.
 std::string consoletext(std::string_view cp437, bool utf8);
 
 // Writes the text to standard output, recoded as above, and flushes it, so

@@ -2,6 +2,7 @@
 // editor, the netcall control, the browser, the configuration dialogs and
 // the start-up steps of the floors above, each implemented once where the
 // floors meet.
+#include "app/extprog.h"
 #include "app/upcalls.h"
 #include "browser/reader.h"
 #include "browser/calendar.h"
@@ -17,6 +18,7 @@
 #include "netcall/autoexec.h"
 #include "netcall/automode.h"
 #include "netcall/automsg.h"
+#include "netcall/inbound.h"
 #include "netcall/netcalldriver.h"
 #include "netcall/speciallists.h"
 #include "nodelist/nodelistcfg.h"
@@ -93,6 +95,12 @@ class ProgramStartup final : public AppStartup {
   void autosend() override
   {
     removenetcallmarks();
+    // What a netcall the program did not live to finish received goes into
+    // the base first.
+    {
+      const UnattendedPrograms unattended;
+      recoverinbound();
+    }
     dunrik::autosend();
   }
   bool automode() override { return dunrik::automode(); }

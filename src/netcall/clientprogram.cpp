@@ -50,14 +50,15 @@ void log(const std::string& text, int level) { debuglog("dwclient", text, level)
 
 // The progress lines go to the terminal the client runs in; errors also
 // to the client's log, which the netcall posts as its report (a call
-// without anything to tell leaves none).
+// without anything to tell leaves none). What a server said is part of
+// many a line: its control characters are shown, never obeyed.
 class ToolOutput final : public TProgressOutput {
  public:
   void writefmt(TMsgClass cls, const std::string& format, const FmtArgs& args) override
   {
     if (format.empty()) return;
     const std::string line = formatline(format, args);
-    toolwrite(line + "\r\n");
+    toolwrite(visiblecontrols(line) + "\r\n");
     if (cls >= mcError) NetReport::add('%', line);
   }
 };

@@ -12,7 +12,9 @@
 #include <memory>
 #include <set>
 
+#include "app/boxes.h"
 #include "app/extprog.h"
+#include "app/files.h"
 #include "base/appservices.h"
 #include "base/debug.h"
 #include "base/fileio.h"
@@ -33,6 +35,7 @@
 #include "msgformat/zconnect_reader.h"
 #include "netcall/consolekeys.h"
 #include "netcall/fidocrash.h"
+#include "netcall/inbound.h"
 #include "netcall/mailspool.h"
 #include "netcall/ncservices.h"
 #include "netcall/netcalldriver.h"
@@ -137,6 +140,10 @@ struct FidoCall {
   bool diskpoll = false;
   std::string logfile;
   std::vector<std::string>* incoming = nullptr;
+  // The server's inbound journal and where the received files whose
+  // messages are in the buffers go (both may be missing).
+  InboundJournal* journal = nullptr;
+  std::vector<std::string>* consumed = nullptr;
   TAKABoxes akaboxes;
   std::vector<std::string> outgoing, converted, requestedreceived;
   std::map<std::string, std::string> storedas;  // received files stored under another name
@@ -339,7 +346,13 @@ struct FidoCall {
     // Each file the node confirms: a buffer whose packet it has now is
     // sent, also when the line breaks later.
     m.netlog.logtxfile = [this](const std::string& fn) { confirmed(fn); };
+    // Each file that arrived whole, before the node hears so.
+    m.netlog.logrxfile = [this](const std::string& fn) {
+      if (journal) journal->received(fn);
+    };
     const int r = m.performnetcall();
+    // A refused login belongs in the error log as well.
+    if (!m.refusal.empty()) logerror(m.refusal);
     for (const std::string& f : m.incomingfiles) incoming->push_back(f);
     return r;
   }
@@ -403,6 +416,8 @@ struct FidoCall {
       const auto handed = [this](const std::string& f) { confirmed(dospath(f)); };
       result = diskpoll ? fidodiskpoll(*bp, outgoing, *incoming, handed) : mailersession();
       tohome();
+      if (diskpoll && journal)
+        for (const std::string& f : *incoming) journal->received(f);
       if (result == fe_complete || result == fe_sentonly) outmsgs = 0;
       // A buffer is sent once the node confirmed every file that holds it
       // (a disk poll: once they lie in its output directory), whatever the
@@ -422,7 +437,7 @@ struct FidoCall {
         setcrash(makefidoadr(fa, true), false);
       }
       processfidoincoming(*incoming, requestedreceived, ownpath + "SPOOL\\", filepath, bp->downarcer, *bp,
-                          &storedas);
+                          &storedas, consumed, journal);
       tohome();
       if (result == fe_complete || result == fe_sentonly) {
         if (autodiff) ncroutines->dodiffs(filepath + "*.*");
@@ -580,8 +595,20 @@ int fidodiskpoll(const BoxRec& bp, const std::vector<std::string>& outgoing, std
 
 void processfidoincoming(std::vector<std::string>& files, std::vector<std::string>& requested,
                          const std::string& dir, const std::string& requesteddir, const std::string& decompressor,
-                         const BoxRec& bp, std::map<std::string, std::string>* storedas)
+                         const BoxRec& bp, std::map<std::string, std::string>* storedas,
+                         std::vector<std::string>* consumed, InboundJournal* journal)
 {
+  // A received file whose messages are in the buffer now.
+  auto taken = [&](const std::string& f) {
+    if (consumed)
+      consumed->push_back(f);
+    else
+      _era(f);
+  };
+  const std::string fpuffer = ownpath + "FPUFFER";
+  // One left by a run that did not get to its end holds nothing that is
+  // not still in its packets.
+  if (existf(fpuffer)) _era(fpuffer);
   int x = 0, y = 0;
   msgbox(40, 5, "", x, y);
   wrt(x + 2, y + 1, getreps2(30003, 1, bp.boxname));
@@ -592,28 +619,20 @@ void processfidoincoming(std::vector<std::string>& files, std::vector<std::strin
       log(name + " is compressed packet", 4);
       wrt(x + 2, y + 2, forms(getreps2(30003, 2, barename(name)), 36));
       log("chdir to " + dir, 4);
-      unpackreceived(name, dir, decompressor, "", unpacked);
+      unpackreceived(name, dir, decompressor, "", unpacked, consumed, journal);
     } else if (!holdspkt(name)) {
       log(name + " is a requested file", 4);
       const std::string bare = barename(dospath(name));
-      const std::string dest = adddirsepa(dospath(requesteddir)) + bare;
-      std::string target = dest;
-      std::error_code ec;
       // The files found there stay as they are (earlier announcements name
       // them): what came takes the first free "name.N".
-      for (int n = 1; fs::exists(fs::symlink_status(target, ec)); ++n) target = dest + "." + std::to_string(n);
-      if (target != dest) log("Renamed existing file to " + target, 4);
-      // Never over a file that appeared meanwhile.
-      if (::link(dospath(name).c_str(), target.c_str()) == 0) {
-        fs::remove(dospath(name), ec);
-      } else {
-        // Another file system: copied, then removed.
-        fs::copy_file(dospath(name), target, ec);
-        if (!ec) fs::remove(dospath(name), ec);
+      const std::string target = storeunderfreename(dospath(name), dospath(requesteddir));
+      if (target.empty()) {
+        log("could not move " + name + " to " + requesteddir, 1);
+        continue;
       }
-      if (ec) log("could not move " + name + " to " + target + ": " + ec.message(), 1);
+      if (barename(target) != bare) log("Renamed existing file to " + target, 4);
       requested.push_back(bare);
-      if (storedas && target != dest) (*storedas)[fnupper(bare)] = barename(target);
+      if (storedas && barename(target) != bare) (*storedas)[fnupper(bare)] = barename(target);
     } else {
       log(name + " is uncompressed packet", 4);
       stay.push_back(name);
@@ -625,8 +644,8 @@ void processfidoincoming(std::vector<std::string>& files, std::vector<std::strin
   files = stay;
   files.insert(files.end(), unpacked.begin(), unpacked.end());
   log("Converting to fido: " + joined(files), 4);
-  const std::string fpuffer = ownpath + "FPUFFER";
   if (!files.empty()) {
+    if (journal) journal->working(fpuffer);
     msgbox(70, 10, "", x, y);
     wrt(x + 2, y + 1, getres2(30003, 10));
     bool any = false;
@@ -654,7 +673,12 @@ void processfidoincoming(std::vector<std::string>& files, std::vector<std::strin
         trfehler(719, 30);
       } else {
         log("packet converted OK, deleting it", 4);
-        _era(f);
+        // An unpacked one is a working file; a received one goes once the
+        // buffer is kept.
+        if (std::find(unpacked.begin(), unpacked.end(), f) != unpacked.end())
+          _era(f);
+        else
+          taken(f);
         any = true;
       }
     }
@@ -670,9 +694,12 @@ void processfidoincoming(std::vector<std::string>& files, std::vector<std::strin
 }
 
 int fidonetcall(const std::string& box, BoxRec* bp, bool crash, bool diskpoll, const std::string& logfile,
-                std::vector<std::string>& incomingfiles)
+                std::vector<std::string>& incomingfiles, InboundJournal* journal,
+                std::vector<std::string>* consumed)
 {
   FidoCall c;
+  c.journal = journal;
+  c.consumed = consumed;
   c.box = box;
   c.bp = bp;
   c.crash = crash;
@@ -685,7 +712,18 @@ int fidonetcall(const std::string& box, BoxRec* bp, bool crash, bool diskpoll, c
 void installfidofrontend()
 {
   registerfrontend(nt_fido, [](FrontEndCall& c) {
-    return fidonetcall(c.box, c.boxpar, c.fidocrash, c.diskpoll, c.logfile, c.incomingfiles);
+    return fidonetcall(c.box, c.boxpar, c.fidocrash, c.diskpoll, c.logfile, c.incomingfiles, c.journal,
+                       &c.consumedfiles);
+  });
+  // What a call received and did not get to import.
+  registerinboundprocessor(nt_fido, [](const BoxRec& bp, std::vector<std::string> received, InboundJournal& journal,
+                                        InboundBatch& batch) {
+    std::vector<std::string> requested;
+    std::map<std::string, std::string> storedas;
+    processfidoincoming(received, requested, ownpath + "SPOOL\\", filepath, bp.downarcer, bp, &storedas,
+                        &batch.consumed, &journal);
+    batch.buffers = received;
+    if (autotic) testticfiles(bp, requested, storedas);
   });
 }
 

@@ -26,6 +26,8 @@
 
 namespace dunrik {
 
+class InboundJournal;
+
 // The own addresses of the servers of the last call, with their domains,
 // blank-separated.
 extern std::string fidoakas;
@@ -64,17 +66,26 @@ int fidodiskpoll(const BoxRec& bp, const std::vector<std::string>& outgoing, std
 // arrival names go to requested; where that name is taken, the file takes
 // the name followed by "." and the first free number, and storedas maps
 // the upper-cased arrival name to it), packets are converted into
-// "FPUFFER" in the program directory. Afterwards files holds "FPUFFER"
-// (when a packet converted) and whatever could not be sorted.
+// "FPUFFER" in the program directory (made anew). Afterwards files holds
+// "FPUFFER" (when a packet converted) and whatever could not be sorted.
+// Received bundles and packets whose messages are in "FPUFFER" are
+// removed, or, with consumed, listed there for the caller to remove once
+// the buffer is kept; working files (the unpacked ones, "FPUFFER") are
+// noted in the journal when there is one.
 void processfidoincoming(std::vector<std::string>& files, std::vector<std::string>& requested,
                          const std::string& dir, const std::string& requesteddir, const std::string& decompressor,
-                         const BoxRec& bp, std::map<std::string, std::string>* storedas = nullptr);
+                         const BoxRec& bp, std::map<std::string, std::string>* storedas = nullptr,
+                         std::vector<std::string>* consumed = nullptr, InboundJournal* journal = nullptr);
 
-// One call; returns the stage code of the front-end contract.
+// One call; returns the stage code of the front-end contract. Every file
+// that arrives whole is noted in the journal (when there is one) before
+// the node hears so; consumed as for processfidoincoming.
 int fidonetcall(const std::string& box, BoxRec* bp, bool crash, bool diskpoll, const std::string& logfile,
-                std::vector<std::string>& incomingfiles);
+                std::vector<std::string>& incomingfiles, InboundJournal* journal = nullptr,
+                std::vector<std::string>* consumed = nullptr);
 
-// Registers the front end for net type Fido with the netcall driver.
+// Registers the front end for net type Fido with the netcall driver, and
+// its way of taking received files that a call left.
 void installfidofrontend();
 
 void resetfido();

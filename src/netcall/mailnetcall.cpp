@@ -450,8 +450,10 @@ bool getimapmails(const std::string& box, const std::string& bfile, BoxRec* bp)
     reportconversion(e.what());
   }
   if (!imported) ok = false;
-  // Only now the server learns the mails are kept.
-  if (imported && imap.connected()) {
+  // Only now the server learns the mails are kept; a connection the fetch
+  // broke off is left alone (what broke it was told), and a later call
+  // flags them.
+  if (imported && imap.connected() && imap.insync()) {
     try {
       bool flagged = true;
       fetched.insert(fetched.end(), flagonly.begin(), flagonly.end());

@@ -8,6 +8,7 @@
 
 #include "app/appscreen.h"
 #include "app/boxpar.h"
+#include "app/extprog.h"
 #include "app/files.h"
 #include "base/appservices.h"
 #include "base/debug.h"
@@ -28,6 +29,7 @@
 #include "msgbase/timing.h"
 #include "msgbase/viewstate.h"
 #include "msgformat/nettype.h"
+#include "netcall/inbound.h"
 #include "netcall/ncservices.h"
 #include "netcall/upcalls.h"
 #include "transport/netcalllog.h"
@@ -114,46 +116,6 @@ std::string boxparok(uint8_t nt)
   return {};
 }
 
-// Joins the received buffers, in their order, into one new file whose
-// name the program chooses (never one a peer gave), and removes them.
-// Empty when the join failed: then every received buffer is still there
-// and nothing half-joined is left.
-std::string mergefiles(std::vector<std::string>& files)
-{
-  if (files.empty()) return {};
-  const std::string joined = tempextfile(ownpath, "NCIN", ".ZER");
-  if (joined.empty()) return {};
-  bool ok = true;
-  {
-    std::ofstream out(dospath(joined), std::ios::binary | std::ios::trunc);
-    for (const std::string& fn : files) {
-      std::ifstream in(dospath(fn), std::ios::binary);
-      if (!in || !out) {
-        ok = false;
-        break;
-      }
-      // An empty buffer adds nothing (and inserting nothing would count
-      // as a failed write).
-      if (in.peek() == std::ifstream::traits_type::eof()) continue;
-      out << in.rdbuf();
-      if (!out) {
-        ok = false;
-        break;
-      }
-    }
-    out.flush();
-    ok = ok && static_cast<bool>(out);
-  }
-  if (!ok) {
-    log("joining the incoming buffers failed", 1);
-    _era(joined);
-    return {};
-  }
-  for (const std::string& fn : files) _era(fn);
-  files.assign(1, joined);
-  return joined;
-}
-
 void deletefile(const std::string& fn)
 {
   if (existf(fn)) _era(fn);
@@ -193,6 +155,8 @@ bool netcall(bool performdial, std::string boxname, bool dialonlyonce, bool relo
       3);
   bool result = true;
   netcall_connect = false;
+  // Nobody may be there to answer a packer, an unpacker or a filter.
+  const UnattendedPrograms unattended;
 
   // The server: for a crash call the default Fido server, else the one
   // named or picked.
@@ -295,8 +259,13 @@ bool netcall(bool performdial, std::string boxname, bool dialonlyonce, bool relo
   bool posted = false;
   bool failed = false;
   std::string reason;
+  InboundJournal journal(bfile, boxname);
+  call.journal = &journal;
   try {
     if (performdial) {
+      // What earlier calls brought and did not get into the base goes in
+      // first.
+      recoverinbound();
       call.logfile = tempfile("");
       deletefile(call.logfile);  // the transport creates it
       if (!fidocrash && !existf(call.ppfile)) makefile(call.ppfile);
@@ -324,32 +293,14 @@ bool netcall(bool performdial, std::string boxname, bool dialonlyonce, bool relo
     std::string names;
     for (const std::string& s : call.incomingfiles) names += (names.empty() ? "" : " ") + s;
     log("Netcall finished. Incoming: " + names, 4);
-    // The import of what came in.
-    bool importok = true;
-    if (!call.incomingfiles.empty()) {
-      const std::string joined = mergefiles(call.incomingfiles);
-      if (!joined.empty()) {
-        callfilter(true, joined);
-        importok = puffereinlesen(joined, boxname, false, false, true, pf_movetobad, true);
-      }
-    }
-    // The received spool files, once their messages are in.
+    // The import of what came in; the received spool files go once their
+    // messages are in.
     log("DeleteSpoolFiles.Count: " + std::to_string(call.deletespoolfiles.size()), 4);
-    if (importok && !call.deletespoolfiles.empty()) {
-      if (boxpar->sysopmode || ndelpuffer) {
-        log("deleting incoming spool files", 3);
-        for (const std::string& fn : call.deletespoolfiles) {
-          deletefile(fn);
-          log("deleted " + fn, 3);
-        }
-      } else {
-        log("renaming incoming spool files", 3);
-        for (const std::string& fn : call.deletespoolfiles) {
-          safemakebak(fn, "BAK");
-          log("renamed " + fn, 3);
-        }
-      }
-    }
+    InboundBatch batch;
+    batch.buffers = call.incomingfiles;
+    batch.consumed = call.consumedfiles;
+    batch.spool = call.deletespoolfiles;
+    importinbound(journal, *boxpar, batch);
   } catch (const std::exception& e) {
     failed = true;
     reason = e.what();
@@ -385,6 +336,7 @@ bool netcall(bool performdial, std::string boxname, bool dialonlyonce, bool relo
   }
   forcerecipient.clear();
   call.incomingfiles.clear();
+  call.consumedfiles.clear();
   call.deletespoolfiles.clear();
   freeres();
   cursor(curoff);

@@ -12,6 +12,9 @@
 // comes back, the netcall log file is kept (and posted when it can be),
 // the call's lists go, the user is told, and buffers, unsent flags and
 // received files stay as they were; nothing of the call is imported then.
+// What arrived whole and was noted in the server's inbound journal is
+// imported before the next call (netcall/inbound.h), as is whatever a
+// call killed before its import left there.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +25,8 @@
 #include "app/boxpar.h"
 
 namespace dunrik {
+
+class InboundJournal;
 
 // Stage codes a front end returns.
 enum : int {
@@ -45,10 +50,16 @@ struct FrontEndCall {
   // The netcall log file the transport writes; a front end with a log of
   // its own names that one here instead. The driver posts and removes it.
   std::string logfile;
-  // Whole received ZConnect buffers, in the order they are joined, and
-  // raw received files that the import makes obsolete.
+  // Whole received ZConnect buffers, in the order they are joined; received
+  // files whose messages those buffers hold (they go as soon as the
+  // joined buffer is kept); and raw received files that the import makes
+  // obsolete.
   std::vector<std::string> incomingfiles;
+  std::vector<std::string> consumedfiles;
   std::vector<std::string> deletespoolfiles;
+  // The server's inbound journal: a front end notes there every file that
+  // arrived whole, before the peer is told (netcall/inbound.h).
+  InboundJournal* journal = nullptr;
 };
 
 // A front end: returns a stage code. It runs the output filter on its

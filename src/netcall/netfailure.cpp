@@ -6,6 +6,7 @@
 #include "base/debug.h"
 #include "base/uihooks.h"
 #include "base/resource.h"
+#include "transport/modem.h"
 #include "transport/netcalllog.h"
 #include "transport/socketnetcall.h"
 
@@ -85,6 +86,13 @@ void reportfailure(TNetcall& client, const std::string& line)
   client.output(mcError, "%s", {line});
   logerror(line);
   NetReport::add('%', line);
+}
+
+void reportlinefailure(TModemNetcall& call, const std::string& text, bool shown)
+{
+  if (!shown) call.output(mcError, "%s", {text});
+  call.log('%', text);
+  logerror(text);
 }
 
 void reportconversion(const std::string& why)

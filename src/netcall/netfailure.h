@@ -17,6 +17,7 @@
 namespace dunrik {
 
 class TSocketNetcall;
+class TModemNetcall;
 class TNetcallLog;
 
 class NetReport {
@@ -44,6 +45,10 @@ std::string netfailure(std::exception_ptr failure, const TSocketNetcall& client)
 // Shows text as an error line of client and writes it to the error log
 // and the report.
 void reportfailure(TNetcall& client, const std::string& text);
+// What ended a call over a line (a modem, raw IP or telnet netcall): a
+// line of its window (unless shown says the window has it already), of
+// its log, which the driver posts as the report, and of the error log.
+void reportlinefailure(TModemNetcall& call, const std::string& text, bool shown = false);
 // A failure of the conversion of what a call brought (a full disk, above
 // all): a timed error box, which also goes to the error log, and a line of
 // the report. why is the failure's own text.

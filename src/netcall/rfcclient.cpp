@@ -17,6 +17,7 @@
 #include "msgbase/initdatabase.h"
 #include "msgformat/nettype.h"
 #include "netcall/clientprogram.h"
+#include "netcall/inbound.h"
 #include "netcall/mailspool.h"
 #include "netcall/ncservices.h"
 #include "netcall/netcalldriver.h"
@@ -92,6 +93,7 @@ class ClientCall {
  private:
   void loadbox(const std::string& w)
   {
+    boxfile_ = w;
     readbox(nt_client, w, &bp_);
     currentboxname_ = bp_.boxname;
     ppfile_ = ownpath + w + ".PP";
@@ -110,7 +112,7 @@ class ClientCall {
 
   const std::string boxfilename_;
   BoxRec& bp_;
-  std::string currentboxname_, ppfile_;
+  std::string boxfile_, currentboxname_, ppfile_;
   int32_t imported_ = 0;
 };
 
@@ -151,6 +153,9 @@ void ClientCall::incoming(std::size_t i)
   if (prepared_[i] && (!existf(ppfile_) || clearsent(ppfile_, currentboxname_, ids))) safedeletefile(jobrecord());
 
   const std::string clientpp = ownpath + "client.pp";
+  // The client is done: these are the messages it left.
+  std::vector<std::string> msgs;
+  for (const fs::path& p : fileswith(spool(), ".MSG")) msgs.push_back(p.string());
   {
     TTORVIK t;
     t.source = bp_.clientspool + "*.MSG";
@@ -159,12 +164,14 @@ void ClientCall::incoming(std::size_t i)
     t.utoz();
   }
   if (existf(clientpp) && _filesize(dospath(clientpp)) > 0) {
-    callfilter(true, clientpp);
-    if (puffereinlesen(clientpp, currentboxname_, false, false, true, pf_movetobad)) {
-      _era(clientpp);
-      imported_ += inmsgs;
-      renameinboundmessages(spool());
-    }
+    // The messages become ".IN" files once they are in the base; a call
+    // cut off before that has them imported at the next start or call
+    // (netcall/inbound.h).
+    InboundJournal journal(boxfile_, currentboxname_);
+    InboundBatch batch;
+    batch.buffers = {clientpp};
+    batch.inbox = msgs;
+    if (importinbound(journal, bp_, batch)) imported_ += inmsgs;
   } else if (existf(clientpp)) {
     _era(clientpp);
   }

@@ -82,8 +82,11 @@ TTerminalMode::TTerminalMode(std::unique_ptr<TCommStream> line, bool istelnet, b
       capturename_(std::move(capturename))
 {
   ansi_.reply = [this](const std::string& s) { send(s); };
+  // The capture log holds what came as text: a control character in it
+  // (a bell, a shift to another character set) is shown, not kept to act
+  // again when the log is shown in a terminal.
   ansi_.captureline = [this](const std::string& s) {
-    if (logfile_.isopen() && !logfile_.writeln(s)) ioresult();
+    if (logfile_.isopen() && !logfile_.writeln(visiblecontrols(s))) ioresult();
   };
   ansi_.bell = [] { errsound(); };
 }

@@ -23,6 +23,7 @@
 #include "netcall/mailspool.h"
 #include "netcall/ncservices.h"
 #include "netcall/netcalldriver.h"
+#include "netcall/netfailure.h"
 #include "netcall/progresswindow.h"
 #include "platform/path.h"
 #include "platform/fileenv.h"
@@ -295,6 +296,8 @@ int32_t UucpCall::runuucico()
     modem.output(mcInfo, "Login");
     const int rs = runscript(&bp_, modem.commobj(), modem.progressoutput.get(), false, bp_.script, false, false);
     log("login script result " + std::to_string(rs), 3);
+    // A remote that hangs up while the script logs in refused the login.
+    if (rs == penderror && !modem.commobj()->carrier()) reportlinefailure(modem, loginrefused(boxname_));
     if (rs == pendok) {
       modem.output(mcInfo, "Starting UUCICO");
       TUUCPNetcall uucp(*modem.commobj(), std::make_unique<WindowSink>(modem.progressoutput.get()));
@@ -318,10 +321,11 @@ int32_t UucpCall::runuucico()
       uucp.ecommand = true;
       uucp.maxfsize = bp_.maxfsize;
       result = uucp.performnetcall();
+      if (!uucp.failure.empty()) reportlinefailure(modem, uucp.failure, true);
     }
   } catch (const ENetcall& e) {
     log(std::string("netcall aborted: ") + e.what(), 1);
-    modem.log('%', e.what());
+    reportlinefailure(modem, e.what());
     result = fe_loginfailed;
   }
   modem.disconnect();
@@ -395,8 +399,15 @@ bool UucpCall::processoutgoingfiles()
 bool UucpCall::processincomingfiles()
 {
   const std::string mask = withsepa(diskpoll_ ? bp_.sysopinp : spool_) + "X-*";
-  bool result = false;
-  if (!existf(received_)) {
+  // One left by a call that did not get to its import holds nothing that
+  // is not still in the spool: the spool files go only once the messages
+  // made from them are in the base (or in a batch that waits for its
+  // import, netcall/inbound.h).
+  if (existf(received_)) {
+    log(received_ + " is left from an earlier netcall; the spool is converted anew", 2);
+    _era(received_);
+  }
+  {
     FrontTorvik t;
     t.downarcers[compress_gzip] = bp_.ungzipper;
     t.downarcers[compress_bzip2] = bp_.unbzipper;
@@ -408,9 +419,6 @@ bool UucpCall::processincomingfiles()
     t.nocharsetrecode = !bp_.torvikcharsetrecode;
     t.utoz();
     for (const std::string& f : t.consumed()) deletespoolfiles_.push_back(f);
-    result = true;
-  } else {
-    log(received_ + " is left from an earlier netcall, not converted over", 2);
   }
   if (existf(received_)) {
     if (_filesize(dospath(received_)) > 0)
@@ -418,7 +426,7 @@ bool UucpCall::processincomingfiles()
     else
       _era(received_);
   }
-  return result;
+  return true;
 }
 
 }  // namespace

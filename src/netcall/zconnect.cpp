@@ -12,6 +12,7 @@
 
 #include "app/boxes.h"
 #include "app/extprog.h"
+#include "app/files.h"
 #include "app/unpack.h"
 #include "base/appservices.h"
 #include "base/debug.h"
@@ -22,10 +23,12 @@
 #include "msgbase/buffercheck.h"
 #include "msgformat/nettype.h"
 #include "netcall/consolekeys.h"
+#include "netcall/inbound.h"
 #include "netcall/loginscript.h"
 #include "netcall/mailspool.h"
 #include "netcall/ncservices.h"
 #include "netcall/netcalldriver.h"
+#include "netcall/netfailure.h"
 #include "netcall/progresswindow.h"
 #include "platform/path.h"
 #include "platform/shellsubst.h"
@@ -82,25 +85,29 @@ class ForwardSink : public TProgressOutput {
 // netcall log.
 class ZcMailer : public TGenericMailer {
  public:
-  explicit ZcMailer(TModemNetcall& m) : TGenericMailer(m.commobj(), std::make_unique<ForwardSink>(m)), m_(m)
+  ZcMailer(TModemNetcall& m, InboundJournal* journal)
+      : TGenericMailer(m.commobj(), std::make_unique<ForwardSink>(m)), m_(m), journal_(journal)
   {
     escapepressed = escapefromkeyboard;
   }
   void logtxfile(const std::string& name) override { m_.logtxfile(name); }
-  void logrxfile(const std::string& name) override { m_.logrxfile(name); }
+  // Each file that arrived whole, before the box hears so.
+  void logrxfile(const std::string& name) override
+  {
+    if (journal_) journal_->received(name);
+    m_.logrxfile(name);
+  }
 
  private:
   TModemNetcall& m_;
+  InboundJournal* journal_;
 };
 
 // Tells why a transfer failed (text line of group 10700 with the
 // transfer's own words): progress window, netcall report, ERRORS.LOG.
 void transferfailed(TModemNetcall& modem, int line, const std::string& why)
 {
-  const std::string text = formatline(getres2(10700, line), {why.empty() ? std::string("?") : why});
-  modem.output(mcError, "%s", {text});
-  modem.log('%', text);
-  logerror(text);
+  reportlinefailure(modem, formatline(getres2(10700, line), {why.empty() ? std::string("?") : why}));
 }
 
 // Runs a command in the program directory; the files it made go to made.
@@ -122,7 +129,8 @@ std::string freshdir(const std::string& dir)
 }  // namespace
 
 void unpackreceived(const std::string& packet, const std::string& dir, const std::string& downarcer,
-                    const std::string& puffer, std::vector<std::string>& collected)
+                    const std::string& puffer, std::vector<std::string>& collected, std::vector<std::string>* consumed,
+                    InboundJournal* journal)
 {
   const std::string spool = dospath(dir);
   const std::string where = freshdir(spool);
@@ -153,6 +161,9 @@ void unpackreceived(const std::string& packet, const std::string& dir, const std
     if (el != 0) {
       log("error calling downarcer", 1);
       movetobad(packet);
+    } else if (consumed) {
+      log("decompressed ok, the archive goes once its messages are kept", 4);
+      consumed->push_back(packet);
     } else {
       log("decompressed ok, deleting archive", 4);
       _era(packet);
@@ -168,6 +179,7 @@ void unpackreceived(const std::string& packet, const std::string& dir, const std
     }
     std::string target = name;
     if (!assignuniquedownloadname(target, dir)) continue;
+    if (journal) journal->working(target);
     fs::rename(it->path(), dospath(target), ec2);
     if (ec2) {
       _era(target);
@@ -255,7 +267,7 @@ void sendzerbid(TModemNetcall& modem, const std::string& zerbid)
 }
 
 void processincomingfiles(std::vector<std::string>& files, const std::string& dir, const std::string& requesteddir,
-                          const BoxRec& bp)
+                          const BoxRec& bp, std::vector<std::string>* consumed, InboundJournal* journal)
 {
   int x = 0, y = 0;
   msgbox(40, 5, "", x, y);
@@ -266,15 +278,15 @@ void processincomingfiles(std::vector<std::string>& files, const std::string& di
     if (iscompressedzcpacket(name, bp.janusplus)) {
       log(name + " is compressed packet", 4);
       wrt(x + 2, y + 2, getreps2(30003, 2, barename(name)) + std::string(20, ' '));
-      unpackreceived(name, dir, bp.downarcer, "PUFFER", collected);
+      unpackreceived(name, dir, bp.downarcer, "PUFFER", collected, consumed, journal);
     } else {
       log(name + " is a requested file", 4);
-      const std::string target = dospath(requesteddir) + "/" + barename(dospath(name));
-      std::error_code ec;
-      if (fs::exists(fs::symlink_status(target, ec)))
-        log(target + " exists, " + name + " stays", 2);
-      else
-        fs::rename(dospath(name), target, ec);
+      // Never over a file of that name: the first free "name.N" then.
+      const std::string target = storeunderfreename(dospath(name), dospath(requesteddir));
+      if (target.empty())
+        log(name + " could not be moved to " + requesteddir + ", it stays", 1);
+      else if (barename(target) != barename(dospath(name)))
+        log("stored as " + target, 4);
     }
   }
   freeres();
@@ -285,7 +297,8 @@ void processincomingfiles(std::vector<std::string>& files, const std::string& di
 }
 
 int zconnectnetcall(const std::string& box, BoxRec* bp, std::string ppfile, bool diskpoll, const std::string& logfile,
-                    std::vector<std::string>& incomingfiles)
+                    std::vector<std::string>& incomingfiles, InboundJournal* journal,
+                    std::vector<std::string>* consumed)
 {
   log(std::string("ZConnectNetcall, netcall starting, Diskpoll:") + (diskpoll ? "True" : "False") + ", ppfile:<" +
           ppfile + ">",
@@ -354,12 +367,14 @@ int zconnectnetcall(const std::string& box, BoxRec* bp, std::string ppfile, bool
         result = fe_loginfailed;
         const int rs = runscript(bp, modem.commobj(), modem.progressoutput.get(), false, bp->script, false, false);
         log("login script result " + std::to_string(rs), 3);
+        // A box that hangs up while the script logs in refused the login.
+        if (rs == penderror && !modem.commobj()->carrier()) reportlinefailure(modem, loginrefused(box));
         proceed = rs == pendok;
       }
       if (proceed) {
         sendzerbid(modem, bp->zerbid);
         result = fe_sendfailed;
-        ZcMailer mailer(modem);
+        ZcMailer mailer(modem, journal);
         proceed = mailer.sendfiles(outgoing);
         // The box has it: sent, whatever happens to the rest of the call.
         if (proceed && mail) marksentbuffer(handed);
@@ -374,7 +389,7 @@ int zconnectnetcall(const std::string& box, BoxRec* bp, std::string ppfile, bool
     try {
       if (proceed) {
         result = fe_sentonly;
-        ZcMailer mailer(modem);
+        ZcMailer mailer(modem, journal);
         proceed = mailer.receivefiles(dospath(ownpath + "SPOOL\\"), incomingfiles);
         if (!proceed) transferfailed(modem, 80, mailer.lastmessage);
       }
@@ -401,12 +416,15 @@ int zconnectnetcall(const std::string& box, BoxRec* bp, std::string ppfile, bool
         result = runtracked(bp->sysopend, made) == 0 ? fe_complete : fe_sentonly;
     }
     incomingfiles.clear();
-    if (existf(bp->sysopinp)) incomingfiles.push_back(bp->sysopinp);
+    if (existf(bp->sysopinp)) {
+      incomingfiles.push_back(bp->sysopinp);
+      if (journal) journal->received(bp->sysopinp);
+    }
     // Nothing was handed on this time.
     if (!pack && mail) result = std::max(result, static_cast<int>(fe_sendfailed));
   }
 
-  processincomingfiles(incomingfiles, ownpath + "SPOOL\\", ownpath + "FILES\\", *bp);
+  processincomingfiles(incomingfiles, ownpath + "SPOOL\\", ownpath + "FILES\\", *bp, consumed, journal);
 
   if (result < fe_sendfailed) log("sending upbuffer was successful, clearing", 3);
   // What went lost its buffer's name: its unsent flags are cleared now.
@@ -422,7 +440,14 @@ int zconnectnetcall(const std::string& box, BoxRec* bp, std::string ppfile, bool
 void installzconnectfrontend()
 {
   registerfrontend(nt_zconnect, [](FrontEndCall& c) {
-    return zconnectnetcall(c.box, c.boxpar, c.ppfile, c.diskpoll, c.logfile, c.incomingfiles);
+    return zconnectnetcall(c.box, c.boxpar, c.ppfile, c.diskpoll, c.logfile, c.incomingfiles, c.journal,
+                           &c.consumedfiles);
+  });
+  // What a call received and did not get to import.
+  registerinboundprocessor(nt_zconnect, [](const BoxRec& bp, std::vector<std::string> received,
+                                           InboundJournal& journal, InboundBatch& batch) {
+    processincomingfiles(received, ownpath + "SPOOL\\", ownpath + "FILES\\", bp, &batch.consumed, &journal);
+    batch.buffers = received;
   });
 }
 

@@ -23,24 +23,37 @@
 
 namespace dunrik {
 
+class InboundJournal;
+
 // One call; returns the stage code of the front-end contract (3 no
 // connection or the packer failed, 4 login failed, 2 upload failed, 1
 // receiving failed, 0 complete). incomingfiles gets the unpacked buffers.
+// Every file that arrives whole is noted in the journal (when there is
+// one) before the box hears so; consumed as for processincomingfiles.
 int zconnectnetcall(const std::string& box, BoxRec* bp, std::string ppfile, bool diskpoll,
-                    const std::string& logfile, std::vector<std::string>& incomingfiles);
+                    const std::string& logfile, std::vector<std::string>& incomingfiles,
+                    InboundJournal* journal = nullptr, std::vector<std::string>* consumed = nullptr);
 
 // Unpacks the packets among files in dir (spool), moves the other files to
-// requesteddir; afterwards files holds exactly the buffers unpacked.
+// requesteddir (under the name followed by "." and the first free number
+// when theirs is taken); afterwards files holds exactly the buffers
+// unpacked. Unpacked packets are removed, or, with consumed, listed there
+// for the caller to remove once the buffers are kept; the buffers are
+// noted in the journal as working files when there is one.
 void processincomingfiles(std::vector<std::string>& files, const std::string& dir,
-                          const std::string& requesteddir, const BoxRec& bp);
+                          const std::string& requesteddir, const BoxRec& bp,
+                          std::vector<std::string>* consumed = nullptr, InboundJournal* journal = nullptr);
 
 // Unpacks a received archive with the unpacker command downarcer
 // ("$DOWNFILE" the archive, "$PUFFER" puffer) in a fresh directory below
 // the spool directory dir and moves the plain regular files it left there
-// into dir (under free names), adding them to collected. A failed unpacker
-// or members leading outside send the archive to BAD; else it is erased.
+// into dir (under free names, noted as working files in the journal when
+// there is one), adding them to collected. A failed unpacker or members
+// leading outside send the archive to BAD; else it is erased, or, with
+// consumed, listed there.
 void unpackreceived(const std::string& packet, const std::string& dir, const std::string& downarcer,
-                    const std::string& puffer, std::vector<std::string>& collected);
+                    const std::string& puffer, std::vector<std::string>& collected,
+                    std::vector<std::string>* consumed = nullptr, InboundJournal* journal = nullptr);
 
 // The dial-up fields of a modem netcall from the server's and its port's
 // settings (modem commands only with hayescomm), its netcall log and the

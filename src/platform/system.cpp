@@ -178,10 +178,13 @@ int spawnshell(std::string_view command, int stdinfd, pid_t& pid, int outfd = -1
 
 }  // namespace
 
-long sysshell(std::string_view command)
+long sysshell(std::string_view command, bool noinput)
 {
   pid_t pid;
-  int err = spawnshell(command, -1, pid);
+  const int null = noinput ? ::open("/dev/null", O_RDONLY | O_CLOEXEC) : -1;
+  if (noinput && null < 0) return -doserror(errno);
+  int err = spawnshell(command, null, pid);
+  if (null >= 0) ::close(null);
   if (err != 0) return -doserror(err);
   return waitfor(pid);
 }

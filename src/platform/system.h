@@ -23,8 +23,9 @@ std::string getenv(std::string_view envvar);
 // what the system can pass. Nothing is ever cut.
 long sysexec(std::string_view path, std::string_view cmdline);
 // Runs a complete shell command through /bin/sh -c; exit code as above,
-// minus the DOS error code when the shell cannot be started.
-long sysshell(std::string_view command);
+// minus the DOS error code when the shell cannot be started. With noinput
+// its standard input is /dev/null instead of the terminal.
+long sysshell(std::string_view command, bool noinput = false);
 // The same, and finalcwd receives the working directory the program was
 // in when last seen (read every 20 ms while it runs; a command that execs
 // its program, such as "exec \"$SHELL\"", is seen as that program). Empty

@@ -1,5 +1,7 @@
 #include "services/ticfiles.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -46,14 +48,18 @@ class TicRun {
   {
   }
 
-  // Announces the TIC at dir + name; true when it gave a message.
-  bool process(const std::string& dir, const std::string& name)
+  // Announces the TIC at dir + name, whose file lies in dir; true when it
+  // gave a message.
+  bool process(const std::string& dir, const std::string& name) { return process(dir + name, dir, storedas_); }
+  // The same for the TIC tic whose file lies in filedir, where a file that
+  // found its name taken lies under the name stored maps its upper-cased
+  // name to.
+  bool process(const std::string& tic, const std::string& filedir, const std::map<std::string, std::string>& stored)
   {
-    const TicInfo t = readtic(dospath(dir + name));
+    const TicInfo t = readtic(dospath(tic));
     if (!ticacceptable(t, bp_.filescanpw)) return false;
-    // A file of this call that found its name taken lies under another.
-    const auto stored = dir == filepath ? storedas_.find(fnupper(t.file)) : storedas_.end();
-    const std::string file = dospath(dir + (stored == storedas_.end() ? t.file : stored->second));
+    const auto as = stored.find(fnupper(t.file));
+    const std::string file = dospath(filedir + (as == stored.end() ? t.file : as->second));
     if (!existf(file)) return false;  // it may come with a later call
     if (!open()) return false;
     THeader hd;
@@ -108,6 +114,24 @@ class TicRun {
   std::unique_ptr<DosFile> buf_;
   int count_ = 0;      // the last number given in an id
   int announced_ = 0;  // announcements written
+};
+
+// A fresh empty directory below dir (a Linux path), removed with all it
+// holds when this goes; path is empty when none could be made.
+struct UnpackDir {
+  explicit UnpackDir(const std::string& dir)
+  {
+    std::string tmpl = (fs::path(dir) / "UNPXXXXXX").string();
+    if (::mkdtemp(tmpl.data())) path = tmpl;
+  }
+  ~UnpackDir()
+  {
+    std::error_code ec;
+    if (!path.empty()) fs::remove_all(path, ec);
+  }
+  UnpackDir(const UnpackDir&) = delete;
+  UnpackDir& operator=(const UnpackDir&) = delete;
+  std::string path;
 };
 
 // The first ".TIC" entry of archive fn, "" when there is none or when an
@@ -174,6 +198,16 @@ bool ticacceptable(const TicInfo& t, const std::string& pw)
 
 bool istic(const std::string& name) { return name.size() >= 4 && fnupper(name.substr(name.size() - 4)) == ".TIC"; }
 
+bool isreceivedtic(const std::string& name)
+{
+  if (istic(name)) return true;
+  // "X.TIC.3": a TIC that arrived while another of its name still waited.
+  const std::size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos || dot + 1 == name.size()) return false;
+  const std::string number = name.substr(dot + 1);
+  return number.find_first_not_of("0123456789") == std::string::npos && istic(name.substr(0, dot));
+}
+
 bool ticarchivename(const std::string& name)
 {
   const std::string n = fnupper(name);
@@ -204,24 +238,39 @@ int ticannouncements(const BoxRec& bp, const std::vector<std::string>& received,
       rfehler1(2123, dospathnew(tickdir));
       break;
     }
-    if (!uniextract(arc, tickdir, "*.*")) continue;
-    if (!existf(dospath(tickdir + tic))) continue;
+    // Unpacked where nothing lies yet, so the unpacker never meets a file
+    // of the same name (and never asks whether to replace it); its files
+    // join the others in TICK under a free name.
+    const UnpackDir fresh(dospath(tickdir));
+    if (fresh.path.empty()) continue;
+    if (!uniextract(arc, fresh.path + "/", "*.*")) continue;
+    if (!existf(fresh.path + "/" + tic)) continue;
     _era(arc);
     std::vector<std::string> tics;
-    for (const auto& e : fs::directory_iterator(dospath(tickdir), ec))
-      if (e.is_regular_file() && istic(e.path().filename().string())) tics.push_back(e.path().filename().string());
-    std::sort(tics.begin(), tics.end());
-    for (const std::string& t : tics) {
-      run.process(tickdir, t);
-      _era(dospath(tickdir + t));
+    std::map<std::string, std::string> storedhere;
+    for (const auto& e : fs::directory_iterator(fresh.path, ec)) {
+      const std::string name = e.path().filename().string();
+      std::error_code ec2;
+      if (!e.is_regular_file(ec2) || e.is_symlink(ec2) || !barename(name)) continue;
+      if (istic(name)) {
+        tics.push_back(name);
+        continue;
+      }
+      const std::string target = storeunderfreename(e.path().string(), dospath(tickdir));
+      if (target.empty()) continue;
+      const std::string as = fs::path(target).filename().string();
+      if (as != name) storedhere[fnupper(name)] = as;
     }
+    std::sort(tics.begin(), tics.end());
+    for (const std::string& t : tics) run.process(fresh.path + "/" + t, tickdir, storedhere);
   }
   // Every TIC in the download directory: those received directly, and
   // those whose file had not arrived at an earlier call.
   std::vector<std::string> tics;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(dospath(filepath), ec))
-    if (e.is_regular_file(ec) && istic(e.path().filename().string())) tics.push_back(e.path().filename().string());
+    if (e.is_regular_file(ec) && isreceivedtic(e.path().filename().string()))
+      tics.push_back(e.path().filename().string());
   std::sort(tics.begin(), tics.end());
   for (const std::string& name : tics)
     if (barename(name) && run.process(filepath, name)) _era(dospath(filepath + name));

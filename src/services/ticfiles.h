@@ -4,6 +4,13 @@
 // of its file echo, from "FileScan" at the origin, whose subject is the
 // announced file's path and which carries the file-attach attribute.
 //
+// A TIC archive is unpacked into a fresh directory of its own; its files
+// join the download directory's "TICK" under their names, or, where a name
+// is taken, under the name followed by "." and the first free number (the
+// announcement names the file stored), and its TICs go once they are
+// looked at. A TIC received while another of its name waited lies under
+// such a numbered name and is announced all the same.
+//
 // A TIC comes from outside: its "File" must be a bare name (no directory,
 // drive or ".."), its "Area" a short printable name, its "Pw" the server's
 // file-echo password where one is set; other TICs are skipped. Every TIC
@@ -37,6 +44,9 @@ bool ticacceptable(const TicInfo& t, const std::string& pw);
 bool validticarea(const std::string& area);
 // True when the last four characters of name are ".TIC" (any case).
 bool istic(const std::string& name);
+// A TIC as it lies in the download directory: istic, or a TIC stored under
+// its name followed by "." and a number (its name was taken).
+bool isreceivedtic(const std::string& name);
 // A received file that may be a TIC archive: its first eight characters a
 // non-zero hexadecimal number, or its name starting "TO__".
 bool ticarchivename(const std::string& name);

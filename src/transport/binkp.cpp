@@ -274,7 +274,10 @@ uint8_t TBinkpSession::binkpsessionsetup()
               finish(mcError, binkptext(43), 1);
               break;
             case M_ERR:
-              finish(mcError, binkptext(49), 2, {f.scommandpar()});
+              // The node does not take our password; its words say why.
+              refusal = formatline(getres2(11100, 3), {destaddr, f.scommandpar()});
+              log('%', refusal);
+              finish(mcError, "%s", 2, {refusal});
               break;
             default:
               break;
@@ -317,6 +320,13 @@ uint8_t TBinkpSession::binkpsessionsetup()
       log('%', "user break");
       return 2;
     case lost:
+      if (state == WaitOk) {
+        // Gone without a word once it had our password: it refused it.
+        refusal = loginrefused(destaddr);
+        netcall.output(mcError, "%s", {refusal});
+        log('%', refusal);
+        return 2;
+      }
       netcall.output(mcError, binkptext(52));
       log('%', "Connection lost");
       return 2;

@@ -97,6 +97,9 @@ class TBinkpSession {
   bool multiplebatchcapability = false;    // the peer speaks binkp/1.1
   bool cramused = false;                   // the password went as a CRAM answer
   int batches = 0;                         // batches the transfer ran
+  // When the node refused the password (its M_ERR, or hanging up on it):
+  // what the session told about it; empty otherwise.
+  std::string refusal;
 
   // 0: authenticated; 1: the peer is busy; 2: failed.
   uint8_t binkpsessionsetup();

@@ -187,10 +187,11 @@ bool Transfer::completefile()
     return false;
   }
   rx_ = RxWaitF;
-  outbpf_.sendcommandframe(M_GOT, offerwords());
-  s_.netcall.output(mcInfo, binkptext(54), {rxfilename_});
+  // Noted before the peer hears it arrived (and may drop its copy).
   s_.incomingfiles.push_back(rxlocal_);
   if (s_.netlog.logrxfile) s_.netlog.logrxfile(rxlocal_);
+  outbpf_.sendcommandframe(M_GOT, offerwords());
+  s_.netcall.output(mcInfo, binkptext(54), {rxfilename_});
   return true;
 }
 

@@ -283,10 +283,10 @@ uint8_t TFidomailer::emsihandshake()
   std::string s = line;
   extractemsidata(s);  // tag
   std::string remoteakas = extractemsidata(s);
-  log(' ', "AKA: " + peertext(remoteakas));
+  log(' ', "AKA: " + visiblecontrols(remoteakas));
   if (checkremoteaddr && !emsiakamatches(remoteakas, destaddr)) {
-    log('%', "address mismatch: called " + destaddr + ", remote " + peertext(remoteakas));
-    output(mcError, "Remote address mismatch: %s", {peertext(remoteakas)});
+    log('%', "address mismatch: called " + destaddr + ", remote " + visiblecontrols(remoteakas));
+    output(mcError, "Remote address mismatch: %s", {visiblecontrols(remoteakas)});
     return 0;
   }
   std::string pw = trim(extractemsidata(s, true));
@@ -300,14 +300,14 @@ uint8_t TFidomailer::emsihandshake()
   }
   extractemsidata(s);  // link codes
   std::string compat = extractemsidata(s);
-  log(' ', "Compatibility: " + peertext(compat));
+  log(' ', "Compatibility: " + visiblecontrols(compat));
   hello.h.capabilities = emsicapabilities(compat);
   extractemsidata(s);  // product code
   std::string name = extractemsidata(s);
   std::string ver = extractemsidata(s);
   std::string serial = extractemsidata(s);
-  log(' ', "Using: " + peertext(name) + " v" + peertext(ver) +
-               (serial.empty() ? std::string() : " (" + peertext(serial) + ")"));
+  log(' ', "Using: " + visiblecontrols(name) + " v" + visiblecontrols(ver) +
+               (serial.empty() ? std::string() : " (" + visiblecontrols(serial) + ")"));
   int64_t trx = 0;
   while (!s.empty()) {
     std::string tag = extractemsidata(s);

@@ -69,14 +69,6 @@ bool TEmsiReqCollector::te()
   return req;
 }
 
-std::string peertext(std::string_view s)
-{
-  std::string r(s);
-  for (char& c : r)
-    if (static_cast<uint8_t>(c) < 32 || c == 127) c = '?';
-  return r;
-}
-
 bool emsiakamatches(std::string_view akas, std::string_view called) { return listsaddress(akas, called); }
 
 bool hellomatches(const hellor& h, std::string_view called)
@@ -262,6 +254,7 @@ int32_t TFidomailer::performnetcall()
     s.outgoingfiles.assign(outgoingfiles.begin(), outgoingfiles.end());
     s.incomingdir = incomingdir;
     aresult = binkpsession(s);
+    refusal = s.refusal;
     password = s.password;
     outgoingfiles.assign(s.outgoingfiles.begin(), s.outgoingfiles.end());
     incomingfiles.insert(incomingfiles.end(), s.incomingfiles.begin(), s.incomingfiles.end());

@@ -83,9 +83,6 @@ class TEmsiReqCollector {
   std::string s_;
 };
 
-// A peer's text for a log line: control characters shown as "?".
-std::string peertext(std::string_view s);
-
 // Whether the blank-separated address list names the called address
 // (zone taken from the called address where the list leaves it out).
 bool emsiakamatches(std::string_view akas, std::string_view called);
@@ -108,6 +105,9 @@ class TFidomailer : public TModemNetcall {
   std::string password;   // session password; binkp leaves what it sent
   std::string sysname;    // the system's name
   std::string sernr, txt, addtxt;  // kept for the front end
+  // binkp: why the node refused the login, as the session told it; empty
+  // when it did not.
+  std::string refusal;
   bool extfnames = false, sendempty = false;
   int32_t mincps = 0;
   bool useemsi = true;    // offer EMSI and accept an EMSI request

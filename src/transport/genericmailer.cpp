@@ -33,16 +33,10 @@ bool TGenericMailer::receivefiles(const std::string& incomingdir,
 {
   TZModemObj zm(fcommobj, progressoutput.get());
   zm.escapepressed = escapepressed;
-  std::size_t before = incomingfiles.size();
-  bool ok = false;
-  try {
-    ok = zm.receive(incomingdir, incomingfiles);
-    if (!ok) lastmessage = zm.transfermessage;
-  } catch (...) {
-    for (std::size_t i = before; i < incomingfiles.size(); ++i) logrxfile(incomingfiles[i]);
-    throw;
-  }
-  for (std::size_t i = before; i < incomingfiles.size(); ++i) logrxfile(incomingfiles[i]);
+  // Each file as it is complete, before the sender hears so.
+  zm.onreceived = [this](const std::string& fn) { logrxfile(fn); };
+  const bool ok = zm.receive(incomingdir, incomingfiles);
+  if (!ok) lastmessage = zm.transfermessage;
   return ok;
 }
 

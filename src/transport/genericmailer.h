@@ -27,8 +27,9 @@ class TGenericMailer : public TNetcall {
   // too) stops the run.
   bool sendfiles(std::vector<std::string>& outgoingfiles);
   // Receives a batch into incomingdir; appends the full names of the files
-  // received. Files completed before a failure are listed (and logged)
-  // all the same; interrupted ones stay for a later resume.
+  // received. Each file is logged (logrxfile) as soon as it is complete,
+  // before the sender is told so; files completed before a failure are
+  // listed all the same; interrupted ones stay for a later resume.
   bool receivefiles(const std::string& incomingdir, std::vector<std::string>& incomingfiles);
 
   // The netcall log's file lines.

@@ -151,6 +151,8 @@ std::string formatline(std::string_view f, const FmtArgs& args)
 
 NetcallText::operator std::string() const { return getres2(31200, line); }
 
+std::string loginrefused(const std::string& box) { return formatline(getres2(11100, 1), {box}); }
+
 void bindtimer(TCommStream& line, const TTimer& timer)
 {
   line.setdeadline([&timer] { return timer.deadline(); });

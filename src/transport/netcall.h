@@ -72,6 +72,10 @@ inline std::string formatline(const NetcallText& format, const FmtArgs& args)
   return formatline(std::string(format), args);
 }
 
+// What a netcall says when the remote system box hung up during the login,
+// before the exchange began: it refused the login.
+std::string loginrefused(const std::string& box);
+
 // The display sink of a netcall (the progress window implements it).
 class TProgressOutput {
  public:

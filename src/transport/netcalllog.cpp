@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "base/debug.h"
+#include "base/strings.h"
 #include "platform/clock.h"
 #include "platform/fileenv.h"
 #include "platform/path.h"
@@ -63,8 +64,12 @@ void TNetcallLog::open(std::string_view name)
   }
 }
 
-void TNetcallLog::log(char c, std::string_view s)
+void TNetcallLog::log(char c, std::string_view text)
 {
+  // A peer's text in a line neither drives the terminal the log is shown
+  // in nor starts a line of its own (a forged file line, say).
+  const std::string visible = visiblecontrols(text);
+  const std::string_view s = visible;
   if (file_.isopen()) {
     // Each line reaches the file at once: the log must survive a crash of
     // the call, and the driver reads it right after.

@@ -16,6 +16,10 @@
 // information, "+" protocol events, "~" remarks of the UUCP handshake; the
 // log attaches no meaning to them.
 //
+// Control characters in a text are made visible (visiblecontrols of
+// base/strings.h): what a peer said can neither drive the terminal the log
+// is shown in nor add a line of its own.
+//
 // Every line also goes to the debug log ("Log: c text", badge "ncmodem",
 // level 3), whether a file is open or not. Writers leave secrets out of
 // their texts. The time comes from the platform clock (tests fake it).

@@ -5,6 +5,7 @@
 
 #include "base/debug.h"
 #include "base/md5.h"
+#include "base/resource.h"
 #include "base/settings.h"
 #include "base/strings.h"
 #include "platform/path.h"
@@ -128,7 +129,7 @@ bool TPOP3::stat()
   // "+OK count size [anything]"
   int32_t count = 0;
   if (!number(word(reply, 1), count))
-    throw EPOP3(formatline(res_connect2, {"STAT: " + reply}));
+    throw EPOP3(formatline(getres2(11100, 2), {"STAT", reply}));
   fmailcount = count;
   fmailsize = leadingnumber(word(reply, 2));
 

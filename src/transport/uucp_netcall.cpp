@@ -4,6 +4,7 @@
 
 #include "base/debug.h"
 #include "base/numfmt.h"
+#include "base/strings.h"
 #include "transport/uucp_protocol.h"
 #include "transport/uucp_protocols.h"
 
@@ -101,7 +102,7 @@ void TUUCPNetcall::notegreeting(const std::string& s)
   if (std::size_t b = name.find_first_of(" \t"); b != std::string::npos) name.resize(b);
   remotegreeting = name.empty() ? "?" : name;
   log(' ', "remote system: " + remotegreeting);
-  if (!expectedremote.empty() && name != expectedremote)
+  if (!expectedremote.empty() && !stricmp(name, expectedremote))
     throw EUUCProtocol("wrong remote system '" + name + "', expected '" + expectedremote + "'");
 }
 
@@ -198,8 +199,15 @@ int32_t TUUCPNetcall::performnetcall()
     protocol = createuucprotocol(letter, *this);
     if (!protocol) throw EUUCProtocol("Protocol unimplemented");
     result = protocol->runprotocol();
+  } catch (const ENetcallHangup& e) {
+    // A remote that hangs up before it even greeted us did not take the
+    // login (Taylor uucico, say, after a wrong password).
+    failure = remotegreeting.empty() ? loginrefused(uuremote) : std::string(e.what());
+    output(mcError, "%s", {failure});
+    result = 4;
   } catch (const ENetcall& e) {
-    output(mcError, "%s", {std::string(e.what())});
+    failure = e.what();
+    output(mcError, "%s", {failure});
     result = 4;
   }
   if (result != 0) mdelay(750);

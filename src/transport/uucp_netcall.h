@@ -73,11 +73,16 @@ class TUUCPNetcall : public TNetcall {
   bool sizenego = true;        // offered; after the handshake: in force
   bool ecommand = true;        // offered; after the handshake: in force
   int32_t maxfsize = 0;        // largest file accepted, in KiB; 0: no limit
-  // When set, the remote's greeting must name this system, or the call
-  // ends.
+  // When set, the remote's greeting must name this system (in any case of
+  // its letters, as UUCP names go), or the call ends.
   std::string expectedremote;
   // The system the remote named in its greeting; empty while none was seen.
   std::string remotegreeting;
+  // Why performnetcall() ended the call, as its window showed it (in the
+  // user's language where the program knows the cause); empty when no
+  // failure ended it. The front end writes it to the report and the error
+  // log.
+  std::string failure;
   std::string fphonenumber;    // the number dialled, for the log
   // Bound for each handshake string and each wait of the e protocol for
   // a command, in seconds.

@@ -67,15 +67,15 @@ void TFidomailer::wazoosession()
     if (c == ZRQINIT || c == ZTIMEOUT || c == ZCARRIER || c == ZCAN) break;
     debuglog("ncfido", "dropped before receiving: " + zframename(c), 3);
   }
-  const std::size_t before = incomingfiles.size();
   bool received = false;
+  // Each file as it is complete, before the peer hears so.
+  zm.onreceived = [this](const std::string& fn) { logrxfile(fn); };
   try {
     received = zm.receive(dospath(incomingdir), incomingfiles);
   } catch (const ENetcall& e) {
     debuglogexception(e);
     log('%', e.what());
   }
-  for (std::size_t i = before; i < incomingfiles.size(); ++i) logrxfile(incomingfiles[i]);
   if (!received) {
     output(mcInfo, getres2(30004, 14));
     aresult = fidorecvfailed;

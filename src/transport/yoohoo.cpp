@@ -273,10 +273,10 @@ uint8_t TFidomailer::fmys(uint8_t /*state*/)
 void TFidomailer::loghellodata()
 {
   const hellor& h = hello.h;
-  log(' ', "Node: " + peertext(getzstring(h.my_name, 59)));
-  log(' ', "Sysop: " + peertext(getzstring(h.sysop_name, 19)));
+  log(' ', "Node: " + visiblecontrols(getzstring(h.my_name, 59)));
+  log(' ', "Sysop: " + visiblecontrols(getzstring(h.sysop_name, 19)));
   log(' ', "Capabilities: " + hex(h.capabilities, 4));
-  log(' ', "Using: " + peertext(productname(h.product)) + " v" + std::to_string(h.hiversion) + "." +
+  log(' ', "Using: " + visiblecontrols(productname(h.product)) + " v" + std::to_string(h.hiversion) + "." +
                formi(h.loversion, 2));
 }
 

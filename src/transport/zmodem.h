@@ -154,6 +154,9 @@ class TZModemObj {
   // every file received or found complete. True when the session ended in
   // order.
   bool receive(const std::string& path, std::vector<std::string>& filelist);
+  // Called with the full name of each file received or found complete,
+  // before the sender is told so (empty: nobody).
+  std::function<void(const std::string&)> onreceived;
 
   // The console keyboard as the transfer polls it: consumes waiting keys
   // and answers true when one of them was Escape. Empty: no keyboard.

@@ -407,6 +407,7 @@ int16_t TZModemObj::rz_receivebatch(std::vector<std::string>& filelist)
     }
     if (c != ZSKIP && c != ZEOF) return c;
     filelist.push_back(transferpath + transfername);
+    if (onreceived) onreceived(filelist.back());
     c = rz_initreceiver();
     if (c == ZFILE) {
       transfercount = 0;

@@ -5,6 +5,8 @@
 // external editor.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -42,6 +44,34 @@ TEST_F(ExtProg, ExitCodesSignalsAndStartFailures)
   EXPECT_EQ(runshell("   ", 0, 0), -100);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], "fehler:" + getres(115));
+}
+
+// A program that asks (here: reads its answer from standard input, which
+// holds one) gets no answer while programs run unattended: its input is
+// /dev/null, whatever the program's own input is. Otherwise it reads the
+// program's input as before.
+TEST_F(ExtProg, UnattendedProgramsReadNothing)
+{
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::write(fds[1], "A\nA\n", 4), 4);
+  ::close(fds[1]);
+  const int saved = ::dup(STDIN_FILENO);
+  ASSERT_EQ(::dup2(fds[0], STDIN_FILENO), STDIN_FILENO);
+  ::close(fds[0]);
+  const std::string ask = "read answer; echo \"[$answer]\" >> " + shellquote(dir / "answers");
+  {
+    const UnattendedPrograms unattended;
+    EXPECT_TRUE(unattendedprograms());
+    runshell(ask, 0, 0);
+  }
+  EXPECT_FALSE(unattendedprograms());
+  runshell(ask, 0, 0);
+  ::dup2(saved, STDIN_FILENO);
+  ::close(saved);
+  std::ifstream in(dir / "answers");
+  const std::string answers((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(answers, "[]\n[A]\n");
 }
 
 // The screen, the cursor and what the terminal shows are the same after the

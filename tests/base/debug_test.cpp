@@ -127,10 +127,11 @@ TEST_F(DebugLog, LineEndsAreTrimmedOnce)
 {
   debuglog("t", "crlf\r\n", 0);
   EXPECT_TRUE(lastlogmessages().back().ends_with(" t: crlf"));
+  // What is left is shown: a line of the log stays one line.
   debuglog("t", "lfcr\n\r", 0);
-  EXPECT_TRUE(lastlogmessages().back().ends_with(" t: lfcr\n"));
+  EXPECT_TRUE(lastlogmessages().back().ends_with(" t: lfcr^J"));
   debuglog("t", "lf\n\n", 0);
-  EXPECT_TRUE(lastlogmessages().back().ends_with(" t: lf\n"));
+  EXPECT_TRUE(lastlogmessages().back().ends_with(" t: lf^J"));
 }
 
 TEST_F(DebugLog, RingKeepsTheLast200)

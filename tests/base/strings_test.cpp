@@ -118,6 +118,21 @@ TEST(Strings, Comparison)
   }
 }
 
+TEST(Strings, ControlCharactersMadeVisible)
+{
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain text", "plain text"},
+      {"go away\x1b]0;pwned\a\x1b[2J", "go away^[]0;pwned^G^[[2J"},
+      {std::string("nul\0cr\rlf\ndel\x7f", 14), "nul^@cr^Mlf^Jdel^?"},
+      {"tab\tstays", "tab\tstays"},
+      {"\x81" "ber gr\x94\xe1" "er", "\x81" "ber gr\x94\xe1" "er"},  // code page 437 letters stay
+  };
+  for (const auto& [in, out] : cases) {
+    EXPECT_EQ(visiblecontrols(in), out) << in;
+    EXPECT_EQ(hascontrols(in), in != out) << in;
+  }
+}
+
 TEST(Strings, HexDigits)
 {
   const std::string_view digits = "0123456789abcdefABCDEF";

@@ -16,7 +16,7 @@ out=$("$DUNRIK_BIN" sApReL 2>&1 </dev/null); rc=$?
 set -e
 [ "$rc" = 1 ] || { echo "unbuilt tool: exit $rc"; exit 1; }
 echo "$out" | head -1 | grep -q "^Compiled at .* on .* with Compiler .* for " || { echo "no build line: $out"; exit 1; }
-echo "$out" | grep -q "Diff einbinden:   Saprel <Nodeliste> <Diff-File>"
+echo "$out" | grep -q "Diff einbinden:   dunrik Saprel <Nodeliste> <Diff-File>"
 echo "$out" | grep -q "Fehler:" && { echo "a tool run ended with the exit handler's line"; exit 1; }
 
 # Inside the program's own shell: the refusal, before the banner; exit 1.

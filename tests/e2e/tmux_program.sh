@@ -68,17 +68,19 @@ firstserver() {
   tm send-keys -t demo Enter
   gone "RFC/Client"
 }
-# firstserverstart: a first start in a new home ($work/home) with the
+# firstserverstart [LANG [HOME]]: a first start in a new home (HOME,
+# default $work/home) in the language LANG (e, default, or d) with the
 # first server "Box" answered, up to the empty board list.
 firstserverstart() {
-  home="$work/home"
+  home="${2:-$work/home}"
+  mkdir -p "$home"
   runprogram "$home" "$DUNRIK_BIN"
   waitfor "<D>eutsch / <E>nglish ?"
-  tm send-keys -t demo e
+  tm send-keys -t demo "${1:-e}"
   firstserver
-  waitfor "test version"
+  waitfor "$(notice "${1:-e}")"
   tm send-keys -t demo Enter
-  waitfor "No board has messages"
+  if [ "${1:-e}" = d ]; then waitfor "Kein Brett hat Nachrichten"; else waitfor "No board has messages"; fi
 }
 # firststart BUFFER BOARD [LETTER NOTICE HOME]: a first start of the program
 # in a new home (HOME, default $work/home) that imports the ZConnect buffer,
@@ -441,4 +443,91 @@ replytoall() {
   tm send-keys -t demo -l "$2"
   savesend
   sleep 0.5
+}
+
+# setkey FILE KEY VALUE: the line KEY=VALUE in a settings file, in place of
+# the one there.
+setkey() { sed -i "/^$2=/d" "$1"; printf '%s=%s\n' "$2" "$3" >> "$1"; }
+# binkdpoint BFG PORT: the Fido server's settings for the point 1 of the
+# binkd of tests/transport/binkd_env.sh on loopback PORT (password
+# "secret"), zip as its packer and unzip as its unpacker.
+binkdpoint() {
+  local kv
+  for kv in Pointname=1 Passwort=secret Fido4Dadr=J Netcall-Mode=2 IP-Host=127.0.0.1 "IP-Port=$2" ConnWait=10 \
+    'UpArc=zip -q $UPFILE $PUFFER' 'DownArc=unzip -o -q $DOWNFILE'; do
+    setkey "$1" "${kv%%=*}" "${kv#*=}"
+  done
+}
+# Killing the program at a chosen moment. killgate writes $work/gate.sh
+# NAME, a step for a program the program runs (an unpacker, a filter):
+# armed ($work/NAME.armed) it says it was reached and holds the program
+# there until the program is gone; else it lets the program go on.
+# programpid: the program's process in the pane, into $work/pid. killat
+# NAME: arms the gate, calls Netcall, Single and kills the program
+# (SIGKILL) once the gate holds it. restartprogram TEXT: the program again,
+# past its notice, up to its main window showing TEXT (what its start-up
+# did comes before that).
+killgate() {
+  cat > "$work/gate.sh" <<GATE
+[ -e "$work/\$1.armed" ] || exit 0
+rm -f "$work/\$1.armed"
+touch "$work/\$1.reached"
+for i in \$(seq 300); do
+  p=\$(cat "$work/pid" 2>/dev/null || true)
+  [ -n "\$p" ] && ! kill -0 "\$p" 2>/dev/null && exit 1
+  sleep 0.1
+done
+exit 1
+GATE
+}
+programpid() {
+  local panepid i p=""
+  panepid=$(tm display -p -t demo '#{pane_pid}')
+  for i in $(seq 50); do p=$(pgrep -P "$panepid" | head -1 || true); [ -n "$p" ] && break; sleep 0.1; done
+  [ -n "$p" ] || fail "no program process"
+  echo "$p" > "$work/pid"
+}
+killat() {
+  local i
+  touch "$work/$1.armed"
+  rm -f "$work/$1.reached"
+  netcallsingle
+  programpid
+  for i in $(seq 400); do [ -e "$work/$1.reached" ] && break; sleep 0.1; done
+  [ -e "$work/$1.reached" ] || fail "the call never got to the $1 step"
+  kill -9 "$(cat "$work/pid")"
+  waitfor "EXIT=137"
+}
+restartprogram() {
+  runprogram "$home" "$DUNRIK_BIN"
+  programpid
+  waitfor "test version"
+  tm send-keys -t demo Enter
+  gone "test version"
+  waitfor "$1"
+}
+# onceinstore SUBJECT N: each message with the subject SUBJECT and a number
+# of 01 to N once in the message stores of $home, and no other.
+onceinstore() {
+  local i got want
+  want=$(for n in $(seq 1 "$2"); do printf '1 %02d\n' "$n"; done)
+  for i in $(seq 100); do
+    got=$(find "$home" -maxdepth 1 -iname 'mpuffer.*' -exec cat {} + | grep -ao "BET: $1 [0-9]*" | sort | uniq -c |
+      awk '{print $1 " " $NF}' || true)
+    [ "$got" = "$want" ] && return 0
+    sleep 0.1
+  done
+  echo "\"$1\" in the message stores (count, number):"; echo "$got"
+  fail "not every \"$1\" of 1 to $2 once"
+}
+# binkdnode: binkd (tests/transport/binkd_env.sh) as the node 2:5020/999 of
+# the point 1 (password "secret"), in $node ($work/node) on a free loopback
+# port ($port); it stops when the test ends.
+binkdnode() {
+  . "$(dirname "${BASH_SOURCE[0]}")/../transport/binkd_env.sh"
+  node="$work/node"
+  port=$(binkd_freeport)
+  binkd_config "$node" "$port" secret 7
+  binkd_start "$node"
+  trap 'binkd_stop; tm kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 }

@@ -9,19 +9,14 @@ set -euo pipefail
 
 [ -x /usr/lib/uucp/uucico ] || { echo "uucico not installed: skipped"; exit 0; }
 . "$(dirname "$0")/tmux_program.sh"
+. "$(dirname "$0")/uucico_lib.sh"
 tmuxprogram uucpnetcall
 chmod 755 "$work"
 firstservertypestart "RFC/UUCP" farend joe
 
 # The far end: uucico's own copy, configuration and spool.
 far="$work/far"
-mkdir -p "$far/spool" "$far/pub" "$far/log" "$far/lock" "$far/bin" "$far/rec"
-cp /usr/lib/uucp/uucico /usr/bin/uux "$far/"
-printf 'nodename farend\nspool %s/spool\npubdir %s/pub\nlogfile %s/log/Log\nstatfile %s/log/Stats\nlockdir %s/lock\nsysfile %s/sys\nportfile %s/port\n' \
-  "$far" "$far" "$far" "$far" "$far" "$far" "$far" > "$far/config"
-printf 'system dunrik\ncalled-login ANY\nprotocol t\ncommands rmail rnews\nlocal-send /\nlocal-receive %s/pub\nremote-send %s/pub\nremote-receive %s/pub\n' \
-  "$far" "$far" "$far" > "$far/sys"
-printf 'port stdinport\ntype stdin\nreliable true\nprotocol t\n' > "$far/port"
+uucicofar "$far"
 article='Path: farend!not-for-mail
 From: ann@farend.example
 Newsgroups: t.in
@@ -35,38 +30,12 @@ printf '#! rnews %d\n%s' "${#article}" "$article" > "$far/batch"
 chmod -R a+rwX "$far"
 (cd "$far" && ./uux -I config -r -C - 'dunrik!rnews' < batch)
 # The acceptor: one connection on a free loopback port, handed to uucico.
-python3 - "$far" > "$work/port" <<'PY' &
-import os, socket, sys
-far = sys.argv[1]
-s = socket.socket()
-s.bind(("127.0.0.1", 0))
-s.listen(1)
-print(s.getsockname()[1], flush=True)
-s.settimeout(60)
-c, _ = s.accept()
-os.dup2(c.fileno(), 0)
-os.dup2(c.fileno(), 1)
-os.chdir(far)
-os.execv(far + "/uucico", ["uucico", "-I", far + "/config", "-p", "stdinport", "-q"])
-PY
-accpid=$!
-trap 'kill $accpid 2>/dev/null || true; tm kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
-for i in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
-port=$(cat "$work/port")
+uucicoaccept "$far" || fail "the acceptor did not start"
+trap 'kill $uucicopid 2>/dev/null || true; tm kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+port=$uucicoport
 
 # The server's settings: RAWIP to the acceptor, an empty login script.
-: > "$home/FAREND.SCR"
-setkey() {  # setkey KEY VALUE: in the server's settings
-  if grep -q "^$1=" "$home/FAREND.BFG"; then sed -i "s|^$1=.*|$1=$2|" "$home/FAREND.BFG"
-  else printf '%s=%s\r\n' "$1" "$2" >> "$home/FAREND.BFG"; fi
-}
-setkey Pointname dunrik
-setkey Netcall-Mode 2
-setkey IP-Host 127.0.0.1
-setkey IP-Port "$port"
-setkey UU-protocols t
-setkey UpArc ""
-setkey NetcallScript "$home/FAREND.SCR"
+uucpserver "$port"
 
 # Netcall, Single: the only server is called at once.
 netcallsingle

@@ -23,6 +23,7 @@
 #include "../objcom/testline.h"
 #include "../transport/fido_process.h"
 #include "base/debug.h"
+#include "base/fileio.h"
 #include "base/numfmt.h"
 #include "base/settings.h"
 #include "convert/tulvo/tulvo.h"
@@ -34,6 +35,7 @@
 #include "msgformat/nettype.h"
 #include "netcall/fido.h"
 #include "netcall/fidocrash.h"
+#include "netcall/inbound.h"
 #include "netcall/ncservices.h"
 #include "netcall/netcalldriver.h"
 #include "netcall_fixture.h"
@@ -397,6 +399,42 @@ TEST_F(FidoTest, EveryTicAnnouncementStaysAndNamesTheFileStored)
   EXPECT_EQ(ids.size(), 2u);
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{"FOO.ZIP", "FOO.ZIP.1"}));
+}
+
+// What a Fido call received and did not get to import (the program was
+// killed): packets and a bundle noted in the journal, a half-made
+// "FPUFFER", a half-received file the journal does not name. The next
+// start unpacks and converts the noted files anew and imports every
+// message once; the half-received file stays for the node to resume.
+TEST_F(FidoTest, WhatAKilledCallReceivedIsImportedOnce)
+{
+  auto echo = [](const std::string& subject, int n) {
+    test::PktMsg m;
+    m.text = "AREA:GER.TEST\r\x01MSGID: 2:5020/999 " + std::to_string(n) + "\rText\r";
+    m.to = "All";
+    m.subject = subject;
+    return m;
+  };
+  spit(path("SPOOL/inner.pkt"), nodepacket({echo("In the bundle", 1)}));
+  ASSERT_EQ(std::system(("cd '" + path("SPOOL") + "' && zip -q 0000FFFF.TU0 inner.pkt && rm inner.pkt").c_str()), 0);
+  spit(path("SPOOL/00000001.PKT"), nodepacket({echo("First", 2), echo("Second", 3)}));
+  spit(path("SPOOL/00000002.PKT"), nodepacket({echo("Third", 4)}));
+  spit(path("SPOOL/00000003.PKT"), nodepacket({echo("Resumed later", 5)}).substr(0, 100));
+  InboundJournal j("FIDO", kBox);
+  for (const char* f : {"0000FFFF.TU0", "00000001.PKT", "00000002.PKT"}) j.received(ownpath + "SPOOL\\" + f);
+  // The conversion had begun.
+  spit(path("FPUFFER"), "EMP: /FIDO/GER.TEST\r\nBET: half");
+  j.working(ownpath + "FPUFFER");
+  EXPECT_TRUE(recoverinbound());
+  EXPECT_EQ(rowsofboard("/FIDO/GER.TEST"), 4);
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(path("SPOOL")))
+    if (e.is_regular_file()) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"00000003.PKT"});
+  EXPECT_FALSE(exists("FPUFFER"));
+  EXPECT_FALSE(existf(j.name()));
+  EXPECT_TRUE(recoverinbound());
+  EXPECT_EQ(rowsofboard("/FIDO/GER.TEST"), 4);
 }
 
 TEST_F(FidoTest, CrashTargets)

@@ -24,6 +24,11 @@
 #   silent-retr   (POP3) RETR gets no answer at all
 #   drop-354      (SMTP) closes after answering DATA with 354
 #   drop-dot      (SMTP) closes after the mail's "." without an answer
+#   drop-fetch-K  (IMAP) the literal of FETCH K stops in the middle and the
+#                 connection closes
+#   greet-escapes the greeting refuses the client ("go away") with terminal
+#                 control sequences in it (window title, clear screen,
+#                 cursor, colour), then the connection closes
 # Every line received is appended to MAILDIR/transcript. Every wait is
 # bounded (a client silent for 20 s is dropped; the server ends after 120 s
 # or on SIGTERM), and a flood sends at most 1 GiB.
@@ -43,6 +48,12 @@ transcript = open(os.path.join(maildir, "transcript"), "a", encoding="latin-1")
 
 class Closed(Exception):
     pass
+
+
+# What a hostile greeting carries behind its refusal: a window title, a
+# cleared screen, the cursor moved, red text, a bell.
+ESCAPES = "\x1b]0;pwned\x07\x1b[2J\x1b[5;10H\x1b[31mRED\x07"
+REFUSALS = {"pop3": "-ERR go away", "imap": "* BYE go away", "nntp": "502 go away", "smtp": "554 go away"}
 
 
 def mails():
@@ -172,6 +183,9 @@ def imap(c, mode):
                 c.flood("* OK still sending")
                 return
             data = b"".join(mailchunks(boxmails[n - 1], n))
+            if mode == "drop-fetch-%d" % n:
+                c.sock.sendall(b"* %d FETCH (BODY[] {%d}\r\n" % (n, len(data)) + data[: len(data) // 2])
+                return
             c.sock.sendall(b"* %d FETCH (BODY[] {%d}\r\n" % (n, len(data)) + data + b")\r\n")
             c.send(tag + " OK done")
         elif cmd == "STORE":
@@ -271,7 +285,9 @@ while time.monotonic() < end:
     transcript.write("== %s\n" % mode)
     transcript.flush()
     try:
-        if mode != "refuse":
+        if mode == "greet-escapes":
+            Conn(sock).send(REFUSALS[proto] + ESCAPES)
+        elif mode != "refuse":
             serve(Conn(sock), mode)
     except (Closed, OSError):
         pass

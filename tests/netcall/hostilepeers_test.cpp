@@ -219,6 +219,72 @@ TEST_F(Hostile, Pop3CallBrokenOffDeletesWhatTheBaseHoldsNextTime)
   EXPECT_EQ(leftonserver(), std::vector<std::string>{});
 }
 
+// A cut in the middle of a mail: told as POP3 tells it, nothing is said
+// on the broken connection (no flag, no LOGOUT), and the next call flags
+// what the base holds and brings the rest.
+TEST_F(Hostile, ImapFetchBrokenOffIsToldAsPop3TellsItAndTheNextCallBringsTheRest)
+{
+  serve("imap", 3, "drop-fetch-2");
+  server(nt_imap, peer->port(), [](BoxRec& b) { b.imap_clear = true; });
+  EXPECT_FALSE(call());
+  toldeverywhere("The server broke the connection off.");
+  EXPECT_TRUE(onscreen("The server broke the connection off."));
+  const std::string errorlog = slurp(dospath(errorlogname()));
+  EXPECT_EQ(errorlog.find("out of step"), std::string::npos) << errorlog;
+  for (const std::string& r : reports) EXPECT_EQ(r.find("out of step"), std::string::npos) << r;
+  EXPECT_EQ(subjects(), mails(1));
+  EXPECT_EQ(leftonserver().size(), 3u);
+  EXPECT_NE(transcript().back().find("FETCH 2"), std::string::npos) << transcript().back();
+  EXPECT_TRUE(call()) << lastlog();
+  EXPECT_EQ(subjects(), mails(3));
+  EXPECT_EQ(leftonserver(), std::vector<std::string>{});
+}
+
+// A greeting that refuses with terminal control sequences in it: told as a
+// refusal (the server answered, it is not unreachable), the sequences made
+// visible in the error log, the report and the debug log, for every mail
+// and news client.
+TEST_F(Hostile, AGreetingWithControlSequencesIsARefusalShownWithThemVisible)
+{
+  const std::string visible = "go away^[]0;pwned^G^[[2J^[[5;10H^[[31mRED";
+  const struct {
+    const char* proto;
+    int nt;
+    std::string told;
+  } cases[] = {
+      {"pop3", nt_pop3, "The server refused: " + visible + "^G"},
+      {"imap", nt_imap, "The server refused: * BYE " + visible + "^G"},
+      {"nntp", nt_nntp, "502 " + visible},
+      {"smtp", nt_pop3, "The server refused: 554 " + visible},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.proto);
+    const std::string name = fnupper(std::string("ESC") + c.proto);
+    serve(c.proto, 0, "greet-escapes");
+    server(c.nt, peer->port(), [&](BoxRec& b) {
+      if (std::string(c.proto) != "smtp") return;
+      b.pop3_ip.clear();
+      b.smtp_ip = "127.0.0.1";
+      b.smtp_port = peer->port();
+    }, name);
+    if (std::string(c.proto) == "nntp") spit(path(name + ".RC"), "local.test\r\n");
+    if (std::string(c.proto) == "smtp") {
+      const std::string pp = test::zmsg("ann@peer.example", "Out", "e1@box.de");
+      storeoutgoing(pp);
+      spit(path(name + ".PP"), pp);
+    }
+    reports.clear();
+    EXPECT_FALSE(call(name));
+    toldeverywhere(c.told);
+    const std::string errorlog = slurp(dospath(errorlogname()));
+    EXPECT_EQ(errorlog.find_first_of("\x1b\x07"), std::string::npos) << errorlog;
+    EXPECT_EQ(errorlog.find("nreachable"), std::string::npos) << errorlog;
+    for (const std::string& r : reports) EXPECT_EQ(r.find_first_of("\x1b\x07"), std::string::npos) << r;
+    for (const std::string& l : lastlogmessages()) EXPECT_EQ(l.find_first_of("\x1b\x07"), std::string::npos) << l;
+    peer.reset();
+  }
+}
+
 TEST_F(Hostile, ImapFloodAfterAHugeLiteralEndsTheCallAtOnce)
 {
   serve("imap", 3, "literal-flood");

@@ -15,6 +15,7 @@
 #include "base/settings.h"
 #include "msgbase/marks.h"
 #include "msgformat/nettype.h"
+#include "netcall/inbound.h"
 #include "netcall/ncservices.h"
 #include "netcall/netcalldriver.h"
 #include "nodelist/nodelistcfg.h"
@@ -429,6 +430,130 @@ TEST_F(NetcallDriverTest, ALaterCallLeavesWhatAnEarlierOneReceived)
   EXPECT_NE(got[0], got[1]);
   EXPECT_EQ(slurp(dospath(got[0])), zmsg("/T/IN", "Early", "e1@peer.de"));
   EXPECT_EQ(rowsofboard("/T/IN"), 2);
+}
+
+// A front end that breaks off after a file arrived whole (and was noted in
+// the server's journal): the file goes into the base before the next call,
+// once, and the journal goes with it.
+TEST_F(NetcallDriverTest, WhatArrivedBeforeABreakIsImportedBeforeTheNextCall)
+{
+  // Received files of this kind are whole buffers.
+  registerinboundprocessor(nt_uucp, [](const BoxRec&, std::vector<std::string> received, InboundJournal&,
+                                       InboundBatch& b) { b.buffers = received; });
+  bool fail = true;
+  std::string got;
+  registerfrontend(nt_uucp, [&](FrontEndCall& c) {
+    if (!fail) return 0;
+    got = receive("IN.ZER", kIncoming);
+    c.journal->received(got);
+    throw ENetcallTimeout();
+  });
+  EXPECT_FALSE(netcall(true, "BOX", false, false, false));
+  EXPECT_EQ(rowsofboard("/T/IN"), 0);
+  EXPECT_TRUE(existf(got));
+  fail = false;
+  EXPECT_TRUE(netcall(true, "BOX", false, false, false));
+  EXPECT_EQ(rowsofboard("/T/IN"), 2);
+  EXPECT_FALSE(existf(got));
+  for (const auto& e : std::filesystem::directory_iterator(path("SPOOL")))
+    if (e.is_regular_file()) ADD_FAILURE() << "left: " << e.path();
+  EXPECT_TRUE(netcall(true, "BOX", false, false, false));
+  EXPECT_EQ(rowsofboard("/T/IN"), 2);
+  registerinboundprocessor(nt_uucp, {});
+}
+
+// Every state a call killed between the arrival of a file and its import
+// can leave is finished at the next start or call: each message ends up
+// in the base exactly once, the received files go, a spool file gets its
+// backup name and a client's message file the extension ".IN" once the
+// messages are in, and the journal goes.
+TEST_F(NetcallDriverTest, EveryStateAKillLeavesIsFinishedOnce)
+{
+  registerinboundprocessor(nt_uucp, [](const BoxRec&, std::vector<std::string> received, InboundJournal&,
+                                       InboundBatch& b) { b.buffers = received; });
+  struct Case {
+    const char* state;
+    bool raw;      // the received file is still there (noted R, and D for the batch)
+    bool work;     // a half-joined working file is there (noted T)
+    bool batch;    // the batch is there
+    bool noted;    // the batch was noted as made
+    bool spool;    // a spool file waits for the import (noted K)
+    int imported;  // messages the recovery files
+  };
+  const std::vector<Case> cases = {
+      {"arrived", true, false, false, false, false, 2},
+      {"being joined", true, true, false, false, false, 2},
+      {"batch made", true, false, true, false, true, 2},
+      {"batch made and noted", true, false, true, true, true, 2},
+      {"batch imported, the rest not yet gone", true, false, false, true, true, 0},
+  };
+  ndelpuffer = false;
+  int n = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.state);
+    const std::string board = "/T/C" + std::to_string(++n);
+    const std::string msgs = zmsg(board, "One", "c1." + std::to_string(n) + "@peer.de") +
+                             zmsg(board, "Two", "c2." + std::to_string(n) + "@peer.de");
+    InboundJournal j("BOX", "BOX");
+    const std::string raw = path("SPOOL/IN" + std::to_string(n) + ".ZER");
+    const std::string batch = path("NCIN900" + std::to_string(n) + ".ZER");
+    const std::string work = path("NCIN900" + std::to_string(n) + ".TMP");
+    const std::string spool = path("SPOOL/D.spool" + std::to_string(n));
+    spit(raw, msgs);
+    j.received(raw);
+    if (k.work) {
+      spit(work, msgs.substr(0, 30));
+      j.working(work);
+    }
+    j.note('D', batch, raw);
+    const std::string inbox = path("SPOOL/M" + std::to_string(n) + ".MSG");
+    if (k.spool) {
+      spit(spool, "raw spool data");
+      j.note('K', batch, spool);
+      spit(inbox, "a client's message");
+      j.note('N', batch, inbox);
+    }
+    if (k.batch) spit(batch, msgs);
+    if (k.noted) j.note('B', batch);
+    EXPECT_TRUE(recoverinbound());
+    EXPECT_EQ(rowsofboard(board), k.imported);
+    EXPECT_FALSE(existf(raw));
+    EXPECT_FALSE(existf(work));
+    EXPECT_FALSE(existf(batch));
+    if (k.spool) {
+      EXPECT_FALSE(existf(spool));
+      EXPECT_TRUE(existf(path("SPOOL/D.BAK")));
+      EXPECT_FALSE(existf(inbox));
+      EXPECT_TRUE(existf(path("SPOOL/M" + std::to_string(n) + ".IN")));
+    }
+    EXPECT_FALSE(existf(j.name()));
+    // Nothing is left to do a second time.
+    EXPECT_TRUE(recoverinbound());
+    EXPECT_EQ(rowsofboard(board), k.imported);
+    for (const auto& e : std::filesystem::directory_iterator(path("SPOOL"))) std::filesystem::remove(e.path());
+  }
+  registerinboundprocessor(nt_uucp, {});
+}
+
+// A batch found damaged goes to BAD whole, and the spool files it was
+// made of stay as they are (not given their backup names).
+TEST_F(NetcallDriverTest, ADamagedBatchGoesAsideAndItsSpoolFilesStay)
+{
+  InboundJournal j("BOX", "BOX");
+  const std::string batch = path("NCIN9100.ZER");
+  const std::string spool = path("SPOOL/D.waits");
+  spit(spool, "raw");
+  j.note('K', batch, spool);
+  spit(batch, kIncoming.substr(0, kIncoming.size() - 20));
+  j.note('B', batch);
+  EXPECT_TRUE(recoverinbound());
+  EXPECT_EQ(rowsofboard("/T/IN"), 0);
+  EXPECT_FALSE(existf(batch));
+  EXPECT_TRUE(existf(spool));
+  EXPECT_FALSE(existf(j.name()));
+  std::vector<std::string> bad;
+  for (const auto& e : std::filesystem::directory_iterator(path("BAD"))) bad.push_back(slurp(e.path().string()));
+  EXPECT_EQ(bad, std::vector<std::string>{kIncoming.substr(0, kIncoming.size() - 20)});
 }
 
 // The single-server netcall: at once, or inside a no-call window set for

@@ -273,7 +273,7 @@ TEST_F(TermSessionTest, ReceivedTextIsShownAndCaptured)
   t->handlekey(taste("\0\x26", 2));  // Alt-L
   ASSERT_TRUE(t->capturing());
   EXPECT_EQ(pagetext(1).substr(52, 12), "CAPTURE.LOG ");
-  line.peerwrite("hello \x1b[1;32mworld\x1b[0m\r\nsecond\r\nnot ended");
+  line.peerwrite("hello \x1b[1;32mworld\x1b[0m\r\nsecond\a\r\nnot ended");
   for (int i = 0; i < 200 && row(6).find("not ended") == std::string::npos; ++i) {
     t->step();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -290,8 +290,9 @@ TEST_F(TermSessionTest, ReceivedTextIsShownAndCaptured)
   std::ifstream in(dir / "capture.log", std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
-  // What was shown, without the sequences; the unended line is not written.
-  EXPECT_EQ(ss.str(), "hello world\r\nsecond\r\n");
+  // What was shown, without the sequences, other control characters made
+  // visible; the unended line is not written.
+  EXPECT_EQ(ss.str(), "hello world\r\nsecond^G\r\n");
 }
 
 TEST_F(TermSessionTest, UnusableCaptureNameIsRefused)

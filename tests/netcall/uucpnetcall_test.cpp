@@ -18,12 +18,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "../objcom/logged.h"
 #include "../objcom/testline.h"
 #include "../transport/uucp_farend.h"
+#include "app/boxes.h"
 #include "app/boxpar.h"
+#include "base/debug.h"
 #include "base/settings.h"
 #include "msgbase/upcalls.h"
 #include "msgbase/import.h"
@@ -177,7 +180,13 @@ class UucpNetcallTest : public test::NetcallFixture, public ::testing::WithParam
     if (tcp()) {
       acceptor = std::thread([this, &sock, &done] {
         sock = listener.accept(done);
-        if (sock >= 0) far->start(sock);
+        if (sock >= 0) {
+          // uucico holds the connection alone: when it hangs up, the
+          // line is gone.
+          far->start(sock);
+          ::close(sock);
+          sock = -1;
+        }
       });
     } else {
       line = std::make_unique<test::TestLine>(test::TestLine::Kind::pty);
@@ -193,6 +202,19 @@ class UucpNetcallTest : public test::NetcallFixture, public ::testing::WithParam
     far->stop();
     if (sock >= 0) ::close(sock);
     return ok;
+  }
+
+  // The server (its parameter file FAREND) is called name from now on.
+  void rename(const std::string& name)
+  {
+    withtable("BOXEN", [&](DB d) {
+      dbseek(d, 1, "FAREND");
+      if (dbfound()) dbwritestr(d, "boxname", name);
+    });
+    BoxRec b;
+    readbox(nt_uucp, "FAREND", &b);
+    b.boxname = name;
+    ASSERT_TRUE(writebox("FAREND", &b));
   }
 
   bool base = false;  // the message base was set up
@@ -255,14 +277,7 @@ TEST_P(UucpNetcallTest, JobsBothWaysAndImport)
 TEST_P(UucpNetcallTest, AnotherSystemAnsweringIsRefused)
 {
   if (!tcp()) GTEST_SKIP() << "the greeting does not depend on the line";
-  withtable("BOXEN", [](DB d) {
-    dbseek(d, 1, "FAREND");
-    if (dbfound()) dbwritestr(d, "boxname", "elsewhere");
-  });
-  BoxRec b;
-  readbox(nt_uucp, "FAREND", &b);
-  b.boxname = "elsewhere";
-  ASSERT_TRUE(writebox("FAREND", &b));
+  rename("elsewhere");
   EXPECT_FALSE(call("elsewhere"));
   EXPECT_EQ(unsent(), 3);
   EXPECT_TRUE(exists("FAREND.PP"));
@@ -271,6 +286,71 @@ TEST_P(UucpNetcallTest, AnotherSystemAnsweringIsRefused)
     refused = refused || l.find("wrong remote system 'farend'") != std::string::npos;
   EXPECT_TRUE(refused);
   EXPECT_EQ(far->log().find("Receiving"), std::string::npos) << far->log();
+}
+
+// uucico asking for a login: a wrong password is told as the remote
+// refusing the login (window, report and ERRORS.LOG), whether the login
+// script ends after sending it or waits for the greeting, and nothing is
+// sent; the right one gets through.
+TEST_P(UucpNetcallTest, AWrongPasswordIsToldAsARefusedLogin)
+{
+  if (!tcp()) GTEST_SKIP() << "the login does not depend on the line";
+  far->requirelogin("Udunrik", "secret");
+  const std::string login = "WAITFOR \"ogin:\"\nSEND $LOGIN CR\nWAITFOR \"assword:\"\nSEND $PASSWORD CR\n";
+  const struct {
+    const char* password;
+    std::string script;
+    bool ok;
+  } cases[] = {
+      {"wrong", login, false},
+      {"wrong", login + "WAITFOR \"Shere\"\n", false},
+      {"secret", login, true},
+  };
+  const std::string told = "farend refused the login (hung up before the exchange).";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.password) + ": " + c.script);
+    spit(path("FAREND.SCR"), c.script);
+    BoxRec b;
+    readbox(nt_uucp, "FAREND", &b);
+    b.script = path("FAREND.SCR");
+    b.loginname = "Udunrik";
+    b.passwort = c.password;
+    b.loginwait = 20;
+    ASSERT_TRUE(writebox("FAREND", &b));
+    std::error_code ec;
+    fs::remove(dospath(errorlogname()), ec);
+    reports.clear();
+    EXPECT_EQ(call(), c.ok) << far->log();
+    EXPECT_EQ(unsent(), c.ok ? 0 : 3);
+    const std::string errorlog = fs::exists(dospath(errorlogname())) ? slurp(dospath(errorlogname())) : "";
+    if (c.ok) {
+      EXPECT_EQ(errorlog, "");
+      continue;
+    }
+    EXPECT_NE(far->log().find("Bad login"), std::string::npos) << far->log();
+    EXPECT_NE(errorlog.find(told), std::string::npos) << errorlog;
+    ASSERT_EQ(reports.size(), 1u);
+    bool reported = false;
+    std::istringstream report(reports[0]);
+    for (std::string l; std::getline(report, l);) reported = reported || (l.starts_with("% ") && l.find(told) != std::string::npos);
+    EXPECT_TRUE(reported) << reports[0];
+    EXPECT_EQ(reports[0].find("carrier lost"), std::string::npos) << reports[0];
+    bool shown = false;
+    for (const std::string& l : lastlogmessages()) shown = shown || l.find("Output mcError: " + told) != std::string::npos;
+    EXPECT_TRUE(shown);
+  }
+}
+
+// A server named in capitals is the system that greets in small letters:
+// UUCP names are the same whatever the case of their letters.
+TEST_P(UucpNetcallTest, TheRemotesNameIsTheSameInAnyCase)
+{
+  if (!tcp()) GTEST_SKIP() << "the greeting does not depend on the line";
+  rename("FAREND");
+  EXPECT_TRUE(call("FAREND")) << far->log() << far->debug();
+  EXPECT_EQ(unsent(), 0);
+  for (const std::string& l : test::loggedunder("netcall"))
+    EXPECT_EQ(l.find("wrong remote system"), std::string::npos) << l;
 }
 
 // The far end refuses a job after it took the one before: what it took is
@@ -499,6 +579,28 @@ TEST_F(UucpNoConnectionTest, TheBufferStaysForTheNextCall)
   EXPECT_FALSE(netcall(true, "farend", false, false, false));
   EXPECT_EQ(jobs().size(), first.size());
   EXPECT_EQ(unsent(), 3);
+}
+
+// A call killed while the received jobs were converted (or before their
+// import) left a buffer behind: the next call converts the jobs anew and
+// imports each mail once; the buffer of the killed call is not taken for
+// whole, and the jobs get their backup names only once their mail is in.
+TEST_F(UucpNoConnectionTest, ABufferAKilledCallLeftIsMadeAnew)
+{
+  const std::string spl = path("SPOOL/FAREND.SPL/");
+  fs::create_directories(spl);
+  spit(spl + u2dosfile("D.farendA0001"), "From ann@farend.example\nTo: joe@dunrik.box.de\n"
+                                         "Subject: Kept\nMessage-ID: <k1@farend.example>\n\nkept\n");
+  spit(spl + u2dosfile("X.farendX0001"), "U ann farend\nF D.farendA0001\nI D.farendA0001\nC rmail joe\n");
+  spit(path("UUpuffer.zer"), "EMP: joe@dunrik.box.de\r\nABS: ann@farend.example\r\nBET: Kep");
+  const int before = rows();
+  EXPECT_FALSE(netcall(true, "farend", false, false, false));
+  EXPECT_EQ(rows() - before, 1);
+  EXPECT_FALSE(exists("UUpuffer.zer"));
+  EXPECT_TRUE(test::listdir(path("BAD")).empty());
+  EXPECT_FALSE(exists("SPOOL/FAREND.SPL/" + u2dosfile("X.farendX0001")));
+  EXPECT_FALSE(netcall(true, "farend", false, false, false));
+  EXPECT_EQ(rows() - before, 1);
 }
 
 // A call killed after the remote took some jobs leaves their list behind:

@@ -28,6 +28,7 @@
 #include "base/settings.h"
 #include "msgbase/upcalls.h"
 #include "msgformat/nettype.h"
+#include "netcall/inbound.h"
 #include "netcall/loginscript.h"
 #include "netcall/netcalldriver.h"
 #include "netcall/zconnect.h"
@@ -110,6 +111,15 @@ class ZConnectTest : public test::NetcallFixture {
     b.connwait = 10;
     b.loginwait = 20;
     if (extra) extra(b);
+  }
+  // The test's line is serial port 1, a Hayes modem on it (the box).
+  static void modemline(test::TestLine& line, const char* comminit = "Serial Port:1 Speed:57600")
+  {
+    line.asport(1);
+    hayescomm = true;
+    comn[0].mcomminit = comminit;
+    comn[0].minit = "ATZ";
+    comn[0].mdial = "ATD";
   }
   void rewritebox(const std::function<void(BoxRec&)>& set)
   {
@@ -230,6 +240,32 @@ TEST_F(ZConnectTest, DiskPoll)
   EXPECT_TRUE(errors.empty()) << errors[0];
 }
 
+// A packet received whole before the program was killed (noted in the
+// journal, perhaps unpacked already): the next start unpacks it anew and
+// imports its messages once; a file received under a name that is taken in
+// the download directory gets a free one; the journal goes.
+TEST_F(ZConnectTest, WhatAKilledCallReceivedIsImportedOnce)
+{
+  rewritebox([](BoxRec& b) { b.janusplus = true; });
+  sh("BOXSIDE", "printf '%s' '" + kIncoming + "' > PUFFER && tar cf ../SPOOL/CALLED.TAR PUFFER");
+  spit(path("SPOOL/README.TXT"), "new");
+  spit(path("FILES/README.TXT"), "old");
+  // What the first unpacking left.
+  spit(path("SPOOL/PUFFER"), kIncoming.substr(0, 50));
+  InboundJournal j("BOX", "BOX");
+  j.received(ownpath + "SPOOL\\CALLED.TAR");
+  j.received(ownpath + "SPOOL\\README.TXT");
+  j.working(ownpath + "SPOOL\\PUFFER");
+  EXPECT_TRUE(recoverinbound());
+  EXPECT_EQ(rowsofboard("/T/IN"), 2);
+  EXPECT_TRUE(entries("SPOOL").empty());
+  EXPECT_EQ(slurp(path("FILES/README.TXT")), "old");
+  EXPECT_EQ(slurp(path("FILES/README.TXT.1")), "new");
+  EXPECT_FALSE(existf(j.name()));
+  EXPECT_TRUE(recoverinbound());
+  EXPECT_EQ(rowsofboard("/T/IN"), 2);
+}
+
 // The box answers the identification (ACK, NAK) or stays silent; the call
 // goes on in every case, and silence is logged.
 TEST_F(ZConnectTest, IdentificationAnswers)
@@ -265,11 +301,7 @@ bool ZConnectTest::callscriptedbox(std::string& seen)
 {
   sh("BOXSIDE", "printf '%s' '" + kIncoming + "' > PUFFER && tar cf ../INCOMING.TAR PUFFER && rm PUFFER");
   test::TestLine line;
-  line.asport(1);
-  hayescomm = true;
-  comn[0].mcomminit = "Serial Port:1 Speed:57600";
-  comn[0].minit = "ATZ";
-  comn[0].mdial = "ATD";
+  modemline(line);
   const std::string record = path("box.rec");
   test::PeerProcess box(line.peerfd(), path("BOXSIDE"), path("box.err"),
                         {"python3", std::string(DUNRIK_SOURCE_DIR) + "/tests/netcall/zc_box.py", "--record", record, "--packet",
@@ -378,6 +410,34 @@ TEST_F(ZConnectTest, ABufferAKilledCallHandedOnIsSettledFirst)
   EXPECT_TRUE(errors.empty()) << errors[0];
 }
 
+// A box that hangs up on a wrong password while the login script waits:
+// told as the login refused (window, report, ERRORS.LOG), nothing sent.
+TEST_F(ZConnectTest, ABoxHangingUpOnTheLoginRefusedIt)
+{
+  test::TestLine line;
+  modemline(line);
+  const std::string record = path("box.rec");
+  {
+    test::PeerProcess box(line.peerfd(), path("BOXSIDE"), path("box.err"),
+                          {"python3", std::string(DUNRIK_SOURCE_DIR) + "/tests/netcall/zc_box.py", "--record", record,
+                           "--packet", path("NONE"), "--password", "other", "--max-real", "60"});
+    // The box alone holds the line's far end: its end is the line's.
+    line.peerclose();
+    EXPECT_FALSE(netcall(true, "BOX", false, false, false));
+    EXPECT_EQ(box.wait(std::chrono::seconds(20)), 1);
+  }
+  EXPECT_NE(slurp(record).find("passwordok=False"), std::string::npos) << slurp(record);
+  const std::string why = "BOX refused the login (hung up before the exchange).";
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find(why), std::string::npos) << reports[0];
+  EXPECT_NE(slurp(dospath(errorlogname())).find(why), std::string::npos);
+  bool shown = false;
+  for (const std::string& l : lastlogmessages()) shown = shown || l.find("Output mcError: " + why) != std::string::npos;
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(unsent(), 2);
+  EXPECT_TRUE(exists("BOX.PP"));
+}
+
 // The box hangs up during the upload: as it begins (the line stays open on
 // the box's side, so only the protocol's time-out tells), or in the middle
 // on a line whose carrier signal is ignored, where the line's end is all
@@ -403,11 +463,7 @@ TEST_F(ZConnectTest, AnUploadCutInTheMiddleSaysWhy)
     reports.clear();
     _era(errorlogname());
     test::TestLine line;
-    line.asport(1);
-    hayescomm = true;
-    comn[0].mcomminit = c.comminit;
-    comn[0].minit = "ATZ";
-    comn[0].mdial = "ATD";
+    modemline(line, c.comminit);
     const std::string record = path("box.rec");
     _era(record);
     std::vector<std::string> args = {"python3", std::string(DUNRIK_SOURCE_DIR) + "/tests/netcall/zc_box.py",

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -177,10 +178,68 @@ TEST_F(TicFiles, TicArchivesAreUnpackedIntoTick)
   EXPECT_TRUE(errors.empty());
 }
 
+// A TIC that arrived while one of its name still waited for its file lies
+// under the name followed by a number: it is announced when its file is
+// there, and the one that waits stays until its file comes.
+TEST_F(TicFiles, ATicStoredUnderANumberIsAnnounced)
+{
+  dl("XT.TIC", "Area AREA\r\nFile WAIT.ZIP\r\n");
+  dl("XT.TIC.1", "Area AREA\r\nFile NOW.ZIP\r\n");
+  dl("NOW.ZIP", "n");
+  auto lines = run({"XT.TIC"}, 1);
+  EXPECT_EQ(field(lines, "BET"), std::vector<std::string>{filepath + "NOW.ZIP"});
+  EXPECT_FALSE(fs::exists(filepath + "XT.TIC.1"));
+  EXPECT_TRUE(fs::exists(filepath + "XT.TIC"));
+  dl("WAIT.ZIP", "w");
+  lines = run({"WAIT.ZIP"}, 1);
+  EXPECT_EQ(field(lines, "BET"), std::vector<std::string>{filepath + "WAIT.ZIP"});
+  EXPECT_FALSE(fs::exists(filepath + "XT.TIC"));
+}
+
+// Two TIC archives carry a file of the same name, and the unpacker is the
+// plain "unzip" the settings offer (which would ask before replacing a
+// file): each archive is unpacked where nothing lies yet, the second file
+// goes beside the first under a numbered name, and each announcement
+// names its own file.
+TEST_F(TicFiles, TicArchivesWithFilesOfTheSameName)
+{
+  if (std::system("command -v zip >/dev/null && command -v unzip >/dev/null") != 0) GTEST_SKIP() << "zip";
+  unpacker.unzip = "unzip $ARCHIV $DATEI";
+  for (const char* n : {"1", "2"}) {
+    const std::string src = dir + "/src" + n;
+    fs::create_directories(src);
+    spit(src + "/T" + n + ".TIC", std::string("Area AREA\r\nFile DATA.ZIP\r\nDesc Number ") + n + "\r\n");
+    spit(src + "/DATA.ZIP", std::string("content ") + n);
+    test::pack("zip", filepath + "0000FFF" + n + ".ZIP", src, {std::string("T") + n + ".TIC", "DATA.ZIP"});
+  }
+  // A file of that name from an earlier call is there already.
+  fs::create_directories(filepath + "TICK");
+  spit(filepath + "TICK/DATA.ZIP", "earlier");
+  const auto lines = run({"0000FFF1.ZIP", "0000FFF2.ZIP"}, 2);
+  const auto files = field(lines, "BET");
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(slurp(filepath + "TICK/DATA.ZIP"), "earlier");
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    EXPECT_NE(files[i], filepath + "TICK/DATA.ZIP");
+    EXPECT_EQ(slurp(files[i]), "content " + std::to_string(i + 1)) << files[i];
+  }
+  std::vector<std::string> tick;
+  for (const auto& e : fs::directory_iterator(filepath + "TICK")) tick.push_back(e.path().filename().string());
+  std::sort(tick.begin(), tick.end());
+  EXPECT_EQ(tick, (std::vector<std::string>{"DATA.ZIP", "DATA.ZIP.1", "DATA.ZIP.2"}));
+  EXPECT_FALSE(fs::exists(filepath + "0000FFF1.ZIP"));
+  EXPECT_FALSE(fs::exists(filepath + "0000FFF2.ZIP"));
+}
+
 TEST_F(TicFiles, NamesOfTicsAndTicArchives)
 {
   EXPECT_TRUE(istic("a.tic"));
   EXPECT_FALSE(istic("tic"));
+  EXPECT_TRUE(isreceivedtic("a.tic"));
+  EXPECT_TRUE(isreceivedtic("XT.TIC.12"));
+  EXPECT_FALSE(isreceivedtic("XT.TIC."));
+  EXPECT_FALSE(isreceivedtic("XT.TIC.1a"));
+  EXPECT_FALSE(isreceivedtic("XT.ZIP.1"));
   EXPECT_TRUE(ticarchivename("0000fffe.we1"));
   EXPECT_TRUE(ticarchivename("TO__X.ZIP"));
   EXPECT_FALSE(ticarchivename("00000000.ZIP"));

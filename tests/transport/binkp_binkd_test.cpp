@@ -152,7 +152,13 @@ TEST_F(BinkpBinkd, WrongPasswordAndBusy)
     auto o = call(peer, rig, [&](TBinkpSession& s) { s.password = "wrong"; });
     ASSERT_TRUE(rig);
     EXPECT_EQ(o.setup, 2);
-    EXPECT_TRUE(rig->rec.has("mcError: Error: ")) << rig->rec.all();
+    // Said as a refused login, with the node's own words, in the window
+    // and the log; the front end takes it into the error log.
+    const std::string refused = rig->session.destaddr + " refused the login: ";
+    EXPECT_TRUE(rig->rec.has("mcError: " + refused)) << rig->rec.all();
+    EXPECT_TRUE(rig->rec.haslog("% " + refused)) << rig->rec.all();
+    EXPECT_TRUE(rig->session.refusal.starts_with(refused)) << rig->session.refusal;
+    EXPECT_GT(rig->session.refusal.size(), refused.size()) << rig->session.refusal;
   }
   {
     BinkdPeer peer("secret");

@@ -271,7 +271,7 @@ TEST_F(Binkp, SetupOutcomes)
       {"refused at once", cmd(M_ERR, "go away"), [](TBinkpSession&) {}, 2, "",
        "mcError: Remote refuses connection"},
       {"bad password", greeting() + cmd(M_ERR, "Bad password"), [](TBinkpSession&) {}, 2, "secret",
-       "mcError: Error: Bad password"},
+       "mcError: 2:5020/999 refused the login: Bad password"},
       {"busy after the password", greeting() + cmd(M_BSY, "later"), [](TBinkpSession&) {}, 1,
        "secret", "mcError: Remote is busy"},
       {"another node", greeting(), [](TBinkpSession& s) { s.destaddr = "2:5020/998"; }, 2, "",

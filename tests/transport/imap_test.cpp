@@ -143,7 +143,7 @@ TEST(Imap, Login)
        "secret", "Anmeldung fehlgeschlagen: NO [AUTHENTICATIONFAILED] wrong"},
       {"tagged BAD", std::string(greeting) + "> a1001 LOGIN\n< a1001 BAD what\n" + logout(1002), "joe", "secret",
        "Anmeldung fehlgeschlagen: BAD what"},
-      {"bad greeting", "< * BYE too busy\n" + logout(1001), "joe", "secret", "Unerreichbar: * BYE too busy"},
+      {"bad greeting", "< * BYE too busy\n" + logout(1001), "joe", "secret", "Der Server lehnt ab: * BYE too busy"},
       {"empty password", greeting + logout(1001), "joe", "", "Anmeldung fehlgeschlagen: Invalid account info"},
       {"empty user", greeting + logout(1001), "", "secret", "Anmeldung fehlgeschlagen: Invalid account info"},
   };

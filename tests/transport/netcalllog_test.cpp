@@ -41,6 +41,9 @@ TEST_F(NetcallLogTest, LinesHaveClassTimeAndText)
       {'=', "", "= 09:05:07  \r\n"},  // empty text: two trailing blanks
       {'%', "Comport already opened", "% 09:05:07  Comport already opened\r\n"},
       {' ', "SYS Somewhere", "  09:05:07  SYS Somewhere\r\n"},
+      // A peer's text neither drives a terminal nor forges a file line.
+      {' ', "SYS \x1b[2Jevil\r\n* 09:05:07  Rcvd EVIL.PKT, 1b",
+       "  09:05:07  SYS ^[[2Jevil^M^J* 09:05:07  Rcvd EVIL.PKT, 1b\r\n"},
   };
   for (const Case& k : cases) {
     TNetcallLog log;

@@ -65,7 +65,7 @@ TEST(Nntp, GreetingAndLogin)
   } cases[] = {
       {"posting ok in any case", "< 200 news.example Posting OK here\n", "", "", true, false, "Verbunden mit 127.0.0.1"},
       {"201 without posting", "< 201 news.example no posting\n", "", "", true, true, ""},
-      {"400 fails", "< 400 service discontinued\n", "", "", false, true, "Unerreichbar: 400 service discontinued"},
+      {"400 fails", "< 400 service discontinued\n", "", "", false, true, "Der Server lehnt ab: 400 service discontinued"},
       {"AUTHINFO accepted", "< 200 hi\n> AUTHINFO USER joe\n< 381 more\n> AUTHINFO PASS s3cr3t\n< 281 ok\n", "joe",
        "s3cr3t", true, true, ""},
       {"AUTHINFO refused", "< 200 hi\n> AUTHINFO USER joe\n< 381 more\n> AUTHINFO PASS\n< 481 no\n", "joe", "s3cr3t",

@@ -68,7 +68,7 @@ TEST(Pop3, Login)
       {"USER and PASS", "< +OK hi\n> USER mrose\n< +OK\n> PASS tanstaaf\n< +OK in\n", false, "mrose", ""},
       {"no time stamp for APOP", "< +OK POP3 ready, no stamp\n", true, "mrose", "Server bietet keinen APOP-Support"},
       {"brackets without an at-sign", "< +OK ready <1234.5678>\n", true, "mrose", "Server bietet keinen APOP-Support"},
-      {"greeting refused", "< -ERR busy\n", true, "mrose", "Unerreichbar: busy"},
+      {"greeting refused", "< -ERR busy\n", true, "mrose", "Der Server lehnt ab: busy"},
       {"password refused", "< +OK hi\n> USER mrose\n< +OK\n> PASS\n< -ERR [AUTH] wrong\n", false, "mrose",
        "Anmeldung fehlgeschlagen: [AUTH] wrong"},
       {"APOP refused", "< +OK <a@b>\n> APOP\n< -ERR denied\n", true, "mrose", "Anmeldung fehlgeschlagen: denied"},
@@ -96,7 +96,7 @@ TEST(Pop3, ProgressAndErrorsInTheUsersLanguage)
   EXPECT_EQ(s.progress, (std::vector<std::string>{"Trying to reach 127.0.0.1...", "Connected to 127.0.0.1",
                                                   "Secure login (APOP)", "Disconnecting..."}));
   s = run("< -ERR busy\nquit +OK bye\n", [](TPOP3& p) { p.fuseapop = true; });
-  EXPECT_EQ(s.error, "Unreachable: busy");
+  EXPECT_EQ(s.error, "The server refused: busy");
 }
 
 TEST(Pop3, NewMailsByUidl)
@@ -188,7 +188,7 @@ TEST(Pop3, NewMailsByLastAndNeither)
   EXPECT_EQ(s.error, "");
   // A STAT reply that is no number is a protocol error, not a crash.
   s = run(login + "> STAT\n< +OK lots of mail\n", {}, [](TPOP3& p) { p.stat(); });
-  EXPECT_EQ(s.error, "Unerreichbar: STAT: +OK lots of mail");
+  EXPECT_EQ(s.error, "Die Antwort des Servers auf STAT ist nicht lesbar: +OK lots of mail");
 }
 
 TEST(Pop3, SizeLimitAtItsBound)

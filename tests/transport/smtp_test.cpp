@@ -164,7 +164,7 @@ TEST(Smtp, TransactionRefusals)
     const char* script;
     const char* error;
   } cases[] = {
-      {"greeting not 220", "< 554 go away\n", "Unerreichbar: 554 go away"},
+      {"greeting not 220", "< 554 go away\n", "Der Server lehnt ab: 554 go away"},
       {"sender refused with 553", "> MAIL FROM\n< 553 no such sender\n", "Absenderfeld wurde abgelehnt"},
       {"sender refused with 550", "> MAIL FROM\n< 550 5.7.1 denied\n", "Fehler: 550 5.7.1 denied"},
       {"recipient refused", "> MAIL FROM\n< 250 ok\n> RCPT TO\n< 550 unknown user\n", "Fehler: 550 unknown user"},

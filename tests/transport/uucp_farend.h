@@ -13,9 +13,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "uucp_fixture.h"
 
@@ -58,12 +60,26 @@ class FarEnd {
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmdline << ": " << slurp(root_ + "/log/tools");
   }
 
+  // From now on uucico asks for a login name and password ("login:",
+  // "Password:") before it greets the caller, and takes only user with
+  // password; a wrong login it logs as "Bad login" and hangs up.
+  void requirelogin(const std::string& user, const std::string& password)
+  {
+    std::ofstream(root_ + "/config", std::ios::app) << "passwdfile " << root_ << "/passwd\n";
+    writefile(root_ + "/passwd", user + " " + password + "\n");
+    fs::permissions(root_ + "/passwd", fs::perms::all, fs::perm_options::add);
+    login_ = true;
+  }
+
   // The caller may have other threads: the child only calls what is safe
   // after a fork (another thread may hold the allocator's lock), so every
   // string is made before it.
   void start(int fd)
   {
     const std::string errlog = root_ + "/log/stderr", prog = root_ + "/uucico", config = root_ + "/config";
+    std::vector<const char*> argv{"uucico", "-I", config.c_str(), "-p", "stdinport", "-q", "-x", debugopts.c_str()};
+    if (login_) argv.push_back("-l");
+    argv.push_back(nullptr);
     pid_ = ::fork();
     if (pid_ == 0) {
       ::dup2(fd, 0);
@@ -71,8 +87,7 @@ class FarEnd {
       int err = ::open(errlog.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666);
       if (err >= 0) ::dup2(err, 2);
       if (::chdir(root_.c_str()) != 0) ::_exit(126);
-      ::execl(prog.c_str(), "uucico", "-I", config.c_str(), "-p", "stdinport", "-q", "-x", debugopts.c_str(),
-              static_cast<char*>(nullptr));
+      ::execv(prog.c_str(), const_cast<char* const*>(argv.data()));
       ::_exit(127);
     }
   }
@@ -112,6 +127,7 @@ class FarEnd {
  private:
   std::string root_;
   pid_t pid_ = -1;
+  bool login_ = false;
 };
 
 }  // namespace dunrik::test

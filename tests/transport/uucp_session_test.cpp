@@ -10,6 +10,7 @@
 #include "transport/uucp_protocols.h"
 #include "platform/clock.h"
 #include "uucp_fixture.h"
+#include "../ui/english_texts.h"
 
 namespace dunrik {
 namespace {
@@ -171,6 +172,15 @@ TEST_F(UUCPHandshake, GreetingsAreNotedAndChecked)
     EXPECT_STREQ(e.what(), "wrong remote system 'intruder', expected 'farend'");
   }
   EXPECT_EQ(line.peerread(1, std::chrono::milliseconds(50)), "");  // nothing was said to it
+
+  // UUCP names are the same in any case of their letters.
+  for (const char* expected : {"FAREND", "FarEnd"}) {
+    SCOPED_TRACE(expected);
+    n.nc.expectedremote = expected;
+    run(lit("\x10Shere=farend\0\x10ROKN05\0\x10Pte\0"), chosen, error);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(chosen, 't');
+  }
 }
 
 TEST_F(UUCPHandshake, Failures)
@@ -220,9 +230,19 @@ TEST_F(UUCPHandshake, SilentPeerAndLostCarrier)
   n.nc.handshaketimeout = 60;
   EXPECT_EQ(n.nc.performnetcall(), 4);
   EXPECT_EQ(shown.back(), "timeout");
+  EXPECT_EQ(n.nc.failure, "timeout");
   line.setcarrier(false);
+  const test::EnglishTexts english;
+  n.nc.uuremote = "farend";
+  // Gone before it greeted us: it did not take the login.
+  EXPECT_EQ(n.nc.performnetcall(), 4);
+  EXPECT_EQ(shown.back(), "farend refused the login (hung up before the exchange).");
+  EXPECT_EQ(n.nc.failure, shown.back());
+  // Gone after its greeting: the line was lost.
+  n.nc.remotegreeting = "farend";
   EXPECT_EQ(n.nc.performnetcall(), 4);
   EXPECT_EQ(shown.back(), "carrier lost");
+  EXPECT_EQ(n.nc.failure, "carrier lost");
 }
 
 // ---------------------------------------------------------------- t and e
