@@ -14,7 +14,7 @@
 # (scripts/packages.d/bench/browser_bench.txt) and tmux.
 count=${COUNT:-20000}
 . "$(dirname "$0")/browser_bench_base.sh"
-printf 'ScreenLines=25\r\nScreenCols=80\r\n' > "$work/home/DUNRIK.CFG"
+ourconfig 25 80
 
 cat > "$work/drive.py" <<'PY'
 import subprocess, sys, time

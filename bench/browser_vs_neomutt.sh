@@ -90,7 +90,7 @@ session() {  # session W H: one run of each program, one line each
   tm new-session -d -x "$w" -y "$h" -s b "sleep 600"
   tm set -g remain-on-exit on
   tm set -g window-size manual
-  printf 'ScreenLines=%s\r\nScreenCols=%s\r\n' "$h" "$w" > "$work/home/DUNRIK.CFG"
+  ourconfig "$h" "$w"
   for side in $(bench_order "$r" ours theirs); do
     if [ "$side" = ours ]; then
       python3 "$work/drive.py" "$sock" "/BENCH/BOARD" "$last" "Msg 00001" Enter \

@@ -3,8 +3,9 @@
 # after the other at the sizes the table gives, and writes each script's
 # output to LOGDIR/NAME.log (LOGDIR: -o DIR, else build/bench/logs/ and the
 # date), with the tree's revision, the sizes and the run's own time at its
-# head; a summary of all runs goes to LOGDIR/summary.txt. Meant for an idle
-# machine. Names given as arguments run only those scripts of the list.
+# head; a line for each run is added to LOGDIR/summary.txt. Meant for an
+# idle machine. Names given as arguments run only those scripts of the
+# list, in the order given.
 #   bench/runall.sh [-o LOGDIR] [NAME...]
 # A script that fails is noted in the summary and the next one runs.
 set -uo pipefail
@@ -20,33 +21,40 @@ logs=${logs:-$build/logs/$(date -u +%Y%m%d-%H%M)}
 mkdir -p "$logs"
 
 # NAME, then the sizes (variables of the script's environment) and
-# arguments that give the published figures.
+# arguments that give the published figures, in the order they run.
 table=(
-  "search_vs_rg COUNT=200000 SIZE=5000 ROUNDS=5"
-  "btree_vs_sqlite DUNRIK_BENCH_ROUNDS=7"
   "journey_pop3_vs_fetchmail COUNT=1000 RUNS=5"
-  "torvik_zu_scale ROUNDS=5 -- 10000 20000"
-  "torvik_uz_bench ROUNDS=5 -- 100000"
+  "search_vs_rg COUNT=200000 SIZE=5000 ROUNDS=5"
+  "torvik_uz_bench ROUNDS=5 -- 20000"
+  "import_vs_notmuch COUNT=20000 BASECOUNT=20000 ROUNDS=3"
+  "replytree_vs_neomutt EXTRA=0 RUNS=3"
+  "torvik_zu_scale ROUNDS=5 -- 20000"
+  "btree_vs_sqlite DUNRIK_BENCH_ROUNDS=5"
   "reader_vs_less RUNS=9"
-  "editor_vs_nano_vim RUNS=5 TYPERUNS=3 OPRUNS=3"
-  "import_vs_notmuch COUNT=20000 BASECOUNT=200000 ROUNDS=3"
-  "replytree_vs_neomutt RUNS=3"
   "codecs_vs_peers ROUNDS=5"
   "lister_load ROUNDS=5 -- 50"
-  "sendbody_vs_base64_iconv ROUNDS=3"
   "nodelist_vs_peers ROUNDS=5"
   "unsent_withdraw COUNT=50000 ROUNDS=5"
+  "sendbody_vs_base64_iconv ROUNDS=3"
+  "editor_vs_nano_vim RUNS=5 TYPERUNS=3 OPRUNS=3"
   "reorg_vs_coreutils ROUNDS=3"
 )
 
 echo "building the release tree in $build"
 bench_build dunrik dunrik_bench dunrik_res editor_demo editing_demo || exit 1
-rev=$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)
-: >"$logs/summary.txt"
+rev=$(git -C "$root" describe --always --dirty 2>/dev/null || echo unknown)
+declare -A entries
+names=()
 for entry in "${table[@]}"; do
-  read -r -a words <<<"$entry"
-  name=${words[0]}
-  if [ $# -gt 0 ] && ! printf '%s\n' "$@" | grep -qx "$name"; then continue; fi
+  entries[${entry%% *}]=$entry
+  names+=("${entry%% *}")
+done
+[ $# -eq 0 ] || names=("$@")
+for name in "${names[@]}"; do
+  [ -n "${entries[$name]:-}" ] || { echo "$name: not a script of the table" >&2; exit 2; }
+done
+for name in "${names[@]}"; do
+  read -r -a words <<<"${entries[$name]}"
   vars=() args=()
   rest=("${words[@]:1}")
   for ((i = 0; i < ${#rest[@]}; i++)); do

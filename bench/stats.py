@@ -3,7 +3,8 @@
 
 As a module (sys.path.insert(0, "bench")):
   median(xs)          the median (of an even count, the mean of the middle two)
-  paired(a, b)        the median of the rounds' own ratios a[i] / b[i]
+  paired(a, b)        the median of the rounds' own ratios a[i] / b[i] (nan
+                      where b took no measurable time in any round)
   column(file, col)   the numbers of column col (from 1) of a rounds file
   alternate(n, a, b)  runs a() and b() once untimed (the page cache), then n
                       rounds of both, the order turned every round; returns
@@ -30,7 +31,9 @@ def median(xs):
 
 
 def paired(a, b):
-    return median(x / y if y > 0 else float("inf") for x, y in zip(a, b))
+    # a round in which the peer took no measurable time has no ratio
+    r = [x / y for x, y in zip(a, b) if y > 0]
+    return median(r) if r else float("nan")
 
 
 def alternate(n, a, b):
