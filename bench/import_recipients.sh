@@ -25,7 +25,7 @@ head += ["ABS: sender@example.net", "BET: many", "EDA: 20261209120000W+0", "MID:
 with open(out, "wb") as f:
     f.write(("\r\n".join(head) + "\r\n\r\n").encode() + body)
 PY
-DUNRIK_IMPORT_BUFFER="$work/many.zer" "$build/bench/dunrik_bench" --benchmark_filter='BM_ImportIntoEmptyBase$' \
+DUNRIK_IMPORT_BUFFER="$work/many.zer" "$build/bench/dunrik_bench" --benchmark_filter='^BM_ImportIntoEmptyBase/' \
   --benchmark_format=json --benchmark_out="$work/out.json" >/dev/null
 python3 - "$work/out.json" "$count" "$limit" <<'PY'
 import json, sys

@@ -40,12 +40,14 @@ bench_order() {
   done
 }
 
+# (Its own variables have names no side uses: a side's assignment to a
+# variable of the same name would change them.)
 bench_rounds() {
-  local n=$1 dir=$2 k
+  local _bench_n=$1 _bench_dir=$2 _bench_k
   shift 2
-  for ((bench_round = 1; bench_round <= n; bench_round++)); do
-    for k in $(bench_order "$bench_round" "$@"); do
-      "$k" >>"$dir/$k.t"
+  for ((bench_round = 1; bench_round <= _bench_n; bench_round++)); do
+    for _bench_k in $(bench_order "$bench_round" "$@"); do
+      "$_bench_k" >>"$_bench_dir/$_bench_k.t"
     done
   done
 }
