@@ -2,20 +2,22 @@
 # Times binkp sessions on loopback: our client (binkp_demo, release build)
 # calling a binkd server, beside a binkd client calling the same server.
 # Two loads, each both ways in one session: one random 10 MiB file, and
-# 200 files of 4 KiB. Best of three runs each; every run's files are
-# compared byte for byte. Builds a release tree in build/bench.
+# 200 files of 4 KiB. One untimed run of each side first, then ROUNDS (3)
+# rounds, the order turned every round; every run's files are compared
+# byte for byte. Prints the medians, the medians of the rounds' own ratios,
+# and the date and load before the first round and after the last. Builds
+# a release tree in build/bench.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup" bench
-build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
-cmake --build "$build" --target binkp_demo >/dev/null
+. "$root/bench/lib.sh"
+bench_build binkp_demo
 demo="$build/tests/binkp_demo"
 source "$root/tests/transport/binkd_env.sh"
 
 work=$(mktemp -d)
 trap 'binkd_stop; rm -rf "$work"' EXIT
-runs=3
+runs=${ROUNDS:-3}
 
 # load NAME: fills $work/load/NAME/{up,down} with what goes each way.
 makeload() {
@@ -94,19 +96,14 @@ EOF
   echo "$t1 - $t0" | bc
 }
 
-best() {  # command load
-  local b="" t
-  for _ in $(seq 1 $runs); do
-    t=$("$1" "$2")
-    if [ -z "$b" ] || [ "$(echo "$t < $b" | bc)" = 1 ]; then b=$t; fi
-  done
-  echo "$b"
-}
-
-printf '%-22s%12s%12s%8s\n' load "ours s" "binkd s" ratio
 for load in 10m 200x4k; do
   makeload "$load"
-  o=$(best ours "$load")
-  t=$(best theirs "$load")
-  printf '%-22s%12.3f%12.3f%8.2f\n' "$load both ways" "$o" "$t" "$(echo "$o / $t" | bc -l)"
+  eval "ours_$load() { ours $load; }; binkd_$load() { theirs $load; }"
+  "ours_$load" >/dev/null; "binkd_$load" >/dev/null  # untimed
+done
+bench_stamp start
+for load in 10m 200x4k; do bench_rounds "$runs" "$work" "ours_$load" "binkd_$load"; done
+bench_stamp end
+for load in 10m 200x4k; do
+  python3 "$root/bench/stats.py" row "$load both ways" s ours "$work/ours_$load.t" binkd "$work/binkd_$load.t"
 done

@@ -5,18 +5,21 @@
 # (one tab-separated line each) for awk, which sums messages and bytes per
 # system (the text after the last "@", cut to 20) and per board and sorts
 # both tables by size (sort -k). Ours walks the message base and writes
-# both reports. Prints seconds and the ratio ours / awk. Builds a release
-# tree in build/bench unless DUNRIK_BENCH_BIN names a benchmark binary.
+# both reports (timed inside the benchmark program, as the running program
+# makes them; awk and sort as the whole pipeline). One untimed run of each
+# side first, then ROUNDS (5) rounds, the order turned every round; prints
+# the medians, the median of the rounds' own ratios ours / awk, and the
+# date and load before the first round and after the last. Builds a
+# release tree in build/bench unless DUNRIK_BENCH_BIN names a benchmark
+# binary.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup" bench
-build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
+. "$root/bench/lib.sh"
 count=${COUNT:-200000}
+rounds=${ROUNDS:-5}
 bench="${DUNRIK_BENCH_BIN:-$build/bench/dunrik_bench}"
-if [ -z "${DUNRIK_BENCH_BIN:-}" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
-  cmake --build "$build" --target dunrik_bench dunrik_res -j3 >/dev/null
-fi
+[ -n "${DUNRIK_BENCH_BIN:-}" ] || bench_build dunrik_bench dunrik_res
 res="${DUNRIK_BENCH_RES:-$(dirname "$(dirname "$bench")")/TAMRIX-E.RES}"
 
 work=$(mktemp -d /tmp/dunrik_stat_bench.XXXXXX)
@@ -46,23 +49,23 @@ ours() {
     "$bench" --benchmark_filter='BM_BoardAndSystemStatistics' --benchmark_format=json > "$work/ours.json"
   python3 -c 'import json,sys; b=json.load(open(sys.argv[1]))["benchmarks"][0]; print(b["real_time"]/1000, int(b["rows"]))' "$work/ours.json"
 }
-theirs() {
+with_awk() {
   local t0 t1
-  t0=$(date +%s%N)
+  t0=$EPOCHREALTIME
   awk -F'\t' '{ s = $2; sub(/.*@/, "", s); s = substr(s, 1, 20); m[s]++; b[s] += $3 }
               END { for (k in m) printf "%s\t%d\t%d\n", k, m[k], int((b[k] + 512) / 1024) }' "$work/list.tsv" \
     | sort -t$'\t' -k3,3nr -k2,2nr > "$work/systems.awk"
   awk -F'\t' '{ m[$1]++; b[$1] += $3 }
               END { for (k in m) printf "%s\t%d\t%d\n", k, m[k], int((b[k] + 512) / 1024) }' "$work/list.tsv" \
     | sort -t$'\t' -k3,3nr -k2,2nr > "$work/boards.awk"
-  t1=$(date +%s%N)
-  awk -v a="$t0" -v b="$t1" 'BEGIN { print (b - a) / 1e9 }'
+  t1=$EPOCHREALTIME
+  awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }'
 }
-cat "$work/list.tsv" > /dev/null
-ours > /dev/null  # the message base into the page cache
-read -r t_ours rows < <(ours)
-t_awk=$(theirs)
+ours >/dev/null; with_awk >/dev/null  # untimed: the page cache
+bench_stamp start
+bench_rounds "$rounds" "$work" ours with_awk
+bench_stamp end
+rows=$(tail -n 1 "$work/ours.t" | cut -d' ' -f2)
 awkrows=$(( $(wc -l < "$work/systems.awk") + $(wc -l < "$work/boards.awk") ))
-printf '%-28s %10s %8s %10s %8s %9s\n' statistics ours rows awk rows ours/awk
-printf '%-28s %10.2f %8d %10.2f %8d %9.2f\n' "boards + systems ($count)" "$t_ours" "$rows" "$t_awk" "$awkrows" \
-  "$(awk -v a="$t_ours" -v b="$t_awk" 'BEGIN { print a / b }')"
+echo "boards + systems of $count messages: our report rows $rows, awk's $awkrows"
+python3 "$root/bench/stats.py" row "statistics" s ours "$work/ours.t" awk "$work/with_awk.t"

@@ -3,15 +3,14 @@
 # $work (gone at exit) with tm for a private tmux server, and a program
 # directory $work/home filled from one board of generated messages
 # "Msg 00001" .. dated one minute apart (so that both programs keep the
-# buffer's order), which $work/base.mbox holds as an mbox as well.
+# buffer's order), which $work/base.mbox holds as an mbox as well; and
+# ourconfig, below.
 set -euo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$root/scripts/setup" bench
-build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
+"$(dirname "${BASH_SOURCE[0]}")/../scripts/setup" bench
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 runs=${RUNS:-3}
 command -v neomutt >/dev/null || { echo "neomutt is not installed (scripts/setup bench)"; exit 1; }
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
-cmake --build "$build" --target dunrik dunrik_bench -j3 >/dev/null
+bench_build dunrik dunrik_bench dunrik_res
 
 work=$(mktemp -d)
 sock="dunrik-bench-$$"
@@ -39,3 +38,7 @@ mkdir -p "$work/home" "$work/Mail"
   "$build/bench/dunrik_bench" --benchmark_filter='BM_FillProgramDirectory' >/dev/null)
 echo "$build/TAMRIX-E.RES" > "$work/home/tamrix.rsp"
 printf '2001010000\r\n' > "$work/home/NEUES.DAT"  # read mode "new since": every message
+# ourconfig LINES COLS: the configuration of $work/home for a screen of that
+# size, with the start-up question on the list of further recipients
+# answered (the program asks it at a start that is not its first).
+ourconfig() { printf 'ScreenLines=%s\r\nScreenCols=%s\r\nRTA-Mode=13\r\n' "$1" "$2" >"$work/home/DUNRIK.CFG"; }

@@ -14,7 +14,7 @@
 # (scripts/packages.d/bench/browser_bench.txt) and tmux.
 count=${COUNT:-20000}
 . "$(dirname "$0")/browser_bench_base.sh"
-printf 'ScreenLines=25\r\nScreenCols=80\r\n' > "$work/home/DUNRIK.CFG"
+ourconfig 25 80
 
 cat > "$work/drive.py" <<'PY'
 import subprocess, sys, time
@@ -72,30 +72,39 @@ for k, v in times.items():
     print(f"{k}\t{v:.4f}")
 PY
 
+ours() {
+  rm -f "$work/home/"*.LCK 2>/dev/null || true
+  python3 "$work/drive.py" "$sock" ours \
+    "cd $work; env DUNRIK_HOME=$work/home TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 ESCDELAY=25 $build/dunrik /nb" \
+    > "$work/ours.$r"
+}
+theirs() {
+  python3 "$work/drive.py" "$sock" theirs \
+    "cd $work; env HOME=$work TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 neomutt -n -F /dev/null -e 'set sort=mailbox-order' -f $work/base.mbox" \
+    > "$work/theirs.$r"
+}
+bench_stamp start
 for r in $(seq "$runs"); do
   tm kill-server 2>/dev/null || true
   tm new-session -d -x 80 -y 25 -s b "sleep 600"
   tm set -g remain-on-exit on
   tm set -g window-size manual
-  rm -f "$work/home/"*.LCK 2>/dev/null || true
-  python3 "$work/drive.py" "$sock" ours \
-    "cd $work; env DUNRIK_HOME=$work/home TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 ESCDELAY=25 $build/dunrik /nb" \
-    > "$work/ours.$r"
-  python3 "$work/drive.py" "$sock" theirs \
-    "cd $work; env HOME=$work TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 neomutt -n -F /dev/null -e 'set sort=mailbox-order' -f $work/base.mbox" \
-    > "$work/theirs.$r"
+  for side in $(bench_order "$r" ours theirs); do "$side"; done
   tm kill-server 2>/dev/null || true
 done
+bench_stamp end
 
-python3 - "$work" "$runs" "$count" <<'PY'
-import statistics, sys
+python3 - "$work" "$runs" "$count" "$root/bench" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[4])
+from stats import median, paired
 work, runs, count = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 def load(who):
     runs_ = [dict(l.rstrip("\n").split("\t") for l in open(f"{work}/{who}.{r}")) for r in range(1, runs + 1)]
-    return {k: statistics.median(float(x[k]) for x in runs_) for k in runs_[0]}
+    return {k: [float(x[k]) for x in runs_] for k in runs_[0]}
 o, t = load("ours"), load("theirs")
 print(f"{count} messages in one board, 80x25; median of {runs} runs; milliseconds per key")
 for k, v in o.items():
-    peer = f"  neomutt {t[k] * 1000:8.1f}  ours/neomutt {v / t[k]:5.2f}" if k in t else ""
-    print(f"  {k:38s} ours {v * 1000:8.1f}{peer}")
+    peer = f"  neomutt {median(t[k]) * 1000:8.1f}  ours/neomutt {paired(v, t[k]):5.2f}" if k in t else ""
+    print(f"  {k:38s} ours {median(v) * 1000:8.1f}{peer}")
 PY

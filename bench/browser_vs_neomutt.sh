@@ -9,7 +9,9 @@
 # from sending it until the pane shows its result (polled every 2 ms, the
 # same for both; the tmux round trip is part of every key's time). Prints
 # the times per key, the slowest and the median key of each program, and
-# the ratios ours/theirs. The median of RUNS (3) runs.
+# the ratios ours/theirs. The median of RUNS (3) runs, the order of the two
+# programs turned every run (the ratios: the medians of the runs' own), and
+# the date and load before the first run and after the last.
 # Builds a release tree in build/bench; needs neomutt
 # (scripts/packages.d/bench/browser_bench.txt) and tmux.
 count=${COUNT:-50000}
@@ -88,40 +90,52 @@ session() {  # session W H: one run of each program, one line each
   tm new-session -d -x "$w" -y "$h" -s b "sleep 600"
   tm set -g remain-on-exit on
   tm set -g window-size manual
-  printf 'ScreenLines=%s\r\nScreenCols=%s\r\n' "$h" "$w" > "$work/home/DUNRIK.CFG"
-  python3 "$work/drive.py" "$sock" "/BENCH/BOARD" "$last" "Msg 00001" Enter \
-    "cd $work; env DUNRIK_HOME=$work/home TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 ESCDELAY=25 $build/dunrik /nb" \
-    End Home > "$work/ours.$w.$r"
-  python3 "$work/drive.py" "$sock" "Msg 00001" "$last" "Msg 00001" "" \
-    "cd $work; env HOME=$work TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 neomutt -n -F /dev/null -R -e 'set sort=mailbox-order' -f $work/base.mbox" \
-    '*' '=' > "$work/theirs.$w.$r"
+  ourconfig "$h" "$w"
+  for side in $(bench_order "$r" ours theirs); do
+    if [ "$side" = ours ]; then
+      python3 "$work/drive.py" "$sock" "/BENCH/BOARD" "$last" "Msg 00001" Enter \
+        "cd $work; env DUNRIK_HOME=$work/home TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 ESCDELAY=25 $build/dunrik /nb" \
+        End Home > "$work/ours.$w.$r"
+    else
+      python3 "$work/drive.py" "$sock" "Msg 00001" "$last" "Msg 00001" "" \
+        "cd $work; env HOME=$work TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 neomutt -n -F /dev/null -R -e 'set sort=mailbox-order' -f $work/base.mbox" \
+        '*' '=' > "$work/theirs.$w.$r"
+    fi
+  done
   python3 "$work/roundtrip.py" "$sock" > "$work/tmux.$w.$r"
   tm kill-server 2>/dev/null || true
 }
 
+bench_stamp start
 for r in $(seq "$runs"); do
   session 80 25
   session 200 60
 done
+bench_stamp end
 
-python3 - "$work" "$runs" "$count" <<'PY'
-import statistics, sys
+python3 - "$work" "$runs" "$count" "$root/bench" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[4])
+from stats import median, paired
 work, runs, count = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+def rows(who, w):
+    return [list(map(float, open(f"{work}/{who}.{w}.{r}").read().split())) for r in range(1, runs + 1)]
 def load(who, w):
-    rows = [list(map(float, open(f"{work}/{who}.{w}.{r}").read().split())) for r in range(1, runs + 1)]
-    return [statistics.median(col) for col in zip(*rows)]
+    return [median(col) for col in zip(*rows(who, w))]
+def parts(run):  # first screen, End, Home, the 100 PgDn together
+    return [run[0], run[1], run[2], sum(run[3:])]
 print(f"{count} messages in one list; median of {runs} runs; seconds")
 for w, h in ((80, 25), (200, 60)):
     o, t = load("ours", w), load("theirs", w)
     names = ["first screen", "End", "Home", "100 x PgDn"]
-    ov = [o[0], o[1], o[2], sum(o[3:])]
-    tv = [t[0], t[1], t[2], sum(t[3:])]
+    orun, trun = [parts(x) for x in rows("ours", w)], [parts(x) for x in rows("theirs", w)]
     print(f"{w}x{h}:")
-    for n, a, b in zip(names, ov, tv):
-        print(f"  {n:13s} ours {a:8.4f}  neomutt {b:8.4f}  ours/neomutt {a / b:6.2f}")
+    for i, n in enumerate(names):
+        a, b = [x[i] for x in orun], [x[i] for x in trun]
+        print(f"  {n:13s} ours {median(a):8.4f}  neomutt {median(b):8.4f}  ours/neomutt {paired(a, b):6.2f}")
     print(f"  slowest key   ours {max(o[1:]) * 1000:6.1f} ms  neomutt {max(t[1:]) * 1000:6.1f} ms")
-    print(f"  median key    ours {statistics.median(o[1:]) * 1000:6.1f} ms  neomutt {statistics.median(t[1:]) * 1000:6.1f} ms")
-    rt = statistics.median(load("tmux", w))
+    print(f"  median key    ours {median(o[1:]) * 1000:6.1f} ms  neomutt {median(t[1:]) * 1000:6.1f} ms")
+    rt = median(load("tmux", w))
     print(f"  tmux's round trip (cat echoing a key, median) {rt * 1000:6.1f} ms; slowest key less it:"
           f" ours {(max(o[1:]) - rt) * 1000:6.1f} ms  neomutt {(max(t[1:]) - rt) * 1000:6.1f} ms")
 PY

@@ -15,40 +15,39 @@
 # synchronous=OFF, one transaction per call (as safe against a killed
 # process as our engine, whose every insert and delete reaches the page
 # cache at once). Wall and CPU time are both shown (on a loaded machine the CPU
-# time is the steadier figure), and our system calls per row. Builds a release tree with the benchmarks
-# in build/release (DUNRIK_BENCH_BUILD elsewhere) on cores 2-7 with two
-# jobs. DUNRIK_BENCH_ROUNDS sets the number of rounds (7), DUNRIK_BENCH_CACHE
-# the node cache slots of ours (DUNRIK_BENCH_BIN names a benchmark program
-# built already: nothing is built then). Each figure is the median over the rounds,
-# and the ratio the median of the rounds' own ratios (ours and SQLite run
-# one after the other in each round, so that both meet the same load).
+# time is the steadier figure), and our system calls per row. Builds a
+# release tree with the benchmarks in build/bench (DUNRIK_BENCH_BUILD
+# elsewhere). DUNRIK_BENCH_ROUNDS sets the number of rounds (7),
+# DUNRIK_BENCH_CACHE the node cache slots of ours (DUNRIK_BENCH_BIN names a
+# benchmark program built already: nothing is built then). One untimed run
+# of each side first; in each round ours and both SQLite modes run one after
+# the other, the order turned every round, so that all meet the same load.
+# Each figure is the median over the rounds, and the ratio the median of the
+# rounds' own ratios; the date and load are printed before the first round
+# and after the last.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup" bench
-build="${DUNRIK_BENCH_BUILD:-$root/build/release}"
+. "$root/bench/lib.sh"
 [ -f /usr/include/sqlite3.h ] || { echo "libsqlite3-dev is missing (scripts/setup bench installs it)" >&2; exit 1; }
 bench="${DUNRIK_BENCH_BIN:-$build/bench/dunrik_bench}"
-if [ -z "${DUNRIK_BENCH_BIN:-}" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${DUNRIK_BENCH_TYPE:-Release} -DDUNRIK_BENCH=ON >/dev/null
-  taskset -c 2-7 cmake --build "$build" --target dunrik_bench -j2 >/dev/null
-fi
+[ -n "${DUNRIK_BENCH_BIN:-}" ] || bench_build dunrik_bench
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 c++ -O2 -std=c++20 -I"$root/bench" -o "$work/sqlite_bench" "$root/bench/btree_vs_sqlite.cpp" -lsqlite3
 
 cd "$work"
-# The machine may be busy: each round runs ours and both SQLite modes one
-# after the other.
 rounds="${DUNRIK_BENCH_ROUNDS:-7}"
-echo "$(date -u '+%Y-%m-%d %H:%M UTC'), load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
-for r in $(seq 1 "$rounds"); do
-  taskset -c 2-7 "$bench" --benchmark_filter='BM_Index' --benchmark_format=json >"$work/ours.$r.json"
-  rm -f "$work"/tx.db* "$work"/wal.db*
-  taskset -c 2-7 "$work/sqlite_bench" tx "$work/tx.db" >"$work/tx.$r.out"
-  taskset -c 2-7 "$work/sqlite_bench" wal "$work/wal.db" >"$work/wal.$r.out"
-done
-echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
+# The sides write each round's results into files of their own.
+ours() { "$bench" --benchmark_filter='BM_Index' --benchmark_format=json >"ours.$bench_round.json"; }
+sqlite_tx() { rm -f tx.db*; "$work/sqlite_bench" tx tx.db >"tx.$bench_round.out"; }
+sqlite_wal() { rm -f wal.db*; "$work/sqlite_bench" wal wal.db >"wal.$bench_round.out"; }
+bench_round=0
+ours; sqlite_tx; sqlite_wal  # untimed: the page cache, the files' first blocks
+bench_stamp start
+bench_rounds "$rounds" "$work" ours sqlite_tx sqlite_wal
+bench_stamp end
 
 python3 - "$work" "$rounds" <<'PY'
 import json, sys

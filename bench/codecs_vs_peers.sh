@@ -4,17 +4,23 @@
 # base64 beside coreutils `base64` / `base64 -d`, UTF-8 to ISO-8859-1 (in one
 # block and through the recoding stream) beside `iconv`, and CRC-32 beside
 # zlib's crc32 (through Python's zlib module, one call over the bytes in
-# memory, as ours), and the line breaker beside `fold -s -w 72`. Every other run reads its input file and writes its
-# output file; best of five each.
+# memory, as ours), and the line breaker beside `fold -s -w 72`. Every
+# other run reads its input file and writes its output file. Ours is the
+# time per run inside the benchmark program (as the running program codes a
+# file); the peers are timed as whole processes, as a user runs them. One
+# untimed run of each side first, then ROUNDS (5) rounds, ours and the
+# peers' runs in turn, the order turned every round; the medians of the
+# rounds and the medians of the rounds' own ratios, with the date and load
+# before the first round and after the last.
 #   bench/codecs_vs_peers.sh
 # Builds a release tree with the benchmarks in build/bench (DUNRIK_BENCH_BUILD
 # overrides); the files live in a temp dir.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup" bench
-build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${DUNRIK_BENCH_TYPE:-Release} -DDUNRIK_BENCH=ON >/dev/null
-cmake --build "$build" --target dunrik_bench -j3 >/dev/null
+. "$root/bench/lib.sh"
+rounds=${ROUNDS:-5}
+bench_build dunrik_bench
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -34,28 +40,19 @@ open(f"{work}/random.bin", "wb").write(rnd)
 open(f"{work}/b64.txt", "wb").write(base64.encodebytes(rnd))
 PY
 python3 "$root/bench/gen_paragraphs.py" "$work/paragraphs.txt"
+bench_stamp start
 
-DUNRIK_CODEC_DIR="$work" "$build/bench/dunrik_bench" --benchmark_filter='BM_Codec' --benchmark_repetitions=5 \
-  --benchmark_report_aggregates_only=false --benchmark_format=json >"$work/ours.json" 2>/dev/null
+python3 - "$work" "$build/bench/dunrik_bench" "$rounds" "$root/bench" <<'PY'
+import json, os, subprocess, sys, time, zlib
+work, bench, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3])
+sys.path.insert(0, sys.argv[4])
+from stats import alternate, median, paired
 
-python3 - "$work" <<'PY'
-import json, subprocess, sys, time, zlib
-work = sys.argv[1]
-ours = {}
-for b in json.load(open(f"{work}/ours.json"))["benchmarks"]:
-    if b.get("run_type") == "iteration":
-        name = b["run_name"].replace("BM_Codec", "")
-        t = b["real_time"] / 1000.0  # ms to s
-        ours[name] = min(t, ours.get(name, t))
-
-def best(fn, runs=5):
-    b = None
-    for _ in range(runs):
-        t = time.perf_counter()
-        fn()
-        t = time.perf_counter() - t
-        b = t if b is None else min(b, t)
-    return b
+def ours():
+    out = subprocess.run([bench, "--benchmark_filter=BM_Codec", "--benchmark_format=json"], check=True,
+                         env=dict(os.environ, DUNRIK_CODEC_DIR=work), stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL).stdout
+    return {b["run_name"].replace("BM_Codec", ""): b["real_time"] / 1000.0 for b in json.loads(out)["benchmarks"]}
 
 def tool(args, src):
     def run():
@@ -78,9 +75,19 @@ rows = [
     ("CRC-32", "Crc32", "zlib crc32", crc),
     ("line breaker, 72 cells", "LineBreak", "fold -s", tool(["fold", "-s", "-w", "72"], "paragraphs.txt")),
 ]
-print(f"{'work (10 MB)':32} {'ours s':>9} {'peer':>12} {'peer s':>9} {'ratio':>7}")
-for label, key, peer, fn in rows:
-    p = best(fn)
-    o = ours[key]
-    print(f"{label:32} {o:9.4f} {peer:>12} {p:9.4f} {o / p:7.2f}")
+
+def peers():
+    res = {}
+    for _, key, _, fn in rows:
+        t = time.perf_counter()
+        fn()
+        res[key] = time.perf_counter() - t
+    return res
+
+o, p = alternate(rounds, ours, peers)  # after one untimed run of each: the page cache
+print(f"{'work (10 MB)':32} {'ours s':>9} {'peer':>12} {'peer s':>9} {'ratio':>7}   (medians of {rounds} rounds)")
+for label, key, peer, _ in rows:
+    a, b = [x[key] for x in o], [x[key] for x in p]
+    print(f"{label:32} {median(a):9.4f} {peer:>12} {median(b):9.4f} {paired(a, b):7.2f}")
 PY
+bench_stamp end

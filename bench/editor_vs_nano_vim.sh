@@ -9,7 +9,8 @@
 # A screen counts as shown when the emulated terminal (python3-pyte) shows
 # the text and the output then pauses for 30 ms (the time is that of its
 # last byte); the median of
-# RUNS runs that take the three programs in turn. Ours is the read-only demo of
+# RUNS (3) rounds that take the three programs in turn, the order turned
+# every round (and the median of the rounds' own ratios). Ours is the read-only demo of
 # tests/e2e/editor_demo.cpp (typing goes into the text at the cursor) from a
 # release tree in build/bench. Needs nano and vim
 # (scripts/packages.d/bench/editor_bench.txt).
@@ -28,16 +29,16 @@
 # block of 5,000 short lines to the margin of 74 (ours ^B, vim gqG with
 # textwidth 74), the time to the screen that shows the block's end. The
 # median of OPRUNS runs (1).
-# PARTS=editing runs part (3) only, PARTS=ops part (4) only.
+# PARTS=editing runs part (3) only, PARTS=ops part (4) only. The date and
+# load are printed before the first round and after the last.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup" bench
-build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
+. "$root/bench/lib.sh"
 runs=${RUNS:-3}
 keys=${KEYS:-20}
 for p in nano vim python3; do command -v $p >/dev/null || { echo "$p is not installed (scripts/setup bench)"; exit 1; }; done
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
-cmake --build "$build" --target editor_demo editing_demo -j3 >/dev/null
+bench_build editor_demo editing_demo
 demo="$build/tests/editor_demo"
 editing="$build/tests/editing_demo"
 typekeys=${TYPEKEYS:-1000}
@@ -108,34 +109,41 @@ endkey() { case $1 in ours) echo '\x1bOF' ;; nano) echo '\x1b/' ;; vim) echo G ;
 quitkeys() { case $1 in ours) echo '\x1b' ;; nano) echo '\x18n' ;; vim) echo '\x1b:qa!\r' ;; esac; }
 prekeys() { case $1 in vim) echo i ;; *) echo '' ;; esac; }
 
-declare -A first endt key
 cd "$work"
-median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+# report PART COLUMN-NAME... : medians of every program's rounds (the files
+# PART.PROG.t, one line a round) and the medians of the rounds' own ratios.
+report() {
+  local part=$1
+  shift
+  python3 - "$work" "$part" "$root/bench" "$@" <<'PY'
+import os, sys
+sys.path.insert(0, sys.argv[3])
+from stats import median, column, paired
+work, part, names = sys.argv[1], sys.argv[2], sys.argv[4:]
+progs = [p for p in ("ours", "nano", "vim") if os.path.exists(f"{work}/{part}.{p}.t")]
+col = lambda p, c: column(f"{work}/{part}.{p}.t", c)
+print(f"{'ms':6}" + "".join(f"{n:>26}" for n in names) + f"   (medians of {len(col('ours', 1))} rounds)")
+for p in progs:
+    print(f"{p:6}" + "".join(f"{median(col(p, c)):26.2f}" for c in range(1, len(names) + 1)))
+for p in progs[1:]:
+    print(f"{part}, ours / {p}: " + ", ".join(f"{n} {paired(col('ours', c), col(p, c)):.2f}"
+                                              for c, n in enumerate(names, 1)))
+PY
+}
+bench_stamp start
 if [ "${PARTS:-all}" = all ]; then
 for run in $(seq "$runs"); do
-  for prog in ours nano vim; do
+  for prog in $(bench_order "$run" ours nano vim); do
     cmd $prog "$work/big.txt"
     read -r f e < <($py "$drv" big p000001 "ende des textes" "$(endkey $prog)" "$(quitkeys $prog)" -- "${cmdline[@]}")
-    first[$prog]+="$f "
-    endt[$prog]+="$e "
     cmd $prog "$work/long.txt" 8000
     k=$($py "$drv" type "$keys" "$(prekeys $prog)" "$(quitkeys $prog)" -- "${cmdline[@]}")
-    key[$prog]+="$k "
+    [ -n "$f" ] && [ -n "$e" ] && [ -n "$k" ] || { echo "$prog: no times" >&2; exit 1; }
+    echo "$f $e $k" >>"big.$prog.t"
     echo "run $run $prog: first screen $f ms, to the end $e ms, per key $k ms"
   done
 done
-
-printf '%-6s %16s %14s %16s\n' "" "first screen ms" "to the end ms" "per key ms"
-for prog in ours nano vim; do
-  printf '%-6s %16s %14s %16s\n' $prog "$(echo ${first[$prog]} | median)" "$(echo ${endt[$prog]} | median)" \
-    "$(echo ${key[$prog]} | median)"
-done
-for peer in nano vim; do
-  awk -v a="$(echo ${first[ours]} | median)" -v b="$(echo ${first[$peer]} | median)" \
-      -v c="$(echo ${endt[ours]} | median)" -v d="$(echo ${endt[$peer]} | median)" \
-      -v e="$(echo ${key[ours]} | median)" -v f="$(echo ${key[$peer]} | median)" -v p=$peer \
-      'BEGIN { printf "ours / %s: first screen %.2f, to the end %.2f, per key %.2f\n", p, a/(b?b:1), c/(d?d:1), e/(f?f:1) }'
-done
+report big "first screen" "to the end" "per key"
 fi
 
 # (3) The editing loop: the cursor in paragraph P (from 0) at offset N.
@@ -149,35 +157,24 @@ editcmd() {
 }
 editquit() { case $1 in ours) echo '\x1bn' ;; *) quitkeys "$1" ;; esac; }
 if [ "${PARTS:-all}" = all ] || [ "${PARTS:-all}" = editing ]; then
-declare -A tbig tlong
 for run in $(seq "$typeruns"); do
-  for prog in ours nano vim; do
+  for prog in $(bench_order "$run" ours nano vim); do
     editcmd $prog "$work/big.txt" 100000 20
     b=$($py "$drv" type "$typekeys" "$(prekeys $prog)" "$(editquit $prog)" -- "${cmdline[@]}")
     editcmd $prog "$work/long15.txt" 0 7500
     l=$($py "$drv" type "$typekeys" "$(prekeys $prog)" "$(editquit $prog)" -- "${cmdline[@]}")
-    tbig[$prog]+="$b "
-    tlong[$prog]+="$l "
+    echo "$b $l" >>"editing.$prog.t"
     echo "editing run $run $prog: $typekeys keys, per key in the 10 MB text $b ms, in the long paragraph $l ms"
   done
 done
-printf '%-6s %22s %24s\n' "" "10 MB text, ms per key" "long paragraph, ms per key"
-for prog in ours nano vim; do
-  printf '%-6s %22s %24s\n' $prog "$(echo ${tbig[$prog]} | median)" "$(echo ${tlong[$prog]} | median)"
-done
-for peer in nano vim; do
-  awk -v a="$(echo ${tbig[ours]} | median)" -v b="$(echo ${tbig[$peer]} | median)" \
-      -v c="$(echo ${tlong[ours]} | median)" -v d="$(echo ${tlong[$peer]} | median)" -v p=$peer \
-      'BEGIN { printf "editing, ours / %s: 10 MB text %.2f, long paragraph %.2f per key\n", p, a/(b?b:1), c/(d?d:1) }'
-done
+report editing "10 MB text, per key" "long paragraph, per key"
 fi
 
 if [ "${PARTS:-all}" = all ] || [ "${PARTS:-all}" = ops ]; then
 echo "repl: $(stat -c %s "$work/repl.txt") bytes, $(grep -c qqq "$work/repl.txt") lines with a match; quote: 5,001 lines"
 opruns=${OPRUNS:-1}
-declare -A trepl tform
 for run in $(seq "$opruns"); do
-  for prog in ours vim; do
+  for prog in $(bench_order "$run" ours vim); do
     case $prog in
       ours)
         cmdline=(env EDITDEMO_FIND=qqq EDITDEMO_REPLACE=rrrr "$editing" "$work/repl.txt" 74)
@@ -192,16 +189,10 @@ for run in $(seq "$opruns"); do
         b=$($py "$drv" op "> " "zitatende" 'gqG' "$(quitkeys vim)" -- "${cmdline[@]}")
         ;;
     esac
-    trepl[$prog]+="$a "
-    tform[$prog]+="$b "
+    echo "$a $b" >>"ops.$prog.t"
     echo "ops run $run $prog: replace-all $a ms, reformat $b ms"
   done
 done
-printf '%-6s %26s %26s\n' "" "replace-all 100,000, ms" "reformat 5,000 lines, ms"
-for prog in ours vim; do
-  printf '%-6s %26s %26s\n' $prog "$(echo ${trepl[$prog]} | median)" "$(echo ${tform[$prog]} | median)"
-done
-awk -v a="$(echo ${trepl[ours]} | median)" -v b="$(echo ${trepl[vim]} | median)" \
-    -v c="$(echo ${tform[ours]} | median)" -v d="$(echo ${tform[vim]} | median)" \
-    'BEGIN { printf "ops, ours / vim: replace-all %.2f, reformat %.2f\n", a/(b?b:1), c/(d?d:1) }'
+report ops "replace-all 100,000" "reformat 5,000 lines"
 fi
+bench_stamp end

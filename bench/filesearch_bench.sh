@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Times the file-list search beside grep -i -c and (when Debian's ripgrep
-# is installed) rg -i on the same lists: LISTS lists (default 20) of
+# Times the file-list search beside grep -i -c and rg -i -c on the same
+# lists: LISTS lists (default 20) of
 # ENTRIES file entries (default 5,000) with continuation lines, about
 # 10 MB together, searched for one term with case ignored. The peers only
 # count lines; the search also groups the entries and writes the result.
@@ -8,16 +8,22 @@
 # nodelists (NLISTS lists of NODES node lines, defaults 4 and 30,000)
 # filtered by a part of the sysop name, case ignored. awk only matches the
 # lines; the scan also keeps the addresses, builds the pick-list lines and
-# polls the keyboard after every line.
+# polls the keyboard after every line. Ours is the time per run inside the
+# benchmark program (as the running program searches), the peers whole
+# processes, as a user runs them. One untimed run of each side first, then
+# ROUNDS (5) rounds, the order turned every round; prints the medians, the
+# medians of the rounds' own ratios, and the date and load before the first
+# round and after the last.
 #   bench/filesearch_bench.sh [LISTS ENTRIES TERM NLISTS NODES SYSOP]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup" bench
-build="$root/build/bench"
+. "$root/bench/lib.sh"
 lists=${1:-20} entries=${2:-5000} term=${3:-zip}
 nlists=${4:-4} nodes=${5:-30000} sysop=${6:-muster}
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
-cmake --build "$build" --target dunrik_bench -j 3 >/dev/null
+rounds=${ROUNDS:-5}
+command -v rg >/dev/null || { echo "rg is not installed (scripts/setup bench)"; exit 1; }
+bench_build dunrik_bench
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -42,31 +48,20 @@ with open(f'{work}/FILELIST.CFG', 'w', newline='\r\n') as cfg:
 PY
 size=$(cat "$work"/*.FL | wc -c)
 echo "lists: $lists x $entries entries, $size bytes, term \"$term\""
-ours=$(DUNRIK_FL_DIR="$work" DUNRIK_FL_TERM="$term" "$build/bench/dunrik_bench" --benchmark_filter=BM_FileSearch \
-  --benchmark_format=csv 2>/dev/null | grep '^"BM' | cut -d, -f3)
-echo "ours:    $ours ms"
-best() {
-  local b=""
-  for i in 1 2 3 4 5; do
-    local s e t
-    s=$(date +%s%N); "$@" >/dev/null; e=$(date +%s%N)
-    t=$(( (e - s) / 1000 ))
-    if [ -z "$b" ] || [ "$t" -lt "$b" ]; then b=$t; fi
-  done
-  awk -v u="$b" 'BEGIN { printf "%.2f", u / 1000 }'
+# One line a run, milliseconds.
+gbench() {  # the real time of the one benchmark named, in ms
+  "$build/bench/dunrik_bench" --benchmark_filter="$1" --benchmark_format=json 2>/dev/null |
+    python3 -c 'import json, sys; b = json.load(sys.stdin)["benchmarks"][0]; print(b["real_time"])'
 }
-g=$(best grep -i -c "$term" "$work"/*.FL)
-echo "grep -i -c: $g ms   ratio $(awk -v a="$ours" -v b="$g" 'BEGIN { printf "%.1f", a / b }')"
-# ripgrep from Debian's packages, when it is not there yet (benchmark only).
-if ! command -v rg >/dev/null && [ "$(id -u)" = 0 ] && apt-cache show ripgrep >/dev/null 2>&1; then
-  apt-get install -y -qq ripgrep >/dev/null 2>&1 || true
-fi
-if command -v rg >/dev/null; then
-  r=$(best rg -i -c "$term" "$work")
-  echo "rg -i:      $r ms   ratio $(awk -v a="$ours" -v b="$r" 'BEGIN { printf "%.1f", a / b }')"
-else
-  echo "rg: not installed (apt-get install ripgrep)"
-fi
+ms() { local t; t=$(bench_maxrc=1 bench_secs "$@"); awk -v t="${t%% *}" 'BEGIN { print t * 1000 }'; }
+ours_lists() { DUNRIK_FL_DIR="$work" DUNRIK_FL_TERM="$term" gbench '^BM_FileSearch'; }
+grep_lists() { ms grep -i -c "$term" "$work"/*.FL; }
+rg_lists() { ms rg -i -c "$term" "$work"/*.FL; }
+ours_lists >/dev/null; grep_lists >/dev/null; rg_lists >/dev/null  # untimed: the page cache
+bench_stamp start
+bench_rounds "$rounds" "$work" ours_lists grep_lists rg_lists
+python3 "$root/bench/stats.py" row "file lists" ms ours "$work/ours_lists.t" "grep -i -c" "$work/grep_lists.t" \
+  "rg -i -c" "$work/rg_lists.t"
 
 mkdir "$work/nl"
 python3 - "$work/nl" "$nlists" "$nodes" <<'PY'
@@ -93,9 +88,10 @@ for n in range(lists):
 PY
 size=$(cat "$work"/nl/* | wc -c)
 echo "nodelists: $nlists, $size bytes, sysop part \"$sysop\""
-ours2=$(DUNRIK_NS_DIR="$work/nl" DUNRIK_NS_SYSOP="$sysop" "$build/bench/dunrik_bench" --benchmark_filter=BM_NodeScan \
-  --benchmark_format=csv 2>/dev/null | grep '^"BM' | cut -d, -f3)
-echo "ours: $ours2 ms"
 prog='BEGIN { FS = ","; s = toupper(S) } $0 !~ /^;/ && index(toupper($5), s) { n++ } END { print n + 0 }'
-a=$(best awk -v S="$sysop" "$prog" "$work"/nl/*)
-echo "awk:  $a ms   ratio $(awk -v x="$ours2" -v y="$a" 'BEGIN { printf "%.1f", x / y }')"
+ours_nodes() { DUNRIK_NS_DIR="$work/nl" DUNRIK_NS_SYSOP="$sysop" gbench '^BM_NodeScan'; }
+awk_nodes() { ms awk -v S="$sysop" "$prog" "$work"/nl/*; }
+ours_nodes >/dev/null; awk_nodes >/dev/null  # untimed: the page cache
+bench_rounds "$rounds" "$work" ours_nodes awk_nodes
+bench_stamp end
+python3 "$root/bench/stats.py" row "nodelist scan" ms ours "$work/ours_nodes.t" awk "$work/awk_nodes.t"

@@ -2,7 +2,9 @@
 # Runs a program on a pseudo terminal of 80x25, types KEYS ahead (may be
 # empty) and prints the seconds from exec until the screen shows MARKER;
 # then ends it. Fails (with the last screen bytes) after 900 s or when the
-# program ends first.
+# program ends first. With FIRSTSCREEN_PIDFILE set, the program's process
+# id is written there as soon as it is started (for a watcher of its CPU
+# time).
 #
 #   firstscreen.py MARKER KEYS PROGRAM [ARGS...]
 import fcntl, os, pty, select, signal, struct, sys, termios, time
@@ -14,6 +16,11 @@ t0 = time.perf_counter()
 pid, fd = pty.fork()
 if pid == 0:
     os.execvp(argv[0], argv)
+pidfile = os.environ.get("FIRSTSCREEN_PIDFILE")
+if pidfile:
+    with open(pidfile + ".new", "w") as f:
+        f.write(f"{pid}\n")
+    os.rename(pidfile + ".new", pidfile)
 fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
 if keys:
     os.write(fd, keys)

@@ -7,14 +7,16 @@
 #   NNTP: 5,000 articles of about 2 KiB from the test news server
 #         (tests/transport/nntp_server.py), our nntp_demo (ARTICLE requests
 #         fifteen at a time) beside nntplib (one ARTICLE after another).
-# Best of three runs each; both clients must have written the same bytes.
-# Builds a release tree in build/bench; leaves nothing in the source tree.
+# One untimed run of each side first, then ROUNDS (3) rounds, the order
+# turned every round; both clients must have written the same bytes.
+# Prints the medians, the medians of the rounds' own ratios, and the date
+# and load before the first round and after the last. Builds a release tree
+# in build/bench; leaves nothing in the source tree.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup" bench
-build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
-cmake --build "$build" --target imap_demo nntp_demo -j3 >/dev/null
+. "$root/bench/lib.sh"
+bench_build imap_demo nntp_demo
 py=/usr/bin/python3
 here="$root/tests/transport"
 work=$(mktemp -d)
@@ -22,9 +24,7 @@ chmod 755 "$work"  # dovecot's own users must reach the mailbox below it
 peer=""
 stoppeer() { if [ -n "$peer" ]; then kill "$peer" 2>/dev/null || true; wait "$peer" 2>/dev/null || true; peer=""; fi; }
 trap 'stoppeer; rm -rf "$work"' EXIT
-runs=3
-now() { date +%s.%N; }
-best() { sort -g | head -1; }
+runs=${ROUNDS:-3}
 
 # ---- the loads ----
 $py - "$work" <<'PY'
@@ -83,34 +83,40 @@ startpeer() {  # command... ; sets port
   [ -n "$port" ] || { echo "peer did not start: $*"; exit 1; }
 }
 
+# One line a run, seconds.
+wall() { local t; t=$(bench_secs "$@"); echo "${t%% *}"; }
+ours_imap() {
+  rm -rf "$work/in" && mkdir -p "$work/in"
+  IMAP_USER=joe IMAP_PASSWORD=pa55word wall "$build/tests/imap_demo" 127.0.0.1 "$port" "$work/in"
+  n=$(ls "$work/in" | wc -l); [ "$n" = 1000 ] || { echo "IMAP: $n files, not 1000" >&2; exit 1; }
+}
+imaplib() {
+  rm -rf "$work/inpy" && mkdir -p "$work/inpy"
+  wall $py "$work/imaplib_fetch.py" 127.0.0.1 "$port" "$work/inpy"
+}
+ours_nntp() {
+  wall "$build/tests/nntp_demo" 127.0.0.1 "$port" local.bench "$work/ours.batch"
+  n=$(grep -c '^#! rnews ' "$work/ours.batch"); [ "$n" = 5000 ] || { echo "NNTP: $n articles, not 5000" >&2; exit 1; }
+}
+nntplib() { wall $py "$work/nntplib_fetch.py" 127.0.0.1 "$port" local.bench "$work/py.batch"; }
+
+bench_stamp start
 # ---- IMAP ----
 startpeer $py "$here/dovecot_peer.py" "$work/imap" joe pa55word --protocol imap --lifetime 900
-imapours=(); imappy=()
-for _ in $(seq $runs); do
-  rm -rf "$work/in" "$work/inpy" && mkdir -p "$work/in" "$work/inpy"
-  t0=$(now); IMAP_USER=joe IMAP_PASSWORD=pa55word "$build/tests/imap_demo" 127.0.0.1 "$port" "$work/in" >/dev/null; t1=$(now)
-  imapours+=("$(echo "$t1 - $t0" | bc)")
-  t0=$(now); $py "$work/imaplib_fetch.py" 127.0.0.1 "$port" "$work/inpy" >/dev/null; t1=$(now)
-  imappy+=("$(echo "$t1 - $t0" | bc)")
-  n=$(ls "$work/in" | wc -l); [ "$n" = 1000 ] || { echo "IMAP: $n files, not 1000"; exit 1; }
-  diff -r "$work/in" "$work/inpy" >/dev/null || { echo "IMAP: the two clients fetched different mails"; exit 1; }
-done
+ours_imap >/dev/null; imaplib >/dev/null  # untimed: dovecot's index, the page cache
+diff -r "$work/in" "$work/inpy" >/dev/null || { echo "IMAP: the two clients fetched different mails"; exit 1; }
+bench_rounds "$runs" "$work" ours_imap imaplib
+diff -r "$work/in" "$work/inpy" >/dev/null || { echo "IMAP: the two clients fetched different mails"; exit 1; }
 stoppeer
-io=$(printf '%s\n' "${imapours[@]}" | best); ip=$(printf '%s\n' "${imappy[@]}" | best)
 
 # ---- NNTP ----
 startpeer $py "$here/nntp_server.py" "$work/news" --lifetime 900
-nntpours=(); nntppy=()
-for _ in $(seq $runs); do
-  t0=$(now); "$build/tests/nntp_demo" 127.0.0.1 "$port" local.bench "$work/ours.batch" >/dev/null; t1=$(now)
-  nntpours+=("$(echo "$t1 - $t0" | bc)")
-  t0=$(now); $py "$work/nntplib_fetch.py" 127.0.0.1 "$port" local.bench "$work/py.batch" >/dev/null; t1=$(now)
-  nntppy+=("$(echo "$t1 - $t0" | bc)")
-  n=$(grep -c '^#! rnews ' "$work/ours.batch"); [ "$n" = 5000 ] || { echo "NNTP: $n articles, not 5000"; exit 1; }
-  cmp -s "$work/ours.batch" "$work/py.batch" || { echo "NNTP: the two clients fetched different articles"; exit 1; }
-done
+ours_nntp >/dev/null; nntplib >/dev/null  # untimed
+cmp -s "$work/ours.batch" "$work/py.batch" || { echo "NNTP: the two clients fetched different articles"; exit 1; }
+bench_rounds "$runs" "$work" ours_nntp nntplib
+cmp -s "$work/ours.batch" "$work/py.batch" || { echo "NNTP: the two clients fetched different articles"; exit 1; }
 stoppeer
-no=$(printf '%s\n' "${nntpours[@]}" | best); np=$(printf '%s\n' "${nntppy[@]}" | best)
+bench_stamp end
 
-printf 'IMAP 1000 x 20 KiB from dovecot:      ours %.3f s, imaplib %.3f s, ratio %.2f\n' "$io" "$ip" "$(echo "$io / $ip" | bc -l)"
-printf 'NNTP 5000 articles from news server:  ours %.3f s, nntplib %.3f s, ratio %.2f\n' "$no" "$np" "$(echo "$no / $np" | bc -l)"
+python3 "$root/bench/stats.py" row "IMAP 1000 x 20 KiB from dovecot" s ours "$work/ours_imap.t" imaplib "$work/imaplib.t"
+python3 "$root/bench/stats.py" row "NNTP 5000 articles from news server" s ours "$work/ours_nntp.t" nntplib "$work/nntplib.t"

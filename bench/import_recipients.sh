@@ -8,11 +8,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup" bench
-build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
+. "$root/bench/lib.sh"
 count=${COUNT:-100000}
 limit=${LIMIT:-1.0}
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
-cmake --build "$build" --target dunrik_bench -j3 >/dev/null
+bench_build dunrik_bench
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -26,7 +25,7 @@ head += ["ABS: sender@example.net", "BET: many", "EDA: 20261209120000W+0", "MID:
 with open(out, "wb") as f:
     f.write(("\r\n".join(head) + "\r\n\r\n").encode() + body)
 PY
-DUNRIK_IMPORT_BUFFER="$work/many.zer" "$build/bench/dunrik_bench" --benchmark_filter='BM_ImportIntoEmptyBase$' \
+DUNRIK_IMPORT_BUFFER="$work/many.zer" "$build/bench/dunrik_bench" --benchmark_filter='^BM_ImportIntoEmptyBase/' \
   --benchmark_format=json --benchmark_out="$work/out.json" >/dev/null
 python3 - "$work/out.json" "$count" "$limit" <<'PY'
 import json, sys

@@ -4,17 +4,26 @@
 # 1 MB) read into an empty base and into a base of 200,000 messages;
 # notmuch indexes the same messages as a Maildir (into an empty database
 # and into one that holds the 200,000), and cp of the buffer is the floor.
-# Both sides are timed to their closed database, in interleaved rounds.
+# notmuch does more than our import: besides the headers and threads it
+# builds a full-text index of every word of every message, which our import
+# does not (our search reads the texts themselves), and notmuch has no way
+# to leave that index out. The ratio is therefore against a peer doing more
+# work, and is printed as such.
+# Both sides are timed to their closed database. One untimed run of each
+# side first (the page cache), then ROUNDS (3) rounds, the order of ours,
+# notmuch and cp turned every round; the medians of the rounds, the medians
+# of the rounds' own ratios, and the date and load before the first round
+# and after the last are printed.
 # Builds a release tree with the benchmarks in build/bench; everything
 # else lives in a temp dir. COUNT and BASECOUNT change the sizes.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup" bench
-build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
+. "$root/bench/lib.sh"
 count=${COUNT:-20000}
 basecount=${BASECOUNT:-200000}
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
-cmake --build "$build" --target dunrik_bench -j3 >/dev/null
+rounds=${ROUNDS:-3}
+bench_build dunrik_bench
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -23,12 +32,6 @@ python3 "$root/tools/gen_buffer.py" --count "$basecount" --seed 2 --prefix b --m
   --out "$work/base.zer" --maildir "$work/md-base"
 
 cd "$work"
-secs() {
-  python3 -c 'import subprocess, sys, time
-t = time.perf_counter()
-subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-print(time.perf_counter() - t)' "$@"
-}
 
 # notmuch: a fresh database over the new messages alone, and the new
 # messages added to a database of the base messages (made once, untimed,
@@ -50,35 +53,38 @@ NOTMUCH_CONFIG="$work/nm2.cfg" notmuch new >/dev/null 2>&1
 mv "$work/nm2/.notmuch" "$work/nm2-base.notmuch"
 cp -al "$work/nm1/new" "$work/nm2/new"
 
-# Interleaved rounds (ROUNDS, default 3): ours, then notmuch, then cp; the
-# best of each is shown. Both sides are timed up to their closed database.
-rounds=${ROUNDS:-3}
-for r in $(seq "$rounds"); do
+# The sides of a round: ours and notmuch print "empty full" (seconds into
+# an empty base, into the full one), cp "seconds".
+ours() {
   DUNRIK_IMPORT_BUFFER="$work/new.zer" DUNRIK_IMPORT_BASEBUFFER="$work/base.zer" \
-    "$build/bench/dunrik_bench" --benchmark_filter='BM_Import' --benchmark_format=json >"$work/ours$r.json"
+    "$build/bench/dunrik_bench" --benchmark_filter='BM_Import' --benchmark_format=json >"$work/ours.json"
+  python3 -c 'import json, sys
+b = {x["name"].split("/")[0]: x for x in json.load(open(sys.argv[1]))["benchmarks"]}
+for x in b.values():
+    if x.get("error_occurred"):
+        sys.exit("ours: " + x.get("error_message", "failed"))
+print(b["BM_ImportIntoEmptyBase"]["real_time"] / 1000, b["BM_ImportIntoFullBase"]["real_time"] / 1000)' "$work/ours.json"
+}
+with_notmuch() {
+  local e f
   rm -rf "$work/nm1/.notmuch"
-  secs env NOTMUCH_CONFIG="$work/nm1.cfg" notmuch new >>"$work/nm_empty"
+  e=$(NOTMUCH_CONFIG="$work/nm1.cfg" bench_secs notmuch new --quiet)
   rm -rf "$work/nm2/.notmuch"
   cp -a "$work/nm2-base.notmuch" "$work/nm2/.notmuch"
-  secs env NOTMUCH_CONFIG="$work/nm2.cfg" notmuch new >>"$work/nm_full"
+  f=$(NOTMUCH_CONFIG="$work/nm2.cfg" bench_secs notmuch new --quiet)
+  echo "${e%% *} ${f%% *}"
+}
+with_cp() {
   rm -f "$work/copy.zer"
-  secs cp "$work/new.zer" "$work/copy.zer" >>"$work/cp"
-done
+  bench_secs cp "$work/new.zer" "$work/copy.zer"
+}
+ours >/dev/null; with_notmuch >/dev/null; with_cp >/dev/null  # untimed: the page cache
+bench_stamp start
+bench_rounds "$rounds" "$work" ours with_notmuch with_cp
+bench_stamp end
 
-python3 - "$work" "$rounds" "$count" "$basecount" <<'PY'
-import json, sys
-work, rounds, count, basecount = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
-ours = {}
-for r in range(1, rounds + 1):
-    for b in json.load(open(f"{work}/ours{r}.json"))["benchmarks"]:
-        ours.setdefault(b["name"].split("/")[0], []).append(b["real_time"] / 1000)
-times = lambda n: [float(x) for x in open(f"{work}/{n}").read().split()]
-nm_empty, nm_full, cp = times("nm_empty"), times("nm_full"), min(times("cp"))
-print(f"{count} messages, best of {rounds} interleaved runs; ratios per run: ours/notmuch")
-print(f"{'':24}{'ours s':>9}{'notmuch s':>11}{'cp s':>8}{'ours/notmuch':>14}{'ours/cp':>9}  per run")
-for label, key, nm in (("into an empty base", "BM_ImportIntoEmptyBase", nm_empty),
-                       (f"into {basecount}", "BM_ImportIntoFullBase", nm_full)):
-    t, n = min(ours[key]), min(nm)
-    per = " ".join(f"{a / b:.2f}" for a, b in zip(ours[key], nm))
-    print(f"{label:<24}{t:>9.2f}{n:>11.2f}{cp:>8.3f}{t / n:>14.2f}{t / cp:>9.0f}  {per}")
-PY
+echo "$count messages; notmuch builds a full-text index as well, which our import does not"
+for c in 1 2; do
+  label=$([ $c = 1 ] && echo "into an empty base" || echo "into a base of $basecount")
+  python3 "$root/bench/stats.py" row "$label" s ours "ours.t:$c" "notmuch new" "with_notmuch.t:$c" cp with_cp.t
+done

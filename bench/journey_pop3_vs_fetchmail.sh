@@ -12,17 +12,20 @@
 #           to procmail's `formail` appending to an mbox, then `mutt -f`
 #           opens the mbox until its index shows.
 # Mails stay on the server, so every run fetches them all again (ours into
-# a fresh program directory, theirs into a fresh mbox); the median of RUNS
-# (3) interleaved pairs (ours, then theirs) after one warm-up run of ours
-# (dovecot's index, the page cache). Every run is checked: COUNT known mail
-# ids (ours), COUNT mails in the mbox (theirs).
+# a fresh program directory, theirs into a fresh mbox). One untimed run of
+# each side first (dovecot's index, the page cache), then RUNS (5) rounds,
+# the order of the two sides turned every round; the medians of the rounds
+# and the median of the rounds' own ratios are printed, with the date and
+# load before the first round and after the last. Every run is checked:
+# COUNT known mail ids (ours), COUNT mails in the mbox (theirs).
 # Ours is also split by a watcher of the spool directory (a stat of the
 # file names every half millisecond): the first half of the fetch (mail 1
 # to mail COUNT/2 stored), the second half (to mail COUNT), and the
 # conversion of the fetched mails (to the committed batch IMPORT.ZER);
 # a fetch that stays linear has a second half no slower than the first.
-# The watcher also reads our CPU time at each mark (on a loaded machine
-# the wall time of a half says little on its own).
+# The watcher also reads the CPU time of the program this script started
+# (by its process id) at each mark: on a loaded machine the wall time of
+# a half says little on its own.
 # OURS_ONLY=1 runs ours alone (the peer takes many minutes for 10,000).
 # Builds a release tree in build/bench (DUNRIK_BENCH_BUILD; DUNRIK_BIN
 # times a program built elsewhere, an older one to compare); everything
@@ -30,15 +33,14 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup" bench
-build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
+. "$root/bench/lib.sh"
 count=${COUNT:-10000}
-runs=${RUNS:-3}
+runs=${RUNS:-5}
 needed="dovecot"; [ -n "${OURS_ONLY:-}" ] || needed="$needed fetchmail formail mutt"
 for p in $needed; do
   command -v "$p" >/dev/null || [ -x "/usr/sbin/$p" ] || { echo "$p is not installed (scripts/setup bench)"; exit 1; }
 done
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
-taskset -c 2-7 cmake --build "$build" --target dunrik dunrik_bench dunrik_res -j2 >/dev/null
+bench_build dunrik dunrik_bench dunrik_res
 bin=$(realpath "${DUNRIK_BIN:-$build/dunrik}")
 
 work=$(mktemp -d /tmp/dunrik_journey_bench.XXXXXX)
@@ -83,45 +85,45 @@ port=$(cat "$work/port")
 ours_once() {
   rm -rf "$work/home" && mkdir -p "$work/home"
   (cd "$work" && DUNRIK_POP3_HOME="$work/home" DUNRIK_POP3_PORT="$port" DUNRIK_POP3_USER="$user" \
-    DUNRIK_POP3_PASS="$pass" "$build/bench/dunrik_bench" --benchmark_filter='BM_Pop3ProgramDirectory' >/dev/null)
+    DUNRIK_POP3_PASS="$pass" "$build/bench/dunrik_bench" --benchmark_filter='BM_Pop3ProgramDirectory' >/dev/null 2>&1)
   echo "$build/TAMRIX-E.RES" > "$work/home/tamrix.rsp"
-  rm -f "$work/marks"
-  python3 - "$work/home/SPOOL/POP.INC" "$count" "$bin" >"$work/marks" <<'PY' &
+  rm -f "$work/marks" "$work/pid"
+  python3 - "$work/home/SPOOL/POP.INC" "$count" "$work/pid" >"$work/marks" <<'PY' &
 import os, sys, time
-spool, count, binary = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+spool, count, pidfile = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 t0 = time.perf_counter()
 deadline = t0 + 900
 tick = os.sysconf("SC_CLK_TCK")
 pid = None
-def findpid():
-    for p in os.listdir("/proc"):
-        if p.isdigit():
-            try:
-                if os.readlink(f"/proc/{p}/exe") == binary:
-                    return p
-            except OSError:
-                pass
-    return None
+def ownpid():
+    # The process this run started, as bench/firstscreen.py names it: not
+    # some other copy of the same binary that may run on the machine.
+    try:
+        return int(open(pidfile).read())
+    except (OSError, ValueError):
+        return None
 def cpu():
-    # The program's user and system time so far (0 once it is gone).
+    # The program's user and system time so far, with that of the children
+    # it has waited for (0 once it is gone).
     try:
         f = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
-        return (int(f[11]) + int(f[12])) / tick
+        return sum(int(x) for x in f[11:15]) / tick
     except (OSError, TypeError, IndexError):
         return 0.0
 marks, cpus = [], []
 for name in ("1.mail", "%d.mail" % (count // 2), "%d.mail" % count, "IMPORT.ZER"):
     path = os.path.join(spool, name)
     while not os.path.exists(path) and time.perf_counter() < deadline:
+        pid = pid or ownpid()
         time.sleep(0.0005)
     marks.append(time.perf_counter() - t0)
-    pid = pid or findpid()
+    pid = pid or ownpid()
     cpus.append(cpu())
 print(" ".join("%.3f" % m for m in marks + cpus))
 PY
   local watcher=$!
   local t
-  t=$(cd "$work" && env DUNRIK_HOME="$work/home" TERM=xterm LANG=C.UTF-8 LC_ALL=C.UTF-8 \
+  t=$(cd "$work" && env DUNRIK_HOME="$work/home" TERM=xterm LANG=C.UTF-8 LC_ALL=C.UTF-8 FIRSTSCREEN_PIDFILE="$work/pid" \
     python3 "$root/bench/firstscreen.py" "/$user/bench.example" "" "$bin" /nb /n:POP)
   wait "$watcher"
   local known
@@ -154,22 +156,23 @@ EOF
 mkdir -p "$work/Mail"  # mutt's folder, so that it asks nothing
 export USER="${USER:-$(id -un)}"
 
-ours_once >/dev/null  # warm-up: dovecot's index and the page cache serve both
-: >"$work/pairs"
-for _ in $(seq "$runs"); do
-  if [ -n "${OURS_ONLY:-}" ]; then
-    echo "$(ours_once) 0 0" >>"$work/pairs"
-  else
-    echo "$(ours_once) $(theirs_once)" >>"$work/pairs"
-  fi
-done
-python3 - "$work/pairs" "$count" "$(uptime | sed 's/.*load average: //')" <<'PY'
-import statistics, sys
+ours() { ours_once; }
+theirs() { if [ -n "${OURS_ONLY:-}" ]; then echo "0 0"; else theirs_once; fi; }
+# untimed: dovecot's index and the page cache serve both sides alike
+ours >/dev/null
+theirs >/dev/null
+bench_stamp start
+bench_rounds "$runs" "$work" ours theirs
+bench_stamp end
+paste -d' ' "$work/ours.t" "$work/theirs.t" >"$work/pairs"
+python3 - "$work/pairs" "$count" "$root/bench" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[3])
+from stats import median as med
 count = sys.argv[2]
 rows = [list(map(float, l.split())) for l in open(sys.argv[1]) if l.strip()]
 # ours: total, the watcher's marks (1st stored, half, all, batch) and our
 # CPU seconds at each; theirs: total, fetch
-med = lambda xs: statistics.median(xs)
 ours = med([r[0] for r in rows])
 first = med([r[2] - r[1] for r in rows])
 second = med([r[3] - r[2] for r in rows])
@@ -180,9 +183,9 @@ theirs = med([r[9] for r in rows])
 fetch = med([r[10] for r in rows])
 ratio = med([r[0] / r[9] for r in rows]) if theirs > 0 else 0
 fratio = med([r[4] / r[10] for r in rows]) if theirs > 0 else 0
-print(f"POP3 journey, {count} mails, {len(rows)} interleaved pairs (medians), load {sys.argv[3]}:")
+print(f"POP3 journey, {count} mails, medians of {len(rows)} rounds, the order of the sides turned every round:")
 print(f"  ours {ours:.3f} s (fetch, convert, import, first screen): first half of the fetch {first:.3f} s, "
-      f"second half {second:.3f} s (second/first {med([(r[3] - r[2]) / (r[2] - r[1]) for r in rows]):.2f}), "
+      f"second half {second:.3f} s (second/first {med([(r[3] - r[2]) / max(r[2] - r[1], 0.001) for r in rows]):.2f}), "
       f"conversion {conv:.3f} s")
 print(f"  our CPU: first half {cfirst:.2f} s, second half {csecond:.2f} s (second/first "
       f"{med([(r[7] - r[6]) / max(r[6] - r[5], 0.01) for r in rows]):.2f})")

@@ -7,7 +7,6 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup" bench
-build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target keyloop_demo -j 3 >/dev/null
+. "$root/bench/lib.sh"
+bench_build keyloop_demo
 KEYWAIT_SECONDS=${1:-10} DUNRIK_BINARY_DIR="$build" bash "$root/tests/e2e/keyloop_demo_test.sh"

@@ -7,14 +7,17 @@
 #   bench/lister_load.sh [MEGABYTES]
 # The mail is made from the text files on this machine (package
 # changelogs and licences as bodies; headers, quotes, German umlauts in
-# UTF-8 and code page 437, signatures). Builds a release tree in build/bench.
+# UTF-8 and code page 437, signatures). The one-load comparison runs each
+# side once untimed, then ROUNDS (5) rounds, the order turned every round,
+# and prints the medians, the medians of the rounds' own ratios, and the
+# date and load before the first round and after the last.
+# Builds a release tree in build/bench.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup" bench
-build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
+. "$root/bench/lib.sh"
 mb=${1:-50}
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
-cmake --build "$build" --target dunrik_bench -j 3 >/dev/null
+bench_build dunrik_bench
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -73,46 +76,49 @@ PY
 size=$(stat -c %s "$text")
 echo "text: $size bytes, $(wc -l <"$text") lines"
 
+bench_stamp start
 # Repeated loads in one process (warm: the memory of the load before is
 # reused), with the peak memory of that process.
 DUNRIK_LISTER_TEXT="$text" /usr/bin/time -f "%M" -o "$work/ours.rss" \
   "$build/bench/dunrik_bench" --benchmark_filter='BM_ListerLoad/' --benchmark_format=console \
   --benchmark_counters_tabular=true | grep -E "BM_|Benchmark" || true
 
-# Like with like: one load in a fresh process each, interleaved over ROUNDS
-# rounds (default 5): ours in code page 437 without breaking (the bytes
-# split into lines and stored, as the peers do), Python reading the file and
-# splitting it into a list of lines (timed inside the process, as ours is),
-# and wc -l as a whole process (the floor).
+# Like with like: one load in a fresh process each, in ROUNDS rounds: ours
+# in code page 437 without breaking (the bytes split into lines and stored,
+# as the peers do), Python reading the file and splitting it into a list of
+# lines (timed inside the process, as ours is), and wc -l as a whole
+# process (the floor). Each prints "wall cpu" in seconds.
 rounds=${ROUNDS:-5}
-for r in $(seq "$rounds"); do
+ours() {
   DUNRIK_LISTER_TEXT="$text" "$build/bench/dunrik_bench" --benchmark_filter='BM_ListerLoadOnce/0/' \
     --benchmark_format=json | python3 -c 'import json, sys
 b = json.load(sys.stdin)["benchmarks"][0]
-print(b["real_time"] / 1000, b["cpu_time"] / 1000)' >>"$work/ours.t"
+print(b["real_time"] / 1000, b["cpu_time"] / 1000)'
+}
+with_python() {
   python3 -c 'import sys, time
 t, c = time.perf_counter(), time.process_time()
 l = open(sys.argv[1], "rb").read().splitlines()
-print(time.perf_counter() - t, time.process_time() - c)' "$text" >>"$work/py.t"
-  python3 -c 'import subprocess, sys, time
-t = time.perf_counter()
-subprocess.run(["wc", "-l", sys.argv[1]], stdout=subprocess.DEVNULL, check=True)
-print(time.perf_counter() - t, 0)' "$text" >>"$work/wc.t"
-done
+print(time.perf_counter() - t, time.process_time() - c)' "$text"
+}
+with_wc() { bench_secs wc -l "$text"; }
+ours >/dev/null; with_python >/dev/null; with_wc >/dev/null  # untimed: the page cache
+bench_rounds "$rounds" "$work" ours with_python with_wc
 /usr/bin/time -f "%M" -o "$work/wc.rss" wc -l "$text" >/dev/null
 /usr/bin/time -f "%M" -o "$work/py.rss" python3 -c 'import sys; l = open(sys.argv[1], "rb").read().splitlines(); print(len(l))' "$text" >/dev/null
-python3 - "$size" "$work" <<'PY'
-import statistics, sys
+bench_stamp end
+python3 - "$size" "$work" "$root/bench" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[3])
+from stats import median, column, paired
 size, work = int(sys.argv[1]), sys.argv[2]
 rss = lambda n: int(open(f"{work}/{n}.rss").read().split()[-1]) * 1024
-t = lambda n, i: [float(l.split()[i]) for l in open(f"{work}/{n}.t")]
+t = lambda n, c: column(f"{work}/{n}.t", c)
 print(f"peak memory: dunrik_bench {rss('ours') / size:.2f} x text  (one lister alive at a time)")
-print(f"one load in a fresh process, {len(t('ours', 0))} interleaved rounds: best / median wall, best CPU")
-for name, n in (("dunrik lister", "ours"), ("python lines", "py"), ("wc -l", "wc")):
-    w, c = t(n, 0), t(n, 1)
-    print(f"{name:15} {1000 * min(w):7.1f} ms {1000 * statistics.median(w):7.1f} ms {1000 * min(c):7.1f} ms cpu")
-ow, pw, oc, pc = t("ours", 0), t("py", 0), t("ours", 1), t("py", 1)
-print(f"ratio ours/python: wall best {min(ow) / min(pw):.2f}, median {statistics.median(ow) / statistics.median(pw):.2f}; "
-      f"cpu best {min(oc) / min(pc):.2f}")
+print(f"one load in a fresh process, medians of {len(t('ours', 1))} rounds: wall, CPU")
+for name, n in (("dunrik lister", "ours"), ("python lines", "with_python"), ("wc -l", "with_wc")):
+    print(f"{name:15} {1000 * median(t(n, 1)):7.1f} ms {1000 * median(t(n, 2)):7.1f} ms cpu")
+print(f"ratio ours/python: wall {paired(t('ours', 1), t('with_python', 1)):.2f}, "
+      f"cpu {paired(t('ours', 2), t('with_python', 2)):.2f}; ours/wc -l: wall {paired(t('ours', 1), t('with_wc', 1)):.2f}")
 print(f"peak memory: wc -l {rss('wc') / size:.2f} x text, python lines {rss('py') / size:.2f} x text")
 PY

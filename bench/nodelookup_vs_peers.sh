@@ -8,18 +8,23 @@
 #    hash map of the list's lines (the floor), beside crashgetnode run once
 #    per address in a loop (CRASH of them, default all);
 #  - the difference applied by us beside ifcico's nlpatch.
+# Ours is the time inside the benchmark program (as the running program
+# looks up and applies), the peers whole processes. One untimed run of each
+# side first, then ROUNDS (3) rounds, the order turned every round; prints
+# the medians, the medians of the rounds' own ratios, and the date and load
+# before the first round and after the last.
 #   bench/nodelookup_vs_peers.sh [NODES LOOKUPS CRASH]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup" bench
-build="$root/build/bench"
+. "$root/bench/lib.sh"
 nodes=${1:-57000} lookups=${2:-100000}
 crashn=${3:-$lookups}
+rounds=${ROUNDS:-3}
 command -v crashgetnode >/dev/null || { echo "crashgetnode is missing (apt-get install crashmail)" >&2; exit 1; }
 nlpatch=/usr/lib/ifmail/nlpatch
 [ -x "$nlpatch" ] || { echo "nlpatch is missing (apt-get install ifcico)" >&2; exit 1; }
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
-cmake --build "$build" --target dunrik_bench -j 3 >/dev/null
+bench_build dunrik_bench
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -49,50 +54,59 @@ with open(f'{work}/addrs.txt', 'w') as f:
 PY
 echo "list: $(stat -c %s "$work/NODELIST.045") bytes, diff: $(stat -c %s "$work/NODEDIFF.052") bytes, $lookups lookups"
 
-DUNRIK_NL_DIR="$work" "$build/bench/dunrik_bench" --benchmark_filter='BM_Lookup|BM_Saprel' \
-  --benchmark_format=csv 2>/dev/null | tee "$work/ours.csv" | grep '^"BM' | cut -d, -f1,3,4
-
+# One line a run, milliseconds: ours "kept-open opened-per-call hash-map
+# saprel", crashgetnode (scaled to LOOKUPS), nlpatch.
+ours() {
+  DUNRIK_NL_DIR="$work" "$build/bench/dunrik_bench" --benchmark_filter='BM_Lookup|BM_Saprel' \
+    --benchmark_format=json 2>/dev/null | python3 -c 'import json, sys
+b = {x["name"]: x for x in json.load(sys.stdin)["benchmarks"]}
+for x in b.values():
+    if x.get("error_occurred"):
+        sys.exit(x["name"] + ": " + x.get("error_message", "failed"))
+ms = lambda k: b[k]["real_time"] * {"ms": 1, "us": 1e-3, "ns": 1e-6, "s": 1e3}[b[k]["time_unit"]]
+print(ms("BM_LookupKeptOpen"), ms("BM_LookupOpenedPerCall"), ms("BM_LookupHashMap"), ms("BM_SaprelApply"))'
+}
 # crashgetnode: one process per address, over its own index of the list.
 mkdir "$work/crash"
 cp "$work/NODELIST.045" "$work/crash/"
 printf 'NODELIST.045 2\n' >"$work/crash/cmnodelist.prefs"
 (cd "$work/crash" && crashlist . >/dev/null)
-start=$(date +%s.%N)
-head -n "$crashn" "$work/addrs.txt" | while read -r a; do crashgetnode "$a" "$work/crash" >/dev/null 2>&1 || true; done
-end=$(date +%s.%N)
-crashms=$(echo "($end - $start) * 1000 * $lookups / $crashn" | bc -l)
-printf 'crashgetnode loop: %.0f ms for %s lookups (measured %s)\n' "$crashms" "$lookups" "$crashn"
-
+crashgetnode() {
+  local t0 t1
+  t0=$EPOCHREALTIME
+  head -n "$crashn" "$work/addrs.txt" | while read -r a; do command crashgetnode "$a" "$work/crash" >/dev/null 2>&1 || true; done
+  t1=$EPOCHREALTIME
+  awk -v a="$t0" -v b="$t1" -v n="$lookups" -v m="$crashn" 'BEGIN { print (b - a) * 1000 * n / m }'
+}
 # nlpatch on the same list and difference file.
 mkdir -p "$work/if/out" "$work/if/in"
 printf '%s\n' "logfile $work/if/log" "debugfile $work/if/debug" "address 2:100/999" "nodelist $work/if/nodelist" \
   "outbound $work/if/out" "inbound $work/if/in" >"$work/if/config"
-best=
-for i in 1 2 3; do
+nlpatch() {
+  local t
   cp "$work/NODELIST.045" "$work/if/nodelist.045"
   cp "$work/NODEDIFF.052" "$work/if/nodediff.052"
   rm -f "$work/if/nodelist.052"
-  s=$(date +%s.%N)
-  (cd "$work/if" && "$nlpatch" -I config nodelist.045 nodediff.052)
-  e=$(date +%s.%N)
-  t=$(echo "($e - $s) * 1000" | bc -l)
-  if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
-done
-printf 'nlpatch: %.1f ms (best of 3)\n' "$best"
+  t=$(cd "$work/if" && bench_secs "$nlpatch" -I config nodelist.045 nodediff.052)
+  awk -v t="${t%% *}" 'BEGIN { print t * 1000 }'
+}
+ours >/dev/null; crashgetnode >/dev/null; nlpatch >/dev/null  # untimed: the page cache
+bench_stamp start
+bench_rounds "$rounds" "$work" ours crashgetnode nlpatch
+bench_stamp end
 
-python3 - "$work/ours.csv" "$crashms" "$best" <<'PY'
-import csv, sys
-rows = {}
-for r in csv.reader(l for l in open(sys.argv[1]) if l.startswith('"BM') or l.startswith('name')):
-    if r[0].startswith('BM'):
-        rows[r[0]] = float(r[2]) if r[4] == 'ms' else float(r[2]) / 1e6  # real time
-crash, nl = float(sys.argv[2]), float(sys.argv[3])
-keep, per, floor, apply = (rows.get(k, 0) for k in ('BM_LookupKeptOpen', 'BM_LookupOpenedPerCall',
-                                                    'BM_LookupHashMap', 'BM_SaprelApply'))
-print(f"kept open {keep:.1f} ms, opened per call {per:.1f} ms, hash map {floor:.1f} ms, crashgetnode {crash:.0f} ms")
-if keep and floor:
-    print(f"kept open / hash map: {keep / floor:.1f}; opened per call / kept open: {per / keep:.2f}; "
-          f"crashgetnode loop / kept open: {crash / keep:.0f}")
-if apply:
-    print(f"Saprel {apply:.1f} ms, nlpatch {nl:.1f} ms, Saprel / nlpatch: {apply / nl:.2f}")
+python3 - "$work" "$lookups" "$crashn" "$root/bench" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[4])
+from stats import median, column, paired
+work, lookups, crashn = sys.argv[1], sys.argv[2], sys.argv[3]
+o = lambda c: column(f"{work}/ours.t", c)
+crash, nl = column(f"{work}/crashgetnode.t"), column(f"{work}/nlpatch.t")
+keep, per, floor, apply = o(1), o(2), o(3), o(4)
+print(f"medians of {len(keep)} rounds, {lookups} lookups (crashgetnode measured over {crashn}):")
+print(f"kept open {median(keep):.1f} ms, opened per call {median(per):.1f} ms, hash map {median(floor):.1f} ms, "
+      f"crashgetnode {median(crash):.0f} ms")
+print(f"kept open / hash map: {paired(keep, floor):.1f}; opened per call / kept open: {paired(per, keep):.2f}; "
+      f"kept open / crashgetnode loop: {paired(keep, crash):.4f}")
+print(f"Saprel {median(apply):.1f} ms, nlpatch {median(nl):.1f} ms, Saprel / nlpatch: {paired(apply, nl):.2f}")
 PY

@@ -29,16 +29,7 @@ void BM_Pop3ProgramDirectory(benchmark::State& state)
   }
   for (auto _ : state) {
     bench::newprogramdir(home);
-    withtable("BOXEN", [&](DB d) {
-      dbappend(d);
-      dbwritestr(d, "boxname", "POP");
-      dbwritestr(d, "dateiname", "POP");
-      dbwriteint(d, "netztyp", nt_pop3);
-      dbwritestr(d, "username", user);
-      dbwritestr(d, "pointname", user);
-      dbwritestr(d, "domain", "bench.example");
-      dbwritestr(d, "kommentar", "POP3 bench server");
-    });
+    bench::addserver("POP", nt_pop3, user, user, "bench.example");
     BoxRec bp;
     defaultboxpar(nt_pop3, &bp);
     bp.boxname = "POP";

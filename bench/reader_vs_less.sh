@@ -9,23 +9,23 @@
 # columns on both sides. What counts is what a terminal shows: the output
 # is fed to a terminal emulator (python3-pyte), and a screen counts as
 # shown when the emulated screen holds the text and the output then pauses
-# for 30 ms (the time is that of its last byte). Runs RUNS (5) interleaved
-# pairs, ours then less, and prints the medians, the medians of the pairs'
-# ratios, and the date and load. Builds a release binary in build/bench
-# (unless DUNRIK_BENCH_BIN names a program built elsewhere). Needs less and
-# python3; installs python3-pyte when it is missing.
+# for 30 ms (the time is that of its last byte). One untimed run of each
+# first, then RUNS (5) rounds, the order of the two turned every round;
+# prints the medians, the medians of the rounds' own ratios, and the date
+# and load before the first round and after the last. Builds a release
+# binary in build/bench (unless DUNRIK_BENCH_BIN names a program built
+# elsewhere). Needs less and python3 with python3-pyte (scripts/setup bench).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup" bench
-build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
+. "$root/bench/lib.sh"
 runs=${RUNS:-5}
 for p in less python3; do command -v $p >/dev/null || { echo "$p is not installed"; exit 1; }; done
 . "$root/bench/terminal_python.sh"
 if [ -n "${DUNRIK_BENCH_BIN:-}" ]; then
   bin="$DUNRIK_BENCH_BIN"
 else
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$build" --target dunrik dunrik_res -j2 >/dev/null
+  bench_build dunrik dunrik_res
   bin="$build/dunrik"
 fi
 
@@ -134,19 +134,13 @@ else:
 PY
 
 $py "$work/drive.py" setup "$work" "$bin" "$root/bench"
-ours=() lessr=()
-for i in $(seq "$runs"); do
-  ours+=("$($py "$work/drive.py" ours "$work" "$bin" "$root/bench")")
-  lessr+=("$($py "$work/drive.py" less "$work" - "$root/bench")")
-done
-median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-col() { printf '%s\n' "$@" | cut -d' ' -f"$field" | median; }
-field=1; of=$(col "${ours[@]}"); lf=$(col "${lessr[@]}")
-field=2; oe=$(col "${ours[@]}"); le=$(col "${lessr[@]}")
-# The ratio of each pair, then their median.
-pairs=$(paste -d' ' <(printf '%s\n' "${ours[@]}") <(printf '%s\n' "${lessr[@]}"))
-rf=$(awk '{ print $1 / $3 }' <<<"$pairs" | median)
-re=$(awk '{ print $2 / $4 }' <<<"$pairs" | median)
-echo "10 MB message of ${LINELEN:-87}-character lines, medians of $runs pairs (ms): first screen ours $of, less $lf; end ours $oe, less $le"
-printf 'ratio ours/less (median of the pairs): first screen %.2f, end %.2f\n' "$rf" "$re"
-echo "$(date -u '+%Y-%m-%d %H:%M UTC'), load $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
+# One line a run, milliseconds: "first-screen end".
+ours() { $py "$work/drive.py" ours "$work" "$bin" "$root/bench"; }
+with_less() { $py "$work/drive.py" less "$work" - "$root/bench"; }
+ours >/dev/null; with_less >/dev/null  # untimed: the page cache
+bench_stamp start
+bench_rounds "$runs" "$work" ours with_less
+bench_stamp end
+echo "10 MB message of ${LINELEN:-87}-character lines, 80x25"
+python3 "$root/bench/stats.py" row "first screen" ms ours "$work/ours.t:1" less "$work/with_less.t:1"
+python3 "$root/bench/stats.py" row "end" ms ours "$work/ours.t:2" less "$work/with_less.t:2"

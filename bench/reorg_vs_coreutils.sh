@@ -8,57 +8,74 @@
 #     (the packed stores),
 #  3. the duplicate killer (every twentieth message a second copy) beside
 #     `sort | uniq -d` over the exported keys (board, date, id).
-# All files are in the page cache (just written). Ours runs once (the base
-# is built by the import first, untimed), the peers best of three.
+# All files are in the page cache (just written). Ours builds the base by
+# the import first, untimed, in every run; the peers work on the files the
+# run of ours before them left. One untimed run of each side first, then
+# ROUNDS (3) rounds, the order turned every round; prints the medians, the
+# medians of the rounds' own ratios, and the date and load before the first
+# round and after the last.
 # DUNRIK_REORG_MSGS (200,000) and DUNRIK_REORG_BODY (5,000 bytes) set the
 # size (about 1 GB of stores). Builds a release tree in build/bench.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup" bench
-build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
-cmake --build "$build" --target dunrik_bench -j3 >/dev/null
+. "$root/bench/lib.sh"
+rounds=${ROUNDS:-3}
+bench_build dunrik_bench dunrik_res
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/home" "$work/copy"
-DUNRIK_REORG_HOME="$work/home" DUNRIK_REORG_RES="$build/TAMRIX-E.RES" \
-  "$build/bench/dunrik_bench" --benchmark_filter='BM_Reorganisation' --benchmark_format=json >"$work/ours.json"
-
-best() {  # best wall time of three runs of "$@" in ms
-  local b="" t0 t1 ms
-  for _ in 1 2 3; do
-    t0=$(date +%s%N)
-    "$@"
-    t1=$(date +%s%N)
-    ms=$(((t1 - t0) / 1000000))
-    if [ -z "$b" ] || [ "$ms" -lt "$b" ]; then b=$ms; fi
-  done
-  echo "$b"
+mkdir -p "$work/copy"
+# One line a run, milliseconds: ours "scan pack dupes", the coreutils
+# "cat cp sort" of the same steps.
+ours() {
+  rm -rf "$work/home" && mkdir "$work/home"  # every run builds its base anew
+  DUNRIK_REORG_HOME="$work/home" DUNRIK_REORG_RES="$build/TAMRIX-E.RES" \
+    "$build/bench/dunrik_bench" --benchmark_filter='BM_Reorganisation' --benchmark_format=json >"$work/ours.json"
+  python3 -c 'import json, sys
+b = json.load(open(sys.argv[1]))["benchmarks"][0]
+if b.get("error_occurred"):
+    sys.exit("ours: " + b.get("error_message", "failed"))
+print(b["scan_ms"], b["pack_ms"], b["dupes_ms"])' "$work/ours.json"
 }
+ms() { local t; t=$(bench_secs "$@"); awk -v t="${t%% *}" 'BEGIN { print t * 1000 }'; }
+files() {  # the tables the scan reads and the packed stores, of the last run of ours
+  tables=()
+  for f in MSGS.DB1 MSGS.IX1 BRETTER.DB1 BRETTER.IX1 USER.DB1 USER.IX1; do [ -f "$f" ] && tables+=("$f"); done
+  mapfile -t stores <stores.txt
+}
+coreutils() {
+  local a b c
+  cd "$work/home"
+  files
+  a=$(ms cat "${tables[@]}")
+  rm -f "$work"/copy/*
+  b=$(ms cp "${stores[@]}" "$work/copy/")
+  c=$(ms sh -c 'LC_ALL=C sort keys.txt | uniq -d')
+  cd "$work"
+  echo "$a $b $c"
+}
+ours >/dev/null; coreutils >/dev/null  # untimed: the page cache
+bench_stamp start
+bench_rounds "$rounds" "$work" ours coreutils
+bench_stamp end
 cd "$work/home"
-tables=()
-for f in MSGS.DB1 MSGS.IX1 BRETTER.DB1 BRETTER.IX1 USER.DB1 USER.IX1; do [ -f "$f" ] && tables+=("$f"); done
-mapfile -t stores <stores.txt
-readtables() { cat "${tables[@]}" >/dev/null; }
-copystores() { rm -f "$work"/copy/*; cp "${stores[@]}" "$work/copy/"; }
-dupkeys() { LC_ALL=C sort keys.txt | uniq -d >/dev/null; }
-cat_ms=$(best readtables)
-cp_ms=$(best copystores)
-sort_ms=$(best dupkeys)
+files
 tablebytes=$(cat "${tables[@]}" | wc -c)
 storebytes=$(cat "${stores[@]}" | wc -c)
 
-python3 - "$work/ours.json" "$cat_ms" "$cp_ms" "$sort_ms" "$tablebytes" "$storebytes" <<'PY'
+python3 - "$work" "$tablebytes" "$storebytes" "$root/bench" <<'PY'
 import json, sys
-b = json.load(open(sys.argv[1]))["benchmarks"][0]
-cat_ms, cp_ms, sort_ms = (max(1, int(x)) for x in sys.argv[2:5])
-tablebytes, storebytes = int(sys.argv[5]), int(sys.argv[6])
+sys.path.insert(0, sys.argv[4])
+from stats import median, column, paired
+work, tablebytes, storebytes = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+b = json.load(open(f"{work}/ours.json"))["benchmarks"][0]
+o = lambda c: column(f"{work}/ours.t", c)
+p = lambda c: [max(x, 1.0) for x in column(f"{work}/coreutils.t", c)]
 print(f"{int(b['rows']):,} messages; {int(b['expired']):,} expired; {int(b['dupes']):,} copies flagged; "
-      f"tables {tablebytes / 1e6:.0f} MB, packed stores {storebytes / 1e6:.0f} MB")
+      f"tables {tablebytes / 1e6:.0f} MB, packed stores {storebytes / 1e6:.0f} MB; medians of {len(o(1))} rounds")
 print(f"{'step':24} {'ours ms':>9} {'peer':28} {'peer ms':>8} {'ratio':>6}")
-for step, ours, peer, ms in (("expiry scan", b["scan_ms"], "cat tables > /dev/null", cat_ms),
-                             ("packing the stores", b["pack_ms"], "cp of the surviving bytes", cp_ms),
-                             ("duplicate killer", b["dupes_ms"], "sort | uniq -d of the keys", sort_ms)):
-    print(f"{step:24} {ours:9.0f} {peer:28} {ms:8d} {ours / ms:6.1f}")
+for c, step, peer in ((1, "expiry scan", "cat tables > /dev/null"), (2, "packing the stores", "cp of the surviving bytes"),
+                      (3, "duplicate killer", "sort | uniq -d of the keys")):
+    print(f"{step:24} {median(o(c)):9.0f} {peer:28} {median(p(c)):8.0f} {paired(o(c), p(c)):6.1f}")
 PY

@@ -9,31 +9,34 @@
 #     (the difference is neomutt's threading);
 #  2. the reference index rebuilt over 200,000 messages (that thread and
 #     EXTRA (179,999) more in threads of 50) beside `notmuch new` over the
-#     same messages as a maildir into a fresh database (an upper bound: it
-#     indexes every word, we only the ids).
-# Ours: google-benchmark's time; neomutt best of RUNS (3); notmuch once.
+#     same messages as a maildir into a fresh database. This is not like
+#     with like: notmuch reads and parses every file and builds a full-text
+#     index of every word besides its thread ids, our rebuild reads the
+#     references of messages already in the base; notmuch has no way to
+#     do less, and no other program a user would pick rebuilds only a
+#     reference index. The script prints it as such.
+# Ours: google-benchmark's time per iteration (the tree in the process, as
+# the running program builds it). One untimed run of each side first, then
+# RUNS (3) rounds, the order of ours, neomutt and notmuch turned every
+# round; the medians of the rounds, the medians of the rounds' own ratios,
+# and the date and load before the first round and after the last.
 # Builds a release tree in build/bench; needs neomutt, notmuch and tmux
 # (scripts/packages.d/bench/bench.txt).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup" bench
-build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
+. "$root/bench/lib.sh"
 runs=${RUNS:-3}
 fanout=${FANOUT:-500}
 depth=${DEPTH:-40}
 extra=${EXTRA:-179999}
 for p in neomutt notmuch tmux; do command -v $p >/dev/null || { echo "$p is not installed (scripts/setup bench)"; exit 1; }; done
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
-cmake --build "$build" --target dunrik_bench -j3 >/dev/null
+bench_build dunrik_bench
 
 work=$(mktemp -d)
 sock="dunrik-tree-$$"
 tm() { tmux -L "$sock" -f /dev/null "$@"; }
 trap 'tm kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
-
-DUNRIK_TREE_FANOUT=$fanout DUNRIK_TREE_DEPTH=$depth DUNRIK_TREE_EXTRA=$extra \
-  "$build/bench/dunrik_bench" --benchmark_filter='BM_ReplyTreeOfOneThread|BM_ReferenceIndexRebuild' \
-  --benchmark_format=json >"$work/ours.json"
 
 # The same messages: the thread as an mbox, everything as a maildir.
 python3 - "$fanout" "$depth" "$extra" "$work" <<'PY'
@@ -81,40 +84,66 @@ print(f"{time.perf_counter() - t0:.4f}")
 PY
 total=$((fanout * depth + 1))
 mkdir -p "$work/Mail"  # else neomutt asks to create it
-tm new-session -d -x 200 -y 60 -s b "sleep 600"
+tm new-session -d -x 200 -y 60 -s b "sleep 86400"
 tm set -g remain-on-exit on
-for sort in threads mailbox-order; do
-  for r in $(seq "$runs"); do
-    python3 "$work/open.py" "$sock" \
-      "cd $work; env HOME=$work TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 neomutt -n -F /dev/null -R -e 'set sort=$sort' -f $work/thread.mbox" \
-      "Msgs:$total" >>"$work/neomutt.$sort"
-  done
-done
-tm kill-server 2>/dev/null || true
-
-# notmuch new into a fresh database over the maildir.
 printf '[database]\npath=%s/md\n[new]\ntags=\n[maildir]\nsynchronize_flags=false\n' "$work" >"$work/nm.cfg"
-t0=$(date +%s%N)
-NOTMUCH_CONFIG="$work/nm.cfg" notmuch new >/dev/null 2>&1
-t1=$(date +%s%N)
-echo "$(((t1 - t0) / 1000000))" >"$work/notmuch"
 
-python3 - "$work" <<'PY'
+# The sides of a round, one line each, milliseconds: ours "tree rebuild
+# messages references lines", neomutt "sort=threads mailbox-order", notmuch "new".
+ours() {
+  DUNRIK_TREE_FANOUT=$fanout DUNRIK_TREE_DEPTH=$depth DUNRIK_TREE_EXTRA=$extra \
+    "$build/bench/dunrik_bench" --benchmark_filter='BM_ReplyTreeOfOneThread|BM_ReferenceIndexRebuild' \
+    --benchmark_format=json >"$work/ours.json"
+  python3 - "$work/ours.json" <<'PY'
 import json, sys
-work = sys.argv[1]
-o = {b["name"].split("/")[0]: b for b in json.load(open(f"{work}/ours.json"))["benchmarks"]}
-tree, rebuild = o["BM_ReplyTreeOfOneThread"], o["BM_ReferenceIndexRebuild"]
+o = {b["name"].split("/")[0]: b for b in json.load(open(sys.argv[1]))["benchmarks"]}
+for b in o.values():
+    if b.get("error_occurred"):
+        sys.exit("ours: " + b.get("error_message", "failed"))
 def ms(b):
     return b["real_time"] * {"ms": 1, "us": 1e-3, "ns": 1e-6, "s": 1e3}[b["time_unit"]]
-nt = min(float(x) for x in open(f"{work}/neomutt.threads")) * 1000
-nm = min(float(x) for x in open(f"{work}/neomutt.mailbox-order")) * 1000
-nmt = int(open(f"{work}/notmuch").read())
-print(f"reply tree of one thread of {int(tree['lines']):,} messages:")
-print(f"  ours (built in the process)              {ms(tree):9.1f} ms")
-print(f"  neomutt opening it, sort=threads         {nt:9.1f} ms   ours/neomutt {ms(tree) / nt:6.3f}")
-print(f"  neomutt opening it, mailbox order        {nm:9.1f} ms   (threading: {nt - nm:.1f} ms,"
-      f" ours/that {ms(tree) / max(nt - nm, 1):.3f})")
-print(f"reference index rebuilt over {int(rebuild['messages']):,} messages ({int(rebuild['records']):,} references):")
-print(f"  ours                                     {ms(rebuild):9.1f} ms")
-print(f"  notmuch new into a fresh database        {nmt:9d} ms   ours/notmuch {ms(rebuild) / nmt:6.3f}")
+tree, rebuild = o["BM_ReplyTreeOfOneThread"], o["BM_ReferenceIndexRebuild"]
+print(ms(tree), ms(rebuild), int(rebuild["messages"]), int(rebuild["records"]), int(tree["lines"]))
+PY
+}
+with_neomutt() {
+  local sort t=()
+  for sort in threads mailbox-order; do
+    t+=("$(python3 "$work/open.py" "$sock" \
+      "cd $work; env HOME=$work TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 neomutt -n -F /dev/null -R -e 'set sort=$sort' -f $work/thread.mbox" \
+      "Msgs:$total")")
+  done
+  awk -v a="${t[0]}" -v b="${t[1]}" 'BEGIN { print a * 1000, b * 1000 }'
+}
+with_notmuch() {  # notmuch new into a fresh database over the maildir
+  local t
+  rm -rf "$work/md/.notmuch"
+  t=$(NOTMUCH_CONFIG="$work/nm.cfg" bench_secs notmuch new --quiet)
+  awk -v t="${t%% *}" 'BEGIN { print t * 1000 }'
+}
+ours >/dev/null; with_neomutt >/dev/null; with_notmuch >/dev/null  # untimed: the page cache
+bench_stamp start
+bench_rounds "$runs" "$work" ours with_neomutt with_notmuch
+bench_stamp end
+tm kill-server 2>/dev/null || true
+
+python3 - "$work" "$root/bench" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[2])
+from stats import median, column, paired
+work = sys.argv[1]
+o = lambda c: column(f"{work}/ours.t", c)
+tree, rebuild, nt, nm, nmt = o(1), o(2), column(f"{work}/with_neomutt.t", 1), column(f"{work}/with_neomutt.t", 2), \
+    column(f"{work}/with_notmuch.t", 1)
+threading = [a - b for a, b in zip(nt, nm)]
+print(f"medians of {len(tree)} rounds")
+print(f"reply tree of one thread of {int(o(5)[0]):,} messages:")
+print(f"  ours (built in the process)              {median(tree):9.1f} ms")
+print(f"  neomutt opening it, sort=threads         {median(nt):9.1f} ms   ours/neomutt {paired(tree, nt):6.3f}")
+print(f"  neomutt opening it, mailbox order        {median(nm):9.1f} ms   (threading: {median(threading):.1f} ms,"
+      f" ours/that {paired(tree, [max(t, 1) for t in threading]):.3f})")
+print(f"reference index rebuilt over {int(o(3)[0]):,} messages ({int(o(4)[0]):,} references):")
+print(f"  ours                                     {median(rebuild):9.1f} ms")
+print(f"  notmuch new into a fresh database        {median(nmt):9.1f} ms   ours/notmuch {paired(rebuild, nmt):6.3f}")
+print("  (not like with like: notmuch also parses every file and indexes every word)")
 PY

@@ -8,34 +8,36 @@
 # rg and grep take the three as patterns of one pass, -e each), and a
 # regular expression (rg -c -i, grep -ciE). Hit counts differ in kind (we
 # count messages, rg and grep lines) and are printed for reference. The
-# words are rare enough that the mark list (20,000) never fills; the page
-# cache is warmed for both sides before each search. Everything lives below
-# a scratch directory in /tmp, removed at the end. Prints wall and CPU
-# seconds per search (medians of ROUNDS interleaved rounds), the ratios
-# ours / rg and ours / grep, the date and the load. Builds a release tree
-# in build/bench (unless DUNRIK_BENCH_BIN names a binary); installs
-# ripgrep when it is missing.
+# words are rare enough that the mark list (20,000) never fills.
+# rg, as a user starts it, reads a single file through a memory mapping, as
+# our search reads the stores; on a busy machine scanning through a mapping
+# can take several times the CPU of reading through a buffer, so rg is also
+# run with --no-mmap (the same search, reading through a buffer) and both
+# are shown.
+# What is timed is what the user waits for: ours, the search in a program
+# whose message base is open, as it is in the running program
+# (bench/search_bench.cpp: wall and CPU time of the search call); rg and
+# grep, their whole process, as a user runs them. Our whole process (start,
+# opening the base, the search, closing) is shown beside, not compared.
+# Before the rounds of each search every side runs it once untimed, so
+# that the page cache holds its own files (our stores, the mbox) alike;
+# then ROUNDS (5) rounds, the order of the four turned every round. Prints
+# the medians of wall and CPU seconds per search, the medians of the
+# rounds' own ratios ours / each peer, and the date and load before the
+# first round and after the last. Builds a release tree in
+# build/bench (unless DUNRIK_BENCH_BIN names a benchmark binary).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup" bench
-build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
+. "$root/bench/lib.sh"
 count=${COUNT:-200000}
 size=${SIZE:-5000}
-if ! command -v rg >/dev/null; then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  $sudo apt-get install -y -qq ripgrep >/dev/null
-fi
+rounds=${ROUNDS:-5}
+for p in rg grep; do command -v $p >/dev/null || { echo "$p is not installed (scripts/setup bench)"; exit 1; }; done
 # DUNRIK_BENCH_BIN: a benchmark binary built elsewhere (skips the build).
 bench="${DUNRIK_BENCH_BIN:-$build/bench/dunrik_bench}"
-if [ -z "${DUNRIK_BENCH_BIN:-}" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
-  cmake --build "$build" --target dunrik_bench -j3 >/dev/null
-fi
+[ -n "${DUNRIK_BENCH_BIN:-}" ] || bench_build dunrik_bench
 
-# DUNRIK_SEARCH_WORK: a directory kept between runs (the texts and the
-# filled program directory are made once, e.g. for a run before and one
-# after a change).
 if [ -n "${DUNRIK_SEARCH_WORK:-}" ]; then
   work=$DUNRIK_SEARCH_WORK
   mkdir -p "$work"
@@ -77,53 +79,72 @@ touch "$work/generated"
 fi
 if [ ! -f "$work/filled" ]; then
   (cd "$work" && DUNRIK_FILL_HOME="$work/home" DUNRIK_FILL_BUFFER="$work/base.zer" \
-    "$bench" --benchmark_filter='BM_FillProgramDirectory' >/dev/null)
+    "$bench" --benchmark_filter='BM_FillProgramDirectory' >/dev/null 2>&1)
   rm -f "$work/base.zer"
   touch "$work/filled"
   sync
 fi
-echo "$count messages; the mbox: $(du -h "$work/texts.mbox" | cut -f1)"
+echo "$count messages; the mbox: $(du -h "$work/texts.mbox" | cut -f1), our program directory: $(du -sh "$work/home" | cut -f1)"
 
-# Wall and CPU seconds of one command: "wall cpu".
-secs() { /usr/bin/time -f '%e %U %S' -o "$work/time" "$@" > "$work/out" 2>/dev/null || true; awk '{ print $1, $2 + $3 }' "$work/time"; }
+# Each side prints one line a run: wall and CPU seconds, then what it found;
+# ours also the wall and CPU seconds of its whole process and the seconds
+# of opening and closing the base in it.
 ours() {
-  DUNRIK_SEARCH_HOME="$work/home" DUNRIK_SEARCH_TEXT="$1" DUNRIK_SEARCH_OPTS="$2" \
-    "$bench" --benchmark_filter='BM_SearchFullText' --benchmark_format=json > "$work/ours.json"
-  python3 -c 'import json,sys; b=json.load(open(sys.argv[1]))["benchmarks"][0]; print(int(b["found"]))' "$work/ours.json"
+  local p
+  p=$(bench_out="$work/ours.json" bench_secs "$bench" --benchmark_filter='^BM_SearchFullText' --benchmark_format=json)
+  python3 -c 'import json, sys
+b = json.load(open(sys.argv[1]))["benchmarks"][0]
+if b.get("error_occurred"):
+    sys.exit("ours: " + b.get("error_message", "failed"))
+print(b["real_time"] / 1000, b["cpu_time"] / 1000, int(b["found"]), sys.argv[2], b["open_s"], b["close_s"])' "$work/ours.json" "$p"
 }
-hits() { awk -F: '{ n += $NF } END { print n + 0 }' "$work/out"; }
-export work
+hits() { awk -F: '{ n += $NF } END { print n + 0 }' "$1"; }
+# rg and grep exit with 1 when nothing matched. rg reads a single file
+# through a memory mapping unless told otherwise; where scanning through a
+# mapping is slow on a machine (both ours and rg's default pay it), rg
+# --no-mmap shows what rg does reading through a buffer.
+peer() {  # peer NAME COMMAND...
+  local name=$1 t
+  shift
+  t=$(bench_out="$work/$name.out" bench_maxrc=1 bench_secs "$@")
+  echo "$t $(hits "$work/$name.out")"
+}
+with_rg() { peer rg "${rgcmd[@]}"; }
+with_rg_read() { peer rg_read "${rgcmd[0]}" --no-mmap "${rgcmd[@]:1}"; }
+with_grep() { peer grep "${grepcmd[@]}"; }
 
-ours zzzzzz i > /dev/null  # the message base into the page cache, as the texts below
-rounds=${ROUNDS:-5}
-median() { sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
-printf '%-20s %7s %7s %7s %7s %7s %7s %7s %7s %7s %7s\n' search found wall cpu rg-wall rg-cpu grep-wall grep-cpu \
-  "w/rg" "cpu/rg" "w/grep"
-row() {
-  local name=$1 text=$2 opts=$3 rgcmd=$4 grepcmd=$5 r f_ours f_rg f_grep
-  # warm the page cache for every contender alike
-  cat "$work/texts.mbox" > /dev/null
-  : > "$work/rows"
-  for r in $(seq "$rounds"); do
-    read -r ow oc < <(secs "$bench" --benchmark_filter='BM_SearchFullText' --benchmark_format=json)
-    f_ours=$(python3 -c 'import json,sys; print(int(json.load(open(sys.argv[1]))["benchmarks"][0]["found"]))' "$work/out")
-    read -r rw rc < <(secs bash -c "$rgcmd"); f_rg=$(hits)
-    read -r gw gc < <(secs bash -c "$grepcmd"); f_grep=$(hits)
-    echo "$ow $oc $rw $rc $gw $gc" >> "$work/rows"
-  done
-  col() { awk -v c="$1" '{ print $c }' "$work/rows" | median; }
-  ratio() { awk -v a="$1" -v b="$2" '{ print $a / ($b > 0 ? $b : 0.001) }' "$work/rows" | median; }
-  printf '%-20s %7s %7.2f %7.2f %7.2f %7.2f %7.2f %7.2f %7.2f %7.2f %7.2f   (found: rg %s, grep %s)\n' "$name" "$f_ours" \
-    "$(col 1)" "$(col 2)" "$(col 3)" "$(col 4)" "$(col 5)" "$(col 6)" "$(ratio 1 3)" "$(ratio 2 4)" "$(ratio 1 5)" "$f_rg" "$f_grep"
-}
-search() {
+search() {  # search NAME TEXT OPTS: rgcmd and grepcmd set
+  local name=$1
   export DUNRIK_SEARCH_HOME="$work/home" DUNRIK_SEARCH_TEXT="$2" DUNRIK_SEARCH_OPTS="$3"
-  row "$@"
+  rm -f "$work"/{ours,with_rg,with_rg_read,with_grep}.t
+  # untimed: each side's own files into the page cache
+  ours >/dev/null; with_rg >/dev/null; with_rg_read >/dev/null; with_grep >/dev/null
+  bench_rounds "$rounds" "$work" ours with_rg with_rg_read with_grep
+  python3 - "$name" "$work" "$root/bench" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[3])
+from stats import median, column, line
+name, work = sys.argv[1], sys.argv[2]
+sides = [("ours", "ours"), ("rg", "with_rg"), ("rg --no-mmap", "with_rg_read"), ("grep", "with_grep")]
+c = lambda f, i: column(f"{work}/{f}.t", i)
+print(f"{name} (found: ours {int(c('ours', 3)[-1])} messages; rg {int(c('with_rg', 3)[-1])} lines, "
+      f"rg --no-mmap {int(c('with_rg_read', 3)[-1])}, grep {int(c('with_grep', 3)[-1])})")
+for i, kind in ((1, "wall"), (2, "CPU")):
+    print("  " + line(kind, "s", ("ours", c("ours", i)), [(n, c(f, i)) for n, f in sides[1:]]))
+print(f"  our whole process {median(c('ours', 4)):.3f} s wall, {median(c('ours', 5)):.3f} s CPU "
+      f"(opening the base {median(c('ours', 6)):.3f} s, closing it {median(c('ours', 7)):.3f} s)")
+PY
 }
-search "one word" zephyrine i "rg -c -i -F zephyrine $work/texts.mbox" "grep -ciF zephyrine $work/texts.mbox"
-search "three words (AND)" "quokkamatic brontolux wombatique" ai \
-  "rg -c -i -F -e quokkamatic -e brontolux -e wombatique $work/texts.mbox" \
-  "grep -ciF -e quokkamatic -e brontolux -e wombatique $work/texts.mbox"
-search "regular expression" 'zephyr[a-z]+ no [0-9]*7\b' ri \
-  "rg -c -i 'zephyr[a-z]+ no [0-9]*7\\b' $work/texts.mbox" "grep -ciE 'zephyr[a-z]+ no [0-9]*7\\b' $work/texts.mbox"
-echo "$(date -u '+%Y-%m-%d %H:%M UTC'), load $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
+bench_stamp start
+rgcmd=(rg -c -i -F zephyrine "$work/texts.mbox")
+grepcmd=(grep -ciF zephyrine "$work/texts.mbox")
+search "one word" zephyrine i
+rgcmd=(rg -c -i -F -e quokkamatic -e brontolux -e wombatique "$work/texts.mbox")
+grepcmd=(grep -ciF -e quokkamatic -e brontolux -e wombatique "$work/texts.mbox")
+search "three words (AND)" "quokkamatic brontolux wombatique" ai
+rgcmd=(rg -c -i 'zephyr[a-z]+ no [0-9]*7\b' "$work/texts.mbox")
+grepcmd=(grep -ciE 'zephyr[a-z]+ no [0-9]*7\b' "$work/texts.mbox")
+search "regular expression" 'zephyr[a-z]+ no [0-9]*7\b' ri
+echo "ours: the search with the base open, as in the running program; the peers: their whole process;"
+echo "ratios: the medians of the rounds' own ratios"
+bench_stamp end

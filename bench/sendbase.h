@@ -12,6 +12,8 @@
 #include "database/database.h"
 #include "msgbase/schema.h"
 #include "msgbase/store.h"
+#include "msgformat/nettype.h"
+#include "newhome.h"
 #include "send/dosend.h"
 
 namespace dunrik::bench {
@@ -33,16 +35,7 @@ struct SendBenchBase {
     opendatabases();
     getfieldnumbers();
     getablsizes();
-    withtable("BOXEN", [](DB d) {
-      dbappend(d);
-      dbwritestr(d, "boxname", "ZBOX");
-      dbwritestr(d, "dateiname", "ZBOX");
-      dbwriteint(d, "netztyp", 2);
-      dbwritestr(d, "username", "hans");
-      dbwritestr(d, "pointname", "punkt");
-      dbwritestr(d, "domain", ".dunrik.test");
-    });
-    defaultbox = "ZBOX";
+    addserver("ZBOX", nt_zconnect, "hans", "punkt", ".dunrik.test");
   }
   ~SendBenchBase()
   {

@@ -67,10 +67,10 @@ void BM_SendCp437TextUtf8(benchmark::State& state) { run(state, "cp437text", fal
 void BM_WriteBinaryBase64(benchmark::State& state) { write(state, "binary", true); }
 void BM_WriteCp437TextUtf8(benchmark::State& state) { write(state, "cp437text", false); }
 
-BENCHMARK(BM_SendBinaryBase64)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SendCp437TextUtf8)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_WriteBinaryBase64)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_WriteCp437TextUtf8)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SendBinaryBase64)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SendCp437TextUtf8)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WriteBinaryBase64)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WriteCp437TextUtf8)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace dunrik::send

@@ -3,17 +3,18 @@
 # user would pipe the same bytes through: a 100 MB binary attachment as
 # base64 (beside `base64`) and a 50 MB code page 437 text sent as UTF-8
 # (beside `iconv`). Ours analyses the file first, as adding a part does,
-# and then writes it; both go file to file. Prints the best of three runs
-# of the peers, the mean of three of ours, and the peak memory (max RSS)
-# of each process: ours must stay flat, not grow with the file. Builds a
-# release tree in build/bench (DUNRIK_BENCH_JOBS compile jobs, 3 by
-# default).
+# and then writes it; both go file to file. One untimed run of each side
+# first, then ROUNDS (3) rounds, the order turned every round; prints the
+# medians, the medians of the rounds' own ratios, and the peak memory (max
+# RSS) of each process: ours must stay flat, not grow with the file. The
+# date and load are printed before the first round and after the last.
+# Builds a release tree in build/bench.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup" bench
-build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
-cmake --build "$build" --target dunrik_bench -j "${DUNRIK_BENCH_JOBS:-3}" >/dev/null
+. "$root/bench/lib.sh"
+rounds=${ROUNDS:-3}
+bench_build dunrik_bench
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -26,9 +27,12 @@ size = 50 << 20
 open(f"{work}/cp437text", "wb").write((line * (size // len(line) + 1))[:size])
 PY
 
-python3 - "$work" "$build/bench/dunrik_bench" <<'PY'
+bench_stamp start
+python3 - "$work" "$build/bench/dunrik_bench" "$rounds" "$root/bench" <<'PY'
 import json, os, subprocess, sys, time
-work, bench = sys.argv[1], sys.argv[2]
+work, bench, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3])
+sys.path.insert(0, sys.argv[4])
+from stats import alternate, median, paired
 
 def run(cmd, out=None, env=None):
     """Wall time and max RSS (KiB, measured by GNU time, which is small
@@ -46,29 +50,21 @@ def ours(name):
     b = json.load(open(f"{work}/ours.json"))["benchmarks"][0]
     return b["real_time"] / 1000.0, rss
 
-def writeonly(name):
-    return ours(name)[0]
+cases = [("100 MB binary, base64", "BinaryBase64", ["base64", f"{work}/binary"]),
+         ("50 MB CP437 -> UTF-8", "Cp437TextUtf8", ["iconv", "-f", "CP437", "-t", "UTF-8", f"{work}/cp437text"])]
+def ourside():
+    return {k: ours(f"BM_Send{k}") + (ours(f"BM_Write{k}")[0],) for _, k, _ in cases}
+def peerside():
+    return {k: run(cmd, f"{work}/peer.out") for _, k, cmd in cases}
 
-def best(cmd, out):
-    times, rss = [], 0
-    for _ in range(3):
-        t, r = run(cmd, out)
-        times.append(t)
-        rss = max(rss, r)
-    return min(times), rss
+o, p = alternate(rounds, ourside, peerside)  # after one untimed run of each: the page cache
 
-rows = []
-t, rss = ours("BM_SendBinaryBase64")
-w = writeonly("BM_WriteBinaryBase64")
-p, prss = best(["base64", f"{work}/binary"], f"{work}/peer.out")
-rows.append(("100 MB binary, base64", t, w, p, rss, prss))
-t, rss = ours("BM_SendCp437TextUtf8")
-w = writeonly("BM_WriteCp437TextUtf8")
-p, prss = best(["iconv", "-f", "CP437", "-t", "UTF-8", f"{work}/cp437text"], f"{work}/peer.out")
-rows.append(("50 MB CP437 -> UTF-8", t, w, p, rss, prss))
-
-print("ours: analysis and writing; write: the writing alone; RSS in MB")
+print(f"ours: analysis and writing; write: the writing alone; RSS in MB; medians of {rounds} rounds")
 print(f"{'case':<24}{'ours s':>8}{'write s':>9}{'peer s':>8}{'ratio':>7}{'write ratio':>12}{'ours RSS':>10}{'peer RSS':>10}")
-for name, t, w, p, rss, prss in rows:
-    print(f"{name:<24}{t:>8.2f}{w:>9.2f}{p:>8.2f}{t / p:>7.2f}{w / p:>12.2f}{rss / 1024:>10.1f}{prss / 1024:>10.1f}")
+for name, k, _ in cases:
+    t, rss, w = [x[k][0] for x in o], [x[k][1] for x in o], [x[k][2] for x in o]
+    pt, prss = [x[k][0] for x in p], [x[k][1] for x in p]
+    print(f"{name:<24}{median(t):>8.2f}{median(w):>9.2f}{median(pt):>8.2f}{paired(t, pt):>7.2f}{paired(w, pt):>12.2f}"
+          f"{max(rss) / 1024:>10.1f}{max(prss) / 1024:>10.1f}")
 PY
+bench_stamp end

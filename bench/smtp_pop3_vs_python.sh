@@ -4,15 +4,17 @@
 #         smtp_demo beside smtplib (one connection, one transaction per mail);
 #   POP3: 1,000 mails of 20 KiB from dovecot, our pop3_demo beside poplib
 #         (USER/PASS, every mail fetched with RETR into a file of its own).
-# Best of three runs each; every run's result is checked (500 mails arrived,
-# 1,000 files written with the expected bytes). Builds a release tree in
-# build/bench; leaves nothing in the source tree.
+# One untimed run of each side first, then ROUNDS (3) rounds, the order
+# turned every round; every run's result is checked (500 mails arrived,
+# 1,000 files written with the expected bytes). Prints the medians, the
+# medians of the rounds' own ratios, and the date and load before the first
+# round and after the last. Builds a release tree in build/bench; leaves
+# nothing in the source tree.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup" bench
-build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
-cmake --build "$build" --target smtp_demo pop3_demo -j3 >/dev/null
+. "$root/bench/lib.sh"
+bench_build smtp_demo pop3_demo
 py=/usr/bin/python3
 here="$root/tests/transport"
 work=$(mktemp -d)
@@ -20,8 +22,7 @@ chmod 755 "$work"  # dovecot's own users must reach the mailbox below it
 peer=""
 stoppeer() { if [ -n "$peer" ]; then kill "$peer" 2>/dev/null || true; wait "$peer" 2>/dev/null || true; peer=""; fi; }
 trap 'stoppeer; rm -rf "$work"' EXIT
-runs=3
-now() { date +%s.%N; }
+runs=${ROUNDS:-3}
 
 # ---- the loads ----
 $py - "$work" <<'EOF'
@@ -82,7 +83,8 @@ p.quit()
 print("fetched", count)
 EOF
 
-best() { sort -g | head -1; }
+# One line a run, seconds.
+wall() { local t; t=$(bench_secs "$@"); echo "${t%% *}"; }
 
 # ---- SMTP ----
 startsmtp() {
@@ -95,18 +97,23 @@ startsmtp() {
 checksmtp() {
   local n
   n=$(ls "$work/smtpout" | grep -c '\.eml$' || true)
-  [ "$n" = 500 ] || { echo "SMTP: $n mails arrived, not 500"; exit 1; }
+  [ "$n" = 500 ] || { echo "SMTP: $n mails arrived, not 500" >&2; exit 1; }
 }
-smtpours=(); smtppy=()
-for _ in $(seq $runs); do
+ours_smtp() {
+  local t
   startsmtp
-  t0=$(now); DEBUG="*$work/debug.txt" "$build/tests/smtp_demo" 127.0.0.1 "$port" "$work/batch"; t1=$(now)
-  stoppeer; checksmtp; smtpours+=("$(echo "$t1 - $t0" | bc)")
+  t=$(DEBUG="*$work/debug.txt" wall "$build/tests/smtp_demo" 127.0.0.1 "$port" "$work/batch")
+  stoppeer; checksmtp; echo "$t"
+}
+smtplib() {
+  local t
   startsmtp
-  t0=$(now); $py "$work/smtplib_send.py" 127.0.0.1 "$port" "$work/batch"; t1=$(now)
-  stoppeer; checksmtp; smtppy+=("$(echo "$t1 - $t0" | bc)")
-done
-so=$(printf '%s\n' "${smtpours[@]}" | best); sp=$(printf '%s\n' "${smtppy[@]}" | best)
+  t=$(wall $py "$work/smtplib_send.py" 127.0.0.1 "$port" "$work/batch")
+  stoppeer; checksmtp; echo "$t"
+}
+bench_stamp start
+ours_smtp >/dev/null; smtplib >/dev/null  # untimed: the page cache
+bench_rounds "$runs" "$work" ours_smtp smtplib
 
 # ---- POP3 ----
 $py "$here/dovecot_peer.py" "$work/pop" joe pa55word --lifetime 600 >"$work/port" &
@@ -117,21 +124,27 @@ port=$(cat "$work/port")
 checkpop() {
   local n
   n=$(ls "$1" | wc -l)
-  [ "$n" = 1000 ] || { echo "POP3: $n files, not 1000"; exit 1; }
+  [ "$n" = 1000 ] || { echo "POP3: $n files, not 1000" >&2; exit 1; }
 }
-popours=(); poppy=()
-for _ in $(seq $runs); do
+ours_pop3() {
+  local t
   rm -rf "$work/in" && mkdir -p "$work/in"
-  t0=$(now); DEBUG="*$work/debug.txt" POP3_USER=joe POP3_PASSWORD=pa55word "$build/tests/pop3_demo" 127.0.0.1 "$port" "$work/in" >/dev/null; t1=$(now)
-  checkpop "$work/in"; popours+=("$(echo "$t1 - $t0" | bc)")
+  t=$(DEBUG="*$work/debug.txt" POP3_USER=joe POP3_PASSWORD=pa55word wall "$build/tests/pop3_demo" 127.0.0.1 "$port" "$work/in")
+  checkpop "$work/in"; echo "$t"
+}
+poplib() {
+  local t
   rm -rf "$work/inpy" && mkdir -p "$work/inpy"
-  t0=$(now); $py "$work/poplib_fetch.py" 127.0.0.1 "$port" "$work/inpy" >/dev/null; t1=$(now)
-  checkpop "$work/inpy"; poppy+=("$(echo "$t1 - $t0" | bc)")
-  # Both clients must have written the same mails.
-  diff -r "$work/in" "$work/inpy" >/dev/null || { echo "POP3: the two clients fetched different mails"; exit 1; }
-done
+  t=$(wall $py "$work/poplib_fetch.py" 127.0.0.1 "$port" "$work/inpy")
+  checkpop "$work/inpy"; echo "$t"
+}
+ours_pop3 >/dev/null; poplib >/dev/null  # untimed: dovecot's index, the page cache
+# Both clients must have written the same mails.
+diff -r "$work/in" "$work/inpy" >/dev/null || { echo "POP3: the two clients fetched different mails"; exit 1; }
+bench_rounds "$runs" "$work" ours_pop3 poplib
+diff -r "$work/in" "$work/inpy" >/dev/null || { echo "POP3: the two clients fetched different mails"; exit 1; }
 stoppeer
-po=$(printf '%s\n' "${popours[@]}" | best); pp=$(printf '%s\n' "${poppy[@]}" | best)
+bench_stamp end
 
-printf 'SMTP 500 x 10 KiB to aiosmtpd:  ours %.3f s, smtplib %.3f s, ratio %.2f\n' "$so" "$sp" "$(echo "$so / $sp" | bc -l)"
-printf 'POP3 1000 x 20 KiB from dovecot: ours %.3f s, poplib %.3f s, ratio %.2f\n' "$po" "$pp" "$(echo "$po / $pp" | bc -l)"
+python3 "$root/bench/stats.py" row "SMTP 500 x 10 KiB to aiosmtpd" s ours "$work/ours_smtp.t" smtplib "$work/smtplib.t"
+python3 "$root/bench/stats.py" row "POP3 1000 x 20 KiB from dovecot" s ours "$work/ours_pop3.t" poplib "$work/poplib.t"

@@ -6,15 +6,19 @@
 #     import runs; bogofilter: -M over one mbox, terse output).
 # The messages are generated here (fixed seed): header lines and a body
 # of words drawn from a wanted-mail and a spam vocabulary, some shared.
-# Needs the Debian package bogofilter (apt-get install bogofilter); builds
-# a release tree with the benchmarks in build/bench.
+# Ours is the time inside the benchmark program (as the import trains and
+# rates), bogofilter whole processes. One untimed run of each side first,
+# then ROUNDS (3) rounds, the order turned every round; prints the medians,
+# the medians of the rounds' own ratios, and the date and load before the
+# first round and after the last. Needs bogofilter (scripts/setup bench);
+# builds a release tree with the benchmarks in build/bench.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup" bench
-build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
-command -v bogofilter >/dev/null || { echo "bogofilter is missing (apt-get install bogofilter)" >&2; exit 1; }
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
-cmake --build "$build" --target dunrik_bench -j 3 >/dev/null
+. "$root/bench/lib.sh"
+rounds=${ROUNDS:-3}
+command -v bogofilter >/dev/null || { echo "bogofilter is missing (scripts/setup bench)" >&2; exit 1; }
+bench_build dunrik_bench
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -50,35 +54,42 @@ with open(f"{out}/rate.mbox", "w") as f:
         f.write(message("spam" if rng.random() < 0.4 else "ham", 100000 + i))
 PY
 
-# From the work directory, where the program's debug log goes.
-(cd "$work" && DUNRIK_SPAM_CORPUS="$work" "$build/bench/dunrik_bench" --benchmark_filter='BM_Spam' \
-  --benchmark_format=json >"$work/ours.json")
+# One line a run, milliseconds: "train rate".
+ours() {
+  # from the work directory, where the program's debug log goes
+  (cd "$work" && DUNRIK_SPAM_CORPUS="$work" "$build/bench/dunrik_bench" --benchmark_filter='BM_Spam' \
+    --benchmark_format=json >"$work/ours.json")
+  python3 -c 'import json, sys
+b = {x["name"].split("/")[0]: x for x in json.load(open(sys.argv[1]))["benchmarks"]}
+for x in b.values():
+    if x.get("error_occurred"):
+        sys.exit(x["name"] + ": " + x.get("error_message", "failed"))
+print(b["BM_SpamTrain"]["real_time"], b["BM_SpamRate"]["real_time"])' "$work/ours.json"
+}
+bogofilter() {
+  local bf="command bogofilter -C -d $work/bogo" t0 t1 t2 rc=0
+  rm -rf "$work/bogo" && mkdir "$work/bogo"
+  t0=$EPOCHREALTIME
+  $bf -s -M -I "$work/train-spam.mbox"
+  $bf -n -M -I "$work/train-ham.mbox"
+  t1=$EPOCHREALTIME
+  # bogofilter's exit code tells the last verdict (0 spam, 1 ham, 2 unsure); 3 is an error.
+  $bf -T -M -I "$work/rate.mbox" >"$work/bogo.out" || rc=$?
+  [ "$rc" -lt 3 ] || { echo "bogofilter failed ($rc)" >&2; exit 1; }
+  t2=$EPOCHREALTIME
+  awk -v a="$t0" -v b="$t1" -v c="$t2" 'BEGIN { print (b - a) * 1000, (c - b) * 1000 }'
+}
+ours >/dev/null; bogofilter >/dev/null  # untimed: the page cache
+bench_stamp start
+bench_rounds "$rounds" "$work" ours bogofilter
+bench_stamp end
 
-bf="bogofilter -C -d $work/bogo"
-mkdir "$work/bogo"
-now() { date +%s.%N; }
-t0=$(now)
-$bf -s -M -I "$work/train-spam.mbox"
-$bf -n -M -I "$work/train-ham.mbox"
-t1=$(now)
-# bogofilter's exit code tells the last verdict (0 spam, 1 ham, 2 unsure); 3 is an error.
-rc=0
-$bf -T -M -I "$work/rate.mbox" >"$work/bogo.out" || rc=$?
-[ "$rc" -lt 3 ] || { echo "bogofilter failed ($rc)" >&2; exit 1; }
-t2=$(now)
-
-python3 - "$work/ours.json" "$t0" "$t1" "$t2" "$work/bogo.out" <<'PY'
+python3 "$root/bench/stats.py" row "train 2,000" ms ours "$work/ours.t:1" bogofilter "$work/bogofilter.t:1"
+python3 "$root/bench/stats.py" row "rate 20,000" ms ours "$work/ours.t:2" bogofilter "$work/bogofilter.t:2"
+python3 - "$work/ours.json" "$work/bogo.out" <<'PY'
 import json, sys
-bench = {b["name"].split("/")[0]: b for b in json.load(open(sys.argv[1]))["benchmarks"]}
-t0, t1, t2 = map(float, sys.argv[2:5])
-lines = open(sys.argv[5]).read().split("\n")
-verdicts = [l.split()[0] for l in lines if l.strip()]
-print(f"{'':22} {'ours ms':>10} {'bogofilter ms':>14} {'ratio':>8}")
-for label, name, theirs in (("train 2,000", "BM_SpamTrain", (t1 - t0) * 1000),
-                            ("rate 20,000", "BM_SpamRate", (t2 - t1) * 1000)):
-    o = bench[name]["real_time"]
-    print(f"{label:22} {o:10.1f} {theirs:14.1f} {o / theirs:8.2f}")
-r = bench["BM_SpamRate"]
+r = {b["name"].split("/")[0]: b for b in json.load(open(sys.argv[1]))["benchmarks"]}["BM_SpamRate"]
+verdicts = [l.split()[0] for l in open(sys.argv[2]).read().split("\n") if l.strip()]
 print(f"ours: {int(r['messages'])} rated, {int(r['spam'])} spam, {int(r['ham'])} ham; "
       f"bogofilter: {len(verdicts)} rated, {verdicts.count('S')} spam, {verdicts.count('H')} ham")
 PY

@@ -119,7 +119,7 @@ void BM_SpamRate(benchmark::State& state)
   state.counters["spam"] = static_cast<double>(spam) / static_cast<double>(state.iterations());
   state.counters["ham"] = static_cast<double>(ham) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_SpamRate)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SpamRate)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

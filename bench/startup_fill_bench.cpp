@@ -1,7 +1,8 @@
 // Fills a program directory with a message base for bench/startup_vs_mutt.sh:
 // DUNRIK_FILL_HOME names the directory (kept afterwards), DUNRIK_FILL_BUFFER
-// the ZConnect buffer imported into a new base there. Without the variables
-// the benchmark is skipped.
+// the ZConnect buffer imported into a new base there, with one ZConnect
+// server "BENCH" as the default server. Without the variables the benchmark
+// is skipped.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -16,6 +17,7 @@
 #include "msgbase/schema.h"
 #include "msgbase/spamfilter.h"
 #include "msgbase/store.h"
+#include "msgformat/nettype.h"
 
 namespace dunrik {
 namespace {
@@ -30,6 +32,7 @@ void BM_FillProgramDirectory(benchmark::State& state)
   }
   for (auto _ : state) {
     bench::newprogramdir(home);
+    bench::addserver("BENCH", nt_zconnect, "bench", "bench", ".bench.example");
     getablsizes();
     const auto t0 = std::chrono::steady_clock::now();
     const bool ok = puffereinlesen(buf, "", false, false, false, 0);

@@ -5,7 +5,10 @@
 # runs on a pseudo terminal of 80x25; the time is from exec until its first
 # full screen is ready for keys (ours: the start-up done, the main window
 # reading keys and opening the first menu on the F10 and Down typed ahead;
-# mutt: the index with its help line). The median of RUNS runs.
+# mutt: the index with its help line). One untimed run of each first, then
+# RUNS (5) rounds, the order turned every round; prints the medians, the
+# median of the rounds' own ratios, and the date and load before the first
+# round and after the last.
 # Builds a release tree with the benchmarks in build/bench; everything else
 # lives in a temp dir. COUNT changes the number of messages; DATA names a
 # directory to keep the generated program directory and mbox in (home/,
@@ -13,12 +16,11 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup" bench
-build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
+. "$root/bench/lib.sh"
 count=${COUNT:-200000}
 runs=${RUNS:-5}
 command -v mutt >/dev/null || { echo "mutt is not installed (scripts/setup bench)"; exit 1; }
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
-cmake --build "$build" --target dunrik dunrik_bench -j3 >/dev/null
+bench_build dunrik dunrik_bench dunrik_res
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -57,17 +59,17 @@ echo "$build/TAMRIX-E.RES" > "$work/home/tamrix.rsp"
 mkdir -p "$work/Mail"  # mutt's folder, so that it asks nothing
 
 
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-ours=$(for i in $(seq "$runs"); do
+# One line a run, seconds.
+ours() {
   (cd "$work" && env DUNRIK_HOME="$work/home" DEBUG="*$work/debug.txt" TERM=xterm LANG=C.UTF-8 LC_ALL=C.UTF-8 \
     python3 "$root/bench/firstscreen.py" "Info" $'\e[21~\e[B' "$build/dunrik" /nb)
-done | median)
-theirs=$(for i in $(seq "$runs"); do
+}
+with_mutt() {
   (cd "$work" && env TERM=xterm LANG=C.UTF-8 LC_ALL=C.UTF-8 HOME="$work" \
     python3 "$root/bench/firstscreen.py" "q:Quit" "" mutt -n -F /dev/null -R -f "$work/base.mbox")
-done | median)
-python3 - "$ours" "$theirs" "$count" <<'PY'
-import sys
-ours, theirs, count = float(sys.argv[1]), float(sys.argv[2]), sys.argv[3]
-print(f"start to first screen, {count} messages: ours {ours:.3f} s, mutt -f {theirs:.3f} s, ours/mutt {ours / theirs:.3f}")
-PY
+}
+ours >/dev/null; with_mutt >/dev/null  # untimed: the page cache
+bench_stamp start
+bench_rounds "$runs" "$work" ours with_mutt
+bench_stamp end
+python3 "$root/bench/stats.py" row "start to first screen, $count messages" s ours "$work/ours.t" "mutt -f" "$work/with_mutt.t"

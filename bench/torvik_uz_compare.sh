@@ -15,13 +15,12 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup" bench
+. "$root/bench/lib.sh"
 ref=$(realpath "${1:?usage: $0 REFERENCE_BINARY [NEW_BINARY [DAMAGED [ARTICLES...]]]}")
 if [ $# -ge 2 ]; then
   new=$(realpath "$2")
 else
-  build="$root/build/bench"
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$build" --target dunrik -j3 >/dev/null
+  bench_build dunrik
   new="$build/dunrik"
 fi
 damaged=${3:-300}

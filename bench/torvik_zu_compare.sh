@@ -7,19 +7,18 @@
 # sets, on headers with one very long field each (these timed) and on a few
 # hundred damaged buffers.
 #   bench/torvik_zu_compare.sh REFERENCE-BINARY [BINARY] [DAMAGED-COUNT]
-# BINARY defaults to the release build in build/rel (built here, -j3).
+# BINARY defaults to the release build in build/bench (built here).
 # Not part of the test run: a speed change is checked against the binary
 # it started from.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup" bench
+. "$root/bench/lib.sh"
 ref=$(realpath "${1:?usage: $0 REFERENCE-BINARY [BINARY] [DAMAGED-COUNT]}")
 new=${2:-}
 damaged=${3:-300}
 if [ -z "$new" ]; then
-  build="$root/build/rel"
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_TESTS=OFF >/dev/null
-  cmake --build "$build" --target dunrik -j3 >/dev/null
+  bench_build dunrik
   new="$build/dunrik"
 fi
 new=$(realpath "$new")

@@ -16,23 +16,25 @@
 # files: a buffer of many mails to several recipients needs more than one
 # run (the script checks that each run converted everything).
 #   bench/torvik_zu_scale.sh [COUNT...]
-# Builds a release tree in build/rel (or takes DUNRIK_BIN); buffers and spool
-# live in a temp dir (TMPDIR).
+# Builds a release tree in build/bench (or takes DUNRIK_BIN); buffers and
+# spool live in a temp dir (TMPDIR).
 # Wall and CPU time (user + system) are both shown, each the median of
-# ROUNDS (5) rounds that run ours, the floor (on the files ours wrote), cat
-# and Python in turn; the ratios are medians of the rounds' own ratios
-# (interleaved pairs): on a loaded machine these are the steadier figures.
+# ROUNDS (5) rounds after one untimed run of each side; a round runs ours
+# (and the floor on the files ours wrote), cat and Python, the order turned
+# every round. The ratios are the medians of the rounds' own ratios: on a
+# loaded machine these are the steadier figures. The news row compares with
+# cat of the buffer (its floor, one batch file, is about cat's writing).
+# The date and load are printed before the first round and after the last.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup" bench
-build="${DUNRIK_BENCH_BUILD:-$root/build/rel}"
+. "$root/bench/lib.sh"
 counts=("$@")
 [ ${#counts[@]} -gt 0 ] || counts=(10000 20000)
 # DUNRIK_BIN times a binary built elsewhere (an older one, to compare).
 bin=${DUNRIK_BIN:-}
 if [ -z "$bin" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${DUNRIK_BENCH_TYPE:-Release} -DDUNRIK_TESTS=OFF -DDUNRIK_BENCH=ON >/dev/null
-  taskset -c 2-7 cmake --build "$build" --target dunrik -j2 >/dev/null
+  bench_build dunrik
   bin="$build/dunrik"
 fi
 bin=$(realpath "$bin")
@@ -120,43 +122,48 @@ cc -O2 -o floor "$root/bench/torvik_zu_floor.c"
 
 once() {  # one run of "$@" into a fresh zu: wall seconds and CPU seconds (user + system)
   rm -rf zu && mkdir zu
-  local t0 t1
-  t0=$(date +%s.%N)
-  /usr/bin/time -f "%U %S" -o t.txt "$@" >/dev/null || { echo "failed: $*" >&2; exit 1; }
-  t1=$(date +%s.%N)
-  read -r u s < <(tail -n 1 t.txt)
-  python3 -c "print($t1 - $t0, $u + $s)"
+  bench_secs "$@"
 }
+# The sides of a round, one line each: ours "wall cpu floor" (the floor
+# writes the files ours wrote again), cat and Python "wall cpu".
+ours() {
+  local z f
+  z=$(once "$bin" Torvik -zu -1522 buf.zc zu mypoint uucpserver)
+  rm -rf fz && mkdir fz
+  read -r f _ < <(./floor zu fz)
+  rm -rf fz
+  echo "$z $f"
+}
+with_cat() { bench_out=cat.out once cat buf.zc; }
+with_python() { once python3 pyzu.py buf.zc zu; }
 
-echo "buffers and spool on: $(df -T "$work" | awk 'NR == 2 {print $2 " (" $1 ")"}'); load $(uptime | sed 's/.*load average: //')"
+echo "buffers and spool on: $(df -T "$work" | awk 'NR == 2 {print $2 " (" $1 ")"}')"
+bench_stamp start
 printf '%9s %9s %9s %10s %10s %8s %10s %10s %8s %10s %8s %12s %10s %10s %9s\n' messages kind MB "-zu s" "cat s" ratio "-zu cpu" "cat cpu" "cpu ratio" "python s" "ours/py" "us/message" "cpu us/msg" "floor s" "ours/floor"
 rounds=${ROUNDS:-5}
-row() {  # row COUNT SHAPE: medians of the rounds, each running ours, the floor, cat and Python in turn
+row() {  # row COUNT SHAPE: medians of the rounds
   local n=$1 kind=$2
   mkbuf "$n" buf.zc "$kind"
   mb=$(python3 -c "import os; print(f'{os.path.getsize(\"buf.zc\")/1e6:.1f}')")
-  : >rounds.txt
-  for _ in $(seq "$rounds"); do
-    z=$(once "$bin" Torvik -zu -1522 buf.zc zu mypoint uucpserver)
-    rm -rf fz && mkdir fz
-    read -r f _ < <(./floor zu fz)
-    rm -rf fz
-    echo "$z $(once sh -c 'cat buf.zc >cat.out') $(once python3 pyzu.py buf.zc zu) $f" >>rounds.txt
-  done
-  python3 - "$n" "$kind" "$mb" <<'PY'
-import statistics, sys
+  rm -f ours.t with_cat.t with_python.t
+  ours >/dev/null; with_cat >/dev/null; with_python >/dev/null  # untimed: the page cache
+  bench_rounds "$rounds" . ours with_cat with_python
+  paste -d' ' ours.t with_cat.t with_python.t | awk '{ print $1, $2, $4, $5, $6, $7, $3 }' >rounds.txt
+  python3 - "$n" "$kind" "$mb" "$root/bench" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[4])
+from stats import median as med
 n, kind, mb = int(sys.argv[1]), sys.argv[2], sys.argv[3]
 r = [list(map(float, l.split())) for l in open("rounds.txt")]
-med = statistics.median
 tz, cz, tc, cc, tp, cp, tf = (med(x[i] for x in r) for i in range(7))
 rc = med(x[0] / x[2] for x in r)
 rcpu = med(x[1] / max(x[3], 0.01) for x in r)
 rp = med(x[0] / x[4] for x in r)
 rf = med(x[0] / x[6] for x in r)
-print(f'{n:9d} {kind:>9} {mb:>9} {tz:10.3f} {tc:10.3f} {rc:8.1f} {cz:10.2f} {cc:10.2f} {rcpu:8.1f} {tp:10.3f} {rp:8.2f} {tz/n*1e6:12.1f} {cz/n*1e6:10.1f} {tf:10.3f} {rf:9.2f}')
+print(f'{n:9d} {kind:>9} {mb:>9} {tz:10.3f} {tc:10.3f} {rc:8.2f} {cz:10.2f} {cc:10.2f} {rcpu:8.2f} {tp:10.3f} {rp:8.2f} {tz/n*1e6:12.1f} {cz/n*1e6:10.1f} {tf:10.3f} {rf:9.2f}')
 PY
   rm -f buf.zc cat.out
 }
 for n in "${counts[@]}"; do row "$n" mixed; done
 for shape in ${SHAPES:-uniform mailheavy news}; do row "${counts[-1]}" "$shape"; done
-echo "$(date -u '+%Y-%m-%d %H:%M UTC'), load at the end $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
+bench_stamp end

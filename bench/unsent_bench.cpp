@@ -63,7 +63,7 @@ void BM_WithdrawNearTheStartOfALargeBuffer(benchmark::State& state)
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_WithdrawNearTheStartOfALargeBuffer)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WithdrawNearTheStartOfALargeBuffer)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace dunrik

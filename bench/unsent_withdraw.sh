@@ -3,20 +3,21 @@
 # of COUNT (50,000) messages and about 200 MB beside `grep -c '^MID:'`
 # over the same buffer (a single pass that reads it once, as the withdraw
 # must read and copy it). The withdraw search reads the headers only, then
-# writes the shortened copy and renames it over the buffer. Prints the
-# seconds of both and the ratio ours / grep. Builds a release tree in
-# build/bench (unless DUNRIK_BENCH_BIN names a benchmark binary).
+# writes the shortened copy and renames it over the buffer (grep does not
+# write: it is the floor of the reading). One untimed run of each first,
+# then ROUNDS (5) rounds, the order turned every round; prints the medians
+# of both, the median of the rounds' own ratios ours / grep, and the date
+# and load before the first round and after the last. Builds a release
+# tree in build/bench (unless DUNRIK_BENCH_BIN names a benchmark binary).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup" bench
-build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
+. "$root/bench/lib.sh"
 count=${COUNT:-50000}
 size=${SIZE:-3900}
+rounds=${ROUNDS:-5}
 bench="${DUNRIK_BENCH_BIN:-$build/bench/dunrik_bench}"
-if [ -z "${DUNRIK_BENCH_BIN:-}" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
-  cmake --build "$build" --target dunrik_bench -j3 >/dev/null
-fi
+[ -n "${DUNRIK_BENCH_BIN:-}" ] || bench_build dunrik_bench
 
 work=$(mktemp -d /tmp/dunrik_unsent_bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -36,15 +37,19 @@ with open(out, "wb") as f:
 PY
 mb=$(( $(stat -c %s "$work/big.pp") / 1000000 ))
 
-# grep over the buffer once warm, then timed.
-grep -c '^MID:' "$work/big.pp" >/dev/null
-t0=$(date +%s.%N)
-n=$(grep -c '^MID:' "$work/big.pp")
-t1=$(date +%s.%N)
-grep_s=$(echo "$t1 - $t0" | bc -l)
-
-ours_ms=$(UNSENT_BUFFER="$work/big.pp" "$bench" --benchmark_filter=BM_WithdrawNearTheStartOfALargeBuffer \
-  --benchmark_format=csv 2>/dev/null | awk -F, '/BM_Withdraw/ && !/_mean|_median|_stddev/ {print $3; exit}')
-ours_s=$(echo "$ours_ms / 1000" | bc -l)
-printf 'buffer: %s messages, %s MB\n' "$n" "$mb"
-printf 'withdraw: %.3f s   grep -c: %.3f s   ratio ours/grep: %.2f\n' "$ours_s" "$grep_s" "$(echo "$ours_s / $grep_s" | bc -l)"
+# One line a run, seconds.
+ours() {
+  UNSENT_BUFFER="$work/big.pp" "$bench" --benchmark_filter=BM_WithdrawNearTheStartOfALargeBuffer \
+    --benchmark_format=json 2>/dev/null | python3 -c 'import json, sys
+b = json.load(sys.stdin)["benchmarks"][0]
+if b.get("error_occurred"):
+    sys.exit("ours: " + b.get("error_message", "failed"))
+print(b["real_time"] / 1000)'
+}
+with_grep() { local t; t=$(bench_out="$work/grep.out" bench_secs grep -c '^MID:' "$work/big.pp"); echo "${t%% *}"; }
+ours >/dev/null; with_grep >/dev/null  # untimed: the page cache
+bench_stamp start
+bench_rounds "$rounds" "$work" ours with_grep
+bench_stamp end
+printf 'buffer: %s messages, %s MB\n' "$(cat "$work/grep.out")" "$mb"
+python3 "$root/bench/stats.py" row "withdraw near the start" s ours "$work/ours.t" "grep -c" "$work/with_grep.t"

@@ -4,23 +4,28 @@
 # build) sending to and receiving from a uucico slave, beside a uucico
 # master doing the same with the same uucico slave. Every run is checked
 # byte for byte. Needs Taylor UUCP (scripts/packages.d/test/uucp.txt).
+# One untimed run of each side first, then ROUNDS (3) rounds, the order
+# turned every round; prints the medians, the medians of the rounds' own
+# ratios, and the date and load before the first round and after the last.
 #   UUCP_BENCH_MB=n        another file size (MiB)
 #   UUCP_BENCH_PROTO="G 7 4096"   another letter, window and packet size
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup" bench
-build="${DUNRIK_BENCH_BUILD:-$root/build/bench}"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDUNRIK_BENCH=ON >/dev/null
-cmake --build "$build" --target uucp_g_demo --parallel 3 >/dev/null
+. "$root/bench/lib.sh"
+bench_build uucp_g_demo
 demo=$(find "$build" -name uucp_g_demo -type f -perm -u+x | head -1)
 
 work=$(mktemp -d)
 chmod 755 "$work"
 trap 'rm -rf "$work"' EXIT
-python3 - "$work" "$demo" "${UUCP_BENCH_MB:-10}" ${UUCP_BENCH_PROTO:-g 7 1024} <<'PY'
+bench_stamp start
+python3 - "$work" "$demo" "${UUCP_BENCH_MB:-10}" "${ROUNDS:-3}" "$root/bench" ${UUCP_BENCH_PROTO:-g 7 1024} <<'PY'
 import filecmp, os, pty, shutil, subprocess, sys, time, tty
-work, demo, mb = sys.argv[1], sys.argv[2], int(sys.argv[3])
-letter, window, packet = sys.argv[4], sys.argv[5], sys.argv[6]
+work, demo, mb, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+sys.path.insert(0, sys.argv[5])
+from stats import median, paired
+letter, window, packet = sys.argv[6], sys.argv[7], sys.argv[8]
 big = f"{work}/random.bin"
 with open(big, "wb") as f: f.write(os.urandom(mb << 20))
 # Our debug log goes beside, not into the directories compared.
@@ -114,16 +119,25 @@ def theirs(direction):
     return t - t0, rc, got
 
 results = {}
-for who, run in (("uucico", theirs), ("ours", ours)):
+def side(who, run):
     for direction in ("send", "receive"):
         t, rc, got = run(direction)
         if not (os.path.exists(got) and filecmp.cmp(big, got, shallow=False)):
             for log in (f"{work}/master/log/Log", f"{work}/far/log/Log", f"{work}/ours.log"):
                 if os.path.exists(log): sys.stderr.write(open(log, errors="replace").read())
             raise SystemExit(f"{who} {direction}: the file differs or is missing (exit {rc})")
-        results[(who, direction)] = t
+        results.setdefault((who, direction), []).append(t)
         print(f"{who:6} {direction:7} {letter} {window}/{packet} {mb} MiB {t:7.2f} s  {mb / t:6.2f} MiB/s  (exit {rc})", flush=True)
+sides = [("uucico", theirs), ("ours", ours)]
+for who, run in sides:  # untimed
+    side(who, run)
+results.clear()
+for r in range(rounds):
+    for who, run in (sides if r % 2 == 0 else sides[::-1]):
+        side(who, run)
 for direction in ("send", "receive"):
-    print(f"{direction}: ours {results[('ours', direction)] / results[('uucico', direction)]:.2f}x "
-          f"the time of uucico -> uucico")
+    o, u = results[("ours", direction)], results[("uucico", direction)]
+    print(f"{direction}: ours {median(o):.2f} s, uucico {median(u):.2f} s; ours {paired(o, u):.2f}x "
+          f"the time of uucico -> uucico (medians of {rounds} rounds)")
 PY
+bench_stamp end
