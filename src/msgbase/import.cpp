@@ -233,12 +233,6 @@ int32_t rowsofjournal()
   return static_cast<int32_t>(messages.size());
 }
 
-// A text cut to width bytes; a long file name keeps its end.
-std::string fitpath(const std::string& s, std::size_t width)
-{
-  return s.size() <= width ? s : "..." + s.substr(s.size() - (width - 3));
-}
-
 struct TRefItem {
   int32_t msgpos, msgid, msgref, datum;
 };
@@ -892,10 +886,10 @@ void Importer::writefailure(const std::string& cause, bool undone)
   int x = 0, y = 0;
   basescreen->msgbox(78, 9, getres2(336, 1), x, y);
   const std::string label = getres2(336, 8);
-  wrt(x + 2, y + 2, label + fitpath(name, 74 - label.size()));
+  wrt(x + 2, y + 2, label + fitpath(name, 74 - static_cast<int>(label.size())));
   wrt(x + 2, y + 3, cause.substr(0, 74));
   wrt(x + 2, y + 4, stored.substr(0, 74));
-  wrt(x + 2, y + 5, getreps2(3800, 4, fitpath(name, 74 - (kept.size() - name.size()))));
+  wrt(x + 2, y + 5, getreps2(3800, 4, fitpath(name, 74 - static_cast<int>(kept.size() - name.size()))));
   mbdialogs->logerror(label + name + ": " + importfailure);
   basescreen->errsound();
   wrt(x + 2, y + 7, getres(12));

@@ -594,3 +594,17 @@ servertopics() {
   tm send-keys -t demo e
   sleep 1
 }
+
+# zcboxscript: the login script of the scripted ZConnect box (user,
+# password, then the serial number prompt) as the server's BOX.SCR.
+zcboxscript() {
+  cat > "$home/BOX.SCR" <<'SCR'
+# log in to the test box
+WAITFOR "username:"
+SEND $USER CR
+WAITFOR "password:"
+SEND $PASSWORD CR
+WAITFOR "serial:"
+END
+SCR
+}

@@ -16,14 +16,7 @@ src="${DUNRIK_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}"
 tmuxprogram zckill
 firstservertypestart ZConnect Box me
 
-cat > "$home/BOX.SCR" <<'SCR'
-WAITFOR "username:"
-SEND $USER CR
-WAITFOR "password:"
-SEND $PASSWORD CR
-WAITFOR "serial:"
-END
-SCR
+zcboxscript
 killgate
 setkey "$home/BOX.BFG" Pointname pt
 setkey "$home/BOX.BFG" Passwort secret

@@ -16,15 +16,7 @@ tmuxprogram zcnetcall
 firstservertypestart ZConnect Box me
 
 # The server's settings and the port: the pty of the box, no carrier line.
-cat > "$home/BOX.SCR" <<'SCR'
-# log in to the test box
-WAITFOR "username:"
-SEND $USER CR
-WAITFOR "password:"
-SEND $PASSWORD CR
-WAITFOR "serial:"
-END
-SCR
+zcboxscript
 sed -i -e 's/^Pointname=.*/Pointname=pt/' -e 's/^Passwort=.*/Passwort=secret/' -e 's/^Telefon=.*/Telefon=0123/' \
   -e 's/^ZerbID=.*/ZerbID=ABCD/' -e 's/^UpArc=.*/UpArc=tar cf $UPFILE $PUFFER/' \
   -e 's/^DownArc=.*/DownArc=tar xf $DOWNFILE/' -e 's/^UpArcExt=.*/UpArcExt=TAR/' -e 's/^Port=.*/Port=1/' \
