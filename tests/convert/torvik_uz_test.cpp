@@ -230,15 +230,29 @@ TEST(TorvikUz, RnewsBatches)
   m = convert(kNews, "#! rnews " + std::to_string(crlf.size()) + "\r\n" + crlf + article(a1));
   ASSERT_EQ(m.size(), 2u);
   EXPECT_EQ(m[0].body, "two\r\ntwo\r\n");
-  // A count that does not fit (one byte per line end, too small, too
-  // large): the article ends at the next batch line, nothing is lost.
-  const std::pair<size_t, std::string> misfits[] = {{a2.size(), crlf}, {a2.size() - 4, a2}, {999999, a2}};
+  // A count that does not fit (one byte per line end, ending inside a
+  // line, too large): the article ends at the next batch line, nothing is
+  // lost.
+  const std::pair<size_t, std::string> misfits[] = {{a2.size(), crlf}, {a2.size() - 3, a2}, {999999, a2}};
   for (const auto& [n, text] : misfits) {
     m = convert(kNews, "#! rnews " + std::to_string(n) + "\n" + text + article(a1));
     ASSERT_EQ(m.size(), 2u) << n;
     EXPECT_EQ(m[0].body, "two\r\ntwo\r\n") << n;
     EXPECT_EQ(m[1].hd.betreff, "1") << n;
   }
+  // A count that ends at a line end behind the header ends its article:
+  // what stands there is an article of its own when it begins with a
+  // header, else it is kept in "BAD" — never appended to the article.
+  const std::string junkafter = "#! rnews " + std::to_string(a2.size() - 4) + "\n" + a2 + article(a1);
+  m = convert(kNews, junkafter);
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m[0].body, "two\r\n");
+  EXPECT_EQ(m[1].hd.betreff, "1");
+  m = convert(kNews, article(a1) + a3 + article(a2));
+  ASSERT_EQ(m.size(), 3u);
+  EXPECT_EQ(m[0].body, "one\r\n");
+  EXPECT_EQ(m[1].hd.betreff, "3");
+  EXPECT_EQ(m[2].body, "two\r\ntwo\r\n");
   // An empty line between articles is skipped.
   EXPECT_EQ(convert(kNews, article(a1) + "\n" + article(a2)).size(), 2u);
   // A count that is no number: the article runs to the end of the batch.

@@ -196,12 +196,20 @@ void TTORVIK::decompress(const std::string& fn, bool batch)
         batch = false;
         f.seek(0);
       } else {
+        // The batch line ends in LF, CR LF or CR alone.
         char c = 0;
         datastart = static_cast<int64_t>(got);
         for (;;) {
           if (f.blockread(&c, 1) != 1) return;
           ++datastart;
           if (c == '\n') break;
+          if (c == '\r') {
+            if (f.blockread(&c, 1) == 1 && c == '\n')
+              ++datastart;
+            else if (!f.seek(datastart))
+              ioexcept<TORVIKException>();
+            break;
+          }
         }
       }
     }

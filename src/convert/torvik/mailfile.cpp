@@ -127,6 +127,12 @@ void TTORVIK::convertmailfile(const std::string& fn, std::string mailuser, int32
 
     // Everything after the header is the body, to the end of the file.
     const bool body = hd.lines != 0;
+    if (body && rawbody) {
+      writerawbody();
+      ++mails;
+      ++found;
+      continue;
+    }
     writemessage({}, [&] {
       if (!body || inputusedup()) return false;
       readstring();

@@ -5,9 +5,13 @@
 // empty line never runs on into the next article. Where the count and the
 // next "#! rnews" line disagree (a count too large, too small, or none),
 // the article ends at the next batch line; every article that can be read
-// is converted, and the run says that the counts were wrong. Only what was
-// not converted (lines where a batch line belongs) is kept in "BAD", so
-// that feeding "BAD" again converts no article twice.
+// is converted, and the run says that the counts were wrong. A count that
+// ends at a line end behind its article's header ends the article even when
+// no batch line follows: what stands there is an article of its own when it
+// begins with a header (it runs to the next batch line), and anything else
+// is kept in "BAD" — never part of the article before. Only what was not
+// converted is kept in "BAD", so that feeding "BAD" again converts no
+// article twice; the run names the articles and the pieces set aside.
 // The header of an article is parsed once for its fields; the body is read
 // from where the header ends.
 #include <algorithm>
@@ -26,6 +30,7 @@
 #include "base/resource.h"
 #include "base/settings.h"
 #include "base/strings.h"
+#include "base/textfill.h"
 #include "dwlib/console.h"
 #include "convert/torvik/torvik.h"
 #include "platform/path.h"
@@ -46,6 +51,15 @@ int64_t articlesize(const std::string& line)
     n = std::min<int64_t>(n * 10 + (c - '0'), INT32_MAX);
   }
   return n;
+}
+
+// Whether a line is a header field ("Name: value"): an article starts so.
+bool headerfield(std::string_view line)
+{
+  const size_t colon = line.find(':');
+  return colon != std::string_view::npos && colon > 0 &&
+         std::all_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(colon),
+                     [](char c) { return c > ' ' && c < 127; });
 }
 
 }  // namespace
@@ -110,6 +124,22 @@ void TTORVIK::convertnewsfile(const std::string& fn, int32_t& news, bool single)
     }
     return fsize;
   };
+  // Whether a count that is not followed by a batch line still ends its
+  // article: it ends at a line end, behind the header's empty line, and no
+  // batch line stands within. What follows then stands where a batch line
+  // belongs, and is never part of the article.
+  auto countends = [&](int64_t from, int64_t to) {
+    char last = 0;
+    if (::pread(f1.fd(), &last, 1, to - 1) != 1 || (last != '\n' && !(crlines && last == '\r'))) return false;
+    seekinput(from);
+    bool body = false;
+    while (!inputusedup() && inputpos() < to) {
+      readstring();
+      if (isbatchline()) return false;
+      body = body || s.empty();
+    }
+    return body;
+  };
   bool damaged = false;
   // Lines that stand where a batch line belongs: from, to, and whether
   // any of them holds more than blanks.
@@ -118,6 +148,7 @@ void TTORVIK::convertnewsfile(const std::string& fn, int32_t& news, bool single)
     bool text;
   };
   std::vector<Junk> junk;
+  int32_t strays = 0;   // articles that stood without their batch line
   int64_t linepos = 0;  // where the line in s starts
   if (single) {
     // One article, the whole file: a batch line of its own makes it.
@@ -125,24 +156,40 @@ void TTORVIK::convertnewsfile(const std::string& fn, int32_t& news, bool single)
     seekinput(0);
   }
   for (;;) {
-    // What stands between articles is skipped (blank lines quietly).
+    int64_t start = 0, end = 0;
     if (!isbatchline()) {
-      if (junk.empty() || junk.back().to != linepos) junk.push_back({linepos, linepos, false});
-      junk.back().to = std::min(inputpos(), fsize);
-      if (!trim(s).empty()) junk.back().text = damaged = true;
-      if (inputusedup()) break;
-      linepos = inputpos();
-      readstring();
-      continue;
-    }
-    const int64_t start = std::min(inputpos(), fsize);
-    const int64_t declared = articlesize(s);
-    int64_t end = start + declared;
-    if (declared <= 0 || end > fsize || (end < fsize && !batchlineat(end))) {
-      end = nextbatchline(start);
-      damaged = true;
-      debuglog("zcrfc", "TTorvik.ConvertNewsfile, count " + std::to_string(declared) + " does not fit, article ends at " +
-                            std::to_string(end), 3);
+      // Where a batch line belongs stands an article of its own (a header
+      // after nothing but blank lines), which runs to the next batch line,
+      // or text that is no article: that is kept in "BAD" (blank lines are
+      // skipped quietly).
+      const bool stretch = junk.empty() || junk.back().to != linepos;
+      if (headerfield(s) && (stretch || !junk.back().text)) {
+        start = linepos;
+        end = nextbatchline(linepos);
+        damaged = true;
+        ++strays;
+        debuglog("zcrfc", "TTorvik.ConvertNewsfile, article without batch line at " + std::to_string(start), 3);
+      } else {
+        if (stretch) junk.push_back({linepos, linepos, false});
+        junk.back().to = std::min(inputpos(), fsize);
+        if (!trim(s).empty()) junk.back().text = damaged = true;
+        if (inputusedup()) break;
+        linepos = inputpos();
+        readstring();
+        continue;
+      }
+    } else {
+      start = std::min(inputpos(), fsize);
+      const int64_t declared = articlesize(s);
+      end = start + declared;
+      if (declared <= 0 || end > fsize || (end < fsize && !batchlineat(end))) {
+        damaged = true;
+        if (declared <= 0 || end >= fsize || !countends(start, end)) {
+          end = nextbatchline(start);
+          debuglog("zcrfc", "TTorvik.ConvertNewsfile, count " + std::to_string(declared) +
+                                " does not fit, article ends at " + std::to_string(end), 3);
+        }
+      }
     }
     if (end > start) {
       // An article that cannot be converted is set aside on its own, as a
@@ -181,7 +228,11 @@ void TTORVIK::convertnewsfile(const std::string& fn, int32_t& news, bool single)
   if (damaged) {
     // The articles are in the buffer; what was read as no article is kept
     // in "BAD" by itself.
-    const std::string text = getreps2(3700, 1, fn);
+    const auto pieces = std::count_if(junk.begin(), junk.end(), [](const Junk& j) { return j.text; });
+    const std::string text = strays == 0 && pieces == 0
+                                 ? getreps2(3700, 1, fn)
+                                 : reps(getres2(1800, 1), {fn, std::to_string(count), std::to_string(strays),
+                                                           std::to_string(pieces)});
     debuglog("zcrfc", "TTorvik.ConvertNewsfile, " + text, 2);
     if (commandline) toolout() << "\n" << text << std::flush;
     for (const Junk& j : junk)

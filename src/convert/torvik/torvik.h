@@ -144,6 +144,9 @@ struct TorvikRun {
   // When not negative, the input ends at this file offset: readstring stops
   // there and inputusedup is true (one article of a news batch).
   int64_t inputlimit = -1;
+  // The input's lines end in CR alone (its first line end is a CR without
+  // LF): readstring then ends a line at CR, LF or CR LF alike.
+  bool crlines = false;
   // A line longer than the setting maxmsgline was read since the readers
   // last cleared this (at the start of each message): only its first
   // maxmsgline bytes were kept, and its message is set aside.
@@ -189,6 +192,9 @@ struct TorvikMessage {
   // A decoded base64 text body gets the buffer's CR LF line ends; lastcr
   // says the decoded bytes so far ended in CR.
   bool crlfbody = false, lastcr = false;
+  // An unencoded text body in a charset of two or four bytes a character:
+  // its bytes are copied from the input as they stand, never cut into lines.
+  bool rawbody = false;
   TMIMECharsets bodycharset = csUnknown;  // the charset recoded from
   // Set while reading a batched SMTP mail: a line "." also ends the header
   // (and the mail), so a mail without an empty line after its header never
@@ -253,8 +259,11 @@ class TTORVIK : public TorvikOptions, public TorvikMessage, protected TorvikRun 
   void readbuf();
   // The next line into s, without its line end (LF or CR LF); Ctrl-Z
   // arrives as "?". eol becomes 1 plus the number of CRs dropped. A last
-  // line without LF ends at the end of the input.
+  // line without LF ends at the end of the input. An input whose lines end
+  // in CR alone (crlines) is read by readstringanyend.
   void readstring();
+  // readstring for crlines: a line ends at CR, LF or CR LF (eol 1 or 2).
+  void readstringanyend(size_t limit);
   // The same line as a view: into the input block when the line lies whole
   // in it and needs no cleaning (valid until the next read), else into s,
   // which is then set as by readstring.
@@ -395,8 +404,12 @@ class TTORVIK : public TorvikOptions, public TorvikMessage, protected TorvikRun 
   // 32-bit size of the header is an error of the input (TORVIKException).
   void writemessage(const std::function<void()>& begin, const std::function<bool()>& nextline);
   // The same for a body that runs to the end of the input (or inputlimit):
-  // its lines are taken straight from the input block.
+  // its lines are taken straight from the input block; a raw body (rawbody)
+  // is copied byte for byte.
   void writemessagetoend();
+  // Writes the message in hd with the input's bytes from here to its end
+  // (or inputlimit) as the body, unchanged; the input is used up then.
+  void writerawbody();
 
  private:
   // Hands each line up to the end of the input (or inputlimit) to fn, as

@@ -2,10 +2,14 @@
 // of kTorvikBlockSize bytes, and lines are cut out of the block; a line may
 // span any number of blocks. The batch readers take the line end's length
 // (eol) and the file offset (inputpos) to cut messages of known length.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/resource.h"
 #include "base/fileio.h"
@@ -75,6 +79,11 @@ void TTORVIK::openfile(const std::string& fn)
   ioexcept<TORVIKException>();
   fnext = 0;
   readbuf();
+  // How the file ends its lines is told by its first line end.
+  const char* const b = buffer.data();
+  const char* const e = b + bufanz;
+  const char* end = std::find_if(b, e, [](char c) { return c == '\r' || c == '\n'; });
+  crlines = end + 1 < e && end[0] == '\r' && end[1] != '\n';
 }
 
 void TTORVIK::readbuf()
@@ -99,6 +108,10 @@ void TTORVIK::readstring()
   s.clear();
   const size_t limit = static_cast<size_t>(std::max<int32_t>(maxmsgline, 1));
   auto atlimit = [&] { return inputlimit >= 0 && inputpos() >= inputlimit; };
+  if (crlines) {
+    readstringanyend(limit);
+    return;
+  }
   // The line is taken a block at a time: up to its LF, the end of the block
   // or the input limit, whichever comes first.
   while (bufpos < bufanz && !atlimit()) {
@@ -138,8 +151,53 @@ void TTORVIK::readstring()
   if (++bufpos >= bufanz && !inputateof()) readbuf();
 }
 
+void TTORVIK::readstringanyend(size_t limit)
+{
+  auto atlimit = [&] { return inputlimit >= 0 && inputpos() >= inputlimit; };
+  auto next = [&] {
+    if (++bufpos >= bufanz && !inputateof()) readbuf();
+  };
+  while (bufpos < bufanz && !atlimit()) {
+    int64_t stop = bufanz;
+    if (inputlimit >= 0) stop = std::min<int64_t>(stop, inputlimit - fpos);
+    const char* from = buffer.data() + bufpos;
+    const char* const e = buffer.data() + stop;
+    const char* end = std::find_if(from, e, [](char c) { return c == '\r' || c == '\n'; });
+    const size_t take = static_cast<size_t>(end - from);
+    const size_t old = s.size();
+    s.append(from, take);
+    std::replace(s.begin() + static_cast<std::ptrdiff_t>(old), s.end(), '\x1a', '?');
+    if (s.size() > limit) {
+      s.resize(limit);
+      inputlinetoolong = true;
+    }
+    bufpos += static_cast<int32_t>(take);
+    if (end < e) {
+      // A LF right behind the CR belongs to the same line end.
+      const bool cr = *end == '\r';
+      next();
+      if (cr && !atlimit() && bufpos < bufanz && buffer[static_cast<size_t>(bufpos)] == '\n') {
+        eol = 2;
+        next();
+      }
+      return;
+    }
+    if (bufpos == bufanz) {
+      if (inputateof()) break;
+      readbuf();
+    }
+  }
+  // A last line without its end: the position stands one beyond, as for
+  // a line without LF.
+  if (!atlimit()) next();
+}
+
 std::string_view TTORVIK::readline()
 {
+  if (crlines) {
+    readstring();
+    return s;
+  }
   int64_t stop = bufanz;
   if (inputlimit >= 0) stop = std::min<int64_t>(stop, inputlimit - fpos);
   if (bufpos < stop) {
@@ -165,6 +223,10 @@ template <class F>
 void TTORVIK::eachinputline(F&& fn)
 {
   const auto limit = static_cast<ptrdiff_t>(std::max<int32_t>(maxmsgline, 1));
+  while (crlines && !inputusedup()) {
+    readstring();
+    fn(std::string_view(s));
+  }
   while (!inputusedup()) {
     int32_t stop = bufanz;
     if (inputlimit >= 0) stop = static_cast<int32_t>(std::min<int64_t>(stop, inputlimit - fpos));
@@ -265,7 +327,29 @@ void TTORVIK::writemessage(const std::function<void()>& begin, const std::functi
 
 void TTORVIK::writemessagetoend()
 {
+  if (rawbody) {
+    writerawbody();
+    return;
+  }
   writebody(nullptr, [&](auto&& take) { eachinputline(take); });
+}
+
+void TTORVIK::writerawbody()
+{
+  const int64_t start = std::min(inputpos(), fsize);
+  const int64_t end = inputlimit >= 0 ? std::min(inputlimit, fsize) : fsize;
+  if (end - start > INT32_MAX) throw TORVIKException(getreps2(3700, 10, dospath(f1.name())));
+  hd.groesse = static_cast<int32_t>(std::max<int64_t>(end - start, 0));
+  writeheader();
+  // Read where the bytes stand; the input block is moved past them after.
+  std::vector<char> block(static_cast<size_t>(std::clamp<int64_t>(end - start, 1, kTorvikBlockSize)));
+  for (int64_t at = start; at < end;) {
+    const ssize_t r = ::pread(f1.fd(), block.data(), static_cast<size_t>(std::min<int64_t>(end - at, block.size())), at);
+    if (r <= 0) throw TORVIKException(dospath(f1.name()) + ": " + std::strerror(r < 0 ? errno : EIO));
+    wrfs(std::string_view(block.data(), static_cast<size_t>(r)));
+    at += r;
+  }
+  seekinput(end);
 }
 
 }  // namespace dunrik

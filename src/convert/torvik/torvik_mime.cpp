@@ -5,6 +5,7 @@
 #include "base/strings.h"
 #include "convert/torvik/torvik.h"
 #include "dwlib/charsets/charset.h"
+#include "dwlib/charsets/charset_wide.h"
 #include "msgformat/mimeheadervalue.h"
 
 namespace dunrik {
@@ -122,6 +123,9 @@ void TTORVIK::setmimedata()
       // goes out under its own name.
       if (!hd.charset.empty() && !isknowncharset(zccharsettomime(hd.charset))) {
         hd.x_charset = mimecharsetcanonicalname(zccharsettomime(hd.charset));
+        // Text of two or four bytes a character has no lines a mail could
+        // carry: it goes out in base64, byte for byte.
+        if (widecharset(hd.x_charset)) m.encoding = TMimeEncoding::MimeEncodingBase64;
         return;
       }
       if (hd.charset.empty()) hd.charset = "IBM437";

@@ -32,6 +32,7 @@
 #include "convert/torvik/torvik.h"
 #include "dwlib/charsets/charset.h"
 #include "dwlib/charsets/charset_codec.h"
+#include "dwlib/charsets/charset_wide.h"
 #include "msgformat/zconnect_util.h"
 #include "platform/find.h"
 #include "platform/path.h"
@@ -70,12 +71,19 @@ TFileType filetype(const std::string& fn)
 // newsgroups (an article), else it is a mail.
 bool singlemessage(const std::string& fn, bool& news)
 {
+  // The header is looked for in the file's first 64 KB; lines end in LF,
+  // CR LF or CR alone.
   std::ifstream in(dospath(fn), std::ios::binary);
-  std::string line;
+  std::string head(65536, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<size_t>(in.gcount()));
+  size_t at = 0;
   bool first = true;
   news = false;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  while (at < head.size()) {
+    const size_t end = std::min(head.find_first_of("\r\n", at), head.size());
+    const std::string line = head.substr(at, end - at);
+    at = end + (head.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     if (line.empty()) break;  // the header ends
     const size_t colon = line.find(':');
     const bool field = colon != std::string::npos && colon > 0 &&
@@ -95,8 +103,9 @@ struct XFile {
   std::string datafile; // UUCP name as the peer wrote it
 };
 
-// Reads an execute file. Lines end at LF; CR and other control characters
-// but tab are dropped; only the first "C" and "F" lines count.
+// Reads an execute file. Lines end at LF (at CR in a file without LF); CR
+// and other control characters but tab are dropped; only the first "C" and
+// "F" lines count.
 XFile readxfile(const std::string& fn)
 {
   DosFile f(fn);
@@ -115,7 +124,8 @@ XFile readxfile(const std::string& fn)
   bool havec = false, havef = false;
   size_t start = 0;
   while (start < data.size()) {
-    size_t end = data.find('\n', start);
+    // Lines end at LF, or at CR in a file without LF.
+    size_t end = data.find(data.find('\n') == std::string::npos ? '\r' : '\n', start);
     if (end == std::string::npos) end = data.size();
     std::string line;
     for (size_t i = start; i < end; ++i) {
@@ -259,7 +269,11 @@ void TTORVIK::decidecharset()
   recodebody = !nocharsetrecode && hd.typ != "B" && hd.typ != "M" && isknowncharset(hd.x_charset);
   hd.charset = recodebody ? "IBM437" : mimecharsettozc(hd.x_charset);
   bodycharset = recodebody ? mimegetcharsetfromname(hd.x_charset) : csUnknown;
-  crlfbody = b64 && hd.typ == "T";
+  // Text of two or four bytes a character has no line ends to adapt: its
+  // bytes reach the buffer as they came (decoded, when base64).
+  const bool wide = hd.typ == "T" && widecharset(hd.x_charset);
+  crlfbody = b64 && hd.typ == "T" && !wide;
+  rawbody = wide && !b64 && !qprint;
 }
 
 void TTORVIK::utoz()

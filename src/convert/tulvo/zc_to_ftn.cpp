@@ -1,6 +1,7 @@
 // ZConnect buffer to one type 2+ packet: netmail, echomail under the board
 // level, and file requests into the link's request file.
 #include <cstdio>
+#include <memory>
 
 #include "base/uihooks.h"
 #include "base/fileio.h"
@@ -13,6 +14,7 @@
 #include "convert/tulvo/tulvo_io.h"
 #include "convert/tulvo/tulvo_packet.h"
 #include "dwlib/charsets/charset.h"
+#include "dwlib/charsets/charset_wide.h"
 #include "platform/path.h"
 
 namespace dunrik::tulvo {
@@ -72,6 +74,9 @@ class ZcToFtn {
   void show(int line, const std::string& text);
 
   TulvoRun& r_;
+  // A text of two or four bytes a character holds NUL bytes, which a packed
+  // message cannot: it goes out as UTF-8 (null: the text is copied as is).
+  std::unique_ptr<TWideToUTF8> wide_;
   InFile in_;
   OutFile out_;
   OutFile req_;
@@ -191,6 +196,11 @@ bool ZcToFtn::writemessageheader(const zheader& hd)
   // itself is ASCII.
   std::string chrs = hd.x_charset;
   if (chrs.empty() && hd.pgpencode && !hd.crypt_charset.empty()) chrs = zccharsettomime(hd.crypt_charset);
+  wide_.reset();
+  if (widecharset(chrs) || (chrs.empty() && widecharset(zccharsettomime(hd.charset)))) {
+    wide_ = std::make_unique<TWideToUTF8>(chrs.empty() ? zccharsettomime(hd.charset) : chrs);
+    chrs = "UTF-8";
+  }
   if (!chrs.empty()) wrs("\x01" "CHRS: " + mimecharsettofido(chrs));
   if (!gateway.empty()) {
     wrs("To: " + gateway);
@@ -208,13 +218,15 @@ void ZcToFtn::copymessagetext(int64_t pos, int32_t len)
   while (left > 0) {
     std::string block = in_.read(pos, static_cast<size_t>(std::min<int64_t>(left, kCopyBlock)));
     if (block.empty()) break;  // the buffer ends early
+    pos += static_cast<int64_t>(block.size());
+    left -= static_cast<int64_t>(block.size());
+    if (wide_) block = wide_->feed(block) + (left > 0 ? "" : wide_->finish());
+    if (block.empty()) continue;
     for (char& c : block)
       if (c == '\0') c = ' ';
     out_.put(block);
     last = block.back();
     any = true;
-    pos += static_cast<int64_t>(block.size());
-    left -= static_cast<int64_t>(block.size());
   }
   if (any && last != '\n') out_.put("\r\n");
 }
