@@ -7,6 +7,8 @@
 # the junk is kept in BAD, and the run names both. Checked against Python's
 # email package.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+export PYTHONPATH="$here"  # torvik_uz_check reads ZConnect buffers
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -22,9 +24,10 @@ def msg(name, news=False, body="first line\nsecond line\n\nlast line\n"):
     if news:
         head += "Newsgroups: de.test\n"
     return head + "\n" + body
+# Each message as Python's email package is to find it in the buffer.
 want = {}
 def keep(name, news=False):
-    want[name] = {"body": "first line\r\nsecond line\r\n\r\nlast line\r\n", "news": news}
+    want[name] = {"raw": msg(name, news), "news": news}
 def cr(text):
     return text.replace("\n", "\r").encode()
 keep("crmail"); open("cr/a.mail", "wb").write(cr("From s@h3.example Mon Jan  1 10:00:00 2024\n" + msg("crmail")))
@@ -51,7 +54,7 @@ open("cr/newsgz", "wb").write(b"#! gunbatch\r" + gzip.compress(b"#! rnews %d\r" 
 # two articles.
 def art(name):
     text = msg(name, True, "body of %s\n" % name)
-    want[name] = {"body": "body of %s\r\n" % name, "news": True}
+    want[name] = {"raw": text, "news": True}
     return text
 a = art("lost1"); b = art("lost2"); c = art("lost3"); d = art("lost4")
 open("lost", "w").write("#! rnews %d\n%s%s#! rnews %d\n%s#! rnews %d\n%s" % (len(a), a, b, len(c), c, len(d), d))
@@ -62,28 +65,18 @@ PY
 
 check() {  # buffer, names...
   python3 - "$@" <<'PY'
-import email, email.policy, json, sys
+import json, sys
+from torvik_uz_check import addr, expect, read_zc
 want = json.load(open("want.json"))
-data = open(sys.argv[1], "rb").read()
-pos, seen = 0, []
-while pos < len(data):
-    end = data.index(b"\r\n\r\n", pos)
-    hd = {}
-    for l in data[pos:end].split(b"\r\n"):
-        k, _, v = l.partition(b": ")
-        hd.setdefault(k.upper().decode(), []).append(v.decode("latin-1"))
-    size = int(hd["LEN"][0])
-    body = data[end + 4:end + 4 + size]
-    pos = end + 4 + size
-    # The header as Python reads it from the ZConnect fields that matter.
-    name = hd["MID"][0].split("@")[0]
-    w = want[name]
-    assert body.decode() == w["body"], (name, body)
-    assert hd["BET"] == [name], (name, hd["BET"])
-    assert hd["ABS"][0].startswith("s@h3.example"), (name, hd["ABS"])
-    assert hd["EDA"][0].startswith("20240101100000"), (name, hd["EDA"])
-    assert (hd["EMP"][0].lower() == "/de/test") == w["news"], (name, hd["EMP"])
-    seen.append(name)
+seen = []
+for hd, body in read_zc(sys.argv[1]):
+    w = want[hd["MID"][0].split("@")[0]]
+    e = expect(w["raw"].encode(), not w["news"])
+    assert body == e["body"], (e["mid"], body)
+    assert [hd["MID"][0], hd["BET"][0], addr(hd["ABS"][0]), hd["EDA"][0][:14]] == \
+        [e["mid"], e["bet"], e["abs"], e["eda"]], (hd, e)
+    assert (hd["EMP"][0].lower() == "/de/test") == w["news"], (e["mid"], hd["EMP"])
+    seen.append(e["mid"].split("@")[0])
 assert sorted(seen) == sorted(sys.argv[2:]), seen
 PY
 }
@@ -97,8 +90,8 @@ mkdir sp && cp lost junk sp/
 "$DUNRIK_BIN" Torvik -uz 'sp/*' news.zc >news.log || { cat news.log; fail "damaged batches"; }
 check news.zc lost1 lost2 lost3 lost4 junk1 junk2 || { cat news.log; fail "damaged batches: articles"; }
 grep -q '^News : *6$' news.log || { cat news.log; fail "damaged batches: count"; }
-grep -q 'lost: .* 4 .* 1 .* 0 ' news.log || { cat news.log; fail "the missing batch line is not named"; }
-grep -q 'junk: .* 2 .* 0 .* 1 ' news.log || { cat news.log; fail "the junk line is not named"; }
+grep -q 'lost: 4 [^0-9]*1 [^0-9]*0 ' news.log || { cat news.log; fail "the missing batch line is not named"; }
+grep -q 'junk: 2 [^0-9]*0 [^0-9]*1 ' news.log || { cat news.log; fail "the junk line is not named"; }
 [ "$(ls BAD)" = "junk.001" ] || { ls BAD; fail "BAD holds $(ls BAD)"; }
 [ "$(cat BAD/junk.001)" = "junk line, no article" ] || fail "BAD/junk.001: $(cat BAD/junk.001)"
 echo OK

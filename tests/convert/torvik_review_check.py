@@ -169,8 +169,8 @@ def mids(buf):
 # 16: a header without its empty line, wrong counts, a batch line without
 # a count and CR LF line ends never lose an article. A batch whose counts
 # do not fit is converted and said to be damaged; "BAD" keeps only what
-# was not converted (lines where a batch line belongs), so feeding "BAD"
-# again converts no article twice.
+# was not converted (lines where a batch line belongs, never appended to
+# the article before), so feeding "BAD" again converts no article twice.
 def case_rnews_counts():
     three = [b"n1@x", b"n2@x", b"n3@x"]
     a1, a2, a3 = article("n1@x"), article("n2@x"), article("n3@x")
@@ -182,7 +182,7 @@ def case_rnews_counts():
         ("huge", batch([a1, a2, a3], [None, 999999999, None]), True, b""),
         ("toosmall", batch([a1, a2, a3], [10, None, None]), True, b""),
         ("lastbig", batch([a1, a2, a3], [None, None, len(a3) + 500]), True, b""),
-        ("junkline", batch([a1]) + b"a junk line\n" + batch([a2, a3]), True, b""),
+        ("junkline", batch([a1]) + b"a junk line\n" + batch([a2, a3]), True, b"a junk line\n"),
         ("nocount", b"#! rnews\n" + a1 + batch([a2, a3]), True, b""),
         ("junkhead", junk + batch([a1, a2, a3]), True, junk),
         ("crlf", batch([article(m.decode(), eol=b"\r\n") for m in three], eol=b"\r\n"), False, b""),

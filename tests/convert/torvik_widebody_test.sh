@@ -6,6 +6,8 @@
 # put into a character — and Python's email package reads the outgoing
 # mail and news as the text that was sent.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+export PYTHONPATH="$here"  # torvik_uz_check reads ZConnect buffers
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -28,7 +30,7 @@ cases = [  # name, charset label, codec, CR LF text, transfer encoding
     ("u16bin", "utf-16le", "utf-16-le", True, "binary"),
 ]
 want = {}
-smtp = ["HELO gate"]
+smtp = [b"HELO gate"]
 batch = b""
 for n, (name, label, codec, crlf, cte) in enumerate(cases):
     t = text.replace("\n", "\r\n") if crlf else text
@@ -46,31 +48,28 @@ for n, (name, label, codec, crlf, cte) in enumerate(cases):
     open("sp/%s.mail" % name, "wb").write(message("mail", "r@my.site"))
     art = message("news", "")
     batch += b"#! rnews %d\n" % len(art) + art
-    # Batched SMTP carries lines: the unencoded body has no place there.
-    if cte == "base64":
-        lines = message("smtp", "r@my.site").decode("ascii").split("\n")
-        smtp += ["MAIL FROM:<s@h.example>", "RCPT TO:<r@my.site>", "DATA"]
-        smtp += ["." + l if l.startswith(".") else l for l in lines] + ["."]
+    # Batched SMTP carries lines: an unencoded body there is set aside.
+    lines = message("smtp", "r@my.site").split(b"\n")
+    smtp += [b"MAIL FROM:<s@h.example>", b"RCPT TO:<r@my.site>", b"DATA"]
+    smtp += [b"." + l if l.startswith(b".") else l for l in lines] + [b"."]
 open("sp/news", "wb").write(batch)
-open("sp/bsmtp", "w").write("\n".join(smtp + ["QUIT", ""]))
+open("sp/bsmtp", "wb").write(b"\n".join(smtp + [b"QUIT", b""]))
+# Quoted-printable would put line ends between the characters: set aside.
+open("sp/qp.mail", "wb").write(b"From: s@h.example\nTo: r@my.site\nSubject: qp\nMessage-ID: <qp@h.example>\n"
+                               b"MIME-Version: 1.0\nContent-Type: text/plain; charset=utf-16\n"
+                               b"Content-Transfer-Encoding: quoted-printable\n\n=FF=FEa=00=0A=00\n")
 json.dump(want, open("want.json", "w"))
 PY
 "$DUNRIK_BIN" Torvik -uz 'sp/*' in.zc my.site >uz.log || { cat uz.log; fail "-uz"; }
-[ ! -e BAD ] || { ls -R BAD; fail "something set aside"; }
+[ "$(ls BAD)" = "$(printf 'bsmtp.001\nqp.mail')" ] || { ls -R BAD; fail "BAD holds $(ls BAD)"; }
+grep -q 'u16bin smtp' BAD/bsmtp.001 && grep -qi 'sp/bsmtp: .*utf-16le' uz.log && grep -q 'sp/qp.mail: .*utf-16' uz.log ||
+  { cat uz.log; fail "the set-aside messages are not named"; }
 python3 - in.zc <<'PY' || fail "buffer"
 import json, sys
+from torvik_uz_check import read_zc
 want = json.load(open("want.json"))
-data = open(sys.argv[1], "rb").read()
-pos, seen = 0, []
-while pos < len(data):
-    end = data.index(b"\r\n\r\n", pos)
-    hd = {}
-    for l in data[pos:end].split(b"\r\n"):
-        k, _, v = l.partition(b": ")
-        hd.setdefault(k.upper().decode(), []).append(v.decode("latin-1"))
-    size = int(hd["LEN"][0])
-    body = data[end + 4:end + 4 + size]
-    pos = end + 4 + size
+seen = []
+for hd, body in read_zc(sys.argv[1]):
     name, kind = hd["MID"][0].split("@")[0].split(".")
     w = want[name]
     assert body == bytes.fromhex(w["bytes"]), (name, kind, body[:40], w["bytes"][:80])

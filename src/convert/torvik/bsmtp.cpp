@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/resource.h"
+#include "base/textfill.h"
 #include "base/debug.h"
 #include "base/fileio.h"
 #include "base/numfmt.h"
@@ -105,6 +106,9 @@ void TTORVIK::convertsmtpfile(const std::string& fn, int32_t& mails)
       done = s == ".";
       decidecharset();
       settlerecipients(mailuser);
+      // Batched SMTP carries lines: an unencoded text of two or four bytes
+      // a character cannot have come through it unchanged.
+      if (rawbody) throw TORVIKException(reps(getres2(1800, 2), {dospath(f1.name()), hd.x_charset}));
 
       // The body runs up to the line ".", dot-stuffing undone.
       const bool headerended = s != ".";

@@ -228,11 +228,13 @@ void TTORVIK::convertnewsfile(const std::string& fn, int32_t& news, bool single)
   if (damaged) {
     // The articles are in the buffer; what was read as no article is kept
     // in "BAD" by itself.
+    std::string text = getreps2(3700, 1, fn);
+    // What stood where a batch line belongs is counted: articles and the
+    // pieces of other text.
     const auto pieces = std::count_if(junk.begin(), junk.end(), [](const Junk& j) { return j.text; });
-    const std::string text = strays == 0 && pieces == 0
-                                 ? getreps2(3700, 1, fn)
-                                 : reps(getres2(1800, 1), {fn, std::to_string(count), std::to_string(strays),
-                                                           std::to_string(pieces)});
+    if (strays > 0 || pieces > 0)
+      text += "\n" + reps(getres2(1800, 1), {fn, std::to_string(count), std::to_string(strays),
+                                              std::to_string(pieces)});
     debuglog("zcrfc", "TTorvik.ConvertNewsfile, " + text, 2);
     if (commandline) toolout() << "\n" << text << std::flush;
     for (const Junk& j : junk)

@@ -274,6 +274,9 @@ void TTORVIK::decidecharset()
   const bool wide = hd.typ == "T" && widecharset(hd.x_charset);
   crlfbody = b64 && hd.typ == "T" && !wide;
   rawbody = wide && !b64 && !qprint;
+  // Quoted-printable line breaks would put ASCII line ends between its
+  // characters: such a message is set aside rather than changed.
+  if (wide && qprint) throw TORVIKException(reps(getres2(1800, 2), {dospath(f1.name()), hd.x_charset}));
 }
 
 void TTORVIK::utoz()
