@@ -144,7 +144,7 @@ struct TorvikRun {
   // When not negative, the input ends at this file offset: readstring stops
   // there and inputusedup is true (one article of a news batch).
   int64_t inputlimit = -1;
-  // The input's lines end in CR alone (its first line end is a CR without
+  // The input's lines end in CR alone (its first block holds CRs and no
   // LF): readstring then ends a line at CR, LF or CR LF alike.
   bool crlines = false;
   // A line longer than the setting maxmsgline was read since the readers

@@ -79,11 +79,10 @@ void TTORVIK::openfile(const std::string& fn)
   ioexcept<TORVIKException>();
   fnext = 0;
   readbuf();
-  // How the file ends its lines is told by its first line end.
+  // A file whose first block holds CRs but no LF ends its lines in CR
+  // alone; elsewhere a CR is part of its line (and dropped from it).
   const char* const b = buffer.data();
-  const char* const e = b + bufanz;
-  const char* end = std::find_if(b, e, [](char c) { return c == '\r' || c == '\n'; });
-  crlines = end + 1 < e && end[0] == '\r' && end[1] != '\n';
+  crlines = !std::memchr(b, '\n', static_cast<size_t>(bufanz)) && std::memchr(b, '\r', static_cast<size_t>(bufanz));
 }
 
 void TTORVIK::readbuf()
