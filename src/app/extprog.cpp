@@ -48,7 +48,8 @@ double chance() { return clock().wallnow().msec % 1000 / 1000.0; }
 
 namespace {
 
-int unattended = 0;  // UnattendedPrograms alive
+int keepoutput = 0;      // UnattendedOutput alive
+std::string lastoutput;  // what the last program run under one wrote
 
 // Text in code page 437 for the terminal the program left behind.
 void toconsole(const std::string& s)
@@ -91,7 +92,7 @@ long xec(const std::string& c)
     rc = sysshelltrackcwd(cmd, cwd);
     if (!cwd.empty()) shellpath = cwd;
   } else {
-    rc = sysshell(cmd, unattended > 0);
+    rc = sysshell(cmd, unattendedprograms() || keepoutput > 0, keepoutput > 0 ? &lastoutput : nullptr);
   }
   tempcloselog(true);
   debuglog("dw1s", "called program \"" + prog + "\" with parameters \"" + par + "\": result " + std::to_string(rc),
@@ -203,7 +204,8 @@ long runshell(const std::string& c, int /*space*/, int m)
   debuglog("dw1s", "shell, calling Xec(" + c + ">", 3);
   errorlevel = static_cast<std::int32_t>(xec(c));
   debuglog("dw1s", "shell, Xec returns Errowlevel:" + std::to_string(errorlevel), 3);
-  if (shellkey || (pardebflags & 2) || shellwaitkey) waitafter();
+  // Nobody is there to press the key while programs run unattended.
+  if ((shellkey || (pardebflags & 2) || shellwaitkey) && !unattendedprograms()) waitafter();
   terminalresume();
   syssetbackintensity();
   debuglog("dw1s",
@@ -245,9 +247,30 @@ void installextprog()
   baseshell.set(&appshell);
 }
 
-UnattendedPrograms::UnattendedPrograms() { ++unattended; }
-UnattendedPrograms::~UnattendedPrograms() { --unattended; }
-bool unattendedprograms() { return unattended > 0; }
+
+UnattendedOutput::UnattendedOutput()
+{
+  ++keepoutput;
+  lastoutput.clear();
+}
+UnattendedOutput::~UnattendedOutput() { --keepoutput; }
+
+std::string UnattendedOutput::lastline() const
+{
+  // The last line that says something: that is where a program tells why
+  // it gave up.
+  std::string line;
+  std::size_t end = lastoutput.size();
+  while (end > 0 && line.empty()) {
+    const std::size_t nl = lastoutput.rfind('\n', end - 1);
+    const std::size_t begin = nl == std::string::npos ? 0 : nl + 1;
+    line = lastoutput.substr(begin, end - begin);
+    while (!line.empty() && line.back() == '\r') line.pop_back();
+    line = trim(line);
+    end = nl == std::string::npos ? 0 : nl;
+  }
+  return line;
+}
 
 long shellntracknewfiles(const std::string& c, int space, int m, std::vector<std::string>& newfiles)
 {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/upcalls.h"
 #include "platform/shellsubst.h"
 
 namespace dunrik {
@@ -53,19 +54,21 @@ long runshell(const std::string& c, int space, int m);
 // the F9 procedure).
 void installextprog();
 
-// While one lives (a netcall, the import of what one left), nobody may be
-// at the keyboard to answer a program: the programs the runner starts get
-// /dev/null as their standard input, so one that would ask gets no answer
-// and goes on or ends instead of holding the call.
-class UnattendedPrograms {
+// While one lives, the programs the runner starts run unattended (see
+// UnattendedPrograms in base/upcalls.h),
+// and what they write stays off the screen, kept for lastline(): for a
+// program whose failure the caller reports with the program's own words.
+class UnattendedOutput {
  public:
-  UnattendedPrograms();
-  ~UnattendedPrograms();
-  UnattendedPrograms(const UnattendedPrograms&) = delete;
-  UnattendedPrograms& operator=(const UnattendedPrograms&) = delete;
+  UnattendedOutput();
+  ~UnattendedOutput();
+  UnattendedOutput(const UnattendedOutput&) = delete;
+  UnattendedOutput& operator=(const UnattendedOutput&) = delete;
+  // The last line the last program wrote that says something (trimmed;
+  // empty when it wrote nothing): where a program tells why it failed. Raw
+  // bytes, to be made visible before they are shown or logged.
+  std::string lastline() const;
 };
-// Whether programs run unattended now.
-bool unattendedprograms();
 
 // runshell, then adds the full names of files that appeared in the
 // working directory to newfiles; returns errorlevel.

@@ -26,7 +26,15 @@ void NullBaseScreen::tfehler(const std::string& text, int) { logtext(text); }
 void NullBaseScreen::trfehler(int nr, int) { logerror(nr, ""); }
 void NullBaseScreen::trfehler1(int nr, const std::string& s, int) { logerror(nr, s); }
 
-long NullBaseShell::shell(const std::string& command, int, int) { return sysshell(command); }
+namespace {
+int unattended = 0;  // UnattendedPrograms alive
+}  // namespace
+
+UnattendedPrograms::UnattendedPrograms() { ++unattended; }
+UnattendedPrograms::~UnattendedPrograms() { --unattended; }
+bool unattendedprograms() { return unattended > 0; }
+
+long NullBaseShell::shell(const std::string& command, int, int) { return sysshell(command, unattendedprograms()); }
 
 Seam<BaseScreen> basescreen(nullimpl<NullBaseScreen>(), "base/upcalls/basescreen");
 Seam<BaseShell> baseshell(nullimpl<NullBaseShell>(), "base/upcalls/baseshell");

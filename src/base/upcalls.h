@@ -95,6 +95,21 @@ class NullBaseShell : public BaseShell {
 extern Seam<BaseScreen> basescreen;
 extern Seam<BaseShell> baseshell;
 
+// While one lives (a netcall, the import of a buffer or of what a call
+// left), nobody may be at the keyboard to answer a program: the programs
+// the shell starts get /dev/null as their standard input and no
+// controlling terminal, so one that would ask gets no answer and goes on
+// or ends instead of holding the call or the import. (NullBaseShell too.)
+class UnattendedPrograms {
+ public:
+  UnattendedPrograms();
+  ~UnattendedPrograms();
+  UnattendedPrograms(const UnattendedPrograms&) = delete;
+  UnattendedPrograms& operator=(const UnattendedPrograms&) = delete;
+};
+// Whether programs run unattended now.
+bool unattendedprograms();
+
 // The wall clock: time(), date() and the date texts of the application
 // read the current time through it (the platform clock's wall time, so
 // that a test's clock is the program's).

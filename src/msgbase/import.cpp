@@ -28,6 +28,7 @@
 #include "msgbase/buffercheck.h"
 #include "msgbase/control.h"
 #include "msgformat/header.h"
+#include "base/upcalls.h"
 #include "msgbase/upcalls.h"
 #include "msgbase/controlhooks.h"
 #include "msgbase/importrecipients.h"
@@ -1073,6 +1074,8 @@ bool recoverimport()
 bool puffereinlesen(const std::string& puffer, const std::string& pollbox, bool replace_ed, bool sendbuf,
                     bool ebest, uint16_t pflags, bool erase)
 {
+  // A program the import runs (a key import, a decoder) finds nobody to ask.
+  const UnattendedPrograms unattended;
   Importer imp(puffer, pollbox, replace_ed, sendbuf, ebest, pflags, erase);
   return imp.run();
 }

@@ -39,6 +39,7 @@
 #include "netcall/mailspool.h"
 #include "netcall/ncservices.h"
 #include "netcall/netcalldriver.h"
+#include "netcall/netfailure.h"
 #include "netcall/progresswindow.h"
 #include "netcall/upcalls.h"
 #include "netcall/zconnect.h"
@@ -436,8 +437,12 @@ struct FidoCall {
         splitfido(bp->boxname, fa, defaultzone);
         setcrash(makefidoadr(fa, true), false);
       }
-      processfidoincoming(*incoming, requestedreceived, ownpath + "SPOOL\\", filepath, bp->downarcer, *bp,
-                          &storedas, consumed, journal);
+      {
+        // What could not be unpacked is told in the call's report.
+        const NetReport report(logfile);
+        processfidoincoming(*incoming, requestedreceived, ownpath + "SPOOL\\", filepath, bp->downarcer, *bp,
+                            &storedas, consumed, journal);
+      }
       tohome();
       if (result == fe_complete || result == fe_sentonly) {
         if (autodiff) ncroutines->dodiffs(filepath + "*.*");

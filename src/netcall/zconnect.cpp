@@ -18,6 +18,7 @@
 #include "base/debug.h"
 #include "base/fileio.h"
 #include "base/resource.h"
+#include "base/strings.h"
 #include "base/settings.h"
 #include "base/uihooks.h"
 #include "msgbase/buffercheck.h"
@@ -157,10 +158,19 @@ void unpackreceived(const std::string& packet, const std::string& dir, const std
     log("chdir to " + where, 4);
     std::vector<std::string> made;
     long el = -1;
+    const UnattendedOutput output;
     if (::chdir(where.c_str()) == 0) el = shellntracknewfiles(cmd, 500, 1, made);
     if (el != 0) {
       log("error calling downarcer", 1);
-      movetobad(packet);
+      // The reason goes into the report and the error log: the unpacker's
+      // exit code and the last line it wrote (an archive with a password
+      // it could not ask for, say).
+      const std::string bad = movetobad(packet);
+      const std::string line = formatline(getres(3600), {barename(dospath(packet)), static_cast<int64_t>(el),
+                                                         visiblecontrols(output.lastline()),
+                                                         bad.empty() ? packet : bad});
+      logerror(line);
+      NetReport::add('%', line);
     } else if (consumed) {
       log("decompressed ok, the archive goes once its messages are kept", 4);
       consumed->push_back(packet);
@@ -424,7 +434,11 @@ int zconnectnetcall(const std::string& box, BoxRec* bp, std::string ppfile, bool
     if (!pack && mail) result = std::max(result, static_cast<int>(fe_sendfailed));
   }
 
-  processincomingfiles(incomingfiles, ownpath + "SPOOL\\", ownpath + "FILES\\", *bp, consumed, journal);
+  {
+    // What could not be unpacked is told in the call's report.
+    const NetReport report(logfile);
+    processincomingfiles(incomingfiles, ownpath + "SPOOL\\", ownpath + "FILES\\", *bp, consumed, journal);
+  }
 
   if (result < fe_sendfailed) log("sending upbuffer was successful, clearing", 3);
   // What went lost its buffer's name: its unsent flags are cleared now.

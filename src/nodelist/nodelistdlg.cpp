@@ -92,8 +92,14 @@ int runargv(const std::string& prog, const std::vector<std::string>& args)
   ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  // In a session of its own: whatever it would ask never reaches the
+  // terminal (it may run during a netcall).
+  posix_spawnattr_t attr;
+  ::posix_spawnattr_init(&attr);
+  ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
   pid_t pid = 0;
-  const int err = ::posix_spawn(&pid, prog.c_str(), &actions, nullptr, argv.data(), environ);
+  const int err = ::posix_spawn(&pid, prog.c_str(), &actions, &attr, argv.data(), environ);
+  ::posix_spawnattr_destroy(&attr);
   ::posix_spawn_file_actions_destroy(&actions);
   if (err != 0) return -1;
   int status = 0;

@@ -5,12 +5,14 @@
 #include <signal.h>
 #include <sys/syscall.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -149,8 +151,9 @@ namespace {
 
 // Starts /bin/sh -c command, its standard input from stdinfd and its
 // standard output and error to outfd when those are not -1; the child gets
-// the default action for SIGPIPE back.
-int spawnshell(std::string_view command, int stdinfd, pid_t& pid, int outfd = -1)
+// the default action for SIGPIPE back, and with ownsession a session of its
+// own, without a controlling terminal.
+int spawnshell(std::string_view command, int stdinfd, pid_t& pid, int outfd = -1, bool ownsession = false)
 {
   if (command.size() > maxargument) return E2BIG;
   std::string cmd(command);
@@ -164,7 +167,7 @@ int spawnshell(std::string_view command, int stdinfd, pid_t& pid, int outfd = -1
   sigemptyset(&deflt);
   sigaddset(&deflt, SIGPIPE);
   ::posix_spawnattr_setsigdefault(&attr, &deflt);
-  ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  ::posix_spawnattr_setflags(&attr, static_cast<short>(POSIX_SPAWN_SETSIGDEF | (ownsession ? POSIX_SPAWN_SETSID : 0)));
   if (stdinfd >= 0) ::posix_spawn_file_actions_adddup2(&actions, stdinfd, STDIN_FILENO);
   if (outfd >= 0) {
     ::posix_spawn_file_actions_adddup2(&actions, outfd, STDOUT_FILENO);
@@ -178,15 +181,43 @@ int spawnshell(std::string_view command, int stdinfd, pid_t& pid, int outfd = -1
 
 }  // namespace
 
-long sysshell(std::string_view command, bool noinput)
+long sysshell(std::string_view command, bool noinput, std::string* output)
 {
   pid_t pid;
-  const int null = noinput ? ::open("/dev/null", O_RDONLY | O_CLOEXEC) : -1;
-  if (noinput && null < 0) return -doserror(errno);
-  int err = spawnshell(command, null, pid);
-  if (null >= 0) ::close(null);
-  if (err != 0) return -doserror(err);
-  return waitfor(pid);
+  if (!noinput) {
+    const int err = spawnshell(command, -1, pid);
+    if (err != 0) return -doserror(err);
+    return waitfor(pid);
+  }
+  if (output) output->clear();
+  const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (null < 0) return -doserror(errno);
+  // The output is kept in memory, not in a pipe: a program that writes
+  // much never waits for a reader.
+  const int out = output ? ::memfd_create("dunrik-output", MFD_CLOEXEC) : -1;
+  if (output && out < 0) {
+    const int e = errno;
+    ::close(null);
+    return -doserror(e);
+  }
+  const int err = spawnshell(command, null, pid, out, true);
+  ::close(null);
+  if (err != 0) {
+    if (out >= 0) ::close(out);
+    return -doserror(err);
+  }
+  const long rc = waitfor(pid);
+  if (out >= 0) {
+    constexpr off_t keep = 4096;
+    const off_t size = std::max<off_t>(::lseek(out, 0, SEEK_END), 0);
+    const off_t from = size > keep ? size - keep : 0;
+    std::string text(static_cast<std::size_t>(size - from), '\0');
+    const ssize_t n = size > 0 ? ::pread(out, text.data(), text.size(), from) : 0;
+    text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    *output = std::move(text);
+    ::close(out);
+  }
+  return rc;
 }
 
 long sysshelltrackcwd(std::string_view command, std::string& finalcwd)

@@ -24,8 +24,12 @@ std::string getenv(std::string_view envvar);
 long sysexec(std::string_view path, std::string_view cmdline);
 // Runs a complete shell command through /bin/sh -c; exit code as above,
 // minus the DOS error code when the shell cannot be started. With noinput
-// its standard input is /dev/null instead of the terminal.
-long sysshell(std::string_view command, bool noinput = false);
+// the program runs unattended: its standard input is /dev/null, it runs in
+// a session of its own without a controlling terminal (so a question it
+// would put on /dev/tty fails at once instead of waiting for a key); with
+// output as well, what it writes to its output and error goes there (the
+// last 4 KiB) instead of the terminal.
+long sysshell(std::string_view command, bool noinput = false, std::string* output = nullptr);
 // The same, and finalcwd receives the working directory the program was
 // in when last seen (read every 20 ms while it runs; a command that execs
 // its program, such as "exec \"$SHELL\"", is seen as that program). Empty

@@ -74,6 +74,31 @@ TEST_F(ExtProg, UnattendedProgramsReadNothing)
   EXPECT_EQ(answers, "[]\n[A]\n");
 }
 
+// An unattended program runs in a session of its own, so it has no
+// controlling terminal to put a question on (unzip asking for a password
+// on /dev/tty); attended, it stays in the program's session. Under an
+// UnattendedOutput what it writes is kept, its last line for the report.
+TEST_F(ExtProg, UnattendedProgramsHaveNoTerminal)
+{
+  const std::string sid = "cut -d' ' -f6 /proc/$$/stat >> " + shellquote(dir / "sessions");
+  {
+    const UnattendedPrograms unattended;
+    EXPECT_EQ(runshell(sid, 0, 0), 0);
+  }
+  EXPECT_EQ(runshell(sid, 0, 0), 0);
+  std::ifstream in(dir / "sessions");
+  long first = 0, second = 0;
+  in >> first >> second;
+  EXPECT_NE(first, static_cast<long>(::getsid(0)));
+  EXPECT_EQ(second, static_cast<long>(::getsid(0)));
+
+  const UnattendedOutput output;
+  EXPECT_EQ(runshell("echo first line; printf 'why it failed\\r\\n\\n' >&2; exit 5", 0, 0), 5);
+  EXPECT_EQ(output.lastline(), "why it failed");
+  EXPECT_EQ(runshell("true", 0, 0), 0);
+  EXPECT_EQ(output.lastline(), "");
+}
+
 // The screen, the cursor and what the terminal shows are the same after the
 // program as before, whatever the mode did to the screen meanwhile; modes 4
 // and 5 leave the screen to the caller.

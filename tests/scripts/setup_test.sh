@@ -32,6 +32,8 @@ cat >"$fake/dpkg-query" <<'E'
 #!/bin/sh
 sed 's/^/ii  /' "$FAKE_STATE/installed"
 E
+# FAKE_APT=fail: the install fails after unpacking everything (a package's
+# script went wrong); FAKE_APT=kill: the setup is killed right then.
 cat >"$fake/apt-get" <<'E'
 #!/bin/sh
 [ "$1" = update ] && exit 0
@@ -43,10 +45,21 @@ for a in "$@"; do
   if [ -f "$FAKE_STATE/deps/$a" ]; then cat "$FAKE_STATE/deps/$a" >>"$FAKE_STATE/installed"; fi
   if [ -f "$FAKE_STATE/inetd/$a" ]; then cat "$FAKE_STATE/inetd/$a" >>"$DUNRIK_SETUP_SYSROOT/etc/inetd.conf"; fi
 done
+case "$FAKE_APT" in
+  fail) echo "E: Sub-process /usr/bin/dpkg returned an error code (1)" >&2; exit 100 ;;
+  kill) kill -9 "$PPID"; sleep 5; exit 1 ;;
+esac
 E
-for c in systemctl update-rc.d update-inetd; do
+for c in systemctl update-rc.d; do
   printf '#!/bin/sh\necho "%s $*" >>"$FAKE_STATE/log"\n' "$c" >"$fake/$c"
 done
+# update-inetd comments the entry out, as the real one does.
+cat >"$fake/update-inetd" <<'E'
+#!/bin/sh
+echo "update-inetd $*" >>"$FAKE_STATE/log"
+[ "$1" = --disable ] && sed -i "s/^$2\t/#<off># $2\t/" "$DUNRIK_SETUP_SYSROOT/etc/inetd.conf"
+exit 0
+E
 chmod +x "$fake"/*
 
 # A machine with cron (and its service) installed before the setup runs.
@@ -59,6 +72,14 @@ reset() {
   : >"$st/log"
 }
 run_setup() { PATH="$fake:$PATH" DUNRIK_SETUP_SYSROOT="$work/sys" bash "$root/scripts/setup" "$@" >"$work/out" 2>&1 || { cat "$work/out"; fail "setup $* failed"; }; }
+# The same, for a run that is to end with an error (or be killed).
+run_failing() {
+  # (an inner shell, so that the killed run's "Killed" stays out of the log)
+  PATH="$fake:$PATH" DUNRIK_SETUP_SYSROOT="$work/sys" OUT="$work/out" \
+    bash -c 'bash "$0" "$@" >"$OUT" 2>&1; exit $?' "$root/scripts/setup" "$@" 2>/dev/null &&
+    fail "setup $* succeeded although the install did not"
+  return 0
+}
 list() { sed -e 's/#.*//' -e 's/[[:space:]]//g' "$@" | grep -v '^$' | sort -u; }
 
 # 1. The main command's setup installs the run list and nothing else.
@@ -114,7 +135,37 @@ chmod +x "$work/sys/usr/sbin/policy-rc.d"
 run_setup test
 grep -q 'exit 0' "$work/sys/usr/sbin/policy-rc.d" || fail "the machine's policy-rc.d was changed"
 
-# 3. What Debian would pull in for the run list holds no server.
+# 3. An install that fails, or is cut off, leaves nothing enabled. A failed
+# apt-get: the script still disables what the install brought along, and
+# says the install failed.
+setup_peers
+FAKE_APT=fail run_failing test
+grep -q 'install failed' "$work/out" || fail "a failed install is not told"
+for u in dovecot.service dovecot.socket binkd.service leafnode.socket exim4-base.timer; do
+  grep -q "^systemctl disable .*$u" "$st/log" || fail "$u left enabled after a failed install"
+done
+grep -q '^update-inetd --disable fido' "$st/log" || fail "the fido inetd entry left enabled after a failed install"
+# A killed install: the next run (nothing is missing any more) disables
+# everything; so does every run after it, the inetd entry only while on.
+setup_peers
+FAKE_APT=kill run_failing test
+grep -q '^systemctl disable' "$st/log" && fail "the killed run got to disabling"
+: >"$st/log"
+run_setup test
+grep -q 'install ' "$st/log" && fail "the run after the killed one installed again"
+for u in dovecot.service dovecot.socket binkd.service leafnode.socket exim4-base.timer; do
+  grep -q "^systemctl disable .*$u" "$st/log" || fail "$u left enabled after a killed install"
+done
+grep -q '^update-rc.d exim4 disable' "$st/log" || fail "the exim4 init script left enabled after a killed install"
+grep -q '^update-inetd --disable fido' "$st/log" || fail "the fido inetd entry left enabled after a killed install"
+grep -q 'cron' "$st/log" && fail "a service that was there before was touched"
+grep -q 'ftp' "$st/log" && fail "an inetd entry that was there before was touched"
+: >"$st/log"
+run_setup test
+grep -q '^systemctl disable .*dovecot.service' "$st/log" || fail "a later run does not check the services again"
+grep -q 'update-inetd' "$st/log" && fail "an inetd entry already off was disabled again"
+
+# 4. What Debian would pull in for the run list holds no server.
 if command -v apt-cache >/dev/null && apt-cache show g++ >/dev/null 2>&1; then
   closure=$(apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks \
       --no-replaces --no-enhances $(list "$root/scripts/packages.d/run.txt") 2>/dev/null |
