@@ -436,8 +436,10 @@ void logo(std::ostream& out)
 {
   out << "\r\n"
       << dw_dw << ' ' << verstr << " (Linux) beta\r\n"
-      << "Mail and news point program for the text console\r\n"
-      << "Free software; no warranty\r\n"
+      // In the language chosen once a resource is open (the tools open it
+      // before they print); English before that.
+      << (resisopen() ? getres2(520, 31) : std::string("Mail and news point program")) << "\r\n"
+      << (resisopen() ? getres2(520, 32) : std::string("Free software, no warranty")) << "\r\n"
       << "\r\n";
 }
 

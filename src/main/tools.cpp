@@ -44,6 +44,9 @@ std::optional<int> startinternaltools(const std::vector<std::string>& args)
     if (word != t.name) continue;
     // The tools print numbered texts too.
     openrememberedresource();
+    // "-?" alone asks for the switches: every tool prints them when it is
+    // called without arguments.
+    if (args.size() == 2 && args[1] == "-?") return t.entry({});
     return t.entry(std::vector<std::string>(args.begin() + 1, args.end()));
   }
   return std::nullopt;
