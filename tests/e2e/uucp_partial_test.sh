@@ -30,47 +30,11 @@ printf '#! rnews %d\n%s' "${#article}" "$article" > "$far/batch"
 chmod -R a+rwX "$far"
 (cd "$far" && ./uux -I config -r -C - 'dunrik!rnews' < batch)
 
-# The first call: uucico behind a relay that sends it on at about 100 kB/s.
-python3 - "$far" > "$far/relay.port" <<'PY' &
-import os, select, socket, sys, time
-far = sys.argv[1]
-s = socket.socket()
-s.bind(("127.0.0.1", 0))
-s.listen(1)
-print(s.getsockname()[1], flush=True)
-s.settimeout(60)
-c, _ = s.accept()
-mine, theirs = socket.socketpair()
-if os.fork() == 0:
-    os.dup2(theirs.fileno(), 0)
-    os.dup2(theirs.fileno(), 1)
-    os.chdir(far)
-    os.execv(far + "/uucico", ["uucico", "-I", far + "/config", "-p", "stdinport", "-q"])
-theirs.close()
-end = time.monotonic() + 60
-while time.monotonic() < end:
-    r, _, _ = select.select([c, mine], [], [], 1)
-    try:
-        if c in r:
-            data = c.recv(4096)
-            if not data:
-                break
-            mine.sendall(data)
-        if mine in r:
-            data = mine.recv(1024)
-            if not data:
-                break
-            c.sendall(data)
-            time.sleep(0.01)
-    except OSError:
-        break
-mine.close()
-c.close()
-PY
-relaypid=$!
+# The first call: uucico behind a relay that hands on at about 100 kB/s.
+uucicoaccept "$far" pace || fail "the acceptor did not start"
+relaypid=$uucicopid
 trap 'kill $relaypid 2>/dev/null || true; kill ${uucicopid:-} 2>/dev/null || true; tm kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
-for i in $(seq 100); do [ -s "$far/relay.port" ] && break; sleep 0.1; done
-uucpserver "$(cat "$far/relay.port")"
+uucpserver "$uucicoport"
 
 netcallsingle
 programpid
@@ -94,7 +58,7 @@ uucpserver "$uucicoport"
 netcallsingle
 for i in $(seq 300); do grep -q "Call complete" "$far/log/Log" 2>/dev/null && break; sleep 0.1; done
 grep -q "Call complete" "$far/log/Log" || { cat "$far/log/Log"; fail "uucico: no complete call"; }
-for i in $(seq 300); do grep -q "NETCALL farend=" "$home/TIMING.DAT" 2>/dev/null && break; sleep 0.1; done
+for i in $(seq 300); do grep -qi "NETCALL farend=" "$home/TIMING.DAT" 2>/dev/null && break; sleep 0.1; done
 grep -qi "NETCALL farend=" "$home/TIMING.DAT" || fail "the call did not end"
 for i in $(seq 100); do pane | grep -qi "t/in" && break; sleep 0.1; done
 pane | grep -qi "t/in" || fail "the article's board is not listed"
