@@ -3,7 +3,8 @@
 # name themselves as they are called ("dunrik Kelm"): a new user's first
 # start in English and in German (tmux), then each tool's help page (alone
 # and with -?) and a message of each in that home, shown in the pane of the
-# real binary; the banner of the nodelist tool in the language too.
+# real binary; the build line and the banner of the nodelist tool in the
+# language too.
 set -euo pipefail
 . "$(dirname "$0")/tmux_program.sh"
 tmuxprogram tools
@@ -60,7 +61,7 @@ for lang in e d; do
     shows "Shrink a list:    dunrik Saprel -s <nodelist> <zone>[:<region>]" "EXIT=1"
     hides "${german[@]}"
     tool "$home" Saprel -s nodelist.001 2
-    shows "nodelist.001 does not exist." "Mail and news point program" "Nodelist Processor"
+    shows "nodelist.001 does not exist." "Mail and news point program" "Nodelist Processor" "Compiled at"
     # -? asks every tool for its switches.
     tool "$home" Rendax -?
     shows "Convert the private mails of a buffer:  dunrik Rendax <buffer> [user name]" "EXIT=1"
@@ -93,8 +94,9 @@ for lang in e d; do
     tool "$home" Ombrel
     shows "MausTausch: dunrik Ombrel [-sz|zs]" "Infofiles bestellen"
     tool "$home" Saprel
-    shows "Nodeliste kürzen: dunrik Saprel -s <Nodeliste>" "Mail- und News-Pointprogramm" "Nodelisten-Bearbeitung"
-    hides "Mail and news point program" "Nodelist Processor" "no warranty"
+    shows "Nodeliste kürzen: dunrik Saprel -s <Nodeliste>" "Mail- und News-Pointprogramm" "Nodelisten-Bearbeitung" \
+      "Übersetzt um"
+    hides "Mail and news point program" "Nodelist Processor" "no warranty" "Compiled at"
     tool "$home" Rendax -?
     shows "PMs in Pufferdatei konvertieren:  dunrik Rendax <Puffer> [Username]"
     tool "$home" Client -?
