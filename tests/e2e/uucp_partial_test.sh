@@ -4,7 +4,7 @@
 # point and hands it over slowly (a relay paces what it sends); once part
 # of it lies in the receive spool, the program is killed. The next call
 # gets the batch whole: its article is imported once, and the spool keeps
-# nothing, neither the part of the killed call nor anything else.
+# no spool file, neither the part of the killed call nor the whole one.
 set -euo pipefail
 
 [ -x /usr/lib/uucp/uucico ] || { echo "uucico not installed: skipped"; exit 0; }
@@ -64,7 +64,8 @@ for i in $(seq 100); do pane | grep -qi "t/in" && break; sleep 0.1; done
 pane | grep -qi "t/in" || fail "the article's board is not listed"
 n=$(find "$home" -maxdepth 1 -iname 'mpuffer.*' -exec cat {} + | grep -ao "BET: Long article" | wc -l)
 [ "$n" = 1 ] || fail "the article is in the base $n times"
-left=$(find "$home/SPOOL" -type f \( -name 'D-*' -o -name 'X-*' -o -name 'RECEIVE.LST' \))
+# (What was imported is kept as .BAK.)
+left=$(find "$home/SPOOL" -type f \( -regex '.*/[DX]-[^.]*' -o -name 'RECEIVE.LST' \))
 [ -z "$left" ] || fail "left in the spool: $left"
 quitprogram
 echo "a UUCP call killed while a file came in: the part is gone, the next call brings it whole"
