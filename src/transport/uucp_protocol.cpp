@@ -651,7 +651,9 @@ void TUUCProtocolSimple::repeatrecfile(TUUCPFile& f)
     recfile(f);
     f.close();
   } catch (...) {
+    // The part goes at once, and with it the record.
     f.erase();
+    receivedwhole();
     throw;
   }
   filedone();

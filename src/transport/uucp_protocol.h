@@ -106,8 +106,8 @@ class TUUCProtocol {
   // Makes a received execute file name its data files as stored.
   void pointtostored(const std::string& path);
   // The files being received are recorded in the receive spool, each
-  // before its first byte, until they are whole: path starts the record
-  // anew, or with also joins the files of the same transfer.
+  // before its first byte, until they are whole (or removed): path starts
+  // the record anew, or with also joins the files of the same transfer.
   // receivedwhole() closes the record.
   void receiving(const std::string& path, bool also);
   void receivedwhole();
