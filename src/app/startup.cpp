@@ -428,16 +428,23 @@ void stop(const std::string& text)
 
 std::string buildline()
 {
-  return std::string("Compiled at ") + buildtime() + " on " + builddate() + " with Compiler g++ " + __VERSION__ +
-         " for " + buildtarget();
+  // In the language chosen once a resource is open (the tools print it
+  // after opening theirs); English before that.
+  std::string line = resisopen() ? getres2(3300, 5) : std::string("Compiled at %s on %s with Compiler g++ %s for %s");
+  for (const std::string& v : {std::string(buildtime()), std::string(builddate()), std::string(__VERSION__),
+                               std::string(buildtarget())})
+    line = reps(line, v);
+  return line;
 }
 
 void logo(std::ostream& out)
 {
   out << "\r\n"
       << dw_dw << ' ' << verstr << " (Linux) beta\r\n"
-      << "Mail and news point program for the text console\r\n"
-      << "Free software; no warranty\r\n"
+      // In the language chosen once a resource is open (the tools open it
+      // before they print); English before that.
+      << (resisopen() ? getres2(520, 31) : std::string("Mail and news point program")) << "\r\n"
+      << (resisopen() ? getres2(520, 32) : std::string("Free software, no warranty")) << "\r\n"
       << "\r\n";
 }
 

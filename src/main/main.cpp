@@ -32,9 +32,10 @@ std::string classname(const std::exception& e)
 int main(int argc, char** argv)
 {
   using namespace dunrik;
-  toolwrite(buildline() + "\n");
   std::vector<std::string> args(argv + 1, argv + argc);
+  // A tool prints the build line itself, in its language.
   if (auto code = startinternaltools(args)) return *code;
+  toolwrite(buildline() + "\n");
   startargs = args;
   startargc = argc;
   startargv = argv;

@@ -9,6 +9,7 @@
 #include "convert/rendax/rendax.h"
 #include "convert/torvik/torvik_main.h"
 #include "convert/tulvo/tulvo_main.h"
+#include "dwlib/console.h"
 #include "netcall/clientprogram.h"
 #include "nodelist/saprel.h"
 #include "platform/path.h"
@@ -44,6 +45,10 @@ std::optional<int> startinternaltools(const std::vector<std::string>& args)
     if (word != t.name) continue;
     // The tools print numbered texts too.
     openrememberedresource();
+    toolwrite(buildline() + "\n");
+    // "-?" alone asks for the switches: every tool prints them when it is
+    // called without arguments.
+    if (args.size() == 2 && args[1] == "-?") return t.entry({});
     return t.entry(std::vector<std::string>(args.begin() + 1, args.end()));
   }
   return std::nullopt;

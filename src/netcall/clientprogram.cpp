@@ -331,6 +331,18 @@ class Client {
     logerror(why);
     if (!fallbacknext) ok_ = false;
   }
+  // Tells the command c refused (c.frefused) in the terminal, the log and
+  // the error log; the run has failed, what it concerned stays on the
+  // server.
+  void refused(TSocketNetcall& c)
+  {
+    if (c.frefused.empty()) return;
+    const std::string why = refusaltext(c);
+    c.frefused.clear();
+    c.output(mcError, "%s", {why});
+    logerror(why);
+    ok_ = false;
+  }
 
   BoxRec& bp_;
   const std::string bfile_;
@@ -541,9 +553,9 @@ bool Client::sendnewsvia(const BoxRec& via, const std::vector<std::string>& file
         if (!removeout(f)) log("cannot remove the posted " + f, 1);
       } else {
         nntp.output(mcError, nntptext::res_posterror, {code});
-        // The server's own reason, when it gave one.
-        if (!nntp.errormsg.empty()) nntp.output(mcError, "%s", {nntp.errormsg});
-        ok_ = false;
+        // The server's own reason.
+        nntp.frefused = "POST";
+        refused(nntp);
         if (code < 0) break;
       }
     }
@@ -602,7 +614,7 @@ void Client::fetchpop3()
   bool stated = false, deleted = true;
   try {
     pop.connect();
-    pop.stat();
+    if (!pop.stat()) refused(pop);
     stated = true;
     listed.insert(pop.uidls.begin(), pop.uidls.end());
     pop.output(mcInfo, mailnctext::res_mailstat, {pop.fmailcount, pop.snewmailcount(), pop.fmailsize});
@@ -611,20 +623,26 @@ void Client::fetchpop3()
       const std::string uidl = pop.fsupportuidls && i <= static_cast<int32_t>(pop.favailableuidls.size())
                                    ? pop.favailableuidls[static_cast<std::size_t>(i - 1)].uidl
                                    : std::string();
+      // A mail whose deletion is refused stays known, to be deleted later.
+      auto dele = [&] {
+        if (pop.dele(i)) return;
+        deleted = false;
+        refused(pop);
+      };
       if (!keep && !uidl.empty() && known.count(uidl)) {
         // Stored by an earlier run: only deleted.
-        deleted = pop.dele(i) && deleted;
+        dele();
         continue;
       }
       pop.output(mcVerbose, mailnctext::res_getmail, {i});
       std::vector<std::string> lines;
-      pop.retr(i, lines);
+      if (!pop.retr(i, lines)) refused(pop);
       if (lines.empty()) continue;
       if (!store(mailfile(lines), 'P', uidl)) {
         ok_ = false;
         break;
       }
-      if (!keep) deleted = pop.dele(i) && deleted;
+      if (!keep) dele();
     }
   } catch (const std::exception&) {
     failed(pop);
@@ -656,14 +674,14 @@ void Client::fetchimap()
   bool flagged = true, stated = false;
   try {
     imap.connect();
-    imap.stat();
+    if (!imap.stat()) refused(imap);
     stated = true;
     imap.output(mcInfo, mailnctext::res_imapmailstat, {imap.fmailcount, imap.snewmailcount()});
     const int32_t first = imap.slastread(), last = first + imap.snewmailcount() - 1;
     for (int32_t i = first; first >= 0 && i <= last; ++i) {
       imap.output(mcVerbose, mailnctext::res_getmail, {i});
       std::vector<std::string> lines;
-      imap.retr(i, lines);
+      if (!imap.retr(i, lines)) refused(imap);
       if (lines.empty()) continue;
       std::string id = messageid(lines, 0, lines.size() - 1);
       if (id.empty() || id.find_first_of(" \t") != std::string::npos) id = md5_digest(joinlf(lines));
@@ -671,9 +689,17 @@ void Client::fetchimap()
         ok_ = false;
         break;
       }
-      flagged = (keep ? imap.markseen(i) : imap.dele(i)) && flagged;
+      // Seen, and deleted unless kept, in one step: a run cut off in
+      // between leaves no mail seen but not deleted.
+      if (!imap.flagstored({i}, !keep)) {
+        flagged = false;
+        refused(imap);
+      }
     }
-    if (!keep) flagged = imap.expunge() && flagged;
+    if (!keep && !imap.expunge()) {
+      flagged = false;
+      refused(imap);
+    }
   } catch (const std::exception&) {
     failed(imap);
     flagged = false;
@@ -708,6 +734,8 @@ void Client::fetchnews()
       try {
         nntp.selectgroup(sub.group);
       } catch (const ENNTP&) {
+        nntp.frefused = "GROUP " + sub.group;
+        refused(nntp);
         continue;
       }
       const int32_t s = newsstart(sub.last, nntp.firstnr, nntp.lastnr, bp_.clientnewsmax);

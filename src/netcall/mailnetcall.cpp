@@ -293,10 +293,13 @@ bool getpop3mails(const std::string& box, const std::string& bfile, BoxRec* bp)
   std::vector<int32_t> fetched;
   std::vector<std::string> batchids;  // the ids of the mails fetched or to delete
   bool ok = true, unexpected = false;
+  // A command the server refused is told; what it concerned stays on the
+  // server for the next call.
+  bool refused = false;
   std::exception_ptr failure;
   try {
     pop.connect();
-    pop.stat();
+    if (!pop.stat()) refused = reportrefusal(pop) || refused;
     pop.output(mcInfo, res_mailstat, {pop.fmailcount, pop.snewmailcount(), pop.fmailsize});
     int32_t first = 1, last = pop.fmailcount;
     if (pop.fonlynew) {
@@ -325,6 +328,8 @@ bool getpop3mails(const std::string& box, const std::string& bfile, BoxRec* bp)
         if (!uidl.empty()) batchids.push_back(uidl);
       } else if (got) {
         pop.output(mcError, res_mailtolarge, {i});
+      } else {
+        refused = reportrefusal(pop) || refused;
       }
     }
   } catch (...) {
@@ -357,7 +362,11 @@ bool getpop3mails(const std::string& box, const std::string& bfile, BoxRec* bp)
     if (!deleted && ok && pop.insync()) {
       try {
         deleted = true;
-        for (int32_t i : fetched) deleted = pop.dele(i) && deleted;
+        for (int32_t i : fetched)
+          if (!pop.dele(i)) {
+            deleted = false;
+            refused = reportrefusal(pop) || refused;
+          }
       } catch (...) {
         deleted = false;
         showfailure<TPOP3, EPOP3>(pop, std::current_exception(), unexpected);
@@ -376,7 +385,7 @@ bool getpop3mails(const std::string& box, const std::string& bfile, BoxRec* bp)
   }
   pop.disconnect();
   log("POP3 of " + box + ": " + std::to_string(fetched.size()) + " mails", 3);
-  return ok;
+  return ok && !refused;
 }
 
 bool getimapmails(const std::string& box, const std::string& bfile, BoxRec* bp)
@@ -404,10 +413,11 @@ bool getimapmails(const std::string& box, const std::string& bfile, BoxRec* bp)
   std::vector<int32_t> fetched, flagonly;
   std::vector<std::string> ids = earlier;
   bool ok = true, unexpected = false;
+  bool refused = false;  // told; the mails concerned stay on the server
   std::exception_ptr failure;
   try {
     imap.connect();
-    imap.stat();
+    if (!imap.stat()) refused = reportrefusal(imap) || refused;
     imap.output(mcInfo, res_imapmailstat, {imap.fmailcount, imap.snewmailcount()});
     int32_t first = 1, last = imap.fmailcount;
     if (imap.fonlynew) {
@@ -420,6 +430,7 @@ bool getimapmails(const std::string& box, const std::string& bfile, BoxRec* bp)
       const int32_t cutbefore = imap.fcutlines;
       const std::string name = fetchinto(spool, i, [&](TLineSink& sink) { return imap.retr(i, sink); }, got);
       reportcutlines(imap, cutbefore, i);
+      if (!got) refused = reportrefusal(imap) || refused;
       if (name.empty()) continue;
       const std::string id = headervalue(name, "Message-ID");
       if (!id.empty() && known.count(id)) {
@@ -455,14 +466,14 @@ bool getimapmails(const std::string& box, const std::string& bfile, BoxRec* bp)
   // flags them.
   if (imported && imap.connected() && imap.insync()) {
     try {
-      bool flagged = true;
       fetched.insert(fetched.end(), flagonly.begin(), flagonly.end());
-      std::sort(fetched.begin(), fetched.end());
-      for (int32_t i : fetched) {
-        flagged = imap.markseen(i) && flagged;
-        if (bp->imap_clear) flagged = imap.dele(i) && flagged;
-      }
-      if (imap.expunge() && flagged && ok) spool.finished();
+      // Seen and deleted in one step: a call cut off in between leaves
+      // none of them seen but not deleted, out of reach of "only new".
+      const bool flagged = imap.flagstored(fetched, bp->imap_clear);
+      if (!flagged) refused = reportrefusal(imap) || refused;
+      const bool expunged = imap.expunge();
+      if (!expunged) refused = reportrefusal(imap) || refused;
+      if (expunged && flagged && ok) spool.finished();
     } catch (...) {
       ok = false;
       failure = std::current_exception();
@@ -471,7 +482,7 @@ bool getimapmails(const std::string& box, const std::string& bfile, BoxRec* bp)
   }
   imap.disconnect();
   if (unexpected) std::rethrow_exception(failure);
-  return ok;
+  return ok && !refused;
 }
 
 void installmailfrontends()

@@ -285,6 +285,12 @@ bool netcall(bool performdial, std::string boxname, bool dialonlyonce, bool relo
       const auto fe = frontends().find(nt);
       const int code = fe == frontends().end() ? notbuilt(call, nt) : fe->second(call);
       posted = true;
+      if (!existf(call.logfile)) {
+        // A call that had nothing to tell files its report all the same.
+        TNetcallLog report;
+        report.open(call.logfile);
+        report.log('-', formatline(getres2(3300, code == fe_complete ? 3 : 4), {boxname}));
+      }
       postreport(call.logfile);
       switch (code) {
         case fe_complete: result = netcall_connect = true; break;

@@ -7,6 +7,7 @@
 #include "base/fileio.h"
 #include "base/uihooks.h"
 #include "base/resource.h"
+#include "base/strings.h"
 #include "platform/path.h"
 #include "transport/modem.h"
 #include "transport/netcalllog.h"
@@ -95,6 +96,19 @@ void reportfailure(TNetcall& client, const std::string& line)
   client.output(mcError, "%s", {line});
   logerror(line);
   NetReport::add('%', line);
+}
+
+std::string refusaltext(const TSocketNetcall& client)
+{
+  return formatline(getres2(3300, 2), {visiblecontrols(client.frefused), visiblecontrols(client.errormsg)});
+}
+
+bool reportrefusal(TSocketNetcall& client)
+{
+  if (client.frefused.empty()) return false;
+  reportfailure(client, refusaltext(client));
+  client.frefused.clear();
+  return true;
 }
 
 void reportlinefailure(TModemNetcall& call, const std::string& text, bool shown)

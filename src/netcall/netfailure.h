@@ -49,6 +49,13 @@ std::string failuretext(const std::exception& e);
 // Shows text as an error line of client and writes it to the error log
 // and the report.
 void reportfailure(TNetcall& client, const std::string& text);
+// The command client.frefused names was refused: the line that says so
+// with the server's own words (errormsg, its control characters made
+// visible), in the user's language.
+std::string refusaltext(const TSocketNetcall& client);
+// Tells the refusal client.frefused names as reportfailure does and
+// forgets it; false (and nothing told) when there is none.
+bool reportrefusal(TSocketNetcall& client);
 // What ended a call over a line (a modem, raw IP or telnet netcall): a
 // line of its window (unless shown says the window has it already), of
 // its log, which the driver posts as the report, and of the error log.

@@ -274,6 +274,8 @@ bool sendnntpmails(const std::string& box, const std::string& bfile, BoxRec* bp,
         continue;
       }
       client->output(mcError, nntptext::res_posterror, {code});
+      client->frefused = "POST";
+      reportrefusal(*client);
       notsent.push_back(articles[next].id);
       ok = false;
     }
@@ -321,6 +323,8 @@ bool getnntpmails(const std::string& box, const std::string& bfile, BoxRec* bp)
           try {
             client->selectgroup(sub.group);
           } catch (const ENNTP&) {
+            client->frefused = "GROUP " + sub.group;
+            reportrefusal(*client);
             continue;
           }
           const int32_t last = client->lastnr;

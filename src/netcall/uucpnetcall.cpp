@@ -29,6 +29,7 @@
 #include "platform/fileenv.h"
 #include "transport/modem.h"
 #include "transport/uucp_netcall.h"
+#include "transport/uucp_protocol.h"
 #include "transport/uucp_spoolnames.h"
 
 namespace dunrik {
@@ -246,6 +247,9 @@ int UucpCall::run()
   // What a call killed before its end handed on; while that cannot be
   // settled, nothing is sent again.
   if (!settlejobs()) return result;
+  // Files a call cut off received only in part are never imported: they
+  // go now (their sender still has them).
+  if (!diskpoll_) removepartialreceived(dospath(spool_), dospath(ownpath + "FILES\\"));
   readuu();
   bool handedon = false;
   if (diskpoll_) {

@@ -318,7 +318,7 @@ int startcommandlinesaprel(const std::vector<std::string>& args)
     logo(o);
     banner = o.str();
   }
-  toolwrite(banner + "----------------  Nodelist Processor " + verstr + " beta\r\n\r\n");
+  toolwrite(banner + "----------------  " + getres2(3300, 1) + " " + verstr + " beta\r\n\r\n");
   try {
     const int rc = run(args);
     usecommandline = false;

@@ -81,7 +81,18 @@ bool TIMAP::parseimaperror(const std::string& s)
   return error;
 }
 
-void TIMAP::command(const std::string& text) { swriteln(createtag() + text); }
+void TIMAP::command(const std::string& text)
+{
+  lastcommand_ = text;
+  swriteln(createtag() + text);
+}
+
+bool TIMAP::confirmed(const Untagged& untagged, const Literal& literal)
+{
+  if (taggedreply(untagged, literal)) return true;
+  frefused = lastcommand_;
+  return false;
+}
 
 bool TIMAP::taggedreply(const Untagged& untagged, const Literal& literal)
 {
@@ -180,7 +191,7 @@ bool TIMAP::stat()
   funseen.clear();
   int32_t firstunseen = -1;
   command("SELECT inbox");
-  const bool selected = taggedreply([&](const std::string& line) {
+  const bool selected = confirmed([&](const std::string& line) {
     if (endswithnocase(line, "EXISTS")) {
       std::size_t end = line.find(' ', 2);
       int32_t n = number(std::string_view(line).substr(2, end == std::string::npos ? std::string::npos : end - 2));
@@ -253,7 +264,7 @@ bool TIMAP::retr(int32_t id, TLineSink& sink)
   allowanswer(replylines, 2 * sizelimit() + replybytes);
   const char* item = fpeek ? "BODY[] " : "RFC822 ";
   bool taken = false;
-  taggedreply(nullptr, [&](const std::string& sofar, int64_t n) {
+  return confirmed(nullptr, [&](const std::string& sofar, int64_t n) {
     // The message is the literal announced by "RFC822 {n}" (or "BODY[] {n}")
     // in the FETCH
     // response; it goes to the sink line by line as it comes.
@@ -301,7 +312,6 @@ bool TIMAP::retr(int32_t id, TLineSink& sink)
     taken = true;
     return true;
   });
-  return true;
 }
 
 bool TIMAP::dele(int32_t id)
@@ -310,16 +320,33 @@ bool TIMAP::dele(int32_t id)
   const int32_t nr = mapnew(id);
   if (nr <= 0) return false;
   command("STORE " + std::to_string(nr) + " +FLAGS (\\Deleted)");
-  return taggedreply(nullptr);
+  return confirmed(nullptr);
 }
 
-bool TIMAP::markseen(int32_t id)
+bool TIMAP::markseen(int32_t id) { return flagstored({id}, false); }
+
+bool TIMAP::flagstored(const std::vector<int32_t>& ids, bool deleted)
 {
   if (!connected()) return false;
-  const int32_t nr = mapnew(id);
-  if (nr <= 0) return false;
-  command("STORE " + std::to_string(nr) + " +FLAGS (\\Seen)");
-  return taggedreply(nullptr);
+  std::vector<int32_t> nrs;
+  for (int32_t id : ids)
+    if (const int32_t nr = mapnew(id); nr > 0) nrs.push_back(nr);
+  if (nrs.empty()) return ids.empty();
+  std::sort(nrs.begin(), nrs.end());
+  nrs.erase(std::unique(nrs.begin(), nrs.end()), nrs.end());
+  // One command for all of them, runs of numbers as ranges ("1:4,7"): the
+  // server takes the flags of every message at once or of none.
+  std::string set;
+  for (std::size_t i = 0; i < nrs.size();) {
+    std::size_t j = i;
+    while (j + 1 < nrs.size() && nrs[j + 1] == nrs[j] + 1) ++j;
+    set += (set.empty() ? "" : ",") + std::to_string(nrs[i]) + (j > i ? ":" + std::to_string(nrs[j]) : "");
+    i = j + 1;
+  }
+  command("STORE " + set + (deleted ? " +FLAGS (\\Seen \\Deleted)" : " +FLAGS (\\Seen)"));
+  const int64_t listed = std::min<int64_t>(static_cast<int64_t>(nrs.size()), maxlistedmails);
+  allowanswer(listed + replylines, listed * 64 + replybytes);
+  return confirmed(nullptr);
 }
 
 bool TIMAP::expunge()
@@ -329,7 +356,7 @@ bool TIMAP::expunge()
   // An untagged line for each mail it removes.
   const int64_t listed = std::min<int64_t>(fmailcount, maxlistedmails);
   allowanswer(listed + replylines, listed * 32 + replybytes);
-  return taggedreply(nullptr);
+  return confirmed(nullptr);
 }
 
 }  // namespace dunrik

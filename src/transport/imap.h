@@ -18,7 +18,7 @@
 // reach a log.
 //
 // Greeting and login failures raise EIMAP; after the login a refused
-// command is a false result (retr(): true with nothing added). Socket,
+// command is a false result, and frefused names it for the caller to tell. Socket,
 // time-out and break exceptions come from TSocketNetcall.
 #pragma once
 
@@ -82,8 +82,8 @@ class TIMAP : public TSocketNetcall {
   // The server's number for the caller's mail number; 0 when there is none.
   int32_t mapnew(int32_t nr) const;
   // Fetches message id (mapped) into sink, line by line as it arrives.
-  // A refused fetch adds nothing and is true; false only when not
-  // connected. A message above the size limit (the setting
+  // A refused fetch adds nothing and is false (frefused names it); false
+  // also when not connected. A message above the size limit (the setting
   // netmaxmsgsize) ends the fetch with ESizeLimit.
   bool retr(int32_t id, TLineSink& sink);
   bool retr(int32_t id, std::vector<std::string>& list);
@@ -93,6 +93,10 @@ class TIMAP : public TSocketNetcall {
   bool dele(int32_t id);
   // Flags message id (mapped) seen; true when the server confirmed it.
   bool markseen(int32_t id);
+  // Flags the messages ids (mapped) as kept in one command: seen, and with
+  // deleted also deleted, so that no message is ever seen but not deleted.
+  // True when the server confirmed it (and for no ids).
+  bool flagstored(const std::vector<int32_t>& ids, bool deleted);
   // Removes the flagged messages; true when the server confirmed it.
   bool expunge();
 
@@ -114,7 +118,11 @@ class TIMAP : public TSocketNetcall {
   using Untagged = std::function<void(const std::string& response)>;
   using Literal = std::function<bool(const std::string& sofar, int64_t size)>;
   bool taggedreply(const Untagged& untagged, const Literal& literal = {});
+  // The same; a refusal is recorded in frefused (the command, its answer
+  // in errormsg).
+  bool confirmed(const Untagged& untagged, const Literal& literal = {});
   std::string currenttag_;
+  std::string lastcommand_;
 };
 
 }  // namespace dunrik

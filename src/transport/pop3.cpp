@@ -63,7 +63,9 @@ TPOP3::~TPOP3() { closeonexit("POP3"); }
 bool TPOP3::command(const std::string& cmd)
 {
   swriteln(cmd);
-  return !parseerror(sreadln());
+  if (!parseerror(sreadln())) return true;
+  frefused = cmd;
+  return false;
 }
 
 bool TPOP3::connect()
@@ -125,7 +127,10 @@ bool TPOP3::stat()
   if (!connected()) return false;
   swriteln("STAT");
   std::string reply = sreadln();
-  if (parseerror(reply)) return false;
+  if (parseerror(reply)) {
+    frefused = "STAT";
+    return false;
+  }
   // "+OK count size [anything]"
   int32_t count = 0;
   if (!number(word(reply, 1), count))
@@ -222,7 +227,10 @@ bool TPOP3::retr(int32_t id, TLineSink& sink)
   } else {
     swriteln("RETR " + std::to_string(nr));
     allowmessage(sizelimit());
-    if (parseerror(sreadln())) return false;
+    if (parseerror(sreadln())) {
+      frefused = "RETR " + std::to_string(nr);
+      return false;
+    }
     // The server's size in LIST is only its word: the lines are counted
     // as they come.
     const int64_t limit = sizelimit();

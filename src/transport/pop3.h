@@ -14,7 +14,8 @@
 //
 // Login and greeting failures, and a server that can tell neither new mails
 // (no UIDL, no LAST) while only new ones are wanted, raise EPOP3; other
-// refusals are false results. Passwords and APOP digests never reach a log.
+// refusals (STAT, RETR, DELE) are false results, and frefused names the
+// command for the caller to tell. Passwords and APOP digests never reach a log.
 #pragma once
 
 #include <cstdint>

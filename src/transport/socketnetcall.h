@@ -307,6 +307,10 @@ class TSocketNetcall : public TNetcall {
   int32_t fcutlines = 0;
   // The reply text of the last failure or numeric reply.
   std::string errormsg;
+  // The command (without secrets) the server refused last, its answer in
+  // errormsg; set where a refusal is a false result, not an exception, so
+  // that the caller can tell it.
+  std::string frefused;
   // The system's error number of the last socket failure.
   int32_t errorcode = 0;
   int64_t inbytescount() const { return finbytescount_; }

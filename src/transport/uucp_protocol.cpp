@@ -49,7 +49,39 @@ std::string oneline(std::string s)
   return s;
 }
 
+// The record of the files being received, in the receive spool.
+std::string receivingrecord(const std::string& downspool) { return adddirsepa(downspool) + "RECEIVE.LST"; }
+
+// Writes text to the record (appended or anew) and syncs it; a record that
+// cannot be written leaves a partial file behind at worst, so it is only
+// logged.
+void writerecord(const std::string& record, const std::string& text, bool append)
+{
+  const int fd = ::open(dospath(record).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0600);
+  bool ok = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ok = fd >= 0 && ::fsync(fd) == 0 && ok;
+  if (fd >= 0) ::close(fd);
+  if (!ok) debuglog("uucp", "cannot write " + record + ": " + std::strerror(errno), 1);
+}
+
 }  // namespace
+
+void removepartialreceived(const std::string& downspool, const std::string& filepath)
+{
+  const std::string record = receivingrecord(downspool);
+  std::string text;
+  if (!readwholefile(dospath(record), text)) return;
+  std::istringstream in(text);
+  for (std::string path; std::getline(in, path);) {
+    // Only what this program created to receive into: a file of the spool
+    // or of the download directory.
+    const std::string dir = dirpart(path);
+    if (path.empty() || (dir != adddirsepa(downspool) && dir != adddirsepa(filepath))) continue;
+    if (::unlink(dospath(path).c_str()) == 0)
+      debuglog("uucp", "removed " + path + ", received in part by a call cut off", 2);
+  }
+  ::unlink(dospath(record).c_str());
+}
 
 // ---------------------------------------------------------------- files
 
@@ -171,7 +203,10 @@ std::string TUUCProtocol::createspool(TUUCPFile& f, const std::string& uucpname,
   std::string used = uucpname;
   for (int n = 0;; ++n) {
     path = dir + uucpreceivename(used, execute);
-    if (f.createnew(path)) return used;
+    if (f.createnew(path)) {
+      receiving(path, execute);
+      return used;
+    }
     if (errno != EEXIST || n >= 9999) throw EUUCProtFile(errtext(path));
     // A stand-in of letters and digits whose mapped name differs in the
     // five characters the mapping keeps.
@@ -196,6 +231,21 @@ void TUUCProtocol::assigndown(TUUCPFile& f, std::string& name, int32_t& type)
   name = uniquedownloadname(name, fnetcall.filepath);
   type = 0;
   if (!f.create(name)) throw EUUCProtFile(errtext(name));
+  receiving(name, false);
+}
+
+void TUUCProtocol::receiving(const std::string& path, bool also)
+{
+  if (fnetcall.downspool.empty()) return;
+  writerecord(receivingrecord(fnetcall.downspool), path + "\n", also);
+}
+
+void TUUCProtocol::receivedwhole()
+{
+  if (fnetcall.downspool.empty()) return;
+  const std::string record = receivingrecord(fnetcall.downspool);
+  if (::unlink(dospath(record).c_str()) != 0 && errno != ENOENT)
+    debuglog("uucp", "cannot remove " + record + ": " + std::strerror(errno), 1);
 }
 
 void TUUCProtocol::assignexec(TUUCPFile& f, std::string& name)
@@ -457,6 +507,7 @@ void TUUCProtocolSimple::do_r(const TUUCPCommand& c, const std::string& line)
       replyquietly("CN");
       throw;
     }
+    receivedwhole();
     sendcommand("CY");
   } catch (...) {
     f.erase();
@@ -554,6 +605,10 @@ void TUUCProtocolSimple::slave_do_se(const TUUCPCommand& c, bool exec)
     replyquietly("CN");
     throw;
   }
+  // Whole before the peer learns it: a call cut off from here on keeps
+  // the file (the peer may send it once more); one cut off before leaves
+  // the part to be removed.
+  receivedwhole();
   sendcommand("CY");
 }
 
@@ -596,7 +651,9 @@ void TUUCProtocolSimple::repeatrecfile(TUUCPFile& f)
     recfile(f);
     f.close();
   } catch (...) {
+    // The part goes at once, and with it the record.
     f.erase();
+    receivedwhole();
     throw;
   }
   filedone();

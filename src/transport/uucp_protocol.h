@@ -105,6 +105,12 @@ class TUUCProtocol {
   std::string stored(const std::string& uucpname) const;
   // Makes a received execute file name its data files as stored.
   void pointtostored(const std::string& path);
+  // The files being received are recorded in the receive spool, each
+  // before its first byte, until they are whole (or removed): path starts
+  // the record anew, or with also joins the files of the same transfer.
+  // receivedwhole() closes the record.
+  void receiving(const std::string& path, bool also);
+  void receivedwhole();
 
  protected:
   TUUCPNetcall& fnetcall;
@@ -175,6 +181,11 @@ class TUUCProtocolSimple : public TUUCProtocol {
   // Reports a failure: netcall log "%" and an error line.
   void failure(const std::string& message);
 };
+
+// Removes the files a call cut off (killed) left received in part, as the
+// record in the receive spool downspool names them (only files of
+// downspool and of the download directory filepath), and the record.
+void removepartialreceived(const std::string& downspool, const std::string& filepath);
 
 // The kind of a data spool file from its first block, as shown.
 std::string packettype(const void* data, int32_t n);

@@ -18,7 +18,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 run() {
   rc=0
   "$DUNRIK_BIN" "$@" >out.raw 2>&1 || rc=$?
-  grep -v '^Compiled at .* with Compiler ' out.raw >out.log || true
+  grep -Ev '^(Compiled at|Übersetzt um) .* (with|mit) Compiler ' out.raw >out.log || true
 }
 
 mkdir orig sp

@@ -62,6 +62,7 @@ netcallnow
 waitlong "/local/talk"
 waituntil 30 grep -q "^local.talk 3" "$home/BOX.RC" || fail "subscription file after the call: $(cat -A "$home/BOX.RC")"
 grep -q "local.talk" "$home/BOX.BL" || fail "no group list: $(cat "$home/BOX.BL" 2>&1)"
+ontoboard "/local/talk"
 tm send-keys -t demo Enter
 waitlong "Picnic"
 n=$(pane | grep -cF "ann@peer.example" || true)

@@ -104,7 +104,8 @@ imported() {
 for i in $(seq 900); do imported && break; sleep 0.1; done
 imported || fail "the IMAP mails were not imported: $(ls "$home/SPOOL/BOX")"
 waitlong "/user/example.org"
-tm send-keys -t demo Home Enter
+ontoboard "/user/example.org"
+tm send-keys -t demo Enter
 waitlong "IMAP mail 6"
 panefile 21-imapmails
 for s in "IMAP mail 4" "IMAP mail 5" "IMAP mail 6"; do

@@ -58,7 +58,10 @@ allseen() { [ "$(ls "$imap/Maildir/cur" | grep -c ':2,.*S' || true)" = 3 ]; }
 waituntil 30 allseen || { ls -R "$imap/Maildir"; fail "dovecot has not three seen mails"; }
 [ -z "$(ls "$imap/Maildir/new")" ] || fail "mails left new on the server"
 
-# The private board lists the three; the first is read.
+# The private board lists the three; the first is read. The call's report
+# has a board of its own.
+waitfor "Netcalls"
+ontoboard "/user/example.org"
 tm send-keys -t demo Enter
 waitlong "Board games"
 for s in "Lunch on Friday" "Report draft" "Board games"; do pane | grep -qF "$s" || fail "the board lacks $s"; done

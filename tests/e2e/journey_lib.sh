@@ -211,16 +211,20 @@ answerline() {
 }
 
 # pop3journey LANG [SETUP]: the journey in the language LANG (e: English,
-# d: German), from the first start to the sent answer; leaves the program
+# d: German), from the first start to the sent answer (the first call's
+# report in its board); leaves the program
 # running on the board list. SETUP (default pop3server) makes the first
 # start's server reach the peers, with the program stopped. Screens along
 # the way go to $jdir/screens.
 pop3journey() {
   local lang=$1 setup=${2:-pop3server}
+  local w_calls
   if [ "$lang" = d ]; then
     w_notice="Testversion"; w_save="Speichern?"; w_recipient="Abbruch"; w_single="Einzeln"; w_singlekey=e
+    w_calls="Netzanrufe"
   else
     w_notice="test version"; w_save="Save it?"; w_recipient="Abort"; w_single="Single"; w_singlekey=s
+    w_calls="Netcalls"
   fi
   home="$jdir/home"
   mkdir -p "$home"
@@ -236,17 +240,20 @@ pop3journey() {
   quitprogram
   "$setup"
 
-  # Netcall, Single: the three mails arrive; the server keeps none.
+  # Netcall, Single: the three mails arrive; the server keeps none. The
+  # call went well and files its report all the same.
   startedin
   netcallnow 03-netcallmenu
   waitlong "/user/example.org"
+  waitfor "$w_calls"
   panefile 04-fetched
   local i
   for i in $(seq 600); do [ -z "$(waiting)" ] && break; sleep 0.1; done
   [ -z "$(waiting)" ] || fail "mails left on the server: $(waiting)"
 
   # The private board holds the three mails, unread.
-  tm send-keys -t demo Home Enter
+  ontoboard "/user/example.org"
+  tm send-keys -t demo Enter
   waitfor "Holiday photos"
   panefile 05-messages
   local s

@@ -69,6 +69,7 @@ gone "local.other"
 netcallnow
 waitlong "/local/talk"
 waituntil 30 grep -q "^local.talk 50" "$home/BOX.RC" || fail "subscription file after the call: $(cat -A "$home/BOX.RC")"
+ontoboard "/local/talk"
 tm send-keys -t demo Enter
 waitlong "Note 4"
 # The list page by page: 50 different articles.

@@ -15,7 +15,7 @@ set +e
 out=$("$DUNRIK_BIN" sApReL 2>&1 </dev/null); rc=$?
 set -e
 [ "$rc" = 1 ] || { echo "unbuilt tool: exit $rc"; exit 1; }
-echo "$out" | head -1 | grep -q "^Compiled at .* on .* with Compiler .* for " || { echo "no build line: $out"; exit 1; }
+echo "$out" | head -1 | grep -q "^Übersetzt um .* am .* mit Compiler .* für " || { echo "no build line: $out"; exit 1; }
 echo "$out" | grep -q "Diff einbinden:   dunrik Saprel <Nodeliste> <Diff-File>"
 echo "$out" | grep -q "Fehler:" && { echo "a tool run ended with the exit handler's line"; exit 1; }
 

@@ -37,7 +37,8 @@ tm send-keys -t demo Escape
 for i in $(seq 100); do pane | grep -q "test version" && break; sleep 0.1; done
 pane | grep -q "test version" && tm send-keys -t demo Enter
 waitlong "/user/example.org"
-tm send-keys -t demo Home Enter
+ontoboard "/user/example.org"
+tm send-keys -t demo Enter
 waitfor "Holiday photos"
 for s in "Lunch on Friday" "Minutes of the meeting"; do pane | grep -qF "$s" || fail "not listed: $s"; done
 # Back in the board list (its header names the board too): the subjects go.

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The command-line tools speak the language chosen at the first start and
 # name themselves as they are called ("dunrik Kelm"): a new user's first
-# start in English and in German (tmux), then each tool's help page and a
-# message of each in that home, shown in the pane of the real binary.
+# start in English and in German (tmux), then each tool's help page (alone
+# and with -?) and a message of each in that home, shown in the pane of the
+# real binary; the build line and the banner of the nodelist tool in the
+# language too.
 set -euo pipefail
 . "$(dirname "$0")/tmux_program.sh"
 tmuxprogram tools
@@ -59,7 +61,24 @@ for lang in e d; do
     shows "Shrink a list:    dunrik Saprel -s <nodelist> <zone>[:<region>]" "EXIT=1"
     hides "${german[@]}"
     tool "$home" Saprel -s nodelist.001 2
-    shows "nodelist.001 does not exist."
+    shows "nodelist.001 does not exist." "Mail and news point program" "Nodelist Processor" "Compiled at"
+    # -? asks every tool for its switches.
+    tool "$home" Rendax -?
+    shows "Convert the private mails of a buffer:  dunrik Rendax <buffer> [user name]" "EXIT=1"
+    hides "Buffer does not exist!"
+    tool "$home" Client -?
+    shows "Call: dunrik Client <server file>" "EXIT=2"
+    hides "No server file"
+    tool "$home" Saprel -?
+    shows "Shrink a list:    dunrik Saprel -s <nodelist> <zone>[:<region>]" "EXIT=1"
+    tool "$home" Torvik -?
+    shows "dunrik Torvik -zu [switches] <source file> <spool dir>"
+    tool "$home" Kelm -?
+    shows "Syntax:    dunrik Kelm [switches] <source file> [destination file]"
+    tool "$home" Tulvo -?
+    shows "dunrik Tulvo -fz -hBoardLevel"
+    tool "$home" Ombrel -?
+    shows "QuickMail:  dunrik Ombrel [-qz|zq] [-g] <input> <output>"
   else
     tool "$home" Kelm
     shows "Syntax:    dunrik Kelm [Schalter] <Quelldatei> [Zieldatei]" "-r   Puffer reparieren" "EXIT=2"
@@ -75,7 +94,13 @@ for lang in e d; do
     tool "$home" Ombrel
     shows "MausTausch: dunrik Ombrel [-sz|zs]" "Infofiles bestellen"
     tool "$home" Saprel
-    shows "Nodeliste kürzen: dunrik Saprel -s <Nodeliste>"
+    shows "Nodeliste kürzen: dunrik Saprel -s <Nodeliste>" "Mail- und News-Pointprogramm" "Nodelisten-Bearbeitung" \
+      "Übersetzt um"
+    hides "Mail and news point program" "Nodelist Processor" "no warranty" "Compiled at"
+    tool "$home" Rendax -?
+    shows "PMs in Pufferdatei konvertieren:  dunrik Rendax <Puffer> [Username]"
+    tool "$home" Client -?
+    shows "Aufruf: dunrik Client <Serverdatei>"
   fi
 done
 echo OK

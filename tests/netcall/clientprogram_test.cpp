@@ -156,8 +156,11 @@ TEST_F(ClientProgram, ANetcallRunsTheProgramAsClientAndImportsThePop3Mails)
   std::sort(got.begin(), got.end());
   EXPECT_EQ(got, mailsubjects(1, 3));
   EXPECT_EQ(box.mailcount(), 0u);
-  // Nothing to tell: no report.
-  EXPECT_TRUE(reports.empty());
+  // Nothing to tell: the report says so.
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("Netcall to MAIN ended without errors."), std::string::npos) << reports[0];
+  EXPECT_EQ(reports[0].find("% "), std::string::npos) << reports[0];
+  reports.clear();
   // Each file with its envelope line, imported and renamed.
   EXPECT_EQ(spooled(".IN"), mailsubjects(1, 3));
   for (const auto& e : fs::directory_iterator(spool())) {

@@ -29,6 +29,14 @@
 #   greet-escapes the greeting refuses the client ("go away") with terminal
 #                 control sequences in it (window title, clear screen,
 #                 cursor, colour), then the connection closes
+#   refuse-retr-K (POP3) RETR K is refused ("-ERR mail K is locked" and a
+#                 colour sequence)
+#   refuse-fetch-K (IMAP) FETCH K is refused ("NO mail K is locked" and a
+#                 colour sequence)
+#   drop-store    (IMAP) the connection closes after the answer to the
+#                 first STORE
+# IMAP flags stay with the mails from one client to the next; SEARCH lists
+# the mails not flagged \Seen, EXPUNGE removes those flagged \Deleted.
 # Every line received is appended to MAILDIR/transcript. Every wait is
 # bounded (a client silent for 20 s is dropped; the server ends after 120 s
 # or on SIGTERM), and a flood sends at most 1 GiB.
@@ -54,6 +62,22 @@ class Closed(Exception):
 # cleared screen, the cursor moved, red text, a bell.
 ESCAPES = "\x1b]0;pwned\x07\x1b[2J\x1b[5;10H\x1b[31mRED\x07"
 REFUSALS = {"pop3": "-ERR go away", "imap": "* BYE go away", "nntp": "502 go away", "smtp": "554 go away"}
+
+
+# What a refusing server says: words, then a colour sequence.
+LOCKED = "mail %d is locked\x1b[31m"
+
+# The IMAP flags of each mail, kept across connections.
+imapflags = {}
+
+
+def sequence(text):
+    # The numbers of an IMAP sequence set such as "1:3,5".
+    nrs = []
+    for part in text.split(","):
+        a, _, b = part.partition(":")
+        nrs.extend(range(int(a), int(b or a) + 1))
+    return nrs
 
 
 def mails():
@@ -134,6 +158,9 @@ def pop3(c, mode):
             c.send("+OK %d %d" % (n, mailsize(boxmails[n - 1], n)))
         elif cmd == "RETR":
             n = int(arg)
+            if mode == "refuse-retr-%d" % n:
+                c.send("-ERR " + LOCKED % n)
+                continue
             if mode == "silent-retr":
                 c.readline()
                 return
@@ -159,7 +186,7 @@ def pop3(c, mode):
 def imap(c, mode):
     c.send("* OK hostile IMAP ready")
     boxmails = mails()
-    flags = {}
+    flags = imapflags
     while True:
         line = c.readline()
         tag, _, rest = line.partition(" ")
@@ -171,10 +198,14 @@ def imap(c, mode):
             c.send("* %d EXISTS" % len(boxmails))
             c.send(tag + " OK [READ-WRITE] selected")
         elif cmd == "SEARCH":
-            c.send("* SEARCH " + " ".join(str(i + 1) for i in range(len(boxmails))))
+            unseen = [i + 1 for i, m in enumerate(boxmails) if "\\Seen" not in flags.get(m, set())]
+            c.send("* SEARCH " + " ".join(str(n) for n in unseen))
             c.send(tag + " OK done")
         elif cmd == "FETCH":
             n = int(arg.split(" ")[0])
+            if mode == "refuse-fetch-%d" % n:
+                c.send(tag + " NO " + LOCKED % n)
+                continue
             if mode == "untagged-flood":
                 c.flood("* OK flood")
                 return
@@ -189,9 +220,11 @@ def imap(c, mode):
             c.sock.sendall(b"* %d FETCH (BODY[] {%d}\r\n" % (n, len(data)) + data + b")\r\n")
             c.send(tag + " OK done")
         elif cmd == "STORE":
-            n = int(arg.split(" ")[0])
-            flags.setdefault(boxmails[n - 1], set()).add(arg.split("(")[-1].rstrip(")"))
+            for n in sequence(arg.split(" ")[0]):
+                flags.setdefault(boxmails[n - 1], set()).update(arg.split("(")[-1].rstrip(")").split())
             c.send(tag + " OK stored")
+            if mode == "drop-store":
+                return
         elif cmd == "EXPUNGE":
             for m, f in flags.items():
                 if "\\Deleted" in f and os.path.exists(os.path.join(maildir, m)):

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 
 #include "../transport/dovecot_peer.h"
@@ -235,6 +236,48 @@ TEST_F(Hostile, ImapFetchBrokenOffIsToldAsPop3TellsItAndTheNextCallBringsTheRest
   EXPECT_EQ(subjects(), mails(1));
   EXPECT_EQ(leftonserver().size(), 3u);
   EXPECT_NE(transcript().back().find("FETCH 2"), std::string::npos) << transcript().back();
+  EXPECT_TRUE(call()) << lastlog();
+  EXPECT_EQ(subjects(), mails(3));
+  EXPECT_EQ(leftonserver(), std::vector<std::string>{});
+}
+
+// A mail the server refuses to hand over: the call is not a success, the
+// refusal is told with the server's words (control characters visible) in
+// the window, ERRORS.LOG and the report, the mail stays on the server, and
+// the next call brings it.
+class HostileRefusal : public Hostile, public ::testing::WithParamInterface<std::array<const char*, 2>> {};
+
+TEST_P(HostileRefusal, ARefusedFetchIsToldWithTheServersWordsAndTheMailComesNextTime)
+{
+  const std::string proto = GetParam()[0];
+  serve(proto, 3, GetParam()[1]);
+  server(proto == "pop3" ? nt_pop3 : nt_imap, peer->port(), [](BoxRec& b) { b.pop3_clear = b.imap_clear = true; });
+  EXPECT_FALSE(call());
+  toldeverywhere(proto == "pop3" ? "The server refused RETR 2: mail 2 is locked^[[31m"
+                                 : "The server refused FETCH 2 (BODY.PEEK[]): NO mail 2 is locked^[[31m");
+  EXPECT_EQ(slurp(dospath(errorlogname())).find('\x1b'), std::string::npos);
+  EXPECT_EQ(subjects(), (std::vector<std::string>{"Mail 1", "Mail 3"}));
+  EXPECT_EQ(leftonserver(), std::vector<std::string>{"m2"});
+  EXPECT_TRUE(call()) << lastlog();
+  EXPECT_EQ(subjects(), mails(3));
+  EXPECT_EQ(leftonserver(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(MailClients, HostileRefusal,
+                         ::testing::Values(std::array<const char*, 2>{"pop3", "refuse-retr-2"},
+                                           std::array<const char*, 2>{"imap", "refuse-fetch-2"}));
+
+// A call cut off right after the server flagged the fetched mails: none
+// of them is left seen but not deleted, so the next call (only new mails)
+// still removes every one, and the base holds each once.
+TEST_F(Hostile, ImapFlagsSeenAndDeletedInOneStep)
+{
+  serve("imap", 3, "drop-store");
+  server(nt_imap, peer->port(), [](BoxRec& b) { b.imap_clear = true; });
+  EXPECT_FALSE(call());
+  EXPECT_EQ(subjects(), mails(3));
+  for (const std::string& l : transcript())
+    if (l.find(" STORE ") != std::string::npos) EXPECT_NE(l.find("(\\Seen \\Deleted)"), std::string::npos) << l;
   EXPECT_TRUE(call()) << lastlog();
   EXPECT_EQ(subjects(), mails(3));
   EXPECT_EQ(leftonserver(), std::vector<std::string>{});

@@ -439,6 +439,7 @@ class UucpDiskPollTest : public test::NetcallFixture, public ::testing::WithPara
                                                     "Subject: Polled\nMessage-ID: <p1@farend.example>\n\npolled\n");
     spit(path("IN/" + u2dosfile("X.farendX0001")), "U ann farend\nF D.farendA0001\nI D.farendA0001\nC rmail joe\n");
     installuucpfrontend();
+    recordreports();
   }
 };
 
@@ -452,6 +453,9 @@ TEST_P(UucpDiskPollTest, StartAndEndPrograms)
   EXPECT_EQ(exists("FAREND.PP"), !c.converted);
   EXPECT_EQ(unsent(), c.converted ? 0 : 3);
   EXPECT_TRUE(errors.empty()) << errors[0];
+  // A poll files its report like every netcall, also one with nothing to
+  // tell.
+  EXPECT_EQ(reports.size(), 1u);
 }
 
 // A disk poll killed after it wrote its jobs to the output directory
@@ -489,6 +493,7 @@ TEST_F(UucpJobNumbersTest, WhatFindsNoNumberStaysUnsent)
   storeoutgoing(kOutgoing);
   spit(path("FAREND.PP"), kOutgoing);
   installuucpfrontend();
+  recordreports();
   // Jobs of earlier runs hold every number but 0, 1 and 2: the command
   // file and one mail job fit.
   // (Made by descriptor: a file stream's buffer for each of the 65,533

@@ -214,21 +214,28 @@ TEST(Imap, RetrTakesTheLiteralByItsSize)
     const char* name;
     std::string answer;
     L expected;
+    // A refusal is false, with the command in frefused and the server's
+    // words in errormsg.
+    std::string refusal;
   } cases[] = {
-      {"three lines", fetchresponse(3, {"Subject: a", "", "body"}) + "< a1002 OK\n", L{"Subject: a", "", "body"}},
+      {"three lines", fetchresponse(3, {"Subject: a", "", "body"}) + "< a1002 OK\n", L{"Subject: a", "", "body"}, ""},
       {"reply-like body lines stay", fetchresponse(3, {"", "* OK x", "a1002 OK", ".", ")"}) + "< a1002 OK\n",
-       L{"", "* OK x", "a1002 OK", ".", ")"}},
+       L{"", "* OK x", "a1002 OK", ".", ")"}, ""},
       {"flags after the literal, unsolicited lines around",
        "< * 4 EXISTS\n" + fetchresponse(3, {"x", "y"}, " FLAGS (\\Seen))") + "< * 3 FETCH (FLAGS (\\Seen))\n< a1002 OK\n",
-       L{"x", "y"}},
-      {"refused: nothing, at once", "< a1002 NO no such message\n", L{}},
-      {"BAD: nothing, at once", "< a1002 BAD invalid message set\n", L{}},
-      {"no RFC822 literal", "< * 3 FETCH (FLAGS ())\n< a1002 OK\n", L{}},
+       L{"x", "y"}, ""},
+      {"refused: nothing, at once", "< a1002 NO no such message\n", L{}, "NO no such message"},
+      {"BAD: nothing, at once", "< a1002 BAD invalid message set\n", L{}, "BAD invalid message set"},
+      {"no RFC822 literal", "< * 3 FETCH (FLAGS ())\n< a1002 OK\n", L{}, ""},
   };
   for (const Case& c : cases) {
     L got;
     Session s = run(std::string(greeting) + login + "> a1002 FETCH 3 (RFC822)\n" + c.answer + logout(1003),
-                    [&](TIMAP& m) { EXPECT_TRUE(m.retr(3, got)) << c.name; });
+                    [&](TIMAP& m) {
+                      EXPECT_EQ(m.retr(3, got), c.refusal.empty()) << c.name;
+                      EXPECT_EQ(m.frefused, c.refusal.empty() ? "" : "FETCH 3 (RFC822)") << c.name;
+                      if (!c.refusal.empty()) EXPECT_EQ(m.errormsg, c.refusal) << c.name;
+                    });
     EXPECT_EQ(s.error, "") << c.name;
     EXPECT_EQ(got, c.expected) << c.name;
   }
