@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "app/files.h"
 #include "base/debug.h"
 #include "base/fileio.h"
 #include "base/resets.h"
@@ -311,14 +312,18 @@ void edit_cc(ccl& cc, std::int32_t& cc_anz, bool& brk)
 namespace {
 
 // The members of list name among the lines of "VERTEIL.DAT", each cut to
-// the length of an entry.
-std::vector<std::string> members(const std::vector<std::string>& lines, const std::string& name)
+// the length of an entry; cut collects the numbers of the lines cut.
+std::vector<std::string> members(const std::vector<std::string>& lines, const std::string& name,
+                                 std::vector<int>* cut = nullptr)
 {
   std::vector<std::string> out;
   std::size_t l = 0;
   while (l < lines.size() && !stricmp(lines[l], name)) ++l;
-  for (++l; l < lines.size() && !isheader(lines[l]); ++l)
-    if (!trim(lines[l]).empty()) out.push_back(cut79(lines[l]));
+  for (++l; l < lines.size() && !isheader(lines[l]); ++l) {
+    if (trim(lines[l]).empty()) continue;
+    out.push_back(cut79(lines[l]));
+    if (cut && lines[l].size() > ccmaxlen) cut->push_back(static_cast<int>(l) + 1);
+  }
   return out;
 }
 
@@ -416,11 +421,15 @@ std::int16_t edit_verteiler(const std::string& name, bool& brk)
   ccl cc;
   std::int32_t n = read_verteiler(name, cc);
   // The editor holds 126 entries; the members behind them stay as they are.
-  std::vector<std::string> more = verteiler_members(name);
+  std::vector<std::string> lines;
+  readlines(lines);
+  std::vector<int> cut;  // members too long for an entry
+  std::vector<std::string> more = members(lines, name, &cut);
+  tellunreadlines(verteilpath(), cut);
   more.erase(more.begin(), more.begin() + std::min<std::ptrdiff_t>(n, static_cast<std::ptrdiff_t>(more.size())));
   if (!more.empty()) hinweis(reps(getreps2(2801, 2, std::to_string(n)), std::to_string(more.size())));
   edit_cc(cc, n, brk);
-  if (!brk) writelist(name, cc, n, more);
+  if (!brk && keepunreadlines(verteilpath(), cut)) writelist(name, cc, n, more);
   return static_cast<std::int16_t>(std::min<std::size_t>(static_cast<std::size_t>(n) + more.size(), INT16_MAX));
 }
 

@@ -427,6 +427,25 @@ TEST_F(CopyList, EditingALongDistributionListKeepsItsLastMembers)
     EXPECT_NE(std::find(all.begin(), all.end(), "m" + std::to_string(i) + "@b.de"), all.end()) << i;
 }
 
+// A member longer than an entry is cut in the editor: the line is named,
+// and the old file is kept as VERTEIL.BAK when the list is written.
+TEST_F(CopyList, ALongMemberLineIsNamedAndTheOldListKept)
+{
+  const std::string member = std::string(80, 'a') + "@b.de";
+  adduser(member.substr(0, ccmaxlen), "ZBOX");
+  const std::string file = "[x]\r\n" + member + "\r\n\r\n";
+  writefile(verteil(), file);
+  std::vector<std::string> told;
+  fakescreen().fehler_ = [&told](const std::string& t) { told.push_back(t); };
+  play({taste("\n", 1)});  // Ctrl-Enter
+  bool brk = false;
+  EXPECT_EQ(edit_verteiler("[x]", brk), 1);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find(" 2 "), std::string::npos) << told[0];
+  EXPECT_NE(told[0].find("VERTEIL.BAK"), std::string::npos) << told[0];
+  EXPECT_EQ(slurp(dir + "/VERTEIL.BAK"), file);
+}
+
 TEST_F(CopyList, EditingADistributionList)
 {
   adduser("b@u.de", "ZBOX");
