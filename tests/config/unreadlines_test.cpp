@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "base/settings.h"
 #include "config/listedit/uniedit.h"
 #include "config/phone/phonezones.h"
+#include "../platform/scratch.h"
 #include "config_fakes.h"
 #include "config_fixture.h"
 #include "nodelist/nodelistcfg.h"
@@ -28,13 +28,7 @@
 namespace dunrik {
 namespace {
 
-std::string slurp(const std::string& path)
-{
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+using test::slurp;
 
 class UnreadLines : public test::ConfigUi {
  protected:

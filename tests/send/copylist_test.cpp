@@ -431,7 +431,7 @@ TEST_F(CopyList, EditingALongDistributionListKeepsItsLastMembers)
 // and the old file is kept as VERTEIL.BAK when the list is written.
 TEST_F(CopyList, ALongMemberLineIsNamedAndTheOldListKept)
 {
-  const std::string member = std::string(80, 'a') + "@b.de";
+  const std::string member = std::string(60, 'a') + "@" + std::string(30, 'b') + ".de";
   adduser(member.substr(0, ccmaxlen), "ZBOX");
   const std::string file = "[x]\r\n" + member + "\r\n\r\n";
   writefile(verteil(), file);

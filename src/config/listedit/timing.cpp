@@ -57,8 +57,7 @@ bool timinglineok(const std::string& line)
   const auto clock = [&line](std::size_t at) {
     const std::string t = linecol(line, at, 5);
     const auto digit = [&t](std::size_t i) { return t[i] >= '0' && t[i] <= '9'; };
-    return t.size() == 5 && t[2] == ':' && digit(0) && digit(1) && digit(3) && digit(4) && t.compare(0, 2, "24") < 0 &&
-           t[3] < '6';
+    return t.size() == 5 && t[2] == ':' && digit(0) && digit(1) && digit(3) && digit(4);
   };
   const auto date = [&line](std::size_t at) {
     const std::string t = linecol(line, at, 6);
