@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "app/cfgline.h"
+#include "app/files.h"
 #include "app/toolkit.h"
 #include "base/debug.h"
 #include "base/fileio.h"
@@ -443,9 +445,32 @@ void readbox(uint8_t nt, const std::string& dateiname, BoxPtr bp)
   }
 }
 
+namespace {
+
+// The lines of a server file that readbox passes over as unreadable.
+std::vector<int> unreadboxlines(const std::string& path)
+{
+  std::vector<int> nrs;
+  std::ifstream f(path, std::ios::binary);
+  std::string s;
+  BoxRec scratch;
+  for (int nr = 1; std::getline(f, s); ++nr) {
+    if (!s.empty() && s.back() == '\r') s.pop_back();
+    if (!s.empty() && s[0] != '#' && !readline(scratch, s)) nrs.push_back(nr);
+  }
+  return nrs;
+}
+
+}  // namespace
+
 bool writebox(const std::string& dateiname, BoxPtr bp)
 {
   const std::string path = dospath(boxparfilename(dateiname));
+  // Lines this program cannot read are not written again: the old file is
+  // kept beside the new one, and the user is told which lines they were.
+  const std::vector<int> unread = unreadboxlines(path);
+  if (!keepunreadlines(boxparfilename(dateiname), unread)) return false;
+  tellunreadlines(boxparfilename(dateiname), unread);
   if (!replacefile(path, boxfiletext(dateiname, *bp), 0600)) {
     rfehler(902);
     return false;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/boxes.h"
+#include "base/debug.h"
 #include "base/fileio.h"
 #include "base/resource.h"
 #include "base/settings.h"
@@ -96,6 +97,43 @@ void delete_tempfiles()
 void safemakebak(const std::string& fn, const std::string& ext)
 {
   if (!makebak(fn, !ext.empty() && ext[0] != '.' ? "." + ext : ext)) trfehler1(24, inquotes(fn), 30);
+}
+
+std::string linenumbers(const std::vector<int>& nrs)
+{
+  constexpr std::size_t kShown = 20;
+  std::string s;
+  for (std::size_t i = 0; i < nrs.size() && i < kShown; ++i) s += (i == 0 ? "" : ", ") + std::to_string(nrs[i]);
+  return nrs.size() > kShown ? s + ", ..." : s;
+}
+
+std::string backupname(const std::string& fn)
+{
+  std::string d, n, e;
+  fsplit(fn, d, n, e);
+  const bool numbered = e.size() > 1 && e.find_first_not_of("0123456789", 1) == std::string::npos;
+  return d + n + (numbered ? e : std::string()) + ".BAK";
+}
+
+void tellunreadlines(const std::string& fn, const std::vector<int>& nrs)
+{
+  if (nrs.empty()) return;
+  std::string d, n, e;
+  fsplit(backupname(fn), d, n, e);
+  std::string name, ext;
+  fsplit(fn, d, name, ext);
+  fehler(reps(reps(getreps2(2800, 1, name + ext), linenumbers(nrs)), n + e));
+}
+
+bool keepunreadlines(const std::string& fn, const std::vector<int>& nrs)
+{
+  if (nrs.empty() || !existf(fn)) return true;
+  if (copyfile(fn, backupname(fn))) return true;
+  debuglog("files", "cannot keep " + fn + " as " + backupname(fn), 1);
+  std::string d, n, e;
+  fsplit(backupname(fn), d, n, e);
+  fehler(getreps2(2800, 2, n + e));
+  return false;
 }
 
 void _chdir(const std::string& dir)

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/appservices.h"
 
@@ -39,6 +40,18 @@ void delete_tempfiles();
 // Renames the file to the backup extension (an old backup replaced);
 // timed error 24 with the quoted name when that fails.
 void safemakebak(const std::string& fn, const std::string& ext);
+// The lines a reader could not take from a file that the program writes
+// back: linenumbers gives "3, 7, 12" (the first 20, then ", ..."); the
+// backup name replaces the extension by ".BAK" (a numbered one, as of
+// "TIMING.3", stays: "TIMING.3.BAK"). tellunreadlines shows which lines of
+// fn could not be read and that the old file is kept as its backup when it
+// is saved; keepunreadlines makes that copy before a rewrite (nothing when
+// nrs is empty or fn does not exist) and is false when it could not, and
+// then the caller does not write.
+std::string linenumbers(const std::vector<int>& nrs);
+std::string backupname(const std::string& fn);
+void tellunreadlines(const std::string& fn, const std::vector<int>& nrs);
+bool keepunreadlines(const std::string& fn, const std::vector<int>& nrs);
 // Changes the current directory (blanks and a trailing separator
 // removed); timed error 5 with the name upper-cased when that fails.
 void _chdir(const std::string& dir);

@@ -433,7 +433,7 @@ void Client::settle()
       std::vector<std::string> rc = readlines(rcfile_);
       std::string text;
       for (std::string& line : rc) {
-        if (!line.empty() && line[0] != '!' && line[0] != '#' && line[0] != '$') {
+        if (!line.empty() && line[0] != '!' && line[0] != '#' && line[0] != '$' && subscriptionline(line)) {
           const NewsSubscription sub = parsesubscription(line, bp_.nntp_initialnewscount);
           if (auto it = groups.find(sub.group); it != groups.end())
             line = sub.group + " " + std::to_string(std::max(sub.last, it->second)) + (sub.hdronly ? " HdrOnly" : "");
@@ -729,6 +729,10 @@ void Client::fetchnews()
     for (int32_t i = 0; i < n; ++i) {
       const std::string& line = rc[static_cast<std::size_t>(i)];
       if (trim(line).empty() || line[0] == '!' || line[0] == '#' || line[0] == '$') continue;
+      if (!subscriptionline(line)) {
+        nntp.output(mcError, "%s", {unreadsubscription(rcfile_, i + 1)});
+        continue;
+      }
       const NewsSubscription sub = parsesubscription(line, bp_.nntp_initialnewscount);
       nntp.output(mcInfo, nntpnctext::res_setnewsgroup, {sub.group, i + 1, n});
       try {

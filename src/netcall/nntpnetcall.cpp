@@ -10,6 +10,7 @@
 #include "base/appservices.h"
 #include "base/debug.h"
 #include "base/fileio.h"
+#include "base/resource.h"
 #include "base/settings.h"
 #include "base/strings.h"
 #include "convert/torvik/torvik.h"
@@ -210,6 +211,32 @@ NewsSubscription parsesubscription(const std::string& line, int32_t initialcount
   return s;
 }
 
+bool subscriptionline(const std::string& line)
+{
+  if (line.empty() || line[0] == ' ' || line[0] == '\t') return false;
+  std::vector<std::string> w;
+  std::size_t i = line.find(' ');
+  while (i != std::string::npos && i < line.size()) {
+    const std::size_t b = line.find_first_not_of(' ', i);
+    if (b == std::string::npos) break;
+    i = line.find(' ', b);
+    w.push_back(line.substr(b, i == std::string::npos ? std::string::npos : i - b));
+  }
+  std::size_t k = 0;
+  if (k < w.size()) {
+    const std::string d = w[k].starts_with('-') ? w[k].substr(1) : w[k];
+    if (!d.empty() && d.size() <= 9 && d.find_first_not_of("0123456789") == std::string::npos) ++k;
+  }
+  if (k < w.size() && fnupper(w[k]) == "HDRONLY") ++k;
+  return k == w.size();
+}
+
+std::string unreadsubscription(const std::string& rcfile, int32_t nr)
+{
+  const std::size_t slash = rcfile.find_last_of('/');
+  return formatline(getres2(2802, 1), {rcfile.substr(slash == std::string::npos ? 0 : slash + 1), nr});
+}
+
 int32_t newsstart(int32_t last, int32_t firstnr, int32_t lastnr, int32_t maxnews)
 {
   int32_t s = last;
@@ -318,6 +345,10 @@ bool getnntpmails(const std::string& box, const std::string& bfile, BoxRec* bp)
         for (int32_t i = 0; i < n; ++i) {
           std::string& line = rc[static_cast<std::size_t>(i)];
           if (line.empty() || line[0] == '!' || line[0] == '#' || line[0] == '$') continue;
+          if (!subscriptionline(line)) {
+            client->output(mcError, "%s", {unreadsubscription(rcfile, i + 1)});
+            continue;
+          }
           const NewsSubscription sub = parsesubscription(line, bp->nntp_initialnewscount);
           client->output(mcInfo, res_setnewsgroup, {sub.group, i + 1, n});
           try {

@@ -47,6 +47,12 @@ struct NewsSubscription {
   bool hdronly = false;
 };
 NewsSubscription parsesubscription(const std::string& line, int32_t initialcount);
+// Whether parsesubscription reads all of a line: a group, then at most a
+// number (with or without "-") and "HdrOnly". Any other line of the ".RC"
+// file is named in the netcall window and left as it stands.
+bool subscriptionline(const std::string& line);
+// The window line that names such a line (file, its number from 1).
+std::string unreadsubscription(const std::string& rcfile, int32_t nr);
 
 // The number before the first article to fetch of a group whose articles
 // run from firstnr to lastnr, for a subscription whose last fetched

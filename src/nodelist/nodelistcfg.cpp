@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "app/files.h"
 #include "base/fileio.h"
 #include "base/resets.h"
 #include "base/settings.h"
@@ -24,7 +25,8 @@ bool yes(const std::string& v) { return v.size() == 1 && (v[0] == 'J' || v[0] ==
 
 const char* jn(bool b) { return b ? "J" : "N"; }
 
-void apply(TNodeListItem& it, const std::string& key, const std::string& val)
+// False for a key this reader does not know.
+bool apply(TNodeListItem& it, const std::string& key, const std::string& val)
 {
   if (key == "listfile") it.flistfile = val;
   else if (key == "number") it.fnumber = clampval(val, 999);
@@ -39,7 +41,10 @@ void apply(TNodeListItem& it, const std::string& key, const std::string& val)
     FidoAdr a;
     splitfido(val, a, 2);
     it.fzone = a.zone, it.fnet = a.net, it.fnode = a.node;
+  } else {
+    return false;
   }
+  return true;
 }
 
 // Lines of a text file; CR LF, LF and CR all end a line.
@@ -78,25 +83,34 @@ void TNodeList::loadconfigfromfile()
   bool found = false;
   const std::vector<std::string> lines = readlines(nodelstcfgname(), found);
   size_t i = 0;
+  unreadlines.clear();
   while (i < lines.size()) {
     TNodeListItem it;
+    std::vector<int> block;  // the numbers of the block's lines
     while (i < lines.size()) {
       const std::string& l = lines[i++];
       if (l.empty()) break;
+      block.push_back(static_cast<int>(i));
       const size_t p = l.find('=');
-      if (p == std::string::npos) continue;
-      const std::string val = l.substr(p + 1);
       std::string key = l.substr(0, std::min<size_t>(p, 20));
       for (char& c : key) c = asciilower(c);
-      apply(it, key, val);
-      if (val.empty()) break;
+      if (p == std::string::npos || !apply(it, key, l.substr(p + 1))) unreadlines.push_back(static_cast<int>(i));
+      if (p != std::string::npos && p + 1 == l.size()) break;
     }
-    if (it.fformat >= 1 && it.fformat <= 5) add(std::move(it));
+    // A block of no known format is no list: all its lines are named.
+    if (it.fformat >= 1 && it.fformat <= 5)
+      add(std::move(it));
+    else
+      for (const int n : block)
+        if (std::find(unreadlines.begin(), unreadlines.end(), n) == unreadlines.end()) unreadlines.push_back(n);
   }
+  std::sort(unreadlines.begin(), unreadlines.end());
 }
 
-bool TNodeList::saveconfigtofile() const
+bool TNodeList::saveconfigtofile()
 {
+  if (!keepunreadlines(nodelstcfgname(), unreadlines)) return false;
+  unreadlines.clear();
   std::vector<std::string> out;
   for (const TNodeListItem& it : items_) {
     out.push_back("Listfile=" + it.flistfile);

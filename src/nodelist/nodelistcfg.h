@@ -43,12 +43,18 @@ class TNodeList {
  public:
   bool fopen = false;  // the node index is open for lookups
 
+  // The lines of "NODELST.CFG" the last load could not take: without "=",
+  // of an unknown key, or of a block of no known format (left out).
+  std::vector<int> unreadlines;
+
   // Appends the blocks of "NODELST.CFG" in the Fido directory (through
   // add); a missing file adds nothing.
   void loadconfigfromfile();
   // Rewrites "NODELST.CFG" from the list, through a temporary file and a
-  // rename; false when it could not be written (the old file stays).
-  bool saveconfigtofile() const;
+  // rename; false when it could not be written (the old file stays). With
+  // lines the load could not take, the old file is first kept as
+  // "NODELST.BAK".
+  bool saveconfigtofile();
   // Appends, then orders all entries by the size of their current files,
   // largest first; equal sizes keep their order.
   void add(TNodeListItem item);

@@ -364,6 +364,19 @@ bool nextcopygroup()
       s.ccm[k] = ccmore{};
     }
   }
+  if (s.cc_anz <= 0 && !s.ccpending.empty()) {
+    // The next members of a distribution list longer than the copy list
+    // take its place, as its first members did.
+    const std::size_t n = std::min<std::size_t>(s.ccpending.size(), ccmaxanz);
+    for (std::size_t k = 0; k < n; ++k) s.cc[k + 1] = s.ccpending[k];
+    s.ccpending.erase(s.ccpending.begin(), s.ccpending.begin() + static_cast<std::ptrdiff_t>(n));
+    s.cc_anz = static_cast<std::int32_t>(n);
+    log("DoSend, further members of the distribution list: " + std::to_string(n));
+    const bool verteiler = s.verteiler;
+    s.verteiler = true;
+    testxpostings(true, false);
+    s.verteiler = verteiler;
+  }
   if (s.cc_anz <= 0) {
     log("DoSend, Aufraeumarbeiten zum Schluss");
     return false;

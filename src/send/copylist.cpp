@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "app/files.h"
 #include "base/debug.h"
 #include "base/fileio.h"
 #include "base/resets.h"
@@ -308,18 +309,52 @@ void edit_cc(ccl& cc, std::int32_t& cc_anz, bool& brk)
   ccstate.cc_nt = 0;
 }
 
+namespace {
+
+// The members of list name among the lines of "VERTEIL.DAT", each cut to
+// the length of an entry; cut collects the numbers of the lines cut.
+std::vector<std::string> members(const std::vector<std::string>& lines, const std::string& name,
+                                 std::vector<int>* cut = nullptr)
+{
+  std::vector<std::string> out;
+  std::size_t l = 0;
+  while (l < lines.size() && !stricmp(lines[l], name)) ++l;
+  for (++l; l < lines.size() && !isheader(lines[l]); ++l) {
+    if (trim(lines[l]).empty()) continue;
+    out.push_back(cut79(lines[l]));
+    if (cut && lines[l].size() > ccmaxlen) cut->push_back(static_cast<int>(l) + 1);
+  }
+  return out;
+}
+
+// The names of members, as many as a box shows.
+std::string membernames(const std::vector<std::string>& m)
+{
+  constexpr std::size_t kShown = 10;
+  std::string s;
+  for (std::size_t i = 0; i < m.size() && i < kShown; ++i) s += (i == 0 ? "" : ", ") + m[i];
+  return m.size() > kShown ? s + ", ..." : s;
+}
+
+}  // namespace
+
 void expandverteiler(ccl& cc, std::int32_t& cc_anz)
 {
   std::vector<std::string> lines;
   if (!readlines(lines)) return;
+  std::vector<std::string> left;  // members without room
   int i = 1;
   while (i <= cc_anz) {
     if (is_vname(cc[i])) {
       std::size_t l = 0;
       while (l < lines.size() && !stricmp(lines[l], cc[i])) ++l;
       if (l < lines.size()) {
-        for (++l; l < lines.size() && !isheader(lines[l]) && cc_anz < ccmaxanz - 1; ++l)
-          if (!trim(lines[l]).empty()) cc[++cc_anz] = cut79(lines[l]);
+        for (const std::string& m : members(lines, cc[i])) {
+          if (cc_anz < ccmaxanz - 1)
+            cc[++cc_anz] = m;
+          else
+            left.push_back(m);
+        }
         cc[i] = cc[cc_anz];
         cc[cc_anz--].clear();
         continue;  // the entry moved here is visited next
@@ -327,22 +362,25 @@ void expandverteiler(ccl& cc, std::int32_t& cc_anz)
     }
     ++i;
   }
+  if (!left.empty()) fehler(reps(getreps2(2801, 1, std::to_string(left.size())), membernames(left)));
+}
+
+std::vector<std::string> verteiler_members(const std::string& name)
+{
+  std::vector<std::string> lines;
+  if (!readlines(lines)) return {};
+  return members(lines, name);
 }
 
 std::int32_t read_verteiler(const std::string& name, ccl& cc)
 {
   debuglog(kBadge, "read_verteiler, verteilername: <" + name + ">", 5);
   for (auto& e : cc) e.clear();
-  std::vector<std::string> lines;
+  const std::vector<std::string> all = verteiler_members(name);
   std::int32_t n = 0;
-  if (readlines(lines)) {
-    std::size_t l = 0;
-    while (l < lines.size() && !stricmp(lines[l], name)) ++l;
-    for (++l; l < lines.size() && !isheader(lines[l]) && n < ccmaxanz; ++l) {
-      if (trim(lines[l]).empty()) continue;
-      cc[++n] = cut79(lines[l]);
-      debuglog(kBadge, "read_verteiler,     cc^[" + std::to_string(n) + "]: <" + cc[n] + ">", 5);
-    }
+  for (; n < ccmaxanz && n < static_cast<std::int32_t>(all.size()); ++n) {
+    cc[n + 1] = all[static_cast<std::size_t>(n)];
+    debuglog(kBadge, "read_verteiler,     cc^[" + std::to_string(n + 1) + "]: <" + cc[n + 1] + ">", 5);
   }
   debuglog(kBadge, "read_verteiler, Anz: " + std::to_string(n), 5);
   return n;
@@ -355,26 +393,44 @@ bool del_verteiler(const std::string& name)
   return replacelines(verteilpath(), withoutlist(lines, name), 0600);
 }
 
-bool write_verteiler(const std::string& name, const ccl& cc, std::int32_t cc_anz)
+namespace {
+
+bool writelist(const std::string& name, const ccl& cc, std::int32_t cc_anz, const std::vector<std::string>& more)
 {
   std::vector<std::string> lines;
   readlines(lines);
   lines = withoutlist(lines, name);
   lines.push_back(name);
   for (int i = 1; i <= std::min(cc_anz, ccmaxanz); ++i) lines.push_back(cc[i]);
+  lines.insert(lines.end(), more.begin(), more.end());
   lines.emplace_back();
   const bool ok = replacelines(verteilpath(), lines, 0600);
   if (!ok) rfehler1(2252, kVerteilFile);
   return ok;
 }
 
+}  // namespace
+
+bool write_verteiler(const std::string& name, const ccl& cc, std::int32_t cc_anz)
+{
+  return writelist(name, cc, cc_anz, {});
+}
+
 std::int16_t edit_verteiler(const std::string& name, bool& brk)
 {
   ccl cc;
   std::int32_t n = read_verteiler(name, cc);
+  // The editor holds 126 entries; the members behind them stay as they are.
+  std::vector<std::string> lines;
+  readlines(lines);
+  std::vector<int> cut;  // members too long for an entry
+  std::vector<std::string> more = members(lines, name, &cut);
+  tellunreadlines(verteilpath(), cut);
+  more.erase(more.begin(), more.begin() + std::min<std::ptrdiff_t>(n, static_cast<std::ptrdiff_t>(more.size())));
+  if (!more.empty()) hinweis(reps(getreps2(2801, 2, std::to_string(n)), std::to_string(more.size())));
   edit_cc(cc, n, brk);
-  if (!brk) write_verteiler(name, cc, n);
-  return static_cast<std::int16_t>(n);
+  if (!brk && keepunreadlines(verteilpath(), cut)) writelist(name, cc, n, more);
+  return static_cast<std::int16_t>(std::min<std::size_t>(static_cast<std::size_t>(n) + more.size(), INT16_MAX));
 }
 
 void cc_move(std::int32_t sidx, std::int32_t didx, std::int32_t cnt)

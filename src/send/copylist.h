@@ -45,6 +45,9 @@ struct SendState {
   bool firststart = true;           // the first route is being determined
   bool pm = false;                  // private mail
   std::vector<std::string> sendempflist;  // recipients handed in by a caller
+  // Members of the distribution list being sent that found no room in cc:
+  // the copy groups take them in once cc is used up.
+  std::vector<std::string> ccpending;
 };
 extern SendState sendstate;
 
@@ -73,14 +76,20 @@ void edit_cc(ccl& cc, std::int32_t& cc_anz, bool& brk);
 
 // Replaces every list name in cc 1..cc_anz by the members of its section
 // of "VERTEIL.DAT" (while the count stays below 125); names not in the
-// file stay.
+// file stay. Members that find no room are named to the user in a box:
+// they will not get the message.
 void expandverteiler(ccl& cc, std::int32_t& cc_anz);
 // Distribution lists in "VERTEIL.DAT" (name in its bracketed form).
+// read_verteiler fills the 126 positions of cc; verteiler_members gives
+// every member, however many.
 std::int32_t read_verteiler(const std::string& name, ccl& cc);
+std::vector<std::string> verteiler_members(const std::string& name);
 // Both rewrite the file through a temporary file and a rename; false when
 // that failed (the old file is then unchanged).
 bool del_verteiler(const std::string& name);
 bool write_verteiler(const std::string& name, const ccl& cc, std::int32_t cc_anz);
+// The copy editor on a list; members past the editor's 126 are named in a
+// box and written back unchanged behind the edited ones.
 std::int16_t edit_verteiler(const std::string& name, bool& brk);
 
 // On the composer's list.

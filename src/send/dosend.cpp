@@ -311,6 +311,7 @@ bool SendRun::run()
 
   s.cc_anz = 0;
   s.cc_count = 0;
+  s.ccpending.clear();
   cc_reset();
   senddefault = 1;
   s.verteiler = false;
@@ -371,6 +372,10 @@ SendRun::Step SendRun::route()
       s.box = dbreadnstr(ubase, ub_pollbox);
       cancode = 0;
       s.cc_anz = read_verteiler(vert_name(s.empfaenger), s.cc);
+      // Members past the copy list's room follow once it is used up.
+      s.ccpending = verteiler_members(vert_name(s.empfaenger));
+      s.ccpending.erase(s.ccpending.begin(),
+                        s.ccpending.begin() + std::min<std::ptrdiff_t>(s.cc_anz, std::ssize(s.ccpending)));
       testxpostings(true, false);
       if (s.box.empty())
         s.box = s.ccm[1].server;

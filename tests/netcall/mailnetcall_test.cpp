@@ -540,6 +540,26 @@ TEST_F(NntpNetcall, ACutOffImportIsFinishedByTheNextCall)
   EXPECT_EQ(slurp(path("MAIL.RC")), "local.test 41\r\n");
 }
 
+// A subscription line the program cannot read is left as it stands (and
+// named in the window); the groups around it are fetched.
+TEST_F(NntpNetcall, AnUnreadableSubscriptionLineIsKept)
+{
+  spit(path("MAIL.RC"), "local.test 30x\r\nlocal.other\r\n");
+  EXPECT_TRUE(call());
+  EXPECT_EQ(slurp(path("MAIL.RC")), "local.test 30x\r\nlocal.other 1\r\n");
+  EXPECT_EQ(subjects().size(), 1u);
+}
+
+TEST(NntpSubscription, ReadableLines)
+{
+  for (const char* line : {"de.test", "de.test 12", "de.test -10", "de.test 120 HdrOnly", "de.test -5 hdronly",
+                           "de.test HdrOnly", "de.test  12  "})
+    EXPECT_TRUE(subscriptionline(line)) << line;
+  for (const char* line : {"", " de.test", "de.test 30x", "de.test 12 13", "de.test 12 HdrOnly x", "de.test -",
+                           "de.test 1234567890"})
+    EXPECT_FALSE(subscriptionline(line)) << line;
+}
+
 TEST(NntpSubscription, LinesAndStartNumbers)
 {
   struct Case {

@@ -309,22 +309,34 @@ TEST_F(CopyList, ExpandingDistributionLists)
   // Members are read until the count reaches 125; the last one read takes
   // the name's place.
   for (const char* m : {"m4@b.de", "m1@b.de", "m2@b.de", "m3@b.de"}) h20out.push_back(m);
+  // The members without room are named before anything is sent.
+  std::vector<std::string> told;
+  fakescreen().fehler_ = [&told](const std::string& t) { told.push_back(t); };
   struct Case {
     std::string name;
     std::vector<std::string> in, out;
+    std::string told;  // the box naming the members left out
   } const cases[] = {
-      {"members replace the name", {"a@a.de", "[FRIENDS]", "b@b.de"}, {"a@a.de", "/Z/T", "b@b.de", "x@y.de"}},
-      {"an empty list removes the name", {"[none]", "a@a.de"}, {"a@a.de"}},
-      {"an unknown list stays", {"[gone]", "a@a.de"}, {"[gone]", "a@a.de"}},
-      {"two lists", {"[none]", "[friends]"}, {"/Z/T", "x@y.de"}},
-      {"at most 125 entries", h20big, h20out},
+      {"members replace the name", {"a@a.de", "[FRIENDS]", "b@b.de"}, {"a@a.de", "/Z/T", "b@b.de", "x@y.de"}, ""},
+      {"an empty list removes the name", {"[none]", "a@a.de"}, {"a@a.de"}, ""},
+      {"an unknown list stays", {"[gone]", "a@a.de"}, {"[gone]", "a@a.de"}, ""},
+      {"two lists", {"[none]", "[friends]"}, {"/Z/T", "x@y.de"}, ""},
+      {"at most 125 entries", h20big, h20out, "6 members %: m5@b.de, m6@b.de, m7@b.de, m8@b.de, m9@b.de, m10@b.de"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    told.clear();
     ccl cc = listof(c.in);
     std::int32_t n = static_cast<std::int32_t>(c.in.size());
     expandverteiler(cc, n);
     EXPECT_EQ(entries(cc, n), c.out);
+    if (c.told.empty()) {
+      EXPECT_TRUE(told.empty());
+    } else {
+      ASSERT_EQ(told.size(), 1u);
+      EXPECT_TRUE(told[0].starts_with(c.told.substr(0, c.told.find('%')))) << told[0];
+      EXPECT_TRUE(told[0].ends_with(c.told.substr(c.told.find('%') + 1))) << told[0];
+    }
   }
 }
 
@@ -388,6 +400,50 @@ TEST_F(CopyList, TheCopyEditor)
   }
   EXPECT_EQ(offered, std::vector<int>{2});  // the user list preselected
   EXPECT_EQ(modes, std::vector<int>{131});
+}
+
+// A list longer than the editor's 126 fields: the editor says so, and
+// the members behind them are written back as they were.
+TEST_F(CopyList, EditingALongDistributionListKeepsItsLastMembers)
+{
+  std::string file = "[long]\r\n";
+  for (int i = 1; i <= 130; ++i) {
+    file += "m" + std::to_string(i) + "@b.de\r\n";
+    adduser("m" + std::to_string(i) + "@b.de", "ZBOX");
+  }
+  writefile(verteil(), file + "\r\n");
+  std::vector<std::string> told;
+  fakescreen().hinweis_ = [&told](const std::string& t) { told.push_back(t); };
+  play({taste("\n", 1)});  // Ctrl-Enter
+  bool brk = false;
+  EXPECT_EQ(edit_verteiler("[long]", brk), 130);
+  EXPECT_FALSE(brk);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("126"), std::string::npos) << told[0];
+  EXPECT_NE(told[0].find(" 4 "), std::string::npos) << told[0];
+  const std::vector<std::string> all = verteiler_members("[long]");
+  ASSERT_EQ(all.size(), 130u);
+  for (int i = 127; i <= 130; ++i)
+    EXPECT_NE(std::find(all.begin(), all.end(), "m" + std::to_string(i) + "@b.de"), all.end()) << i;
+}
+
+// A member longer than an entry is cut in the editor: the line is named,
+// and the old file is kept as VERTEIL.BAK when the list is written.
+TEST_F(CopyList, ALongMemberLineIsNamedAndTheOldListKept)
+{
+  const std::string member = std::string(60, 'a') + "@" + std::string(30, 'b') + ".de";
+  adduser(member.substr(0, ccmaxlen), "ZBOX");
+  const std::string file = "[x]\r\n" + member + "\r\n\r\n";
+  writefile(verteil(), file);
+  std::vector<std::string> told;
+  fakescreen().fehler_ = [&told](const std::string& t) { told.push_back(t); };
+  play({taste("\n", 1)});  // Ctrl-Enter
+  bool brk = false;
+  EXPECT_EQ(edit_verteiler("[x]", brk), 1);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find(" 2 "), std::string::npos) << told[0];
+  EXPECT_NE(told[0].find("VERTEIL.BAK"), std::string::npos) << told[0];
+  EXPECT_EQ(slurp(dir + "/VERTEIL.BAK"), file);
 }
 
 TEST_F(CopyList, EditingADistributionList)

@@ -133,6 +133,29 @@ TEST_F(DoSend, RoutesAndRecipients)
   EXPECT_EQ(dbreadstr(bbase, "pollbox"), "ZBOX");
 }
 
+// A distribution list of 200 members, more than a copy list holds: every
+// member gets the message, each once.
+TEST_F(DoSend, EveryMemberOfALongDistributionListGetsTheMessage)
+{
+  std::string file = "[Alle]\r\n";
+  std::set<std::string> members;
+  for (int i = 1; i <= 200; ++i) {
+    const std::string m = "m" + std::to_string(i) + "@example.org";
+    adduser(m, "ZBOX");
+    members.insert(upper437(m));
+    file += m + "\r\n";
+  }
+  adduser(vert_long("[Alle]"), "", 1 | 4);
+  std::ofstream(dir + "/VERTEIL.DAT", std::ios::binary) << file << "\r\n";
+  std::filesystem::remove(dir + "/ZBOX.PP");
+  EXPECT_TRUE(dosend(args(true, text("alle.txt", "An alle\r\n"), vert_long("[Alle]"), "Rundbrief")));
+  std::multiset<std::string> got;
+  for (const BufferMsg& m : readbuffer(buffer("ZBOX.PP")))
+    for (const std::string& e : m.all("EMP")) got.insert(upper437(e));
+  EXPECT_EQ(std::set<std::string>(got.begin(), got.end()), members);
+  EXPECT_EQ(got.size(), members.size());
+}
+
 // Every recipient gets the message once, however often the answer or the
 // copy list names them (compared without regard to case): one message
 // with each address once, one row per recipient.

@@ -172,6 +172,28 @@ std::string keyshown(const std::string& field)
 
 std::string keydefname() { return ownpath + keydeffile; }
 
+bool macroline(const std::string& s, const KeyNames& ta, taste& key, std::string& def)
+{
+  if (s.size() < 2) return false;
+  key.clear();
+  if (s[0] == '<')
+    key = extkey(trim(s.substr(0, 15)), ta);
+  else if (s[0] == '^')
+    key = taste(1, ctrlof(s[1]));
+  else if (s[0] == '_')
+    key = taste(1, s[1]);
+  if (key.empty()) return false;
+  def = getmacro(linecol(s, 26, 200), ta);
+  return !def.empty();
+}
+
+bool macrolineok(const std::string& line)
+{
+  taste key;
+  std::string def;
+  return macroline(trim(line), settap(), key, def);
+}
+
 void readkeydefs()
 {
   keymacros = 0;
@@ -183,17 +205,9 @@ void readkeydefs()
   while (std::getline(f, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::string s = trim(line);
-    if (s.size() < 2) continue;
     taste key;
-    if (s[0] == '<')
-      key = extkey(trim(s.substr(0, 15)), ta);
-    else if (s[0] == '^')
-      key = taste(1, ctrlof(s[1]));
-    else if (s[0] == '_')
-      key = taste(1, s[1]);
-    if (key.empty()) continue;
-    const std::string def = getmacro(linecol(s, 26, 200), ta);
-    if (def.empty()) continue;
+    std::string def;
+    if (!macroline(s, ta, key, def)) continue;
     ++found;
     // The table holds kMaxKeyMacros; the rest are counted and reported.
     if (keymacros >= kMaxKeyMacros) continue;

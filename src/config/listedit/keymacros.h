@@ -43,6 +43,11 @@ std::string keyshown(const std::string& field);
 
 // The key-macro file's name.
 std::string keydefname();
+// A trimmed macro line read: its key and the keys it stands for; false
+// for a line without a known key or without keys. macrolineok asks that of
+// a file line.
+bool macroline(const std::string& s, const KeyNames& ta, taste& key, std::string& def);
+bool macrolineok(const std::string& line);
 // Loads the macros of the key-macro file into macrokey, macrodef and
 // macroflags (app/fkeyprog.h). The table holds 100: a file with more loads
 // the first 100 and says so (error 1016).

@@ -6,6 +6,7 @@
 // the list the comment stands in columns 226 to 249 of the macro's line.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,16 @@ extern int filewidth;
 inline constexpr int kMacroLineWidth = 225;  // file part of a macro line
 inline constexpr int kMacroCommentWidth = 24;
 
+// The numbers of the file lines loadfile could not take whole: cut to
+// filewidth, a comment without its macro or cut, or refused by the kind's
+// check. The list editor names them and keeps the old file as a backup
+// before it saves.
+extern std::vector<int> unreadlines;
+
 // e := the lines of fn that are not blank (none when fn is missing); typ 2
 // joins "!" comment lines to the line before them. anzahl := their number.
-void loadfile(int typ, const std::string& fn);
+// A line that readable refuses is kept all the same (and named).
+void loadfile(int typ, const std::string& fn, const std::function<bool(const std::string&)>& readable = {});
 // Rewrites fn from e through a temporary file and a rename: typ 1 writes
 // every line as it is, typ 2 each macro line (trimmed) and its comment as a
 // "!" line; another typ leaves the file empty. False when it could not be

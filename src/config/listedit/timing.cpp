@@ -52,6 +52,20 @@ bool dateok(const std::string& s)
   return month >= 1 && month <= 12 && day <= kDays[month];
 }
 
+bool timinglineok(const std::string& line)
+{
+  const auto clock = [&line](std::size_t at) {
+    const std::string t = linecol(line, at, 5);
+    const auto digit = [&t](std::size_t i) { return t[i] >= '0' && t[i] <= '9'; };
+    return t.size() == 5 && t[2] == ':' && digit(0) && digit(1) && digit(3) && digit(4);
+  };
+  const auto date = [&line](std::size_t at) {
+    const std::string t = linecol(line, at, 6);
+    return t.size() == 6 && t[2] == '.' && t[5] == '.' && dateok(t);
+  };
+  return line.size() >= 35 && (line[0] == '+' || line[0] == ' ') && clock(3) && clock(9) && date(15) && date(22);
+}
+
 bool testaction(std::string& s)
 {
   if (trim(s).empty()) {

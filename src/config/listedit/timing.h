@@ -21,6 +21,8 @@ extern std::int32_t timing_nr;
 // the start (from-time) or end (to-time) of the day.
 void timeok(std::string& s, bool fromfield);
 bool dateok(const std::string& s);
+// A list line in the fixed columns: its mark, two times and two dates.
+bool timinglineok(const std::string& line);
 // The action: empty becomes "NETCALL " + the default server; refused with
 // error 1001 (unknown command), 1002 (no such server) or 2116 (node not in
 // the nodelist).

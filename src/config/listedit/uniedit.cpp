@@ -9,6 +9,7 @@
 #include "app/colours.h"
 #include "app/config.h"
 #include "app/extprog.h"
+#include "app/files.h"
 #include "app/runstate.h"
 #include "base/debug.h"
 #include "base/numfmt.h"
@@ -335,6 +336,8 @@ void Editor::action(int b)
   const bool has = cur() >= 1 && cur() <= n;
   const int index = cur() - 1;
   auto save = [&](int ftyp, const std::string& fn) {
+    if (!keepunreadlines(fn, unreadlines)) return;
+    unreadlines.clear();
     if (!savefile(ftyp, fn)) {
       rfehler1(1017, fn);
       return;
@@ -388,7 +391,8 @@ void Editor::run()
       nr_ = readtimingnr(brk);
       if (brk) return;
       filewidth = k_.filewidth;
-      loadfile(1, timingfile(nr_));
+      loadfile(1, timingfile(nr_), timinglineok);
+      tellunreadlines(timingfile(nr_), unreadlines);
       DbTable boxen(msgbasefile("BOXEN"), dbFlagIndexed);
       dbsetindex(boxen.get(), 1);
       for (dbgotop(boxen.get()); !dbeof(boxen.get()); dbskip(boxen.get(), 1))
@@ -398,7 +402,8 @@ void Editor::run()
     }
     case kEditMacros:
       filewidth = k_.filewidth;
-      loadfile(2, keydefname());
+      loadfile(2, keydefname(), macrolineok);
+      tellunreadlines(keydefname(), unreadlines);
       sort_e();
       buttons = getres(1012);
       break;
@@ -412,6 +417,7 @@ void Editor::run()
         nodelist = std::make_unique<TNodeList>();
         nodelist->loadconfigfromfile();
       }
+      tellunreadlines(nodelstcfgname(), nodelist->unreadlines);
       cfgtime_ = mtime(nodelstcfgname());
       buttons = getres2(1019, 1);
       disablealtn = true;  // the index may be closed meanwhile

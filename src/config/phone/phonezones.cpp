@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "app/files.h"
 #include "base/debug.h"
 #include "base/fileio.h"
 #include "base/numfmt.h"
@@ -162,16 +163,27 @@ void parsetarifffile(const std::vector<std::string>& lines, PhoneTables& t)
   LineReader r(lines);
   const std::size_t nzones = std::min<std::size_t>(t.zones.size(), kMaxZones);
   while (!r.eof()) {
-    do r.readln();
-    while (!r.eof() && (r.s().empty() || r.s()[0] != '['));
-    if (r.s().empty() || r.s()[0] != '[') break;
-    // Further tables are dropped.
-    if (static_cast<int>(t.tables.size()) >= kMaxTables) break;
+    const std::string line = r.readln();
+    if (trim(line).empty() || line[0] == '#') continue;
+    // Text outside a table, a header without its "[" and the tables past
+    // the last one the editor holds are named, never dropped unsaid.
+    if (line[0] != '[' || static_cast<int>(t.tables.size()) >= kMaxTables) {
+      t.badlines.push_back(r.lineno());
+      continue;
+    }
     TarifTable tt;
-    const std::string head = r.s().size() >= 2 ? r.s().substr(1, r.s().size() - 2) : std::string();
-    for (const std::string& part : split(head, ','))
+    const std::string body = trimright(line);
+    const bool closed = body.size() >= 2 && body.back() == ']';
+    const std::string head = body.substr(1, body.size() - (closed ? 2 : 1));
+    // A table of no day yet is written as "[]".
+    bool known = closed;
+    for (const std::string& part : trim(head).empty() ? std::vector<std::string>{} : split(head, ',')) {
+      bool day = false;
       for (int d = 0; d < kDayTypes; ++d)
-        if (stricmp(trim(part), wofeiertag[static_cast<std::size_t>(d)])) tt.wochentag[static_cast<std::size_t>(d)] = true;
+        if (stricmp(trim(part), wofeiertag[static_cast<std::size_t>(d)])) tt.wochentag[static_cast<std::size_t>(d)] = day = true;
+      known = known && day;
+    }
+    if (!known) t.badlines.push_back(r.lineno());
     for (;;) {
       const std::string s = trim(r.eof() ? std::string() : r.readln());
       if (s.empty()) break;
@@ -180,8 +192,10 @@ void parsetarifffile(const std::vector<std::string>& lines, PhoneTables& t)
         t.badlines.push_back(r.lineno());
         continue;
       }
-      // Further windows are dropped.
-      if (static_cast<int>(tt.zeitbereich.size()) >= kMaxWindows) continue;
+      if (static_cast<int>(tt.zeitbereich.size()) >= kMaxWindows) {
+        t.badlines.push_back(r.lineno());
+        continue;
+      }
       TarifWindow win;
       win.von = w[0].substr(0, 5);
       win.bis = w[0].substr(6, 5);
@@ -384,13 +398,7 @@ bool savephonezones()
 {
   // A tariff file with lines that could not be read is kept as it was
   // before the tables read from it replace it.
-  if (!phonetables.badlines.empty()) {
-    const std::string bak = ownpath + "tarife.BAK";
-    if (!copyfile(tarifffilename(), bak)) {
-      debuglog("config", "cannot keep " + tarifffilename() + " as " + bak, 1);
-      return false;
-    }
-  }
+  if (!keepunreadlines(tarifffilename(), phonetables.badlines)) return false;
   if (!writephonezones(phonetables)) return false;
   phonetables.badlines.clear();
   return true;
