@@ -1,6 +1,7 @@
 #include "app/unpack.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,7 +58,8 @@ bool unpacked(const std::string& dir, const std::string& datei)
   std::string rest = datei;
   for (std::string w = gettoken(rest, " "); !w.empty(); w = gettoken(rest, " ")) {
     std::string fn = adddirsepa(dir) + w;
-    bool there = w.find_first_of("*?") != std::string::npos ? !dosfind(fn, faAnyFile & ~faDirectory).empty() : existf(fn);
+    bool there = w.find_first_of("*?") != std::string::npos ? !dosfind(fn, faAnyFile & ~faDirectory).empty()
+                                                            : existf(fn) || isregularfile(entrypath(dir, w));
     if (!there) return false;
   }
   return !trim(datei).empty();
@@ -161,14 +163,27 @@ bool formnames(std::string& cmd, std::vector<std::string>& words, bool literal)
 // it is not there.
 std::string landedat(const std::string& todir, const std::string& entry)
 {
-  const std::string dir = adddirsepa(todir);
-  if (existf(dir + entry)) return dir + entry;
+  if (isregularfile(entrypath(todir, entry))) return entrypath(todir, entry);
   const std::size_t slash = entry.find_last_of("/\\");
-  if (slash != std::string::npos && existf(dir + entry.substr(slash + 1))) return dir + entry.substr(slash + 1);
+  if (slash != std::string::npos && isregularfile(entrypath(todir, entry.substr(slash + 1))))
+    return entrypath(todir, entry.substr(slash + 1));
   return {};
 }
 
 }  // namespace
+
+std::string entrypath(const std::string& todir, const std::string& entry)
+{
+  std::string dir = dospath(todir);
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  return dir + entry;
+}
+
+bool isregularfile(const std::string& path)
+{
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
 
 bool unpackerinstalled(const std::string& decomp)
 {

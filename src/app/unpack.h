@@ -42,6 +42,11 @@ bool uniextract(const std::string& name, const std::string& todir, const std::st
 // an entry inside a folder) without a ".." step.
 bool safeentryname(const std::string& name);
 
+// The Linux path of entry in directory todir, the entry's name as the
+// unpacker wrote it (no DOS spelling rules: "-ht.." keeps its dots).
+std::string entrypath(const std::string& todir, const std::string& entry);
+bool isregularfile(const std::string& path);
+
 // How unpacking one entry ended.
 enum class EntryUnpack {
   done,        // the file is there

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -116,6 +118,17 @@ std::string lookdir()
 
 void showarch(const std::string& line);
 
+// The extension of an entry's name when it is a plain one (".txt"), else
+// nothing.
+std::string plainext(const std::string& name)
+{
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || name.find('/', dot) != std::string::npos || dot + 1 == name.size() || name.size() - dot > 5)
+    return {};
+  const std::string ext = name.substr(dot);
+  return std::all_of(ext.begin() + 1, ext.end(), [](unsigned char c) { return std::isalnum(c) != 0; }) ? ext : std::string();
+}
+
 void showentry(const std::string& file, const std::string& name)
 {
   int kind = arctype(file);
@@ -146,16 +159,18 @@ void showarch(const std::string& line)
   } else if (!exdir.empty()) {
     // An entry inside a folder lands with its folder, or without it where
     // the unpacker drops folders: a file in either place is in the way.
-    std::vector<std::string> targets{exdir + name};
-    if (const std::size_t slash = name.rfind('/'); slash != std::string::npos) targets.push_back(exdir + name.substr(slash + 1));
+    // The names as the unpacker writes them, not by DOS rules.
+    std::vector<std::string> targets{entrypath(exdir, name)};
+    if (const std::size_t slash = name.rfind('/'); slash != std::string::npos)
+      targets.push_back(entrypath(exdir, name.substr(slash + 1)));
     bool go = true;
     for (const std::string& target : targets) {
-      if (!go || !existf(target)) continue;
+      if (!go || !isregularfile(target)) continue;
       if (fnupper(exdir) == fnupper(ownpath)) {
         rfehler(429);
         go = false;
-      } else if (readjn(getreps(461, fitpath(shownpath(target), 40)), false)) {
-        _era(target);
+      } else if (readjn(getreps(461, fitpath(target, 40)), false)) {
+        ::unlink(target.c_str());
       } else {
         go = false;
       }
@@ -175,8 +190,11 @@ void showarch(const std::string& line)
     const std::string dir = lookdir();
     if (!dir.empty()) {
       const EntryResult r = extractentry(level.name, level.typ, dir, name);
-      if (r.how == EntryUnpack::done)
-        showentry(r.file, name);
+      // Shown under a plain name of the private directory: the entry's own
+      // name may be one the DOS rules read otherwise ("-ht.." is "-ht").
+      const std::string shown = dir + "ENTRY" + plainext(name);
+      if (r.how == EntryUnpack::done && ::rename(r.file.c_str(), dospathnew(shown).c_str()) == 0)
+        showentry(shown, name);
       else
         entryrefusal(r, name);
       clearprivatedir(dir.substr(0, dir.size() - 1));
@@ -201,7 +219,7 @@ std::string a_getfilename(TLister& l)
   const bool unpacked = !exdir.empty();
   exdir = old;
   forwardkeys = keys;  // the bar stays where it is
-  return unpacked && existf(lastextracted) ? lastextracted : std::string();
+  return unpacked && isregularfile(lastextracted) ? lastextracted : std::string();
 }
 
 void arcspecial(TLister& l, taste& t)

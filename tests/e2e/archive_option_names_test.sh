@@ -62,12 +62,29 @@ unpacked() {
   for i in $(seq 100); do [ -s "$files/$1" ] && break; sleep 0.1; done
   [ "$(cat -- "$files/$1" 2>/dev/null)" = "$2" ] || fail "X did not unpack $1 under its name: $(ls -A "$files")"
 }
-# xunpack: X on the entry under the bar, into the directory offered (FILES).
+# xunpack: X on the entry under the bar, into the directory offered
+# (FILES), with no error box after it.
 xunpack() {
   tm send-keys -t demo X
   waitfor "$files/"
   tm send-keys -t demo Enter
   gone "$files/"
+  sleep 0.5
+  pane | grep -qF "─ Error ─" && fail "X ended in an error box"
+  return 0
+}
+# lookandunpack NAME TEXT KIND: Enter on the last entry NAME shows TEXT;
+# Esc, X unpacks it into FILES under its name, and nothing lands outside.
+lookandunpack() {
+  tm send-keys -t demo End
+  sleep 0.3
+  tm send-keys -t demo Enter
+  waitfor "$2"
+  tm send-keys -t demo Escape
+  gone "$2"
+  xunpack
+  unpacked "$1" "$2"
+  nothingoutside "$3"
 }
 nothingoutside() {
   [ "$(cat "$home/NEUES.DAT")" = "$neues" ] || fail "$1: the program directory's NEUES.DAT was replaced"
@@ -89,16 +106,7 @@ tm send-keys -t demo Enter
 waitfor "notes.tar │"
 tm send-keys -t demo Down Enter
 waitfor "read.me"
-tm send-keys -t demo End
-sleep 0.3
-tm send-keys -t demo Enter
-waitfor "tar entry text"
-tm send-keys -t demo Escape
-gone "tar entry text"
-waitfor "read.me"
-xunpack
-unpacked "--to-command=touch x" "tar entry text"
-nothingoutside "tar"
+lookandunpack "--to-command=touch x" "tar entry text" tar
 tm send-keys -t demo Escape
 gone "read.me"
 tm send-keys -t demo Escape
@@ -128,27 +136,13 @@ tm send-keys -t demo Home
 sleep 0.3
 xunpack
 unpacked "-d.." "dash d text"
-tm send-keys -t demo End
-sleep 0.3
-tm send-keys -t demo Enter
-waitfor "good2 text"
-tm send-keys -t demo Escape
-gone "good2 text"
-xunpack
-unpacked "dir/good2.txt" "good2 text"
-nothingoutside "zip"
+lookandunpack "dir/good2.txt" "good2 text" zip
 tm send-keys -t demo Escape
 gone "NEUES.DAT"
 
 # arj: "-ht.." is a name, not arj's target directory.
 fileviewer "$work/pack.arj" "-ht.."
-tm send-keys -t demo Enter
-waitfor "arj entry text"
-tm send-keys -t demo Escape
-gone "arj entry text"
-xunpack
-unpacked "-ht.." "arj entry text"
-nothingoutside "arj"
+lookandunpack "-ht.." "arj entry text" arj
 tm send-keys -t demo Escape
 sleep 0.5
 
