@@ -151,7 +151,7 @@ TEST(ShellSubst, FileNamesNeverReadAsOptions)
   EXPECT_FALSE(optionlike("u-"));
   test::Scratch dir;
   std::filesystem::create_directory(dir / "w");
-  std::ofstream(dir / "w" / "-n") << "text\n";
+  std::ofstream(dir / "w/-n") << "text\n";
   std::string cmd = "cd " + shellquote(dir / "w") + " && cat $FILE > ../out";
   CommandValues values;
   EXPECT_EQ(values.putname(cmd, "$FILE", "-n"), 1);
