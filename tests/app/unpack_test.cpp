@@ -367,8 +367,9 @@ TEST_F(Unpack, NamesLikeOptionsStayNames)
   for (bool single : {true, false})
     for (const Case& c : {Case{"h.tar", arcTAR, "--to-command=touch PWNED", "t\n"}, Case{"h.zip", arcZIP, "-d..", "d\n"},
                           Case{"h.zip", arcZIP, "a*b", "star\n"}, Case{"h.arj", arcARJ, "-ht..", "h\n"}}) {
-      // A mask of the named unpack is a mask: only the single entry is literal.
-      if (!single && std::string(c.member) == "a*b") continue;
+      // The named unpack takes masks in a blank-separated list: only the
+      // single entry is literal and may hold blanks.
+      if (!single && std::string(c.member).find_first_of("* ") != std::string::npos) continue;
       fs::remove_all(target);
       fs::create_directories(target);
       const std::string a = dir.path() + c.file;
@@ -378,7 +379,9 @@ TEST_F(Unpack, NamesLikeOptionsStayNames)
         EXPECT_TRUE(uniextract(a, target, c.member)) << c.member;
       }
       EXPECT_EQ(slurp(target + c.member), c.data) << c.member;
-      // Nothing else arrived: no command ran, no other member came along.
+      // Nothing else arrived (but the unpacker's marker): no command ran,
+      // no other member came along.
+      fs::remove(target + "RAN");
       EXPECT_EQ(std::distance(fs::directory_iterator(target), fs::directory_iterator()), 1) << c.member;
       for (const char* p : {"PWNED", "a*b", "aXb", "-d..", "-ht..", "NEUES.DAT"}) {
         EXPECT_FALSE(fs::exists(dir.path() + "prog/" + p)) << c.member << " " << p;
@@ -423,6 +426,7 @@ TEST_F(Unpack, FolderEntriesAndReasons)
                 "The entry's name \"a/../../x\" cannot go to an unpacker; it was not unpacked."},
        }) {
     unpacker.unzip = c.unpacker.empty() ? "pkunzip $ARCHIV $DATEI" : c.unpacker;
+    fs::remove_all(target + "dir");
     boxes.clear();
     const EntryResult r = extractentry(c.archive, arcZIP, target, c.entry);
     EXPECT_EQ(r.how, c.how) << c.entry;
