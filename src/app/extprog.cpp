@@ -311,7 +311,7 @@ std::string repfile(const std::string& c, const std::string& n, CommandValues& v
 {
   std::string r = c;
   if (findplaceholder(r, "$FILE") == std::string::npos) r += " $FILE";
-  values.put(r, "$FILE", dospath(n), false);
+  values.putname(r, "$FILE", dospath(n), false);
   return r;
 }
 

@@ -128,7 +128,7 @@ void prog_call(int nr, int nn)
       }
       fn = getfilename(nr, nn);
       if (fn.empty() || !existf(fn)) return;
-      values.put(s, "$FILE", dospath(fn), false);
+      values.putname(s, "$FILE", dospath(fn), false);
     }
     if (findplaceholder(s, "$CLIP") != std::string_view::npos) values.put(s, "$CLIP", clip2string(), false);
     const std::size_t p = findplaceholder(s, "$ASK");

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -55,6 +57,7 @@ struct Level {
 };
 std::vector<Level> abuf;  // one per open viewer level
 std::string exdir;        // target of an "X" run; empty while looking into an entry
+std::string lastextracted;  // where the last entry of an "X" run landed
 
 std::string dt(uint16_t d, uint16_t t)
 {
@@ -115,6 +118,17 @@ std::string lookdir()
 
 void showarch(const std::string& line);
 
+// The extension of an entry's name when it is a plain one (".txt"), else
+// nothing.
+std::string plainext(const std::string& name)
+{
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || name.find('/', dot) != std::string::npos || dot + 1 == name.size() || name.size() - dot > 5)
+    return {};
+  const std::string ext = name.substr(dot);
+  return std::all_of(ext.begin() + 1, ext.end(), [](unsigned char c) { return std::isalnum(c) != 0; }) ? ext : std::string();
+}
+
 void showentry(const std::string& file, const std::string& name)
 {
   int kind = arctype(file);
@@ -143,31 +157,46 @@ void showarch(const std::string& line)
   if (!getdecomp(level.typ, decomp) || !unpackerinstalled(decomp)) {
     exdir.clear();
   } else if (!exdir.empty()) {
-    const std::string target = exdir + name;
+    // An entry inside a folder lands with its folder, or without it where
+    // the unpacker drops folders: a file in either place is in the way.
+    // The names as the unpacker writes them, not by DOS rules.
+    std::vector<std::string> targets{entrypath(exdir, name)};
+    if (const std::size_t slash = name.rfind('/'); slash != std::string::npos)
+      targets.push_back(entrypath(exdir, name.substr(slash + 1)));
     bool go = true;
-    if (existf(target)) {
+    for (const std::string& target : targets) {
+      if (!go || !isregularfile(target)) continue;
       if (fnupper(exdir) == fnupper(ownpath)) {
         rfehler(429);
         go = false;
-      } else if (readjn(getreps(461, fitpath(shownpath(target), 40)), false)) {
-        _era(target);
+      } else if (readjn(getreps(461, fitpath(target, 40)), false)) {
+        ::unlink(target.c_str());
       } else {
         go = false;
       }
     }
-    // What did not arrive is said, and the run stops there.
-    if (go && (!unpackentry(level.name, level.typ, exdir, name) || !existf(target))) {
-      debuglog("dw4o", "not unpacked: " + name, 2);
-      rfehler(430);
-      exdir.clear();
+    // What did not arrive is said with its reason, and the run stops there.
+    if (go) {
+      const EntryResult r = extractentry(level.name, level.typ, exdir, name);
+      if (r.how != EntryUnpack::done) {
+        debuglog("dw4o", "not unpacked: " + name, 2);
+        entryrefusal(r, name);
+        exdir.clear();
+      } else {
+        lastextracted = r.file;
+      }
     }
   } else {
     const std::string dir = lookdir();
     if (!dir.empty()) {
-      if (unpackentry(level.name, level.typ, dir, name) && existf(dir + name))
-        showentry(dir + name, name);
+      const EntryResult r = extractentry(level.name, level.typ, dir, name);
+      // Shown under a plain name of the private directory: the entry's own
+      // name may be one the DOS rules read otherwise ("-ht.." is "-ht").
+      const std::string shown = dir + "ENTRY" + plainext(name);
+      if (r.how == EntryUnpack::done && ::rename(r.file.c_str(), dospathnew(shown).c_str()) == 0)
+        showentry(shown, name);
       else
-        rfehler(430);
+        entryrefusal(r, name);
       clearprivatedir(dir.substr(0, dir.size() - 1));
     }
   }
@@ -185,11 +214,12 @@ std::string a_getfilename(TLister& l)
   if (name.empty() || temppath.empty()) return {};
   const std::string old = exdir, keys = forwardkeys;
   exdir = temppath;
+  lastextracted.clear();
   showarch(line);
   const bool unpacked = !exdir.empty();
   exdir = old;
   forwardkeys = keys;  // the bar stays where it is
-  return unpacked && existf(temppath + name) ? temppath + name : std::string();
+  return unpacked && isregularfile(lastextracted) ? lastextracted : std::string();
 }
 
 void arcspecial(TLister& l, taste& t)
@@ -240,9 +270,13 @@ void arcspecial(TLister& l, taste& t)
 std::string arcline(const ArchRec& ar)
 {
   if (ar.name.empty() && !ar.path.empty()) return forms("*" + ar.path, 80) + ar.path;
+  // An entry inside a folder is named with its folder, as the unpackers
+  // know it.
+  std::string full = ar.path + ar.name;
+  std::replace(full.begin(), full.end(), '\\', '/');
   return std::string(ar.path.empty() ? " " : "*") + forms(ar.name, 12) + num11(ar.orgsize) + num11(ar.compsize) +
          "   " + prozent(ar.orgsize, ar.compsize) + "  " + forms(ar.method, 10) + dt(ar.datum, ar.uhrzeit) + sp(7) +
-         ar.name;
+         full;
 }
 
 std::string arclinename(const std::string& line) { return line.size() > 79 ? trim(line.substr(79)) : std::string(); }

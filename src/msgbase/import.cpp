@@ -615,6 +615,13 @@ void Importer::pmcryptdecode()
     ioresult();
   }
   std::string cmd = pmcrypt[static_cast<size_t>(coder - 3)].decode;
+  // The sender's address comes from outside: one that begins with "-"
+  // would be an option of the decoder.
+  if (findplaceholder(cmd, "$USER") != std::string_view::npos && optionlike(hd_.absender)) {
+    removefile(enc);
+    basescreen->tfehler(getreps2(1600, 6, hd_.absender), 30);
+    return;
+  }
   std::error_code ec;
   removefile(msg);
   {
@@ -622,8 +629,8 @@ void Importer::pmcryptdecode()
     // command line, which the runner logs and may show, only names them.
     CommandValues values;
     values.put(cmd, "$KEY", pw);
-    values.put(cmd, "$INFILE", dospath(enc));
-    values.put(cmd, "$OUTFILE", dospath(msg));
+    values.putname(cmd, "$INFILE", dospath(enc));
+    values.putname(cmd, "$OUTFILE", dospath(msg));
     values.put(cmd, "$USER", hd_.absender);
     baseshell->shell(cmd, 600, 3);
   }

@@ -275,13 +275,13 @@ struct FidoCall {
     }
     std::string cmd = bp->uparcer;
     std::vector<std::string> names;
-    for (const std::string& p : converted) names.push_back(barename(p));
+    for (const std::string& p : converted) names.push_back(nonoption(barename(p)));
     std::vector<std::string> made;
     long el = 0;
     {
       CommandValues values;
       values.putwords(cmd, "$PUFFER", names);
-      values.put(cmd, "$UPFILE", arcfile, false);
+      values.putname(cmd, "$UPFILE", arcfile, false);
       tohome();
       el = runtracked(cmd, made);
     }

@@ -161,7 +161,7 @@ void callfilter(bool input, const std::string& fn)
   std::string cmd = input ? boxpar->efilter : boxpar->afilter;
   if (cmd.empty()) return;
   CommandValues values;
-  values.put(cmd, "$PUFFER", dospath(fn), false);
+  values.putname(cmd, "$PUFFER", dospath(fn), false);
   const bool made = !existf(fn) && makefile(fn);
   log(std::string("CallFilter, Aufruf ") + (input ? "Eingangsfilter" : "Ausgangsfilter") + ": " + cmd, 3);
   log("   fn:<" + fn + ">", 4);

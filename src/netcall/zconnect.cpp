@@ -153,8 +153,8 @@ void unpackreceived(const std::string& packet, const std::string& dir, const std
   } else {
     std::string cmd = downarcer;
     CommandValues values;
-    values.put(cmd, "$DOWNFILE", fs::absolute(dospath(packet)).string(), false);
-    values.put(cmd, "$PUFFER", puffer, false);
+    values.putname(cmd, "$DOWNFILE", fs::absolute(dospath(packet)).string(), false);
+    values.putname(cmd, "$PUFFER", puffer, false);
     log("chdir to " + where, 4);
     std::vector<std::string> made;
     long el = -1;
@@ -344,8 +344,8 @@ int zconnectnetcall(const std::string& box, BoxRec* bp, std::string ppfile, bool
     long el = 0;
     {
       CommandValues values;
-      values.put(cmd, "$PUFFER", "PUFFER", false);
-      values.put(cmd, "$UPFILE", diskpoll ? dospathnew(upfile) : upfile, false);
+      values.putname(cmd, "$PUFFER", "PUFFER", false);
+      values.putname(cmd, "$UPFILE", diskpoll ? dospathnew(upfile) : upfile, false);
       el = runtracked(cmd, outgoing);
     }
     if (el != 0) {

@@ -217,7 +217,7 @@ bool DiffRun::attempt(long index, long& trynr)
     log(shown);
     // The path reaches the shell as one word, never as shell text.
     CommandValues values;
-    values.put(cmd, "$FILE", updpath, false);
+    values.putname(cmd, "$FILE", updpath, false);
     runshell(cmd, 600, 1);
   }
   const bool applied = it.fdodiff ? applydiff(index, updpath, next) : copylist(index, updpath, next);

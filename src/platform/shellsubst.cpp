@@ -131,6 +131,13 @@ std::size_t findplaceholder(std::string_view cmd, std::string_view placeholder)
   return fnupper(cmd).find(fnupper(placeholder));
 }
 
+std::string nonoption(std::string_view name)
+{
+  return optionlike(name) ? "./" + std::string(name) : std::string(name);
+}
+
+bool optionlike(std::string_view value) { return !value.empty() && value.front() == '-'; }
+
 std::string shellenvref(ShellQuote q, std::string_view name)
 {
   const std::string ref = "${" + std::string(name) + "}";
@@ -185,6 +192,11 @@ int CommandValues::put(std::string& cmd, std::string_view placeholder, std::stri
   if (findplaceholder(cmd, placeholder) == std::string_view::npos) return 0;
   const std::string name = variable(variablename(placeholder), value);
   return replaceeach(cmd, placeholder, all, [&name](ShellQuote q) { return shellenvref(q, name); });
+}
+
+int CommandValues::putname(std::string& cmd, std::string_view placeholder, std::string_view name, bool all)
+{
+  return put(cmd, placeholder, nonoption(name), all);
 }
 
 int CommandValues::putwords(std::string& cmd, std::string_view placeholder, const std::vector<std::string>& words)

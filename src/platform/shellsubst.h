@@ -33,6 +33,13 @@ ShellQuote shellquoteat(std::string_view cmd, std::size_t pos);
 // npos.
 std::size_t findplaceholder(std::string_view cmd, std::string_view placeholder);
 
+// A file name in a form no program reads as an option: a name that
+// begins with "-" gets "./" before it ("-d.." gives "./-d..").
+std::string nonoption(std::string_view name);
+// Whether a value that is no file name (an address, a user id) would be
+// read as an option where it stands alone: it begins with "-".
+bool optionlike(std::string_view value);
+
 // A reference to environment variable name for a place of that quoting,
 // so that the shell puts the variable's value there as one word.
 std::string shellenvref(ShellQuote q, std::string_view name);
@@ -68,9 +75,12 @@ class CommandValues {
   // only the first; the number replaced. A backslash right before the
   // placeholder belongs to it.
   int put(std::string& cmd, std::string_view placeholder, std::string_view value, bool all = true);
-  // A list of words (file names): outside quotes every word becomes a
-  // reference of its own; inside quotes the words go in as one text,
-  // separated by blanks.
+  // The same for a file name, put in its nonoption() form.
+  int putname(std::string& cmd, std::string_view placeholder, std::string_view name, bool all = true);
+  // A list of words (file names, or the patterns an unpacker takes):
+  // outside quotes every word becomes a reference of its own; inside
+  // quotes the words go in as one text, separated by blanks. The caller
+  // puts each word in the form its program takes (nonoption()).
   int putwords(std::string& cmd, std::string_view placeholder, const std::vector<std::string>& words);
 
  private:

@@ -7,6 +7,7 @@
 #include "base/numfmt.h"
 #include "base/settings.h"
 #include "base/strings.h"
+#include "base/resource.h"
 #include "base/uihooks.h"
 #include "dwlib/stream.h"
 #include "msgbase/des.h"
@@ -108,13 +109,21 @@ bool pmencryptmessage(std::uint8_t docode, std::unique_ptr<TStream>& data, THead
   std::optional<std::string> result;
   if (!in.empty() && !e.encode.empty()) {
     std::string cmd = e.encode;
+    // A recipient's address that begins with "-" would be an option of the
+    // coder.
+    const std::string user = hd.GetFirstEmpfaenger();
+    if (findplaceholder(cmd, "$USER") != std::string_view::npos && optionlike(user)) {
+      data->setposition(0);
+      tfehler(getreps2(1600, 6, user), 30);
+      return false;
+    }
     CommandValues values;
     // The key is in the environment of every cipher run; "$KEY" names it.
     ChildEnvironment keyenv({{"DUNRIK_KEY", c.passwd}});
     values.put(cmd, "$KEY", c.passwd);
-    values.put(cmd, "$INFILE", in);
-    values.put(cmd, "$OUTFILE", out);
-    values.put(cmd, "$USER", hd.GetFirstEmpfaenger());
+    values.putname(cmd, "$INFILE", in);
+    values.putname(cmd, "$OUTFILE", out);
+    values.put(cmd, "$USER", user);
     shell(cmd, 500, 3);
     result = PgpWorkDir::read(out);
   }

@@ -29,6 +29,7 @@
 #include "msgformat/mimeencoding.h"
 #include "msgformat/mimeheadervalue.h"
 #include "platform/path.h"
+#include "platform/shellsubst.h"
 #include "platform/system.h"
 #include "send/pgpwork.h"
 #include "send/upcalls.h"
@@ -154,6 +155,11 @@ std::optional<std::string> runop(PgpVersion v, PgpOp op, PgpArgs a, const std::s
   const std::optional<PgpCommand> c = pgpcommand(v, op, a);
   if (!c) {
     debuglog(kBadge, "user id not usable on a command line, nothing run", 2);
+    for (const std::string& id : {keyselector(a.rid), keyselector(pgp_userid)})
+      if (optionlike(id)) {
+        tfehler(getreps2(1600, 6, id), 30);
+        break;
+      }
     return std::nullopt;
   }
   runpgpcommand(v, *c);
@@ -202,7 +208,8 @@ std::optional<std::string> idform(std::string_view s)
 {
   std::string id(s);
   if (id.size() >= 2 && id.front() == '"' && id.back() == '"') id = id.substr(1, id.size() - 2);
-  if (id.find('"') != std::string::npos) return std::nullopt;
+  // An id that begins with "-" would be an option of the program.
+  if (id.find('"') != std::string::npos || optionlike(id)) return std::nullopt;
   if (std::all_of(id.begin(), id.end(), idsafe)) return id;
   return shellquote(id);
 }

@@ -31,6 +31,7 @@
 #include "msgbase/viewstate.h"
 #include "platform/path.h"
 #include "send/dosend.h"
+#include "platform/shellsubst.h"
 #include "platform/system.h"
 #include "services/servicesend.h"
 #include "services/serviceshooks.h"
@@ -327,8 +328,8 @@ bool writeserverlist(const std::string& system, const std::string& source)
   std::error_code ec;
   fs::remove(dospath(out), ec);
   std::string cmd = s.converter;
-  for (std::size_t p; (p = cmd.find("$INFILE")) != std::string::npos;) cmd.replace(p, 7, shellquote(dospath(source)));
-  for (std::size_t p; (p = cmd.find("$OUTFILE")) != std::string::npos;) cmd.replace(p, 8, shellquote(dospath(out)));
+  for (std::size_t p; (p = cmd.find("$INFILE")) != std::string::npos;) cmd.replace(p, 7, shellquote(nonoption(dospath(source))));
+  for (std::size_t p; (p = cmd.find("$OUTFILE")) != std::string::npos;) cmd.replace(p, 8, shellquote(nonoption(dospath(out))));
   const long rc = shell(cmd, 300, 3);
   bool ok = false;
   if (rc != 0 || !fs::is_regular_file(dospath(out), ec)) {

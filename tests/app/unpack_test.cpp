@@ -306,7 +306,7 @@ TEST_F(Unpack, OneEntryReachesTheUnpackerAsOneWord)
   }
   // Refused names: nothing runs.
   fs::remove(log);
-  for (const std::string& bad : {std::string(), std::string("."), std::string(".."), std::string("a/b"),
+  for (const std::string& bad : {std::string(), std::string("."), std::string(".."), std::string("a/../../b"),
                                  std::string("/etc/passwd"), std::string("a\nb"), std::string("a\x01" "b"),
                                  std::string("a\0b", 3), std::string("a\x7f")}) {
     EXPECT_FALSE(safeentryname(bad)) << bad;
@@ -328,6 +328,7 @@ TEST_F(Unpack, HostileZipLeavesNothingOutside)
   replacebytes(z, longname(), abspath());
   dir.put("h.zip", z);
   for (const char* entry : {"x", "outside"}) {
+    EXPECT_EQ(extractentry(dir.path() + "h.zip", arcZIP, target, entry).how, EntryUnpack::outside) << entry;
     EXPECT_FALSE(unpackentry(dir.path() + "h.zip", arcZIP, target, entry)) << entry;
     EXPECT_FALSE(ran());
   }
@@ -338,6 +339,100 @@ TEST_F(Unpack, HostileZipLeavesNothingOutside)
   openarchive(dir.path() + "h.zip", 0, ar);
   ASSERT_FALSE(ar.ende);
   EXPECT_EQ(ar.path + ar.name, "..\\x");
+}
+
+// Member names that read like options of the real unpackers reach them as
+// names: tar does not run "--to-command", unzip takes no "-d..", arj no
+// "-ht..", and each file lands in the target under its own name, from the
+// viewer's single entry and from a named unpack alike.
+TEST_F(Unpack, NamesLikeOptionsStayNames)
+{
+  test::EnglishTexts texts;
+  if (!have("zip") || !have("unzip") || !have("arj") || !have("tar")) GTEST_SKIP() << "archivers missing";
+  const std::string s = dir.path() + "src";
+  dir.put("src/--to-command=touch PWNED", "t\n");
+  dir.put("src/-d..", "d\n");
+  dir.put("src/-ht..", "h\n");
+  dir.put("src/a*b", "star\n");
+  dir.put("src/aXb", "other\n");
+  ASSERT_EQ(sh("cd " + s + " && tar -cf ../h.tar -- '--to-command=touch PWNED' && zip -q ../h.zip -- -d.. 'a*b' aXb"
+               " && arj a -y ../h.arj -- -ht.."), 0);
+  unpacker.unzip = "pkunzip $ARCHIV $DATEI";  // the unzip fallback
+  struct Case {
+    const char* file;
+    int8_t kind;
+    const char* member;
+    const char* data;
+  };
+  for (bool single : {true, false})
+    for (const Case& c : {Case{"h.tar", arcTAR, "--to-command=touch PWNED", "t\n"}, Case{"h.zip", arcZIP, "-d..", "d\n"},
+                          Case{"h.zip", arcZIP, "a*b", "star\n"}, Case{"h.arj", arcARJ, "-ht..", "h\n"}}) {
+      // The named unpack takes masks in a blank-separated list: only the
+      // single entry is literal and may hold blanks.
+      if (!single && std::string(c.member).find_first_of("* ") != std::string::npos) continue;
+      fs::remove_all(target);
+      fs::create_directories(target);
+      const std::string a = dir.path() + c.file;
+      if (single) {
+        EXPECT_TRUE(unpackentry(a, c.kind, target, c.member)) << c.member;
+      } else {
+        EXPECT_TRUE(uniextract(a, target, c.member)) << c.member;
+      }
+      EXPECT_EQ(slurp(target + c.member), c.data) << c.member;
+      // Nothing else arrived (but the unpacker's marker): no command ran,
+      // no other member came along.
+      fs::remove(target + "RAN");
+      EXPECT_EQ(std::distance(fs::directory_iterator(target), fs::directory_iterator()), 1) << c.member;
+      for (const char* p : {"PWNED", "a*b", "aXb", "-d..", "-ht..", "NEUES.DAT"}) {
+        EXPECT_FALSE(fs::exists(dir.path() + "prog/" + p)) << c.member << " " << p;
+        EXPECT_FALSE(fs::exists(dir.path() + p)) << c.member << " " << p;
+      }
+    }
+  EXPECT_TRUE(errors.empty());
+}
+
+// An entry inside a folder unpacks with the unzip fallback and with tar;
+// every refusal names its reason.
+TEST_F(Unpack, FolderEntriesAndReasons)
+{
+  test::EnglishTexts texts;
+  if (!have("zip") || !have("unzip") || !have("tar")) GTEST_SKIP() << "archivers missing";
+  const std::string s = dir.path() + "src";
+  dir.put("src/dir/good2.txt", "good\n");
+  ASSERT_EQ(sh("cd " + s + " && zip -q ../f.zip dir/good2.txt && tar -cf ../f.tar dir/good2.txt"), 0);
+  unpacker.unzip = "pkunzip $ARCHIV $DATEI";
+  for (const char* a : {"f.zip", "f.tar"}) {
+    fs::remove_all(target + "dir");
+    const EntryResult r = extractentry(dir.path() + a, archivekind(dir.path() + a), target, "dir/good2.txt");
+    EXPECT_EQ(r.how, EntryUnpack::done) << a;
+    EXPECT_EQ(slurp(r.file), "good\n") << a;
+  }
+  std::vector<std::string> boxes;
+  fakescreen().fehler_ = [&boxes](const std::string& t) { boxes.push_back(t); };
+  struct Case {
+    std::string archive, entry, unpacker;
+    EntryUnpack how;
+    std::string box;
+  };
+  const std::string zip = dir.path() + "f.zip";
+  for (const Case& c : {
+           Case{zip, "dir/other.txt", "", EntryUnpack::nomatch,
+                "The unpacker unzip found nothing named \"dir/other.txt\" in the archive; nothing was unpacked."},
+           Case{zip, "dir/good2.txt", "false $ARCHIV $DATEI", EntryUnpack::failed,
+                "The unpacker false failed (exit code 1); the entry was not unpacked."},
+           Case{zip, "-x", "sh -c : $ARCHIV $DATEI", EntryUnpack::optionname,
+                "The unpacker sh would take the name as one of its options; it was not unpacked."},
+           Case{zip, "a/../../x", "", EntryUnpack::badname,
+                "The entry's name \"a/../../x\" cannot go to an unpacker; it was not unpacked."},
+       }) {
+    unpacker.unzip = c.unpacker.empty() ? "pkunzip $ARCHIV $DATEI" : c.unpacker;
+    fs::remove_all(target + "dir");
+    boxes.clear();
+    const EntryResult r = extractentry(c.archive, arcZIP, target, c.entry);
+    EXPECT_EQ(r.how, c.how) << c.entry;
+    entryrefusal(r, c.entry);
+    EXPECT_EQ(boxes, std::vector<std::string>{c.box}) << c.entry;
+  }
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "ui/lister.h"
 #include "ui/maske.h"
 #include "../base/basefakes.h"
+#include "../ui/english_texts.h"
 
 namespace dunrik::test {
 namespace {
@@ -60,6 +61,7 @@ class ArcViewer : public BrowserFixture {
       if (t == keyesc) newdisplay = true;
     };
     fakescreen().rfehler_ = [this](int nr) { errors.push_back(nr); };
+    fakescreen().fehler_ = [this](const std::string& t) { boxes.push_back(t); };
     std::ofstream(src + "a.txt") << "alpha\n";
     std::ofstream(src + "b.txt") << "beta\n";
     std::ofstream(src + "d/c.txt") << "";
@@ -91,6 +93,13 @@ class ArcViewer : public BrowserFixture {
   std::optional<test::FakeViewerKeys> viewer;
   std::vector<std::vector<std::string>> displays;
   std::vector<int> errors;
+  std::vector<std::string> boxes;  // the texts of boxes that say why
+  // Whether there are n boxes and each says what.
+  bool said(std::size_t n, const std::string& what)
+  {
+    return boxes.size() == n &&
+           std::all_of(boxes.begin(), boxes.end(), [&](const std::string& b) { return b.find(what) != std::string::npos; });
+  }
 };
 
 TEST_F(ArcViewer, EnterShowsAnEntryAndTheBarMovesOn)
@@ -101,8 +110,8 @@ TEST_F(ArcViewer, EnterShowsAnEntryAndTheBarMovesOn)
   EXPECT_EQ(leftover(), 0u);
 
   // The list lines: "*" for an entry with a directory, the name, sizes,
-  // a blank ratio for an empty entry, the method, and the name from
-  // column 81.
+  // a blank ratio for an empty entry, the method, and the name with its
+  // folder from column 81 (as the unpackers know it).
   ArchRec ar;
   openarchive(dir + "/t.zip", 0, ar);
   arcnext(ar);
@@ -112,8 +121,8 @@ TEST_F(ArcViewer, EnterShowsAnEntryAndTheBarMovesOn)
   EXPECT_EQ(l.substr(13, 22), std::string(10, ' ') + "0" + std::string(10, ' ') + "0");
   EXPECT_EQ(l.substr(35, 3 + 5 + 2), std::string(10, ' '));
   EXPECT_EQ(l.substr(45, 10), "stored    ");
-  EXPECT_EQ(l.substr(80), "c.txt");
-  EXPECT_EQ(arclinename(l), "c.txt");
+  EXPECT_EQ(l.substr(80), "d/c.txt");
+  EXPECT_EQ(arclinename(l), "d/c.txt");
 }
 
 TEST_F(ArcViewer, NestedArchivesOpenThreeLevelsDeep)
@@ -153,6 +162,7 @@ TEST_F(ArcViewer, XUnpacksTheEntryUnderTheBarOrTheMarkedOnes)
 // leaves nothing is said, and the X run stops at the first failure.
 TEST_F(ArcViewer, WhatIsNotUnpackedIsSaid)
 {
+  test::EnglishTexts english;
   if (sh("command -v pkunzip") == 0) GTEST_SKIP() << "pkunzip installed";
   std::vector<std::string> texts;
   fakescreen().rfehler1_ = [&](int nr, const std::string& t) {
@@ -174,7 +184,9 @@ TEST_F(ArcViewer, WhatIsNotUnpackedIsSaid)
   errors.clear();
   unpacker.unzip = "true $ARCHIV $DATEI";
   view(dir + "/t.zip", "<Down>X<Enter><Enter><Esc>");
-  EXPECT_EQ(errors, (std::vector<int>{430, 430}));  // X, then Enter on the next entry
+  // X, then Enter on the next entry: each box names the reason.
+  EXPECT_TRUE(errors.empty());
+  EXPECT_TRUE(said(2, "The unpacker true found nothing named")) << ::testing::PrintToString(boxes);
   EXPECT_FALSE(fs::exists(target + "b.txt"));
 }
 
@@ -195,6 +207,7 @@ TEST_F(ArcViewer, AFunctionKeyProgramGetsTheEntryUnderTheBar)
 
 TEST_F(ArcViewer, HostileMembersAreNeverUnpacked)
 {
+  test::EnglishTexts english;
   std::ofstream(src + "zz") << "payload\n";
   ASSERT_EQ(sh("cd " + src + " && zip -q -0 ../h.zip zz"), 0);
   std::string z = slurp(dir + "/h.zip");
@@ -203,7 +216,9 @@ TEST_F(ArcViewer, HostileMembersAreNeverUnpacked)
   view(dir + "/h.zip", "<Enter>X<Enter><Esc>");
   EXPECT_FALSE(fs::exists("/x"));
   EXPECT_FALSE(fs::exists(target + "x"));
-  EXPECT_EQ(errors, (std::vector<int>{430, 430}));  // looked into, then unpacked with X
+  // Looked into, then unpacked with X: each box says why (the entry's
+  // name is "/x").
+  EXPECT_TRUE(said(2, "The entry's name \"/x\" cannot go to an unpacker")) << ::testing::PrintToString(boxes);
   EXPECT_TRUE(displays.empty());
 }
 

@@ -139,6 +139,26 @@ TEST(ShellSubst, SecretTravelsInTheEnvironmentOnly)
   EXPECT_EQ(sysshell("test -z \"$A1$B1\""), 0);
 }
 
+// A file name that begins with "-" reaches a program as a file, never as
+// one of its options: ls and cat get "./-l", not "-l".
+TEST(ShellSubst, FileNamesNeverReadAsOptions)
+{
+  for (const auto& [name, form] : std::vector<std::pair<std::string, std::string>>{
+           {"-l", "./-l"}, {"--to-command=touch x", "./--to-command=touch x"}, {"a-b", "a-b"},
+           {"/tmp/-x", "/tmp/-x"}, {"", ""}})
+    EXPECT_EQ(nonoption(name), form) << name;
+  EXPECT_TRUE(optionlike("-u"));
+  EXPECT_FALSE(optionlike("u-"));
+  test::Scratch dir;
+  std::filesystem::create_directory(dir / "w");
+  std::ofstream(dir / "w/-n") << "text\n";
+  std::string cmd = "cd " + shellquote(dir / "w") + " && cat $FILE > ../out";
+  CommandValues values;
+  EXPECT_EQ(values.putname(cmd, "$FILE", "-n"), 1);
+  EXPECT_EQ(sysshell(cmd), 0);
+  EXPECT_EQ(readlines(dir / "out"), std::vector<std::string>{"text"});
+}
+
 TEST(ShellSubst, DirectoryWhereTheProgramEnded)
 {
   test::Scratch dir;

@@ -143,6 +143,26 @@ TEST_F(CipherTest, ExternalCipherRoundTripKeepsThePasswordOutOfCommandsAndLogs)
   EXPECT_FALSE(workdirsleft());
 }
 
+// A recipient's address that begins with "-" never reaches a cipher
+// program, where it would be one of its options: a box names it.
+TEST_F(CipherTest, AddressLikeAnOptionIsRefused)
+{
+  std::vector<std::string> commands, boxes;
+  fakeshell().shell_ = [&](const std::string& c, int, int) -> long {
+    commands.push_back(c);
+    return 0;
+  };
+  fakescreen().tfehler_ = [&](const std::string& t, int) { boxes.push_back(t); };
+  pmcrypt[0] = {"coder -k $KEY $USER $INFILE $OUTFILE", "decoder $INFILE $OUTFILE", "EXT", false};
+  hd.SetFistEmpfaenger("-oProxyCommand=x@example.org");
+  std::unique_ptr<TStream> data = stream("text\r\n");
+  EXPECT_FALSE(pmencryptmessage(3, data, hd, ctx));
+  EXPECT_TRUE(commands.empty());
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("-oProxyCommand=x@example.org"), std::string::npos) << boxes[0];
+  EXPECT_EQ(content(*data), "text\r\n");
+}
+
 TEST_F(CipherTest, ExternalCipherOutputDecidesTheType)
 {
   struct Case {

@@ -152,6 +152,10 @@ TEST_F(PgpTest, IdsOnCommandLines)
       {"it's", "'it'\\''s'"},
       {"Bert \"B\" Beispiel", std::nullopt},
       {"\"", std::nullopt},
+      // An id that would be an option of the program.
+      {"-o/tmp/x", std::nullopt},
+      {"--homedir=/tmp", std::nullopt},
+      {"\"-e\"", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(idform(c.id), c.want) << c.id;
   // A key is picked by the whole address, never by a part of another one.

@@ -81,7 +81,7 @@ std::string torvikcommand(std::string_view templ, std::string_view placeholder, 
     cmd.replace(start, end - start, programword(word));
   }
   if (findplaceholder(cmd, placeholder) == std::string::npos) cmd += " " + std::string(placeholder);
-  values.put(cmd, placeholder, dospath(file), false);
+  values.putname(cmd, placeholder, dospath(file), false);
   return cmd;
 }
 
