@@ -50,9 +50,10 @@ inline bool havecrashmail()
 }
 
 // A tosser at aka with its point and another node, both linked to the two
-// areas GER.TEST and GER.TALK, in directory p (ending in "/").
+// areas GER.TEST and GER.TALK, in directory p (ending in "/"); the packets
+// for the point carry pointpw as their packet password.
 inline void setupcrashmail(const std::string& p, const std::string& aka, const std::string& point,
-                           const std::string& node)
+                           const std::string& node, const std::string& pointpw = "")
 {
   for (const char* sub : {"inb", "outb", "tmp", "pkt", "msg/netmail", "msg/bad", "msg/gertest", "msg/gertalk"})
     fs::create_directories(p + sub);
@@ -71,7 +72,7 @@ inline void setupcrashmail(const std::string& p, const std::string& aka, const s
                                        << "AKA " << aka << "\n"
                                        << "DOMAIN \"FidoNet\"\n"
                                        << "NODE " << node << " \"\" \"\"\n"
-                                       << "NODE " << point << " \"\" \"\"\n"
+                                       << "NODE " << point << " \"\" \"" << pointpw << "\"\n"
                                        << "ROUTE \"" << point << "\" \"" << point << "\" " << aka << "\n"
                                        << "NETMAIL \"NETMAIL\" " << aka << " MSG \"" << p << "msg/netmail\"\n"
                                        << "AREA \"BAD\" " << aka << " MSG \"" << p << "msg/bad\"\n"
