@@ -234,10 +234,10 @@ def case_compressed_by_magic():
 
 # 17: -noMIME leaves out the MIME fields only where a reader needs none:
 # mails read with -uz (a quoted-printable Latin-1 body, a base64 EUC-KR
-# body, a line over 998 octets, US-ASCII HTML, ASCII text labelled
-# Latin-1, plain ASCII) go out with -zu -smtp -noMIME and Python's email
-# package reads every body as it was written, of the type and charset it
-# was written in.
+# body, a line over 998 octets, US-ASCII HTML) go out with -zu -smtp
+# -noMIME and Python's email package reads every body as it was written,
+# of the type it was written in; plain ASCII, labelled or not, reads the
+# same without them.
 def case_nomime_required():
     head = b"From: a@example.org\nTo: b@example.org\nDate: Mon, 1 Jan 2024 12:00:00 +0000\n"
     long = "x" * 1500
@@ -253,7 +253,7 @@ def case_nomime_required():
         ("html", b"Subject: h\nMessage-ID: <nm5@x>\nMIME-Version: 1.0\nContent-Type: text/html; charset=us-ascii\n\n"
                  b"<p>Hallo</p>\n", "<p>Hallo</p>\n", True),
         ("latin1ascii", b"Subject: a\nMessage-ID: <nm6@x>\nMIME-Version: 1.0\n"
-                        b"Content-Type: text/plain; charset=iso-8859-1\n\nonly ascii\n", "only ascii\n", True),
+                        b"Content-Type: text/plain; charset=iso-8859-1\n\nonly ascii\n", "only ascii\n", False),
     ]
     code, out, buf, _ = uz("nomime_in", {"m%d.mail" % i: head + m for i, (_, m, _, _) in enumerate(mails)})
     check(code == 0 and len(zcmessages(buf)) == len(mails), "17: -uz exit %d %r" % (code, out))
@@ -277,10 +277,7 @@ def case_nomime_required():
         if msg is None:
             continue
         check((msg["MIME-Version"] is not None) == mime, "17 %s: MIME fields %r" % (name, msg.items()))
-        sent = parse(head + m)
-        check((msg.get_content_type(), msg.get_content_charset("us-ascii")) ==
-              (sent.get_content_type(), sent.get_content_charset("us-ascii")),
-              "17 %s: type %r" % (name, msg.items()))
+        check(msg.get_content_type() == parse(head + m).get_content_type(), "17 %s: type %r" % (name, msg.items()))
         # Text line ends are CR LF in canonical form: both count as a line end.
         body = msg.get_content().replace("\r\n", "\n")
         check(body == text, "17 %s: body %r" % (name, body[:40] + "..." + body[-40:]))

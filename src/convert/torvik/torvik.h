@@ -201,6 +201,7 @@ struct TorvikMessage {
   int64_t ztou_adr = 0;              // position and header size of the message
   int64_t ztou_hds = 0;
   bool ztou_xcharset = false;        // the message named its charset itself
+  bool ztou_eightbit = false;        // its text body holds bytes above 7Fh
 };
 
 class TTORVIK : public TorvikOptions, public TorvikMessage, protected TorvikRun {

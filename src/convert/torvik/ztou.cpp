@@ -228,6 +228,7 @@ void TTORVIK::ztou()
     bool ok = false;
     makeheader(true, *ztou_in, 0, size, hd, ok, false, false);
     ztou_hds = size;
+    ztou_eightbit = false;
     // The armor of an inline PGP message is ASCII; its charset parameter
     // names the charset of the text inside, which the receiver's program
     // reads the decrypted text in.
@@ -241,6 +242,7 @@ void TTORVIK::ztou()
     onceeach(hd.empfaenger);
     if (ok && hd.typ != "B" && hd.typ != "M") {
       const BodyScan b = scanbody(*ztou_in, ztou_adr + size, hd.groesse);
+      ztou_eightbit = b.eightbit;
       // Text that names no charset but holds 8-bit characters goes out in a
       // charset that holds them all, never as US-ASCII with "?" for them.
       if (b.eightbit && hd.x_charset.empty()) hd.x_charset = "UTF-8";
