@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -80,6 +81,21 @@ inline void setupcrashmail(const std::string& p, const std::string& aka, const s
                                        << "EXPORT " << node << " " << point << "\n"
                                        << "AREA \"GER.TALK\" " << aka << " MSG \"" << p << "msg/gertalk\"\n"
                                        << "EXPORT " << node << " " << point << "\n";
+}
+
+// Copies the packets the tosser wrote into the subdirectories subs of dir
+// to dir/in as P0.PKT, P1.PKT ...; returns the copies.
+inline std::vector<fs::path> copypackets(const fs::path& dir, std::initializer_list<const char*> subs)
+{
+  fs::create_directories(dir / "in");
+  std::vector<fs::path> r;
+  for (const char* sub : subs)
+    for (const auto& e : fs::directory_iterator(dir / sub))
+      if (e.path().extension() == ".pkt" || e.path().extension() == ".out") {
+        r.push_back(dir / ("in/P" + std::to_string(r.size()) + ".PKT"));
+        fs::copy_file(e.path(), r.back());
+      }
+  return r;
 }
 
 // A stored message (*.msg) of the tosser.

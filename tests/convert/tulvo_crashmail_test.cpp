@@ -130,13 +130,7 @@ TEST(TulvoCrashmail, ItsPacketsConvertIntoABuffer)
             0)
       << out;
   ASSERT_EQ(run(d.path(), "crashmail SETTINGS crashmail.prefs TOSS", &out), 0) << out;
-  fs::create_directories(d / "in");
-  int n = 0;
-  for (const char* sub : {"pkt", "outb/03e70001.pnt"})
-    for (const auto& e : fs::directory_iterator(d / sub))
-      if (e.path().extension() == ".pkt" || e.path().extension() == ".out")
-        fs::copy_file(e.path(), d / ("in/P" + std::to_string(n++) + ".PKT"));
-  ASSERT_EQ(n, 2) << test::slurp(d / "crashmail.log");
+  ASSERT_EQ(test::copypackets(d.path(), {"pkt", "outb/03e70001.pnt"}).size(), 2u) << test::slurp(d / "crashmail.log");
 
   ASSERT_EQ(run(d.path(), dunrik() + " Tulvo -fz -h/FIDO/ -via 'in/*.PKT' PUFFER", &out), 0) << out;
   EXPECT_NE(out.find("2 Nachrichten konvertiert"), std::string::npos) << out;
@@ -188,18 +182,12 @@ TEST(TulvoCrashmail, ItsPacketWithAPacketPasswordIsRead)
             0)
       << out;
   ASSERT_EQ(run(d.path(), "crashmail SETTINGS crashmail.prefs TOSS", &out), 0) << out;
-  fs::create_directories(d / "in");
+  const auto packets = test::copypackets(d.path(), {"pkt", "outb/03e70001.pnt"});
+  ASSERT_EQ(packets.size(), 1u) << test::slurp(d / "crashmail.log");
+  const std::string pkt = test::slurp(packets[0]);
+  ASSERT_GE(pkt.size(), 34u);
+  EXPECT_EQ(pkt.substr(26, 8), "UPLINKPW");
   fs::create_directories(d / "bad");
-  int n = 0;
-  for (const char* sub : {"pkt", "outb/03e70001.pnt"})
-    for (const auto& e : fs::directory_iterator(d / sub))
-      if (e.path().extension() == ".pkt" || e.path().extension() == ".out") {
-        const std::string pkt = test::slurp(e.path());
-        ASSERT_GE(pkt.size(), 34u);
-        EXPECT_EQ(pkt.substr(26, 8), "UPLINKPW") << e.path();
-        fs::copy_file(e.path(), d / ("in/P" + std::to_string(n++) + ".PKT"));
-      }
-  ASSERT_EQ(n, 1) << test::slurp(d / "crashmail.log");
 
   for (const char* own : {"-p:SESSION", "-p:UPLINKPW", ""}) {
     fs::remove(d / "PUFFER");

@@ -161,7 +161,7 @@ std::string headerblock(const zheader& hd, const std::vector<std::string>& via)
   std::string out;
   auto wr = [&out](std::string_view key, std::string_view value) {
     out += key;
-    for (char c : value) out += static_cast<unsigned char>(c) < 0x20 ? '_' : c;
+    for (char c : value) out += textcontrol(c) ? '_' : c;
     out += "\r\n";
   };
   wr("EMP: ", hd.empfaenger);
