@@ -10,15 +10,16 @@
 #include <string>
 
 #include "app/archive.h"
+#include "torvik_fuzz.h"
 
 using namespace dunrik;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string fn = [] {
-    char t[] = "/tmp/archive_fuzz_XXXXXX";
-    int fd = mkstemp(t);
+    std::string t = fuzz::tmpdir() + "/archive_fuzz_XXXXXX";
+    int fd = mkstemp(t.data());
     if (fd >= 0) close(fd);
-    return std::string(t);
+    return t;
   }();
   FILE* f = std::fopen(fn.c_str(), "wb");
   if (!f) return 0;

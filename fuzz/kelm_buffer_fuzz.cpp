@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "convert/kelm/kelm.h"
+#include "convert/kelm/kelm_internal.h"
 #include "torvik_fuzz.h"
 
 using namespace dunrik;
@@ -39,20 +40,18 @@ struct Result {
   long msgs = -1, bad = -1;
 };
 
-long number(const std::string& text, const std::string& label)
-{
-  const std::size_t p = text.rfind(label);
-  check(p != std::string::npos);
-  return std::stol(text.substr(p + label.size()));
-}
-
-Result kelm(const std::vector<std::string>& args, bool progress)
+// One run of the checker with the tool's arguments: its exit code, report
+// and counts.
+Result runchecker(const std::vector<std::string>& args, bool progress)
 {
   Result r;
-  r.code = runkelm(args, [&](std::string_view s) { r.text.append(s); }, progress);
-  if (r.code != 2) {
-    r.msgs = number(r.text, "Nachrichten gesamt: ");
-    r.bad = number(r.text, "davon fehlerhaft:   ");
+  try {
+    const KelmResult k = convert(kelm::kelmoptions(args, [&](std::string_view s) { r.text.append(s); }, progress));
+    r.code = k.defective > 0 ? 1 : 0;
+    r.msgs = k.messages;
+    r.bad = k.defective;
+  } catch (const ConvertError& e) {
+    r.code = e.code();
   }
   return r;
 }
@@ -61,11 +60,12 @@ Result kelm(const std::vector<std::string>& args, bool progress)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  dir = "/tmp/kelm_buffer_fuzz." + std::to_string(getpid());
+  dir = fuzz::tmpdir() + "/kelm_buffer_fuzz." + std::to_string(getpid());
   mkdir(dir.c_str(), 0700);
   inname = dir + "/in.zer";
   outname = dir + "/out.zer";
   errname = dir + "/err.zer";
+  fuzz::opentexts();
   return 0;
 }
 
@@ -92,11 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   }
   const bool progress = flags & 32;
 
-  const Result checked = kelm({checksw, inname}, progress);
+  const Result checked = runchecker({checksw, inname}, progress);
   check(checked.code == 0 || checked.code == 1);
   check(checked.code == (checked.bad > 0 ? 1 : 0));
 
-  const Result repaired = kelm({sw, inname, outname}, progress);
+  const Result repaired = runchecker({sw, inname, outname}, progress);
   check(repaired.code == 0 || repaired.code == 1);
   check(repaired.msgs == checked.msgs);
   if (checked.text.find("Warnung: Steuerzeichen") == std::string::npos) {
@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(repaired.bad == checked.bad);
   }
 
-  const Result again = kelm({outname}, false);
+  const Result again = runchecker({outname}, false);
   check(again.code == 0 || again.code == 1);
   for (const char* structural : {"gek\x81rzt", "vergr\x94\xe1" "ert", "headerloser Text", "Zeilentrennungen"})
     check(again.text.find(structural) == std::string::npos);

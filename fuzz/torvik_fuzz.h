@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/resource.h"
 #include "dwlib/stream.h"
 #include "msgformat/zconnect_reader.h"
 
@@ -17,9 +18,34 @@ namespace dunrik::fuzz {
 
 [[noreturn]] inline void fail() { __builtin_trap(); }
 
+// Where a target keeps its scratch files: $TMPDIR, else /tmp.
+inline std::string tmpdir()
+{
+  const char* t = getenv("TMPDIR");
+  return t && *t ? t : "/tmp";
+}
+
 inline void check(bool cond)
 {
   if (!cond) fail();
+}
+
+// Opens the program's German texts, which the checks that read a tool's
+// report look for: the file $DUNRIK_FUZZ_TEXTS names, else the one of the
+// build the target was built in. Without them the target cannot run.
+inline void opentexts()
+{
+  const char* env = getenv("DUNRIK_FUZZ_TEXTS");
+#ifdef DUNRIK_FUZZ_TEXTS
+  const std::string fn = env && *env ? env : DUNRIK_FUZZ_TEXTS;
+#else
+  const std::string fn = env ? env : "";
+#endif
+  if (fn.empty() || access(fn.c_str(), R_OK) != 0) {
+    fprintf(stderr, "fuzz: the program's texts are missing (%s)\n", fn.empty() ? "DUNRIK_FUZZ_TEXTS" : fn.c_str());
+    fail();
+  }
+  openresource(fn);
 }
 
 // Silences the converter's debug log and makes a scratch directory of the
@@ -30,7 +56,7 @@ inline void setup(const std::string& target, std::string& inname, std::string& o
   setenv("DEFAULT", "0", 1);
   setenv("MIME", "0", 1);
   setenv("ZCRFC", "0", 1);
-  std::string dir = "/tmp/" + target + "_fuzz." + std::to_string(getpid());
+  std::string dir = tmpdir() + "/" + target + "_fuzz." + std::to_string(getpid());
   mkdir(dir.c_str(), 0700);
   // Batches set aside ("BAD") land in the scratch directory.
   if (chdir(dir.c_str()) != 0) fail();

@@ -30,12 +30,15 @@ inline std::string reps(std::string_view s, std::initializer_list<std::string_vi
   return out;
 }
 
-// A text in code page 437 (a name, a subject) without blanks and control
-// characters at its ends. 14h and 15h are the pilcrow and the section
-// sign there, which Latin-1 and Unicode text bring along: they stay.
+// Whether a byte of a text in code page 437 (a name, a subject) is a
+// control character. 14h and 15h are the pilcrow and the section sign
+// there, which Latin-1 and Unicode text bring along: they are text.
+inline bool textcontrol(char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\x14' && c != '\x15'; }
+
+// The text without blanks and control characters at its ends.
 inline std::string trimtext(std::string_view s)
 {
-  auto cut = [](char c) { return static_cast<unsigned char>(c) <= 0x20 && c != '\x14' && c != '\x15'; };
+  auto cut = [](char c) { return c == ' ' || textcontrol(c); };
   std::size_t b = 0, e = s.size();
   while (b < e && cut(s[b])) ++b;
   while (e > b && cut(s[e - 1])) --e;

@@ -92,7 +92,7 @@ void splitname(const std::string& value, std::string& name, std::string& real)
   size_t p = value.find(" (");
   size_t at = value.find('@');
   if (p != std::string::npos && (at == std::string::npos || at < p)) {
-    name = trim(std::string_view(value).substr(0, p));
+    name = trimtext(std::string_view(value).substr(0, p));
     size_t rs = p + 2;
     size_t re = value.size() - 1;  // the closing parenthesis is dropped unchecked
     real = re > rs ? trimtext(std::string_view(value).substr(rs, re - rs)) : std::string();

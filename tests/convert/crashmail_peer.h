@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -50,9 +51,10 @@ inline bool havecrashmail()
 }
 
 // A tosser at aka with its point and another node, both linked to the two
-// areas GER.TEST and GER.TALK, in directory p (ending in "/").
+// areas GER.TEST and GER.TALK, in directory p (ending in "/"); the packets
+// for the point carry pointpw as their packet password.
 inline void setupcrashmail(const std::string& p, const std::string& aka, const std::string& point,
-                           const std::string& node)
+                           const std::string& node, const std::string& pointpw = "")
 {
   for (const char* sub : {"inb", "outb", "tmp", "pkt", "msg/netmail", "msg/bad", "msg/gertest", "msg/gertalk"})
     fs::create_directories(p + sub);
@@ -71,7 +73,7 @@ inline void setupcrashmail(const std::string& p, const std::string& aka, const s
                                        << "AKA " << aka << "\n"
                                        << "DOMAIN \"FidoNet\"\n"
                                        << "NODE " << node << " \"\" \"\"\n"
-                                       << "NODE " << point << " \"\" \"\"\n"
+                                       << "NODE " << point << " \"\" \"" << pointpw << "\"\n"
                                        << "ROUTE \"" << point << "\" \"" << point << "\" " << aka << "\n"
                                        << "NETMAIL \"NETMAIL\" " << aka << " MSG \"" << p << "msg/netmail\"\n"
                                        << "AREA \"BAD\" " << aka << " MSG \"" << p << "msg/bad\"\n"
@@ -79,6 +81,21 @@ inline void setupcrashmail(const std::string& p, const std::string& aka, const s
                                        << "EXPORT " << node << " " << point << "\n"
                                        << "AREA \"GER.TALK\" " << aka << " MSG \"" << p << "msg/gertalk\"\n"
                                        << "EXPORT " << node << " " << point << "\n";
+}
+
+// Copies the packets the tosser wrote into the subdirectories subs of dir
+// to dir/in as P0.PKT, P1.PKT ...; returns the copies.
+inline std::vector<fs::path> copypackets(const fs::path& dir, std::initializer_list<const char*> subs)
+{
+  fs::create_directories(dir / "in");
+  std::vector<fs::path> r;
+  for (const char* sub : subs)
+    for (const auto& e : fs::directory_iterator(dir / sub))
+      if (e.path().extension() == ".pkt" || e.path().extension() == ".out") {
+        r.push_back(dir / ("in/P" + std::to_string(r.size()) + ".PKT"));
+        fs::copy_file(e.path(), r.back());
+      }
+  return r;
 }
 
 // A stored message (*.msg) of the tosser.

@@ -234,8 +234,10 @@ def case_compressed_by_magic():
 
 # 17: -noMIME leaves out the MIME fields only where a reader needs none:
 # mails read with -uz (a quoted-printable Latin-1 body, a base64 EUC-KR
-# body, a line over 998 octets, plain ASCII) go out with -zu -smtp -noMIME
-# and Python's email package reads every body as it was written.
+# body, a line over 998 octets, US-ASCII HTML) go out with -zu -smtp
+# -noMIME and Python's email package reads every body as it was written,
+# of the type it was written in; plain ASCII, labelled or not, reads the
+# same without them.
 def case_nomime_required():
     head = b"From: a@example.org\nTo: b@example.org\nDate: Mon, 1 Jan 2024 12:00:00 +0000\n"
     long = "x" * 1500
@@ -248,6 +250,10 @@ def case_nomime_required():
          korean, True),
         ("longline", b"Subject: o\nMessage-ID: <nm3@x>\n\na\n" + long.encode() + b"\nb\n", "a\n" + long + "\nb\n", True),
         ("ascii", b"Subject: p\nMessage-ID: <nm4@x>\n\nplain text\n", "plain text\n", False),
+        ("html", b"Subject: h\nMessage-ID: <nm5@x>\nMIME-Version: 1.0\nContent-Type: text/html; charset=us-ascii\n\n"
+                 b"<p>Hallo</p>\n", "<p>Hallo</p>\n", True),
+        ("latin1ascii", b"Subject: a\nMessage-ID: <nm6@x>\nMIME-Version: 1.0\n"
+                        b"Content-Type: text/plain; charset=iso-8859-1\n\nonly ascii\n", "only ascii\n", False),
     ]
     code, out, buf, _ = uz("nomime_in", {"m%d.mail" % i: head + m for i, (_, m, _, _) in enumerate(mails)})
     check(code == 0 and len(zcmessages(buf)) == len(mails), "17: -uz exit %d %r" % (code, out))
@@ -265,12 +271,13 @@ def case_nomime_required():
         return
     raws = [(m.split(b"\nDATA\n", 1)[1] + b"\n").replace(b"\n..", b"\n.") for m in smtp[0].split(b"\n.\n")[:-1]]
     got = {parse(raw)["Message-ID"]: parse(raw) for raw in raws}
-    for i, (name, _, text, mime) in enumerate(mails):
+    for i, (name, m, text, mime) in enumerate(mails):
         msg = got.get("<nm%d@x>" % (i + 1))
         check(msg is not None, "17 %s: not sent" % name)
         if msg is None:
             continue
         check((msg["MIME-Version"] is not None) == mime, "17 %s: MIME fields %r" % (name, msg.items()))
+        check(msg.get_content_type() == parse(head + m).get_content_type(), "17 %s: type %r" % (name, msg.items()))
         # Text line ends are CR LF in canonical form: both count as a line end.
         body = msg.get_content().replace("\r\n", "\n")
         check(body == text, "17 %s: body %r" % (name, body[:40] + "..." + body[-40:]))

@@ -130,13 +130,7 @@ TEST(TulvoCrashmail, ItsPacketsConvertIntoABuffer)
             0)
       << out;
   ASSERT_EQ(run(d.path(), "crashmail SETTINGS crashmail.prefs TOSS", &out), 0) << out;
-  fs::create_directories(d / "in");
-  int n = 0;
-  for (const char* sub : {"pkt", "outb/03e70001.pnt"})
-    for (const auto& e : fs::directory_iterator(d / sub))
-      if (e.path().extension() == ".pkt" || e.path().extension() == ".out")
-        fs::copy_file(e.path(), d / ("in/P" + std::to_string(n++) + ".PKT"));
-  ASSERT_EQ(n, 2) << test::slurp(d / "crashmail.log");
+  ASSERT_EQ(test::copypackets(d.path(), {"pkt", "outb/03e70001.pnt"}).size(), 2u) << test::slurp(d / "crashmail.log");
 
   ASSERT_EQ(run(d.path(), dunrik() + " Tulvo -fz -h/FIDO/ -via 'in/*.PKT' PUFFER", &out), 0) << out;
   EXPECT_NE(out.find("2 Nachrichten konvertiert"), std::string::npos) << out;
@@ -169,6 +163,41 @@ TEST(TulvoCrashmail, ItsPacketsConvertIntoABuffer)
   EXPECT_EQ(net.hd.pfad, "2:999/1!2:999/1");
   ASSERT_EQ(net.hd.fline.size(), 1u);
   EXPECT_EQ(net.hd.fline[0].rfind("VIA: 2:999/1 @", 0), 0u) << "[" << net.hd.fline[0] << "]";
+}
+
+// An uplink sets a packet password of its own, which need not be the
+// password the point knows (the session's): the packet is read all the
+// same, nothing goes to BAD.
+TEST(TulvoCrashmail, ItsPacketWithAPacketPasswordIsRead)
+{
+  ASSERT_TRUE(havecrashmail()) << "crashmail is not installed (scripts/packages.d/test/fido.txt)";
+  test::Scratch d;
+  setupcrashmail(d.path(), "2:999/1", "2:999/1.5", "2:999/2", "UPLINKPW");
+  std::ofstream(d / "text.txt") << "Mit Paketpasswort\n";
+  std::string out;
+  ASSERT_EQ(run(d.path(),
+                "crashwrite DIR inb FROMNAME 'Karl Klammer' FROMADDR 2:999/2 TONAME 'Max Muster' "
+                "TOADDR 2:999/1.5 SUBJECT 'Mit Passwort' TEXT text.txt",
+                &out),
+            0)
+      << out;
+  ASSERT_EQ(run(d.path(), "crashmail SETTINGS crashmail.prefs TOSS", &out), 0) << out;
+  const auto packets = test::copypackets(d.path(), {"pkt", "outb/03e70001.pnt"});
+  ASSERT_EQ(packets.size(), 1u) << test::slurp(d / "crashmail.log");
+  const std::string pkt = test::slurp(packets[0]);
+  ASSERT_GE(pkt.size(), 34u);
+  EXPECT_EQ(pkt.substr(26, 8), "UPLINKPW");
+  fs::create_directories(d / "bad");
+
+  for (const char* own : {"-p:SESSION", "-p:UPLINKPW", ""}) {
+    fs::remove(d / "PUFFER");
+    EXPECT_EQ(run(d.path(), dunrik() + " Tulvo -fz -h/FIDO/ " + own + " 'in/*.PKT' PUFFER", &out), 0) << own << out;
+    const auto msgs = test::readzbuffer(test::slurp(d / "PUFFER"));
+    ASSERT_EQ(msgs.size(), 1u) << own << out;
+    EXPECT_EQ(msgs[0].hd.betreff, "Mit Passwort");
+    EXPECT_EQ(msgs[0].body, "Mit Paketpasswort\r\n");
+    EXPECT_TRUE(fs::is_empty(d / "bad")) << own;
+  }
 }
 
 TEST(TulvoTool, HelpErrorsAndTheBadDirectory)

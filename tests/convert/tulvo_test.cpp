@@ -457,19 +457,22 @@ TEST_F(Tulvo, DamagedPacketsGoToBad)
   EXPECT_TRUE(std::filesystem::exists(dir / "S.PKT"));
 }
 
-TEST_F(Tulvo, PacketPasswordIsChecked)
+// The packet password is the uplink's own: a packet is read whatever it
+// carries, whatever the run's own password is.
+TEST_F(Tulvo, PacketPasswordIsNeitherCheckedNorUsed)
 {
   std::filesystem::create_directory(dir / "BAD");
   run.baddir = true;
-  run.ppassword = "geheim";
   PktMsg a;
   a.text = "Text";
-  EXPECT_EQ(fz(test::packet({a}, 2, 2, "GEHEIM")).size(), 1u);
-  EXPECT_EQ(run._result, 0);
-  EXPECT_EQ(fz(test::packet({a}, 2, 2, "")).size(), 1u);  // a packet without one passes
-  EXPECT_TRUE(fz(test::packet({a}, 2, 2, "FALSCH"), "P.PKT").empty());
-  EXPECT_EQ(run._result, 1);
-  EXPECT_TRUE(std::filesystem::exists(dir / "BAD/P.000"));
+  for (const char* own : {"geheim", ""})
+    for (const char* pw : {"GEHEIM", "", "FALSCH", "12345678"}) {
+      run.ppassword = own;
+      run._result = 0;
+      EXPECT_EQ(fz(test::packet({a}, 2, 2, pw), "P.PKT").size(), 1u) << own << "/" << pw;
+      EXPECT_EQ(run._result, 0) << own << "/" << pw;
+    }
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "BAD"));
 }
 
 TEST_F(Tulvo, DeleteEmptyMessages)

@@ -168,9 +168,9 @@ void TOmbrel::mz(bool pronet)
         failed = true;
         break;
       }
-      hd.SetFistEmpfaenger(trim(rest.substr(colon + 1)) + "@" + trim(rest.substr(0, colon)));
+      hd.SetFistEmpfaenger(trimtext(rest.substr(colon + 1)) + "@" + trim(rest.substr(0, colon)));
     } else {
-      hd.fido_to = trim(mid(line, 5));
+      hd.fido_to = trimtext(mid(line, 5));
       const std::string code = zcutil::upcase(trim(copystr(line, 1, 4)));
       std::string emp;
       if (code.empty()) {
@@ -189,7 +189,7 @@ void TOmbrel::mz(bool pronet)
     rd.rdln(line);
     std::string user = copystr(line, 1, 15);
     std::replace(user.begin(), user.end(), '@', '#');
-    const std::string username = trim(user);
+    const std::string username = trimtext(user);
     hd.absender = username + "@" + box;
     hd.realname = trimtext(mid(line, 16));
     if (pronet) {

@@ -7,6 +7,7 @@
 #include "base/resource.h"
 #include "base/numfmt.h"
 #include "base/strings.h"
+#include "base/textfill.h"
 #include "msgformat/mausinfolist.h"
 #include "convert/ombrel/ombrel.h"
 #include "msgformat/zconnect_util.h"
@@ -50,12 +51,13 @@ bool tendigits(std::string_view s)
   return s.size() == 10 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// "name @ box" as "name@box", cut to 79 characters.
+// "name @ box" as "name@box", cut to 79 characters; the name keeps a
+// section sign or pilcrow at its ends.
 std::string mausform(const std::string& adr)
 {
   const size_t at = adr.find('@');
   if (at == std::string::npos) return copystr(adr, 1, 79);
-  return copystr(trim(adr.substr(0, at)) + "@" + trim(adr.substr(at + 1)), 1, 79);
+  return copystr(trimtext(adr.substr(0, at)) + "@" + trim(adr.substr(at + 1)), 1, 79);
 }
 
 // The uuencoded file of a text: the data lines behind the "begin " line up

@@ -9,6 +9,7 @@
 #include "base/fileio.h"
 #include "base/numfmt.h"
 #include "base/strings.h"
+#include "base/textfill.h"
 #include "msgformat/mausinfolist.h"
 #include "convert/ombrel/ombrel.h"
 #include "convert/torvik/rfc_header_writer.h"
@@ -203,7 +204,7 @@ void TOmbrel::zmaus()
           komzu = false;
         } else {
           const size_t at = emp.find('@');
-          wrh("A" + trim(emp.substr(0, at)) + " @ " + trim(emp.substr(at + 1)));
+          wrh("A" + trimtext(emp.substr(0, at)) + " @ " + trim(emp.substr(at + 1)));
           komzu = hasref;
         }
       } else {

@@ -354,16 +354,21 @@ bool TTORVIK::mimerequired() const
   if (hd.typ == "M" || hd.typ == "B") return true;
   const TMimeEncoding e = hd.mime.encoding;
   if (e == TMimeEncoding::MimeEncodingQuotedPrintable || e == TMimeEncoding::MimeEncodingBase64) return true;
+  // Without its fields a body reads as US-ASCII text/plain: every other
+  // type keeps them.
+  if (!hd.mime.ctype.empty() && zcutil::locase(TMimeContentType(hd.mime.ctype).gverb()) != "text/plain") return true;
   if (!mimecontenttypeneedcharset(hd.mime.ctype) || hd.x_charset.empty()) return false;
-  // Plain ASCII reads the same in every charset that holds ASCII as it is;
-  // 8-bit text, and text in a charset that does not (UTF-7, UTF-16, one the
-  // program does not know), needs its label.
+  // So does text in any charset but US-ASCII, unless it reads the same as
+  // US-ASCII: plain ASCII in a charset that holds ASCII as it is. 8-bit
+  // text, and text in a charset that does not (UTF-7, UTF-16, the German
+  // ISO 646, one the program does not know), needs its label.
   const std::string cs = zcutil::locase(mimecharsetcanonicalname(hd.x_charset));
   if (cs == "us-ascii") return false;
   // The armor of encrypted text is ASCII, but the label names the charset
   // of the text inside, which the receiver reads after decrypting.
   if (hd.pgpflags & fPGP_encoded) return true;
-  return ztou_eightbit || !isknowncharset(hd.x_charset) || cs == "utf-7" || cs.rfind("utf-16", 0) == 0;
+  return ztou_eightbit || !isknowncharset(hd.x_charset) || cs == "utf-7" || cs.rfind("utf-16", 0) == 0 ||
+         cs == "iso646-de";
 }
 
 void TTORVIK::writerfctrailer(TStream& f)

@@ -615,26 +615,21 @@ int32_t FtnToZc::run()
   show(4, "0");
 
   const int64_t size = in_.size();
-  bool badpassword = false;
   if (size >= static_cast<int64_t>(kPacketHeaderSize)) {
+    // Of the packet header only the origin counts. Its password is set by
+    // the uplink as it likes: it is neither compared nor kept.
     ph_ = unpackheader(in_.read(0, kPacketHeaderSize));
-    // A link with a packet password takes no packet that carries another.
-    if (!r_.ppassword.empty() && !ph_.password.empty() &&
-        fnupper(ph_.password) != fnupper(copystr(r_.ppassword, 1, 8))) {
-      badpassword = true;
-    } else {
-      choosebrettebene();
-      pos_ = static_cast<int64_t>(kPacketHeaderSize);
-      bool more = true;
-      while (more && !damaged_) {
-        more = message();
-        if (!more || damaged_) break;
-        if (size - pos_ < 30) {
-          // What is left must be the end mark (or nothing).
-          const std::string tail = in_.read(pos_, 2);
-          if (tail.size() == 2 && (tail[0] != '\0' || tail[1] != '\0')) damaged_ = true;
-          break;
-        }
+    choosebrettebene();
+    pos_ = static_cast<int64_t>(kPacketHeaderSize);
+    bool more = true;
+    while (more && !damaged_) {
+      more = message();
+      if (!more || damaged_) break;
+      if (size - pos_ < 30) {
+        // What is left must be the end mark (or nothing).
+        const std::string tail = in_.read(pos_, 2);
+        if (tail.size() == 2 && (tail[0] != '\0' || tail[1] != '\0')) damaged_ = true;
+        break;
       }
     }
   }
@@ -642,19 +637,12 @@ int32_t FtnToZc::run()
   in_.close();
   if (r_.commandline) toolwrite("\n");
 
-  if (badpassword || damaged_) {
+  if (damaged_) {
     r_._result = 1;
-    if (badpassword) {
-      debuglog("zftools", "packet password mismatch: " + fn_, 1);
-      if (r_.commandline)
-        toolwrite(getreps2(12300, 4, fn_) + "\n");
-      else
-        trfehler1(2304, fn_, 15);
-    } else if (r_.commandline) {
+    if (r_.commandline)
       toolwrite(getreps2(12300, 2, fn_) + "\n");
-    } else {
+    else
       trfehler1(2302, fn_, 15);
-    }
     if (r_.baddir) {
       show(7, forms(getreps2(30003, 50, fn_), 50));
       movetobad(r_, fn_);

@@ -75,7 +75,7 @@ struct TulvoOptions {
   std::vector<tulvo::BrettH> bretths;
   bool adr3d = false;           // 3-D addresses through the fake net
   uint16_t fakenet = 0;
-  std::string ppassword;        // packet password, at most 8 characters
+  std::string ppassword;        // packet password of the packets written, at most 8 characters
   uint8_t prodcode = tulvo::kDefaultProdCode;
   bool localintl = true;        // INTL for netmail within a zone above 6
   bool dorequest = false;       // file-request messages to the request file
@@ -91,8 +91,8 @@ struct TulvoOptions {
 
 struct TulvoResult {
   int32_t messages = 0;  // messages converted
-  // A received packet was damaged or had the wrong password, or a buffer
-  // could not be converted to its end.
+  // A received packet was damaged, or a buffer could not be converted to
+  // its end.
   bool damaged = false;
 };
 

@@ -94,7 +94,9 @@ void makeheader(std::string_view buf, int32_t& size, zheader& hd, bool& ok, bool
       break;
     }
     const std::string key = fnupper(line.substr(0, colon));
-    const std::string value = trim(line.substr(colon + 1));
+    // Text values (a name at the start of "ABS", a subject) keep a section
+    // sign or pilcrow at their ends.
+    const std::string value = trimtext(line.substr(colon + 1));
     if (repeated(key, seen)) continue;
     if (key[0] == 'X') {
       if (key == "X-DW-NTP")
@@ -159,7 +161,7 @@ std::string headerblock(const zheader& hd, const std::vector<std::string>& via)
   std::string out;
   auto wr = [&out](std::string_view key, std::string_view value) {
     out += key;
-    for (char c : value) out += static_cast<unsigned char>(c) < 0x20 ? '_' : c;
+    for (char c : value) out += textcontrol(c) ? '_' : c;
     out += "\r\n";
   };
   wr("EMP: ", hd.empfaenger);

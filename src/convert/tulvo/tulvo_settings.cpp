@@ -5,6 +5,7 @@
 
 #include "base/numfmt.h"
 #include "base/strings.h"
+#include "base/textfill.h"
 #include "convert/tulvo/tulvo.h"
 
 namespace dunrik::tulvo {
@@ -29,7 +30,8 @@ void splitfido(std::string_view adr, FidoAdr& frec)
   std::string s(adr);
   const size_t at = s.find('@');
   if (at != std::string::npos) {
-    frec.username = trim(copystr(s, 1, static_cast<int>(std::min<size_t>(at, 35))));
+    // A name keeps a section sign or pilcrow at its ends.
+    frec.username = trimtext(copystr(s, 1, static_cast<int>(std::min<size_t>(at, 35))));
     s.erase(0, at + 1);
   }
   s = trim(s);
