@@ -239,12 +239,28 @@ int32_t rowsofjournal()
 // without the table.
 bool reopenfailed()
 {
+  if (!dbfailed(mbase) && !dbfailed(ubase) && !dbfailed(bbase) && !dbfailed(bezbase) && !dbfailed(mimebase))
+    return false;
+  // The spam filter's parked table goes first (it is opened again when it
+  // is next needed, recovered where its close left the mark).
+  try {
+    closespamfilter();
+  } catch (const DbError& e) {
+    debuglog("dw3o", std::string("spam filter table closed after a failed write: ") + e.what(), 1);
+  }
   bool any = false;
-  for (DB* d : {&mbase, &ubase, &bbase, &bezbase, &mimebase}) {
-    if (!dbfailed(*d)) continue;
-    debuglog("dw3o", "table opened again after a failed write: " + (*d)->dbname, 1);
-    dbreopen(*d);
-    any = true;
+  // An open that rebuilds an index writes out the other tables' cached
+  // index nodes, which may fail in turn: the round goes on until none is
+  // left failed (each table is opened again at most a few times).
+  for (int round = 0; round < 5; ++round) {
+    bool again = false;
+    for (DB* d : {&mbase, &ubase, &bbase, &bezbase, &mimebase}) {
+      if (!dbfailed(*d)) continue;
+      debuglog("dw3o", "table opened again after a failed write: " + (*d)->dbname, 1);
+      dbreopen(*d);
+      any = again = true;
+    }
+    if (!again) break;
   }
   return any;
 }

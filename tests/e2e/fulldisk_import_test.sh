@@ -6,8 +6,9 @@
 # more than the import's check asks for, so that the buffer's copy fits
 # and the message base's tables run out of room. The import's box names
 # the full disk in English, never the database engine's own lines; after
-# Enter the program goes on to its main screen and ends in order (no
-# crash, the terminal restored). The error log holds the full disk. With
+# Enter the program goes on: a message of the base is read (and marked
+# read) on the still-full disk, and the program ends in order (no crash,
+# the terminal restored). The error log holds the full disk. With
 # room again the next start needs no second start: it reaches the main
 # screen, and importing the buffer then files every message.
 set -euo pipefail
@@ -51,7 +52,13 @@ chmod +x "$work/small.sh"
 
 noengine() { ! pane | grep -qE '<DB>|I/O-Fehler|interner Fehler|korrigiert|Exception'; }
 
-firstserverstart e
+# A base that holds one message (read in with room) before the big import.
+zbuffer "$work/FIRST.ZER" <<'PY'
+from zbuffer import msg, write
+msg("/DISK/OLD", "bob@example.org", "Old mail", "20261204120000", "old@example.org", "An old message.\r\n")
+write()
+PY
+firststart "$work/FIRST.ZER" "/DISK/OLD"
 quitprogram
 home="$work/home"
 room=$(( $(stat -c %s "$work/IMPORT.ZER") * 3 / 2 / 1024 ))
@@ -70,8 +77,20 @@ pane | grep -qF "is kept for another read-in" || fail "the buffer is not said to
 noengine || fail "the database engine wrote over the screen"
 tm send-keys -t demo Enter
 gone "is kept for another read-in"
-waitfor "F1-H"
+waitfor "/DISK/OLD"
 noengine || fail "the database engine wrote over the screen"
+# The program goes on with the base: the old message is read (which marks
+# it read in the base) on the still-full disk.
+ontoboard "/DISK/OLD"
+tm send-keys -t demo Enter
+waitfor "Old mail"
+tm send-keys -t demo Enter
+waitfor "An old message."
+tm send-keys -t demo Escape
+gone "An old message."
+tm send-keys -t demo Escape
+waitfor "/DISK/OLD"
+noengine || fail "the program did not go on"
 quitprogram
 noengine || fail "the program did not end in order"
 home="$work/after"
