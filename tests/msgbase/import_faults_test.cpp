@@ -74,6 +74,15 @@ class ImportFaults : public MsgbaseTest {
     spit(path("A.ZER"), zc("/a/one", "a1@x") + zc("/a/one", "a2@x", "BEZ: a1@x\r\n") + zc("me@here.de", "a3@x"));
     ASSERT_TRUE(puffereinlesen(path("A.ZER"), "", false, false, false, 0));
   }
+  // A fresh base, buffer B holding b, the captured errors and console
+  // cleared.
+  void freshwith(const std::string& b)
+  {
+    fresh();
+    spit(path("B.ZER"), b);
+    errors.clear();
+    console.clear();
+  }
   // What the program's next start does: the tables open (repaired where
   // one is due) and the interrupted import is undone.
   void restart()
@@ -130,9 +139,7 @@ TEST_P(ImportFaultKinds, AtEveryWrite)
   int tried = 0;
   for (int n = 1; n < 2000 && !HasFailure(); n += stride) {
     SCOPED_TRACE("failing write " + std::to_string(n));
-    fresh();
-    spit(path("B.ZER"), b);
-    errors.clear();
+    freshwith(b);
     FaultyFileEnv env;
     bool ok = false;
     {
@@ -331,9 +338,7 @@ TEST_F(ImportFaults, TheBaseGoesOnAfterAFullDiskAtEveryWrite)
   int failed = 0;
   for (int n = 1; n < 2000 && !HasFailure(); ++n) {
     SCOPED_TRACE("failing write " + std::to_string(n));
-    fresh();
-    spit(path("B.ZER"), b);
-    console.clear();
+    freshwith(b);
     FaultyFileEnv env;
     bool ok = false;
     {
