@@ -71,6 +71,13 @@ void testdiskspace();
 // written), the program ends with exit code 1 and says so (text 208) on
 // the terminal after the full screen is closed.
 void openbaseatstart(const std::function<void()>& open);
+// The end of a run in which a table of the message base could not be
+// written (a full disk above all) and no one nearer caught it: a box in
+// the user's language names the cause (text 2900), the error log keeps
+// it, the tables are closed (a failed one keeps its mark, so that the next
+// start recovers it), and the program ends with exit code 1 after the
+// same lines on the terminal.
+[[noreturn]] void endontablefailure(int code, const std::string& what);
 
 // The default server in BOXEN, its parameter file, the default Fido server.
 void test_defaultbox();

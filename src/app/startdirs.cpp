@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -14,6 +15,7 @@
 #include <ostream>
 
 #include "app/appscreen.h"
+#include "app/boxes.h"
 #include "app/cmdline.h"
 #include "app/startchecks.h"
 #include "base/appservices.h"
@@ -32,6 +34,7 @@
 #include "platform/find.h"
 #include "platform/path.h"
 #include "platform/system.h"
+#include "platform/terminal.h"
 #include "ui/cursor.h"
 #include "ui/keyhelp.h"
 #include "ui/keyloop.h"
@@ -279,6 +282,32 @@ void openbaseatstart(const std::function<void()>& open)
     exitscreen(0);
     refuse({"", line1, line2, ""}, 1);
   }
+}
+
+void endontablefailure(int code, const std::string& what)
+{
+  debuglog("start", "the message base could not be written: " + what, 1);
+  const std::string line1 = getreps2(2900, 1, ioerror(code, what));
+  const std::string line2 = getres2(2900, 2);
+  const std::string line3 = code == 101 ? getreps2(2900, 3, ownpath) : std::string();
+  logerror(line1);
+  if (terminalisopen()) {
+    const int width = static_cast<int>(std::max({line1.size(), line2.size(), line3.size()})) + 6;
+    int x = 0, y = 0;
+    msgbox(std::min(width, 78), 8, "", x, y);
+    wrt(x + 3, y + 1, line1.substr(0, 72));
+    wrt(x + 3, y + 3, line2.substr(0, 72));
+    wrt(x + 3, y + 4, line3.substr(0, 72));
+    wrt(x + 3, y + 6, getres(12));
+    freeres();
+    errsound();
+    wkey(60, false);
+    closebox();
+  }
+  fatalcleanupnow();
+  dosoutput();
+  exitscreen(0);
+  refuse({"", line1, line2, line3, ""}, 1);
 }
 
 void getusrfeldpos()

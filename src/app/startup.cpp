@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "app/appscreen.h"
+#include "app/boxes.h"
 #include "app/cmdline.h"
 #include "app/colours.h"
 #include "app/config.h"
@@ -195,6 +196,11 @@ StartSteps::StartSteps()
         // mark, and the next start recovers it: no crash at the end.
         try {
           dunrik::closedatabases();
+        } catch (const DbIoError& e) {
+          // The error log says so in the user's words.
+          debuglog("start", std::string("tables closed, a repair is due: ") + e.what(), 1);
+          logerror(getreps2(2900, 1, ioerror(e.code(), e.what())));
+          freeres();
         } catch (const DbError& e) {
           debuglog("start", std::string("tables closed, a repair is due: ") + e.what(), 1);
         }
@@ -217,7 +223,8 @@ StartSteps::StartSteps()
       closenodeindex([] { appstartup->closenodeindex(); }),
       closeresource([] {
         if (resisopen()) dunrik::closeresource();
-      })
+      }),
+      tablefailure([](int code, const std::string& what) { endontablefailure(code, what); })
 {
 }
 
@@ -355,6 +362,11 @@ int starttamrix()
     s.delete_tempfiles();
     s.set_checkdate();
     s.closenodeindex();
+    return commonend();
+  } catch (const DbIoError& e) {
+    // A table that could not be written is no crash: the program says
+    // why and ends in order.
+    s.tablefailure(e.code(), e.what());
     return commonend();
   } catch (const std::exception& e) {
     writecrashreport(e);

@@ -69,6 +69,10 @@ struct StartSteps {
   std::function<bool()> automode;  // true: the program is to end
   Step mainwindow;
   Step autostop, delete_tempfiles, set_checkdate, closenodeindex, closeresource;
+  // The end after a table of the message base could not be written (the
+  // engine's I/O error code and text reached the run): ends the process
+  // in order (app/startchecks.h, endontablefailure).
+  std::function<void(int code, const std::string& what)> tablefailure;
 };
 extern StartSteps startsteps;
 

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
+#include "database/dbfailure.h"
 #include "database/dbinternal.h"
 #include "platform/path.h"
 
@@ -405,11 +407,12 @@ void db_writeback(dbrec& db)
 
 // --- opening and closing ---------------------------------------------------
 
-void dbopen(DB& dbp, const std::string& name, uint16_t flags)
+namespace {
+
+// The open of dbopen into the handle db (a new one, or one whose files
+// were closed and whose state was set back).
+void openhandle(DB& dbp, std::unique_ptr<dbrec> db, const std::string& name, uint16_t flags)
 {
-  dblog("DB " + kOeffnen + ": " + name);
-  dbp = nullptr;
-  auto db = std::make_unique<dbrec>();
   db->tempclosed = false;
   db->dbname = name;
   db->hdupdate = true;
@@ -442,15 +445,10 @@ void dbopen(DB& dbp, const std::string& name, uint16_t flags)
   dblog("   " + kOeffnen + " erfolgreich");
 }
 
-void dbclose(DB& dbp)
+// The close of dbclose up to freeing the handle; the failure to raise
+// once the handle is gone.
+std::exception_ptr closefiles(std::unique_ptr<dbrec>& db)
 {
-  dblog("DB " + kSchliessen + ": " + (dbp ? dbp->dbname : std::string()));
-  if (!dbp || dbp->tempclosed) {
-    dblog("DB Fehler: Datei bereits geschlossen.");
-    return;
-  }
-  std::unique_ptr<dbrec> db(dbp);
-  dbp = nullptr;
   // A failed write-back is raised after the handle is gone, so that the
   // caller learns that the last change did not reach the file.
   std::exception_ptr failed;
@@ -469,7 +467,7 @@ void dbclose(DB& dbp)
   // After a failed write the header may not match the slots: the mark
   // "open for changes" stays, so that the next open recovers the table
   // from its slots and blocks (and rebuilds its index).
-  if (db->dbfile.failed() || db->ixfile.failed() || (db->xflag && db->ebfile.failed())) {
+  if (dbfailed(db.get())) {
     if (!db->dbfile.mark(42 + kChangeMark, 1)) dbconsoleline("<DB> " + db->dbname + ".DB1: Reparaturmarke nicht geschrieben");
     if (!failed) failed = std::make_exception_ptr(DbIoError(162));
   }
@@ -482,9 +480,55 @@ void dbclose(DB& dbp)
   if (rc == 0) rc = rc2;
   if (rc != 0 || failed) dbconsoleline("<DB> interner Fehler beim Schlie\xe1" "en von " + db->dbname);
   db_index_engine().forget(*db);
+  return failed;
+}
+
+}  // namespace
+
+void dbopen(DB& dbp, const std::string& name, uint16_t flags)
+{
+  dblog("DB " + kOeffnen + ": " + name);
+  dbp = nullptr;
+  openhandle(dbp, std::make_unique<dbrec>(), name, flags);
+}
+
+void dbclose(DB& dbp)
+{
+  dblog("DB " + kSchliessen + ": " + (dbp ? dbp->dbname : std::string()));
+  if (!dbp || dbp->tempclosed) {
+    dblog("DB Fehler: Datei bereits geschlossen.");
+    return;
+  }
+  std::unique_ptr<dbrec> db(dbp);
+  dbp = nullptr;
+  const std::exception_ptr failed = closefiles(db);
   db.reset();
   dblog("   " + kSchliessen + " erfolgreich");
   if (failed) std::rethrow_exception(failed);
+}
+
+void dbreopen(DB& dbp)
+{
+  if (!dbp || dbp->tempclosed) return;
+  const std::string name = dbp->dbname;
+  const uint16_t flags = dbp->indexopen ? dbFlagIndexed : 0;
+  dblog("DB " + kSchliessen + " und " + kOeffnen + ": " + name);
+  std::unique_ptr<dbrec> db(dbp);
+  dbp = nullptr;
+  // A failure of the close is the one that brought us here; the mark for
+  // the recovery is on disk.
+  (void)closefiles(db);
+  // The same handle, set back to a new one, so that copies of it stay
+  // good; a failed open frees it.
+  dbrec* same = db.release();
+  same->~dbrec();
+  new (same) dbrec();
+  openhandle(dbp, std::unique_ptr<dbrec>(same), name, flags);
+}
+
+bool dbfailed(DB dbp)
+{
+  return dbp && (dbp->dbfile.failed() || dbp->ixfile.failed() || (dbp->xflag && dbp->ebfile.failed()));
 }
 
 void dbtempclose(DB& dbp)

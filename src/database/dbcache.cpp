@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <exception>
 #include <memory_resource>
 #include <set>
 #include <unordered_map>
@@ -169,6 +170,7 @@ void write_queue(const dbrec* db)
   constexpr size_t kRunBytes = size_t{256} << 10;
   std::vector<uint8_t> run;
   run.reserve(kRunBytes + kMaxNode);
+  std::exception_ptr failed;
   for (size_t i = 0; i < out.size();) {
     dbrec* d = out[i].second.dbp;
     const int32_t start = out[i].first.second;
@@ -180,9 +182,17 @@ void write_queue(const dbrec* db)
       ++j;
     }
     for (size_t k = i; k < j && spare.size() < kSpares; ++k) spare.push_back(std::move(out[k].second.page));
-    d->ixfile.write(start, run.data(), run.size());
+    // A file that failed takes nothing more (its index is rebuilt at the
+    // next open); the other tables' nodes still reach their files, so that
+    // one table's full disk never leaves another's index half written.
+    try {
+      if (!d->ixfile.failed()) d->ixfile.write(start, run.data(), run.size());
+    } catch (const DbError&) {
+      if (!failed) failed = std::current_exception();
+    }
     i = j;
   }
+  if (failed) std::rethrow_exception(failed);
 }
 
 // The cache's clock is a counter: only the order of the readings counts.
@@ -245,7 +255,18 @@ void evict(CachePage& p)
 {
   if (!p.used || !p.dirty) return;
   p.dirty = false;
-  if (queuebytes + p.size > kQueueBytes) write_queue(nullptr);
+  if (queuebytes + p.size > kQueueBytes) {
+    // The page waits in the queue whatever becomes of the writes before
+    // it.
+    try {
+      write_queue(nullptr);
+    } catch (const DbError&) {
+      queuebytes += p.size;
+      p.page.resize(p.size);
+      queue[{p.dbp, p.ofs}] = Queued{p.dbp, std::move(p.page)};
+      throw;
+    }
+  }
   queuebytes += p.size;
   p.page.resize(p.size);
   queue[{p.dbp, p.ofs}] = Queued{p.dbp, std::move(p.page)};
@@ -292,11 +313,22 @@ void fill(size_t slot, dbrec& db, int32_t pos, const uint8_t* buf, size_t size, 
   where.set(&db, pos, static_cast<uint32_t>(slot));
 }
 
+// Every dirty page goes out; a failed write is raised once all were tried.
 void flush_all()
 {
+  std::exception_ptr failed;
   for (CachePage& p : cache)
-    if (p.used) evict(p);
-  write_queue(nullptr);
+    if (p.used) try {
+        evict(p);
+      } catch (const DbError&) {
+        if (!failed) failed = std::current_exception();
+      }
+  try {
+    write_queue(nullptr);
+  } catch (const DbError&) {
+    if (!failed) failed = std::current_exception();
+  }
+  if (failed) std::rethrow_exception(failed);
 }
 
 }  // namespace
@@ -317,9 +349,17 @@ void dbreleasecache()
 
 void dbdisableindexcache()
 {
-  flush_all();
+  // The cache goes also when a table's nodes found no room: that table's
+  // index file took the failure and is rebuilt at its next open.
+  std::exception_ptr failed;
+  try {
+    flush_all();
+  } catch (const DbError&) {
+    failed = std::current_exception();
+  }
   oldcacheanz = static_cast<uint16_t>(cache.size());
   dbreleasecache();
+  if (failed) std::rethrow_exception(failed);
 }
 
 void dbenableindexcache()

@@ -1208,7 +1208,12 @@ void build(dbrec& db, std::unique_ptr<IxState>& stp)
       dbenableindexcache();
     }
   };
-  dbdisableindexcache();
+  try {
+    dbdisableindexcache();
+  } catch (const DbIoError&) {
+    // Another table's nodes found no room: its index file took the failure
+    // and is rebuilt at its next open. This table's build goes on.
+  }
   db.ixfile.close();
   stp = std::make_unique<IxState>();
   IxState& st = *stp;

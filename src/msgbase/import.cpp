@@ -19,6 +19,7 @@
 #include "base/strings.h"
 #include "base/uihooks.h"
 #include "database/database.h"
+#include "database/dbfailure.h"
 #include "database/dbindex.h"
 #include "database/dbtable.h"
 #include "dwlib/filterstream.h"
@@ -232,6 +233,37 @@ int32_t rowsofjournal()
     return -1;
   }
   return static_cast<int32_t>(messages.size());
+}
+
+// Opens the main tables again where one took a failed write; false when
+// none did. An open that fails is raised: the program cannot go on
+// without the table.
+bool reopenfailed()
+{
+  if (!dbfailed(mbase) && !dbfailed(ubase) && !dbfailed(bbase) && !dbfailed(bezbase) && !dbfailed(mimebase))
+    return false;
+  // The spam filter's parked table goes first (it is opened again when it
+  // is next needed, recovered where its close left the mark).
+  try {
+    closespamfilter();
+  } catch (const DbError& e) {
+    debuglog("dw3o", std::string("spam filter table closed after a failed write: ") + e.what(), 1);
+  }
+  bool any = false;
+  // An open that rebuilds an index writes out the other tables' cached
+  // index nodes, which may fail in turn: the round goes on until none is
+  // left failed (each table is opened again at most a few times).
+  for (int round = 0; round < 5; ++round) {
+    bool again = false;
+    for (DB* d : {&mbase, &ubase, &bbase, &bezbase, &mimebase}) {
+      if (!dbfailed(*d)) continue;
+      debuglog("dw3o", "table opened again after a failed write: " + (*d)->dbname, 1);
+      dbreopen(*d);
+      any = again = true;
+    }
+    if (!again) break;
+  }
+  return any;
 }
 
 struct TRefItem {
@@ -1051,7 +1083,11 @@ bool Importer::run()
     debuglog("dw3o", std::string("import failed: ") + e.what(), 1);
     inmsgs = 0;
     std::string why;
-    const bool undone = undoimport(why);
+    bool undone = undoimport(why);
+    // A table that took a failed write takes no more: opened again (its
+    // recovery needs no new room) it takes the rollback, and whatever the
+    // program does next.
+    if (reopenfailed() && !undone) undone = undoimport(why);
     box.open = false;
     basescreen->closebox();
     writefailure(failurecause(e), undone);

@@ -263,6 +263,29 @@ TEST_F(StartChecks, FullDiskWhileTheBaseOpensEnds)
       ::testing::ExitedWithCode(0), "");
 }
 
+// A table that cannot be written while the program runs: the program ends
+// with exit code 1 and names the cause in the user's language, after the
+// full screen is closed; the error log keeps the line.
+TEST_F(StartChecks, ATableThatCannotBeWrittenEnds)
+{
+  ownpath = dir.path();
+  logpath = ownpath;
+  EXPECT_EXIT(
+      {
+        std::cout.rdbuf(std::cerr.rdbuf());
+        addfatalcleanup([] { std::cerr << "[screen closed]\n"; });
+        endontablefailure(101, "<DB> I/O-Fehler 101");
+      },
+      ::testing::ExitedWithCode(1),
+      "^\\[screen closed\\]\n\nThe message base could not be written: Disk full\n"
+      "The program ends; its next start recovers the tables.\n"
+      "Free some space on the disk of .* first.\n\n$");
+  std::string log;
+  ASSERT_TRUE(readwholefile(ownpath + "ERRORS.LOG", log));
+  EXPECT_NE(log.find("The message base could not be written: Disk full"), std::string::npos) << log;
+  EXPECT_EQ(log.find("<DB>"), std::string::npos) << log;
+}
+
 // The write test must fail for lack of rights, which root does not lack:
 // as root the child drops to the unprivileged user "nobody".
 TEST_F(StartChecks, UnwritableProgramDirectoryEnds)

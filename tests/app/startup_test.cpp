@@ -20,6 +20,7 @@
 #include "app/upcalls.h"
 #include "base/debug.h"
 #include "base/settings.h"
+#include "database/dberror.h"
 #include "../platform/scratch.h"
 
 namespace dunrik {
@@ -43,6 +44,7 @@ class StartOrder : public ::testing::Test {
       *s.step = [this, name] {
         trace.push_back(name);
         if (name == quitafter) quit = true;
+        if (name == throwin && iocode) throw DbIoError(iocode);
         if (name == throwin) throw std::runtime_error("boom in " + name);
       };
     }
@@ -52,6 +54,9 @@ class StartOrder : public ::testing::Test {
     };
     startsteps.exitscreen = [this](std::int8_t k) { trace.push_back("exitscreen " + std::to_string(k)); };
     startsteps.autoexec = [this](bool b) { trace.push_back(std::string("autoexec ") + (b ? "1" : "0")); };
+    startsteps.tablefailure = [this](int code, const std::string& what) {
+      trace.push_back("tablefailure " + std::to_string(code) + " " + what);
+    };
     startsteps.automode = [this] {
       trace.push_back("automode");
       return automodeends;
@@ -68,6 +73,7 @@ class StartOrder : public ::testing::Test {
  public:
   std::vector<std::string> trace;
   std::string quitafter, throwin;
+  int iocode = 0;  // throwin raises the engine's I/O error of this code
   bool passwordok = true;
   bool automodeends = false;
 };
@@ -192,6 +198,33 @@ TEST_F(StartOrder, CrashReport)
   EXPECT_EQ(lines[3], std::string(70, '-'));
   EXPECT_LE(lines.size(), 204u);
   EXPECT_NE(lines.back().find("std::runtime_error: boom in mainwindow"), std::string::npos);
+}
+
+// A table that could not be written (a full disk), found by no one nearer,
+// at any step after the base is open: no crash and no crash report; the
+// run ends through its end for that failure, then its common end.
+TEST_F(StartOrder, ATableThatCannotBeWrittenEndsTheRunInOrder)
+{
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("dunrik_tablefail_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path back = fs::current_path();
+  fs::current_path(dir);
+  for (const char* step : {"readdomainlist", "test_systeme", "autosend", "mainwindow", "autostop"}) {
+    SCOPED_TRACE(step);
+    trace.clear();
+    throwin = step;
+    iocode = 101;
+    errlevel = 0;
+    EXPECT_NO_THROW(starttamrix());
+    ASSERT_GE(trace.size(), 3u);
+    EXPECT_EQ(trace[trace.size() - 3], step);
+    EXPECT_EQ(trace[trace.size() - 2], "tablefailure 101 <DB> I/O-Fehler 101");
+    EXPECT_EQ(trace.back(), "closeresource");
+    EXPECT_FALSE(fs::exists(dir / "ERROR.TXT"));
+  }
+  fs::current_path(back);
+  fs::remove_all(dir);
 }
 
 // The steps whose routines live above the frame reach them through the

@@ -74,6 +74,15 @@ class ImportFaults : public MsgbaseTest {
     spit(path("A.ZER"), zc("/a/one", "a1@x") + zc("/a/one", "a2@x", "BEZ: a1@x\r\n") + zc("me@here.de", "a3@x"));
     ASSERT_TRUE(puffereinlesen(path("A.ZER"), "", false, false, false, 0));
   }
+  // A fresh base, buffer B holding b, the captured errors and console
+  // cleared.
+  void freshwith(const std::string& b)
+  {
+    fresh();
+    spit(path("B.ZER"), b);
+    errors.clear();
+    console.clear();
+  }
   // What the program's next start does: the tables open (repaired where
   // one is due) and the interrupted import is undone.
   void restart()
@@ -130,9 +139,7 @@ TEST_P(ImportFaultKinds, AtEveryWrite)
   int tried = 0;
   for (int n = 1; n < 2000 && !HasFailure(); n += stride) {
     SCOPED_TRACE("failing write " + std::to_string(n));
-    fresh();
-    spit(path("B.ZER"), b);
-    errors.clear();
+    freshwith(b);
     FaultyFileEnv env;
     bool ok = false;
     {
@@ -314,6 +321,65 @@ TEST_F(ImportFaults, FullDiskAtRandomWrites)
   }
 }
 
+// A full disk at each write of the import, and the disk stays full: the
+// import reports the failure (or had finished), and the base goes on with
+// it: no table is left refusing writes, a change that needs no new room
+// gets through, and the program's end closes the tables. The next start
+// opens them without a repair that ends the program, and holds the base
+// as it was before the import (or with it).
+TEST_F(ImportFaults, TheBaseGoesOnAfterAFullDiskAtEveryWrite)
+{
+  const std::string b = zc("/b/new", "b1@x") + zc("/a/one", "b2@x", "BEZ: a2@x\r\n") + zc("me@here.de", "b3@x") +
+                        zc("/a/one,/b/other", "b4@x");
+  const auto before = contents();
+  spit(path("B.ZER"), b);
+  ASSERT_TRUE(puffereinlesen(path("B.ZER"), "", false, false, false, 0));
+  const auto both = contents();
+  int failed = 0;
+  for (int n = 1; n < 2000 && !HasFailure(); ++n) {
+    SCOPED_TRACE("failing write " + std::to_string(n));
+    freshwith(b);
+    FaultyFileEnv env;
+    bool ok = false;
+    {
+      ScopedFileEnv scope(env);
+      env.failwrite(n, FaultyFileEnv::Fault::nospace);
+      ok = puffereinlesen(path("B.ZER"), "", false, false, false, 0);
+      if (!env.fired()) break;
+      if (!ok) ++failed;
+      for (DB d : {mbase, ubase, bbase, bezbase, mimebase}) {
+        // The first row written again as it is: no new room needed.
+        dbsetindex(d, 0);
+        dbgotop(d);
+        if (dbeof(d)) continue;
+        std::vector<uint8_t> rec(d->recbuf.begin() + 5, d->recbuf.end());
+        EXPECT_NO_THROW({
+          dbwriten(d, 1, rec.data());
+          dbflush(d);
+        }) << d->dbname;
+      }
+      EXPECT_EQ(contents(), ok ? both : before);
+      EXPECT_NO_THROW(closedatabases());
+    }
+    // The next start, with room again.
+    resetmsgbaseschema();
+    resetstore();
+    installmsgbasehooks();
+    try {
+      opendatabases();
+    } catch (const DbExit&) {
+      ADD_FAILURE() << "the next start ends for a repair:\n" << console;
+      test::reopenmainbases();
+    }
+    getfieldnumbers();
+    getablsizes();
+    ASSERT_TRUE(recoverimport());
+    EXPECT_EQ(contents(), ok ? both : before);
+    EXPECT_EQ(console.find("korrigiert"), std::string::npos) << console;
+  }
+  EXPECT_GT(failed, 10);
+}
+
 // The disk runs full during the import of a 60-message buffer and stays
 // full: one box names the full disk in the user's language, says how many
 // of the buffer's messages are in the base at that moment (counted in the
@@ -376,7 +442,9 @@ TEST_F(ImportFaults, AFullDiskIsNamedAndWhatStaysIsSaidTruly)
       EXPECT_TRUE(std::filesystem::exists(path("B.ZER")));
     }
     EXPECT_TRUE(sawnone);
-    EXPECT_TRUE(sawsome);
+    // The tables that took the failure are opened again and the import is
+    // rolled back on the full disk: no message of it stays.
+    EXPECT_FALSE(sawsome);
   }
 }
 
