@@ -777,6 +777,7 @@ struct Receiver {
         else if (fr.end == ZCRCW) l.queue(hexh(ZACK, received));
       } else if (fr.kind == 'H' && fr.type == ZEOF && hdrpos(fr.hdr) == received) {
         zhexheader(l.in, ZRINIT, init);
+        received = 0;  // the next file starts from its beginning
       } else if (fr.kind == 'H' && fr.type == ZFIN) {
         l.queue(hexh(ZFIN));
       }
