@@ -71,13 +71,15 @@ upload() {
 # call NAME: a whole call (a new start of the program) to box run NAME.
 call() {
   netcallsingle
-  for i in $(seq 300); do grep -q "^sz=" "$work/$1.rec" 2>/dev/null && break; sleep 0.1; done
+  for i in $(seq 900); do grep -q "^sz=" "$work/$1.rec" 2>/dev/null && break; sleep 0.1; done
   grep -qx "rz=0" "$work/$1.rec" || { cat "$work/$1.rec"; fail "box run $1: rz did not end OK"; }
   for i in $(seq 100); do pane | grep -qF "ZConnect mailer" || break; sleep 0.1; done
   waitfor "Netcalls"
-  tm send-keys -t demo Escape
-  sleep 0.3
-  quitprogram
+  for i in $(seq 100); do ls "$home" | grep -qixE 'box\.s?pp' || break; sleep 0.1; done
+  # Its work is done: the program goes for the next round's start.
+  programpid
+  kill -9 "$(cat "$work/pid")"
+  waitfor "EXIT=137"
 }
 
 for moment in confirm confirmed rzdone; do

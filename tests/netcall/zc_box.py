@@ -9,7 +9,7 @@ as the upload begins instead, --cut-after N once rz has had N bytes of
 it. --hold MOMENT stops the call around rz's confirmation of the upload
 and touches the file --reached, for the point to be killed there:
 "confirm" holds rz's confirmation (its ZRINIT after the file) back,
-"confirmed" passes it and holds what follows, "rzdone" holds once rz
+"confirmed" passes it and holds rz's answer to the point's closing ZFIN, "rzdone" holds once rz
 ended OK; the box then waits for the line to end. What it saw goes as
 "key=value" lines into --record. Everything is bounded by --max-real.
 """
@@ -154,8 +154,10 @@ def hold(a, note, send):
                 end += 1
             if kind == b"09":
                 begun = True
-            if kind == b"01" and begun and a.hold in ("confirm", "confirmed"):
-                send(pend[:end] if a.hold == "confirmed" else pend[:i])
+            # rz's ZFIN answers the point's, which follows only once the
+            # point took the confirmation in.
+            if (kind == b"01" and begun and a.hold == "confirm") or (kind == b"08" and a.hold == "confirmed"):
+                send(pend[:i])
                 held = True
                 break
             send(pend[:end])
