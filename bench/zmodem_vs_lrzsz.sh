@@ -5,8 +5,12 @@
 # Every run is checked byte for byte. Needs lrzsz
 # (scripts/packages.d/test/zmodem.txt). One untimed run of each pairing
 # first, then ROUNDS (3) rounds, the order of the pairings turned every
-# round; prints the medians, the medians of the rounds' own ratios, and the
-# date and load before the first round and after the last.
+# round; prints the medians with their spread (lowest to highest), the
+# medians of the rounds' own ratios with theirs, and the date and load
+# before the first round and after the last. A transfer is timed to the
+# sender's end (it ends once the receiver confirmed every file and the
+# session closed); the receiver is waited for afterwards, untimed, since
+# rz may linger after a batch before it exits.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup" bench
@@ -21,7 +25,7 @@ python3 - "$work" "$demo" "${ROUNDS:-3}" "$root/bench" <<'PY'
 import filecmp, os, pty, shutil, subprocess, sys, time, tty
 work, demo, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3])
 sys.path.insert(0, sys.argv[4])
-from stats import median, paired
+from stats import median
 os.makedirs(f"{work}/big"); os.makedirs(f"{work}/many")
 with open(f"{work}/big/random.bin", "wb") as f: f.write(os.urandom(10 << 20))
 for i in range(200):
@@ -41,11 +45,12 @@ def run(sender, receiver, src, dst):
     ps = subprocess.Popen(scmd, cwd=src, stdin=m, stdout=m, stderr=subprocess.DEVNULL)
     pr = subprocess.Popen(rcmd, cwd=dst, stdin=s, stdout=s, stderr=subprocess.DEVNULL)
     try:
-        rs, rr = ps.wait(timeout=1200), pr.wait(timeout=60)
+        rs = ps.wait(timeout=1200)
+        t = time.perf_counter() - t
+        rr = pr.wait(timeout=60)
     finally:
         for p in (ps, pr):
             if p.poll() is None: p.kill(); p.wait()
-    t = time.perf_counter() - t
     os.close(m); os.close(s)
     for n in files:
         got = f"{dst}/{n.upper() if receiver == 'ours' else n}"
@@ -70,11 +75,14 @@ for load in ("big", "many"):
     for n in range(rounds):
         for s, r in pairings[n % 3:] + pairings[:n % 3]:
             once(load, s, r)
+def spread(xs, f):
+    return f"{f(median(xs))} ({f(min(xs))}-{f(max(xs))})"
 for load in ("big", "many"):
     base = results[(load, "sz", "rz")]
-    m = lambda s, r: median(results[(load, s, r)])
-    print(f"{load}: sz->rz {m('sz', 'rz'):.2f} s, ours->rz {m('ours', 'rz'):.2f} s, sz->ours {m('sz', 'ours'):.2f} s; "
-          f"ours->rz {paired(results[(load, 'ours', 'rz')], base):.2f}x, "
-          f"sz->ours {paired(results[(load, 'sz', 'ours')], base):.2f}x of sz->rz (medians of {rounds} rounds)")
+    secs = lambda s, r: spread(results[(load, s, r)], lambda v: f"{v:.2f}") + " s"
+    ratio = lambda s, r: spread([x / y for x, y in zip(results[(load, s, r)], base)], lambda v: f"{v:.2f}") + "x"
+    print(f"{load}: sz->rz {secs('sz', 'rz')}, ours->rz {secs('ours', 'rz')}, sz->ours {secs('sz', 'ours')}; "
+          f"ours->rz {ratio('ours', 'rz')}, sz->ours {ratio('sz', 'ours')} of sz->rz "
+          f"(medians of {rounds} rounds, lowest-highest in brackets)")
 PY
 bench_stamp end

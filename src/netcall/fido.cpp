@@ -333,6 +333,7 @@ struct FidoCall {
     m.usebinkp = b.conn_mode != 1;
     if (m.usebinkp) m.phonenumbers.clear();
     m.incomingdir = ownpath + "SPOOL\\";
+    m.zmodemrecord = zmodemsendrecord();
     m.useemsi = b.emsienable;
     m.settime = b.gettime;
     m.sendtrx = b.sendtrx;

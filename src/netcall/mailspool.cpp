@@ -130,6 +130,8 @@ void settlesentbuffer(const std::string& ppfile, const std::string& box)
   if (clearunversandt(sent, box)) _era(sent);
 }
 
+std::string zmodemsendrecord() { return dospathnew(ownpath + "ZMRESUME.DAT"); }
+
 bool writejobs(const std::string& record, const std::vector<QueuedJob>& jobs)
 {
   std::string list;

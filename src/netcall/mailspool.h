@@ -110,6 +110,11 @@ std::string bufferrecord(const std::string& ppfile, const std::string& ext);
 bool marksentbuffer(const std::string& ppfile);
 void settlesentbuffer(const std::string& ppfile, const std::string& box);
 
+// The record of ZModem uploads begun and not yet confirmed (a Linux path),
+// which every ZModem front end hands to its transfers: only a file begun
+// before is offered for resuming.
+std::string zmodemsendrecord();
+
 // The jobs a conversion queued for a peer or a client, which removes a
 // job's file once it is taken: record holds a line per file, its name and
 // the ids of the messages in it, tab-separated. settlejobs, after a call

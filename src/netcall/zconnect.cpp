@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 #include "app/boxes.h"
 #include "app/extprog.h"
@@ -91,7 +92,13 @@ class ZcMailer : public TGenericMailer {
   {
     escapepressed = escapefromkeyboard;
   }
-  void logtxfile(const std::string& name) override { m_.logtxfile(name); }
+  // Each file the box confirmed: first told to onconfirmed, then logged.
+  void logtxfile(const std::string& name) override
+  {
+    if (onconfirmed) onconfirmed(name);
+    m_.logtxfile(name);
+  }
+  std::function<void(const std::string&)> onconfirmed;
   // Each file that arrived whole, before the box hears so.
   void logrxfile(const std::string& name) override
   {
@@ -385,9 +392,19 @@ int zconnectnetcall(const std::string& box, BoxRec* bp, std::string ppfile, bool
         sendzerbid(modem, bp->zerbid);
         result = fe_sendfailed;
         ZcMailer mailer(modem, journal);
+        mailer.sentrecord = zmodemsendrecord();
+        // Once the box confirmed every file of the upload, its messages are
+        // sent, whatever happens to the rest of the call (a kill included:
+        // the next call settles the buffer's "sent" record).
+        const std::vector<std::string> upload = outgoing;
+        std::set<std::string> confirmed;
+        mailer.onconfirmed = [&](const std::string& fn) {
+          confirmed.insert(fn);
+          if (mail && existf(handed) &&
+              std::all_of(upload.begin(), upload.end(), [&](const std::string& f) { return confirmed.count(f); }))
+            marksentbuffer(handed);
+        };
         proceed = mailer.sendfiles(outgoing);
-        // The box has it: sent, whatever happens to the rest of the call.
-        if (proceed && mail) marksentbuffer(handed);
         if (!proceed) transferfailed(modem, 79, mailer.lastmessage);
       }
     } catch (const ENetcall& e) {

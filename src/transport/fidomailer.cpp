@@ -85,10 +85,11 @@ void TFidomailer::log(char cls, const std::string& text)
   if (netlog.log) netlog.log(cls, text);
 }
 
+// The front end records a confirmed file before the log line is written.
 void TFidomailer::logtxfile(const std::string& fn)
 {
-  TModemNetcall::logtxfile(fn);
   if (netlog.logtxfile) netlog.logtxfile(fn);
+  TModemNetcall::logtxfile(fn);
 }
 
 void TFidomailer::logrxfile(const std::string& fn)

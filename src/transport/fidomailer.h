@@ -98,6 +98,9 @@ class TFidomailer : public TModemNetcall {
   std::vector<std::string> outgoingfiles;  // full names, sent in order
   std::vector<std::string> incomingfiles;  // full names received, in arrival order
   std::string incomingdir;                 // received files go here
+  // The record of ZModem uploads begun and not confirmed, for resuming
+  // them (TZModemObj::sentrecord; empty: none).
+  std::string zmodemrecord;
   std::string akas;       // own addresses, sent verbatim (EMSI, binkp M_ADR)
   std::string username;   // the point's sysop name
   std::string ownaddr;    // "zone:net/node.point"

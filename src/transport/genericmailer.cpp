@@ -12,6 +12,9 @@ bool TGenericMailer::sendfiles(std::vector<std::string>& outgoingfiles)
 {
   TZModemObj zm(fcommobj, progressoutput.get());
   zm.escapepressed = escapepressed;
+  zm.sentrecord = sentrecord;
+  // Each file as the receiver confirms it, before the session goes on.
+  zm.onsent = [this](const std::string& fn) { logtxfile(fn); };
   if (outgoingfiles.empty()) {
     if (zm.send("", true)) return true;
     lastmessage = zm.transfermessage;
@@ -23,7 +26,6 @@ bool TGenericMailer::sendfiles(std::vector<std::string>& outgoingfiles)
       outgoingfiles.resize(i);
       return false;
     }
-    logtxfile(outgoingfiles[i]);
   }
   return true;
 }

@@ -24,7 +24,8 @@ class TGenericMailer : public TNetcall {
 
   // Sends the files (full paths) in list order. On return the list holds
   // exactly the files that went through; the first failure (a skipped file
-  // too) stops the run.
+  // too) stops the run. Each file is logged (logtxfile) the moment the
+  // receiver confirms it, before the session goes on.
   bool sendfiles(std::vector<std::string>& outgoingfiles);
   // Receives a batch into incomingdir; appends the full names of the files
   // received. Each file is logged (logrxfile) as soon as it is complete,
@@ -35,6 +36,10 @@ class TGenericMailer : public TNetcall {
   // The netcall log's file lines.
   virtual void logtxfile(const std::string& name);
   virtual void logrxfile(const std::string& name);
+
+  // The record of uploads begun and not confirmed, for resuming them
+  // (TZModemObj::sentrecord; empty: none).
+  std::string sentrecord;
 
   // What ended the last transfer that failed (the ZModem's own words).
   std::string lastmessage;

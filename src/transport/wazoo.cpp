@@ -19,11 +19,15 @@ void TFidomailer::wazoosession()
   }
   TZModemObj zm(fcommobj.get(), progressoutput.get());
   zm.escapepressed = [this] { return escapepressed(); };
+  zm.sentrecord = zmodemrecord;
+  // Each file as the peer confirms it, before the session goes on.
+  zm.onsent = [this](const std::string& fn) { logtxfile(fn); };
   output(mcVerbose, getres2(30004, 12));
 
   // Our batch; the first file that fails ends it. Only files that went
-  // through are logged as sent; a file the peer skips (some skip empty
-  // files) is logged as not sent and the batch goes on.
+  // through are logged as sent, each as the peer confirms it; a file the
+  // peer skips (some skip empty files) is logged as not sent and the batch
+  // goes on.
   bool sent = true;
   std::string failure;
   try {
@@ -32,8 +36,7 @@ void TFidomailer::wazoosession()
     } else {
       for (std::size_t i = 0; i < outgoingfiles.size() && sent; ++i) {
         sent = zm.send(outgoingfiles[i], i + 1 == outgoingfiles.size());
-        if (sent) logtxfile(outgoingfiles[i]);
-        else log('%', (zm.skipped ? "skipped by the peer, not sent: " : "not sent: ") + outgoingfiles[i]);
+        if (!sent) log('%', (zm.skipped ? "skipped by the peer, not sent: " : "not sent: ") + outgoingfiles[i]);
         sent = sent || zm.skipped;
       }
     }

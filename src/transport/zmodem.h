@@ -21,6 +21,14 @@
 // peer that stays silent for the line's time-out (iotimeout()) after it was
 // last heard or last sent data to counts as gone: every later read ends as
 // a lost carrier, so the retries of the protocol do not add up beyond it.
+//
+// A file counts as sent only once the receiver confirmed it after its end
+// (the ZRINIT that answers ZEOF): onsent hears of it before anything else
+// happens. A resume is offered only for a file this side began to send in
+// an earlier attempt and noted in its record of begun uploads (same path,
+// size and modification time); a new upload is offered plainly, and a
+// receiver that answers it with a position past 0 holds bytes that are
+// not this file's, so the file is not sent.
 #pragma once
 
 #include <array>
@@ -150,6 +158,13 @@ class TZModemObj {
   bool send(const std::string& pathname, bool lastfile);
   // The last send failed because the receiver skipped the file.
   bool skipped = false;
+  // Called with the path given to send() the moment the receiver confirms
+  // the file whole, before the session goes on (empty: nobody).
+  std::function<void(const std::string&)> onsent;
+  // The record of uploads begun and not yet confirmed (a Linux path; a
+  // line per file: path, size, modification time). Empty: none is kept,
+  // and no file is offered for resuming.
+  std::string sentrecord;
   // Receives a batch into the directory path; appends the full name of
   // every file received or found complete. True when the session ended in
   // order.
@@ -238,6 +253,8 @@ class TZModemObj {
   void sz_endsend();
   bool z_findfile(const std::string& path);
   uint32_t z_filecrc32();
+  // The receiver confirmed the file whole.
+  void sz_confirmed();
 
   // Progress.
   void startproc();
@@ -283,6 +300,9 @@ class TZModemObj {
   int infile_ = -1;
   std::vector<uint8_t> txbuf_ = std::vector<uint8_t>(zbufsize + 1);
   uint16_t fheaderlen_ = 0;
+  std::string sendpath_;  // the path given to send()
+  std::string attempt_;   // the file's line in the record (empty: none fits)
+  bool resuming_ = false; // offered for resuming an attempt of the record
 };
 
 }  // namespace dunrik

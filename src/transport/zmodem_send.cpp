@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "base/crc.h"
+#include "base/debug.h"
+#include "base/fileio.h"
 #include "transport/zmodem.h"
 #include "platform/find.h"
 #include "platform/fileenv.h"
@@ -39,6 +42,63 @@ int32_t readblock(int fd, uint8_t* buf, int32_t n, const std::string& name)
   return got;
 }
 
+// The record of begun uploads holds a line per file: its path, size and
+// modification time (seconds and nanoseconds), tab-separated. A path that
+// cannot stand in such a line is never recorded, so never resumed.
+std::string attemptline(const std::string& path, const struct stat& st)
+{
+  if (path.find_first_of("\t\r\n") != std::string::npos) return {};
+  return path + '\t' + std::to_string(st.st_size) + '\t' + std::to_string(st.st_mtim.tv_sec) + '.' +
+         std::to_string(st.st_mtim.tv_nsec);
+}
+
+std::vector<std::string> recordlines(const std::string& record)
+{
+  std::vector<std::string> lines;
+  std::string text;
+  if (!readwholefile(record, text)) return lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    if (end > at) lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+bool inrecord(const std::string& record, const std::string& line)
+{
+  const std::vector<std::string> lines = recordlines(record);
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// Adds or removes a file's line; lines of files that are gone or changed
+// go as well. The record is replaced in one step; a record that cannot be
+// written only costs a resume (logged).
+void updaterecord(const std::string& record, const std::string& line, bool add)
+{
+  std::string text;
+  for (const std::string& l : recordlines(record)) {
+    if (l == line) continue;
+    const std::size_t tab = l.find('\t');
+    struct stat st{};
+    if (tab == std::string::npos || ::stat(l.substr(0, tab).c_str(), &st) != 0 ||
+        attemptline(l.substr(0, tab), st) != l)
+      continue;
+    text += l + "\n";
+  }
+  if (add) text += line + "\n";
+  if (text.empty()) {
+    if (fileenv().remove(record) != 0 && errno != ENOENT)
+      debuglog("zmodem", "cannot remove " + record + ": " + std::strerror(errno), 1);
+    return;
+  }
+  FileReplacement f(record, 0600);
+  if (!f.write(text) || !f.commit())
+    debuglog("zmodem", "cannot write " + record + ": " + std::strerror(f.error()), 1);
+}
+
 class FdGuard {
  public:
   explicit FdGuard(int& fd) : fd_(fd) {}
@@ -65,6 +125,7 @@ bool TZModemObj::z_findfile(const std::string& path)
   fname = cut == std::string::npos ? path : path.substr(cut + 1);
   fsize = static_cast<int32_t>(st.st_size);
   ftime = dospacktime(st.st_mtime);
+  attempt_ = sentrecord.empty() ? std::string() : attemptline(path, st);
   return true;
 }
 
@@ -98,6 +159,9 @@ bool TZModemObj::send(const std::string& pathname, bool lastfile)
   gone_ = false;
   z_heard();
   skipped = false;
+  sendpath_ = pathname;
+  attempt_.clear();
+  resuming_ = false;
   if (!carrier()) {
     transfermessage = "Lost carrier";
     debug(transfermessage, 1);
@@ -196,8 +260,17 @@ int16_t TZModemObj::sz_getreceiverinfo()
   return ZERROR;
 }
 
+void TZModemObj::sz_confirmed()
+{
+  if (onsent) onsent(sendpath_);
+  if (!attempt_.empty()) updaterecord(sentrecord, attempt_, false);
+}
+
 int16_t TZModemObj::sz_sendfile()
 {
+  // Resuming only continues what this side began: a receiver's file of
+  // the same name may be an older one of the same size.
+  resuming_ = !attempt_.empty() && inrecord(sentrecord, attempt_);
   for (int offer = 0; offer < maxoffers; ++offer) {
     if (escape()) {
       transfermessage = "Aborted from keyboard";
@@ -207,26 +280,39 @@ int16_t TZModemObj::sz_sendfile()
       transfermessage = "Lost carrier";
       return ZERROR;
     }
-    txhdr = {0, 0, 0, ZCRESUM};
+    txhdr = {0, 0, 0, resuming_ ? ZCRESUM : uint8_t{0}};
     sz_sendbinaryheader(ZFILE, txhdr);
     sz_senddata(txbuf_.data(), fheaderlen_, ZCRCW);
     z_pause(500);
     for (int reads = 0; reads < maxreadsperoffer; ++reads) {
       int16_t c = z_getheader(rxhdr);
       if (c == ZRINIT) continue;
-      if (c == ZSKIP) return ZSKIP;
+      if (c == ZSKIP) {
+        // Whatever the receiver holds, the next offer starts afresh.
+        if (resuming_) updaterecord(sentrecord, attempt_, false);
+        return ZSKIP;
+      }
       if (c == ZTIMEOUT || c == ZCARRIER || c == ZABORT || c == ZFIN || c == ZCAN) return ZERROR;
       if (c == ZRPOS) {
-        if (rxpos < 0 || fileenv().seek(infile_, rxpos, SEEK_SET) != rxpos) {
+        // The bytes before the position must be this file's own.
+        if (rxpos != 0 && !resuming_) {
+          transfermessage = "Receiver holds another file of this name";
+          z_sendhexheader(ZFERR, txhdr);
+          return ZERROR;
+        }
+        if (rxpos < 0 || rxpos > fsize || fileenv().seek(infile_, rxpos, SEEK_SET) != rxpos) {
           transfermessage = "File positioning error";
           z_sendhexheader(ZFERR, txhdr);
           return ZERROR;
         }
+        if (!attempt_.empty() && !resuming_) updaterecord(sentrecord, attempt_, true);
         fileaddition = rxpos == 0 ? 0 : 1;
         transfercount = rxpos;
         startproc();
         txpos = rxpos;
-        return sz_sendfiledata();
+        const int16_t r = sz_sendfiledata();
+        if (r == ZSKIP && !attempt_.empty()) updaterecord(sentrecord, attempt_, false);
+        return r;
       }
       if (c == ZCRC) z_sendhexheader(ZCRC, poshdr(static_cast<int32_t>(z_filecrc32())));
       break;  // offer again
@@ -310,6 +396,7 @@ int16_t TZModemObj::sz_sendfiledata()
         for (int repeats = 0;; ++repeats) {
           int16_t c = sz_syncwithreceiver();
           if (c == ZRINIT) {
+            sz_confirmed();
             transfermessage = "Transfer complete";
             report();
             return 0;
@@ -340,7 +427,12 @@ int16_t TZModemObj::sz_sendfiledata()
       case sync: {
         int16_t c = sz_syncwithreceiver();
         if (c == ZSKIP) return ZSKIP;
-        if (c == ZRINIT) return 0;
+        if (c == ZRINIT) {
+          // The receiver wants no more of the file before its end: the
+          // file did not reach it.
+          transfermessage = "Receiver ended the file early";
+          return ZSKIP;
+        }
         if (c == ZACK) {
           st = drain;
           break;

@@ -6,7 +6,11 @@ would), takes the point's identification and answers ACK (or NAK with
 --nak), then runs lrzsz: rz takes the point's upload into the current
 directory, sz sends the box's packet (--packet); --cut-upload hangs up
 as the upload begins instead, --cut-after N once rz has had N bytes of
-it. What it saw goes as
+it. --hold MOMENT stops the call around rz's confirmation of the upload
+and touches the file --reached, for the point to be killed there:
+"confirm" holds rz's confirmation (its ZRINIT after the file) back,
+"confirmed" passes it and holds rz's answer to the point's closing ZFIN, "rzdone" holds once rz
+ended OK; the box then waits for the line to end. What it saw goes as
 "key=value" lines into --record. Everything is bounded by --max-real.
 """
 import argparse
@@ -27,6 +31,8 @@ def main():
     ap.add_argument("--cut-upload", action="store_true")
     ap.add_argument("--cut-after", type=int, default=0)
     ap.add_argument("--max-real", type=int, default=60)
+    ap.add_argument("--hold", choices=["confirm", "confirmed", "rzdone"])
+    ap.add_argument("--reached")
     a = ap.parse_args()
     signal.alarm(a.max_real)
     rec = open(a.record, "a", buffering=1)
@@ -107,11 +113,70 @@ def main():
         rz.wait()
         note("cut", passed)
         return 3
+    if a.hold:
+        return hold(a, note, send)
     rz = subprocess.run(["rz", "-q", "-y"], stdin=0, stdout=1, stderr=subprocess.DEVNULL, timeout=a.max_real)
     note("rz", rz.returncode)
     sz = subprocess.run(["sz", "-q", a.packet], stdin=0, stdout=1, stderr=subprocess.DEVNULL, timeout=a.max_real)
     note("sz", sz.returncode)
     return 0
+
+
+def hold(a, note, send):
+    """rz takes the upload; its answers pass through here, up to the
+    moment a.hold; then the line is held until it ends."""
+    rz = subprocess.Popen(["rz", "-q", "-y"], stdin=0, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    fd = rz.stdout.fileno()
+    pend = b""
+    begun = False  # rz asked for the file's data (ZRPOS)
+    held = False
+    while not held:
+        b = os.read(fd, 4096)
+        if not b:
+            break
+        pend += b
+        # rz sends hex headers: "**" ZDLE "B", the type in hex, 8 hex
+        # digits, the CRC in 4, CR, LF, perhaps XON.
+        while pend and not held:
+            i = pend.find(b"**\x18B")
+            if i < 0:
+                keep = max(k for k in range(4) if pend.endswith(b"**\x18B"[:k]))
+                send(pend[:len(pend) - keep])
+                pend = pend[len(pend) - keep:]
+                break
+            if len(pend) < i + 18:
+                send(pend[:i])
+                pend = pend[i:]
+                break
+            kind = pend[i + 4:i + 6]
+            end = i + 18
+            while end < len(pend) and pend[end] in b"\r\n\x8a\x11":
+                end += 1
+            if kind == b"09":
+                begun = True
+            # rz's ZFIN answers the point's, which follows only once the
+            # point took the confirmation in.
+            if (kind == b"01" and begun and a.hold == "confirm") or (kind == b"08" and a.hold == "confirmed"):
+                send(pend[:i])
+                held = True
+                break
+            send(pend[:end])
+            pend = pend[end:]
+    if held:
+        rz.kill()
+    rc = rz.wait()
+    if not held and a.hold == "rzdone" and rc == 0:
+        held = True
+    note("rz", rc)
+    note("held", a.hold if held else "no")
+    if not held:
+        return 4
+    open(a.reached, "w").close()
+    # The line stays up until the point is gone.
+    while True:
+        r, _, _ = select.select([0], [], [], 30.0)
+        if not r or not os.read(0, 4096):
+            return 3
 
 
 if __name__ == "__main__":

@@ -368,6 +368,20 @@ TEST_F(ZConnectTest, AnUploadLeftByAKilledCallIsMadeAnew)
   EXPECT_TRUE(errors.empty()) << errors[0];
 }
 
+// The box still holds an older upload of the same size (every small tar
+// is 10240 bytes): the new one replaces it, never taken as already there.
+TEST_F(ZConnectTest, AnOlderUploadOfTheSameSizeInTheBoxIsReplaced)
+{
+  if (!havelrzsz()) GTEST_SKIP() << "lrzsz not installed (scripts/packages.d/test/zmodem.txt)";
+  sh("BOXSIDE", "printf old > PUFFER && tar cf caller.tar PUFFER && rm PUFFER");
+  ASSERT_EQ(fs::file_size(path("BOXSIDE/caller.tar")), 10240u);
+  std::string seen;
+  EXPECT_TRUE(callscriptedbox(seen));
+  EXPECT_EQ(uploaded(), kOutgoing) << seen;
+  EXPECT_EQ(unsent(), 0);
+  EXPECT_TRUE(errors.empty()) << errors[0];
+}
+
 // A disk poll whose last upload the box has not collected makes no new one
 // (the packer would write over it): the messages stay queued, and error
 // 1203 says so. Once it is collected, they go.

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fido_rig.h"
 #include "base/crc.h"
 #include "transport/genericmailer.h"
 #include "transport/zmodem.h"
@@ -737,6 +738,9 @@ struct Receiver {
   bool crc32 = true;
   bool skip = false;
   int rposat = -1;  // answer the data subpacket with this index by ZRPOS
+  int dropat = -1;     // the line goes down at the data subpacket with this index
+  bool endearly = false;  // answer the first ZCRCW by ZRINIT, as if the file were done
+  std::vector<int> offers;  // ZF0 of every ZFILE offer
   std::size_t handled = 0;
   int datasubs = 0;
   int32_t received = 0;
@@ -750,6 +754,7 @@ struct Receiver {
       const Frame& fr = f[handled];
       hdrtype init{static_cast<uint8_t>(buflen), static_cast<uint8_t>(buflen >> 8), 0,
                    static_cast<uint8_t>(CANFDX | CANOVIO | (crc32 ? CANFC32 : 0))};
+      if (fr.kind == 'H' && fr.type == ZFILE) offers.push_back(fr.hdr[ZF0]);
       if (fr.kind == 'H' && fr.type == ZRQINIT) {
         zhexheader(l.in, ZRINIT, init);
       } else if (fr.kind == 'D' && handled > 0 && f[handled - 1].type == ZFILE &&
@@ -759,6 +764,8 @@ struct Receiver {
         if (hdrpos(fr.hdr) == received) waiting = false;
       } else if (fr.kind == 'D') {
         if (waiting) continue;
+        if (datasubs == dropat) l.car = false;
+        if (!l.car) continue;
         if (datasubs++ == rposat) {
           l.queue(hexh(ZRPOS, received));
           waiting = true;
@@ -766,9 +773,11 @@ struct Receiver {
         }
         data += fr.data;
         received += static_cast<int32_t>(fr.data.size());
-        if (fr.end == ZCRCW) l.queue(hexh(ZACK, received));
+        if (fr.end == ZCRCW && endearly) zhexheader(l.in, ZRINIT, init);
+        else if (fr.end == ZCRCW) l.queue(hexh(ZACK, received));
       } else if (fr.kind == 'H' && fr.type == ZEOF && hdrpos(fr.hdr) == received) {
         zhexheader(l.in, ZRINIT, init);
+        received = 0;  // the next file starts from its beginning
       } else if (fr.kind == 'H' && fr.type == ZFIN) {
         l.queue(hexh(ZFIN));
       }
@@ -902,6 +911,139 @@ TEST_F(ZModemTest, SenderBoundsAPeerThatNeverEnds)
   TZModemObj zm(&line, nullptr);
   EXPECT_TRUE(zm.send("", true));
   EXPECT_EQ(count(decode(line.out), ZFIN), 10);
+}
+
+// A resume is offered only for an upload this side began and recorded
+// (same path, size and time); a receiver's file of the same name is never
+// taken for the new one's bytes, and a file counts as sent only when the
+// receiver confirmed it after its end.
+TEST_F(ZModemTest, ResumeOnlyForAnUploadThisSideBegan)
+{
+  const fs::path file = dir / "CALLER.TAR";
+  std::string data(10240, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 13);
+  writefile(file, data);
+  const std::string record = (dir / "ZMRESUME.DAT").string();
+  std::vector<std::string> sent;
+  struct Result {
+    bool ok;
+    bool skipped;
+    std::string message;
+  };
+  auto sendto = [&](Receiver& r) {
+    MemLine l;
+    l.peer = std::ref(r);
+    TZModemObj zm(&l, nullptr);
+    zm.sentrecord = record;
+    zm.onsent = [&](const std::string& fn) { sent.push_back(fn); };
+    const bool ok = zm.send(file.string(), true);
+    return Result{ok, zm.skipped, zm.transfermessage};
+  };
+  const std::vector<int> plain{0}, resume{ZCRESUM};
+
+  // The receiver holds an older file of the same size and asks to go on
+  // at its end: offered plainly, refused, not sent.
+  Receiver older;
+  older.received = 10240;
+  Result res = sendto(older);
+  EXPECT_FALSE(res.ok);
+  EXPECT_EQ(res.message, "Receiver holds another file of this name");
+  EXPECT_EQ(older.offers, plain);
+  EXPECT_TRUE(sent.empty());
+
+  // A receiver that ends the file early has not got it.
+  Receiver early;
+  early.buflen = 1024;
+  early.endearly = true;
+  res = sendto(early);
+  EXPECT_FALSE(res.ok);
+  EXPECT_TRUE(res.skipped);
+  EXPECT_TRUE(sent.empty());
+
+  // An attempt cut after three blocks is recorded; the next one resumes
+  // where the receiver stands and counts as sent once confirmed.
+  Receiver cut;
+  cut.dropat = 3;
+  EXPECT_FALSE(sendto(cut).ok);
+  EXPECT_EQ(cut.offers, plain);
+  EXPECT_NE(readfile(record).find(file.string() + "\t10240\t"), std::string::npos) << readfile(record);
+  Receiver rest;
+  rest.received = static_cast<int32_t>(cut.data.size());
+  ASSERT_EQ(rest.received, 1536);
+  res = sendto(rest);
+  EXPECT_TRUE(res.ok) << res.message;
+  EXPECT_EQ(rest.offers, resume);
+  EXPECT_EQ(cut.data + rest.data, data);
+  EXPECT_EQ(sent, std::vector<std::string>{file.string()});
+  EXPECT_FALSE(fs::exists(record)) << "a confirmed file stays in the record";
+
+  // The same file sent again is a new upload; so is one rewritten after a
+  // cut attempt (same size, another time).
+  Receiver again;
+  EXPECT_TRUE(sendto(again).ok);
+  EXPECT_EQ(again.offers, plain);
+  Receiver cut2;
+  cut2.dropat = 1;
+  EXPECT_FALSE(sendto(cut2).ok);
+  std::reverse(data.begin(), data.end());
+  writefile(file, data);
+  fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(10));
+  Receiver fresh;
+  EXPECT_TRUE(sendto(fresh).ok);
+  EXPECT_EQ(fresh.offers, plain);
+  EXPECT_EQ(fresh.data, data);
+}
+
+// Each upload is recorded as sent the moment the receiver confirms it,
+// before the session goes on (its closing exchange above all), by the
+// generic mailer and by the WaZOO session alike: a kill after the
+// confirmation cannot make it go twice.
+TEST_F(ZModemTest, EachUploadIsRecordedTheMomentTheReceiverConfirmsIt)
+{
+  std::vector<std::string> files;
+  for (const char* n : {"ONE.PKT", "TWO.PKT"}) {
+    writefile(dir / n, std::string(700, n[0]));
+    files.push_back((dir / n).string());
+  }
+  struct Seen {
+    std::string file;
+    int eofs, fins;
+  };
+  for (const char* session : {"generic mailer", "WaZOO"}) {
+    SCOPED_TRACE(session);
+    MemLine l;
+    Receiver r;
+    l.peer = std::ref(r);
+    std::vector<Seen> seen;
+    auto note = [&](const std::string& fn) {
+      auto f = decode(l.out);
+      seen.push_back({fn, count(f, ZEOF), count(f, ZFIN)});
+    };
+    if (std::string(session) == "WaZOO") {
+      test::FidoRig rig(&l);
+      rig.mailer.hello.h.capabilities = hello_zmodem;
+      rig.mailer.outgoingfiles = files;
+      rig.mailer.incomingdir = dir.string() + "/";
+      rig.mailer.netlog.logtxfile = note;
+      rig.mailer.wazoosession();
+    } else {
+      class Mailer : public TGenericMailer {
+       public:
+        using TGenericMailer::TGenericMailer;
+        std::function<void(const std::string&)> onlog;
+        void logtxfile(const std::string& n) override { onlog(n); }
+      } m(&l, nullptr);
+      m.onlog = note;
+      std::vector<std::string> list = files;
+      EXPECT_TRUE(m.sendfiles(list));
+    }
+    ASSERT_EQ(seen.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(seen[i].file, files[i]);
+      EXPECT_EQ(seen[i].eofs, i + 1);
+      EXPECT_EQ(seen[i].fins, 0) << "logged only after the session's end";
+    }
+  }
 }
 
 // --- The generic mailer.
