@@ -47,17 +47,17 @@ tm send-keys -t demo Escape
 sleep 0.3
 waitfor "/DUNRIK/TALK"
 
-# "/u" reaches the private board, whose name comes after every public
-# board's; "/n" jumps to the first board whose name begins with "/N": each
-# stands on the list's first line (screen row 4).
-tm send-keys -t demo / u
-for i in $(seq 50); do row 4 | grep -qF "/user/example.org" && break; sleep 0.1; done
-row 4 | grep -qF "/user/example.org" || fail "/u: the private board not on the first line"
-tm send-keys -t demo Escape
-sleep 0.3
+# "/n" jumps to the first board whose name begins with "/N"; "/u" then
+# reaches the private board (listed first), whose name comes after every
+# public board's: each stands on the list's first line (screen row 4).
 tm send-keys -t demo / n
 for i in $(seq 50); do row 4 | grep -qF "/NET/FIDO" && break; sleep 0.1; done
 row 4 | grep -qF "/NET/FIDO" || fail "/n: /NET/FIDO not on the first line"
+tm send-keys -t demo Escape
+sleep 0.3
+tm send-keys -t demo / u
+for i in $(seq 50); do row 4 | grep -qF "/user/example.org" && break; sleep 0.1; done
+row 4 | grep -qF "/user/example.org" || fail "/u: the private board not on the first line"
 
 # Esc ends the search; Space marks the line and moves down, twice.
 tm send-keys -t demo Escape
