@@ -135,12 +135,7 @@ keyeditor() {
   gone " Ln "
   [ "$(head -c ${#1} "$work/$1.txt")" = "$1" ] || fail "$1.txt holds: $(cat -A "$work/$1.txt")"
 }
-tm send-keys -t demo F10
-sleep 0.3
-tm send-keys -t demo -l s
-waitfor "Full text"
-tm send-keys -t demo -l f
-waitfor "Search for"
+menupath s "Full text" f "Search for"
 tm send-keys -t demo -l abc
 tm resize-window -t demo -x 100 -y 30
 sleep 0.5
