@@ -113,7 +113,9 @@ constexpr int kMaxNesting = 16;
 const TSendAttach_Part* firstplain(TSendPartList& parts, std::size_t from, bool alt, TSendPartList& inner,
                                    int depth)
 {
-  for (std::size_t i = from; i < parts.size() && (alt || i == from); ++i)
+  // Parts read on the way are appended behind these: not looked at here.
+  const std::size_t end = parts.size();
+  for (std::size_t i = from; i < end && (alt || i == from); ++i)
     if (const TSendAttach_Part* t = plaintext(*parts[i], inner, depth)) return t;
   return nullptr;
 }
