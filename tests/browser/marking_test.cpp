@@ -191,7 +191,7 @@ TEST_F(Marking, QuickSearchInTheBoardList)
       {"/dx", {{"/D", sizes}, {"/D", sizes}}, 1},         // no match: the text stays
       {"/q", {{"/", 0}}, 1},                              // no board of any kind: the text stays
       {"/u", {{"/U", user}}, 0},     // a private-mail board behind every public one
-      {"/u/", {{"/U", user}, {"/USER/", user}}, 0},
+      {"/u/", {{"/U", user}, {"/user/", user}}, 0},  // completed as the name is written
       {"/pr", {{"/P", program}, {"/PR", program}}, 0},  // the program's own board
       {"/t", {{"/", 0}}, 1},                              // a separator line is no board
       {"/<x08>", {{"/", 0}}, 1},                          // "/" cannot be shortened
