@@ -176,7 +176,7 @@ TEST_F(Marking, QuickSearchInTheBoardList)
     addnewbrett(name, "", "", 0, 0, 0);
     return FixtureBase::boardrec(upper437(name));
   };
-  const int32_t user = addboard("1/user/example.org"), program = addboard("$/PROGRAM");
+  const int32_t user = addboard("1/user/example.org"), program = addboard("$/ZZ-PROGRAM");
   addboard("$/T1");
   struct Case {
     std::string keys;
@@ -192,7 +192,7 @@ TEST_F(Marking, QuickSearchInTheBoardList)
       {"/q", {{"/", 0}}, 1},                              // no board of any kind: the text stays
       {"/u", {{"/U", user}}, 0},     // a private-mail board behind every public one
       {"/u/", {{"/U", user}, {"/user/", user}}, 0},  // completed as the name is written
-      {"/pr", {{"/P", program}, {"/PR", program}}, 0},  // the program's own board
+      {"/zz", {{"/Z", program}, {"/ZZ", program}}, 0},  // the program's own board
       {"/t", {{"/", 0}}, 1},                              // a separator line is no board
       {"/<x08>", {{"/", 0}}, 1},                          // "/" cannot be shortened
       {"/n<x08>", {{"/N", fido}, {"/", sizes}}, 0},
