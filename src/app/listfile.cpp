@@ -27,6 +27,7 @@
 #include "ui/keyloop.h"
 #include "ui/lister.h"
 #include "ui/screenoutput.h"
+#include "ui/windows.h"
 #include "base/resets.h"
 
 namespace dunrik {
@@ -276,6 +277,9 @@ std::int8_t listfile(const std::string& name, const std::string& header, bool sa
     if (rc >= 100 && rc <= 110) appbrowser->extlistkeys(static_cast<int>(rc));
     return finish();
   }
+  // The text lies on the screen's rows as they are, whatever windows lie
+  // under it.
+  const ScreenLayer layer;
   std::unique_ptr<SavedScreen> saved;
   if (savescr) sichern(saved);
   std::int32_t lfirst = listvollbild ? 1 : 4;

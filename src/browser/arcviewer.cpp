@@ -43,6 +43,7 @@
 #include "ui/maske.h"
 #include "ui/maske_edit.h"
 #include "ui/screenoutput.h"
+#include "ui/windows.h"
 
 namespace dunrik {
 
@@ -305,6 +306,7 @@ int8_t viewarchive(const std::string& fn, int typ)
   // What the viewer covers comes back when it closes: the key line, and
   // the screen under it (a part list reopens over the message list).
   const std::int32_t keysbefore = lastkeys;
+  const ScreenLayer layer;
   std::unique_ptr<SavedScreen> under;
   sichern(under);
   showkeys(11);

@@ -46,26 +46,38 @@ bool startsupper(const std::string& s, const std::string& prefix)
   return upper437(s).compare(0, prefix.size(), upper437(prefix)) == 0;
 }
 
-// The board found by the last seek, without its type letter; false at
-// the end of the table.
-bool foundboard(std::string& name)
+// The type letters of the boards a search looks through, in this order:
+// public boards, private-mail boards, the program's own boards.
+constexpr char kBoardTypes[] = {'A', '1', '$'};
+
+// The first board of type typ whose name (without its type letter) begins
+// with n, the table on it and its name in name; false when there is none.
+// Separator lines are not boards.
+bool seekboard(char typ, const std::string& n, std::string& name)
 {
-  if (dbeof(bbase)) return false;
-  name = dbreadnstr(bbase, bb_brettname);
-  if (!name.empty()) name.erase(0, 1);
-  return true;
+  dbseek(bbase, 1, std::string(1, typ) + upper437(n));
+  for (; !dbeof(bbase); dbskip(bbase, 1)) {
+    const std::string full = dbreadnstr(bbase, bb_brettname);
+    if (full.empty() || full[0] != typ || !startsupper(full.substr(1), n)) return false;
+    if (full.compare(0, 3, "$/T") == 0) continue;
+    name = full.substr(1);
+    return true;
+  }
+  return false;
+}
+
+// The first board of any type whose name begins with n.
+bool seekanyboard(const std::string& n, std::string& name)
+{
+  for (char typ : kBoardTypes)
+    if (seekboard(typ, n, name)) return true;
+  return false;
 }
 
 void searchboards(View& v, std::string n, char ch)
 {
   std::string name;
-  dbseek(bbase, 1, "A" + upper437(n));
-  if (!foundboard(name)) return;
-  if (!startsupper(name, n)) {
-    dbseek(bbase, 1, "1" + upper437(n));
-    if (!foundboard(name)) return;
-  }
-  if (!startsupper(name, n)) {
+  if (!seekanyboard(n, name)) {
     boxes::errsound();
     return;
   }
@@ -79,9 +91,8 @@ void searchboards(View& v, std::string n, char ch)
     suchok(v, name.substr(0, slash + 1), dbrecno(bbase));
     return;
   }
-  dbseek(bbase, 1, "A" + upper437(name) + "/");
   std::string deeper;
-  if (foundboard(deeper) && startsupper(deeper, name + "/"))
+  if (seekanyboard(name + "/", deeper))
     suchok(v, name + "/", dbrecno(bbase));
   else
     boxes::errsound();

@@ -33,6 +33,7 @@
 #include "ui/nochar.h"
 #include "ui/relayout.h"
 #include "ui/screenoutput.h"
+#include "ui/windows.h"
 
 namespace dunrik::editor {
 
@@ -309,6 +310,8 @@ class TedScope {
   std::function<void()> nochar_;
   std::unique_ptr<SavedScreen> screen_;
   bool inside_ = false;
+  // The editor covers the screen as it is, whatever windows lie under it.
+  ScreenLayer layer_;
 };
 
 // The clock on the rows kept above the editor (in the header's colour for

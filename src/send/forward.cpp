@@ -102,22 +102,42 @@ std::string recoded(const std::string& data, TMimeEncoding e, const std::string&
   return static_cast<TMemoryStream&>(*o).data();
 }
 
-// The text of a forwarded mail's first part: the part itself when it is
-// the text, or, of a multipart/alternative part, its first plain text
-// alternative (the others say the same in another form). inner keeps the
-// alternatives read; nullptr when there is no plain text.
-const TSendAttach_Part* plaintext(const TSendAttach_Part& p, TSendPartList& inner)
+const TSendAttach_Part* plaintext(const TSendAttach_Part& p, TSendPartList& inner, int depth);
+
+// Nesting deeper than this is not searched for a plain text.
+constexpr int kMaxNesting = 16;
+
+// The plain text among parts[from..]: of alternatives (alt) the first one
+// that holds one, else the first part (the root of a multipart/related, or
+// a mixed mail's text) alone.
+const TSendAttach_Part* firstplain(TSendPartList& parts, std::size_t from, bool alt, TSendPartList& inner,
+                                   int depth)
+{
+  // Parts read on the way are appended behind these: not looked at here.
+  const std::size_t end = parts.size();
+  for (std::size_t i = from; i < end && (alt || i == from); ++i)
+    if (const TSendAttach_Part* t = plaintext(*parts[i], inner, depth)) return t;
+  return nullptr;
+}
+
+// The plain text of a forwarded mail's part: the part itself when it is
+// the text; of a multipart/alternative its first alternative that holds
+// plain text (the others say the same in another form), of a
+// multipart/related its root part, however deep they are nested. inner
+// keeps the parts read on the way; nullptr when there is no plain text.
+const TSendAttach_Part* plaintext(const TSendAttach_Part& p, TSendPartList& inner, int depth)
 {
   if (p.ismessage()) return &p;
   const std::string b = p.contenttype.gboundary();
-  if (lower437(p.contenttype.gverb()) != "multipart/alternative" || b.empty()) return nullptr;
+  const std::string type = lower437(p.contenttype.gverb());
+  const bool alt = type == "multipart/alternative";
+  if ((!alt && type != "multipart/related") || b.empty() || depth >= kMaxNesting) return nullptr;
   std::string data;
   if (!readwholefile(dospath(p.filename), data)) return nullptr;
-  TMemoryStream alternatives(data);
-  readparts(alternatives, b, inner);
-  for (const auto& q : inner)
-    if (q->ismessage()) return q.get();
-  return nullptr;
+  TMemoryStream nested(data);
+  const std::size_t from = inner.size();
+  readparts(nested, b, inner);
+  return firstplain(inner, from, alt, inner, depth + 1);
 }
 
 // A multipart body forwarded under a template: the template's lines in
@@ -126,12 +146,17 @@ const TSendAttach_Part* plaintext(const TSendAttach_Part& p, TSendPartList& inne
 // first part when that is its text (or holds it as a plain text
 // alternative), so that both stand in the editor and in the text part that
 // goes out; that first part is then replaced. A mail that is itself
-// multipart/alternative keeps only its plain text, in that part. body is
-// the mail's body, prefix the template's lines (code page 437); the result
-// is empty when the body has no such boundary.
+// multipart/alternative or multipart/related keeps only its plain text, in
+// that part (the rest is the same text in another form, or what that form
+// shows). body is the mail's body, ctype its content type, prefix the
+// template's lines (code page 437); the result is empty when the body has
+// no such boundary.
 std::string forwardbody(const std::string& body, const std::string& prefix, const std::string& boundary,
-                        bool alternative)
+                        const std::string& ctype)
 {
+  const std::string type = lower437(ctype);
+  const bool alternative = type.starts_with("multipart/alternative");
+  const bool whole = alternative || type.starts_with("multipart/related");
   // The boundary lines: where the first and the second begin.
   std::vector<std::size_t> at;
   for (std::size_t p = 0; p < body.size() && at.size() < 2;) {
@@ -148,17 +173,11 @@ std::string forwardbody(const std::string& body, const std::string& prefix, cons
   std::size_t rest = at[0];
   if (at.size() == 2) {
     // The first part alone, closed, taken apart as the editor would; of an
-    // alternative mail every part.
-    TMemoryStream first(alternative ? body : body.substr(at[0], at[1] - at[0]) + "\r\n--" + boundary + "--\r\n");
+    // alternative or related mail every part.
+    TMemoryStream first(whole ? body : body.substr(at[0], at[1] - at[0]) + "\r\n--" + boundary + "--\r\n");
     TSendPartList parts, inner;
     readparts(first, boundary, parts);
-    const TSendAttach_Part* t = nullptr;
-    if (alternative) {
-      for (const auto& q : parts)
-        if (t == nullptr && q->ismessage()) t = q.get();
-    } else if (parts.size() == 1) {
-      t = plaintext(*parts.front(), inner);
-    }
+    const TSendAttach_Part* t = firstplain(parts, 0, alternative, inner, 0);
     if (t != nullptr) {
       const TSendAttach_Part& p = *t;
       std::string cs = p.contentcharset();
@@ -167,7 +186,7 @@ std::string forwardbody(const std::string& body, const std::string& prefix, cons
       std::string data;
       if (!readwholefile(dospath(p.filename), data)) return {};
       text += recoded(data, p.contentencoding, cs, "UTF-8", TMimeEncoding::MimeEncoding8Bit);
-      rest = alternative ? std::string::npos : at[1];
+      rest = whole ? std::string::npos : at[1];
     }
   }
   const std::string qp =
@@ -427,7 +446,7 @@ bool Forward::templatepart()
   const std::string prefix = all.substr(0, all.size() - body.size());
   std::string r;
   try {
-    r = forwardbody(body, prefix, hdp_.boundary, lower437(hdp_.mime.ctype).rfind("multipart/alternative", 0) == 0);
+    r = forwardbody(body, prefix, hdp_.boundary, hdp_.mime.ctype);
   } catch (const std::exception& e) {
     log(std::string("Weiterleit, multipart body: ") + e.what());
     return false;

@@ -37,6 +37,7 @@
 #include "ui/lister.h"
 #include "ui/maske.h"
 #include "ui/maske_edit.h"
+#include "ui/windows.h"
 
 namespace dunrik {
 
@@ -204,7 +205,9 @@ std::string getfilelist(const FidoAdr& fa)
 void fileselproc(customrec& cr)
 {
   // The list covers the request dialog and the screen beside it: both come
-  // back as they were when it closes.
+  // back as they were when it closes. It lies on the screen as it is, not
+  // where the dialog moved at a change of size.
+  const ScreenLayer layer;
   std::unique_ptr<SavedScreen> under;
   sichern(under);
   const int bottom = screenlines - fnkeylines - 1;

@@ -34,6 +34,7 @@
 #include "ui/maske.h"
 #include "ui/maske_edit.h"
 #include "ui/screenoutput.h"
+#include "ui/windows.h"
 
 namespace dunrik {
 
@@ -381,6 +382,7 @@ std::string fidoseekfile()
 
   std::vector<std::string> lines;
   {
+    const ScreenLayer layer;
     std::unique_ptr<SavedScreen> saved;
     sichern(saved);
     TLister list(1, static_cast<std::uint8_t>(std::min(screenwidth, 255)), 4,

@@ -19,6 +19,7 @@
 #include "ui/screenoutput.h"
 #include "ui/screenshift.h"
 #include "ui/relayout.h"
+#include "ui/windows.h"
 #include "base/resets.h"
 
 namespace dunrik {
@@ -131,7 +132,9 @@ std::tm localtm(std::time_t t)
 
 // Unwinds the running flags and the cursor of a dispatched procedure also
 // when it throws; the exception goes on to get()'s caller. The procedure
-// reads its keys without the waiting loop's keyrelayout.
+// reads its keys without the waiting loop's keyrelayout, and lays itself
+// out for the screen as it is, not where the windows under it moved when
+// the screen changed size.
 class DispatchFrame {
  public:
   DispatchFrame(bool& active) : active_(active), saved_(retonfn)
@@ -153,6 +156,7 @@ class DispatchFrame {
   bool& active_;
   taste saved_;
   RelayoutShield shield_;
+  ScreenLayer layer_;
 };
 
 void dofunc(int row, int col, taste& z)

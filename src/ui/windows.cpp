@@ -65,6 +65,9 @@ int refused = 0;
 int relayouts = 0;
 RelayoutWatch* watches = nullptr;  // the innermost
 int reopening = 0;
+// The windows up to here lie under the innermost ScreenLayer: their moves
+// do not shift what is drawn above them.
+int layerfloor = 0;
 
 void titledframe(std::int32_t li, std::int32_t re, std::int32_t ob, std::int32_t un, std::string_view txt,
                  std::uint8_t typ)
@@ -86,7 +89,7 @@ void titledframe(std::int32_t li, std::int32_t re, std::int32_t ob, std::int32_t
 // The drawing follows the window on top (none: the screen's own coordinates).
 void followtop()
 {
-  if (wpptop == 0) {
+  if (wpptop <= layerfloor) {
     setdrawshift(0, 0);
     return;
   }
@@ -105,7 +108,7 @@ bool inheritsshift(std::int32_t x1, std::int32_t x2, std::int32_t y1, std::int32
 {
   if (drawshiftx() == 0 && drawshifty() == 0) return false;
   if (centred(x1, x2, screenwidth) && centred(y1, y2, screenlines)) return false;
-  for (int k = wpptop; k >= 1; --k) {
+  for (int k = wpptop; k > layerfloor; --k) {
     const Slot& t = pullw[wpstack[k]];
     if (t.dx == drawshiftx() && t.dy == drawshifty() && x1 >= t.l && x1 <= t.r + t.ashad && y1 >= t.o &&
         y1 <= t.u + t.ashad)
@@ -164,6 +167,24 @@ void relayoutgiven()
 RelayoutShield::RelayoutShield() : outer_(watches) { watches = nullptr; }
 
 RelayoutShield::~RelayoutShield() { watches = outer_; }
+
+ScreenLayer::ScreenLayer()
+    : outer_(layerfloor), x_(drawshiftx()), y_(drawshifty()), seen_(relayouts)
+{
+  layerfloor = wpptop;
+  setdrawshift(0, 0);
+}
+
+ScreenLayer::~ScreenLayer()
+{
+  layerfloor = outer_;
+  // After a change of size the windows below were moved: the drawing
+  // follows the one on top again.
+  if (relayouts == seen_)
+    setdrawshift(x_, y_);
+  else
+    followtop();
+}
 
 WindowReopen::WindowReopen() { ++reopening; }
 
@@ -448,6 +469,7 @@ void initwindwunit()
   refused = 0;
   relayouts = 0;
   reopening = 0;
+  layerfloor = 0;
   initcharsetsystem();
   static bool chained = false;
   if (!chained) {

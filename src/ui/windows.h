@@ -71,6 +71,23 @@ int wpp();
 // windows opened inside it. When the last window closes, screenresizehook
 // builds the whole screen at the size in use.
 void wrelayout(const std::function<void(const std::vector<std::uint8_t>& base, int cols, int lines)>& buildbase);
+// While one lives, what is drawn is laid out for the screen as it is: the
+// windows open at its start, moved when the screen changed size, shift no
+// drawing, and windows opened in it do not move with them. What lays
+// itself out for the screen over whatever is open (the editor, a
+// procedure a key starts from any dialog) runs in one.
+class ScreenLayer {
+ public:
+  ScreenLayer();
+  ~ScreenLayer();
+  ScreenLayer(const ScreenLayer&) = delete;
+  ScreenLayer& operator=(const ScreenLayer&) = delete;
+
+ private:
+  int outer_;
+  std::int32_t x_, y_;
+  int seen_;
+};
 // Slots in use.
 int wslotsused();
 // The frame rectangle of a slot in use (false for a free or unknown slot).

@@ -171,6 +171,13 @@ TEST_F(Marking, QuickSearchInTheBoardList)
   recordsearch();
   const int32_t fido = FixtureBase::boardrec("A/NET/FIDO"), sizes = FixtureBase::boardrec("A/DUNRIK/SIZES"),
                 maja = FixtureBase::boardrec("1/MAJA");
+  // Boards of the other kinds, past every public board by name.
+  const auto addboard = [](const std::string& name) {
+    addnewbrett(name, "", "", 0, 0, 0);
+    return FixtureBase::boardrec(upper437(name));
+  };
+  const int32_t user = addboard("1/user/example.org"), program = addboard("$/ZZ-PROGRAM");
+  addboard("$/T1");
   struct Case {
     std::string keys;
     std::vector<Step> want;
@@ -182,7 +189,11 @@ TEST_F(Marking, QuickSearchInTheBoardList)
       {"/d/", {{"/D", sizes}, {"/DUNRIK/", sizes}}, 0},  // "/" completes to the next level
       {"/m", {{"/M", maja}}, 0},                          // a private-mail board
       {"/dx", {{"/D", sizes}, {"/D", sizes}}, 1},         // no match: the text stays
-      {"/q", {{"/", 0}}, 0},                              // past the table's end: nothing happens
+      {"/q", {{"/", 0}}, 1},                              // no board of any kind: the text stays
+      {"/u", {{"/U", user}}, 0},     // a private-mail board behind every public one
+      {"/u/", {{"/U", user}, {"/user/", user}}, 0},  // completed as the name is written
+      {"/zz", {{"/Z", program}, {"/ZZ", program}}, 0},  // the program's own board
+      {"/t", {{"/", 0}}, 1},                              // a separator line is no board
       {"/<x08>", {{"/", 0}}, 1},                          // "/" cannot be shortened
       {"/n<x08>", {{"/N", fido}, {"/", sizes}}, 0},
       {"/long/" + std::string(25, 'x'), {}, 0},           // see below

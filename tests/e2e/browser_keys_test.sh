@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The browser's keys on a real terminal (tmux, UTF-8, 80x25, English):
 # F10 opens the menu bar, Left and Right run round its ends, Esc closes
-# it; "/" and letters jump to the board whose name begins with them;
+# it; "/" and letters jump to the board whose name begins with them,
+# the private board too;
 # Space marks a board (■ in its line) and moves down; Enter opens a
 # board, Esc goes back and the cursor stands on the next board with new
 # messages.
@@ -21,6 +22,7 @@ for n in range(1, 31):
 msg("/DUNRIK/ZETA", "z@example.org", "Zeta", "20261205120000", "z1@example.org")
 msg("/NET/FIDO", "fido@example.net", "Echo", "20261207120000", "f1@example.net")
 msg("/NET/RFC", "news@example.com", "Question", "20261205120000", "q1@example.com")
+msg("user@example.org", "maja@example.org", "Private", "20261205120000", "u1@example.org")
 write()
 PY
 
@@ -45,11 +47,17 @@ tm send-keys -t demo Escape
 sleep 0.3
 waitfor "/DUNRIK/TALK"
 
-# "/n" jumps to the first board whose name begins with "/N": it stands on
-# the list's first line (screen row 4).
+# "/n" jumps to the first board whose name begins with "/N"; "/u" then
+# reaches the private board (listed first), whose name comes after every
+# public board's: each stands on the list's first line (screen row 4).
 tm send-keys -t demo / n
 for i in $(seq 50); do row 4 | grep -qF "/NET/FIDO" && break; sleep 0.1; done
 row 4 | grep -qF "/NET/FIDO" || fail "/n: /NET/FIDO not on the first line"
+tm send-keys -t demo Escape
+sleep 0.3
+tm send-keys -t demo / u
+for i in $(seq 50); do row 4 | grep -qF "/user/example.org" && break; sleep 0.1; done
+row 4 | grep -qF "/user/example.org" || fail "/u: the private board not on the first line"
 
 # Esc ends the search; Space marks the line and moves down, twice.
 tm send-keys -t demo Escape

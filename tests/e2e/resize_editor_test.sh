@@ -6,7 +6,11 @@
 # change while the subject box of an answer is open, and another while its
 # text is written, leave the sent text as typed, with the header rows over
 # the editor at the new width; a change while the password question is
-# open puts nothing into the password fields that follow.
+# open puts nothing into the password fields that follow. An editor that a
+# key opens over a dialog whose windows moved at a change of size (Alt-E
+# over the discard question of the search form, after one change and
+# after a change there and back) is laid out whole at the size of then,
+# shows what is typed, and saves it.
 set -euo pipefail
 
 . "$(dirname "$0")/tmux_program.sh"
@@ -111,5 +115,39 @@ tm send-keys -t demo Escape
 sleep 0.3
 tm send-keys -t demo Escape
 sleep 0.3
+
+# keyeditor NAME COLS LINES: Alt-E over what is open, a text file NAME
+# typed into the editor laid out for COLS x LINES, saved; back to what was
+# open.
+keyeditor() {
+  tm send-keys -t demo M-e
+  waitfor "Edit a text file"
+  tm send-keys -t demo -l "$work/$1.txt"
+  tm send-keys -t demo Enter
+  waitfor " Ln "
+  editorwhole "$2" "$3" 1
+  tm send-keys -t demo -l "$1"
+  for i in $(seq 50); do row 2 | grep -q "^$1·" && break; sleep 0.1; done
+  row 2 | grep -q "^$1·" || fail "$2x$3: the text typed does not show"
+  tm send-keys -t demo Escape
+  waitfor "Save it?"
+  tm send-keys -t demo s
+  gone " Ln "
+  [ "$(head -c ${#1} "$work/$1.txt")" = "$1" ] || fail "$1.txt holds: $(cat -A "$work/$1.txt")"
+}
+menupath s "Full text" f "Search for"
+tm send-keys -t demo -l abc
+tm resize-window -t demo -x 100 -y 30
+sleep 0.5
+tm send-keys -t demo Escape
+waitfor "Throw away your changes?"
+keyeditor once 100 30
+waitfor "Throw away your changes?"
+tm resize-window -t demo -x 80 -y 25
+sleep 0.5
+keyeditor back 80 25
+waitfor "Throw away your changes?"
+tm send-keys -t demo y
+gone "Search for"
 quitprogram
 echo "a change of size types nothing and lays the editor out anew: all checks passed"

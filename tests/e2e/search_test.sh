@@ -21,12 +21,7 @@ PY
 
 firststart "$work/FIX.ZER" "/DUNRIK/TALK"
 search() {
-  tm send-keys -t demo F10
-  sleep 0.3
-  tm send-keys -t demo -l s
-  waitfor "Full text"
-  tm send-keys -t demo -l f
-  waitfor "Search for"
+  menupath s "Full text" f "Search for"
   # The field holds the last search text: cleared first.
   tm send-keys -t demo End
   for i in $(seq 12); do tm send-keys -t demo BSpace; done

@@ -145,6 +145,18 @@ firstservertypestart() {
   waitfor "F1-H"
   quitprogram
 }
+# menupath LETTER TEXT [LETTER TEXT ...]: F10, then each LETTER typed and
+# its TEXT waited for (Search, Full text: menupath s "Full text" f
+# "Search for").
+menupath() {
+  tm send-keys -t demo F10
+  sleep 0.3
+  while [ $# -ge 2 ]; do
+    tm send-keys -t demo -l "$1"
+    waitfor "$2"
+    shift 2
+  done
+}
 # notice LANG: a word of the start-up notice in the language LANG (e, d).
 notice() { if [ "$1" = d ]; then echo Testversion; else echo "test version"; fi; }
 # netcallsingle [LANG]: starts the program in $home and calls Netcall,

@@ -16,6 +16,8 @@
 #include "ui/keyhelp.h"
 #include "ui/nochar.h"
 #include "ui/relayout.h"
+#include "ui/screenoutput.h"
+#include "ui/windows.h"
 
 namespace dunrik {
 namespace {
@@ -472,6 +474,36 @@ TEST_F(KeyLoop, AChangeOfSizeEndsOnlyItsOwnersWaitAndOnlyOnce)
   screen.setdisplaysize(80, 25);
   EXPECT_EQ(getkey(), keyrelayout) << "and again for the next one";
   EXPECT_TRUE(forwardkeys.empty()) << "a change of size types nothing";
+}
+
+// A window centred on the screen moves with a change of size, and what is
+// drawn while it is on top moves with it. A key's procedure (the editor of
+// Alt-E, the notepad) lays itself out for the screen as it is: what it
+// draws lands where it is drawn, also after a window of its own came and
+// went; afterwards the window on top draws where it moved again.
+TEST_F(KeyLoop, AKeysProcedureDrawsOnTheScreenAsItIsOverMovedWindows)
+{
+  dotsunderwindows();
+  wpush(31, 50, 11, 15, "");
+  screen.setdisplaysize(100, 30);
+  const std::int32_t dx = drawshiftx(), dy = drawshifty();
+  ASSERT_NE(dx, 0);
+  std::string drawn;
+  fnproc[0][2] = [&] {
+    textattr = 7;
+    fwrt(1, 1, "X");
+    wpush(5, 20, 3, 6, "");
+    wpop();
+    fwrt(2, 1, "Y");
+    drawn = cells(1, 1, 2);
+  };
+  pushkey(ext(60));  // F2
+  pushkey("z");
+  EXPECT_EQ(getkey(), "z");
+  EXPECT_EQ(drawn, "XY");
+  EXPECT_EQ(drawshiftx(), dx);
+  EXPECT_EQ(drawshifty(), dy);
+  wpop();
 }
 
 // A note over the last row stays while keys typed ahead (a paste) come in;
