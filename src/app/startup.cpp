@@ -364,8 +364,13 @@ int starttamrix()
     s.closenodeindex();
     return commonend();
   } catch (const DbIoError& e) {
-    // A table that could not be written is no crash: the program says
-    // why and ends in order.
+    // A table that could not be written (a full disk) is no crash: the
+    // program says why and ends in order. Any other I/O error of a table
+    // is reported as the crash it is.
+    if (e.code() != 101) {
+      writecrashreport(e);
+      throw;
+    }
     s.tablefailure(e.code(), e.what());
     return commonend();
   } catch (const std::exception& e) {

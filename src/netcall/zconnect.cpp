@@ -156,7 +156,11 @@ void unpackreceived(const std::string& packet, const std::string& dir, const std
   }
   if (!safe) {
     log(packet + ": archive members lead outside, not unpacked", 1);
-    movetobad(packet);
+    const std::string bad = movetobad(packet);
+    const std::string line =
+        formatline(getres(3601), {barename(dospath(packet)), bad.empty() ? packet : bad});
+    logerror(line);
+    NetReport::add('%', line);
   } else {
     std::string cmd = downarcer;
     CommandValues values;

@@ -11,14 +11,7 @@ set -euo pipefail
 [ -x /usr/sbin/binkd ] || { echo "binkd not installed: skipped"; exit 0; }
 command -v zip >/dev/null && command -v unzip >/dev/null || { echo "zip not installed: skipped"; exit 0; }
 . "$(dirname "$0")/tmux_program.sh"
-tmuxprogram pwbundle
-home="$work/home"
-mkdir -p "$home"
-binkdnode
-
-firstservertypestart Fido 2:5020/999 "Max Muster"
-bfg="$home/$(ls "$home" | grep -i '\.bfg$' | head -1)"
-binkdpoint "$bfg" "$port"
+binkdfidopoint pwbundle
 
 mkdir -p "$work/arc"
 printf 'not a real packet\n' > "$work/arc/0A0B0C0D.PKT"
@@ -36,9 +29,9 @@ waitfor "F1-H"
 pane | grep -qi "password" && fail "the unpacker's question reached the screen"
 
 ls "$home/BAD" 2>/dev/null | grep -qi '^0000FFF1\.' || { ls -lR "$home" | head -40; fail "the bundle is not in BAD"; }
-grep -a "could not be unpacked" "$home/ERRORS.LOG" | grep -q "0000FFF1.MO0.*exit code [1-9]" ||
+grep -a "could not be unpacked" "$home/LOG/ERRORS.LOG" | grep -q "0000FFF1.MO0.*exit code [1-9]" ||
   fail "ERRORS.LOG does not give the reason"
-grep -a "could not be unpacked" "$home/ERRORS.LOG" | grep -qi "password" || fail "ERRORS.LOG lacks unzip's own words"
+grep -a "could not be unpacked" "$home/LOG/ERRORS.LOG" | grep -qi "password" || fail "ERRORS.LOG lacks unzip's own words"
 # The report: the netcall report in the message store names the bundle.
 for i in $(seq 50); do
   find "$home" -maxdepth 1 -iname 'mpuffer.*' -exec cat {} + | grep -aq "0000FFF1.MO0 could not be unpacked" && break

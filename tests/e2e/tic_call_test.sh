@@ -12,14 +12,7 @@ set -euo pipefail
 [ -x /usr/sbin/binkd ] || { echo "binkd not installed: skipped"; exit 0; }
 command -v zip >/dev/null && command -v unzip >/dev/null || { echo "zip not installed: skipped"; exit 0; }
 . "$(dirname "$0")/tmux_program.sh"
-tmuxprogram ticcall
-home="$work/home"
-mkdir -p "$home"
-binkdnode
-
-firstservertypestart Fido 2:5020/999 "Max Muster"
-bfg="$home/$(ls "$home" | grep -i '\.bfg$' | head -1)"
-binkdpoint "$bfg" "$port"
+binkdfidopoint ticcall
 pw=$(grep -i '^FilescanPW=' "$bfg" | cut -d= -f2 | tr -d '\r' || true)
 sed -i '/^UnZIP=/d' "$home/DUNRIK.CFG"
 printf 'UnZIP=unzip $ARCHIV $DATEI\r\n' >> "$home/DUNRIK.CFG"

@@ -476,6 +476,18 @@ setkey() { sed -i "/^$2=/d" "$1"; printf '%s=%s\n' "$2" "$3" >> "$1"; }
 # binkdpoint BFG PORT: the Fido server's settings for the point 1 of the
 # binkd of tests/transport/binkd_env.sh on loopback PORT (password
 # "secret"), zip as its packer and unzip as its unpacker.
+# binkdfidopoint NAME: a tmux run NAME whose program in $home is the
+# point 2:5020/999.1 of a binkd node ($node, $port) on loopback, up to the
+# board list; $bfg is its server file.
+binkdfidopoint() {
+  tmuxprogram "$1"
+  home="$work/home"
+  mkdir -p "$home"
+  binkdnode
+  firstservertypestart Fido 2:5020/999 "Max Muster"
+  bfg="$home/$(ls "$home" | grep -i '\.bfg$' | head -1)"
+  binkdpoint "$bfg" "$port"
+}
 binkdpoint() {
   local kv
   for kv in Pointname=1 Passwort=secret Fido4Dadr=J Netcall-Mode=2 IP-Host=127.0.0.1 "IP-Port=$2" ConnWait=10 \

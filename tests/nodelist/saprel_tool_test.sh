@@ -21,7 +21,7 @@ for args in "Saprel" "Saprel NODELIST.045" "saprel -s NODELIST.045"; do
   set -e
   [ "$rc" = 1 ] || fail "$args: exit $rc"
   echo "$out" | grep -q "Diff einbinden:   dunrik Saprel <Nodeliste> <Diff-File>" || fail "$args: no help: $out"
-  echo "$out" | grep -q -- "----------------  Nodelist Processor .* beta" || fail "$args: no banner"
+  echo "$out" | grep -q -- "----------------  Nodelisten-Bearbeitung .* beta" || fail "$args: no banner in German"
 done
 
 # The oracle: both tools apply the same generated difference file.
