@@ -13,19 +13,8 @@ tmuxprogram browserlists
 greetingfixture "$work/FIX.ZER"
 firststart "$work/FIX.ZER" "/DUNRIK/TALK"
 
-# The extended lists, then the user list; "v" is a new distribution list.
-tm send-keys -t demo s
-sleep 0.3
-tm send-keys -t demo Tab
-sleep 0.5
-tm send-keys -t demo v
-waitfor "New distribution list"
-tm send-keys -t demo -l "Team"
-tm send-keys -t demo Down Down
-tm send-keys -t demo -l "Box"
-tm send-keys -t demo C-j
-gone "New distribution list"
-waitfor "[Team]"
+# The extended lists, then the user list: the distribution list "Team".
+newdistributionlist Team Box
 
 # Enter on the list: its members.
 row=$(pane | grep -nF -- "[Team]" | head -1 | cut -d: -f1)

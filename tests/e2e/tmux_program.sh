@@ -476,6 +476,23 @@ setkey() { sed -i "/^$2=/d" "$1"; printf '%s=%s\n' "$2" "$3" >> "$1"; }
 # binkdpoint BFG PORT: the Fido server's settings for the point 1 of the
 # binkd of tests/transport/binkd_env.sh on loopback PORT (password
 # "secret"), zip as its packer and unzip as its unpacker.
+# newdistributionlist NAME SERVER: from the board list, the extended lists'
+# user list, where "v" makes the distribution list NAME on SERVER; ends
+# once the list shows "[NAME]".
+newdistributionlist() {
+  tm send-keys -t demo s
+  sleep 0.3
+  tm send-keys -t demo Tab
+  sleep 0.5
+  tm send-keys -t demo v
+  waitfor "New distribution list"
+  tm send-keys -t demo -l "$1"
+  tm send-keys -t demo Down Down
+  tm send-keys -t demo -l "$2"
+  tm send-keys -t demo C-j
+  gone "New distribution list"
+  waitfor "[$1]"
+}
 # binkdfidopoint NAME: a tmux run NAME whose program in $home is the
 # point 2:5020/999.1 of a binkd node ($node, $port) on loopback, up to the
 # board list; $bfg is its server file.

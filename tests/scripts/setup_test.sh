@@ -107,17 +107,25 @@ setup_peers() {
   printf '/etc/init.d/exim4\n/lib/systemd/system/exim4-base.timer\n' >"$st/files/exim4-daemon-light"
   printf 'fido\tstream\ttcp\tnowait\tftn\t/usr/sbin/tcpd\t/usr/lib/ifmail/ifcico -r 0\n' >"$st/inetd/ifcico"
 }
+# alldisabled WHEN: every unit, init script and inetd entry the peers
+# brought was disabled (WHEN ends the failure's text), and nothing that
+# was there before was touched.
+alldisabled() {
+  local u
+  for u in dovecot.service dovecot.socket binkd.service leafnode.socket exim4-base.timer; do
+    grep -q "^systemctl disable .*$u" "$st/log" || fail "$u left enabled$1"
+  done
+  grep -q '^update-rc.d exim4 disable' "$st/log" || fail "the exim4 init script left enabled$1"
+  grep -q '^update-inetd --disable fido' "$st/log" || fail "the fido inetd entry left enabled$1"
+  grep -q 'cron' "$st/log" && fail "a service that was there before was touched$1"
+  grep -q 'ftp' "$st/log" && fail "an inetd entry that was there before was touched$1"
+  return 0
+}
 setup_peers
 run_setup test
 grep -qx 'install dovecot-core' "$st/log" || fail "the tests' setup does not install dovecot"
 grep -q 'no policy-rc.d during install' "$st/log" && fail "services could start while installing"
-for u in dovecot.service dovecot.socket binkd.service leafnode.socket exim4-base.timer; do
-  grep -q "^systemctl disable .*$u" "$st/log" || fail "$u left enabled"
-done
-grep -q '^update-rc.d exim4 disable' "$st/log" || fail "the exim4 init script left enabled"
-grep -q '^update-inetd --disable fido' "$st/log" || fail "the fido inetd entry left enabled"
-grep -q 'cron' "$st/log" && fail "a service that was there before was touched"
-grep -q 'ftp' "$st/log" && fail "an inetd entry that was there before was touched"
+alldisabled ""
 grep -q 'leafnode@' "$st/log" && fail "a template unit was named"
 [ -e "$work/sys/usr/sbin/policy-rc.d" ] && fail "the install's policy-rc.d was left behind"
 
@@ -141,10 +149,7 @@ grep -q 'exit 0' "$work/sys/usr/sbin/policy-rc.d" || fail "the machine's policy-
 setup_peers
 FAKE_APT=fail run_failing test
 grep -q 'install failed' "$work/out" || fail "a failed install is not told"
-for u in dovecot.service dovecot.socket binkd.service leafnode.socket exim4-base.timer; do
-  grep -q "^systemctl disable .*$u" "$st/log" || fail "$u left enabled after a failed install"
-done
-grep -q '^update-inetd --disable fido' "$st/log" || fail "the fido inetd entry left enabled after a failed install"
+alldisabled " after a failed install"
 # A killed install: the next run (nothing is missing any more) disables
 # everything; so does every run after it, the inetd entry only while on.
 setup_peers
@@ -153,13 +158,7 @@ grep -q '^systemctl disable' "$st/log" && fail "the killed run got to disabling"
 : >"$st/log"
 run_setup test
 grep -q 'install ' "$st/log" && fail "the run after the killed one installed again"
-for u in dovecot.service dovecot.socket binkd.service leafnode.socket exim4-base.timer; do
-  grep -q "^systemctl disable .*$u" "$st/log" || fail "$u left enabled after a killed install"
-done
-grep -q '^update-rc.d exim4 disable' "$st/log" || fail "the exim4 init script left enabled after a killed install"
-grep -q '^update-inetd --disable fido' "$st/log" || fail "the fido inetd entry left enabled after a killed install"
-grep -q 'cron' "$st/log" && fail "a service that was there before was touched"
-grep -q 'ftp' "$st/log" && fail "an inetd entry that was there before was touched"
+alldisabled " after a killed install"
 : >"$st/log"
 run_setup test
 grep -q '^systemctl disable .*dovecot.service' "$st/log" || fail "a later run does not check the services again"
