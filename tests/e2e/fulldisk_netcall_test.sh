@@ -5,12 +5,15 @@
 # where it cannot be mounted). hostile_peer.py serves 300 mails; once the
 # fetched batch waits for its import, a filler takes the disk down to a
 # little more than the import needs for its copy of the batch, so that the
-# import runs out of room. The screen names the full disk in the user's
-# language, says what of the batch is in the base and that it is kept, and
-# never shows the database engine's own lines; the netcall report cannot
-# be stored and waits. With room again (the filler gone) the program ends
-# and starts anew: the error log holds the lines, the report is posted at
-# the start, and the next netcall brings the 300 mails into the base.
+# import runs out of room (the server's input filter, which the program
+# runs on the batch just before its import, does the filling, so that it
+# comes before the import however busy the machine is). The screen names
+# the full disk in the user's language, says what of the batch is in the
+# base and that it is kept, and never shows the database engine's own
+# lines; the netcall report cannot be stored and waits. With room again
+# (the filler gone) the program ends and starts anew: the error log holds
+# the lines, the report is posted at the start, and the next netcall brings
+# the 300 mails into the base.
 set -euo pipefail
 
 . "$(dirname "$0")/tmux_program.sh"
@@ -31,23 +34,11 @@ home=$1 work=$2; shift 2
 rm -rf "$work/stage" && cp -a "$home" "$work/stage" || exit 90
 mount -t tmpfs -o size=48m tmpfs "$home" || exit 91
 cp -a "$work/stage/." "$home/"
-spool="$home/SPOOL/BOX.INC"
-# Once the batch waits for its import, the disk is filled up to a third
-# more than the batch; from the flag file "topup" on it stays full, and the
-# flag file "free" empties it again.
+# From the flag file "topup" on the disk stays full, and the flag file
+# "free" empties it again.
 (
-  filled=
   while [ ! -e "$work/free" ]; do
-    if [ -z "$filled" ] && [ -e "$spool/IMPORT.ZER" ] && ! ls "$spool" | grep -q '\.mail$'; then
-      size=$(stat -c %s "$spool/IMPORT.ZER")
-      avail=$(df -k --output=avail "$home" | tail -1)
-      keep=$((avail - size * 4 / 3 / 1024 - 8))
-      fallocate -l "${keep}k" "$home/FILLER" 2>/dev/null ||
-        dd if=/dev/zero of="$home/FILLER" bs=1k count="$keep" 2>/dev/null
-      filled=yes
-    elif [ -e "$work/topup" ]; then
-      cat /dev/zero >> "$home/FILLER2" 2>/dev/null
-    fi
+    [ ! -e "$work/topup" ] || cat /dev/zero >> "$home/FILLER2" 2>/dev/null
     sleep 0.02
   done
   rm -f "$home/FILLER" "$home/FILLER2"
@@ -60,6 +51,21 @@ rm -rf "$work/after" && cp -a "$home" "$work/after"
 exit $rc
 EOS
 chmod +x "$work/small.sh"
+# The input filter: the disk is filled up to a third more than the batch
+# needs. The fetched files are in the batch by now, and the spool drops
+# them before the import: they go first, as their room would be the
+# import's.
+cat > "$work/fill.sh" <<'EOS'
+#!/bin/sh
+home=$1 batch=$2
+size=$(stat -c %s "$batch") || exit 1
+rm -f "$home"/SPOOL/BOX.INC/*.mail
+avail=$(df -k --output=avail "$home" | tail -1)
+keep=$((avail - size * 4 / 3 / 1024 - 8))
+fallocate -l "${keep}k" "$home/FILLER" 2>/dev/null ||
+  dd if=/dev/zero of="$home/FILLER" bs=1k count="$keep" 2>/dev/null
+exit 0
+EOS
 
 # runsmall: the program in $home on its small file system, as runprogram
 # runs it (exit code and terminal state behind it).
@@ -90,6 +96,7 @@ for lang in e d; do
   fi
   home="$jdir/home"
   firstrun "$lang"
+  setkey "$home/BOX.BFG" Eingangsfilter "sh $work/fill.sh $home \$PUFFER"
   pop3server
 
   # The call on the small disk: the import runs out of room.
@@ -120,6 +127,7 @@ for lang in e d; do
   sleep 1
   quitprogram
   rm -rf "$home" && mv "$work/after" "$home"
+  setkey "$home/BOX.BFG" Eingangsfilter ""
   [ ! -e "$home/ERROR.TXT" ] || fail "a crash report: $(head -20 "$home/ERROR.TXT")"
   grep -qF "$w_full" "$home/LOG/ERRORS.LOG" || fail "the error log lacks the full disk: $(cat "$home/LOG/ERRORS.LOG")"
 
