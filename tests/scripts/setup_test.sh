@@ -32,23 +32,40 @@ cat >"$fake/dpkg-query" <<'E'
 #!/bin/sh
 sed 's/^/ii  /' "$FAKE_STATE/installed"
 E
+# It installs what it is asked for and what that depends on, as dpkg
+# would: a package already there is left alone, and each new one is told
+# to the status logger that the caller gave dpkg ("processing: install:").
 # FAKE_APT=fail: the install fails after unpacking everything (a package's
-# script went wrong); FAKE_APT=kill: the setup is killed right then.
+# script went wrong); FAKE_APT=kill: the setup is killed after the first
+# package, and the install goes on without it, as a real apt-get does.
 cat >"$fake/apt-get" <<'E'
-#!/bin/sh
+#!/bin/bash
 [ "$1" = update ] && exit 0
 [ -x "$DUNRIK_SETUP_SYSROOT/usr/sbin/policy-rc.d" ] || echo "no policy-rc.d during install" >>"$FAKE_STATE/log"
-for a in "$@"; do
-  case "$a" in -*|install) continue ;; esac
-  echo "install $a" >>"$FAKE_STATE/log"
-  echo "$a" >>"$FAKE_STATE/installed"
-  if [ -f "$FAKE_STATE/deps/$a" ]; then cat "$FAKE_STATE/deps/$a" >>"$FAKE_STATE/installed"; fi
-  if [ -f "$FAKE_STATE/inetd/$a" ]; then cat "$FAKE_STATE/inetd/$a" >>"$DUNRIK_SETUP_SYSROOT/etc/inetd.conf"; fi
+logger="" pkgs=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    -o) case "$2" in Dpkg::Options::=--status-logger=*) logger=${2#Dpkg::Options::=--status-logger=} ;; esac
+        shift 2; continue ;;
+    -*|install) shift; continue ;;
+  esac
+  pkgs+=("$1"); shift
 done
-case "$FAKE_APT" in
-  fail) echo "E: Sub-process /usr/bin/dpkg returned an error code (1)" >&2; exit 100 ;;
-  kill) kill -9 "$PPID"; sleep 5; exit 1 ;;
-esac
+n=0
+for a in "${pkgs[@]}"; do
+  echo "install $a" >>"$FAKE_STATE/log"
+  for p in "$a" $(cat "$FAKE_STATE/deps/$a" 2>/dev/null); do
+    grep -qx "$p" "$FAKE_STATE/installed" && continue
+    echo "$p" >>"$FAKE_STATE/installed"
+    if [ -n "$logger" ]; then echo "processing: install: $p" | sh -c "$logger"; fi
+    if [ -f "$FAKE_STATE/inetd/$p" ]; then cat "$FAKE_STATE/inetd/$p" >>"$DUNRIK_SETUP_SYSROOT/etc/inetd.conf"; fi
+  done
+  n=$((n + 1))
+  if [ "$FAKE_APT" = kill ] && [ $n -eq 1 ]; then kill -9 "$PPID"; fi
+done
+touch "$FAKE_STATE/apt-done"
+if [ "$FAKE_APT" = fail ]; then echo "E: Sub-process /usr/bin/dpkg returned an error code (1)" >&2; exit 100; fi
+exit 0
 E
 for c in systemctl update-rc.d; do
   printf '#!/bin/sh\necho "%s $*" >>"$FAKE_STATE/log"\n' "$c" >"$fake/$c"
@@ -106,6 +123,7 @@ setup_peers() {
   echo exim4-daemon-light >"$st/deps/leafnode"
   printf '/etc/init.d/exim4\n/lib/systemd/system/exim4-base.timer\n' >"$st/files/exim4-daemon-light"
   printf 'fido\tstream\ttcp\tnowait\tftn\t/usr/sbin/tcpd\t/usr/lib/ifmail/ifcico -r 0\n' >"$st/inetd/ifcico"
+  echo /usr/lib/ifmail/ifcico >"$st/files/ifcico"
 }
 # alldisabled WHEN: every unit, init script and inetd entry the peers
 # brought was disabled (WHEN ends the failure's text), and nothing that
@@ -150,19 +168,37 @@ setup_peers
 FAKE_APT=fail run_failing test
 grep -q 'install failed' "$work/out" || fail "a failed install is not told"
 alldisabled " after a failed install"
-# A killed install: the next run (nothing is missing any more) disables
-# everything; so does every run after it, the inetd entry only while on.
+# A killed install: the next run (nothing is missing any more) takes over
+# what the install went on to bring after the kill, removes the policy-rc.d
+# it left, and disables everything; so does every run after it, the inetd
+# entry only while on. A package the user installed in between is theirs:
+# its service is not touched.
 setup_peers
 FAKE_APT=kill run_failing test
+for _ in $(seq 100); do [ -f "$st/apt-done" ] && break; sleep 0.1; done
+[ -f "$st/apt-done" ] || fail "the install went on for more than 10 seconds after the kill"
 grep -q '^systemctl disable' "$st/log" && fail "the killed run got to disabling"
+[ -e "$work/sys/usr/sbin/policy-rc.d" ] || fail "the killed run did not hold services back"
+echo /lib/systemd/system/userd.service >"$st/files/userpkg"
+PATH="$fake:$PATH" DUNRIK_SETUP_SYSROOT="$work/sys" FAKE_APT="" apt-get install -y userpkg
 : >"$st/log"
 run_setup test
 grep -q 'install ' "$st/log" && fail "the run after the killed one installed again"
+[ -e "$work/sys/usr/sbin/policy-rc.d" ] && fail "the killed run's policy-rc.d was left behind"
 alldisabled " after a killed install"
+grep -q 'userd' "$st/log" && fail "a package the user installed after the killed run was taken for the setup's"
 : >"$st/log"
 run_setup test
 grep -q '^systemctl disable .*dovecot.service' "$st/log" || fail "a later run does not check the services again"
 grep -q 'update-inetd' "$st/log" && fail "an inetd entry already off was disabled again"
+grep -q 'userd' "$st/log" && fail "a later run took the user's package for the setup's"
+# A policy-rc.d that the machine's owner put there after the kill is theirs.
+setup_peers
+FAKE_APT=kill run_failing test
+for _ in $(seq 100); do [ -f "$st/apt-done" ] && break; sleep 0.1; done
+printf '#!/bin/sh\nexit 0\n' >"$work/sys/usr/sbin/policy-rc.d"
+run_setup test
+grep -q 'exit 0' "$work/sys/usr/sbin/policy-rc.d" || fail "the owner's policy-rc.d was removed"
 
 # 4. What Debian would pull in for the run list holds no server.
 if command -v apt-cache >/dev/null && apt-cache show g++ >/dev/null 2>&1; then
