@@ -44,7 +44,9 @@ long sysshelltrackcwd(std::string_view command, std::string& finalcwd);
 int syspipeto(std::string_view command, long& pid, int outfd = -1);
 long syswait(long pid);  // exit code of a process from syspipeto
 // The text quoted for a shell command line: in single quotes, with every
-// single quote written as '\''.
+// single quote written as '\''. For the commands of tests and scripts; the
+// program's own command lines never hold a quoted value, they refer to it
+// (CommandValues, platform/shellsubst.h).
 std::string shellquote(std::string_view s);
 
 // Directory of the running program's own file, with a trailing slash.
