@@ -154,23 +154,32 @@ NT_COMPARE = re.compile(rf"{NT_VALUE}\s*(?:==|!=|<=|>=|<(?!<)|>(?!>))\s*{NT_NUMB
 NT_UNIT = ("msgformat/nettype.h", "msgformat/nettype.cpp")
 
 
+def sources(src):
+    """The source files of src: each one's path and its path below src."""
+    for dirpath, _, files in os.walk(src):
+        for f in sorted(files):
+            if f.endswith((".h", ".cpp", ".inc")):
+                p = os.path.join(dirpath, f)
+                yield p, os.path.relpath(p, src)
+
+
+def counted(places, what):
+    """The findings of places ((file, path below src, line, text) each),
+    one per file with how many it has and the first of them."""
+    counts, first = {}, {}
+    for p, rel, n, text in places:
+        counts[rel] = counts.get(rel, 0) + 1
+        first.setdefault(rel, f"{p}:{n}: {text}")
+    return {(rel, str(c)): f"{first[rel]}: {c} {what}" for rel, c in counts.items()}
+
+
 def count_matches(src, pattern, unit, what):
     """Files of src outside unit where pattern matches, with how many
     matches each has (comments after // do not count)."""
-    counts, first = {}, {}
-    for dirpath, _, files in os.walk(src):
-        for f in sorted(files):
-            if not f.endswith((".h", ".cpp", ".inc")):
-                continue
-            p = os.path.join(dirpath, f)
-            rel = os.path.relpath(p, src)
-            if rel in unit:
-                continue
-            for n, line in enumerate(open(p, encoding="latin-1"), 1):
-                for m in pattern.finditer(line.split("//")[0]):
-                    counts[rel] = counts.get(rel, 0) + 1
-                    first.setdefault(rel, f"{p}:{n}: {m.group(0)}")
-    return {(rel, str(c)): f"{first[rel]}: {c} {what}" for rel, c in counts.items()}
+    return counted(((p, rel, n, m.group(0))
+                    for p, rel in sources(src) if rel not in unit
+                    for n, line in enumerate(open(p, encoding="latin-1"), 1)
+                    for m in pattern.finditer(line.split("//")[0])), what)
 
 
 def check_nettypes(src):
@@ -272,24 +281,18 @@ def joined_commands(code):
 def check_commands(src):
     """Files that quote values for the shell or join a command in the call
     that runs it, with how many such places each has."""
-    counts, first = {}, {}
-    for dirpath, _, files in os.walk(src):
-        for f in sorted(files):
-            if not f.endswith((".h", ".cpp", ".inc")):
-                continue
-            p = os.path.join(dirpath, f)
-            rel = os.path.relpath(p, src)
+    def places():
+        for p, rel in sources(src):
             text = open(p, encoding="latin-1").read()
             code = blanked(text, False)
-            places = [] if rel in QUOTE_UNIT else [m.start() for m in QUOTE_USE.finditer(code)]
-            places += [m.start() for m in HAND_PLACEHOLDER.finditer(code)]
-            places += joined_commands(blanked(text, True))
-            for at in sorted(places):
-                counts[rel] = counts.get(rel, 0) + 1
-                line = text.count("\n", 0, at) + 1
-                first.setdefault(rel, f"{p}:{line}: {text.split(chr(10))[line - 1].strip()}")
-    return {(rel, str(c)): f"{first[rel]}: {c} value(s) put into command text: pass them through CommandValues"
-            for rel, c in counts.items()}
+            found = [] if rel in QUOTE_UNIT else [m.start() for m in QUOTE_USE.finditer(code)]
+            found += [m.start() for m in HAND_PLACEHOLDER.finditer(code)]
+            found += joined_commands(blanked(text, True))
+            lines = text.split("\n")
+            for at in sorted(found):
+                n = text.count("\n", 0, at) + 1
+                yield p, rel, n, lines[n - 1].strip()
+    return counted(places(), "value(s) put into command text: pass them through CommandValues")
 
 
 def nm(lib):

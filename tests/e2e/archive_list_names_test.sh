@@ -48,14 +48,6 @@ printf 'keep\n' > "$files/canary.txt"
 printf 'other.txt\ncanary.txt\n' > "$files/lst"
 before=$(cd "$files" && ls -A | sort | tr '\n' ' ')
 
-# The file viewer (Dunrik, Extras, File viewer) on an archive.
-fileviewer() {
-  menupath d "Extras" e "File viewer" f "View file or archive"
-  tm send-keys -t demo C-y
-  tm send-keys -t demo -l "$1"
-  tm send-keys -t demo Enter
-  waitfor "$2"
-}
 # xon: X on the first entry, into the directory offered (FILES).
 xon() {
   tm send-keys -t demo Home
@@ -70,24 +62,21 @@ unchanged() {
   [ "$(cat "$files/canary.txt")" = "keep" ] || fail "$2: canary.txt was replaced"
 }
 
-fileviewer "$work/lst.arj" "other.txt"
-xon
-waitfor "as a file listing the entries"
-pane | grep -qF '"!lst"' || fail "the box does not name the entry"
-tm send-keys -t demo Enter
-gone "as a file listing the entries"
-unchanged "$before" "!lst"
-tm send-keys -t demo Escape
-sleep 0.5
-
-fileviewer "$work/q.arj" "other.txt"
-xon
-waitfor "as a pattern"
-tm send-keys -t demo Enter
-gone "as a pattern"
-unchanged "$before" "?"
-tm send-keys -t demo Escape
-sleep 0.5
+# refused ARCHIVE ENTRY REASON: X on the archive's first entry ENTRY gives
+# the box with REASON and the entry's name, and FILES stays as it was.
+refused() {
+  fileviewer "$work/$1" "other.txt"
+  xon
+  waitfor "$3"
+  pane | grep -qF "\"$2\"" || fail "the box does not name the entry $2"
+  tm send-keys -t demo Enter
+  gone "$3"
+  unchanged "$before" "$2"
+  tm send-keys -t demo Escape
+  sleep 0.5
+}
+refused lst.arj '!lst' "as a file listing the entries"
+refused q.arj '?' "as a pattern"
 
 fileviewer "$work/star.zip" "canary.txt"
 xon

@@ -114,22 +114,6 @@ sleep 0.3
 tm send-keys -t demo Escape
 sleep 0.3
 
-# The file viewer (Dunrik > Extras > File viewer) on an archive.
-fileviewer() {
-  tm send-keys -t demo F10
-  sleep 0.3
-  tm send-keys -t demo d
-  sleep 0.3
-  tm send-keys -t demo e
-  sleep 0.3
-  tm send-keys -t demo f
-  waitfor "View file or archive"
-  tm send-keys -t demo C-y
-  tm send-keys -t demo -l "$1"
-  tm send-keys -t demo Enter
-  waitfor "$2"
-}
-
 # zip through unzip: "-d.." (the first entry) and the folder entry (the last).
 fileviewer "$work/pack.zip" "NEUES.DAT"
 tm send-keys -t demo Home

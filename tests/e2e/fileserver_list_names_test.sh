@@ -15,16 +15,8 @@ firstserverstart
 mkdir -p "$home/FILES"
 # Edit, Systems, New: a UUCP file server with its converter.
 newsystem() {
-  tm send-keys -t demo F10 e
-  waitfor "Systems"
-  tm send-keys -t demo y
-  waitfor "New"
-  tm send-keys -t demo n
-  waitfor "File server"
-  tm send-keys -t demo -l "$1"
-  tm send-keys -t demo Enter Enter
-  tm send-keys -t demo -l "UUCP-Fileserver"
-  tm send-keys -t demo Enter Enter
+  newsystemform "$1" UUCP-Fileserver
+  tm send-keys -t demo Enter
   tm send-keys -t demo -l "$2"
   tm send-keys -t demo Enter
   gone "File server"
