@@ -14,8 +14,9 @@ namespace dunrik {
 // Value of an environment variable, empty when unset (never cut).
 std::string getenv(std::string_view envvar);
 
-// Runs program path with the command line cmdline (its arguments, already
-// quoted by the caller as a shell would need them) through /bin/sh -c.
+// Runs program path with the command line cmdline (its arguments as shell
+// text; values in it are references, platform/shellsubst.h) through
+// /bin/sh -c; the path reaches the shell as a reference too.
 // path without a slash is searched along PATH. The result is the exit code
 // (128 + signal number for a program killed by a signal), or minus the DOS
 // error code when the program cannot be started: -2 when it does not
