@@ -218,6 +218,7 @@ std::pair<std::string, int> refusaltext(const EntryResult& r, const std::string&
     case EntryUnpack::nomatch: return {reps(getres2(kUnpackTexts, 5), {r.program, entry}), 5};
     case EntryUnpack::listname: return {reps(getres2(kUnpackTexts, 7), {r.program, entry}), 7};
     case EntryUnpack::patternname: return {reps(getres2(kUnpackTexts, 8), {r.program, entry}), 8};
+    case EntryUnpack::nodir: return {getreps2(kUnpackTexts, 9, r.file), 9};
   }
   return {};
 }
@@ -288,8 +289,9 @@ bool uniextract(const std::string& name, const std::string& todir, const std::st
     case EntryUnpack::nocommand: return false;
     case EntryUnpack::optionname:
     case EntryUnpack::listname:
-    case EntryUnpack::patternname: {
-      // The name itself is the reason.
+    case EntryUnpack::patternname:
+    case EntryUnpack::nodir: {
+      // The name or the directory is the reason.
       const auto [text, line] = refusaltext(r, member);
       HelpPage page(static_cast<std::uint16_t>(kUnpackTexts + line));
       tfehler(text, 30);
@@ -367,7 +369,12 @@ EntryResult extractentry(const std::string& archive, int8_t typ, const std::stri
   // beside the entry goes with that directory, and of todir only the
   // entry's own file is touched.
   const UnpackDir fresh(dospath(todir));
-  if (fresh.path.empty() || !runin(decomp, fresh.path, r.exitcode)) {
+  if (fresh.path.empty()) {
+    r.how = EntryUnpack::nodir;
+    r.file = dospath(todir);
+    return r;
+  }
+  if (!runin(decomp, fresh.path, r.exitcode)) {
     r.how = EntryUnpack::failed;
     return r;
   }

@@ -75,13 +75,14 @@ enum class EntryUnpack {
   optionname,  // the name would be an option of this unpacker; nothing ran
   listname,    // the name would be a file listing names to this unpacker; nothing ran
   patternname, // the name would be a pattern (other entries) to this unpacker; nothing ran
+  nodir,       // no directory of the unpacker's own could be made in the target; nothing ran
   nocommand,   // no usable unpack command or unpacker (its box was shown)
   failed,      // the unpacker ran, failed and left no file
   nomatch,     // the unpacker ran and found nothing of that name
 };
 struct EntryResult {
   EntryUnpack how = EntryUnpack::nocommand;
-  std::string file;     // where the entry landed (done)
+  std::string file;     // where the entry landed (done); the directory (nodir)
   std::string program;  // the unpacker's program
   long exitcode = 0;
 };

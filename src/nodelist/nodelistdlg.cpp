@@ -212,7 +212,11 @@ bool newnodeentry()
   std::optional<UnpackDir> unpacked;
   if (archive) {
     unpacked.emplace(dospath(fidopath));
-    if (unpacked->path.empty() || !uniextract(path, unpacked->path, entry)) return false;
+    if (unpacked->path.empty()) {
+      fehler(getreps2(1600, 9, dospath(fidopath)));
+      return false;
+    }
+    if (!uniextract(path, unpacked->path, entry)) return false;
     file = dospath(unpacked->path + "/" + entry);
   }
   TNodeListItem it;

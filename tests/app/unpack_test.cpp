@@ -550,6 +550,15 @@ TEST_F(Unpack, FolderEntriesAndReasons)
     entryrefusal(r, c.entry);
     EXPECT_EQ(boxes, std::vector<std::string>{c.box}) << c.entry;
   }
+  // A target directory the unpacker cannot work in is named.
+  unpacker.unzip = "pkunzip $ARCHIV $DATEI";
+  boxes.clear();
+  const EntryResult r = extractentry(zip, arcZIP, dir.path() + "missing", "dir/good2.txt");
+  EXPECT_EQ(r.how, EntryUnpack::nodir);
+  entryrefusal(r, "dir/good2.txt");
+  EXPECT_EQ(boxes, std::vector<std::string>{"The unpacker could not work in a directory of its own in " + dir.path() +
+                                            "missing; nothing was unpacked."});
+  EXPECT_FALSE(fs::exists(dir.path() + "missing"));
 }
 
 }  // namespace
