@@ -52,10 +52,7 @@ before=$(cd "$files" && ls -A | sort | tr '\n' ' ')
 xon() {
   tm send-keys -t demo Home
   sleep 0.3
-  tm send-keys -t demo X
-  waitfor "$files/"
-  tm send-keys -t demo Enter
-  gone "$files/"
+  xinto "$files/"
 }
 unchanged() {
   [ "$(cd "$files" && ls -A | sort | tr '\n' ' ')" = "$1" ] || fail "$2: FILES holds $(ls -A "$files")"

@@ -65,10 +65,7 @@ unpacked() {
 # xunpack: X on the entry under the bar, into the directory offered
 # (FILES), with no error box after it.
 xunpack() {
-  tm send-keys -t demo X
-  waitfor "$files/"
-  tm send-keys -t demo Enter
-  gone "$files/"
+  xinto "$files/"
   sleep 0.5
   pane | grep -qF "─ Error ─" && fail "X ended in an error box"
   return 0

@@ -166,6 +166,14 @@ fileviewer() {
   tm send-keys -t demo Enter
   waitfor "$2"
 }
+# xinto DIR: X on the viewer's entry under the bar, into the directory
+# offered (DIR, as it is shown), until the question has gone.
+xinto() {
+  tm send-keys -t demo X
+  waitfor "$1"
+  tm send-keys -t demo Enter
+  gone "$1"
+}
 # newsystemform NAME FILESERVER: Edit, Systems, New (English); the form
 # gets the system's NAME, no comment and the FILESERVER's name, and stays
 # open in the field after it (the password or index file).
