@@ -267,7 +267,8 @@ bool getdecomp(int8_t typ, std::string& decomp)
     case arcDWC: decomp = unpacker.undwc; break;
     case arcHYP: decomp = unpacker.unhyp; break;
     case arcSQZ: decomp = unpacker.unsqz; break;
-    case arcTAR: decomp = "tar -xvf $ARCHIV $DATEI"; break;
+    // GNU tar would read backslash escapes in the names it is given.
+    case arcTAR: decomp = "tar --no-unquote -xvf $ARCHIV $DATEI"; break;
     case arcRAR: decomp = unpacker.unrar; break;
     case arcUC2: decomp = "uc e $ARCHIV $DATEI"; break;
     default: decomp.clear(); return false;

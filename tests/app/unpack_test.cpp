@@ -230,7 +230,7 @@ TEST_F(Unpack, CommandsByKind)
   std::string cmd;
   unpacker.unzip = "junk";
   EXPECT_TRUE(getdecomp(arcTAR, cmd));
-  EXPECT_EQ(cmd, "tar -xvf $ARCHIV $DATEI");
+  EXPECT_EQ(cmd, "tar --no-unquote -xvf $ARCHIV $DATEI");
   EXPECT_TRUE(getdecomp(arcUC2, cmd));
   EXPECT_EQ(cmd, "uc e $ARCHIV $DATEI");
   EXPECT_TRUE(getdecomp(arcARJ, cmd));
@@ -410,6 +410,7 @@ TEST_F(Unpack, EveryMemberNameIsTheNameOfOneMember)
   const std::string s = dir.path() + "src";
   ASSERT_EQ(sh("cd " + s + " && python3 -c \"import sys, tarfile, zipfile, io\n"
                "names = ['*', '?', '[ab]', 'a', 'b', 'x\\\\y', 'canary.txt', 'lst']\n"
+               "names += ['a' + chr(92) + 'b', 'a' + chr(92) * 2 + 'b']\n"
                "z = zipfile.ZipFile('../w.zip', 'w')\n"
                "t = tarfile.open('../w.tar', 'w')\n"
                "for n in names:\n"
@@ -447,6 +448,9 @@ TEST_F(Unpack, EveryMemberNameIsTheNameOfOneMember)
       {"w.zip", arcZIP, "x\\y", EntryUnpack::done, ""},
       {"w.tar", arcTAR, "*", EntryUnpack::done, ""},
       {"w.tar", arcTAR, "[ab]", EntryUnpack::done, ""},
+      // GNU tar would read "\b" in a name as an escape, and "\\" as one backslash.
+      {"w.tar", arcTAR, "a\\b", EntryUnpack::done, ""},
+      {"w.tar", arcTAR, "a\\\\b", EntryUnpack::done, ""},
       {"w.lzh", arcLZH, "*", EntryUnpack::done, ""},
       {"Xlst.arj", arcARJ, "!lst", EntryUnpack::listname,
        "The unpacker arj would read the name \"!lst\" as a file listing the entries to unpack; it was not unpacked."},
