@@ -128,8 +128,10 @@ const std::vector<NameRules>& namerules()
       // arj and rar read "!x" and "@x" as a list of names, "--" or not.
       {{"arj", "arj32"}, NameDash::endofoptions, "*?", false, '!'},
       {{"rar", "unrar", "7z", "7za", "7zr"}, NameDash::endofoptions, "*?", false, '@'},
-      // lha reads options only in its first word, and names as they are.
-      {{"lha", "lharc", "lhasa"}, NameDash::name, "", false, 0},
+      // lha reads options only in its first word. lhasa (often what "lha"
+      // starts) reads "*" and "?" as patterns and cannot take them
+      // literally.
+      {{"lha", "lharc", "lhasa"}, NameDash::name, "*?", false, 0},
       // Of any other only plain names are sure: the DOS unpackers took
       // "*" and "?" as patterns, and pkunzip "@x" as a list.
       {{}, NameDash::refused, "*?", false, '@'},

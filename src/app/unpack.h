@@ -111,8 +111,8 @@ enum class NameRefusal {
 // form the command's program takes literally: cmd gets "--" before its
 // $DATEI where a name begins with "-" and the program ends its options so;
 // unzip gets its patterns with a leading "-" and every "*", "?" and "[" in
-// brackets and a "\" doubled; GNU tar and lha take names as they are. A
-// refusal leaves cmd as it was.
+// brackets and a "\" doubled; GNU tar takes names as they are, lha a "-"
+// at the start. A refusal leaves cmd as it was.
 NameRefusal membernameform(std::string& cmd, std::vector<std::string>& words);
 
 }  // namespace dunrik

@@ -397,8 +397,8 @@ TEST_F(Unpack, NamesLikeOptionsStayNames)
 // A member's name is always the name of that one member, for the real
 // unzip, tar, lhasa and arj, from the viewer's single entry and from a
 // named unpack (a nodelist's) alike: "*", "?", "[ab]" and "x\\y" unpack
-// only themselves; a name arj would read as a list of names or a pattern
-// is refused with its reason. Whatever happens, the canary in the target
+// only themselves; a name arj or lhasa would read as a list of names or a
+// pattern is refused with its reason. Whatever happens, the canary in the target
 // directory keeps its text and no other file appears there.
 TEST_F(Unpack, EveryMemberNameIsTheNameOfOneMember)
 {
@@ -419,7 +419,7 @@ TEST_F(Unpack, EveryMemberNameIsTheNameOfOneMember)
                "  t.addfile(i, io.BytesIO(d))\n"
                "z.close(); t.close()\n\""),
             0);
-  dir.put("w.lzh", lzh({{"*", "member *\n"}, {"canary.txt", "member canary.txt\n"}}));
+  dir.put("w.lzh", lzh({{"*", "member *\n"}, {"[ab]", "member [ab]\n"}, {"canary.txt", "member canary.txt\n"}}));
   dir.put("src/Xlst", "member !lst\n");
   dir.put("src/aXb", "member a*b\n");
   dir.put("src/Y", "member ?\n");
@@ -451,7 +451,10 @@ TEST_F(Unpack, EveryMemberNameIsTheNameOfOneMember)
       // GNU tar would read "\b" in a name as an escape, and "\\" as one backslash.
       {"w.tar", arcTAR, "a\\b", EntryUnpack::done, ""},
       {"w.tar", arcTAR, "a\\\\b", EntryUnpack::done, ""},
-      {"w.lzh", arcLZH, "*", EntryUnpack::done, ""},
+      {"w.lzh", arcLZH, "[ab]", EntryUnpack::done, ""},
+      // lhasa (often what "lha" starts) reads "*" and "?" as patterns.
+      {"w.lzh", arcLZH, "*", EntryUnpack::patternname,
+       "The unpacker lhasa would read the name \"*\" as a pattern that matches other entries too; it was not unpacked."},
       {"Xlst.arj", arcARJ, "!lst", EntryUnpack::listname,
        "The unpacker arj would read the name \"!lst\" as a file listing the entries to unpack; it was not unpacked."},
       {"aXb.arj", arcARJ, "a*b", EntryUnpack::patternname,
@@ -461,9 +464,13 @@ TEST_F(Unpack, EveryMemberNameIsTheNameOfOneMember)
   };
   std::vector<std::string> boxes;
   fakescreen().fehler_ = [&boxes](const std::string& t) { boxes.push_back(t); };
+  // What the unpacker itself wrote, in its own directory: the entry alone.
+  const std::string written = dir.path() + "written";
+  for (std::string* t : {&unpacker.unzip, &unpacker.unarj, &unpacker.unlzh}) *t += "; ls -A >'" + written + "'";
   for (bool single : {true, false})
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.archive) + " " + c.member + (single ? " (entry)" : " (named)"));
+      fs::remove(written);
       fs::remove_all(target);
       dir.put("prog/target/canary.txt", "keep\n");
       dir.put("prog/target/lst", "canary.txt\n");  // a list arj would read
@@ -486,6 +493,7 @@ TEST_F(Unpack, EveryMemberNameIsTheNameOfOneMember)
       if (c.how == EntryUnpack::done) {
         want.insert(c.member);
         EXPECT_EQ(slurp(target + c.member), "member " + std::string(c.member) + "\n");
+        if (c.kind != arcTAR) EXPECT_EQ(slurp(written), std::string(c.member) + "\n");
       }
       EXPECT_EQ(there, want);
       EXPECT_EQ(slurp(target + "canary.txt"), "keep\n");
