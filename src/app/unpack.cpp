@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "base/uihooks.h"
 #include "base/resource.h"
 #include "base/textfill.h"
+#include "platform/dosfile.h"
 #include "platform/find.h"
 #include "platform/path.h"
 #include "platform/shellsubst.h"
@@ -30,7 +32,7 @@ namespace dunrik {
 
 namespace {
 
-// The texts that say why an entry was not unpacked (1 to 5, 7 and 8), each
+// The texts that say why an entry was not unpacked (1 to 5, 7 to 10), each
 // with a help page of its number.
 constexpr int kUnpackTexts = 1600;
 
@@ -221,6 +223,8 @@ std::pair<std::string, int> refusaltext(const EntryResult& r, const std::string&
     case EntryUnpack::listname: return {reps(getres2(kUnpackTexts, 7), {r.program, entry}), 7};
     case EntryUnpack::patternname: return {reps(getres2(kUnpackTexts, 8), {r.program, entry}), 8};
     case EntryUnpack::nodir: return {getreps2(kUnpackTexts, 9, r.file), 9};
+    case EntryUnpack::notplaced:
+      return {reps(getres2(kUnpackTexts, 10), {r.file, ioerror(r.error, std::to_string(r.error))}), 10};
   }
   return {};
 }
@@ -293,7 +297,8 @@ bool uniextract(const std::string& name, const std::string& todir, const std::st
     case EntryUnpack::optionname:
     case EntryUnpack::listname:
     case EntryUnpack::patternname:
-    case EntryUnpack::nodir: {
+    case EntryUnpack::nodir:
+    case EntryUnpack::notplaced: {
       // The name or the directory is the reason.
       const auto [text, line] = refusaltext(r, member);
       HelpPage page(static_cast<std::uint16_t>(kUnpackTexts + line));
@@ -385,7 +390,13 @@ EntryResult extractentry(const std::string& archive, int8_t typ, const std::stri
     const std::string target = entrypath(todir, landed);
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ec);
-    if (::rename(entrypath(fresh.path, landed).c_str(), target.c_str()) == 0) r.file = target;
+    r.file = target;
+    if (::rename(entrypath(fresh.path, landed).c_str(), target.c_str()) != 0) {
+      // Unpacked, but something in its place keeps it out.
+      r.error = doserror(errno);
+      r.how = EntryUnpack::notplaced;
+      return r;
+    }
   }
   // unzip ends with 11 when no member matched.
   const bool nothing = r.exitcode == 0 || (r.program == "unzip" && r.exitcode == 11);
@@ -396,7 +407,8 @@ EntryResult extractentry(const std::string& archive, int8_t typ, const std::stri
 bool unpackentry(const std::string& archive, int8_t typ, const std::string& todir, const std::string& entry)
 {
   const EntryUnpack how = extractentry(archive, typ, todir, entry).how;
-  return how == EntryUnpack::done || how == EntryUnpack::failed || how == EntryUnpack::nomatch;
+  return how == EntryUnpack::done || how == EntryUnpack::failed || how == EntryUnpack::nomatch ||
+         how == EntryUnpack::notplaced;
 }
 
 void entryrefusal(const EntryResult& r, const std::string& entry)

@@ -76,15 +76,17 @@ enum class EntryUnpack {
   listname,    // the name would be a file listing names to this unpacker; nothing ran
   patternname, // the name would be a pattern (other entries) to this unpacker; nothing ran
   nodir,       // no directory of the unpacker's own could be made in the target; nothing ran
+  notplaced,   // the unpacker unpacked it, but something in its place in the target kept it out
   nocommand,   // no usable unpack command or unpacker (its box was shown)
   failed,      // the unpacker ran, failed and left no file
   nomatch,     // the unpacker ran and found nothing of that name
 };
 struct EntryResult {
   EntryUnpack how = EntryUnpack::nocommand;
-  std::string file;     // where the entry landed (done); the directory (nodir)
+  std::string file;     // where the entry landed (done); the directory (nodir); its place (notplaced)
   std::string program;  // the unpacker's program
   long exitcode = 0;
+  int error = 0;        // why it could not be put in its place (notplaced): a DOS error code
 };
 // Unpacks the single entry of archive (kind typ) into todir with the
 // configured unpacker, the names handed over each as one word. The

@@ -571,6 +571,22 @@ TEST_F(Unpack, FolderEntriesAndReasons)
   EXPECT_EQ(boxes, std::vector<std::string>{"The unpacker could not work in a directory of its own in " + dir.path() +
                                             "missing; nothing was unpacked."});
   EXPECT_FALSE(fs::exists(dir.path() + "missing"));
+  // Something in the entry's place (a directory of its name, a file where
+  // its folder goes) is told as such; it stays as it was.
+  for (const auto& [way, box] : {std::pair{"dir/good2.txt/", "Access denied"}, std::pair{"dir", "Invalid directory"}}) {
+    fs::remove_all(target + "dir");
+    if (std::string(way).back() == '/')
+      fs::create_directories(target + way);
+    else
+      dir.put(std::string("prog/target/") + way, "in the way\n");
+    boxes.clear();
+    const EntryResult w = extractentry(zip, arcZIP, target, "dir/good2.txt");
+    EXPECT_EQ(w.how, EntryUnpack::notplaced) << way;
+    entryrefusal(w, "dir/good2.txt");
+    EXPECT_EQ(boxes, std::vector<std::string>{"The entry could not be put at " + target + "dir/good2.txt (" + box +
+                                              "); nothing was unpacked."});
+    EXPECT_TRUE(fs::is_directory(target + "dir/good2.txt") || slurp(target + "dir") == "in the way\n") << way;
+  }
 }
 
 }  // namespace
