@@ -78,9 +78,9 @@ long shellntracknewfiles(const std::string& c, int space, int m, std::vector<std
 // last one.
 void dosshell();
 
-// Runs the configured external editor ("Editor", the name quoted for
-// "$FILE") on the file in the editor's screen mode, then removes a trailing
-// Ctrl-Z it left.
+// Runs the configured external editor ("Editor", "$FILE" a reference to
+// the file's name) on the file in the editor's screen mode, then removes a
+// trailing Ctrl-Z it left.
 void runexteditor(const std::string& name);
 // Edits a file in the configured external editor or the internal one.
 void editfile(const std::string& name, bool message, bool reedit, bool send, std::uint8_t keeplines,
