@@ -17,6 +17,13 @@
       no file of SRCDIR declares a hook (Hook<...>) or asks whether one is
       installed (installed()): a lower layer calls up through a typed
       interface (base/seam.h), which always has an implementation in force;
+  layers_check.py commands SRCDIR
+      no file of SRCDIR puts a value into the text of a shell command: no
+      shellquote() or hand-made single-quote escape outside the unit that
+      defines it (platform/system.*), no placeholder found and replaced by
+      hand, and no command joined with "+" in the call that runs it; a
+      value reaches a command as a reference to the child's environment
+      (CommandValues, platform/shellsubst.h);
   layers_check.py symbols READING LIBDIR
       every symbol a library libdunrik_<folder>.a of LIBDIR leaves undefined
       and another of them defines is defined in a library the folder links.
@@ -147,23 +154,32 @@ NT_COMPARE = re.compile(rf"{NT_VALUE}\s*(?:==|!=|<=|>=|<(?!<)|>(?!>))\s*{NT_NUMB
 NT_UNIT = ("msgformat/nettype.h", "msgformat/nettype.cpp")
 
 
+def sources(src):
+    """The source files of src: each one's path and its path below src."""
+    for dirpath, _, files in os.walk(src):
+        for f in sorted(files):
+            if f.endswith((".h", ".cpp", ".inc")):
+                p = os.path.join(dirpath, f)
+                yield p, os.path.relpath(p, src)
+
+
+def counted(places, what):
+    """The findings of places ((file, path below src, line, text) each),
+    one per file with how many it has and the first of them."""
+    counts, first = {}, {}
+    for p, rel, n, text in places:
+        counts[rel] = counts.get(rel, 0) + 1
+        first.setdefault(rel, f"{p}:{n}: {text}")
+    return {(rel, str(c)): f"{first[rel]}: {c} {what}" for rel, c in counts.items()}
+
+
 def count_matches(src, pattern, unit, what):
     """Files of src outside unit where pattern matches, with how many
     matches each has (comments after // do not count)."""
-    counts, first = {}, {}
-    for dirpath, _, files in os.walk(src):
-        for f in sorted(files):
-            if not f.endswith((".h", ".cpp", ".inc")):
-                continue
-            p = os.path.join(dirpath, f)
-            rel = os.path.relpath(p, src)
-            if rel in unit:
-                continue
-            for n, line in enumerate(open(p, encoding="latin-1"), 1):
-                for m in pattern.finditer(line.split("//")[0]):
-                    counts[rel] = counts.get(rel, 0) + 1
-                    first.setdefault(rel, f"{p}:{n}: {m.group(0)}")
-    return {(rel, str(c)): f"{first[rel]}: {c} {what}" for rel, c in counts.items()}
+    return counted(((p, rel, n, m.group(0))
+                    for p, rel in sources(src) if rel not in unit
+                    for n, line in enumerate(open(p, encoding="latin-1"), 1)
+                    for m in pattern.finditer(line.split("//")[0])), what)
 
 
 def check_nettypes(src):
@@ -189,6 +205,94 @@ def check_hooks(src):
     """Files that declare hooks or ask whether one is installed, with how
     many uses each makes."""
     return count_matches(src, HOOK_USE, (), "hook use(s): call up through a typed interface (base/seam.h)")
+
+
+# Quoting a value for the shell: the quoting function, or the escape of a
+# single quote ('\\'') written by hand.
+QUOTE_USE = re.compile(r"\bshellquote\s*\(|'\\\\''")
+QUOTE_UNIT = ("platform/system.h", "platform/system.cpp")
+# A placeholder replaced by hand: found and replaced on one line.
+HAND_PLACEHOLDER = re.compile(r"^(?=.*(?:\bfind\s*\(\s*\"\$[A-Za-z]|\bfindplaceholder\s*\())(?=.*\.replace\s*\().*$",
+                              re.MULTILINE)
+# The calls that run a shell command, their command the first argument.
+RUN_CALL = re.compile(r"\b(?:runshell|shell|sysshell|sysshelltrackcwd|syspipeto|sysexec|shellntracknewfiles|dwwinshell"
+                      r"|runpgp)\s*\(")
+
+
+def blanked(text, literals):
+    """The text with its comments blanked, and with literals the insides of
+    its string and character literals too; offsets and line breaks stay."""
+    out, i, n = [], 0, len(text)
+    while i < n:
+        c = text[i]
+        if text.startswith("//", i) or text.startswith("/*", i):
+            j = text.find("\n" if text[i + 1] == "/" else "*/", i + 2)
+            j = n if j < 0 else j if text[i + 1] == "/" else j + 2
+        elif c == '"' and i > 0 and text[i - 1] == "R":  # R"delim( ... )delim"
+            delim = text[i + 1:text.find("(", i)]
+            j = text.find(")" + delim + '"', i)
+            j = n if j < 0 else j + len(delim) + 2
+            if not literals:
+                out.append(text[i:j])
+                i = j
+                continue
+        elif c in "\"'" and not (c == "'" and i > 0 and (text[i - 1].isalnum() or text[i - 1] == "_")):
+            j = i + 1
+            while j < n and text[j] != c and text[j] != "\n":
+                j += 2 if text[j] == "\\" else 1
+            j = min(j + 1 if j < n and text[j] == c else j, n)
+            if not literals:
+                out.append(text[i:j])
+                i = j
+                continue
+        else:
+            out.append(c)
+            i += 1
+            continue
+        out.append("".join(ch if ch == "\n" else " " for ch in text[i:j]))
+        i = j
+    return "".join(out)
+
+
+def joined_commands(code):
+    """The run calls of code (comments and literals blanked) whose first
+    argument joins pieces with "+" at its own level, each with the offset
+    of its call."""
+    found = []
+    for m in RUN_CALL.finditer(code):
+        depth, i = 0, m.end()
+        while i < len(code):
+            c = code[i]
+            if c in "([{":
+                depth += 1
+            elif c in ")]}":
+                if depth == 0:
+                    break
+                depth -= 1
+            elif c == "," and depth == 0:
+                break
+            elif c == "+" and depth == 0:
+                found.append(m.start())
+                break
+            i += 1
+    return found
+
+
+def check_commands(src):
+    """Files that quote values for the shell or join a command in the call
+    that runs it, with how many such places each has."""
+    def places():
+        for p, rel in sources(src):
+            text = open(p, encoding="latin-1").read()
+            code = blanked(text, False)
+            found = [] if rel in QUOTE_UNIT else [m.start() for m in QUOTE_USE.finditer(code)]
+            found += [m.start() for m in HAND_PLACEHOLDER.finditer(code)]
+            found += joined_commands(blanked(text, True))
+            lines = text.split("\n")
+            for at in sorted(found):
+                n = text.count("\n", 0, at) + 1
+                yield p, rel, n, lines[n - 1].strip()
+    return counted(places(), "value(s) put into command text: pass them through CommandValues")
 
 
 def nm(lib):
@@ -245,6 +349,8 @@ def main():
         sys.exit(1 if report(check_nettypes(sys.argv[2]), known(KNOWN_NETTYPES, 2), "nettypes") else 0)
     if len(sys.argv) == 3 and sys.argv[1] == "hooks":
         sys.exit(1 if report(check_hooks(sys.argv[2]), set(), "hooks") else 0)
+    if len(sys.argv) == 3 and sys.argv[1] == "commands":
+        sys.exit(1 if report(check_commands(sys.argv[2]), set(), "commands") else 0)
     if len(sys.argv) == 3 and sys.argv[1] == "flags":
         sys.exit(1 if report(check_flags(sys.argv[2]), known(KNOWN_FLAGS, 2), "flags") else 0)
     if len(sys.argv) != 4 or sys.argv[1] not in ("includes", "symbols"):

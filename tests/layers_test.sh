@@ -83,4 +83,31 @@ for line in 'Hook<void(int code)> endprocess;' 'extern Hook <bool()> automode;' 
   fi
   grep -q "typed interface" "$tmp/out"
 done
+# No value is pasted into the text of a shell command: the tree, then small
+# trees where a file quotes one in, replaces a placeholder by hand or joins
+# a command in the call that runs it.
+python3 "$root/tests/layers_check.py" commands "$root/src" > /dev/null
+mkdir -p "$tmp/cm/platform" "$tmp/cm/services"
+cat > "$tmp/cm/platform/system.cpp" <<'CPP'
+std::string shellquote(std::string_view s) { return c == '\'' ? "'\\''" : x; }
+CPP
+cat > "$tmp/cm/services/ok.cpp" <<'CPP'
+const long rc = shell(cmd, 300, 3);  // shell("x " + name) in a comment
+runshell(values.form("$PROG -x >$OUT", {{"$PROG", prog}, {"$OUT", out}}), 350, 3);
+runshell(repfile(c + " $FILE", name, values), 0, 1);
+const std::string s = "runshell(\"a\" + b)";
+std::string t = R"(shell("x" + y))";
+if (findplaceholder(cmd, "$FILE") == npos) r += " $FILE";
+CPP
+python3 "$root/tests/layers_check.py" commands "$tmp/cm" > /dev/null
+for line in 'cmd.replace(p, 7, shellquote(name));' 'shell("/bin/sh " + path, space, 1);' \
+            'runshell(prog + " -nmt",' 'sysshell(' 'for (std::size_t p; (p = cmd.find("$INFILE")) != npos;) cmd.replace(p, 7, n);' \
+            "for (char c : exe) q += c == '\\'' ? std::string(\"'\\\\''\") : std::string(1, c);"; do
+  [ "$line" = 'sysshell(' ] && line=$'sysshell(\n  "cat > " +\n  out);'
+  echo "$line" > "$tmp/cm/services/bad.cpp"
+  if python3 "$root/tests/layers_check.py" commands "$tmp/cm" > "$tmp/out"; then
+    echo "layers_test: the command text $line went unnoticed" >&2; exit 1
+  fi
+  grep -q "put into command text" "$tmp/out"
+done
 echo "layers: ok"

@@ -303,7 +303,8 @@ void dosshell()
   // exec: the shell is the process the runner watches, so the directory
   // the user leaves it in is known afterwards.
   trackpath = true;
-  runshell("exec " + shellquote(sh), 640, 2);
+  CommandValues values;
+  runshell(values.form("exec $SHELL", {{"$SHELL", sh}}), 640, 2);
   trackpath = false;
 }
 

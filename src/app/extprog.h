@@ -7,9 +7,9 @@
 // Every command runs through /bin/sh -c. Around it the runner hands the
 // terminal to the program and takes it back, saves and restores the screen
 // (all modes but 4 and 5), releases and reopens the message-base tables
-// and the debug log, and changes back to the program directory. Values put
-// into command lines are quoted for the shell (platform/shellsubst.h);
-// secrets travel in the child's environment, never in the command line.
+// and the debug log, and changes back to the program directory. Values
+// never enter a command line: they travel in the child's environment and
+// the line refers to them (platform/shellsubst.h), secrets too.
 #pragma once
 
 #include <cstdint>
@@ -78,9 +78,9 @@ long shellntracknewfiles(const std::string& c, int space, int m, std::vector<std
 // last one.
 void dosshell();
 
-// Runs the configured external editor ("Editor", the name quoted for
-// "$FILE") on the file in the editor's screen mode, then removes a trailing
-// Ctrl-Z it left.
+// Runs the configured external editor ("Editor", "$FILE" a reference to
+// the file's name) on the file in the editor's screen mode, then removes a
+// trailing Ctrl-Z it left.
 void runexteditor(const std::string& name);
 // Edits a file in the configured external editor or the internal one.
 void editfile(const std::string& name, bool message, bool reedit, bool send, std::uint8_t keeplines,

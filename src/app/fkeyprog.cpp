@@ -156,7 +156,8 @@ void prog_call(int nr, int nn)
     if (e.listout) {
       const std::string tmp = tempfile(temppath);
       // The whole command line's output, also for a list of commands.
-      runshell("{ " + s + "\n} >" + shellquote(dospath(tmp)), e.speicher, 0);
+      const std::string cmd = "{ " + s + "\n} >" + values.ref("$LISTOUT", dospath(tmp));
+      runshell(cmd, e.speicher, 0);
       listfile(tmp, "", true, false, false, 0);
       _era(tmp);
     } else {

@@ -6,8 +6,9 @@
 // internal command beginning with "*". Key macros replace a key pressed in
 // a context by a stored sequence of keys.
 //
-// $FILE and $CLIP are quoted for their place in the command line; the
-// text typed for $ASK belongs to the command line and goes in as typed.
+// $FILE and $CLIP travel in the program's environment, the command line
+// refers to them; the text typed for $ASK belongs to the command line and
+// goes in as typed.
 #pragma once
 
 #include <array>

@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
+#include <utility>
 
 #include "app/toolkit.h"
 #include "base/appservices.h"
@@ -18,6 +21,7 @@
 #include "base/uihooks.h"
 #include "base/resource.h"
 #include "base/textfill.h"
+#include "platform/dosfile.h"
 #include "platform/find.h"
 #include "platform/path.h"
 #include "platform/shellsubst.h"
@@ -28,10 +32,9 @@ namespace dunrik {
 
 namespace {
 
-// The texts that say why an entry was not unpacked (1 to 5), each with a
-// help page of its number.
+// The texts that say why an entry was not unpacked (1 to 5, 7 to 10), each
+// with a help page of its number.
 constexpr int kUnpackTexts = 1600;
-constexpr std::uint16_t kHelpOptionName = kUnpackTexts + 3;
 
 std::string firstwordof(const std::string& cmd)
 {
@@ -52,17 +55,10 @@ std::string absolutepath(const std::string& fn)
   return ::getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" + p : p;
 }
 
-// Whether the file (a mask allowed) is in directory dir.
-bool unpacked(const std::string& dir, const std::string& datei)
+// Whether a file of mask is in directory dir.
+bool unpacked(const std::string& dir, const std::string& mask)
 {
-  std::string rest = datei;
-  for (std::string w = gettoken(rest, " "); !w.empty(); w = gettoken(rest, " ")) {
-    std::string fn = adddirsepa(dir) + w;
-    bool there = w.find_first_of("*?") != std::string::npos ? !dosfind(fn, faAnyFile & ~faDirectory).empty()
-                                                            : existf(fn) || isregularfile(entrypath(dir, w));
-    if (!there) return false;
-  }
-  return !trim(datei).empty();
+  return !dosfind(adddirsepa(dir) + mask, faAnyFile & ~faDirectory).empty();
 }
 
 // Whether nothing of archive name (kind typ) leads outside the directory
@@ -84,8 +80,8 @@ bool membersinside(const std::string& name, int8_t typ)
 }
 
 // Runs the unpack command decomp (its placeholders already put) in todir,
-// its exit code in rc; the working directory is the program directory
-// afterwards.
+// its exit code in rc; false when todir cannot be entered. The working
+// directory is the program directory afterwards.
 bool runin(const std::string& decomp, const std::string& todir, long& rc)
 {
   char cwd[PATH_MAX];
@@ -113,20 +109,54 @@ std::string programof(const std::string& cmd)
   return p;
 }
 
-bool oneof(const std::string& s, std::initializer_list<std::string_view> names)
+// How an unpacker program takes the names of the entries it is to unpack.
+enum class NameDash { endofoptions, name, bracket, refused };
+struct NameRules {
+  std::vector<std::string_view> programs;  // empty: every other program
+  NameDash dash;                           // a name that begins with "-"
+  std::string_view wild;  // characters it reads as a pattern (matching other entries)
+  bool brackets;          // it takes "[c]" as the character c itself (and "\\" as "\")
+  char listchar;          // a name that begins with it is a file listing other names
+};
+
+const std::vector<NameRules>& namerules()
 {
-  return std::find(names.begin(), names.end(), s) != names.end();
+  static const std::vector<NameRules> rules{
+      // unzip reads every name as a pattern.
+      {{"unzip"}, NameDash::bracket, "*?[\\", true, 0},
+      // GNU tar takes the names it extracts as they are.
+      {{"tar", "gtar"}, NameDash::endofoptions, "", false, 0},
+      {{"bsdtar"}, NameDash::endofoptions, "*?[\\", false, 0},
+      // arj and rar read "!x" and "@x" as a list of names, "--" or not.
+      {{"arj", "arj32"}, NameDash::endofoptions, "*?", false, '!'},
+      {{"rar", "unrar", "7z", "7za", "7zr"}, NameDash::endofoptions, "*?", false, '@'},
+      // lha reads options only in its first word. lhasa (often what "lha"
+      // starts) reads "*" and "?" as patterns and cannot take them
+      // literally.
+      {{"lha", "lharc", "lhasa"}, NameDash::name, "*?", false, 0},
+      // Of any other only plain names are sure: the DOS unpackers took
+      // "*" and "?" as patterns, and pkunzip "@x" as a list.
+      {{}, NameDash::refused, "*?", false, '@'},
+  };
+  return rules;
 }
 
-// unzip reads every name as a pattern: a leading "-" and the wildcard
-// characters (all of them when the name is literal) go in brackets, which
-// unzip matches as the character itself.
-std::string unzippattern(const std::string& name, bool literal)
+const NameRules& rulesof(const std::string& prog)
+{
+  for (const NameRules& r : namerules())
+    if (r.programs.empty() || std::find(r.programs.begin(), r.programs.end(), prog) != r.programs.end()) return r;
+  return namerules().back();
+}
+
+// The pattern that matches exactly name where every character of wild
+// is one: "[c]", and "\\" for a backslash.
+std::string bracketed(const std::string& name, std::string_view wild)
 {
   std::string r;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i];
-    if ((i == 0 && c == '-') || (literal && (c == '*' || c == '?' || c == '[')))
+  for (const char c : name) {
+    if (c == '\\' && wild.find(c) != std::string_view::npos)
+      r += "\\\\";
+    else if (wild.find(c) != std::string_view::npos)
       r += std::string("[") + c + "]";
     else
       r += c;
@@ -134,39 +164,68 @@ std::string unzippattern(const std::string& name, bool literal)
   return r;
 }
 
-bool formnames(std::string& cmd, std::vector<std::string>& words, bool literal)
+NameRefusal formnames(std::string& cmd, std::vector<std::string>& words)
 {
-  const std::string prog = programof(cmd);
-  if (prog == "unzip") {
-    for (std::string& w : words) w = unzippattern(w, literal);
-    return true;
+  const NameRules& rules = rulesof(programof(cmd));
+  bool dash = false;
+  for (const std::string& w : words) {
+    if (w.empty()) continue;
+    if (rules.listchar != 0 && w[0] == rules.listchar) return NameRefusal::listfile;
+    if (!rules.brackets && w.find_first_of(rules.wild) != std::string::npos) return NameRefusal::pattern;
+    if (w[0] == '-' && rules.dash == NameDash::refused) return NameRefusal::option;
+    dash = dash || w[0] == '-';
   }
-  auto begins = [&words](char c) {
-    return std::any_of(words.begin(), words.end(), [c](const std::string& w) { return !w.empty() && w[0] == c; });
-  };
-  const bool listfiles = oneof(prog, {"rar", "unrar", "7z", "7za", "7zr"});
-  // rar and 7z read a name "@x" as a list of names, "--" or not.
-  if (listfiles && begins('@')) return false;
-  if (!begins('-')) return true;
-  // lha reads options only in its first word.
-  if (oneof(prog, {"lha", "lharc", "lhasa"})) return true;
-  if (!listfiles && !oneof(prog, {"tar", "gtar", "bsdtar", "arj", "arj32"})) return false;
+  if (rules.brackets) {
+    for (std::string& w : words) {
+      const bool lead = !w.empty() && w[0] == '-';
+      w = bracketed(w, rules.wild);
+      if (lead) w = "[-]" + w.substr(1);
+    }
+    return NameRefusal::none;
+  }
+  if (!dash || rules.dash != NameDash::endofoptions) return NameRefusal::none;
   std::size_t p = findplaceholder(cmd, "$DATEI");
-  if (p == std::string::npos) return false;
+  if (p == std::string::npos) return NameRefusal::option;
   while (p > 0 && cmd[p - 1] != ' ' && cmd[p - 1] != '\t') --p;
   if (p < 3 || cmd.compare(p - 3, 3, "-- ") != 0) cmd.insert(p, "-- ");
-  return true;
+  return NameRefusal::none;
 }
 
-// Where an entry ("dir/x" inside a folder) landed in todir: with its
-// folder, or without it for an unpacker that drops folders; empty when
-// it is not there.
-std::string landedat(const std::string& todir, const std::string& entry)
+// Where an entry ("dir/x" inside a folder) landed in dir, as it is
+// spelled there: with its folder, or without it for an unpacker that drops
+// folders, in the letter case the unpacker wrote; empty when it is not
+// there.
+std::string landedat(const std::string& dir, const std::string& entry)
 {
-  if (isregularfile(entrypath(todir, entry))) return entrypath(todir, entry);
   const std::size_t slash = entry.find_last_of("/\\");
-  if (slash != std::string::npos && isregularfile(entrypath(todir, entry.substr(slash + 1))))
-    return entrypath(todir, entry.substr(slash + 1));
+  for (const std::string& name : {entry, slash == std::string::npos ? std::string() : entry.substr(slash + 1)}) {
+    if (name.empty()) continue;
+    if (isregularfile(entrypath(dir, name))) return name;
+    // A DOS unpacker may have written it in other letters.
+    const std::string found = dospath(adddirsepa(dir) + name);
+    const std::string base = entrypath(dir, "");
+    if (isregularfile(found) && found.compare(0, base.size(), base) == 0) return found.substr(base.size());
+  }
+  return {};
+}
+
+// The box text and help page of a refusal or failure.
+std::pair<std::string, int> refusaltext(const EntryResult& r, const std::string& entry)
+{
+  switch (r.how) {
+    case EntryUnpack::done:
+    case EntryUnpack::nocommand: return {};
+    case EntryUnpack::badname: return {getreps2(kUnpackTexts, 1, entry), 1};
+    case EntryUnpack::outside: return {getres2(kUnpackTexts, 2), 2};
+    case EntryUnpack::optionname: return {getreps2(kUnpackTexts, 3, r.program), 3};
+    case EntryUnpack::failed: return {reps(getres2(kUnpackTexts, 4), {r.program, std::to_string(r.exitcode)}), 4};
+    case EntryUnpack::nomatch: return {reps(getres2(kUnpackTexts, 5), {r.program, entry}), 5};
+    case EntryUnpack::listname: return {reps(getres2(kUnpackTexts, 7), {r.program, entry}), 7};
+    case EntryUnpack::patternname: return {reps(getres2(kUnpackTexts, 8), {r.program, entry}), 8};
+    case EntryUnpack::nodir: return {getreps2(kUnpackTexts, 9, r.file), 9};
+    case EntryUnpack::notplaced:
+      return {reps(getres2(kUnpackTexts, 10), {r.file, ioerror(r.error, std::to_string(r.error))}), 10};
+  }
   return {};
 }
 
@@ -214,7 +273,8 @@ bool getdecomp(int8_t typ, std::string& decomp)
     case arcDWC: decomp = unpacker.undwc; break;
     case arcHYP: decomp = unpacker.unhyp; break;
     case arcSQZ: decomp = unpacker.unsqz; break;
-    case arcTAR: decomp = "tar -xvf $ARCHIV $DATEI"; break;
+    // GNU tar would read backslash escapes in the names it is given.
+    case arcTAR: decomp = "tar --no-unquote -xvf $ARCHIV $DATEI"; break;
     case arcRAR: decomp = unpacker.unrar; break;
     case arcUC2: decomp = "uc e $ARCHIV $DATEI"; break;
     default: decomp.clear(); return false;
@@ -226,49 +286,54 @@ bool getdecomp(int8_t typ, std::string& decomp)
   return true;
 }
 
-bool uniextract(const std::string& name, const std::string& todir, const std::string& datei)
+bool uniextract(const std::string& name, const std::string& todir, const std::string& member)
 {
-  int8_t typ = arctype(name.substr(0, 79));
+  const int8_t typ = arctype(name.substr(0, 79));
+  if (typ == 0) return false;
+  const EntryResult r = extractentry(name, typ, todir, member);
+  switch (r.how) {
+    case EntryUnpack::done: return true;
+    case EntryUnpack::nocommand: return false;
+    case EntryUnpack::optionname:
+    case EntryUnpack::listname:
+    case EntryUnpack::patternname:
+    case EntryUnpack::nodir:
+    case EntryUnpack::notplaced: {
+      // The name or the directory is the reason.
+      const auto [text, line] = refusaltext(r, member);
+      HelpPage page(static_cast<std::uint16_t>(kUnpackTexts + line));
+      tfehler(text, 30);
+      return false;
+    }
+    default: tfehler(getres2(736, 13), 30); return false;
+  }
+}
+
+bool unpackall(const std::string& name, const std::string& todir)
+{
+  const int8_t typ = arctype(name.substr(0, 79));
   if (typ == 0) return false;
   std::string decomp;
   if (!getdecomp(typ, decomp)) return false;
-
-  // Nothing of the archive may land outside todir.
-  bool safe = true;
-  std::vector<std::string> words;
-  std::string rest = datei;
-  for (std::string w = gettoken(rest, " "); !w.empty(); w = gettoken(rest, " ")) {
-    safe = safe && safemembername(w);
-    words.push_back(w);
-  }
-  safe = safe && membersinside(name, typ);
-  if (!safe) {
+  if (!membersinside(name, typ)) {
     tfehler(getres2(736, 13), 30);
     return false;
   }
   if (!unpackerinstalled(decomp)) return false;
-  if (!formnames(decomp, words, false)) {
-    HelpPage page(kHelpOptionName);
-    tfehler(getreps2(kUnpackTexts, 3, programof(decomp)), 30);
-    return false;
-  }
-
-  // The names travel in the program's environment; a template may quote
-  // the placeholders itself.
+  // The mask is the program's own; the archive's name travels in the
+  // environment.
   CommandValues values;
   values.put(decomp, "$ARCHIV", absolutepath(name), false);
-  values.putwords(decomp, "$DATEI", words);
-
+  values.putwords(decomp, "$DATEI", {"*.*"});
   long rc = 0;
-  const bool ran = runin(decomp, todir, rc);
-  if (!ran || !unpacked(todir, datei)) {
+  if (!runin(decomp, todir, rc) || !unpacked(todir, "*.*")) {
     tfehler(getres2(736, 13), 30);
     return false;
   }
   return true;
 }
 
-bool membernameform(std::string& cmd, std::vector<std::string>& words) { return formnames(cmd, words, true); }
+NameRefusal membernameform(std::string& cmd, std::vector<std::string>& words) { return formnames(cmd, words); }
 
 bool safeentryname(const std::string& name)
 {
@@ -294,20 +359,45 @@ EntryResult extractentry(const std::string& archive, int8_t typ, const std::stri
   }
   if (!unpackerinstalled(decomp)) return r;
   std::vector<std::string> words{entry};
-  if (!formnames(decomp, words, true)) {
-    debuglog("dw1", "archive entry would be an option of " + r.program + ": " + entry, 1);
-    r.how = EntryUnpack::optionname;
+  switch (formnames(decomp, words)) {
+    case NameRefusal::none: break;
+    case NameRefusal::option: r.how = EntryUnpack::optionname; break;
+    case NameRefusal::listfile: r.how = EntryUnpack::listname; break;
+    case NameRefusal::pattern: r.how = EntryUnpack::patternname; break;
+  }
+  if (r.how != EntryUnpack::nocommand) {
+    debuglog("dw1", "archive entry name is no plain name to " + r.program + ": " + entry, 1);
     return r;
   }
   // Both names travel in the program's environment, each as one word.
   CommandValues values;
   values.put(decomp, "$ARCHIV", absolutepath(archive), false);
   values.putwords(decomp, "$DATEI", words);
-  if (!runin(decomp, todir, r.exitcode)) {
+  // The unpacker works in a directory of its own: whatever it writes
+  // beside the entry goes with that directory, and of todir only the
+  // entry's own file is touched.
+  const UnpackDir fresh(dospath(todir));
+  if (fresh.path.empty()) {
+    r.how = EntryUnpack::nodir;
+    r.file = dospath(todir);
+    return r;
+  }
+  if (!runin(decomp, fresh.path, r.exitcode)) {
     r.how = EntryUnpack::failed;
     return r;
   }
-  r.file = landedat(todir, entry);
+  if (const std::string landed = landedat(fresh.path, entry); !landed.empty()) {
+    const std::string target = entrypath(todir, landed);
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(target).parent_path(), ec);
+    r.file = target;
+    if (::rename(entrypath(fresh.path, landed).c_str(), target.c_str()) != 0) {
+      // Unpacked, but something in its place keeps it out.
+      r.error = doserror(errno);
+      r.how = EntryUnpack::notplaced;
+      return r;
+    }
+  }
   // unzip ends with 11 when no member matched.
   const bool nothing = r.exitcode == 0 || (r.program == "unzip" && r.exitcode == 11);
   r.how = !r.file.empty() ? EntryUnpack::done : nothing ? EntryUnpack::nomatch : EntryUnpack::failed;
@@ -317,27 +407,28 @@ EntryResult extractentry(const std::string& archive, int8_t typ, const std::stri
 bool unpackentry(const std::string& archive, int8_t typ, const std::string& todir, const std::string& entry)
 {
   const EntryUnpack how = extractentry(archive, typ, todir, entry).how;
-  return how == EntryUnpack::done || how == EntryUnpack::failed || how == EntryUnpack::nomatch;
+  return how == EntryUnpack::done || how == EntryUnpack::failed || how == EntryUnpack::nomatch ||
+         how == EntryUnpack::notplaced;
 }
 
 void entryrefusal(const EntryResult& r, const std::string& entry)
 {
-  std::string text;
-  int line = 0;
-  switch (r.how) {
-    case EntryUnpack::done:
-    case EntryUnpack::nocommand: return;
-    case EntryUnpack::badname: line = 1; text = getreps2(kUnpackTexts, 1, entry); break;
-    case EntryUnpack::outside: line = 2; text = getres2(kUnpackTexts, 2); break;
-    case EntryUnpack::optionname: line = 3; text = getreps2(kUnpackTexts, 3, r.program); break;
-    case EntryUnpack::failed:
-      line = 4;
-      text = reps(getres2(kUnpackTexts, 4), {r.program, std::to_string(r.exitcode)});
-      break;
-    case EntryUnpack::nomatch: line = 5; text = reps(getres2(kUnpackTexts, 5), {r.program, entry}); break;
-  }
+  const auto [text, line] = refusaltext(r, entry);
+  if (line == 0) return;
   HelpPage page(static_cast<std::uint16_t>(kUnpackTexts + line));
   fehler(text);
+}
+
+UnpackDir::UnpackDir(const std::string& dir)
+{
+  std::string tmpl = (std::filesystem::path(dir) / "UNPXXXXXX").string();
+  if (::mkdtemp(tmpl.data())) path = tmpl;
+}
+
+UnpackDir::~UnpackDir()
+{
+  std::error_code ec;
+  if (!path.empty()) std::filesystem::remove_all(path, ec);
 }
 
 }  // namespace dunrik

@@ -8,6 +8,7 @@
 #include "base/strings.h"
 #include "platform/dosfile.h"
 #include "platform/path.h"
+#include "platform/shellsubst.h"
 #include "platform/system.h"
 
 namespace dunrik {
@@ -86,13 +87,17 @@ bool dwwinshell(const std::string& prog, const std::string& parfn, std::uint16_t
     return false;
   }
   // Windows programs run on their own, as "start" ran them: in the
-  // background, detached from the terminal.
+  // background, detached from the terminal. The names reach them, and the
+  // script below, as references to the environment, which the background
+  // processes keep.
+  CommandValues values;
   // The program as found: "viewer" names viewer.exe.
   std::string p = trimleft(withoutstart(prog));
   const std::size_t e = p.find_first_of(" \t");
-  p = shellquote(file) + (e == std::string::npos ? std::string() : p.substr(e));
+  p = values.ref("$WINPROGRAM", file) + (e == std::string::npos ? std::string() : p.substr(e));
   if (!delviewtmp) {
-    runshell("{ " + p + "\n} </dev/null >/dev/null 2>&1 &", space, 0);
+    const std::string cmd = "{ " + p + "\n} </dev/null >/dev/null 2>&1 &";
+    runshell(cmd, space, 0);
     return true;
   }
   const std::string script = tempextfile(temppath, "wrun", ".sh");
@@ -109,11 +114,11 @@ bool dwwinshell(const std::string& prog, const std::string& parfn, std::uint16_t
          "echo 'Windows-Programm wird ausgef\xc3\xbchrt ...'\n"
          "echo\n";
     o << (fileattach ? "{ " + p + "\n} &\n" : p + "\n");
-    if (!fileattach) o << "rm -f -- " << shellquote(dospath(parfn)) << "\n";
+    if (!fileattach) o << "rm -f -- " << values.ref("$VIEWED", dospath(parfn)) << "\n";
     o << "rm -f -- \"$0\"\n";
   }
   lastwinscript = script;
-  runshell("/bin/sh " + shellquote(dospath(script)) + " </dev/null >/dev/null 2>&1 &", space, 0);
+  runshell(values.form("/bin/sh $WINSCRIPT </dev/null >/dev/null 2>&1 &", {{"$WINSCRIPT", dospath(script)}}), space, 0);
   return true;
 }
 

@@ -31,6 +31,7 @@
 #include "msgbase/references.h"
 #include "msgbase/schema.h"
 #include "platform/path.h"
+#include "platform/shellsubst.h"
 #include "platform/system.h"
 #include "services/mausnet.h"
 #include "ui/maske.h"
@@ -113,13 +114,16 @@ FremdConversion fremdconversion(int imp, int nt, const std::string& file, const 
 }
 
 std::string qwkcommand(const std::string& prog, const std::string& serverfile, const std::string& box,
-                       const std::string& file, const std::string& dir, const std::string& magicbrett, bool fido)
+                       const std::string& file, const std::string& dir, const std::string& magicbrett, bool fido,
+                       CommandValues& values)
 {
-  std::string c = shellquote(prog) + " -qz " + shellquote("-c" + serverfile) + " " + shellquote("-b" + box) +
-                  " " + shellquote("-i" + file) + " " + shellquote("-o" + dir) + " " +
-                  shellquote("-h" + magicbrett);
-  if (fido) c += " -t30";
-  return c;
+  return values.form(std::string("$PROG -qz -c$SERVERFILE -b$BOX -i$FILE -o$DIR -h$BOARD") + (fido ? " -t30" : ""),
+                     {{"$PROG", prog},
+                      {"$SERVERFILE", serverfile},
+                      {"$BOX", box},
+                      {"$FILE", file},
+                      {"$DIR", dir},
+                      {"$BOARD", magicbrett}});
 }
 
 std::string yuppiedir(const std::string& dir)
@@ -315,8 +319,9 @@ void readfremdpuffer()
       }
       std::string dir, name, ext;
       fsplit(fn, dir, name, ext);
-      level = runshell(qwkcommand(prog, getserverfilename(box, ""), box, fn, dir, boxpar->magicbrett, ntisfido(nt)), 600,
-                       1);
+      CommandValues values;
+      level = runshell(qwkcommand(prog, getserverfilename(box, ""), box, fn, dir, boxpar->magicbrett, ntisfido(nt), values),
+                       600, 1);
       // Only the exit code 100 is success, and only a buffer it wrote is
       // read: any other code (0 too) is a failure, shown with its number.
       buffer = fn.substr(0, fn.size() >= 4 ? fn.size() - 4 : 0) + ".ZER";
@@ -389,8 +394,9 @@ void importyuppiebase()
     return;
   }
   const std::string pkt = ownpath + "1.PKT", fpuffer = ownpath + "FPUFFER";
-  if (runshell(shellquote(harbex) + " " + shellquote(dir) + " " + shellquote(dospathnew(pkt)) + " " +
-                   shellquote(deffidobox),
+  CommandValues values;
+  if (runshell(values.form("$CONVERTER $BASE $PACKET $BOX",
+                           {{"$CONVERTER", harbex}, {"$BASE", dir}, {"$PACKET", dospathnew(pkt)}, {"$BOX", deffidobox}}),
                300, 3) != 0) {
     fehler(getres2(kBaseImport, 7));
     return;

@@ -6,13 +6,15 @@
 //
 // Our own converters run in the program with an argument list (Ombrel,
 // Tulvo); the outside ones (the QWK converter "DOVEK.EXE", the Yuppie
-// exporter "HARBEX.EXE") run only when they are found, every value in
-// their command line quoted for the shell.
+// exporter "HARBEX.EXE") run only when they are found, every value of
+// their command line a reference to their environment.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/shellsubst.h"
 
 namespace dunrik {
 
@@ -32,9 +34,11 @@ struct FremdConversion {
 FremdConversion fremdconversion(int impnt, int nt, const std::string& file, const std::string& box,
                                 const std::string& magicnet, const std::string& magicbrett,
                                 const std::string& puffer);
-// The shell command of the QWK converter, every value quoted.
+// The shell command of the QWK converter; every value goes into values and
+// the command refers to it (run it while values lives).
 std::string qwkcommand(const std::string& prog, const std::string& serverfile, const std::string& box,
-                       const std::string& file, const std::string& dir, const std::string& magicbrett, bool fido);
+                       const std::string& file, const std::string& dir, const std::string& magicbrett, bool fido,
+                       CommandValues& values);
 
 // The Yuppie directory the import uses: dir itself when it holds
 // "AREABASE.DBF", else its subdirectory "MAILBASE" when there is one.

@@ -624,8 +624,8 @@ void Importer::store(const std::string& code)
 
 void Importer::pmcryptdecode()
 {
-  // The external cipher's decoding command, with every substituted value
-  // quoted for the shell; the password never reaches the log.
+  // The external cipher's decoding command, every value a reference to the
+  // program's environment; the password never reaches the log.
   dbseek(ubase, 1, zcutil::upcase(hd_.absender.substr(0, 79)));
   if (!dbfound()) return;
   const std::string pw = dbreadxstr(ubase, "passwort");

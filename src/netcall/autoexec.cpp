@@ -33,6 +33,7 @@
 #include "msgformat/addresstext.h"
 #include "netcall/automsg.h"
 #include "platform/path.h"
+#include "platform/shellsubst.h"
 #include "platform/system.h"
 #include "send/copylist.h"
 #include "send/dosend.h"
@@ -256,8 +257,8 @@ bool sendmsg(const std::string& dir, const std::string& name, bool delfile)
 void runbatch(const std::string& dir, const std::string& name, int space)
 {
   // The file is run as it lies, without the shell reading its name.
-  const std::string path = dir + "/" + name;
-  shell("/bin/sh " + shellquote(path), space, 1);
+  CommandValues values;
+  shell(values.form("/bin/sh $BATCH", {{"$BATCH", dir + "/" + name}}), space, 1);
 }
 
 }  // namespace

@@ -847,14 +847,12 @@ int startclient(const std::vector<std::string>& args)
   return runclient(bfile);
 }
 
-std::string ownprogramcommand(const std::string& cmd)
+std::string ownprogramcommand(const std::string& cmd, CommandValues& values)
 {
   const std::string t = trim(cmd);
   const std::string name = ownprogramname();
   if (tamrixexepath.empty() || !t.starts_with(name) || (t.size() > name.size() && t[name.size()] != ' ')) return cmd;
-  std::string quoted = "'";
-  for (char c : tamrixexepath) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'" + t.substr(name.size());
+  return values.ref("$OWNPROGRAM", tamrixexepath) + t.substr(name.size());
 }
 
 }  // namespace dunrik

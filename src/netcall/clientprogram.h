@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/boxpar.h"
+#include "platform/shellsubst.h"
 
 namespace dunrik {
 
@@ -37,8 +38,9 @@ int startclient(const std::vector<std::string>& args);
 int runclient(const std::string& bfile);
 
 // When cmd starts with the program's own name (as ownclientcommand() of
-// app/boxpar.h puts it), that word becomes the program's full path, so that the shell finds
-// the very program that runs; any other command comes back as it is.
-std::string ownprogramcommand(const std::string& cmd);
+// app/boxpar.h puts it), that word becomes a reference to the program's
+// full path (in values), so that the shell finds the very program that
+// runs; any other command comes back as it is.
+std::string ownprogramcommand(const std::string& cmd, CommandValues& values);
 
 }  // namespace dunrik

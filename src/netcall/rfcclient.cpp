@@ -318,7 +318,7 @@ std::string clientcommandline(const BoxRec& bp, const std::string& boxfilename, 
 {
   // The values go in as references to the child's environment: a server
   // or directory name is one word to the shell, whatever it holds.
-  std::string cmd = ownprogramcommand(bp.clientexec);
+  std::string cmd = ownprogramcommand(bp.clientexec, values);
   values.putname(cmd, "$CONFIG", boxfilename, false);
   // The shell gets the directories as this system names them.
   const std::string clientpath = dospath(bp.clientpath), clientspool = dospath(bp.clientspool);

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "app/archive.h"
 #include "app/boxes.h"
@@ -205,19 +206,24 @@ bool newnodeentry()
       return false;
     }
   std::string file = path;
+  // The list is unpacked beside the Fido directory's files, not among
+  // them: it joins them under the entry's name only once the entry is
+  // added, and a cancelled entry leaves nothing there.
+  std::optional<UnpackDir> unpacked;
   if (archive) {
-    if (!uniextract(path, fidopath, entry)) return false;
-    file = fidofile(entry);
+    unpacked.emplace(dospath(fidopath));
+    if (unpacked->path.empty()) {
+      fehler(getreps2(1600, 9, dospath(fidopath)));
+      return false;
+    }
+    if (!uniextract(path, unpacked->path, entry)) return false;
+    file = dospath(unpacked->path + "/" + entry);
   }
   TNodeListItem it;
   if (!presetnodeentry(name, file, it)) {
     bool brk = false;
     editnlentry(it, brk);
-    if (brk) {
-      std::error_code ec;
-      if (archive) fs::remove(file, ec);  // unpacked for this entry only
-      return false;
-    }
+    if (brk) return false;
   }
   // The list is kept under its current name, so that a number of fewer
   // than three digits still names the file the index reads.

@@ -216,6 +216,18 @@ int CommandValues::putwords(std::string& cmd, std::string_view placeholder, cons
   });
 }
 
+std::string CommandValues::form(std::string templ,
+                                std::initializer_list<std::pair<std::string_view, std::string_view>> values)
+{
+  for (const auto& [placeholder, value] : values) put(templ, placeholder, value);
+  return templ;
+}
+
+std::string CommandValues::ref(std::string_view placeholder, std::string_view value)
+{
+  return form(std::string(placeholder), {{placeholder, value}});
+}
+
 char** childenvironment()
 {
   static std::vector<std::string> block;

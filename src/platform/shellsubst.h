@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -82,6 +83,14 @@ class CommandValues {
   // quotes the words go in as one text, separated by blanks. The caller
   // puts each word in the form its program takes (nonoption()).
   int putwords(std::string& cmd, std::string_view placeholder, const std::vector<std::string>& words);
+  // A command line of the program's own from template templ: every
+  // placeholder of values is put() with its value (every occurrence), so
+  // that "$PROG -nmt >$OUT" gives "\"${DUNRIK_PROG}\" -nmt >\"${DUNRIK_OUT}\"".
+  std::string form(std::string templ,
+                   std::initializer_list<std::pair<std::string_view, std::string_view>> values);
+  // The reference alone, for a place outside quotes of a command line the
+  // program writes itself: form(placeholder, {{placeholder, value}}).
+  std::string ref(std::string_view placeholder, std::string_view value);
 
  private:
   // A variable of this object for the value, named after base.

@@ -270,7 +270,9 @@ long sysexec(std::string_view path, std::string_view cmdline)
   struct stat st;
   if (::stat(prog.c_str(), &st) != 0) return -doserror(errno);
   if (!S_ISREG(st.st_mode) || ::access(prog.c_str(), X_OK) != 0) return -5;
-  std::string command = "exec " + shellquote(prog);
+  // The path reaches the shell as a reference to the child's environment.
+  CommandValues values;
+  std::string command = values.form("exec $PROGRAM", {{"$PROGRAM", prog}});
   if (!cmdline.empty()) {
     command += ' ';
     command += cmdline;

@@ -14,8 +14,9 @@ namespace dunrik {
 // Value of an environment variable, empty when unset (never cut).
 std::string getenv(std::string_view envvar);
 
-// Runs program path with the command line cmdline (its arguments, already
-// quoted by the caller as a shell would need them) through /bin/sh -c.
+// Runs program path with the command line cmdline (its arguments as shell
+// text; values in it are references, platform/shellsubst.h) through
+// /bin/sh -c; the path reaches the shell as a reference too.
 // path without a slash is searched along PATH. The result is the exit code
 // (128 + signal number for a program killed by a signal), or minus the DOS
 // error code when the program cannot be started: -2 when it does not
@@ -44,7 +45,9 @@ long sysshelltrackcwd(std::string_view command, std::string& finalcwd);
 int syspipeto(std::string_view command, long& pid, int outfd = -1);
 long syswait(long pid);  // exit code of a process from syspipeto
 // The text quoted for a shell command line: in single quotes, with every
-// single quote written as '\''.
+// single quote written as '\''. For the commands of tests and scripts; the
+// program's own command lines never hold a quoted value, they refer to it
+// (CommandValues, platform/shellsubst.h).
 std::string shellquote(std::string_view s);
 
 // Directory of the running program's own file, with a trailing slash.

@@ -44,13 +44,6 @@ constexpr int kErrNoPgp5 = 3001;
 constexpr int kErrNoOutput = 3002;
 constexpr int kErrNoRecipientKey = 3014;
 
-bool idsafe(char c)
-{
-  return std::isalnum(static_cast<unsigned char>(c)) || std::string_view("@._+-=:,%").find(c) != std::string_view::npos;
-}
-
-std::string q(const std::string& s) { return shellquote(s); }
-
 // The encryption options of the settings; the old-format preset of the
 // PGP 2 days is no option of GnuPG 2 any longer and is left out.
 std::string gpgoptions()
@@ -131,8 +124,34 @@ std::string bodyofoutput(const std::string& out)
   return out.compare(0, 10, "-----BEGIN") == 0 ? crlf(out) : out;
 }
 
+// The values of one command: each stands in the argument text as a
+// reference to the program's environment, so that a file name or a user
+// id is one word to the shell, whatever it holds.
+class PgpValues {
+ public:
+  explicit PgpValues(PgpCommand& c) : c_(c) {}
+  // The reference to value under name ("PGPIN" gives DUNRIK_PGPIN).
+  std::string ref(const std::string& name, const std::string& value)
+  {
+    const std::string var = "DUNRIK_" + name;
+    c_.values.emplace_back(var, value);
+    return shellenvref(ShellQuote::none, var);
+  }
+  // The same, or nothing for an empty value (an id not given).
+  std::string optref(const std::string& name, const std::string& value)
+  {
+    return value.empty() ? std::string() : ref(name, value);
+  }
+
+ private:
+  PgpCommand& c_;
+};
+
 // The status lines of a GnuPG check go to a file of their own.
-std::string statusfile(const PgpArgs& a) { return a.status.empty() ? std::string() : "--status-file " + q(a.status) + " "; }
+std::string statusfile(const PgpArgs& a, PgpValues& values)
+{
+  return a.status.empty() ? std::string() : "--status-file " + values.ref("PGPSTATUS", a.status) + " ";
+}
 
 std::string operationname(PgpOp op)
 {
@@ -210,8 +229,7 @@ std::optional<std::string> idform(std::string_view s)
   if (id.size() >= 2 && id.front() == '"' && id.back() == '"') id = id.substr(1, id.size() - 2);
   // An id that begins with "-" would be an option of the program.
   if (id.find('"') != std::string::npos || optionlike(id)) return std::nullopt;
-  if (std::all_of(id.begin(), id.end(), idsafe)) return id;
-  return shellquote(id);
+  return id;
 }
 
 std::string pgptextoptions(PgpVersion v, bool text)
@@ -250,13 +268,14 @@ std::optional<PgpCommand> pgpcommand(PgpVersion v, PgpOp op, const PgpArgs& a)
   if (!ridq || (needrid && a.rid.empty())) return std::nullopt;
   if (!uidq && (needuid || useown)) return std::nullopt;
   if (needuid && pgp_userid.empty()) return std::nullopt;
-  const std::string& rid = *ridq;
-  const std::string uid = uidq.value_or("");
+  PgpCommand c;
+  PgpValues values(c);
+  const std::string rid = values.optref("PGPRID", *ridq);
+  const std::string uid = values.optref("PGPUID", uidq.value_or(""));
   const std::string own = pgp_userid.empty() ? std::string() : " -u " + uid;
-  const std::string in = q(a.in), out = q(a.out);
+  const std::string in = values.ref("PGPIN", a.in), out = values.ref("PGPOUT", a.out);
   const std::string& t = a.t;
   const std::string opt = gpgoptions();
-  PgpCommand c;
   c.outfile = a.out;
   const bool other = v == PgpVersion::other;
   if (other) c.outfile = a.in + ".asc";
@@ -312,7 +331,7 @@ std::optional<PgpCommand> pgpcommand(PgpVersion v, PgpOp op, const PgpArgs& a)
       c.outfile = a.out;
       switch (v) {
         case PgpVersion::v5: c.program = PgpProgram::pgpv; c.par = in + " -o " + out; break;
-        case PgpVersion::gnupg: c.par = statusfile(a) + "-o " + out + " " + in; break;
+        case PgpVersion::gnupg: c.par = statusfile(a, values) + "-o " + out + " " + in; break;
         case PgpVersion::v26: c.par = in + " " + (a.passphrase ? "\"$PASSPHRASE\"" : "") + " -o " + out; break;
         // 6.5.x takes the ".asc" copy and writes beside the output name
         // under the copy's name without extension.
@@ -328,7 +347,7 @@ std::optional<PgpCommand> pgpcommand(PgpVersion v, PgpOp op, const PgpArgs& a)
       // No output: the exit code is the verdict.
       c.outfile.clear();
       if (v != PgpVersion::gnupg) return std::nullopt;
-      c.par = statusfile(a) + "--verify " + q(a.sig) + " " + in;
+      c.par = statusfile(a, values) + "--verify " + values.ref("PGPSIG", a.sig) + " " + in;
       break;
     case PgpOp::listkeys:
     case PgpOp::showkeys:
@@ -336,7 +355,8 @@ std::optional<PgpCommand> pgpcommand(PgpVersion v, PgpOp op, const PgpArgs& a)
       c.outfile = a.out;
       if (v != PgpVersion::gnupg) return std::nullopt;
       c.par = "--with-colons --fixed-list-mode " +
-              (op == PgpOp::listkeys ? "--list-keys -- " + q(a.rid) : "--import-options show-only --import " + in) +
+              (op == PgpOp::listkeys ? "--list-keys -- " + values.ref("PGPKEYS", a.rid)
+                                     : "--import-options show-only --import " + in) +
               " >" + out;
       break;
     case PgpOp::exportkey:
@@ -378,18 +398,18 @@ std::optional<PgpCommand> pgpcommand(PgpVersion v, PgpOp op, const PgpArgs& a)
   return c;
 }
 
-std::string pgpcommandline(PgpVersion v, PgpProgram p, const std::string& par)
+std::string pgpcommandline(PgpVersion v, PgpProgram p, const std::string& par, CommandValues& values)
 {
   const std::string name = pgpprogramname(p);
   std::string prog;
   if (p == PgpProgram::pgp || p == PgpProgram::gpg) {
     const std::string bat = batchscript(p == PgpProgram::gpg ? "dgpg" : "dpgp");
-    if (!bat.empty()) prog = "/bin/sh " + q(bat);
+    if (!bat.empty()) prog = values.form("/bin/sh $PGPPROGRAM", {{"$PGPPROGRAM", bat}});
   }
   if (prog.empty()) {
     const std::string found = findprogram(name);
     if (found.empty()) return {};
-    prog = q(found);
+    prog = values.ref("$PGPPROGRAM", found);
   }
   if (p == PgpProgram::pgp && v == PgpVersion::v26) return prog + (pgpbatchmode ? " +batchmode " : " ") + par;
   if (p == PgpProgram::pgp || p == PgpProgram::gpg) return prog + " " + par;
@@ -409,14 +429,17 @@ std::string pgpcommandline(PgpVersion v, PgpProgram p, const std::string& par)
 long runpgpcommand(PgpVersion v, const PgpCommand& c)
 {
   const bool batch = c.program == PgpProgram::gpg && !c.interactive;
-  std::string line = pgpcommandline(v, c.program, batch ? "--batch --no-tty " + c.par : c.par);
+  // The values the argument text refers to, for this run.
+  const ChildEnvironment env(c.values);
+  CommandValues values;
+  std::string line = pgpcommandline(v, c.program, batch ? "--batch --no-tty " + c.par : c.par, values);
   if (batch && !line.empty()) {
     line += " </dev/null";
     // Without a terminal on its input gpg cannot tell its agent where to
     // ask for a pass phrase.
     if (getenv("GPG_TTY").empty()) {
       const char* tty = ::ttyname(STDIN_FILENO);
-      if (tty != nullptr) line = "GPG_TTY=" + q(tty) + " " + line;
+      if (tty != nullptr) line = "GPG_TTY=" + values.ref("$GPGTTY", tty) + " " + line;
     }
   }
   if (line.empty()) {

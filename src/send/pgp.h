@@ -9,8 +9,10 @@
 // program through the shell with an output file name and judges by
 // whether that file appeared.
 //
-// Every value put on a command line is quoted for the shell; a user id
-// holding a double quote is never put on one (the operation does not run).
+// No value is put on a command line: the line refers to each (a file
+// name, a user id) in the program's environment, so that each is one word
+// to the shell; a user id holding a double quote, or one that would be an
+// option, is never used (the operation does not run).
 // Pass phrases stay off command lines: GnuPG asks its agent, and where an
 // older program takes one on its command line, the line names the
 // environment variable ("$PASSPHRASE") instead of its value.
@@ -21,8 +23,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "platform/shellsubst.h"
 
 namespace dunrik {
 class TStream;
@@ -74,15 +78,17 @@ struct PgpCommand {
   PgpProgram program = PgpProgram::pgp;
   std::string par;      // the argument text
   std::string outfile;  // where the output is expected
+  // The environment variables par refers to ("${DUNRIK_PGPIN}") and their
+  // values; runpgpcommand hands them to the program.
+  std::vector<std::pair<std::string, std::string>> values = {};
   // The key editor and the removal of the own id ask the user; every
   // other GnuPG run is in batch mode and never reads the terminal.
   bool interactive = false;
 };
 
-// A user id fit for a command line: ids made only of letters, digits and
-// "@._+-=:,%" go as they are, others in single quotes; an id enclosed in
-// double quotes loses them first. Empty for an id that holds a double
-// quote anywhere else: it must not be placed.
+// A user id fit for a program's argument: an id enclosed in double quotes
+// loses them. Empty for an id that holds a double quote anywhere else or
+// begins with "-" (an option of the program): it must not be used.
 std::optional<std::string> idform(std::string_view s);
 
 // The name that picks a key by its exact mail address: "<addr>" for an
@@ -103,9 +109,10 @@ std::string pgptextoptions(PgpVersion v, bool text);
 
 // The full command line that runs p with par: the program found (a batch
 // script "dpgp" or "dgpg" in the current directory first, for PGP 2.6.x,
-// 6.5.x and GnuPG; then along PGPPATH, then PATH), the batch switches of
-// the version, then par. Empty when the program is not found.
-std::string pgpcommandline(PgpVersion v, PgpProgram p, const std::string& par);
+// 6.5.x and GnuPG; then along PGPPATH, then PATH; its path in values), the
+// batch switches of the version, then par. Empty when the program is not
+// found.
+std::string pgpcommandline(PgpVersion v, PgpProgram p, const std::string& par, CommandValues& values);
 
 // Runs the command (after the error box of its kind when the program is
 // not found): the exit code, or -1 when nothing ran. GnuPG runs that are

@@ -11,6 +11,7 @@
 #include "app/boxes.h"
 #include "app/boxpar.h"
 #include "app/filehelpers.h"
+#include "app/extprog.h"
 #include "app/files.h"
 #include "base/appservices.h"
 #include "base/crc.h"
@@ -19,6 +20,7 @@
 #include "base/resource.h"
 #include "base/settings.h"
 #include "base/strings.h"
+#include "base/textfill.h"
 #include "base/uihooks.h"
 #include "database/database.h"
 #include "database/dbindex.h"
@@ -39,6 +41,7 @@
 #include "ui/keyhelp.h"
 #include "ui/lister.h"
 #include "ui/fileselector.h"
+#include "ui/helpstack.h"
 #include "ui/maske.h"
 #include "ui/maske_edit.h"
 #include "ui/screenoutput.h"
@@ -286,6 +289,25 @@ bool sysfilegroups(const std::vector<std::string>& lines, const std::string& poi
   return true;
 }
 
+namespace {
+
+// Why the list converter gave no list: its exit code and its last words,
+// or that it wrote nothing.
+void converterfailed(long rc, const std::string& said)
+{
+  std::string text;
+  if (rc == 0)
+    text = getres2(10800, 30);
+  else if (said.empty())
+    text = getreps2(10800, 21, std::to_string(rc));
+  else
+    text = reps(getres2(10800, 29), {std::to_string(rc), said});
+  HelpPage page(20821);
+  fehler(text);
+}
+
+}  // namespace
+
 bool writeserverlist(const std::string& system, const std::string& source)
 {
   const FsSystem s = readsystem(system);
@@ -327,13 +349,25 @@ bool writeserverlist(const std::string& system, const std::string& source)
   if (out.empty()) return false;
   std::error_code ec;
   fs::remove(dospath(out), ec);
+  // The names reach the shell only as references to the converter's
+  // environment: the name a sender gave a file stays one word, however
+  // the template quotes its place.
   std::string cmd = s.converter;
-  for (std::size_t p; (p = cmd.find("$INFILE")) != std::string::npos;) cmd.replace(p, 7, shellquote(nonoption(dospath(source))));
-  for (std::size_t p; (p = cmd.find("$OUTFILE")) != std::string::npos;) cmd.replace(p, 8, shellquote(nonoption(dospath(out))));
-  const long rc = shell(cmd, 300, 3);
+  CommandValues values;
+  values.putname(cmd, "$INFILE", dospath(source));
+  values.putname(cmd, "$OUTFILE", dospath(out));
+  long rc;
+  std::string said;
+  {
+    // What the converter writes stays off the screen: its last line goes
+    // into the box when it fails.
+    const UnattendedOutput output;
+    rc = shell(cmd, 300, 3);
+    said = visiblecontrols(output.lastline());
+  }
   bool ok = false;
   if (rc != 0 || !fs::is_regular_file(dospath(out), ec)) {
-    rfehler(821);
+    converterfailed(rc, said);
   } else {
     makebak(listfile(s.name), ".BAK");
     fs::rename(dospath(out), dospathnew(listfile(s.name)), ec);

@@ -116,24 +116,6 @@ class TicRun {
   int announced_ = 0;  // announcements written
 };
 
-// A fresh empty directory below dir (a Linux path), removed with all it
-// holds when this goes; path is empty when none could be made.
-struct UnpackDir {
-  explicit UnpackDir(const std::string& dir)
-  {
-    std::string tmpl = (fs::path(dir) / "UNPXXXXXX").string();
-    if (::mkdtemp(tmpl.data())) path = tmpl;
-  }
-  ~UnpackDir()
-  {
-    std::error_code ec;
-    if (!path.empty()) fs::remove_all(path, ec);
-  }
-  UnpackDir(const UnpackDir&) = delete;
-  UnpackDir& operator=(const UnpackDir&) = delete;
-  std::string path;
-};
-
 // The first ".TIC" entry of archive fn, "" when there is none or when an
 // entry is not a plain name (such an archive is not unpacked at all).
 std::string ticentry(const std::string& fn, int8_t kind)
@@ -243,7 +225,7 @@ int ticannouncements(const BoxRec& bp, const std::vector<std::string>& received,
     // join the others in TICK under a free name.
     const UnpackDir fresh(dospath(tickdir));
     if (fresh.path.empty()) continue;
-    if (!uniextract(arc, fresh.path + "/", "*.*")) continue;
+    if (!unpackall(arc, fresh.path + "/")) continue;
     if (!existf(fresh.path + "/" + tic)) continue;
     _era(arc);
     std::vector<std::string> tics;

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -98,9 +100,10 @@ class Unpack : public ::testing::Test {
     fakescreen().tfehler_ = [this](const std::string& t, int) { errors.push_back(t); };
     fakescreen().rfehler1_ = [this](int nr, const std::string& s) { errors.push_back(std::to_string(nr) + " " + s); };
     // Every unpacker first leaves a marker, so a test sees whether it ran.
-    unpacker.unzip = "touch RAN; unzip -o $ARCHIV $DATEI";
-    unpacker.unarj = "touch RAN; arj e -y $ARCHIV $DATEI";
-    unpacker.unlzh = "touch RAN; lhasa e $ARCHIV $DATEI";
+    marker = dir.path() + "RAN";
+    unpacker.unzip = "touch '" + marker + "'; unzip -o $ARCHIV $DATEI";
+    unpacker.unarj = "touch '" + marker + "'; arj e -y $ARCHIV $DATEI";
+    unpacker.unlzh = "touch '" + marker + "'; lhasa e $ARCHIV $DATEI";
     dir.put("src/NODE.TXT", "nodelist data\n");
     dir.put("src/zz/x", "payload\n");
   }
@@ -112,10 +115,10 @@ class Unpack : public ::testing::Test {
     // which goes with the test.
     fs::current_path(savedcwd);
   }
-  bool ran() { return fs::exists(target + "RAN"); }
+  bool ran() { return fs::exists(marker); }
   void checkrefused(const std::string& archive, const std::string& what)
   {
-    fs::remove(target + "RAN");
+    fs::remove(marker);
     errors.clear();
     EXPECT_FALSE(uniextract(archive, target, "*")) << what;
     EXPECT_FALSE(ran()) << what;
@@ -128,7 +131,7 @@ class Unpack : public ::testing::Test {
   std::string longname() { return std::string(abspath().size(), 'a'); }
 
   test::Scratch dir;
-  std::string saved, target, outside;
+  std::string saved, target, outside, marker;
   fs::path savedcwd;
   std::vector<std::string> errors;
 };
@@ -214,7 +217,7 @@ TEST_F(Unpack, MembersLeadingOutsideAreRefused)
 
   // A file name argument leading outside, and one with shell syntax.
   ASSERT_EQ(sh("cd " + s + " && zip -q ../a.zip NODE.TXT"), 0);
-  fs::remove(target + "RAN");
+  fs::remove(marker);
   EXPECT_FALSE(uniextract(dir.path() + "a.zip", target, "../NODE.TXT"));
   EXPECT_FALSE(ran());
   EXPECT_FALSE(uniextract(dir.path() + "a.zip", target, "NODE.TXT;touch PWNED"));
@@ -227,7 +230,7 @@ TEST_F(Unpack, CommandsByKind)
   std::string cmd;
   unpacker.unzip = "junk";
   EXPECT_TRUE(getdecomp(arcTAR, cmd));
-  EXPECT_EQ(cmd, "tar -xvf $ARCHIV $DATEI");
+  EXPECT_EQ(cmd, "tar --no-unquote -xvf $ARCHIV $DATEI");
   EXPECT_TRUE(getdecomp(arcUC2, cmd));
   EXPECT_EQ(cmd, "uc e $ARCHIV $DATEI");
   EXPECT_TRUE(getdecomp(arcARJ, cmd));
@@ -294,7 +297,7 @@ TEST_F(Unpack, OneEntryReachesTheUnpackerAsOneWord)
   const std::string s = dir.path() + "src";
   const std::string archive = dir.path() + "a b;touch PWNED0.zip";
   ASSERT_EQ(sh("cd " + s + " && zip -q '../a b;touch PWNED0.zip' NODE.TXT"), 0);
-  const std::string names[] = {"a b;touch PWNED1", "x$(touch PWNED2)", "`touch PWNED3`", "it's \"q\"", "*"};
+  const std::string names[] = {"a b;touch PWNED1", "x$(touch PWNED2)", "`touch PWNED3`", "it's \"q\""};
   for (const std::string& n : names) {
     fs::remove(log);
     EXPECT_TRUE(unpackentry(archive, arcZIP, target, n)) << n;
@@ -304,8 +307,13 @@ TEST_F(Unpack, OneEntryReachesTheUnpackerAsOneWord)
     EXPECT_FALSE(fs::exists(target + p)) << p;
     EXPECT_FALSE(fs::exists(dir.path() + p)) << p;
   }
-  // Refused names: nothing runs.
+  // Refused names: nothing runs. An unpacker the program does not know
+  // gets no name it might read as a pattern, an option or a list.
   fs::remove(log);
+  EXPECT_EQ(extractentry(archive, arcZIP, target, "*").how, EntryUnpack::patternname);
+  EXPECT_EQ(extractentry(archive, arcZIP, target, "a?").how, EntryUnpack::patternname);
+  EXPECT_EQ(extractentry(archive, arcZIP, target, "-x").how, EntryUnpack::optionname);
+  EXPECT_EQ(extractentry(archive, arcZIP, target, "@list").how, EntryUnpack::listname);
   for (const std::string& bad : {std::string(), std::string("."), std::string(".."), std::string("a/../../b"),
                                  std::string("/etc/passwd"), std::string("a\nb"), std::string("a\x01" "b"),
                                  std::string("a\0b", 3), std::string("a\x7f")}) {
@@ -367,9 +375,6 @@ TEST_F(Unpack, NamesLikeOptionsStayNames)
   for (bool single : {true, false})
     for (const Case& c : {Case{"h.tar", arcTAR, "--to-command=touch PWNED", "t\n"}, Case{"h.zip", arcZIP, "-d..", "d\n"},
                           Case{"h.zip", arcZIP, "a*b", "star\n"}, Case{"h.arj", arcARJ, "-ht..", "h\n"}}) {
-      // The named unpack takes masks in a blank-separated list: only the
-      // single entry is literal and may hold blanks.
-      if (!single && std::string(c.member).find_first_of("* ") != std::string::npos) continue;
       fs::remove_all(target);
       fs::create_directories(target);
       const std::string a = dir.path() + c.file;
@@ -379,9 +384,7 @@ TEST_F(Unpack, NamesLikeOptionsStayNames)
         EXPECT_TRUE(uniextract(a, target, c.member)) << c.member;
       }
       EXPECT_EQ(slurp(target + c.member), c.data) << c.member;
-      // Nothing else arrived (but the unpacker's marker): no command ran,
-      // no other member came along.
-      fs::remove(target + "RAN");
+      // Nothing else arrived: no command ran, no other member came along.
       EXPECT_EQ(std::distance(fs::directory_iterator(target), fs::directory_iterator()), 1) << c.member;
       for (const char* p : {"PWNED", "a*b", "aXb", "-d..", "-ht..", "NEUES.DAT"}) {
         EXPECT_FALSE(fs::exists(dir.path() + "prog/" + p)) << c.member << " " << p;
@@ -389,6 +392,132 @@ TEST_F(Unpack, NamesLikeOptionsStayNames)
       }
     }
   EXPECT_TRUE(errors.empty());
+}
+
+// A member's name is always the name of that one member, for the real
+// unzip, tar, lhasa and arj, from the viewer's single entry and from a
+// named unpack (a nodelist's) alike: "*", "?", "[ab]" and "x\\y" unpack
+// only themselves; a name arj or lhasa would read as a list of names or a
+// pattern is refused with its reason. Whatever happens, the canary in the target
+// directory keeps its text and no other file appears there.
+TEST_F(Unpack, EveryMemberNameIsTheNameOfOneMember)
+{
+  test::EnglishTexts texts;
+  if (!have("zip") || !have("unzip") || !have("arj") || !have("tar") || !have("lhasa") || !have("python3"))
+    GTEST_SKIP() << "archivers missing";
+  // zip and tar hold every name as it is; an arj archive gets its first
+  // member's name patched in.
+  const std::string s = dir.path() + "src";
+  ASSERT_EQ(sh("cd " + s + " && python3 -c \"import sys, tarfile, zipfile, io\n"
+               "names = ['*', '?', '[ab]', 'a', 'b', 'x\\\\y', 'canary.txt', 'lst']\n"
+               "names += ['a' + chr(92) + 'b', 'a' + chr(92) * 2 + 'b']\n"
+               "z = zipfile.ZipFile('../w.zip', 'w')\n"
+               "t = tarfile.open('../w.tar', 'w')\n"
+               "for n in names:\n"
+               "  z.writestr(n, 'member ' + n + '\\\\n')\n"
+               "  i = tarfile.TarInfo(n); d = ('member ' + n + '\\\\n').encode(); i.size = len(d)\n"
+               "  t.addfile(i, io.BytesIO(d))\n"
+               "z.close(); t.close()\n\""),
+            0);
+  dir.put("w.lzh", lzh({{"*", "member *\n"}, {"[ab]", "member [ab]\n"}, {"canary.txt", "member canary.txt\n"}}));
+  dir.put("src/Xlst", "member !lst\n");
+  dir.put("src/aXb", "member a*b\n");
+  dir.put("src/Y", "member ?\n");
+  dir.put("src/canary.txt", "member canary.txt\n");
+  for (const char* m : {"Xlst", "aXb", "Y"})
+    ASSERT_EQ(sh("cd " + s + " && arj a -y ../" + m + ".arj " + m + " canary.txt"), 0) << m;
+  for (const auto& [file, from, to] : {std::tuple{"Xlst.arj", "Xlst", "!lst"}, std::tuple{"aXb.arj", "aXb", "a*b"},
+                                       std::tuple{"Y.arj", "Y", "?"}}) {
+    std::string d = slurp(dir.path() + file);
+    arjrename(d, from, to);
+    dir.put(file, d);
+  }
+  ASSERT_EQ(sh("arj t " + dir.path() + "Xlst.arj"), 0);
+
+  struct Case {
+    const char* archive;
+    int8_t kind;
+    const char* member;
+    EntryUnpack how;
+    const char* box;  // the refusal's box
+  };
+  const Case cases[] = {
+      {"w.zip", arcZIP, "*", EntryUnpack::done, ""},
+      {"w.zip", arcZIP, "?", EntryUnpack::done, ""},
+      {"w.zip", arcZIP, "[ab]", EntryUnpack::done, ""},
+      {"w.zip", arcZIP, "x\\y", EntryUnpack::done, ""},
+      {"w.tar", arcTAR, "*", EntryUnpack::done, ""},
+      {"w.tar", arcTAR, "[ab]", EntryUnpack::done, ""},
+      // GNU tar would read "\b" in a name as an escape, and "\\" as one backslash.
+      {"w.tar", arcTAR, "a\\b", EntryUnpack::done, ""},
+      {"w.tar", arcTAR, "a\\\\b", EntryUnpack::done, ""},
+      {"w.lzh", arcLZH, "[ab]", EntryUnpack::done, ""},
+      // lhasa (often what "lha" starts) reads "*" and "?" as patterns.
+      {"w.lzh", arcLZH, "*", EntryUnpack::patternname,
+       "The unpacker lhasa would read the name \"*\" as a pattern that matches other entries too; it was not unpacked."},
+      {"Xlst.arj", arcARJ, "!lst", EntryUnpack::listname,
+       "The unpacker arj would read the name \"!lst\" as a file listing the entries to unpack; it was not unpacked."},
+      {"aXb.arj", arcARJ, "a*b", EntryUnpack::patternname,
+       "The unpacker arj would read the name \"a*b\" as a pattern that matches other entries too; it was not unpacked."},
+      {"Y.arj", arcARJ, "?", EntryUnpack::patternname,
+       "The unpacker arj would read the name \"?\" as a pattern that matches other entries too; it was not unpacked."},
+  };
+  std::vector<std::string> boxes;
+  fakescreen().fehler_ = [&boxes](const std::string& t) { boxes.push_back(t); };
+  // What the unpacker itself wrote, in its own directory: the entry alone.
+  const std::string written = dir.path() + "written";
+  for (std::string* t : {&unpacker.unzip, &unpacker.unarj, &unpacker.unlzh}) *t += "; ls -A >'" + written + "'";
+  for (bool single : {true, false})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.archive) + " " + c.member + (single ? " (entry)" : " (named)"));
+      fs::remove(written);
+      fs::remove_all(target);
+      dir.put("prog/target/canary.txt", "keep\n");
+      dir.put("prog/target/lst", "canary.txt\n");  // a list arj would read
+      boxes.clear();
+      errors.clear();
+      fs::remove(marker);
+      const std::string a = dir.path() + c.archive;
+      if (single) {
+        const EntryResult r = extractentry(a, c.kind, target, c.member);
+        EXPECT_EQ(r.how, c.how);
+        entryrefusal(r, c.member);
+        EXPECT_EQ(boxes, *c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{});
+      } else {
+        EXPECT_EQ(uniextract(a, target, c.member), c.how == EntryUnpack::done);
+        EXPECT_EQ(errors, *c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{});
+      }
+      if (c.kind != arcTAR) EXPECT_EQ(ran(), c.how == EntryUnpack::done);  // tar's command is fixed
+      std::set<std::string> there, want{"canary.txt", "lst"};
+      for (const auto& e : fs::directory_iterator(target)) there.insert(e.path().filename().string());
+      if (c.how == EntryUnpack::done) {
+        want.insert(c.member);
+        EXPECT_EQ(slurp(target + c.member), "member " + std::string(c.member) + "\n");
+        if (c.kind != arcTAR) EXPECT_EQ(slurp(written), std::string(c.member) + "\n");
+      }
+      EXPECT_EQ(there, want);
+      EXPECT_EQ(slurp(target + "canary.txt"), "keep\n");
+    }
+}
+
+// The unpacker works in a directory of its own: what it writes beside the
+// entry asked for (another member the template names, a file it makes)
+// never reaches the target directory.
+TEST_F(Unpack, OnlyTheEntryAskedForReachesTheTarget)
+{
+  if (!have("zip") || !have("unzip")) GTEST_SKIP() << "zip missing";
+  dir.put("src/canary.txt", "from the archive\n");
+  ASSERT_EQ(sh("cd " + dir.path() + "src && zip -q ../c.zip NODE.TXT canary.txt"), 0);
+  unpacker.unzip = "unzip -o $ARCHIV $DATEI canary.txt; echo made > EXTRA";
+  dir.put("prog/target/canary.txt", "keep\n");
+  EXPECT_TRUE(uniextract(dir.path() + "c.zip", target, "NODE.TXT"));
+  EXPECT_EQ(slurp(target + "NODE.TXT"), "nodelist data\n");
+  EXPECT_EQ(slurp(target + "canary.txt"), "keep\n");
+  EXPECT_FALSE(fs::exists(target + "EXTRA"));
+  // Nothing of the unpacker's own directory is left behind.
+  std::set<std::string> there;
+  for (const auto& e : fs::directory_iterator(target)) there.insert(e.path().filename().string());
+  EXPECT_EQ(there, (std::set<std::string>{"NODE.TXT", "canary.txt"}));
 }
 
 // An entry inside a folder unpacks with the unzip fallback and with tar;
@@ -432,6 +561,31 @@ TEST_F(Unpack, FolderEntriesAndReasons)
     EXPECT_EQ(r.how, c.how) << c.entry;
     entryrefusal(r, c.entry);
     EXPECT_EQ(boxes, std::vector<std::string>{c.box}) << c.entry;
+  }
+  // A target directory the unpacker cannot work in is named.
+  unpacker.unzip = "pkunzip $ARCHIV $DATEI";
+  boxes.clear();
+  const EntryResult r = extractentry(zip, arcZIP, dir.path() + "missing", "dir/good2.txt");
+  EXPECT_EQ(r.how, EntryUnpack::nodir);
+  entryrefusal(r, "dir/good2.txt");
+  EXPECT_EQ(boxes, std::vector<std::string>{"The unpacker could not work in a directory of its own in " + dir.path() +
+                                            "missing; nothing was unpacked."});
+  EXPECT_FALSE(fs::exists(dir.path() + "missing"));
+  // Something in the entry's place (a directory of its name, a file where
+  // its folder goes) is told as such; it stays as it was.
+  for (const auto& [way, box] : {std::pair{"dir/good2.txt/", "Access denied"}, std::pair{"dir", "Invalid directory"}}) {
+    fs::remove_all(target + "dir");
+    if (std::string(way).back() == '/')
+      fs::create_directories(target + way);
+    else
+      dir.put(std::string("prog/target/") + way, "in the way\n");
+    boxes.clear();
+    const EntryResult w = extractentry(zip, arcZIP, target, "dir/good2.txt");
+    EXPECT_EQ(w.how, EntryUnpack::notplaced) << way;
+    entryrefusal(w, "dir/good2.txt");
+    EXPECT_EQ(boxes, std::vector<std::string>{"The entry could not be put at " + target + "dir/good2.txt (" + box +
+                                              "); nothing was unpacked."});
+    EXPECT_TRUE(fs::is_directory(target + "dir/good2.txt") || slurp(target + "dir") == "in the way\n") << way;
   }
 }
 

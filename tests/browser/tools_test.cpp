@@ -25,6 +25,7 @@
 #include "browser/listexport.h"
 #include "browser/screensaver.h"
 #include "browser/sysstats.h"
+#include "../platform/scratch.h"
 #include "commands_fixture.h"
 #include "database/dbindex.h"
 #include "msgbase/addresses.h"
@@ -579,8 +580,23 @@ TEST(ForeignImport, ConversionByType)
     EXPECT_EQ(f.kind, c.kind) << c.imp << " " << c.nt;
     EXPECT_EQ(f.args, c.args) << c.imp << " " << c.nt;
   }
-  EXPECT_EQ(qwkcommand("/opt/dovek", "BOX", "BOX", "/in/it's.qwk", "/in/", "/QWK/", true),
-            "'/opt/dovek' -qz '-cBOX' '-bBOX' '-i/in/it'\\''s.qwk' '-o/in/' '-h/QWK/' -t30");
+  // The converter gets each value joined to its switch as one word, and
+  // nothing of a name runs.
+  const test::Scratch scratch;
+  const std::string dir = scratch.path().substr(0, scratch.path().size() - 1), rec = dir + "/dovek";
+  std::ofstream(rec) << "#!/bin/sh\nfor a; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n";
+  ASSERT_EQ(::chmod(rec.c_str(), 0700), 0);
+  const std::string file = dir + "/it's $(touch PWNED) x.qwk";
+  {
+    CommandValues values;
+    const std::string cmd = qwkcommand(rec, "BOX", "B;touch PWNED", file, "/in/", "/QWK/", true, values);
+    EXPECT_EQ(cmd.find(file), std::string::npos) << cmd;
+    EXPECT_EQ(sysshell(cmd), 0);
+  }
+  EXPECT_EQ(slurp(rec + ".args"),
+            "-qz\n-cBOX\n-bB;touch PWNED\n-i" + file + "\n-o/in/\n-h/QWK/\n-t30\n");
+  EXPECT_FALSE(std::filesystem::exists("PWNED"));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/PWNED"));
 }
 
 class Foreign : public Tools {

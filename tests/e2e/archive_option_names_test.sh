@@ -65,10 +65,7 @@ unpacked() {
 # xunpack: X on the entry under the bar, into the directory offered
 # (FILES), with no error box after it.
 xunpack() {
-  tm send-keys -t demo X
-  waitfor "$files/"
-  tm send-keys -t demo Enter
-  gone "$files/"
+  xinto "$files/"
   sleep 0.5
   pane | grep -qF "─ Error ─" && fail "X ended in an error box"
   return 0
@@ -113,22 +110,6 @@ tm send-keys -t demo Escape
 sleep 0.3
 tm send-keys -t demo Escape
 sleep 0.3
-
-# The file viewer (Dunrik > Extras > File viewer) on an archive.
-fileviewer() {
-  tm send-keys -t demo F10
-  sleep 0.3
-  tm send-keys -t demo d
-  sleep 0.3
-  tm send-keys -t demo e
-  sleep 0.3
-  tm send-keys -t demo f
-  waitfor "View file or archive"
-  tm send-keys -t demo C-y
-  tm send-keys -t demo -l "$1"
-  tm send-keys -t demo Enter
-  waitfor "$2"
-}
 
 # zip through unzip: "-d.." (the first entry) and the folder entry (the last).
 fileviewer "$work/pack.zip" "NEUES.DAT"

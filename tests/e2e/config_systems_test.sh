@@ -13,16 +13,7 @@ firstserverstart
 cfg="$home/DUNRIK.CFG"
 
 # Edit, Systems: the list with its buttons.
-tm send-keys -t demo F10 e
-waitfor "Systems"
-tm send-keys -t demo y
-waitfor "New"
-tm send-keys -t demo n
-waitfor "File server"
-tm send-keys -t demo -l "files"
-tm send-keys -t demo Enter Enter
-tm send-keys -t demo -l "FILESERVER"
-tm send-keys -t demo Enter
+newsystemform files FILESERVER
 tm send-keys -t demo -l "geheim"
 pane | grep -q "geheim" && fail "the password is shown"
 tm send-keys -t demo Enter Enter

@@ -157,6 +157,38 @@ menupath() {
     shift 2
   done
 }
+# fileviewer FILE TEXT: Dunrik, Extras, File viewer on FILE (English),
+# until the viewer shows TEXT.
+fileviewer() {
+  menupath d "Extras" e "File viewer" f "View file or archive"
+  tm send-keys -t demo C-y
+  tm send-keys -t demo -l "$1"
+  tm send-keys -t demo Enter
+  waitfor "$2"
+}
+# xinto DIR: X on the viewer's entry under the bar, into the directory
+# offered (DIR, as it is shown), until the question has gone.
+xinto() {
+  tm send-keys -t demo X
+  waitfor "$1"
+  tm send-keys -t demo Enter
+  gone "$1"
+}
+# newsystemform NAME FILESERVER: Edit, Systems, New (English); the form
+# gets the system's NAME, no comment and the FILESERVER's name, and stays
+# open in the field after it (the password or index file).
+newsystemform() {
+  tm send-keys -t demo F10 e
+  waitfor "Systems"
+  tm send-keys -t demo y
+  waitfor "New"
+  tm send-keys -t demo n
+  waitfor "File server"
+  tm send-keys -t demo -l "$1"
+  tm send-keys -t demo Enter Enter
+  tm send-keys -t demo -l "$2"
+  tm send-keys -t demo Enter
+}
 # notice LANG: a word of the start-up notice in the language LANG (e, d).
 notice() { if [ "$1" = d ]; then echo Testversion; else echo "test version"; fi; }
 # netcallsingle [LANG]: starts the program in $home and calls Netcall,

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "../platform/envrefs.h"
 #include "../send/dosend_fixture.h"
 #include "base/appservices.h"
 #include "base/upcalls.h"
@@ -41,7 +42,7 @@ class AutoExecTest : public DoSendTest {
     fakescreen().trfehler_ = [this](int nr, int) { errors.push_back("E" + std::to_string(nr)); };
     fakescreen().trfehler1_ = [this](int nr, const std::string& s, int) { errors.push_back("E" + std::to_string(nr) + " " + s); };
     fakeshell().shell_ = [this](const std::string& cmd, int, int) {
-      shells.push_back(cmd);
+      shells.push_back(dunrik::test::withvalues(cmd));
       return 0L;
     };
     sendpath = dir + "/";

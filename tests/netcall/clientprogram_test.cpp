@@ -15,6 +15,7 @@
 #include <map>
 #include <thread>
 
+#include "../platform/envrefs.h"
 #include "../transport/binkd_peer.h"
 #include "../transport/dovecot_peer.h"
 #include "../transport/socketnetcall_peer.h"
@@ -644,9 +645,10 @@ TEST(ClientProgramCommand, TheOwnNameBecomesTheProgramsPath)
   const std::string saved = tamrixexepath;
   tamrixexepath = "/opt/it's here/dunrik";
   EXPECT_EQ(ownclientcommand(), "dunrik Client $CONFIG");
-  EXPECT_EQ(ownprogramcommand("dunrik Client $CONFIG"), "'/opt/it'\\''s here/dunrik' Client $CONFIG");
-  EXPECT_EQ(ownprogramcommand("dunrikx Client $CONFIG"), "dunrikx Client $CONFIG");
-  EXPECT_EQ(ownprogramcommand("$CLPATH+fetch $CONFIG"), "$CLPATH+fetch $CONFIG");
+  CommandValues values;
+  EXPECT_EQ(test::withvalues(ownprogramcommand("dunrik Client $CONFIG", values)), "[/opt/it's here/dunrik] Client $CONFIG");
+  EXPECT_EQ(ownprogramcommand("dunrikx Client $CONFIG", values), "dunrikx Client $CONFIG");
+  EXPECT_EQ(ownprogramcommand("$CLPATH+fetch $CONFIG", values), "$CLPATH+fetch $CONFIG");
   tamrixexepath = saved;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "../platform/envrefs.h"
 #include "../ui/keyscript.h"
 #include "base/resource.h"
 #include "base/uihooks.h"
@@ -416,7 +417,7 @@ TEST_F(PgpReceive, ACheckNeverAsksOnTheTerminal)
                              "\r\n--b1--\r\n\r\n--m1--\r\n";
   std::vector<std::string> lines;
   routines.onrunpgp = [&](const std::string& l) {
-    lines.push_back(l);
+    lines.push_back(dunrik::test::withvalues(l));
     return routines.SendRoutines::runpgp(l);
   };
   THeader hd;
@@ -424,7 +425,7 @@ TEST_F(PgpReceive, ACheckNeverAsksOnTheTerminal)
   EXPECT_EQ(errnums(), std::vector<int>{3008});
   EXPECT_EQ(dbreadintn(mbase, mb_flags) & (3 | 0x800), 0x800);
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].find("gpg' --batch --no-tty "), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("gpg] --batch --no-tty "), std::string::npos) << lines[0];
   EXPECT_TRUE(lines[0].ends_with(" </dev/null")) << lines[0];
 
   lines.clear();
@@ -677,7 +678,7 @@ TEST_F(PgpReceive, ManualImportOfAnArmoredKeyInTheText)
   std::vector<bool> waits;
   routines.onrunpgp = [&](const std::string& cmd) {
     waits.push_back(pgp_waitkey);
-    return static_cast<long>(std::system(cmd.c_str()) >> 8);
+    return sysshell(cmd);
   };
   pgp_waitkey = false;
   pgp_importkey(false);
@@ -719,7 +720,7 @@ TEST_F(PgpReceive, KeyRingCommandsAskTheirQuestions)
 {
   std::vector<std::pair<std::string, bool>> runs;
   routines.onrunpgp = [&](const std::string& cmd) {
-    runs.push_back({cmd.substr(cmd.find(' ') + 1), pgpbatchmode});
+    runs.push_back({dunrik::test::withvalues(cmd.substr(cmd.find(' ') + 1)), pgpbatchmode});
     return 0L;
   };
   text("dgpg", "exit 0\n");
@@ -728,8 +729,8 @@ TEST_F(PgpReceive, KeyRingCommandsAskTheirQuestions)
   pgp_removeid();
   EXPECT_TRUE(pgpbatchmode);
   ASSERT_EQ(runs.size(), 2u);
-  EXPECT_EQ(runs[0], std::make_pair(std::string("'" + dir + "/dgpg' --edit-key '<anna@example.org>'"), false));
-  EXPECT_EQ(runs[1], std::make_pair(std::string("'" + dir + "/dgpg' --delete-key '<anna@example.org>'"), false));
+  EXPECT_EQ(runs[0], std::make_pair(std::string("[" + dir + "/dgpg] --edit-key [<anna@example.org>]"), false));
+  EXPECT_EQ(runs[1], std::make_pair(std::string("[" + dir + "/dgpg] --delete-key [<anna@example.org>]"), false));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 
 #include "base/debug.h"
 #include "base/uihooks.h"
@@ -14,6 +15,7 @@
 #include "msgformat/header.h"
 #include "platform/system.h"
 #include "send/pgp.h"
+#include "../platform/envrefs.h"
 #include "pgp_fixture.h"
 #include "send_fixture.h"
 #include "../base/basefakes.h"
@@ -47,6 +49,20 @@ class PgpTest : public SendTest {
   std::filesystem::path oldcwd;
 };
 
+// The argument text with every value in brackets where its reference
+// stands: no value is ever in the text itself.
+std::string shown(const PgpCommand& c)
+{
+  std::string par = c.par;
+  for (const auto& [var, value] : c.values) {
+    EXPECT_EQ(par.find(value.empty() ? "\x01" : value), std::string::npos) << value;
+    const std::string ref = "\"${" + var + "}\"";
+    for (std::size_t p; (p = par.find(ref)) != std::string::npos;) par.replace(p, ref.size(), "[" + value + "]");
+  }
+  EXPECT_EQ(par.find("${"), std::string::npos) << par;
+  return par;
+}
+
 std::string par(PgpVersion v, PgpOp op, const std::string& rid, const std::string& t = "", bool text = true)
 {
   PgpArgs a;
@@ -56,7 +72,7 @@ std::string par(PgpVersion v, PgpOp op, const std::string& rid, const std::strin
   a.t = t;
   a.textbody = text;
   const auto c = pgpcommand(v, op, a);
-  return c ? pgpprogramname(c->program) + ": " + c->par : "(none)";
+  return c ? pgpprogramname(c->program) + ": " + shown(*c) : "(none)";
 }
 
 TEST_F(PgpTest, CommandTableOfEveryVersion)
@@ -64,52 +80,52 @@ TEST_F(PgpTest, CommandTableOfEveryVersion)
   pgp_gpgencodingoptions = "--compress-algo 1 --cipher-algo cast5";
   using V = PgpVersion;
   using O = PgpOp;
-  const std::string rid = "'Bert Beispiel'";
+  const std::string rid = "[Bert Beispiel]";
   struct Case {
     V v;
     O op;
     std::string want;
   } cases[] = {
-      {V::v26, O::encrypt, "pgp: -eat '/w/in' " + rid + " -o '/w/out'"},
-      {V::v5, O::encrypt, "pgpe: -a -t '/w/in' -r " + rid + " -o '/w/out'"},
-      {V::gnupg, O::encrypt, "gpg: -ea  -o '/w/out' -r " + rid + " --compress-algo 1 --cipher-algo cast5 '/w/in'"},
-      {V::other, O::encrypt, "pgp: -e -a -t '/w/in' " + rid},
-      {V::v26, O::sign, "pgp: -sat '/w/in' -u '<anna@example.org>' -o '/w/out'"},
-      {V::v5, O::sign, "pgps: -a -t '/w/in' -u '<anna@example.org>' -o '/w/out'"},
-      {V::gnupg, O::sign, "gpg: --clearsign --force-v3-sigs -o '/w/out'  -u '<anna@example.org>' '/w/in'"},
-      {V::other, O::sign, "pgp: -s -a -t '/w/in' " + rid + " -u '<anna@example.org>'"},
-      {V::v26, O::encryptsign, "pgp: -esat '/w/in' " + rid + " -u '<anna@example.org>' -o '/w/out'"},
-      {V::v5, O::encryptsign, "pgpe: -sa -t '/w/in' -r " + rid + " -u '<anna@example.org>' -o '/w/out'"},
+      {V::v26, O::encrypt, "pgp: -eat [/w/in] " + rid + " -o [/w/out]"},
+      {V::v5, O::encrypt, "pgpe: -a -t [/w/in] -r " + rid + " -o [/w/out]"},
+      {V::gnupg, O::encrypt, "gpg: -ea  -o [/w/out] -r " + rid + " --compress-algo 1 --cipher-algo cast5 [/w/in]"},
+      {V::other, O::encrypt, "pgp: -e -a -t [/w/in] " + rid},
+      {V::v26, O::sign, "pgp: -sat [/w/in] -u [<anna@example.org>] -o [/w/out]"},
+      {V::v5, O::sign, "pgps: -a -t [/w/in] -u [<anna@example.org>] -o [/w/out]"},
+      {V::gnupg, O::sign, "gpg: --clearsign --force-v3-sigs -o [/w/out]  -u [<anna@example.org>] [/w/in]"},
+      {V::other, O::sign, "pgp: -s -a -t [/w/in] " + rid + " -u [<anna@example.org>]"},
+      {V::v26, O::encryptsign, "pgp: -esat [/w/in] " + rid + " -u [<anna@example.org>] -o [/w/out]"},
+      {V::v5, O::encryptsign, "pgpe: -sa -t [/w/in] -r " + rid + " -u [<anna@example.org>] -o [/w/out]"},
       {V::gnupg, O::encryptsign,
-       "gpg: -esa  --force-v3-sigs -o '/w/out'  -u '<anna@example.org>' -r " + rid +
-           " --compress-algo 1 --cipher-algo cast5 '/w/in'"},
-      {V::other, O::encryptsign, "pgp: -e -s -a -t '/w/in' " + rid + " -u '<anna@example.org>'"},
-      {V::v26, O::mimeencrypt, "pgp: -ea +textmode=off '/w/in' " + rid + " -o '/w/out'"},
-      {V::v5, O::mimeencrypt, "pgpe: -a  '/w/in' -r " + rid + " -o '/w/out'"},
-      {V::gnupg, O::mimeencrypt, "gpg: -e -a -o '/w/out' -r " + rid + " --compress-algo 1 --cipher-algo cast5 '/w/in'"},
-      {V::other, O::mimeencrypt, "pgp: -e -a '/w/in' " + rid},
-      {V::v26, O::mimesign, "pgp: -sab +textmode=off '/w/in' -u '<anna@example.org>' -o '/w/out'"},
-      {V::v5, O::mimesign, "pgps: -a -b '/w/in' -u '<anna@example.org>' -o '/w/out'"},
-      {V::gnupg, O::mimesign, "gpg: -s -a --detach-sign --force-v3-sigs -o '/w/out'  -u '<anna@example.org>' '/w/in'"},
-      {V::other, O::mimesign, "pgp: -s -a -b  -u '<anna@example.org>' '/w/in'"},
-      {V::v26, O::decrypt, "pgp: '/w/in'  -o '/w/out'"},
-      {V::v5, O::decrypt, "pgpv: '/w/in' -o '/w/out'"},
-      {V::gnupg, O::decrypt, "gpg: -o '/w/out' '/w/in'"},
-      {V::other, O::decrypt, "pgp: '/w/in' '/w/out'"},
-      {V::v26, O::exportkey, "pgp: -kx +armor=off '<anna@example.org>' '/w/out'"},
-      {V::v5, O::exportkey, "pgpk: -x +armor=off '<anna@example.org>' -o '/w/out'"},
-      {V::other, O::exportkey, "pgpk: -x +armor=off '<anna@example.org>' -o '/w/out'"},
-      {V::gnupg, O::exportkey, "gpg: --export -o '/w/out' '<anna@example.org>'"},
-      {V::v26, O::importkey, "pgp: -ka '/w/in'"},
-      {V::v5, O::importkey, "pgpk: -a '/w/in'"},
-      {V::gnupg, O::importkey, "gpg: --import '/w/in'"},
-      {V::other, O::importkey, "pgp: -ka '/w/in'"},
-      {V::v26, O::editkey, "pgp: -ke '<anna@example.org>'"},
-      {V::v5, O::editkey, "pgpk: -e '<anna@example.org>'"},
-      {V::gnupg, O::editkey, "gpg: --edit-key '<anna@example.org>'"},
-      {V::v26, O::removeuid, "pgp: -kr '<anna@example.org>'"},
-      {V::v5, O::removeuid, "pgpk: -ru '<anna@example.org>'"},
-      {V::gnupg, O::removeuid, "gpg: --delete-key '<anna@example.org>'"},
+       "gpg: -esa  --force-v3-sigs -o [/w/out]  -u [<anna@example.org>] -r " + rid +
+           " --compress-algo 1 --cipher-algo cast5 [/w/in]"},
+      {V::other, O::encryptsign, "pgp: -e -s -a -t [/w/in] " + rid + " -u [<anna@example.org>]"},
+      {V::v26, O::mimeencrypt, "pgp: -ea +textmode=off [/w/in] " + rid + " -o [/w/out]"},
+      {V::v5, O::mimeencrypt, "pgpe: -a  [/w/in] -r " + rid + " -o [/w/out]"},
+      {V::gnupg, O::mimeencrypt, "gpg: -e -a -o [/w/out] -r " + rid + " --compress-algo 1 --cipher-algo cast5 [/w/in]"},
+      {V::other, O::mimeencrypt, "pgp: -e -a [/w/in] " + rid},
+      {V::v26, O::mimesign, "pgp: -sab +textmode=off [/w/in] -u [<anna@example.org>] -o [/w/out]"},
+      {V::v5, O::mimesign, "pgps: -a -b [/w/in] -u [<anna@example.org>] -o [/w/out]"},
+      {V::gnupg, O::mimesign, "gpg: -s -a --detach-sign --force-v3-sigs -o [/w/out]  -u [<anna@example.org>] [/w/in]"},
+      {V::other, O::mimesign, "pgp: -s -a -b  -u [<anna@example.org>] [/w/in]"},
+      {V::v26, O::decrypt, "pgp: [/w/in]  -o [/w/out]"},
+      {V::v5, O::decrypt, "pgpv: [/w/in] -o [/w/out]"},
+      {V::gnupg, O::decrypt, "gpg: -o [/w/out] [/w/in]"},
+      {V::other, O::decrypt, "pgp: [/w/in] [/w/out]"},
+      {V::v26, O::exportkey, "pgp: -kx +armor=off [<anna@example.org>] [/w/out]"},
+      {V::v5, O::exportkey, "pgpk: -x +armor=off [<anna@example.org>] -o [/w/out]"},
+      {V::other, O::exportkey, "pgpk: -x +armor=off [<anna@example.org>] -o [/w/out]"},
+      {V::gnupg, O::exportkey, "gpg: --export -o [/w/out] [<anna@example.org>]"},
+      {V::v26, O::importkey, "pgp: -ka [/w/in]"},
+      {V::v5, O::importkey, "pgpk: -a [/w/in]"},
+      {V::gnupg, O::importkey, "gpg: --import [/w/in]"},
+      {V::other, O::importkey, "pgp: -ka [/w/in]"},
+      {V::v26, O::editkey, "pgp: -ke [<anna@example.org>]"},
+      {V::v5, O::editkey, "pgpk: -e [<anna@example.org>]"},
+      {V::gnupg, O::editkey, "gpg: --edit-key [<anna@example.org>]"},
+      {V::v26, O::removeuid, "pgp: -kr [<anna@example.org>]"},
+      {V::v5, O::removeuid, "pgpk: -ru [<anna@example.org>]"},
+      {V::gnupg, O::removeuid, "gpg: --delete-key [<anna@example.org>]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.want);
@@ -117,22 +133,22 @@ TEST_F(PgpTest, CommandTableOfEveryVersion)
   }
   // Binary bodies: the versions' binary switches; GnuPG signs them armored.
   EXPECT_EQ(par(V::v26, O::encrypt, "b@x.org", pgptextoptions(V::v26, false)),
-            "pgp: -ea +textmode=off '/w/in' '<b@x.org>' -o '/w/out'");
+            "pgp: -ea +textmode=off [/w/in] [<b@x.org>] -o [/w/out]");
   EXPECT_EQ(par(V::gnupg, O::sign, "", pgptextoptions(V::gnupg, false), false),
-            "gpg: -s --armor --force-v3-sigs -o '/w/out'  -u '<anna@example.org>' '/w/in'");
+            "gpg: -s --armor --force-v3-sigs -o [/w/out]  -u [<anna@example.org>] [/w/in]");
   // The old PGP 2 preset is no GnuPG 2 option.
   pgp_gpgencodingoptions = "--rfc1991 --cipher-algo idea";
-  EXPECT_EQ(par(V::gnupg, O::mimeencrypt, "b@x.org"), "gpg: -e -a -o '/w/out' -r '<b@x.org>'  '/w/in'");
+  EXPECT_EQ(par(V::gnupg, O::mimeencrypt, "b@x.org"), "gpg: -e -a -o [/w/out] -r [<b@x.org>]  [/w/in]");
   // Without an own id no -u; the "other" versions write next to the input.
   pgp_userid.clear();
-  EXPECT_EQ(par(V::v26, O::sign, ""), "pgp: -sa '/w/in' -o '/w/out'");
+  EXPECT_EQ(par(V::v26, O::sign, ""), "pgp: -sa [/w/in] -o [/w/out]");
   EXPECT_EQ(par(V::gnupg, O::exportkey, ""), "(none)");
   PgpArgs a;
   a.in = "/w/in";
   a.rid = "b@x.org";
   EXPECT_EQ(pgpcommand(V::other, O::encrypt, a)->outfile, "/w/in.asc");
   a.passphrase = true;
-  EXPECT_EQ(pgpcommand(V::v26, O::decrypt, a)->par, "'/w/in' \"$PASSPHRASE\" -o ''");
+  EXPECT_EQ(shown(*pgpcommand(V::v26, O::decrypt, a)), "[/w/in] \"$PASSPHRASE\" -o []");
 }
 
 TEST_F(PgpTest, IdsOnCommandLines)
@@ -143,13 +159,13 @@ TEST_F(PgpTest, IdsOnCommandLines)
   } cases[] = {
       {"anna@example.org", "anna@example.org"},
       {"0x1A2B3C4D", "0x1A2B3C4D"},
-      {"Bert Beispiel", "'Bert Beispiel'"},
-      {"\"Bert Beispiel\"", "'Bert Beispiel'"},
-      {"Bert <b@x.org>", "'Bert <b@x.org>'"},
-      {"a|b", "'a|b'"},
-      {"x;rm -rf /", "'x;rm -rf /'"},
-      {"$(reboot)", "'$(reboot)'"},
-      {"it's", "'it'\\''s'"},
+      {"Bert Beispiel", "Bert Beispiel"},
+      {"\"Bert Beispiel\"", "Bert Beispiel"},
+      {"Bert <b@x.org>", "Bert <b@x.org>"},
+      {"a|b", "a|b"},
+      {"x;rm -rf /", "x;rm -rf /"},
+      {"$(reboot)", "$(reboot)"},
+      {"it's", "it's"},
       {"Bert \"B\" Beispiel", std::nullopt},
       {"\"", std::nullopt},
       // An id that would be an option of the program.
@@ -184,6 +200,30 @@ TEST_F(PgpTest, IdsOnCommandLines)
   EXPECT_TRUE(pgpcommand(PgpVersion::gnupg, PgpOp::sign, a));
 }
 
+// Run for real: a recipient's id and file names that hold shell syntax
+// reach the program as one argument each, and nothing of them runs.
+TEST_F(PgpTest, ValuesReachTheProgramAsOneWordEach)
+{
+  const std::string rec = scratch / "args";
+  scratch.put("pgpbin/gpg", "#!/bin/sh\nfor a; do printf '%s\\n' \"$a\"; done > '" + rec + "'\n", 0755);
+  EnvVar path("PATH", (scratch / "pgpbin").c_str());
+  EnvVar pgppath("PGPPATH", "");
+  pgp_gpgencodingoptions.clear();
+  PgpArgs a;
+  a.in = scratch / "in $(touch PWNED1)";
+  a.out = scratch / "out';touch PWNED2;'";
+  a.rid = "x;touch PWNED3 `touch PWNED4` it's";
+  const auto c = pgpcommand(PgpVersion::gnupg, PgpOp::encrypt, a);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(runpgpcommand(PgpVersion::gnupg, *c), 0);
+  const std::vector<std::string> want{"--batch", "--no-tty", "-e", "-o", a.out, "-r", a.rid, a.in};
+  std::vector<std::string> got;
+  std::istringstream in(slurp(rec));
+  for (std::string l; std::getline(in, l);) got.push_back(l);
+  EXPECT_EQ(got, want);
+  for (const char* p : {"PWNED1", "PWNED2", "PWNED3", "PWNED4"}) EXPECT_FALSE(std::filesystem::exists(scratch / p)) << p;
+}
+
 TEST_F(PgpTest, ProgramLookupAndBatchSwitches)
 {
   const std::string bin = scratch / "pgpbin";
@@ -194,19 +234,24 @@ TEST_F(PgpTest, ProgramLookupAndBatchSwitches)
   EnvVar pgppath("PGPPATH", (bin + "/").c_str());
   EnvVar pass("PASSPHRASE", "");  // empty counts as unset
   pgpbatchmode = true;
-  EXPECT_EQ(pgpcommandline(PgpVersion::v26, PgpProgram::pgp, "-ka x"), "'" + bin + "/pgp' +batchmode -ka x");
-  EXPECT_EQ(pgpcommandline(PgpVersion::other, PgpProgram::pgp, "-ka x"), "'" + bin + "/pgp' -ka x");
-  EXPECT_EQ(pgpcommandline(PgpVersion::v5, PgpProgram::pgpe, "-a x"), "'" + bin + "/pgpe' -z  -a x");
-  EXPECT_EQ(pgpcommandline(PgpVersion::v5, PgpProgram::pgpk, "-a x"), "'" + bin + "/pgpk' -z -a x");
+  // The command line with the program's path where its reference stands.
+  auto pgpcommandline = [](PgpVersion v, PgpProgram p, const std::string& par) {
+    CommandValues values;
+    return dunrik::test::withvalues(send::pgpcommandline(v, p, par, values));
+  };
+  EXPECT_EQ(pgpcommandline(PgpVersion::v26, PgpProgram::pgp, "-ka x"), "[" + bin + "/pgp] +batchmode -ka x");
+  EXPECT_EQ(pgpcommandline(PgpVersion::other, PgpProgram::pgp, "-ka x"), "[" + bin + "/pgp] -ka x");
+  EXPECT_EQ(pgpcommandline(PgpVersion::v5, PgpProgram::pgpe, "-a x"), "[" + bin + "/pgpe] -z  -a x");
+  EXPECT_EQ(pgpcommandline(PgpVersion::v5, PgpProgram::pgpk, "-a x"), "[" + bin + "/pgpk] -z -a x");
   {
     // The pass phrase stays in the environment; the line only names it.
     EnvVar p2("PASSPHRASE", "geheim");
     const std::string l = pgpcommandline(PgpVersion::v5, PgpProgram::pgpe, "-a x");
-    EXPECT_EQ(l, "'" + bin + "/pgpe' -z \"$PASSPHRASE\" -a x");
+    EXPECT_EQ(l, "[" + bin + "/pgpe] -z \"$PASSPHRASE\" -a x");
     EXPECT_EQ(l.find("geheim"), std::string::npos);
   }
   pgpbatchmode = false;
-  EXPECT_EQ(pgpcommandline(PgpVersion::v5, PgpProgram::pgpe, "-a x"), "'" + bin + "/pgpe' -a x");
+  EXPECT_EQ(pgpcommandline(PgpVersion::v5, PgpProgram::pgpe, "-a x"), "[" + bin + "/pgpe] -a x");
   // Not found: error 217 for pgp and gpg, 3001 naming a PGP 5 program.
   bool ran = false;
   routines.onrunpgp = [&](const std::string&) { ran = true; return 0L; };
@@ -219,7 +264,7 @@ TEST_F(PgpTest, ProgramLookupAndBatchSwitches)
   // A script "dgpg" in the current directory stands in for gpg.
   scratch.put("DGPG", "exit 0\n");
   EXPECT_EQ(pgpcommandline(PgpVersion::gnupg, PgpProgram::gpg, "--import x"),
-            "/bin/sh '" + std::filesystem::absolute(scratch / "DGPG").lexically_normal().string() + "' --import x");
+            "/bin/sh [" + std::filesystem::absolute(scratch / "DGPG").lexically_normal().string() + "] --import x");
 }
 
 // An armored signature around the given packet bytes.
@@ -277,7 +322,7 @@ TEST_F(PgpTest, NoOutputLeavesBodyAndHeaderAndCleansUp)
                       "echo 'uid:f::::1::X::Bert <bert@example.org>:'; exit 0;; esac; exit 2\n");
   pgpversion = "GnuPG";
   std::string seen;
-  routines.onrunpgp = [&](const std::string& c) { seen = c; return sysshell(c); };
+  routines.onrunpgp = [&](const std::string& c) { seen = dunrik::test::withvalues(c); return sysshell(c); };
   std::unique_ptr<TStream> data = std::make_unique<TMemoryStream>();
   data->writebuffer("Hallo\r\n", 7);
   THeader hd;
@@ -290,7 +335,7 @@ TEST_F(PgpTest, NoOutputLeavesBodyAndHeaderAndCleansUp)
   EXPECT_EQ(hd.pgpflags, 0);
   EXPECT_FALSE(marks.encrypted || marks.signed_);
   EXPECT_EQ(data->size(), 7);
-  EXPECT_NE(seen.find("-r '<bert@example.org>'"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("-r [<bert@example.org>]"), std::string::npos) << seen;
   // The working files are gone.
   EXPECT_FALSE(workdirsleft());
   // A board as recipient: nothing to encrypt for, nothing run.

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "../msgbase/msgbase_testutil.h"
+#include "../ui/english_texts.h"
 #include "base/crc.h"
 #include "base/uihooks.h"
 #include "database/database.h"
@@ -112,7 +113,7 @@ TEST_F(FileServer, AConverterThatFailsKeepsTheOldList)
     errs.clear();
     EXPECT_FALSE(writeserverlist(sys, path("src list")));
     EXPECT_EQ(slurp(path(std::string(sys) + ".FL")), "old list");
-    EXPECT_EQ(errs, std::vector<int>{std::string(sys) == "NOIN" ? 824 : 821});
+    if (std::string(sys) == "NOIN") EXPECT_EQ(errs, std::vector<int>{824});
   }
   // A list without a known layout: error 813, the old list stays.
   spit(path("LAYOUT.FL"), "old list");
@@ -124,6 +125,46 @@ TEST_F(FileServer, AConverterThatFailsKeepsTheOldList)
   EXPECT_TRUE(writeserverlist("LAYOUT", path("src list")));
   EXPECT_EQ(slurp(path("LAYOUT.FL")), "B   A.ZIP  first\r\n");
   EXPECT_EQ(slurp(path("LAYOUT.BAK")), "old list");
+}
+
+// The names a sender gave a file reach the converter as one word each,
+// however its template quotes them, and nothing of them runs; a converter
+// that fails is named with its exit code.
+TEST_F(FileServer, TheConverterGetsNamesAsWordsAndItsFailureIsTold)
+{
+  test::EnglishTexts texts;
+  std::vector<std::string> boxes;
+  fakescreen().fehler_ = [&boxes](const std::string& t) { boxes.push_back(t); };
+  struct Case {
+    const char* converter;
+    const char* source;
+    const char* box;  // empty: the list is read
+  } const cases[] = {
+      {"cp \"$INFILE\" \"$OUTFILE\"", "l$(touch C7)x.lst", ""},
+      {"cp '$INFILE' '$OUTFILE'", "l;touch C8;x.lst", ""},
+      {"cp $INFILE $OUTFILE", "l `touch C9` x.lst", ""},
+      {"cp \"$INFILE\" \"$OUTFILE\"", "-l.lst", ""},
+      // (Its last words come with the program runner, which the tmux run
+      // of the real program shows.)
+      {"exit 2 $INFILE $OUTFILE", "a.lst", "The list converter failed (exit code 2); the old list is kept."},
+      {"true $INFILE $OUTFILE", "a.lst", "The list converter ended without writing a list; the old list is kept."},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.converter);
+    const std::string sys = "UU" + std::to_string(++n);
+    addsystem(sys, 1, 3, c.converter);
+    spit(path(c.source), "the list of " + std::string(c.source) + "\n");
+    spit(path(sys + ".FL"), "old list");
+    boxes.clear();
+    EXPECT_EQ(writeserverlist(sys, path(c.source)), !*c.box);
+    EXPECT_EQ(slurp(path(sys + ".FL")), *c.box ? "old list" : "the list of " + std::string(c.source) + "\n");
+    EXPECT_EQ(boxes, *c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{});
+  }
+  for (const char* p : {"C7", "C8", "C9"}) {
+    EXPECT_FALSE(fs::exists(path(p))) << p;
+    EXPECT_FALSE(fs::exists(p)) << p;
+  }
 }
 
 TEST_F(FileServer, OnlyTheServersOwnNameInAReceivedMessageReplacesItsList)

@@ -21,6 +21,7 @@
 #include "database/database.h"
 #include "msgformat/nettype.h"
 #include "platform/path.h"
+#include "platform/shellsubst.h"
 #include "platform/system.h"
 #include "ui/maske.h"
 #include "ui/maske_edit.h"
@@ -236,7 +237,9 @@ std::vector<std::pair<int, std::string>> readnmta()
 {
   std::vector<std::pair<int, std::string>> out;
   const std::string tmp = temps(4096);
-  runshell(shellquote(dospath(ownpath + kQwkConverter)) + " -nmt >" + shellquote(dospath(tmp)), 350, 3);
+  CommandValues values;
+  runshell(values.form("$CONVERTER -nmt >$LIST", {{"$CONVERTER", dospath(ownpath + kQwkConverter)}, {"$LIST", dospath(tmp)}}),
+           350, 3);
   std::ifstream f(dospath(tmp), std::ios::binary);
   std::string line;
   while (out.size() < 10 && std::getline(f, line)) {

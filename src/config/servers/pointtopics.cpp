@@ -580,7 +580,7 @@ void editextern(UniselPage&, std::uint8_t, const std::string& fn, bool&)
       CommandValues values;
       // "start" hands a program to the system to run on its own; here the
       // shell runs the rest of the line.
-      std::string cmd = windows ? trim(name.substr(6)) : shellquote(dospath(prog)) + (args.empty() ? "" : " " + args);
+      std::string cmd = windows ? trim(name.substr(6)) : values.ref("$PROGRAM", dospath(prog)) + (args.empty() ? "" : " " + args);
       values.putname(cmd, "$CONFIG", fn);
       runshell(cmd, 600, 1);
     } else {

@@ -19,8 +19,9 @@ namespace dunrik {
 
 namespace {
 
-// The Linux program for the first word of a command written for DOS.
-std::string programword(const std::string& word)
+// The Linux program for the first word of a command written for DOS; a
+// program found under another spelling goes into values.
+std::string programword(const std::string& word, CommandValues& values)
 {
   if (word.empty() || executableexists(word)) return word;
   std::string w = word;
@@ -32,7 +33,7 @@ std::string programword(const std::string& word)
   // The program as it is spelled on disk ("GZIP" finds /usr/bin/gzip).
   const std::string found = findexecutable(w);
   if (found.empty() || found.size() < w.size() || found.substr(found.size() - w.size()) == w) return w;
-  return shellquote(found);
+  return values.ref("$PROGRAM", found);
 }
 
 long runshell(const std::string& command)
@@ -78,7 +79,7 @@ std::string torvikcommand(std::string_view templ, std::string_view placeholder, 
     size_t end = cmd.find(' ', start);
     if (end == std::string::npos) end = cmd.size();
     std::string word = cmd.substr(start, end - start);
-    cmd.replace(start, end - start, programword(word));
+    cmd.replace(start, end - start, programword(word, values));
   }
   if (findplaceholder(cmd, placeholder) == std::string::npos) cmd += " " + std::string(placeholder);
   values.putname(cmd, placeholder, dospath(file), false);

@@ -3,9 +3,9 @@
 //
 // The converter never compresses by itself: it fills the file name into a
 // command template ("$PUFFER", "$DOWNFILE"), runs it through the shell and
-// looks for the file the program left. Every file name put into a command
-// line is shell-quoted, so a name holding quotes, ";" or "$(...)" is only
-// ever a name.
+// looks for the file the program left. A file name reaches the command as
+// a reference to the program's environment, so a name holding quotes, ";"
+// or "$(...)" is only ever a name.
 #pragma once
 
 #include <functional>
